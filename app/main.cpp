@@ -1,0 +1,33 @@
+// The Linux entry: host options first, then the engine's own entry with the rebuilt command line.
+#include "app/startup.h"
+#include "framework/clock.h"
+#include "host/clock.h"
+#include "host/display.h"
+#include "host/message_box.h"
+#include "host/options.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    host::Options& options = host::GetOptions();
+    host::ParseResult parsed = host::ParseOptions(argc, argv, options);
+    if (!parsed.ok) {
+        std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
+    }
+    if (!options.boxLog.empty())
+        host::SetBoxLog(options.boxLog);
+    if (options.fixedStepMs > 0)
+        host::SetFixedStep(options.fixedStepMs / 1000.0);
+    if (options.forceCpuFeatures)
+        ForceProcessorFeatures(options.cpuFeatures);
+    host::GetDisplay().SetFrameLimit(options.frames);
+    host::GetDisplay().SetScreenshotDir(options.screenshotDir);
+
+    std::vector<std::string> args{argc > 0 ? argv[0] : "tamboath"};
+    args.insert(args.end(), parsed.rest.begin(), parsed.rest.end());
+    host::SetCommandLine(host::BuildCommandLine(args));
+    if (!gAppCallbacksRegistered)
+        return 70;
+    return WinMain(nullptr, nullptr, host::GetCommandLine(), 1);
+}

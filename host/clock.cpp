@@ -1,0 +1,59 @@
+#include "host/clock.h"
+
+#include <chrono>
+#include <thread>
+#include <time.h>
+#include <x86intrin.h>
+
+namespace host {
+
+namespace {
+double gFixedStep = 0.0;
+double gVirtualTime = 0.0;
+std::function<double()>& TestClock() {
+    static std::function<double()> clock;
+    return clock;
+}
+} // namespace
+
+uint64_t ReadPerformanceCounter() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t PerformanceFrequency() { return 1000000000ull; }
+
+uint64_t ReadTimeStampCounter() { return __rdtsc(); }
+
+double ClockSeconds() {
+    if (TestClock())
+        return TestClock()();
+    if (gFixedStep > 0.0) {
+        // Each reading moves the virtual clock on by a microsecond, so that a scheduler step that
+        // flips nothing still sees time pass and events due "now" run at the next step.
+        gVirtualTime += 1e-6;
+        return gVirtualTime;
+    }
+    return static_cast<double>(ReadPerformanceCounter()) / 1e9;
+}
+
+void SetFixedStep(double seconds) {
+    gFixedStep = seconds > 0.0 ? seconds : 0.0;
+    gVirtualTime = 0.0;
+}
+
+double FixedStep() { return gFixedStep; }
+
+void AdvanceFrameClock() {
+    if (gFixedStep > 0.0)
+        gVirtualTime += gFixedStep;
+}
+
+bool ClockIsVirtual() { return TestClock() || gFixedStep > 0.0; }
+
+void SetTestClock(std::function<double()> clock) { TestClock() = std::move(clock); }
+
+void SleepMilliseconds(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace host

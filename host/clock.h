@@ -1,0 +1,34 @@
+#pragma once
+// Time for the engine: a monotonic counter, or a fixed-step virtual clock that only advances
+// when a frame is flipped, so that headless runs are reproducible.
+#include <cstdint>
+#include <functional>
+
+namespace host {
+
+// The performance counter: nanoseconds, and its rate (1e9 per second).
+uint64_t ReadPerformanceCounter();
+uint64_t PerformanceFrequency();
+
+// The processor's time-stamp counter.
+uint64_t ReadTimeStampCounter();
+
+// Seconds for the engine's clock: the monotonic clock, the virtual clock when a fixed step is
+// set, or a test's clock when one is installed.
+double ClockSeconds();
+
+// Fixed-step virtual clock. 0 switches it off.
+void SetFixedStep(double seconds);
+double FixedStep();
+// Called once per flipped frame: advances the virtual clock by one step.
+void AdvanceFrameClock();
+
+// True when the fixed-step or a test clock is in force.
+bool ClockIsVirtual();
+
+// Tests replace the clock; an empty function restores it.
+void SetTestClock(std::function<double()> clock);
+
+void SleepMilliseconds(uint32_t ms);
+
+} // namespace host

@@ -1,0 +1,86 @@
+#include "host/display.h"
+
+#include "host/clock.h"
+#include "host/process.h"
+
+#include <cstdio>
+#include <png.h>
+#include <stdexcept>
+
+namespace host {
+
+Display& GetDisplay() {
+    static Display display;
+    return display;
+}
+
+void Display::Open(int width, int height) {
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    open_ = true;
+    active_ = true;
+}
+
+void Display::Close() {
+    open_ = false;
+    pixels_.clear();
+}
+
+void Display::Flip() {
+    ++frames_;
+    AdvanceFrameClock();
+    bool last = frameLimit_ >= 0 && static_cast<int64_t>(frames_) >= frameLimit_;
+    if (!screenshotDir_.empty() && (frames_ == 1 || frames_ % 100 == 0 || last)) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
+        std::string path = screenshotDir_ + name;
+        if (!WritePng565(path, pixels_.data(), width_, height_, Pitch()))
+            throw std::runtime_error("cannot write the screenshot " + path);
+    }
+    if (last)
+        PostQuitMessage(0);
+}
+
+bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes) {
+    if (width <= 0 || height <= 0)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const auto* base = reinterpret_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const uint16_t*>(base + static_cast<size_t>(y) * pitchBytes);
+        for (int x = 0; x < width; ++x) {
+            uint16_t p = src[x];
+            uint8_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            row[x * 3 + 0] = static_cast<png_byte>((r << 3) | (r >> 2));
+            row[x * 3 + 1] = static_cast<png_byte>((g << 2) | (g >> 4));
+            row[x * 3 + 2] = static_cast<png_byte>((b << 3) | (b >> 2));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    bool ok = std::fclose(f) == 0;
+    return ok;
+}
+
+} // namespace host

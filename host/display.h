@@ -1,0 +1,55 @@
+#pragma once
+// The display the engine draws into: a 16-bit (RGB 565) back buffer. Headless it lives in memory;
+// a flip counts the frame, advances the fixed-step clock, writes the requested screenshots and,
+// once the frame limit is reached, posts the quit message.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Display {
+public:
+    // Opens (or reopens) the display with a back buffer of that size.
+    void Open(int width, int height);
+    void Close();
+    bool IsOpen() const { return open_; }
+    // Usable for drawing and flipping (a real window could be minimised).
+    bool IsActive() const { return open_ && active_; }
+    void SetActive(bool active) { active_ = active; }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Bytes per row of the back buffer.
+    int Pitch() const { return width_ * 2; }
+    uint16_t* BackBuffer() { return pixels_.data(); }
+    const uint16_t* BackBuffer() const { return pixels_.data(); }
+
+    // Presents the back buffer. Throws std::runtime_error when a requested screenshot cannot be
+    // written.
+    void Flip();
+    uint64_t FramesFlipped() const { return frames_; }
+
+    // Frame limit: after that many flips the quit message is posted (-1: none).
+    void SetFrameLimit(int64_t frames) { frameLimit_ = frames; }
+    // Screenshots go to this folder: the first frame, every 100th and the last of the limit.
+    void SetScreenshotDir(const std::string& dir) { screenshotDir_ = dir; }
+
+private:
+    bool open_ = false;
+    bool active_ = true;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint16_t> pixels_;
+    uint64_t frames_ = 0;
+    int64_t frameLimit_ = -1;
+    std::string screenshotDir_;
+};
+
+// The process's display.
+Display& GetDisplay();
+
+// Writes 16-bit RGB 565 pixels as a PNG file; false on failure.
+bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes);
+
+} // namespace host

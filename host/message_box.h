@@ -1,0 +1,23 @@
+#pragma once
+// Message boxes. Headless, a box is written to stderr (and appended to the box log when one is
+// set) and answered from a scripted queue, or by a default that cannot make a caller loop.
+#include <string>
+
+namespace host {
+
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class BoxIcon { None, Error, Warning, Information, Question };
+
+// The answers, numbered as the original's dialogs numbered them.
+enum BoxAnswer { kBoxOk = 1, kBoxCancel = 2, kBoxRetry = 4, kBoxYes = 6, kBoxNo = 7 };
+
+// Title and text are UTF-8.
+int ShowMessageBox(const std::string& title, const std::string& text, BoxButtons buttons,
+                   BoxIcon icon = BoxIcon::None);
+
+void SetBoxLog(const std::string& path);
+// Queues the answer of the next box that asks a question.
+void QueueBoxAnswer(int answer);
+void ClearBoxAnswers();
+
+} // namespace host

@@ -1,0 +1,31 @@
+#include "host/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+bool gQuitPosted = false;
+int gQuitCode = 0;
+} // namespace
+
+void ExitProcess(int code) {
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void PostQuitMessage(int code) {
+    gQuitPosted = true;
+    gQuitCode = code;
+}
+
+bool TakeQuitMessage(int& code) {
+    if (!gQuitPosted)
+        return false;
+    gQuitPosted = false;
+    code = gQuitCode;
+    return true;
+}
+
+} // namespace host
