@@ -1,0 +1,10 @@
+#pragma once
+// The tbotool commands: each takes the arguments after its name and returns the exit code.
+#include <string>
+#include <vector>
+
+namespace tools {
+
+int RunMkDemo(const std::vector<std::string>& args);
+
+} // namespace tools

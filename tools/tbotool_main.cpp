@@ -1,0 +1,42 @@
+// tbotool: the project's writers for every data format the engine reads, and mkdemo.
+#include "tools/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// One line per command; each writer lives in its own tools/ file.
+const Command kCommands[] = {
+    {"mkdemo", "mkdemo DIR            write the demo installation into DIR", &tools::RunMkDemo},
+};
+
+void Usage() {
+    std::fputs("usage: tbotool COMMAND [ARGS...]\n", stderr);
+    for (const Command& c : kCommands)
+        std::fprintf(stderr, "  %s\n", c.usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Usage();
+        return 64;
+    }
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "tbotool: unknown command '%s'\n", argv[1]);
+    Usage();
+    return 64;
+}
