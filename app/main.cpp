@@ -3,10 +3,12 @@
 #include "framework/clock.h"
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/input.h"
 #include "host/message_box.h"
 #include "host/options.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
     host::Options& options = host::GetOptions();
@@ -21,6 +23,13 @@ int main(int argc, char** argv) {
         host::SetFixedStep(options.fixedStepMs / 1000.0);
     if (options.forceCpuFeatures)
         ForceProcessorFeatures(options.cpuFeatures);
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!host::GetInput().LoadScript(options.inputFile, error)) {
+            std::fprintf(stderr, "tamboath: %s\n", error.c_str());
+            return 64;
+        }
+    }
     host::GetDisplay().SetFrameLimit(options.frames);
     host::GetDisplay().SetScreenshotDir(options.screenshotDir);
 

@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include "framework/input.h"
+#include "framework/master_input.h"
+#include "framework/task_registry.h"
 #include "host/files.h"
 #include "host/message_box.h"
 #include "host/options.h"
@@ -10,10 +13,15 @@ CApplication gApplication;
 
 namespace {
 bool gShutDownDone = false;
-}
+// Pointer motion is doubled on its way to the screen.
+constexpr float kPointerSpeed = 2.0f;
+
+CTask* AsTask(CNamedObject* node) { return static_cast<CTask*>(node); }
+} // namespace
 
 bool StartUp(CApplication& application) {
     gApplication = application;
+    RegisterInputCallbacks(kPointerSpeed);
     const std::string& install = host::GetOptions().install;
     if (!install.empty() && !host::IsDirectory(install)) {
         host::ShowMessageBox("Error", "Installation folder not found: " + install, host::BoxButtons::Ok,
@@ -21,6 +29,7 @@ bool StartUp(CApplication& application) {
         return false;
     }
     DisplayWindow.Open(kDisplayWidth, kDisplayHeight);
+    RunTask(new CMasterInput, false, false, true);
     FrameEvent.updateCallback = CEventCallback(&FrameCallback);
     FrameEvent.Start();
     return true;
@@ -41,7 +50,50 @@ void ShowRunTimeException(const std::string& text) {
 }
 
 int FrameCallback(CTimedEvent&) {
-    if (DisplayWindow.IsActive())
-        DisplayWindow.Flip();
+    if (!DisplayWindow.IsActive()) {
+        if (gTasksActivated) {
+            gInputBlocked = 1;
+            ActivateRegisteredTasks(false);
+            gTasksActivated = 0;
+        }
+        return 0;
+    }
+    if (!gTasksActivated) {
+        ActivateRegisteredTasks(true);
+        gTasksActivated = 1;
+        gInputBlocked = 0;
+    }
+
+    CObjList& registry = GetTaskRegistry();
+    CTask* previous = nullptr;
+    for (CTask* task = AsTask(registry.head); task;) {
+        int code = task->paused ? 1 : task->Run();
+        if (code == 0)
+            break;
+        if (code == -1)
+            QuitApplication();
+        if (code == 2) {
+            RemoveTask(task);
+            delete task;
+            task = AsTask(previous ? previous->next : registry.head);
+            continue;
+        }
+        // A task may have taken itself out during its run; go on after the one before it.
+        bool linked = task->previous || task->next || registry.head == task;
+        CTask* next = AsTask(linked ? task->next : (previous ? previous->next : registry.head));
+        if (linked)
+            previous = task;
+        task = next;
+    }
+
+    CObjList& drawList = GetDrawList();
+    for (CNamedObject* entry = drawList.tail; entry;) {
+        CNamedObject* before = entry->previous;
+        CTask* task = FindTaskById(entry->id);
+        if (task && !task->hidden && !task->Draw())
+            break;
+        entry = before;
+    }
+    DisplayWindow.Flip();
     return 0;
 }
