@@ -1,12 +1,395 @@
 #include "host/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace host {
 
+namespace {
+
+std::string FoldAscii(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// One folder's names: the exact ones, and for each folded name the lowest name in byte order that
+// folds to it, so that the choice among names differing only in case does not depend on the order
+// the system lists them in.
+struct Listing {
+    std::unordered_set<std::string> exact;
+    std::unordered_map<std::string, std::string> folded;
+};
+
+std::mutex gListingMutex;
+std::unordered_map<std::string, Listing>& Listings() {
+    static std::unordered_map<std::string, Listing> listings;
+    return listings;
+}
+
+bool ReadListing(const std::string& folder, Listing& listing) {
+    listing = Listing{};
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        auto [it, added] = listing.folded.emplace(FoldAscii(name), name);
+        if (!added && name < it->second)
+            it->second = name;
+        listing.exact.insert(std::move(name));
+    }
+    closedir(dir);
+    return true;
+}
+
+// The name on disk in folder that matches component, or empty when none does. With fresh set the
+// folder is read again whatever the cache holds.
+std::string Lookup(const std::string& folder, const std::string& component, bool fresh) {
+    std::lock_guard<std::mutex> lock(gListingMutex);
+    auto& listings = Listings();
+    auto it = listings.find(folder);
+    bool justRead = false;
+    if (it == listings.end() || fresh) {
+        Listing listing;
+        if (!ReadListing(folder, listing))
+            return {};
+        it = listings.insert_or_assign(folder, std::move(listing)).first;
+        justRead = true;
+    }
+    for (;;) {
+        const Listing& listing = it->second;
+        if (listing.exact.count(component))
+            return component;
+        auto f = listing.folded.find(FoldAscii(component));
+        if (f != listing.folded.end())
+            return f->second;
+        if (justRead)
+            return {};
+        // The folder may have gained the name since it was listed.
+        Listing again;
+        if (!ReadListing(folder, again)) {
+            listings.erase(it);
+            return {};
+        }
+        it->second = std::move(again);
+        justRead = true;
+    }
+}
+
+std::string Resolve(const std::string& path, bool fresh) {
+    std::string s = path;
+    for (char& c : s) {
+        if (c == '\\')
+            c = '/';
+    }
+    if (s.empty())
+        return s;
+    const bool absolute = s[0] == '/';
+    const bool trailing = s.size() > 1 && s.back() == '/';
+    std::string out = absolute ? "/" : "";
+    bool matching = true;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t end = s.find('/', i);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string component = s.substr(i, end - i);
+        i = end + 1;
+        if (component.empty())
+            continue;
+        std::string name = component;
+        if (matching && component != "." && component != "..") {
+            std::string found = Lookup(out.empty() ? "." : out, component, fresh);
+            if (found.empty())
+                matching = false;
+            else
+                name = found;
+        }
+        if (!out.empty() && out.back() != '/')
+            out += '/';
+        out += name;
+    }
+    if (trailing && out.back() != '/')
+        out += '/';
+    return out;
+}
+
+// The cache key of the folder that holds a resolved path.
+std::string ParentKey(const std::string& resolved) {
+    std::string s = resolved;
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    size_t slash = s.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return s.substr(0, slash);
+}
+
+void ForgetListing(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(gListingMutex);
+    Listings().erase(folder);
+}
+
+} // namespace
+
+std::string ResolvePath(const std::string& path) { return Resolve(path, false); }
+
+void ForgetDirectoryListings() {
+    std::lock_guard<std::mutex> lock(gListingMutex);
+    Listings().clear();
+}
+
 bool IsDirectory(const std::string& path) {
+    PathInfo info;
+    return !path.empty() && GetPathInfo(path, info) && info.isDirectory;
+}
+
+bool GetPathInfo(const std::string& path, PathInfo& info) {
+    if (path.empty())
+        return false;
     struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(Resolve(path, false).c_str(), &st) != 0) {
+        // A cached name may have gone; look again with fresh listings.
+        if (errno != ENOENT && errno != ENOTDIR)
+            return false;
+        if (stat(Resolve(path, true).c_str(), &st) != 0)
+            return false;
+    }
+    info.isDirectory = S_ISDIR(st.st_mode);
+    info.size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool CreateFolder(const std::string& path) {
+    std::string resolved = Resolve(path, false);
+    if (resolved.empty())
+        return false;
+    if (mkdir(resolved.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    ForgetListing(ParentKey(resolved));
+    return IsDirectory(path);
+}
+
+File::~File() {
+    if (IsOpen())
+        Close();
+}
+
+bool File::Fail(int err) {
+    lastError_ = err;
+    error_ = true;
+    return false;
+}
+
+bool File::Open(const std::string& path, int access, Disposition disposition, bool inheritable) {
+    if (IsOpen())
+        Close();
+    int flags = 0;
+    switch (access & kReadWrite) {
+    case kWrite:
+        flags = O_WRONLY;
+        break;
+    case kReadWrite:
+        flags = O_RDWR;
+        break;
+    default:
+        flags = O_RDONLY;
+        break;
+    }
+    if (disposition == Disposition::CreateAlways)
+        flags |= O_CREAT | O_TRUNC;
+    else if (disposition == Disposition::OpenAlways)
+        flags |= O_CREAT;
+    if (!inheritable)
+        flags |= O_CLOEXEC;
+
+    std::string resolved = Resolve(path, false);
+    int fd = resolved.empty() ? -1 : open(resolved.c_str(), flags, 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !resolved.empty()) {
+        resolved = Resolve(path, true);
+        fd = open(resolved.c_str(), flags, 0666);
+    }
+    if (fd < 0) {
+        lastError_ = resolved.empty() ? ENOENT : errno;
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        lastError_ = EISDIR;
+        return false;
+    }
+    if (flags & O_CREAT)
+        ForgetListing(ParentKey(resolved));
+    fd_ = fd;
+    position_ = 0;
+    DropBuffer();
+    error_ = false;
+    lastError_ = 0;
+    return true;
+}
+
+bool File::Close() {
+    if (!IsOpen())
+        return true;
+    int result = close(fd_);
+    int err = errno;
+    fd_ = -1;
+    DropBuffer();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    if (result != 0)
+        return Fail(err);
+    return true;
+}
+
+void File::DropBuffer() {
+    bufferStart_ = 0;
+    bufferLength_ = 0;
+}
+
+void File::SetBufferSize(size_t size) {
+    DropBuffer();
+    bufferSize_ = size;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+}
+
+size_t File::Read(void* buffer, size_t count) {
+    if (!IsOpen()) {
+        Fail(EBADF);
+        return 0;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        // Take what the buffer holds at the position.
+        if (position_ >= bufferStart_ && position_ < bufferStart_ + static_cast<int64_t>(bufferLength_)) {
+            size_t at = static_cast<size_t>(position_ - bufferStart_);
+            size_t n = std::min(count - done, bufferLength_ - at);
+            std::memcpy(out + done, buffer_.data() + at, n);
+            done += n;
+            position_ += static_cast<int64_t>(n);
+            continue;
+        }
+        size_t want = count - done;
+        if (want >= bufferSize_) {
+            ssize_t n = pread(fd_, out + done, want, position_);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+            position_ += n;
+            continue;
+        }
+        if (buffer_.size() < bufferSize_)
+            buffer_.resize(bufferSize_);
+        ssize_t n = pread(fd_, buffer_.data(), bufferSize_, position_);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            DropBuffer();
+            Fail(errno);
+            break;
+        }
+        bufferStart_ = position_;
+        bufferLength_ = static_cast<size_t>(n);
+        if (n == 0)
+            break;
+    }
+    return done;
+}
+
+size_t File::Write(const void* buffer, size_t count) {
+    if (!IsOpen()) {
+        Fail(EBADF);
+        return 0;
+    }
+    DropBuffer();
+    auto* in = static_cast<const unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd_, in + done, count - done, position_);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+            break;
+        }
+        if (n == 0) {
+            Fail(EIO);
+            break;
+        }
+        done += static_cast<size_t>(n);
+        position_ += n;
+    }
+    return done;
+}
+
+int64_t File::Seek(int64_t offset, int origin) {
+    if (!IsOpen()) {
+        lastError_ = EBADF;
+        return -1;
+    }
+    int64_t base = 0;
+    switch (origin) {
+    case kBegin:
+        base = 0;
+        break;
+    case kCurrent:
+        base = position_;
+        break;
+    case kEnd:
+        base = Size();
+        if (base < 0)
+            return -1;
+        break;
+    default:
+        lastError_ = EINVAL;
+        return -1;
+    }
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) {
+        lastError_ = EINVAL;
+        return -1;
+    }
+    position_ = base + offset;
+    return position_;
+}
+
+int64_t File::Size() {
+    if (!IsOpen()) {
+        Fail(EBADF);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        Fail(errno);
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_size);
 }
 
 } // namespace host

@@ -1,0 +1,144 @@
+#include "host/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("tbo_files_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string Put(const std::string& name, const std::string& bytes) {
+        fs::path p = root_ / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    // An engine-style name: the root with backslashes after it.
+    std::string Engine(const std::string& tail) { return root_.string() + "\\" + tail; }
+    std::string Read(const std::string& path) {
+        host::File f;
+        if (!f.Open(path, host::File::kRead))
+            return "<missing>";
+        std::string out(64, '\0');
+        out.resize(f.Read(out.data(), out.size()));
+        return out;
+    }
+    fs::path root_;
+};
+
+TEST_F(HostFiles, BackslashNamesFindFilesWhateverTheirCase) {
+    Put("sound/a.wav", "abc");
+    host::PathInfo info;
+    ASSERT_TRUE(host::GetPathInfo(Engine("Sound\\A.WAV"), info));
+    EXPECT_FALSE(info.isDirectory);
+    EXPECT_EQ(info.size, 3u);
+    EXPECT_EQ(Read(Engine("SOUND\\a.Wav")), "abc");
+    EXPECT_TRUE(host::IsDirectory(Engine("SOUND\\")));
+    EXPECT_EQ(host::ResolvePath(Engine("Sound\\A.WAV")), (root_ / "sound/a.wav").string());
+}
+
+TEST_F(HostFiles, AnExactMatchWinsThenTheLowestName) {
+    Put("a.txt", "lower");
+    Put("A.txt", "upper");
+    EXPECT_EQ(Read(Engine("a.txt")), "lower");
+    EXPECT_EQ(Read(Engine("A.txt")), "upper");
+    EXPECT_EQ(Read(Engine("A.TXT")), "upper"); // "A.txt" sorts before "a.txt"
+}
+
+TEST_F(HostFiles, NamesThatMatchNothingAreKeptAsGiven) {
+    Put("data/x", "");
+    EXPECT_EQ(host::ResolvePath(Engine("DATA\\New\\File.Txt")), (root_ / "data/New/File.Txt").string());
+    EXPECT_FALSE(host::PathExists(Engine("DATA\\New")));
+}
+
+TEST_F(HostFiles, FilesAddedOrReplacedAfterAListingAreSeen) {
+    Put("saves/one", "1");
+    EXPECT_TRUE(host::PathExists(Engine("SAVES\\ONE")));
+    Put("saves/two", "2"); // behind the cache's back
+    EXPECT_EQ(Read(Engine("Saves\\TWO")), "2");
+    fs::remove(root_ / "saves/one");
+    Put("saves/ONE", "new");
+    EXPECT_EQ(Read(Engine("saves\\one")), "new");
+}
+
+TEST_F(HostFiles, CreatingGoesIntoTheFolderThatMatchesIgnoringCase) {
+    Put("profile/keep", "");
+    host::File f;
+    ASSERT_TRUE(f.Open(Engine("PROFILE\\Save.sav"), host::File::kWrite, host::File::Disposition::CreateAlways));
+    EXPECT_EQ(f.Write("hello", 5), 5u);
+    EXPECT_TRUE(f.Close());
+    EXPECT_TRUE(fs::exists(root_ / "profile/Save.sav"));
+    EXPECT_EQ(Read(Engine("profile\\SAVE.SAV")), "hello");
+}
+
+TEST_F(HostFiles, CreateFolderNeedsItsParent) {
+    EXPECT_TRUE(host::CreateFolder(Engine("Players")));
+    EXPECT_TRUE(host::CreateFolder(Engine("PLAYERS\\One")));
+    EXPECT_TRUE(fs::is_directory(root_ / "Players/One"));
+    EXPECT_FALSE(host::CreateFolder(Engine("Missing\\Two")));
+}
+
+TEST_F(HostFiles, OpeningAFolderOrAMissingFileFails) {
+    Put("dir/x", "");
+    host::File f;
+    EXPECT_FALSE(f.Open(Engine("DIR"), host::File::kRead));
+    EXPECT_FALSE(f.Open(Engine("dir\\y"), host::File::kRead));
+    EXPECT_NE(f.LastError(), 0);
+}
+
+TEST_F(HostFiles, ReadSeekAndWriteKeepOnePosition) {
+    host::File f;
+    ASSERT_TRUE(f.Open(Engine("f.bin"), host::File::kReadWrite, host::File::Disposition::CreateAlways));
+    EXPECT_EQ(f.Write("0123456789", 10), 10u);
+    EXPECT_EQ(f.Size(), 10);
+    EXPECT_EQ(f.Seek(-3, host::File::kEnd), 7);
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, 8), 3u); // short at the end
+    EXPECT_EQ(std::string(buf, 3), "789");
+    EXPECT_EQ(f.Seek(2, host::File::kBegin), 2);
+    EXPECT_EQ(f.Read(buf, 1), 1u);
+    EXPECT_EQ(f.Write("X", 1), 1u); // lands at 3, after the byte read
+    EXPECT_EQ(f.Seek(-2, host::File::kCurrent), 2);
+    EXPECT_EQ(f.Read(buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), "2X4");
+    EXPECT_EQ(f.Seek(-1, host::File::kBegin), -1);
+    EXPECT_EQ(f.Tell(), 5);
+    EXPECT_FALSE(f.HasError());
+}
+
+TEST_F(HostFiles, SmallReadsAndUnbufferedReadsAgree) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += static_cast<char>(i * 7);
+    Put("big", bytes);
+    for (size_t bufferSize : {size_t{0}, size_t{1000}, size_t{64 * 1024}}) {
+        host::File f;
+        f.SetBufferSize(bufferSize);
+        ASSERT_TRUE(f.Open(Engine("BIG"), host::File::kRead));
+        std::string got;
+        char c;
+        for (int i = 0; i < 5000; ++i) {
+            ASSERT_EQ(f.Read(&c, 1), 1u);
+            got += c;
+        }
+        std::string rest(bytes.size(), '\0');
+        rest.resize(f.Read(rest.data(), rest.size()));
+        EXPECT_EQ(got + rest, bytes) << bufferSize;
+    }
+}
+
+} // namespace
