@@ -6,5 +6,6 @@
 namespace tools {
 
 int RunMkDemo(const std::vector<std::string>& args);
+int RunTga(const std::vector<std::string>& args);
 
 } // namespace tools

@@ -17,6 +17,7 @@ struct Command {
 // One line per command; each writer lives in its own tools/ file.
 const Command kCommands[] = {
     {"mkdemo", "mkdemo DIR            write the demo installation into DIR", &tools::RunMkDemo},
+    {"tga", "tga info FILE | png IN OUT   print a TGA's size, or write it as PNG", &tools::RunTga},
 };
 
 void Usage() {
