@@ -2,7 +2,9 @@
 
 namespace {
 
-uint32_t ClampChannel(int32_t c) { return static_cast<uint32_t>(c) < 256u ? static_cast<uint32_t>(c) : 255u; }
+uint32_t ClampChannel(int32_t c) {
+    return static_cast<uint32_t>(c) < 256u ? static_cast<uint32_t>(c) : 255u;
+}
 
 // Truncation toward zero, where any result that is not 0..255 (also a product too large for an
 // integer, or not a number) gives 255.
@@ -18,7 +20,8 @@ constexpr float kByteToUnit = 0.003921569f;
 } // namespace
 
 ColourARGB::ColourARGB(int32_t red, int32_t green, int32_t blue, int32_t alpha)
-    : value(ClampChannel(alpha) << 24 | ClampChannel(red) << 16 | ClampChannel(green) << 8 | ClampChannel(blue)) {}
+    : value(ClampChannel(alpha) << 24 | ClampChannel(red) << 16 | ClampChannel(green) << 8 |
+            ClampChannel(blue)) {}
 
 ColourRGBA ColourARGB::ToRGBA() const {
     return ColourRGBA(static_cast<float>((value >> 16) & 0xFF) * kByteToUnit,

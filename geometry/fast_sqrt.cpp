@@ -7,7 +7,9 @@ uint16_t FastInvSqrtTable[4096];
 
 namespace {
 
-uint16_t HighMantissa(float f) { return static_cast<uint16_t>((std::bit_cast<uint32_t>(f) >> 7) & 0xFFFF); }
+uint16_t HighMantissa(float f) {
+    return static_cast<uint16_t>((std::bit_cast<uint32_t>(f) >> 7) & 0xFFFF);
+}
 
 struct SqrtTablesInit {
     SqrtTablesInit() { BuildSqrtTables(); }

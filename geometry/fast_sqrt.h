@@ -18,7 +18,8 @@ inline float FastSqrt(float value) {
     if (value == 0.0f)
         return 0.0f;
     const uint32_t b = std::bit_cast<uint32_t>(value);
-    const uint32_t r = (uint32_t(FastSqrtTable[(b >> 12) & 0xFFF]) << 7) | (((b + 0x3F800000u) >> 1) & 0x7F800000u);
+    const uint32_t r =
+        (uint32_t(FastSqrtTable[(b >> 12) & 0xFFF]) << 7) | (((b + 0x3F800000u) >> 1) & 0x7F800000u);
     return std::bit_cast<float>(r);
 }
 
@@ -26,7 +27,7 @@ inline float FastInvSqrt(float value) {
     if (value == 0.0f)
         return 0.0f;
     const uint32_t b = std::bit_cast<uint32_t>(value);
-    const uint32_t r =
-        (uint32_t(FastInvSqrtTable[(b >> 12) & 0xFFF]) << 7) | ((0x5F000000u - ((b >> 23) << 22)) & 0xFF800000u);
+    const uint32_t r = (uint32_t(FastInvSqrtTable[(b >> 12) & 0xFFF]) << 7) |
+                       ((0x5F000000u - ((b >> 23) << 22)) & 0xFF800000u);
     return std::bit_cast<float>(r);
 }

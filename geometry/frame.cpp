@@ -48,13 +48,17 @@ CWorldFrameInit::~CWorldFrameInit() {
     }
 }
 
-CFrame3D *CFrame3D::WorldFrame() { return sWorldFrame; }
+CFrame3D *CFrame3D::WorldFrame() {
+    return sWorldFrame;
+}
 
 CFrame3D::CFrame3D(RootTag) : valid(1) {}
 
 CFrame3D::CFrame3D(UnlinkedTag) {}
 
-CFrame3D::CFrame3D() { AttachTo(WorldFrame()); }
+CFrame3D::CFrame3D() {
+    AttachTo(WorldFrame());
+}
 
 CFrame3D::CFrame3D(CFrame3D *parentFrame, const Vec3 &position, const Quaternion &orientation,
                    const float &scale)
@@ -62,16 +66,22 @@ CFrame3D::CFrame3D(CFrame3D *parentFrame, const Vec3 &position, const Quaternion
     AttachTo(parentFrame);
 }
 
-CFrame3D::CFrame3D(const CFrame3D &other) : CFrame3D(UnlinkedTag{}) { CopyPlacement(other); }
+CFrame3D::CFrame3D(const CFrame3D &other) : CFrame3D(UnlinkedTag{}) {
+    CopyPlacement(other);
+}
 
-CFrame3D CFrame3D::CFrame3DRoot(int) { return CFrame3D(RootTag{}); }
+CFrame3D CFrame3D::CFrame3DRoot(int) {
+    return CFrame3D(RootTag{});
+}
 
-CFrame3D CFrame3D::CFrame3DInParent(CFrame3D *parentFrame, const Vec3 &position, const Quaternion &orientation,
-                                    const float &scale) {
+CFrame3D CFrame3D::CFrame3DInParent(CFrame3D *parentFrame, const Vec3 &position,
+                                    const Quaternion &orientation, const float &scale) {
     return CFrame3D(parentFrame, position, orientation, scale);
 }
 
-CFrame3D CFrame3D::CFrame3DCopy(const CFrame3D &other) { return CFrame3D(other); }
+CFrame3D CFrame3D::CFrame3DCopy(const CFrame3D &other) {
+    return CFrame3D(other);
+}
 
 CFrame3D &CFrame3D::operator=(const CFrame3D &other) {
     CopyPlacement(other);
@@ -153,7 +163,8 @@ void CFrame3D::UpdateWorld() {
         CFrame3D *p = parent;
         p->UpdateWorld();
         p->worldOrientation.Multiply(worldOrientation, localOrientation);
-        worldPosition = p->worldPosition + Quaternion::Rotate(p->worldOrientation, localPosition * p->worldScale);
+        worldPosition =
+            p->worldPosition + Quaternion::Rotate(p->worldOrientation, localPosition * p->worldScale);
         ScaleProduct(worldScale, localScale, p->worldScale);
     }
     valid = 1;
@@ -311,7 +322,8 @@ void CFrame3D::SetParent(CFrame3D *newParent, uint8_t keepWorld) {
         ScaleProduct(product, parent->worldScale, localScale);
         ScaleQuotient(localScale, newParent->worldScale, product);
         localPosition = FromWorld(newParent, ToWorld(parent, localPosition));
-        localOrientation = ConjMul(newParent->worldOrientation, Mul(parent->worldOrientation, localOrientation));
+        localOrientation =
+            ConjMul(newParent->worldOrientation, Mul(parent->worldOrientation, localOrientation));
     }
     Detach();
     AttachTo(newParent);
@@ -326,8 +338,8 @@ CFrameTransform &CFrameTransform::Set(CFrame3D *target, CFrame3D *source, int ki
         matrix = Matrix3::FromQuaternion(ConjMul(target->worldOrientation, source->worldOrientation));
     } else if (kind == 7) {
         const float inv = 1.0f / target->worldScale;
-        translation =
-            Quaternion::RotateInverse(target->worldOrientation, (source->worldPosition - target->worldPosition) * inv);
+        translation = Quaternion::RotateInverse(target->worldOrientation,
+                                                (source->worldPosition - target->worldPosition) * inv);
         const float ratio = inv * source->worldScale;
         Matrix3 m = Matrix3::FromQuaternion(ConjMul(target->worldOrientation, source->worldOrientation));
         for (float *e : {&m.m00, &m.m01, &m.m02, &m.m10, &m.m11, &m.m12, &m.m20, &m.m21, &m.m22})

@@ -135,13 +135,14 @@ TEST_P(FromMatrixTest, TakesTheStatedBranch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FromMatrixTest,
-    ::testing::Values(FromMatrixCase{"IdentityTakesTheTrace", Matrix3(), Quaternion(0, 0, 0, 1)},
-                      FromMatrixCase{"HalfTurnAboutX", Matrix3(1, 0, 0, 0, -1, 0, 0, 0, -1), Quaternion(1, 0, 0, 0)},
-                      FromMatrixCase{"HalfTurnAboutY", Matrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1), Quaternion(0, 1, 0, 0)},
-                      FromMatrixCase{"HalfTurnAboutZ", Matrix3(-1, 0, 0, 0, -1, 0, 0, 0, 1), Quaternion(0, 0, 1, 0)},
-                      // equal diagonal entries keep the lower index: x is chosen, not y
-                      FromMatrixCase{"TieKeepsLowerIndex", Matrix3(0, 1, 0, 1, 0, 0, 0, 0, -1),
-                                     Quaternion(std::sqrt(2.0f) * 0.5f, 2.0f * (0.5f / std::sqrt(2.0f)), 0, 0)}),
+    ::testing::Values(
+        FromMatrixCase{"IdentityTakesTheTrace", Matrix3(), Quaternion(0, 0, 0, 1)},
+        FromMatrixCase{"HalfTurnAboutX", Matrix3(1, 0, 0, 0, -1, 0, 0, 0, -1), Quaternion(1, 0, 0, 0)},
+        FromMatrixCase{"HalfTurnAboutY", Matrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1), Quaternion(0, 1, 0, 0)},
+        FromMatrixCase{"HalfTurnAboutZ", Matrix3(-1, 0, 0, 0, -1, 0, 0, 0, 1), Quaternion(0, 0, 1, 0)},
+        // equal diagonal entries keep the lower index: x is chosen, not y
+        FromMatrixCase{"TieKeepsLowerIndex", Matrix3(0, 1, 0, 1, 0, 0, 0, 0, -1),
+                       Quaternion(std::sqrt(2.0f) * 0.5f, 2.0f * (0.5f / std::sqrt(2.0f)), 0, 0)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class FromMatrixRoundTripTest : public ::testing::TestWithParam<Quaternion> {};
@@ -195,7 +196,9 @@ TEST(Slerp, HalfwayIsHalfTheAngle) {
 
 // --- Matrix3 ---
 
-TEST(Matrix3, DefaultIsIdentity) { ExpectMatrixNear(Matrix3(), Matrix3(1, 0, 0, 0, 1, 0, 0, 0, 1), 0.0f); }
+TEST(Matrix3, DefaultIsIdentity) {
+    ExpectMatrixNear(Matrix3(), Matrix3(1, 0, 0, 0, 1, 0, 0, 0, 1), 0.0f);
+}
 
 TEST(Matrix3, LookRotationWithUpAlongTheDirectionTurnsTheUpVector) {
     const Matrix3 m = Matrix3::LookRotation(Vec3(0, 1, 0), Vec3(0, 1, 0));
@@ -231,7 +234,8 @@ TEST_P(AxisAngleAgreementTest, MatrixOfTheQuaternionEqualsTheAxisAngleMatrix) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AxisAngleAgreementTest,
                          ::testing::Values(std::pair{Vec3(0, 0, 1), 0.5f}, std::pair{Vec3(2, 0, 0), -1.0f},
-                                           std::pair{Vec3(1, 2, 3), 2.0f}, std::pair{Vec3(-0.3f, 0.1f, 0.9f), 3.1f}));
+                                           std::pair{Vec3(1, 2, 3), 2.0f},
+                                           std::pair{Vec3(-0.3f, 0.1f, 0.9f), 3.1f}));
 
 // --- Vec3, Vec2 ---
 
@@ -328,7 +332,8 @@ TEST(FastSqrt, TableEndsHoldTheStatedValues) {
     EXPECT_EQ(FastInvSqrt(0.0f), 0.0f);
     // 1/sqrt(1) is stored as the largest 16-bit mantissa below 1
     EXPECT_EQ(FastInvSqrt(1.0f), 1.0f - std::ldexp(1.0f, -17));
-    EXPECT_EQ(FastInvSqrt(2.0f), std::bit_cast<float>(std::bit_cast<uint32_t>(1.0f / std::sqrt(2.0f)) & ~0x7Fu));
+    EXPECT_EQ(FastInvSqrt(2.0f),
+              std::bit_cast<float>(std::bit_cast<uint32_t>(1.0f / std::sqrt(2.0f)) & ~0x7Fu));
 }
 
 TEST(FastSqrt, OnTheTableGridResultsAreTheTrueRootCutTo16Bits) {
@@ -339,9 +344,9 @@ TEST(FastSqrt, OnTheTableGridResultsAreTheTrueRootCutTo16Bits) {
             const uint32_t cut = std::bit_cast<uint32_t>(std::sqrt(x)) & ~0x7Fu;
             EXPECT_EQ(std::bit_cast<uint32_t>(FastSqrt(x)), cut) << x;
             if (m != 0 || (e & 1)) {
-                const uint32_t inv = std::bit_cast<uint32_t>(1.0f / std::sqrt(std::ldexp(1.0f + float(m) / 2048.0f,
-                                                                                         e & 1)))
-                                     & ~0x7Fu;
+                const uint32_t inv =
+                    std::bit_cast<uint32_t>(1.0f / std::sqrt(std::ldexp(1.0f + float(m) / 2048.0f, e & 1))) &
+                    ~0x7Fu;
                 const float expected = std::ldexp(std::bit_cast<float>(inv), -(e - (e & 1)) / 2);
                 EXPECT_EQ(FastInvSqrt(x), expected) << x;
             }
