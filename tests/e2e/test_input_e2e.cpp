@@ -1,0 +1,64 @@
+#include "e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WriteScript(const std::string &dir, const std::string &text) {
+    std::string path = dir + "/input.txt";
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Escape goes to "Master Input", which quits only while its switch is set; nothing sets it, so
+// the run goes on to its last frame. Modifiers, motion and every button go through on the way.
+TEST(InputE2E, EscapeWithoutTheSwitchLetsTheRunReachItsLastFrame) {
+    std::string dir = e2e::MakeTempDir("input_escape");
+    std::string shots = dir + "/shots";
+    fs::create_directories(shots);
+    std::string script = WriteScript(dir, "frame 1\n"
+                                          "key down 0x2A\n"
+                                          "key down 0x9D\n"
+                                          "move 40 -30\n"
+                                          "button down 0\n"
+                                          "button down 1\n"
+                                          "button up 0\n"
+                                          "wheel 120\n"
+                                          "frame 2\n"
+                                          "key down 0x01\n"
+                                          "key up 0x01\n"
+                                          "key up 0x9D\n"
+                                          "key up 0x2A\n"
+                                          "button up 1\n"
+                                          "button down 2\n"
+                                          "button down 3\n"
+                                          "frame 4\n"
+                                          "key down 1\n"
+                                          "key up 1\n");
+    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "8", "--fixed-step", "20", "--screenshot",
+                                     shots, "--input", script});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(shots + "/frame_000008.png")) << r.output;
+}
+
+TEST(InputE2E, AnUnreadableScriptIsRefusedWithItsLine) {
+    std::string dir = e2e::MakeTempDir("input_bad");
+    std::string script = WriteScript(dir, "frame 3\nkey down 0x1C\nkey hold 0x1C\n");
+    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "3", "--input", script});
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_NE(r.output.find(script + ":3: not understood"), std::string::npos) << r.output;
+}
+
+TEST(InputE2E, AMissingScriptIsRefused) {
+    std::string dir = e2e::MakeTempDir("input_missing");
+    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "3", "--input", dir + "/absent.txt"});
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_NE(r.output.find("cannot open the input script"), std::string::npos) << r.output;
+}
+
+} // namespace
