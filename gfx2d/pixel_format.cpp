@@ -153,7 +153,8 @@ int32_t ChannelShift(uint32_t sourceMask, uint32_t destinationMask) {
     return sourceTop - destinationTop;
 }
 
-uint32_t ColourToPixel(const CPixelFormat &format, ColourARGB colour) {
+uint32_t ColourToPixel(const CPixelFormat &format, ColourARGB argb) {
+    uint32_t colour = argb.value;
     if (format.flags & kPixelPaletted)
         return colour;
     if (!(format.flags & kPixelRgb))

@@ -1,11 +1,10 @@
 #pragma once
 // Pixel layouts: the value type every surface, texture, depth buffer and image uses to describe
 // its pixels, the table of known layouts by number, and single-value conversions between them.
+#include "geometry/colour.h"
+
 #include <cstdint>
 #include <string>
-
-// Packed colour 0xAARRGGBB, as passed to drawing operations.
-using ColourARGB = uint32_t;
 
 // Kind bits of CPixelFormat::flags.
 enum : uint32_t {

@@ -71,7 +71,7 @@ int RunTga(const std::vector<std::string> &args) {
         if (args[0] == "info" && args.size() == 2) {
             std::ifstream file(args[1], std::ios::binary);
             if (!file)
-                throw std::runtime_error("cannot open " + args[1]);
+                throw std::runtime_error("cannot open the file");
             CTgaHeader header;
             ReadTgaHeader(file, header);
             std::printf("%u %u %u\n", header.width, header.height, header.pixelDepth);
@@ -80,7 +80,7 @@ int RunTga(const std::vector<std::string> &args) {
         if (args[0] == "png" && args.size() == 3) {
             std::ifstream file(args[1], std::ios::binary);
             if (!file)
-                throw std::runtime_error("cannot open " + args[1]);
+                throw std::runtime_error("cannot open the file");
             CMipSurface rgba;
             LoadAsRgba(file, rgba);
             if (!host::WritePngRgba(args[2], rgba.data, rgba.width, rgba.height, rgba.pitch * 4))

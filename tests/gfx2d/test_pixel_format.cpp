@@ -10,6 +10,12 @@ CPixelFormat FromCode(uint32_t code) {
     return CPixelFormat().SetFromCode(code);
 }
 
+ColourARGB Packed(uint32_t value) {
+    ColourARGB colour;
+    colour.value = value;
+    return colour;
+}
+
 class EveryFormatCode : public testing::TestWithParam<PixelFormatRow> {};
 
 TEST_P(EveryFormatCode, RoundTripsThroughSetFromCodeAndGetCode) {
@@ -81,17 +87,17 @@ TEST(PixelFormat, MaskFunctionsCountOnlyTheLowestRun) {
 }
 
 TEST(PixelFormat, ColourToPixelTruncatesEachChannel) {
-    uint32_t pixel = ColourToPixel(FromCode(138), 0xFF123456);
+    uint32_t pixel = ColourToPixel(FromCode(138), Packed(0xFF123456));
     EXPECT_EQ(pixel >> 11, 2u);
     EXPECT_EQ((pixel >> 5) & 63, 13u);
     EXPECT_EQ(pixel & 31, 10u);
-    EXPECT_EQ(ColourToPixel(FromCode(154), 0x80123456), 0x123456u); // alpha dropped
-    EXPECT_EQ(ColourToPixel(FromCode(137), 0x00FF0000), 0x1Fu);
+    EXPECT_EQ(ColourToPixel(FromCode(154), Packed(0x80123456)), 0x123456u); // alpha dropped
+    EXPECT_EQ(ColourToPixel(FromCode(137), Packed(0x00FF0000)), 0x1Fu);
 }
 
 TEST(PixelFormat, ColourToPixelPassesPaletteIndicesAndZeroesNonRgb) {
-    EXPECT_EQ(ColourToPixel(FromCode(132), 0xDEADBEEF), 0xDEADBEEFu);
-    EXPECT_EQ(ColourToPixel(FromCode(161), 0xFFFFFFFF), 0u);
+    EXPECT_EQ(ColourToPixel(FromCode(132), Packed(0xDEADBEEF)), 0xDEADBEEFu);
+    EXPECT_EQ(ColourToPixel(FromCode(161), Packed(0xFFFFFFFF)), 0u);
 }
 
 TEST(PixelFormat, ConvertPixelMovesTopBitsWithoutReplication) {

@@ -28,8 +28,7 @@ void Put(CSurfaceDesc &s, int32_t x, int32_t y, uint32_t v) {
 
 // A gradient of 8 x 4 colours, as 0xAARRGGBB, with black at (0, 0).
 ColourARGB GradientColour(int x, int y) {
-    return 0xFF000000u | static_cast<uint32_t>(x * 36) << 16 | static_cast<uint32_t>(y * 85) << 8 |
-           static_cast<uint32_t>((x + y) * 23);
+    return ColourARGB(x * 36, y * 85, (x + y) * 23, 255);
 }
 
 void FillGradient(CMipSurface &s, uint32_t code) {
