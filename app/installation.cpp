@@ -1,0 +1,3 @@
+#include "app/installation.h"
+
+CStr InstallFolder;
