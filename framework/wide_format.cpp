@@ -31,7 +31,7 @@ private:
 
 enum class Size { Default, Char, Short, Long, LongLong, LongDouble, SizeT, IntMax, PtrDiff, Wide };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -43,57 +43,57 @@ struct Spec {
 };
 
 // Pads a run of text to the field width.
-template <class Text> void PutField(Output &out, const Spec &spec, int length, Text text) {
-    int pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
+template <class Text> void PutField(Output &out, const Conversion &conv, int length, Text text) {
+    int pad = conv.width > length ? conv.width - length : 0;
+    if (!conv.left)
         for (int i = 0; i < pad; ++i)
             out.Put(u' ');
     text();
-    if (spec.left)
+    if (conv.left)
         for (int i = 0; i < pad; ++i)
             out.Put(u' ');
 }
 
-void PutWideString(Output &out, const Spec &spec, const char16_t *text) {
+void PutWideString(Output &out, const Conversion &conv, const char16_t *text) {
     if (!text)
         text = u"(null)";
     int length = 0;
-    while (text[length] && (spec.precision < 0 || length < spec.precision))
+    while (text[length] && (conv.precision < 0 || length < conv.precision))
         ++length;
-    PutField(out, spec, length, [&] {
+    PutField(out, conv, length, [&] {
         for (int i = 0; i < length; ++i)
             out.Put(text[i]);
     });
 }
 
-void PutNarrowString(Output &out, const Spec &spec, const char *text) {
+void PutNarrowString(Output &out, const Conversion &conv, const char *text) {
     if (!text)
         text = "(null)";
     int length = 0;
-    while (text[length] && (spec.precision < 0 || length < spec.precision))
+    while (text[length] && (conv.precision < 0 || length < conv.precision))
         ++length;
-    PutField(out, spec, length, [&] {
+    PutField(out, conv, length, [&] {
         for (int i = 0; i < length; ++i)
             out.Put(AnsiCharToWide(static_cast<unsigned char>(text[i])));
     });
 }
 
-std::string NarrowSpec(const Spec &spec, const char *length, char conversion) {
+std::string NarrowSpec(const Conversion &conv, const char *length, char conversion) {
     std::string s = "%";
-    if (spec.left)
+    if (conv.left)
         s += '-';
-    if (spec.plus)
+    if (conv.plus)
         s += '+';
-    if (spec.space)
+    if (conv.space)
         s += ' ';
-    if (spec.alternate)
+    if (conv.alternate)
         s += '#';
-    if (spec.zero)
+    if (conv.zero)
         s += '0';
-    if (spec.width >= 0)
-        s += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        s += '.' + std::to_string(spec.precision);
+    if (conv.width >= 0)
+        s += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        s += '.' + std::to_string(conv.precision);
     s += length;
     s += conversion;
     return s;
@@ -128,28 +128,28 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
             continue;
         }
         const char16_t *start = p++;
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
             if (*p == u'-')
-                spec.left = true;
+                conv.left = true;
             else if (*p == u'+')
-                spec.plus = true;
+                conv.plus = true;
             else if (*p == u' ')
-                spec.space = true;
+                conv.space = true;
             else if (*p == u'#')
-                spec.alternate = true;
+                conv.alternate = true;
             else if (*p == u'0')
-                spec.zero = true;
+                conv.zero = true;
             else
                 break;
         }
         if (*p == u'*') {
             int w = va_arg(ap, int);
             if (w < 0) {
-                spec.left = true;
+                conv.left = true;
                 w = w == INT_MIN ? 0 : -w;
             }
-            spec.width = w;
+            conv.width = w;
             ++p;
         } else {
             int w = -1;
@@ -160,13 +160,13 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
                     w = w * 10 + (*p - u'0');
                 ++p;
             }
-            spec.width = w;
+            conv.width = w;
         }
         if (*p == u'.') {
             ++p;
             if (*p == u'*') {
                 int prec = va_arg(ap, int);
-                spec.precision = prec < 0 ? -1 : prec;
+                conv.precision = prec < 0 ? -1 : prec;
                 ++p;
             } else {
                 int prec = 0;
@@ -175,48 +175,48 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
                         prec = prec * 10 + (*p - u'0');
                     ++p;
                 }
-                spec.precision = prec;
+                conv.precision = prec;
             }
         }
         if (*p == u'h') {
             ++p;
-            spec.size = Size::Short;
+            conv.size = Size::Short;
             if (*p == u'h') {
                 ++p;
-                spec.size = Size::Char;
+                conv.size = Size::Char;
             }
         } else if (*p == u'l') {
             ++p;
-            spec.size = Size::Long;
+            conv.size = Size::Long;
             if (*p == u'l') {
                 ++p;
-                spec.size = Size::LongLong;
+                conv.size = Size::LongLong;
             }
         } else if (*p == u'w') {
             ++p;
-            spec.size = Size::Wide;
+            conv.size = Size::Wide;
         } else if (*p == u'L') {
             ++p;
-            spec.size = Size::LongDouble;
+            conv.size = Size::LongDouble;
         } else if (*p == u'z') {
             ++p;
-            spec.size = Size::SizeT;
+            conv.size = Size::SizeT;
         } else if (*p == u'j') {
             ++p;
-            spec.size = Size::IntMax;
+            conv.size = Size::IntMax;
         } else if (*p == u't') {
             ++p;
-            spec.size = Size::PtrDiff;
+            conv.size = Size::PtrDiff;
         } else if (*p == u'I') {
             if (p[1] == u'6' && p[2] == u'4') {
                 p += 3;
-                spec.size = Size::LongLong;
+                conv.size = Size::LongLong;
             } else if (p[1] == u'3' && p[2] == u'2') {
                 p += 3;
-                spec.size = Size::Default;
+                conv.size = Size::Default;
             } else {
                 ++p;
-                spec.size = Size::SizeT;
+                conv.size = Size::SizeT;
             }
         }
         char16_t conversion = *p;
@@ -234,27 +234,27 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
         case u's':
         case u'S': {
             bool wide = conversion == u's';
-            if (spec.size == Size::Short || spec.size == Size::Char)
+            if (conv.size == Size::Short || conv.size == Size::Char)
                 wide = false;
-            else if (spec.size == Size::Long || spec.size == Size::Wide)
+            else if (conv.size == Size::Long || conv.size == Size::Wide)
                 wide = true;
             if (wide)
-                PutWideString(out, spec, va_arg(ap, const char16_t *));
+                PutWideString(out, conv, va_arg(ap, const char16_t *));
             else
-                PutNarrowString(out, spec, va_arg(ap, const char *));
+                PutNarrowString(out, conv, va_arg(ap, const char *));
             break;
         }
         case u'c':
         case u'C': {
             bool wide = conversion == u'c';
-            if (spec.size == Size::Short || spec.size == Size::Char)
+            if (conv.size == Size::Short || conv.size == Size::Char)
                 wide = false;
-            else if (spec.size == Size::Long || spec.size == Size::Wide)
+            else if (conv.size == Size::Long || conv.size == Size::Wide)
                 wide = true;
             int value = va_arg(ap, int);
             char16_t c =
                 wide ? static_cast<char16_t>(value) : AnsiCharToWide(static_cast<unsigned char>(value));
-            PutField(out, spec, 1, [&] { out.Put(c); });
+            PutField(out, conv, 1, [&] { out.Put(c); });
             break;
         }
         case u'd':
@@ -265,40 +265,40 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
         case u'X': {
             char conv = static_cast<char>(conversion);
             bool isSigned = conv == 'd' || conv == 'i';
-            switch (spec.size) {
+            switch (conv.size) {
             case Size::LongLong:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(spec, "ll", conv), va_arg(ap, long long));
+                    PutNumber(out, NarrowSpec(conv, "ll", conv), va_arg(ap, long long));
                 else
-                    PutNumber(out, NarrowSpec(spec, "ll", conv), va_arg(ap, unsigned long long));
+                    PutNumber(out, NarrowSpec(conv, "ll", conv), va_arg(ap, unsigned long long));
                 break;
             case Size::Long:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(spec, "l", conv), va_arg(ap, long));
+                    PutNumber(out, NarrowSpec(conv, "l", conv), va_arg(ap, long));
                 else
-                    PutNumber(out, NarrowSpec(spec, "l", conv), va_arg(ap, unsigned long));
+                    PutNumber(out, NarrowSpec(conv, "l", conv), va_arg(ap, unsigned long));
                 break;
             case Size::SizeT:
             case Size::IntMax:
             case Size::PtrDiff:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(spec, "ll", conv),
+                    PutNumber(out, NarrowSpec(conv, "ll", conv),
                               static_cast<long long>(va_arg(ap, ptrdiff_t)));
                 else
-                    PutNumber(out, NarrowSpec(spec, "ll", conv),
+                    PutNumber(out, NarrowSpec(conv, "ll", conv),
                               static_cast<unsigned long long>(va_arg(ap, size_t)));
                 break;
             case Size::Short:
-                PutNumber(out, NarrowSpec(spec, "h", conv), va_arg(ap, int));
+                PutNumber(out, NarrowSpec(conv, "h", conv), va_arg(ap, int));
                 break;
             case Size::Char:
-                PutNumber(out, NarrowSpec(spec, "hh", conv), va_arg(ap, int));
+                PutNumber(out, NarrowSpec(conv, "hh", conv), va_arg(ap, int));
                 break;
             default:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(spec, "", conv), va_arg(ap, int));
+                    PutNumber(out, NarrowSpec(conv, "", conv), va_arg(ap, int));
                 else
-                    PutNumber(out, NarrowSpec(spec, "", conv), va_arg(ap, unsigned int));
+                    PutNumber(out, NarrowSpec(conv, "", conv), va_arg(ap, unsigned int));
                 break;
             }
             break;
@@ -312,14 +312,14 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
         case u'a':
         case u'A': {
             char conv = static_cast<char>(conversion);
-            if (spec.size == Size::LongDouble)
-                PutNumber(out, NarrowSpec(spec, "L", conv), va_arg(ap, long double));
+            if (conv.size == Size::LongDouble)
+                PutNumber(out, NarrowSpec(conv, "L", conv), va_arg(ap, long double));
             else
-                PutNumber(out, NarrowSpec(spec, "", conv), va_arg(ap, double));
+                PutNumber(out, NarrowSpec(conv, "", conv), va_arg(ap, double));
             break;
         }
         case u'p':
-            PutNumber(out, NarrowSpec(spec, "", 'p'), va_arg(ap, void *));
+            PutNumber(out, NarrowSpec(conv, "", 'p'), va_arg(ap, void *));
             break;
         case u'n':
             (void)va_arg(ap, void *);
