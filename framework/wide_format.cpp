@@ -43,57 +43,57 @@ struct Conversion {
 };
 
 // Pads a run of text to the field width.
-template <class Text> void PutField(Output &out, const Conversion &conv, int length, Text text) {
-    int pad = conv.width > length ? conv.width - length : 0;
-    if (!conv.left)
+template <class Text> void PutField(Output &out, const Conversion &fmt, int length, Text text) {
+    int pad = fmt.width > length ? fmt.width - length : 0;
+    if (!fmt.left)
         for (int i = 0; i < pad; ++i)
             out.Put(u' ');
     text();
-    if (conv.left)
+    if (fmt.left)
         for (int i = 0; i < pad; ++i)
             out.Put(u' ');
 }
 
-void PutWideString(Output &out, const Conversion &conv, const char16_t *text) {
+void PutWideString(Output &out, const Conversion &fmt, const char16_t *text) {
     if (!text)
         text = u"(null)";
     int length = 0;
-    while (text[length] && (conv.precision < 0 || length < conv.precision))
+    while (text[length] && (fmt.precision < 0 || length < fmt.precision))
         ++length;
-    PutField(out, conv, length, [&] {
+    PutField(out, fmt, length, [&] {
         for (int i = 0; i < length; ++i)
             out.Put(text[i]);
     });
 }
 
-void PutNarrowString(Output &out, const Conversion &conv, const char *text) {
+void PutNarrowString(Output &out, const Conversion &fmt, const char *text) {
     if (!text)
         text = "(null)";
     int length = 0;
-    while (text[length] && (conv.precision < 0 || length < conv.precision))
+    while (text[length] && (fmt.precision < 0 || length < fmt.precision))
         ++length;
-    PutField(out, conv, length, [&] {
+    PutField(out, fmt, length, [&] {
         for (int i = 0; i < length; ++i)
             out.Put(AnsiCharToWide(static_cast<unsigned char>(text[i])));
     });
 }
 
-std::string NarrowSpec(const Conversion &conv, const char *length, char conversion) {
+std::string NarrowSpec(const Conversion &fmt, const char *length, char conversion) {
     std::string s = "%";
-    if (conv.left)
+    if (fmt.left)
         s += '-';
-    if (conv.plus)
+    if (fmt.plus)
         s += '+';
-    if (conv.space)
+    if (fmt.space)
         s += ' ';
-    if (conv.alternate)
+    if (fmt.alternate)
         s += '#';
-    if (conv.zero)
+    if (fmt.zero)
         s += '0';
-    if (conv.width >= 0)
-        s += std::to_string(conv.width);
-    if (conv.precision >= 0)
-        s += '.' + std::to_string(conv.precision);
+    if (fmt.width >= 0)
+        s += std::to_string(fmt.width);
+    if (fmt.precision >= 0)
+        s += '.' + std::to_string(fmt.precision);
     s += length;
     s += conversion;
     return s;
@@ -128,28 +128,28 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
             continue;
         }
         const char16_t *start = p++;
-        Conversion conv;
+        Conversion fmt;
         for (;; ++p) {
             if (*p == u'-')
-                conv.left = true;
+                fmt.left = true;
             else if (*p == u'+')
-                conv.plus = true;
+                fmt.plus = true;
             else if (*p == u' ')
-                conv.space = true;
+                fmt.space = true;
             else if (*p == u'#')
-                conv.alternate = true;
+                fmt.alternate = true;
             else if (*p == u'0')
-                conv.zero = true;
+                fmt.zero = true;
             else
                 break;
         }
         if (*p == u'*') {
             int w = va_arg(ap, int);
             if (w < 0) {
-                conv.left = true;
+                fmt.left = true;
                 w = w == INT_MIN ? 0 : -w;
             }
-            conv.width = w;
+            fmt.width = w;
             ++p;
         } else {
             int w = -1;
@@ -160,13 +160,13 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
                     w = w * 10 + (*p - u'0');
                 ++p;
             }
-            conv.width = w;
+            fmt.width = w;
         }
         if (*p == u'.') {
             ++p;
             if (*p == u'*') {
                 int prec = va_arg(ap, int);
-                conv.precision = prec < 0 ? -1 : prec;
+                fmt.precision = prec < 0 ? -1 : prec;
                 ++p;
             } else {
                 int prec = 0;
@@ -175,48 +175,48 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
                         prec = prec * 10 + (*p - u'0');
                     ++p;
                 }
-                conv.precision = prec;
+                fmt.precision = prec;
             }
         }
         if (*p == u'h') {
             ++p;
-            conv.size = Size::Short;
+            fmt.size = Size::Short;
             if (*p == u'h') {
                 ++p;
-                conv.size = Size::Char;
+                fmt.size = Size::Char;
             }
         } else if (*p == u'l') {
             ++p;
-            conv.size = Size::Long;
+            fmt.size = Size::Long;
             if (*p == u'l') {
                 ++p;
-                conv.size = Size::LongLong;
+                fmt.size = Size::LongLong;
             }
         } else if (*p == u'w') {
             ++p;
-            conv.size = Size::Wide;
+            fmt.size = Size::Wide;
         } else if (*p == u'L') {
             ++p;
-            conv.size = Size::LongDouble;
+            fmt.size = Size::LongDouble;
         } else if (*p == u'z') {
             ++p;
-            conv.size = Size::SizeT;
+            fmt.size = Size::SizeT;
         } else if (*p == u'j') {
             ++p;
-            conv.size = Size::IntMax;
+            fmt.size = Size::IntMax;
         } else if (*p == u't') {
             ++p;
-            conv.size = Size::PtrDiff;
+            fmt.size = Size::PtrDiff;
         } else if (*p == u'I') {
             if (p[1] == u'6' && p[2] == u'4') {
                 p += 3;
-                conv.size = Size::LongLong;
+                fmt.size = Size::LongLong;
             } else if (p[1] == u'3' && p[2] == u'2') {
                 p += 3;
-                conv.size = Size::Default;
+                fmt.size = Size::Default;
             } else {
                 ++p;
-                conv.size = Size::SizeT;
+                fmt.size = Size::SizeT;
             }
         }
         char16_t conversion = *p;
@@ -234,27 +234,27 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
         case u's':
         case u'S': {
             bool wide = conversion == u's';
-            if (conv.size == Size::Short || conv.size == Size::Char)
+            if (fmt.size == Size::Short || fmt.size == Size::Char)
                 wide = false;
-            else if (conv.size == Size::Long || conv.size == Size::Wide)
+            else if (fmt.size == Size::Long || fmt.size == Size::Wide)
                 wide = true;
             if (wide)
-                PutWideString(out, conv, va_arg(ap, const char16_t *));
+                PutWideString(out, fmt, va_arg(ap, const char16_t *));
             else
-                PutNarrowString(out, conv, va_arg(ap, const char *));
+                PutNarrowString(out, fmt, va_arg(ap, const char *));
             break;
         }
         case u'c':
         case u'C': {
             bool wide = conversion == u'c';
-            if (conv.size == Size::Short || conv.size == Size::Char)
+            if (fmt.size == Size::Short || fmt.size == Size::Char)
                 wide = false;
-            else if (conv.size == Size::Long || conv.size == Size::Wide)
+            else if (fmt.size == Size::Long || fmt.size == Size::Wide)
                 wide = true;
             int value = va_arg(ap, int);
             char16_t c =
                 wide ? static_cast<char16_t>(value) : AnsiCharToWide(static_cast<unsigned char>(value));
-            PutField(out, conv, 1, [&] { out.Put(c); });
+            PutField(out, fmt, 1, [&] { out.Put(c); });
             break;
         }
         case u'd':
@@ -265,40 +265,40 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
         case u'X': {
             char conv = static_cast<char>(conversion);
             bool isSigned = conv == 'd' || conv == 'i';
-            switch (conv.size) {
+            switch (fmt.size) {
             case Size::LongLong:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(conv, "ll", conv), va_arg(ap, long long));
+                    PutNumber(out, NarrowSpec(fmt, "ll", conv), va_arg(ap, long long));
                 else
-                    PutNumber(out, NarrowSpec(conv, "ll", conv), va_arg(ap, unsigned long long));
+                    PutNumber(out, NarrowSpec(fmt, "ll", conv), va_arg(ap, unsigned long long));
                 break;
             case Size::Long:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(conv, "l", conv), va_arg(ap, long));
+                    PutNumber(out, NarrowSpec(fmt, "l", conv), va_arg(ap, long));
                 else
-                    PutNumber(out, NarrowSpec(conv, "l", conv), va_arg(ap, unsigned long));
+                    PutNumber(out, NarrowSpec(fmt, "l", conv), va_arg(ap, unsigned long));
                 break;
             case Size::SizeT:
             case Size::IntMax:
             case Size::PtrDiff:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(conv, "ll", conv),
+                    PutNumber(out, NarrowSpec(fmt, "ll", conv),
                               static_cast<long long>(va_arg(ap, ptrdiff_t)));
                 else
-                    PutNumber(out, NarrowSpec(conv, "ll", conv),
+                    PutNumber(out, NarrowSpec(fmt, "ll", conv),
                               static_cast<unsigned long long>(va_arg(ap, size_t)));
                 break;
             case Size::Short:
-                PutNumber(out, NarrowSpec(conv, "h", conv), va_arg(ap, int));
+                PutNumber(out, NarrowSpec(fmt, "h", conv), va_arg(ap, int));
                 break;
             case Size::Char:
-                PutNumber(out, NarrowSpec(conv, "hh", conv), va_arg(ap, int));
+                PutNumber(out, NarrowSpec(fmt, "hh", conv), va_arg(ap, int));
                 break;
             default:
                 if (isSigned)
-                    PutNumber(out, NarrowSpec(conv, "", conv), va_arg(ap, int));
+                    PutNumber(out, NarrowSpec(fmt, "", conv), va_arg(ap, int));
                 else
-                    PutNumber(out, NarrowSpec(conv, "", conv), va_arg(ap, unsigned int));
+                    PutNumber(out, NarrowSpec(fmt, "", conv), va_arg(ap, unsigned int));
                 break;
             }
             break;
@@ -312,14 +312,14 @@ int32_t WideFormatV(char16_t *buffer, int32_t capacity, const char16_t *format, 
         case u'a':
         case u'A': {
             char conv = static_cast<char>(conversion);
-            if (conv.size == Size::LongDouble)
-                PutNumber(out, NarrowSpec(conv, "L", conv), va_arg(ap, long double));
+            if (fmt.size == Size::LongDouble)
+                PutNumber(out, NarrowSpec(fmt, "L", conv), va_arg(ap, long double));
             else
-                PutNumber(out, NarrowSpec(conv, "", conv), va_arg(ap, double));
+                PutNumber(out, NarrowSpec(fmt, "", conv), va_arg(ap, double));
             break;
         }
         case u'p':
-            PutNumber(out, NarrowSpec(conv, "", 'p'), va_arg(ap, void *));
+            PutNumber(out, NarrowSpec(fmt, "", 'p'), va_arg(ap, void *));
             break;
         case u'n':
             (void)va_arg(ap, void *);
