@@ -11,9 +11,11 @@ namespace {
 
 const char kBanner[] = "Zarn BigFile Library Version 2.05.2";
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
-int CompareFolded(const char* a, size_t aLength, const char* b, size_t bLength) {
+int CompareFolded(const char *a, size_t aLength, const char *b, size_t bLength) {
     size_t n = std::min(aLength, bLength);
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = Fold(static_cast<unsigned char>(a[i]));
@@ -26,7 +28,7 @@ int CompareFolded(const char* a, size_t aLength, const char* b, size_t bLength) 
 
 } // namespace
 
-const char* BfErrorText(int32_t code) {
+const char *BfErrorText(int32_t code) {
     switch (code) {
     case 0:
         return "";
@@ -55,7 +57,7 @@ const char* BfErrorText(int32_t code) {
     }
 }
 
-int BfCompareNames(const std::string& a, const std::string& b) {
+int BfCompareNames(const std::string &a, const std::string &b) {
     return CompareFolded(a.data(), a.size(), b.data(), b.size());
 }
 
@@ -81,10 +83,11 @@ void CBfFileSystem::Reset() {
 bool CBfFileSystem::Init(int32_t version) {
     if (version != kBfVersion) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "ZARNBF.H reports to be at version %d\nand LIBRARY indicates version %d.\nCheck out for "
-                      "updated library\nat technical direction offices.",
-                      static_cast<int>(kBfVersion), static_cast<int>(version));
+        std::snprintf(
+            text, sizeof text,
+            "ZARNBF.H reports to be at version %d\nand LIBRARY indicates version %d.\nCheck out for "
+            "updated library\nat technical direction offices.",
+            static_cast<int>(kBfVersion), static_cast<int>(version));
         host::ShowMessageBox("WARNING...", text, host::BoxButtons::Ok, host::BoxIcon::Warning);
     }
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -92,7 +95,7 @@ bool CBfFileSystem::Init(int32_t version) {
     return true;
 }
 
-bool CBfFileSystem::Open(const char* path) {
+bool CBfFileSystem::Open(const char *path) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     path_ = path ? path : "";
     return true;
@@ -149,12 +152,13 @@ bool CBfFileSystem::RestoreDir() {
     return true;
 }
 
-BfEntry* CBfFileSystem::FindEntry(BfDirectory* directory, const char* name, uint32_t kind) {
+BfEntry *CBfFileSystem::FindEntry(BfDirectory *directory, const char *name, uint32_t kind) {
     size_t length = std::strlen(name);
-    auto& entries = directory->entries;
-    auto it = std::lower_bound(entries.begin(), entries.end(), name, [length](const BfEntry& e, const char* n) {
-        return CompareFolded(e.name.data(), e.name.size(), n, length) < 0;
-    });
+    auto &entries = directory->entries;
+    auto it =
+        std::lower_bound(entries.begin(), entries.end(), name, [length](const BfEntry &e, const char *n) {
+            return CompareFolded(e.name.data(), e.name.size(), n, length) < 0;
+        });
     // An equal name of the other kind may come first: look on among the equal ones.
     for (; it != entries.end() && CompareFolded(it->name.data(), it->name.size(), name, length) == 0; ++it) {
         if (it->flags == kind)
@@ -163,18 +167,18 @@ BfEntry* CBfFileSystem::FindEntry(BfDirectory* directory, const char* name, uint
     return nullptr;
 }
 
-bool CBfFileSystem::ChangeDir(const char* name) {
+bool CBfFileSystem::ChangeDir(const char *name) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!name)
         return SetError(BF_ERR_NULL_ARG, 1);
-    BfEntry* entry = FindEntry(current_, name, kBfDirectory);
+    BfEntry *entry = FindEntry(current_, name, kBfDirectory);
     if (!entry)
         return false;
     current_ = entry->directory.get();
     return true;
 }
 
-bool CBfFileSystem::ChangeDirPath(const char* path) {
+bool CBfFileSystem::ChangeDirPath(const char *path) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!path)
         return SetError(BF_ERR_NULL_ARG, 1);
@@ -182,7 +186,7 @@ bool CBfFileSystem::ChangeDirPath(const char* path) {
         return true;
     if (!PushDir())
         return false;
-    const char* p = path;
+    const char *p = path;
     if (*p == '/' || *p == '\\')
         current_ = &root_;
     std::string part;
@@ -204,27 +208,27 @@ bool CBfFileSystem::ChangeDirPath(const char* path) {
     return true;
 }
 
-void CBfFileSystem::SetCurrentDir(BfDirectory* directory) {
+void CBfFileSystem::SetCurrentDir(BfDirectory *directory) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     current_ = directory ? directory : &root_;
 }
 
-BfDirectory* CBfFileSystem::GetCurrentDir() {
+BfDirectory *CBfFileSystem::GetCurrentDir() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return current_;
 }
 
-const BfFileRecord* CBfFileSystem::FindFile(const char* name) {
+const BfFileRecord *CBfFileSystem::FindFile(const char *name) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!name) {
         SetError(BF_ERR_NULL_ARG, 1);
         return nullptr;
     }
-    BfEntry* entry = FindEntry(current_, name, kBfFile);
+    BfEntry *entry = FindEntry(current_, name, kBfFile);
     return entry ? entry->file.get() : nullptr;
 }
 
-bool CBfFileSystem::EnumFirst(BfEnumeration& enumeration) {
+bool CBfFileSystem::EnumFirst(BfEnumeration &enumeration) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     enumeration = BfEnumeration{};
     enumeration.directory = current_;
@@ -236,11 +240,11 @@ bool CBfFileSystem::EnumFirst(BfEnumeration& enumeration) {
     return true;
 }
 
-bool CBfFileSystem::EnumNext(BfEnumeration& enumeration) {
+bool CBfFileSystem::EnumNext(BfEnumeration &enumeration) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!enumeration.directory)
         return SetError(BF_ERR_NULL_ARG, 1);
-    auto& entries = enumeration.directory->entries;
+    auto &entries = enumeration.directory->entries;
     if (enumeration.next < 0 || static_cast<size_t>(enumeration.next) >= entries.size())
         return SetError(BF_ERR_NO_MORE, 0);
     enumeration.entry = &entries[static_cast<size_t>(enumeration.next++)];
@@ -248,13 +252,14 @@ bool CBfFileSystem::EnumNext(BfEnumeration& enumeration) {
     return true;
 }
 
-bool CBfFileSystem::AddEntry(std::string name, uint32_t flags, const BfFileRecord* record, BfEntry** out) {
+bool CBfFileSystem::AddEntry(std::string name, uint32_t flags, const BfFileRecord *record, BfEntry **out) {
     if (FindEntry(current_, name.c_str(), flags))
         return false;
-    auto& entries = current_->entries;
-    auto it = std::upper_bound(entries.begin(), entries.end(), name, [](const std::string& n, const BfEntry& e) {
-        return BfCompareNames(n, e.name) < 0;
-    });
+    auto &entries = current_->entries;
+    auto it =
+        std::upper_bound(entries.begin(), entries.end(), name, [](const std::string &n, const BfEntry &e) {
+            return BfCompareNames(n, e.name) < 0;
+        });
     BfEntry entry;
     entry.name = std::move(name);
     entry.flags = flags;
@@ -300,13 +305,13 @@ bool CBfArchive::Init(int32_t version) {
     try {
         handles_.clear();
         handles_.resize(static_cast<size_t>(handleCount_));
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return SetError(BF_ERR_MEMORY, 0);
     }
     return true;
 }
 
-bool CBfArchive::Open(const char* path) {
+bool CBfArchive::Open(const char *path) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!path)
         return SetError(BF_ERR_NULL_ARG, 1);
@@ -335,20 +340,20 @@ bool CBfArchive::Open(const char* path) {
 
 bool CBfArchive::Close() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (auto& slot : handles_)
+    for (auto &slot : handles_)
         slot.reset();
     file_.Close();
     return CBfFileSystem::Close();
 }
 
-bool CBfArchive::ReadU32(uint32_t& value, int32_t detail) {
+bool CBfArchive::ReadU32(uint32_t &value, int32_t detail) {
     unsigned char b[4];
     if (file_.Read(b, 4) != 4) {
         file_.ClearError();
         return SetError(BF_ERR_READ, detail);
     }
-    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-            static_cast<uint32_t>(b[3]) << 24;
+    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
     return true;
 }
 
@@ -359,7 +364,7 @@ bool CBfArchive::LoadHeader() {
     unsigned char id[16];
     if (file_.Read(id, sizeof id) != sizeof id)
         return SetError(BF_ERR_READ, 1);
-    if (CompareFolded(reinterpret_cast<const char*>(id), 6, "ZarnBF", 6) != 0 || id[15] != 0x1A)
+    if (CompareFolded(reinterpret_cast<const char *>(id), 6, "ZarnBF", 6) != 0 || id[15] != 0x1A)
         return SetError(BF_ERR_NOT_ARCHIVE, 0);
     uint32_t directories = 0, files = 0;
     if (!ReadU32(directories, 1) || !ReadU32(files, 1) || !ReadU32(tocOffset_, 1) || !ReadU32(dataBase_, 1))
@@ -395,7 +400,7 @@ bool CBfArchive::LoadBlock(int depth) {
         uint32_t flags = 0;
         if (!ReadU32(flags, 4))
             return false;
-        BfEntry* entry = nullptr;
+        BfEntry *entry = nullptr;
         if (flags == kBfDirectory) {
             if (!AddEntry(std::move(name), flags, nullptr, &entry))
                 return SetError(BF_ERR_READ, 3);
@@ -419,15 +424,16 @@ bool CBfArchive::LoadBlock(int depth) {
     return true;
 }
 
-BfOpenEntry* CBfArchive::Slot(int32_t handle) {
-    if (handle < 0 || static_cast<size_t>(handle) >= handles_.size() || !handles_[static_cast<size_t>(handle)]) {
+BfOpenEntry *CBfArchive::Slot(int32_t handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= handles_.size() ||
+        !handles_[static_cast<size_t>(handle)]) {
         SetError(BF_ERR_NULL_ARG, 1);
         return nullptr;
     }
     return handles_[static_cast<size_t>(handle)].get();
 }
 
-bool CBfArchive::OpenFile(const char* path, int32_t* handle, int32_t mode) {
+bool CBfArchive::OpenFile(const char *path, int32_t *handle, int32_t mode) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!path)
         return SetError(BF_ERR_NULL_ARG, 1);
@@ -436,20 +442,20 @@ bool CBfArchive::OpenFile(const char* path, int32_t* handle, int32_t mode) {
     if (!open_)
         return SetError(BF_ERR_OPEN, 0);
     // Like _splitpath: a drive is ignored, the folder runs to the last separator, the rest is the name.
-    const char* p = path;
+    const char *p = path;
     if (p[0] && p[1] == ':')
         p += 2;
-    const char* lastSeparator = nullptr;
-    for (const char* q = p; *q; ++q) {
+    const char *lastSeparator = nullptr;
+    for (const char *q = p; *q; ++q) {
         if (*q == '/' || *q == '\\')
             lastSeparator = q;
     }
     std::string folder = lastSeparator ? std::string(p, lastSeparator + 1) : std::string();
-    const char* name = lastSeparator ? lastSeparator + 1 : p;
+    const char *name = lastSeparator ? lastSeparator + 1 : p;
 
     if (!PushDir())
         return false;
-    const BfFileRecord* record = nullptr;
+    const BfFileRecord *record = nullptr;
     size_t free = handles_.size();
     if (ChangeDirPath(folder.c_str()) && (record = FindFile(name)) != nullptr) {
         for (size_t i = 0; i < handles_.size(); ++i) {
@@ -487,9 +493,9 @@ bool CBfArchive::CloseFile(int32_t handle) {
     return true;
 }
 
-bool CBfArchive::Read(int32_t handle, void* buffer, uint32_t count, uint32_t* countRead) {
+bool CBfArchive::Read(int32_t handle, void *buffer, uint32_t count, uint32_t *countRead) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    BfOpenEntry* entry = Slot(handle);
+    BfOpenEntry *entry = Slot(handle);
     if (!entry)
         return false;
     if (!buffer && count > 0)
@@ -520,11 +526,13 @@ bool CBfArchive::Read(int32_t handle, void* buffer, uint32_t count, uint32_t* co
     return true;
 }
 
-bool CBfArchive::Write(int32_t, const void*, uint32_t) { return false; }
+bool CBfArchive::Write(int32_t, const void *, uint32_t) {
+    return false;
+}
 
 bool CBfArchive::Seek(int32_t handle, int32_t offset, int32_t origin) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    BfOpenEntry* entry = Slot(handle);
+    BfOpenEntry *entry = Slot(handle);
     if (!entry)
         return false;
     int64_t target;
@@ -554,18 +562,18 @@ bool CBfArchive::Seek(int32_t handle, int32_t offset, int32_t origin) {
 
 int32_t CBfArchive::Tell(int32_t handle) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    BfOpenEntry* entry = Slot(handle);
+    BfOpenEntry *entry = Slot(handle);
     return entry ? static_cast<int32_t>(entry->position - entry->start) : -1;
 }
 
 uint32_t CBfArchive::GetSize(int32_t handle) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    BfOpenEntry* entry = Slot(handle);
+    BfOpenEntry *entry = Slot(handle);
     return entry ? entry->record->size : 0;
 }
 
 bool CBfArchive::Eof(int32_t handle) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    BfOpenEntry* entry = Slot(handle);
+    BfOpenEntry *entry = Slot(handle);
     return entry ? entry->endReached : false;
 }

@@ -31,7 +31,7 @@ enum : int32_t {
 };
 
 // A short English text for an error code (empty for 0), for messages that name a failing archive.
-const char* BfErrorText(int32_t code);
+const char *BfErrorText(int32_t code);
 
 // The interface version this engine is built for; Init warns when another is given.
 constexpr int32_t kBfVersion = 2052;
@@ -66,11 +66,11 @@ struct BfEntry {
 // Entries sorted by name ignoring ASCII case; equal names (one file, one folder) in load order.
 struct BfDirectory {
     std::vector<BfEntry> entries;
-    BfDirectory* parent = nullptr;
+    BfDirectory *parent = nullptr;
 };
 
 struct BfOpenEntry {
-    const BfFileRecord* record = nullptr;
+    const BfFileRecord *record = nullptr;
     int64_t start = 0;    // absolute: data base + offset
     int64_t position = 0; // absolute position in the archive file
     int64_t end = 0;      // absolute: start + size
@@ -80,27 +80,27 @@ struct BfOpenEntry {
 
 struct BfEnumeration {
     int32_t next = 0;
-    BfDirectory* directory = nullptr;
-    BfEntry* entry = nullptr;
-    BfFileRecord* record = nullptr; // the current entry's record when it is a file
+    BfDirectory *directory = nullptr;
+    BfEntry *entry = nullptr;
+    BfFileRecord *record = nullptr; // the current entry's record when it is a file
 };
 
 // Compares two names the way the archives do: bytes, with ASCII letters folded to lower case.
-int BfCompareNames(const std::string& a, const std::string& b);
+int BfCompareNames(const std::string &a, const std::string &b);
 
 // The archive tree and the directory operations.
 class CBfFileSystem {
 public:
     CBfFileSystem() = default;
-    CBfFileSystem(const CBfFileSystem&) = delete;
-    CBfFileSystem& operator=(const CBfFileSystem&) = delete;
+    CBfFileSystem(const CBfFileSystem &) = delete;
+    CBfFileSystem &operator=(const CBfFileSystem &) = delete;
     virtual ~CBfFileSystem();
 
     virtual void Term();
     virtual void Reset();
     virtual bool Init(int32_t version);
     // The base stores the path.
-    virtual bool Open(const char* path);
+    virtual bool Open(const char *path);
     // The base releases the tree and the path.
     virtual bool Close();
 
@@ -111,46 +111,46 @@ public:
     bool RestoreDir();
     // Parts separated by '/' or '\'; a leading separator starts from the root; empty parts are
     // skipped. On failure the current directory is left as it was.
-    bool ChangeDirPath(const char* path);
-    bool ChangeDir(const char* name);
-    void SetCurrentDir(BfDirectory* directory);
-    BfDirectory* GetCurrentDir();
-    BfDirectory* GetRootDir() { return &root_; }
+    bool ChangeDirPath(const char *path);
+    bool ChangeDir(const char *name);
+    void SetCurrentDir(BfDirectory *directory);
+    BfDirectory *GetCurrentDir();
+    BfDirectory *GetRootDir() { return &root_; }
     // The current directory's file of that name, or null.
-    const BfFileRecord* FindFile(const char* name);
+    const BfFileRecord *FindFile(const char *name);
 
-    bool EnumFirst(BfEnumeration& enumeration);
-    bool EnumNext(BfEnumeration& enumeration);
+    bool EnumFirst(BfEnumeration &enumeration);
+    bool EnumNext(BfEnumeration &enumeration);
 
     int32_t GetLastError() const;
     int32_t GetErrorDetail() const;
-    const std::string& GetArchivePath() const { return path_; }
+    const std::string &GetArchivePath() const { return path_; }
     bool IsOpen() const { return open_; }
-    const char* GetBanner() const { return banner_; }
+    const char *GetBanner() const { return banner_; }
     uint32_t GetFileCount() const { return fileCount_; }
     uint32_t GetDirectoryCount() const { return directoryCount_; }
 
     // Held by every operation; callers may hold it across several.
-    std::recursive_mutex& GetLock() { return lock_; }
+    std::recursive_mutex &GetLock() { return lock_; }
 
 protected:
     bool SetError(int32_t code, int32_t detail);
     // Adds an entry to the current directory in sorted place; false for a name already there with
     // the same kind. Returns the new entry through out.
-    bool AddEntry(std::string name, uint32_t flags, const BfFileRecord* record, BfEntry** out);
-    BfEntry* FindEntry(BfDirectory* directory, const char* name, uint32_t kind);
+    bool AddEntry(std::string name, uint32_t flags, const BfFileRecord *record, BfEntry **out);
+    BfEntry *FindEntry(BfDirectory *directory, const char *name, uint32_t kind);
 
     std::string path_;
     BfDirectory root_;
-    BfDirectory* current_ = &root_;
+    BfDirectory *current_ = &root_;
     uint32_t fileCount_ = 0;
     uint32_t directoryCount_ = 0;
     uint32_t tocOffset_ = 0;
     uint32_t dataBase_ = 0;
     int64_t knownFilePosition_ = 0;
-    std::array<BfDirectory*, kBfMaxDirDepth> dirStack_{};
+    std::array<BfDirectory *, kBfMaxDirDepth> dirStack_{};
     int32_t dirDepth_ = 0;
-    const char* banner_ = nullptr;
+    const char *banner_ = nullptr;
     bool open_ = false;
     int32_t lastError_ = 0;
     int32_t errorDetail_ = 0;
@@ -165,14 +165,14 @@ public:
     void Term() override;
     void Reset() override;
     bool Init(int32_t version) override;
-    bool Open(const char* path) override;
+    bool Open(const char *path) override;
     bool Close() override;
 
-    bool OpenFile(const char* path, int32_t* handle, int32_t mode);
+    bool OpenFile(const char *path, int32_t *handle, int32_t mode);
     bool CloseFile(int32_t handle);
-    bool Read(int32_t handle, void* buffer, uint32_t count, uint32_t* countRead);
+    bool Read(int32_t handle, void *buffer, uint32_t count, uint32_t *countRead);
     // Archive entries are read-only: always false.
-    bool Write(int32_t handle, const void* buffer, uint32_t count);
+    bool Write(int32_t handle, const void *buffer, uint32_t count);
     // Origin 0 begin, 1 current, 2 end (the offset is added to the end, so it is 0 or negative);
     // any other origin goes to the start. Positions outside the entry are refused.
     bool Seek(int32_t handle, int32_t offset, int32_t origin);
@@ -183,15 +183,15 @@ public:
 
     // The archive file, for code that reads entries straight from it at data base + offset. Later
     // library reads compare the file's own position, so such reads do not mislead them.
-    host::File& GetArchiveFile() { return file_; }
+    host::File &GetArchiveFile() { return file_; }
     int32_t GetHandleCount() const { return handleCount_; }
     uint32_t GetDataBase() const { return dataBase_; }
 
 private:
-    BfOpenEntry* Slot(int32_t handle);
+    BfOpenEntry *Slot(int32_t handle);
     bool LoadHeader();
     bool LoadBlock(int depth);
-    bool ReadU32(uint32_t& value, int32_t detail);
+    bool ReadU32(uint32_t &value, int32_t detail);
 
     host::File file_;
     std::vector<std::unique_ptr<BfOpenEntry>> handles_;

@@ -14,7 +14,9 @@ std::atomic<uint64_t> gNextChannelSerial{1};
 // An input stream that owns its buffer, so that deleting the stream releases both.
 class CBigFileIStream : public std::istream {
 public:
-    explicit CBigFileIStream(CBfArchive* archive) : std::istream(nullptr), buffer_(archive) { rdbuf(&buffer_); }
+    explicit CBigFileIStream(CBfArchive *archive) : std::istream(nullptr), buffer_(archive) {
+        rdbuf(&buffer_);
+    }
 
 private:
     CBigFileStreamBuf buffer_;
@@ -24,7 +26,7 @@ private:
 
 // ---- CBigFile::CChannel ----
 
-CBigFile::CChannel::CChannel(const char* archivePath, int32_t rootIndex)
+CBigFile::CChannel::CChannel(const char *archivePath, int32_t rootIndex)
     : CNamedObject(archivePath, rootIndex, 0), archive_(std::make_unique<CBfArchive>(256)),
       serial_(gNextChannelSerial.fetch_add(1)) {
     archive_->Init(kBfVersion);
@@ -42,17 +44,17 @@ CBigFile::CChannel::~CChannel() {
     archive_->Close();
 }
 
-CBigFile::EntryHandle* CBigFile::CChannel::OpenEntry(const char* name) {
+CBigFile::EntryHandle *CBigFile::CChannel::OpenEntry(const char *name) {
     int32_t handle = -1;
     if (!name || !archive_->OpenFile(name, &handle, kBfBinary))
         return nullptr;
-    auto* entry = new EntryHandle;
+    auto *entry = new EntryHandle;
     entry->handle = handle;
     entry->channel = serial_;
     return entry;
 }
 
-void CBigFile::CChannel::CloseEntry(EntryHandle* entry) {
+void CBigFile::CChannel::CloseEntry(EntryHandle *entry) {
     if (!entry)
         return;
     if (Owns(entry))
@@ -60,7 +62,7 @@ void CBigFile::CChannel::CloseEntry(EntryHandle* entry) {
     delete entry;
 }
 
-bool CBigFile::CChannel::Read(EntryHandle* entry, void* buffer, uint32_t count, uint32_t* read) {
+bool CBigFile::CChannel::Read(EntryHandle *entry, void *buffer, uint32_t count, uint32_t *read) {
     uint32_t got = 0;
     bool ok = Owns(entry) && archive_->Read(entry->handle, buffer, count, &got) && got == count;
     if (read)
@@ -68,24 +70,24 @@ bool CBigFile::CChannel::Read(EntryHandle* entry, void* buffer, uint32_t count, 
     return ok;
 }
 
-bool CBigFile::CChannel::Seek(EntryHandle* entry, int32_t offset, int32_t origin) {
+bool CBigFile::CChannel::Seek(EntryHandle *entry, int32_t offset, int32_t origin) {
     return Owns(entry) && archive_->Seek(entry->handle, offset, origin);
 }
 
-uint32_t CBigFile::CChannel::Tell(EntryHandle* entry) {
+uint32_t CBigFile::CChannel::Tell(EntryHandle *entry) {
     if (!Owns(entry))
         return 0;
     int32_t position = archive_->Tell(entry->handle);
     return position < 0 ? 0 : static_cast<uint32_t>(position);
 }
 
-uint32_t CBigFile::CChannel::GetEntrySize(EntryHandle* entry) {
+uint32_t CBigFile::CChannel::GetEntrySize(EntryHandle *entry) {
     return Owns(entry) ? archive_->GetSize(entry->handle) : 0;
 }
 
 // The directory walks below run under the archive's lock: the current directory is shared with
 // every thread reading the archive.
-bool CBigFile::CChannel::Exists(const char* name, bool asFolder) {
+bool CBigFile::CChannel::Exists(const char *name, bool asFolder) {
     if (!name)
         return false;
     std::lock_guard<std::recursive_mutex> guard(archive_->GetLock());
@@ -103,12 +105,12 @@ bool CBigFile::CChannel::Exists(const char* name, bool asFolder) {
     return true;
 }
 
-bool CBigFile::CChannel::FindEntry(const char* path, EntryRecord& out) {
+bool CBigFile::CChannel::FindEntry(const char *path, EntryRecord &out) {
     if (!path)
         return false;
-    const char* slash = std::strrchr(path, '\\');
+    const char *slash = std::strrchr(path, '\\');
     std::string folder;
-    const char* name = path;
+    const char *name = path;
     if (slash && slash != path) {
         folder.assign(path, slash);
         name = slash + 1;
@@ -117,7 +119,7 @@ bool CBigFile::CChannel::FindEntry(const char* path, EntryRecord& out) {
     if (!archive_->PushDir())
         return false;
     // A folder that is not there finds nothing (rather than a file of that name elsewhere).
-    const BfFileRecord* record = nullptr;
+    const BfFileRecord *record = nullptr;
     if (folder.empty() || archive_->ChangeDirPath(folder.c_str()))
         record = archive_->FindFile(name);
     archive_->RestoreDir();
@@ -130,18 +132,20 @@ bool CBigFile::CChannel::FindEntry(const char* path, EntryRecord& out) {
     return true;
 }
 
-std::istream* CBigFile::CChannel::CreateIStream() { return new CBigFileIStream(archive_.get()); }
+std::istream *CBigFile::CChannel::CreateIStream() {
+    return new CBigFileIStream(archive_.get());
+}
 
 // ---- CBigFileStreamBuf ----
 
-CBigFileStreamBuf::CBigFileStreamBuf(CBfArchive* archive) : archive_(archive) {}
+CBigFileStreamBuf::CBigFileStreamBuf(CBfArchive *archive) : archive_(archive) {}
 
 CBigFileStreamBuf::~CBigFileStreamBuf() {
     if (IsOpen())
         Close();
 }
 
-CBigFileStreamBuf* CBigFileStreamBuf::Open(const char* name, std::ios_base::openmode mode) {
+CBigFileStreamBuf *CBigFileStreamBuf::Open(const char *name, std::ios_base::openmode mode) {
     if (IsOpen() || !archive_ || !name)
         return nullptr;
     int32_t handle = -1;
@@ -152,7 +156,7 @@ CBigFileStreamBuf* CBigFileStreamBuf::Open(const char* name, std::ios_base::open
     return this;
 }
 
-CBigFileStreamBuf* CBigFileStreamBuf::Close() {
+CBigFileStreamBuf *CBigFileStreamBuf::Close() {
     if (!IsOpen())
         return nullptr;
     bool closed = archive_->CloseFile(handle_);
@@ -173,7 +177,7 @@ CBigFileStreamBuf::int_type CBigFileStreamBuf::underflow() {
     return traits_type::to_int_type(pending_);
 }
 
-std::streamsize CBigFileStreamBuf::xsgetn(char* s, std::streamsize n) {
+std::streamsize CBigFileStreamBuf::xsgetn(char *s, std::streamsize n) {
     std::streamsize done = 0;
     while (done < n && gptr() && gptr() < egptr()) {
         s[done++] = *gptr();
@@ -216,10 +220,12 @@ CBigFileStreamBuf::int_type CBigFileStreamBuf::pbackfail(int_type c) {
     return traits_type::to_int_type(previous);
 }
 
-CBigFileStreamBuf::int_type CBigFileStreamBuf::overflow(int_type) { return traits_type::eof(); }
+CBigFileStreamBuf::int_type CBigFileStreamBuf::overflow(int_type) {
+    return traits_type::eof();
+}
 
 CBigFileStreamBuf::pos_type CBigFileStreamBuf::seekoff(off_type off, std::ios_base::seekdir way,
-                                                      std::ios_base::openmode) {
+                                                       std::ios_base::openmode) {
     if (!IsOpen())
         return pos_type(off_type(-1));
     // The library stands one byte past a character still shown in the get area.
@@ -237,6 +243,10 @@ CBigFileStreamBuf::pos_type CBigFileStreamBuf::seekpos(pos_type pos, std::ios_ba
     return seekoff(off_type(pos), std::ios_base::beg, which);
 }
 
-std::streambuf* CBigFileStreamBuf::setbuf(char*, std::streamsize) { return this; }
+std::streambuf *CBigFileStreamBuf::setbuf(char *, std::streamsize) {
+    return this;
+}
 
-int CBigFileStreamBuf::sync() { return 0; }
+int CBigFileStreamBuf::sync() {
+    return 0;
+}

@@ -32,32 +32,32 @@ public:
     class CChannel : public CNamedObject {
     public:
         // Opens the archive (256 handles); throws std::domain_error when it cannot.
-        CChannel(const char* archivePath, int32_t rootIndex);
+        CChannel(const char *archivePath, int32_t rootIndex);
         ~CChannel() override;
 
         // Null when the name is not in the archive (or no handle is free).
-        EntryHandle* OpenEntry(const char* name);
+        EntryHandle *OpenEntry(const char *name);
         // Closes the entry and deletes the handle (null is ignored).
-        void CloseEntry(EntryHandle* entry);
+        void CloseEntry(EntryHandle *entry);
         // True only when exactly count bytes came; read reports how many did.
-        bool Read(EntryHandle* entry, void* buffer, uint32_t count, uint32_t* read = nullptr);
-        bool Seek(EntryHandle* entry, int32_t offset, int32_t origin);
-        uint32_t Tell(EntryHandle* entry);
-        uint32_t GetEntrySize(EntryHandle* entry);
+        bool Read(EntryHandle *entry, void *buffer, uint32_t count, uint32_t *read = nullptr);
+        bool Seek(EntryHandle *entry, int32_t offset, int32_t origin);
+        uint32_t Tell(EntryHandle *entry);
+        uint32_t GetEntrySize(EntryHandle *entry);
         // As a folder: the path names a folder of the archive; otherwise it opens as an entry.
-        bool Exists(const char* name, bool asFolder);
+        bool Exists(const char *name, bool asFolder);
         // The record of the file at path ("folder\name", or a name in the root). False when the
         // folder or the file is missing.
-        bool FindEntry(const char* path, EntryRecord& out);
+        bool FindEntry(const char *path, EntryRecord &out);
         // The archive file, for reads straight from it at data base + offset (they do not take the
         // archive's lock: hold GetArchive()->GetLock() around them when other threads read).
-        host::File& GetArchiveFile() { return archive_->GetArchiveFile(); }
+        host::File &GetArchiveFile() { return archive_->GetArchiveFile(); }
         // A new stream (the caller deletes it) whose buffer is a CBigFileStreamBuf on this
         // channel's archive with no entry open.
-        std::istream* CreateIStream();
-        CBfArchive* GetArchive() { return archive_.get(); }
+        std::istream *CreateIStream();
+        CBfArchive *GetArchive() { return archive_.get(); }
         // True when the handle was opened on this channel.
-        bool Owns(const EntryHandle* entry) const { return entry && entry->channel == serial_; }
+        bool Owns(const EntryHandle *entry) const { return entry && entry->channel == serial_; }
 
     private:
         std::unique_ptr<CBfArchive> archive_;
@@ -69,29 +69,29 @@ public:
 // that underflow must show, so every read goes through the library; writing always fails.
 class CBigFileStreamBuf : public std::streambuf {
 public:
-    explicit CBigFileStreamBuf(CBfArchive* archive);
+    explicit CBigFileStreamBuf(CBfArchive *archive);
     ~CBigFileStreamBuf() override;
 
     // Null when an entry is open already or the name cannot be opened; binary when the mode has
     // std::ios::binary, text otherwise.
-    CBigFileStreamBuf* Open(const char* name, std::ios_base::openmode mode);
+    CBigFileStreamBuf *Open(const char *name, std::ios_base::openmode mode);
     // Null when no entry is open; afterwards the buffer can open another entry.
-    CBigFileStreamBuf* Close();
+    CBigFileStreamBuf *Close();
     bool IsOpen() const { return handle_ >= 0; }
     int32_t GetHandle() const { return handle_; }
 
 protected:
     int_type underflow() override;
-    std::streamsize xsgetn(char* s, std::streamsize n) override;
+    std::streamsize xsgetn(char *s, std::streamsize n) override;
     int_type pbackfail(int_type c) override;
     int_type overflow(int_type c) override;
     pos_type seekoff(off_type off, std::ios_base::seekdir way, std::ios_base::openmode which) override;
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
-    std::streambuf* setbuf(char* s, std::streamsize n) override;
+    std::streambuf *setbuf(char *s, std::streamsize n) override;
     int sync() override;
 
 private:
-    CBfArchive* archive_;
+    CBfArchive *archive_;
     int32_t handle_ = -1;
     char pending_ = 0;
 };

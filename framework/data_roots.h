@@ -15,7 +15,7 @@
 // One data root: its folder path, ending with a backslash; id = its index in the list.
 class CPathNode : public CNamedObject {
 public:
-    CPathNode(const char* folder, int32_t index);
+    CPathNode(const char *folder, int32_t index);
     CStr path;
 };
 
@@ -23,7 +23,7 @@ constexpr int32_t kMaxDataRoots = 2;
 
 // Adds a root at that index (or at the end for -1 or an index past the end). A third root is
 // refused (false): there are archives for two.
-bool AddDataRoot(const char* folder, int32_t index = -1);
+bool AddDataRoot(const char *folder, int32_t index = -1);
 void ClearDataRoots();
 int32_t GetDataRootCount();
 // Copies of the root's folder path; empty when there is no such root.
@@ -38,9 +38,9 @@ bool GetBigFileMode();
 // Name relative to the root. In big-file mode without forceDisk the root's archive answers (its
 // channel is created when missing); otherwise the root folder. With folder set, a name longer
 // than 3 characters loses a closing backslash.
-bool FileExists(const char* name, int32_t root, bool forceDisk, bool folder);
-bool GetFileSizeByName(const char* name, uint32_t* size, int32_t root, bool forceDisk);
+bool FileExists(const char *name, int32_t root, bool forceDisk, bool folder);
+bool GetFileSizeByName(const char *name, uint32_t *size, int32_t root, bool forceDisk);
 
 // The channel of that root in big-file mode, or null (none is created). Valid until big-file mode
 // is switched off; main thread (the model library's and texture loader's streams).
-CBigFile::CChannel* FindChannel(int32_t root);
+CBigFile::CChannel *FindChannel(int32_t root);

@@ -23,23 +23,25 @@ std::atomic<bool> gBigFileMode{false};
 
 // ---- helpers called with gDataMutex held ----
 
-CPathNode* RootLocked(int32_t index) {
+CPathNode *RootLocked(int32_t index) {
     if (index < 0 || index >= gDataRoots.GetCount())
         return nullptr;
-    return static_cast<CPathNode*>(gDataRoots.GetAt(index));
+    return static_cast<CPathNode *>(gDataRoots.GetAt(index));
 }
 
 std::string RootPathLocked(int32_t index) {
-    CPathNode* node = RootLocked(index);
+    CPathNode *node = RootLocked(index);
     return node ? std::string(node->path.Text()) : std::string();
 }
 
-CBigFile::CChannel* ChannelLocked(int32_t root) { return static_cast<CBigFile::CChannel*>(gChannels.FindById(root)); }
+CBigFile::CChannel *ChannelLocked(int32_t root) {
+    return static_cast<CBigFile::CChannel *>(gChannels.FindById(root));
+}
 
 // Throws when the archive cannot be opened.
-CBigFile::CChannel* CreateChannelLocked(int32_t root) {
+CBigFile::CChannel *CreateChannelLocked(int32_t root) {
     std::string path = std::string(gArchiveRoots[root].Text()) + kArchiveNames[root];
-    auto* channel = new CBigFile::CChannel(path.c_str(), root);
+    auto *channel = new CBigFile::CChannel(path.c_str(), root);
     gChannels.Insert(channel);
     return channel;
 }
@@ -51,26 +53,27 @@ template <class Fn, class R> R WithChannel(int32_t root, R fallback, Fn fn) {
         return fallback;
     {
         std::shared_lock<std::shared_mutex> lock(gDataMutex);
-        if (CBigFile::CChannel* channel = ChannelLocked(root))
+        if (CBigFile::CChannel *channel = ChannelLocked(root))
             return fn(channel);
     }
     std::unique_lock<std::shared_mutex> lock(gDataMutex);
-    CBigFile::CChannel* channel = ChannelLocked(root);
+    CBigFile::CChannel *channel = ChannelLocked(root);
     if (!channel)
         channel = CreateChannelLocked(root);
     return fn(channel);
 }
 
 // Runs fn on the channel that opened the entry, when it is still there.
-template <class Fn, class R> R WithEntryChannel(int32_t root, CBigFile::EntryHandle* entry, R fallback, Fn fn) {
+template <class Fn, class R>
+R WithEntryChannel(int32_t root, CBigFile::EntryHandle *entry, R fallback, Fn fn) {
     std::shared_lock<std::shared_mutex> lock(gDataMutex);
-    CBigFile::CChannel* channel = ChannelLocked(root);
+    CBigFile::CChannel *channel = ChannelLocked(root);
     if (!channel || !channel->Owns(entry))
         return fallback;
     return fn(channel);
 }
 
-std::string DiskPath(int32_t root, const char* name) {
+std::string DiskPath(int32_t root, const char *name) {
     std::shared_lock<std::shared_mutex> lock(gDataMutex);
     return RootPathLocked(root) + name;
 }
@@ -79,16 +82,17 @@ std::string DiskPath(int32_t root, const char* name) {
 
 // ---- data roots ----
 
-CPathNode::CPathNode(const char* folder, int32_t index) : CNamedObject(index, 0), path(folder) {}
+CPathNode::CPathNode(const char *folder, int32_t index) : CNamedObject(index, 0), path(folder) {}
 
-bool AddDataRoot(const char* folder, int32_t index) {
+bool AddDataRoot(const char *folder, int32_t index) {
     std::unique_lock<std::shared_mutex> lock(gDataMutex);
     if (gDataRoots.GetCount() >= kMaxDataRoots)
         return false;
-    CNamedObject* successor = (index >= 0 && index < gDataRoots.GetCount()) ? gDataRoots.GetAt(index) : nullptr;
+    CNamedObject *successor =
+        (index >= 0 && index < gDataRoots.GetCount()) ? gDataRoots.GetAt(index) : nullptr;
     gDataRoots.Insert(new CPathNode(folder ? folder : "", 0), successor);
     int32_t i = 0;
-    for (CNamedObject* node = gDataRoots.GetHead(); node; node = node->next)
+    for (CNamedObject *node = gDataRoots.GetHead(); node; node = node->next)
         node->id = i++;
     return true;
 }
@@ -105,11 +109,13 @@ int32_t GetDataRootCount() {
 
 CStr GetDataRootPath(int32_t index) {
     std::shared_lock<std::shared_mutex> lock(gDataMutex);
-    CPathNode* node = RootLocked(index);
+    CPathNode *node = RootLocked(index);
     return node ? CStr(node->path) : CStr("");
 }
 
-CStr GetDataRoot(int32_t index) { return GetDataRootPath(index); }
+CStr GetDataRoot(int32_t index) {
+    return GetDataRootPath(index);
+}
 
 void SetBigFileMode(bool on) {
     std::unique_lock<std::shared_mutex> lock(gDataMutex);
@@ -128,31 +134,33 @@ void SetBigFileMode(bool on) {
     gBigFileMode.store(on);
 }
 
-bool GetBigFileMode() { return gBigFileMode.load(); }
+bool GetBigFileMode() {
+    return gBigFileMode.load();
+}
 
-CBigFile::CChannel* FindChannel(int32_t root) {
+CBigFile::CChannel *FindChannel(int32_t root) {
     std::shared_lock<std::shared_mutex> lock(gDataMutex);
     return ChannelLocked(root);
 }
 
-bool FileExists(const char* name, int32_t root, bool forceDisk, bool folder) {
+bool FileExists(const char *name, int32_t root, bool forceDisk, bool folder) {
     if (!name)
         return false;
     std::string copy = name;
     if (folder && copy.size() > 3 && copy.back() == '\\')
         copy.pop_back();
     if (gBigFileMode.load() && !forceDisk)
-        return WithChannel(root, false,
-                           [&](CBigFile::CChannel* channel) { return channel->Exists(copy.c_str(), folder); });
+        return WithChannel(
+            root, false, [&](CBigFile::CChannel *channel) { return channel->Exists(copy.c_str(), folder); });
     return host::PathExists(DiskPath(root, copy.c_str()));
 }
 
-bool GetFileSizeByName(const char* name, uint32_t* size, int32_t root, bool forceDisk) {
+bool GetFileSizeByName(const char *name, uint32_t *size, int32_t root, bool forceDisk) {
     if (!name || !size)
         return false;
     if (gBigFileMode.load() && !forceDisk) {
-        return WithChannel(root, false, [&](CBigFile::CChannel* channel) {
-            CBigFile::EntryHandle* entry = channel->OpenEntry(name);
+        return WithChannel(root, false, [&](CBigFile::CChannel *channel) {
+            CBigFile::EntryHandle *entry = channel->OpenEntry(name);
             if (!entry)
                 return false;
             *size = channel->GetEntrySize(entry);
@@ -174,9 +182,11 @@ CDataFile::~CDataFile() {
         Close();
 }
 
-void CDataFile::FreeName() { name_.reset(); }
+void CDataFile::FreeName() {
+    name_.reset();
+}
 
-bool CDataFile::FindSource(const char* name, bool forceDisk) {
+bool CDataFile::FindSource(const char *name, bool forceDisk) {
     if (!name || !*name) {
         root_ = 0;
         return true;
@@ -191,7 +201,7 @@ bool CDataFile::FindSource(const char* name, bool forceDisk) {
     return false;
 }
 
-bool CDataFile::Open(const char* name, uint32_t flags, bool forceDisk) {
+bool CDataFile::Open(const char *name, uint32_t flags, bool forceDisk) {
     if (IsOpen())
         Close();
     FreeName();
@@ -206,8 +216,9 @@ bool CDataFile::Open(const char* name, uint32_t flags, bool forceDisk) {
             return false;
         if (!FindSource(name, false))
             return false;
-        CBigFile::EntryHandle* entry = WithChannel(root_, static_cast<CBigFile::EntryHandle*>(nullptr),
-                                                   [&](CBigFile::CChannel* channel) { return channel->OpenEntry(name); });
+        CBigFile::EntryHandle *entry =
+            WithChannel(root_, static_cast<CBigFile::EntryHandle *>(nullptr),
+                        [&](CBigFile::CChannel *channel) { return channel->OpenEntry(name); });
         if (!entry)
             return false;
         entry_ = entry;
@@ -233,7 +244,7 @@ bool CDataFile::Open(const char* name, uint32_t flags, bool forceDisk) {
         if (flags & DF_CREATE) {
             disposition = (flags & DF_KEEP_EXISTING) ? host::File::Disposition::OpenAlways
                                                      : host::File::Disposition::CreateAlways;
-            const char* slash = std::strrchr(name, '\\');
+            const char *slash = std::strrchr(name, '\\');
             std::string folder = (slash && slash != name) ? std::string(name, slash) : std::string();
             if (!FindSource(folder.c_str(), true))
                 return false;
@@ -254,12 +265,12 @@ bool CDataFile::Open(const char* name, uint32_t flags, bool forceDisk) {
     return true;
 }
 
-bool CDataFile::Read(void* buffer, uint32_t count) {
+bool CDataFile::Read(void *buffer, uint32_t count) {
     if (count == 0)
         return true;
     if (entry_) {
         uint32_t got = 0;
-        bool ok = WithEntryChannel(root_, entry_, false, [&](CBigFile::CChannel* channel) {
+        bool ok = WithEntryChannel(root_, entry_, false, [&](CBigFile::CChannel *channel) {
             return channel->Read(entry_, buffer, count, &got);
         });
         lastCount_ = got;
@@ -276,14 +287,14 @@ bool CDataFile::Read(void* buffer, uint32_t count) {
     return false;
 }
 
-bool CDataFile::ReadToEnd(void* buffer) {
+bool CDataFile::ReadToEnd(void *buffer) {
     uint32_t position = 0, size = 0;
     if (!Tell(&position) || !GetSize(&size))
         return false;
     return Read(buffer, size > position ? size - position : 0);
 }
 
-bool CDataFile::Write(const void* buffer, uint32_t count) {
+bool CDataFile::Write(const void *buffer, uint32_t count) {
     if (count == 0)
         return true;
     if (!diskFile_)
@@ -295,10 +306,10 @@ bool CDataFile::Write(const void* buffer, uint32_t count) {
     return false;
 }
 
-bool CDataFile::Seek(int32_t offset, int32_t origin, uint32_t* position) {
+bool CDataFile::Seek(int32_t offset, int32_t origin, uint32_t *position) {
     if (entry_) {
         uint32_t where = 0;
-        bool ok = WithEntryChannel(root_, entry_, false, [&](CBigFile::CChannel* channel) {
+        bool ok = WithEntryChannel(root_, entry_, false, [&](CBigFile::CChannel *channel) {
             bool moved = channel->Seek(entry_, offset, origin);
             where = channel->Tell(entry_);
             return moved;
@@ -319,12 +330,12 @@ bool CDataFile::Seek(int32_t offset, int32_t origin, uint32_t* position) {
     return true;
 }
 
-bool CDataFile::Tell(uint32_t* position) {
+bool CDataFile::Tell(uint32_t *position) {
     if (!position)
         return false;
     if (entry_) {
         *position = WithEntryChannel(root_, entry_, uint32_t{0},
-                                     [&](CBigFile::CChannel* channel) { return channel->Tell(entry_); });
+                                     [&](CBigFile::CChannel *channel) { return channel->Tell(entry_); });
         return true;
     }
     if (!diskFile_)
@@ -333,12 +344,12 @@ bool CDataFile::Tell(uint32_t* position) {
     return true;
 }
 
-bool CDataFile::GetSize(uint32_t* size) {
+bool CDataFile::GetSize(uint32_t *size) {
     if (!size)
         return false;
     if (entry_) {
         *size = WithEntryChannel(root_, entry_, uint32_t{0},
-                                 [&](CBigFile::CChannel* channel) { return channel->GetEntrySize(entry_); });
+                                 [&](CBigFile::CChannel *channel) { return channel->GetEntrySize(entry_); });
         return true;
     }
     if (!diskFile_)
@@ -354,9 +365,9 @@ bool CDataFile::GetSize(uint32_t* size) {
 
 bool CDataFile::Close() {
     if (entry_) {
-        CBigFile::EntryHandle* entry = entry_;
+        CBigFile::EntryHandle *entry = entry_;
         entry_ = nullptr;
-        bool closed = WithEntryChannel(root_, entry, false, [&](CBigFile::CChannel* channel) {
+        bool closed = WithEntryChannel(root_, entry, false, [&](CBigFile::CChannel *channel) {
             channel->CloseEntry(entry);
             return true;
         });
@@ -374,7 +385,7 @@ bool CDataFile::Close() {
     return ok;
 }
 
-bool CDataFile::Printf(const char* format, ...) {
+bool CDataFile::Printf(const char *format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);

@@ -29,29 +29,29 @@ enum : uint32_t {
 class CDataFile {
 public:
     CDataFile() = default;
-    CDataFile(const CDataFile&) = delete;
-    CDataFile& operator=(const CDataFile&) = delete;
+    CDataFile(const CDataFile &) = delete;
+    CDataFile &operator=(const CDataFile &) = delete;
     virtual ~CDataFile();
 
-    bool Open(const char* name, uint32_t flags, bool forceDisk = false);
+    bool Open(const char *name, uint32_t flags, bool forceDisk = false);
     // Sets the file's root to the first root that has the name; an empty name gives root 0.
-    bool FindSource(const char* name, bool forceDisk);
+    bool FindSource(const char *name, bool forceDisk);
     // True only when all count bytes were read.
-    bool Read(void* buffer, uint32_t count);
-    bool ReadToEnd(void* buffer);
+    bool Read(void *buffer, uint32_t count);
+    bool ReadToEnd(void *buffer);
     // Disk files only; true only when all bytes were written.
-    bool Write(const void* buffer, uint32_t count);
+    bool Write(const void *buffer, uint32_t count);
     // Origin 0 begin, 1 current, 2 end (the offset is added to the end).
-    bool Seek(int32_t offset, int32_t origin, uint32_t* position = nullptr);
-    bool Tell(uint32_t* position);
-    bool GetSize(uint32_t* size);
+    bool Seek(int32_t offset, int32_t origin, uint32_t *position = nullptr);
+    bool Tell(uint32_t *position);
+    bool GetSize(uint32_t *size);
     bool Close();
     // Writes the formatted text without its terminator; output longer than 1023 characters is cut.
-    bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void FreeName();
 
     bool IsOpen() const { return diskFile_ != nullptr || entry_ != nullptr; }
-    const char* GetName() const { return name_.get(); }
+    const char *GetName() const { return name_.get(); }
     // The system's error number of the last failed disk operation.
     int32_t GetLastError() const { return lastError_; }
     // Bytes moved by the last read.
@@ -61,7 +61,7 @@ public:
 
 private:
     std::unique_ptr<host::File> diskFile_;
-    CBigFile::EntryHandle* entry_ = nullptr;
+    CBigFile::EntryHandle *entry_ = nullptr;
     std::unique_ptr<char[]> name_;
     int32_t lastError_ = 0;
     uint32_t lastCount_ = 0;

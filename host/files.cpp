@@ -17,9 +17,9 @@ namespace host {
 
 namespace {
 
-std::string FoldAscii(const std::string& text) {
+std::string FoldAscii(const std::string &text) {
     std::string out = text;
-    for (char& c : out) {
+    for (char &c : out) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
@@ -35,17 +35,17 @@ struct Listing {
 };
 
 std::mutex gListingMutex;
-std::unordered_map<std::string, Listing>& Listings() {
+std::unordered_map<std::string, Listing> &Listings() {
     static std::unordered_map<std::string, Listing> listings;
     return listings;
 }
 
-bool ReadListing(const std::string& folder, Listing& listing) {
+bool ReadListing(const std::string &folder, Listing &listing) {
     listing = Listing{};
-    DIR* dir = opendir(folder.c_str());
+    DIR *dir = opendir(folder.c_str());
     if (!dir)
         return false;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent *entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -60,9 +60,9 @@ bool ReadListing(const std::string& folder, Listing& listing) {
 
 // The name on disk in folder that matches component, or empty when none does. With fresh set the
 // folder is read again whatever the cache holds.
-std::string Lookup(const std::string& folder, const std::string& component, bool fresh) {
+std::string Lookup(const std::string &folder, const std::string &component, bool fresh) {
     std::lock_guard<std::mutex> lock(gListingMutex);
-    auto& listings = Listings();
+    auto &listings = Listings();
     auto it = listings.find(folder);
     bool justRead = false;
     if (it == listings.end() || fresh) {
@@ -73,7 +73,7 @@ std::string Lookup(const std::string& folder, const std::string& component, bool
         justRead = true;
     }
     for (;;) {
-        const Listing& listing = it->second;
+        const Listing &listing = it->second;
         if (listing.exact.count(component))
             return component;
         auto f = listing.folded.find(FoldAscii(component));
@@ -92,9 +92,9 @@ std::string Lookup(const std::string& folder, const std::string& component, bool
     }
 }
 
-std::string Resolve(const std::string& path, bool fresh) {
+std::string Resolve(const std::string &path, bool fresh) {
     std::string s = path;
-    for (char& c : s) {
+    for (char &c : s) {
         if (c == '\\')
             c = '/';
     }
@@ -131,7 +131,7 @@ std::string Resolve(const std::string& path, bool fresh) {
 }
 
 // The cache key of the folder that holds a resolved path.
-std::string ParentKey(const std::string& resolved) {
+std::string ParentKey(const std::string &resolved) {
     std::string s = resolved;
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
@@ -143,26 +143,28 @@ std::string ParentKey(const std::string& resolved) {
     return s.substr(0, slash);
 }
 
-void ForgetListing(const std::string& folder) {
+void ForgetListing(const std::string &folder) {
     std::lock_guard<std::mutex> lock(gListingMutex);
     Listings().erase(folder);
 }
 
 } // namespace
 
-std::string ResolvePath(const std::string& path) { return Resolve(path, false); }
+std::string ResolvePath(const std::string &path) {
+    return Resolve(path, false);
+}
 
 void ForgetDirectoryListings() {
     std::lock_guard<std::mutex> lock(gListingMutex);
     Listings().clear();
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string &path) {
     PathInfo info;
     return !path.empty() && GetPathInfo(path, info) && info.isDirectory;
 }
 
-bool GetPathInfo(const std::string& path, PathInfo& info) {
+bool GetPathInfo(const std::string &path, PathInfo &info) {
     if (path.empty())
         return false;
     struct stat st {};
@@ -178,7 +180,7 @@ bool GetPathInfo(const std::string& path, PathInfo& info) {
     return true;
 }
 
-bool CreateFolder(const std::string& path) {
+bool CreateFolder(const std::string &path) {
     std::string resolved = Resolve(path, false);
     if (resolved.empty())
         return false;
@@ -199,7 +201,7 @@ bool File::Fail(int err) {
     return false;
 }
 
-bool File::Open(const std::string& path, int access, Disposition disposition, bool inheritable) {
+bool File::Open(const std::string &path, int access, Disposition disposition, bool inheritable) {
     if (IsOpen())
         Close();
     int flags = 0;
@@ -273,12 +275,12 @@ void File::SetBufferSize(size_t size) {
     buffer_.shrink_to_fit();
 }
 
-size_t File::Read(void* buffer, size_t count) {
+size_t File::Read(void *buffer, size_t count) {
     if (!IsOpen()) {
         Fail(EBADF);
         return 0;
     }
-    auto* out = static_cast<unsigned char*>(buffer);
+    auto *out = static_cast<unsigned char *>(buffer);
     size_t done = 0;
     while (done < count) {
         // Take what the buffer holds at the position.
@@ -323,13 +325,13 @@ size_t File::Read(void* buffer, size_t count) {
     return done;
 }
 
-size_t File::Write(const void* buffer, size_t count) {
+size_t File::Write(const void *buffer, size_t count) {
     if (!IsOpen()) {
         Fail(EBADF);
         return 0;
     }
     DropBuffer();
-    auto* in = static_cast<const unsigned char*>(buffer);
+    auto *in = static_cast<const unsigned char *>(buffer);
     size_t done = 0;
     while (done < count) {
         ssize_t n = pwrite(fd_, in + done, count - done, position_);

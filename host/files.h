@@ -9,14 +9,14 @@
 
 namespace host {
 
-bool IsDirectory(const std::string& path);
+bool IsDirectory(const std::string &path);
 
 // The path on disk for an engine path: separators become '/', and each component that exists is
 // replaced by the name on disk that equals it ignoring ASCII case (an exact match preferred, then
 // the lowest name in byte order). From the first component that matches nothing on, the rest is
 // kept as given, so the result also names where a new file or folder would go. Directory listings
 // are cached; a miss reads the folder again before giving up. Thread-safe.
-std::string ResolvePath(const std::string& path);
+std::string ResolvePath(const std::string &path);
 
 // Drops every cached listing (for code that changed the disk behind the cache's back).
 void ForgetDirectoryListings();
@@ -27,14 +27,14 @@ struct PathInfo {
 };
 
 // False when nothing (file or folder) is at the path.
-bool GetPathInfo(const std::string& path, PathInfo& info);
-inline bool PathExists(const std::string& path) {
+bool GetPathInfo(const std::string &path, PathInfo &info);
+inline bool PathExists(const std::string &path) {
     PathInfo info;
     return GetPathInfo(path, info);
 }
 
 // Creates one folder (its parent must exist). True when it exists afterwards.
-bool CreateFolder(const std::string& path);
+bool CreateFolder(const std::string &path);
 
 // A file on disk read and written through a handle, with a read buffer of its own (like the C
 // runtime's buffered streams) so that reads of one byte at a time stay cheap. Not thread-safe:
@@ -46,13 +46,13 @@ public:
     enum Origin { kBegin = 0, kCurrent = 1, kEnd = 2 };
 
     File() = default;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
     ~File();
 
     // The path is an engine path (see ResolvePath). Closes a file already open first. On failure
     // LastError holds the system's error number.
-    bool Open(const std::string& path, int access, Disposition disposition = Disposition::OpenExisting,
+    bool Open(const std::string &path, int access, Disposition disposition = Disposition::OpenExisting,
               bool inheritable = false);
     // False (LastError set) when the system reports a failure; the file is closed either way.
     bool Close();
@@ -60,9 +60,9 @@ public:
 
     // Reads up to count bytes and returns how many came (fewer at the end of the file). A system
     // failure sets the error flag.
-    size_t Read(void* buffer, size_t count);
+    size_t Read(void *buffer, size_t count);
     // Returns how many bytes were written; fewer only on a failure (error flag set).
-    size_t Write(const void* buffer, size_t count);
+    size_t Write(const void *buffer, size_t count);
     // Moves to offset from the origin; the new position, or -1 (LastError set) when it would lie
     // before the start or the system refuses.
     int64_t Seek(int64_t offset, int origin);
@@ -82,9 +82,9 @@ private:
     bool Fail(int err);
 
     int fd_ = -1;
-    int64_t position_ = 0;     // the caller's position
-    int64_t bufferStart_ = 0;  // file position of buffer_[0]
-    size_t bufferLength_ = 0;  // valid bytes in buffer_
+    int64_t position_ = 0;    // the caller's position
+    int64_t bufferStart_ = 0; // file position of buffer_[0]
+    size_t bufferLength_ = 0; // valid bytes in buffer_
     size_t bufferSize_ = 64 * 1024;
     std::vector<unsigned char> buffer_;
     bool error_ = false;

@@ -18,7 +18,7 @@ int Usage() {
     return 64;
 }
 
-bool OpenArchive(CBfArchive& archive, const std::string& path) {
+bool OpenArchive(CBfArchive &archive, const std::string &path) {
     archive.Init(kBfVersion);
     if (archive.Open(path.c_str()))
         return true;
@@ -28,7 +28,7 @@ bool OpenArchive(CBfArchive& archive, const std::string& path) {
     return false;
 }
 
-void ListFolder(CBfArchive& archive, const std::string& prefix) {
+void ListFolder(CBfArchive &archive, const std::string &prefix) {
     BfEnumeration e;
     for (bool more = archive.EnumFirst(e); more; more = archive.EnumNext(e)) {
         std::string path = prefix + e.entry->name;
@@ -43,7 +43,7 @@ void ListFolder(CBfArchive& archive, const std::string& prefix) {
     }
 }
 
-int Pack(const std::vector<std::string>& args) {
+int Pack(const std::vector<std::string> &args) {
     if (args.size() != 3)
         return Usage();
     std::string error;
@@ -54,7 +54,7 @@ int Pack(const std::vector<std::string>& args) {
     return 0;
 }
 
-int List(const std::vector<std::string>& args) {
+int List(const std::vector<std::string> &args) {
     if (args.size() != 2)
         return Usage();
     CBfArchive archive(256);
@@ -64,7 +64,7 @@ int List(const std::vector<std::string>& args) {
     return 0;
 }
 
-int Cat(const std::vector<std::string>& args) {
+int Cat(const std::vector<std::string> &args) {
     if (args.size() != 3)
         return Usage();
     CBfArchive archive(256);
@@ -79,7 +79,8 @@ int Cat(const std::vector<std::string>& args) {
     for (;;) {
         uint32_t got = 0;
         if (!archive.Read(handle, buffer, sizeof buffer, &got)) {
-            std::fprintf(stderr, "tbotool bf cat: %s: %s\n", args[2].c_str(), BfErrorText(archive.GetLastError()));
+            std::fprintf(stderr, "tbotool bf cat: %s: %s\n", args[2].c_str(),
+                         BfErrorText(archive.GetLastError()));
             return 1;
         }
         if (got > 0 && std::fwrite(buffer, 1, got, stdout) != got) {
@@ -95,7 +96,7 @@ int Cat(const std::vector<std::string>& args) {
 
 } // namespace
 
-int RunBf(const std::vector<std::string>& args) {
+int RunBf(const std::vector<std::string> &args) {
     if (args.empty())
         return Usage();
     if (args[0] == "pack")

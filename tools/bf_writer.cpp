@@ -11,7 +11,7 @@ namespace tools {
 
 namespace {
 
-void PutU32(std::string& out, uint32_t value) {
+void PutU32(std::string &out, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -22,8 +22,9 @@ struct Counts {
 };
 
 // Appends the files' bytes to data in table order, remembering each file's offset.
-void WriteData(const std::vector<BfNode>& nodes, std::string& data, std::vector<uint32_t>& offsets, Counts& counts) {
-    for (const BfNode& node : nodes) {
+void WriteData(const std::vector<BfNode> &nodes, std::string &data, std::vector<uint32_t> &offsets,
+               Counts &counts) {
+    for (const BfNode &node : nodes) {
         if (node.directory) {
             ++counts.directories;
             WriteData(node.children, data, offsets, counts);
@@ -35,10 +36,10 @@ void WriteData(const std::vector<BfNode>& nodes, std::string& data, std::vector<
     }
 }
 
-void WriteBlock(const std::vector<BfNode>& nodes, std::string& toc, const std::vector<uint32_t>& offsets,
-                size_t& nextFile) {
+void WriteBlock(const std::vector<BfNode> &nodes, std::string &toc, const std::vector<uint32_t> &offsets,
+                size_t &nextFile) {
     PutU32(toc, static_cast<uint32_t>(nodes.size()));
-    for (const BfNode& node : nodes) {
+    for (const BfNode &node : nodes) {
         PutU32(toc, static_cast<uint32_t>(node.name.size()));
         toc += node.name;
         PutU32(toc, node.directory ? 1u : 2u);
@@ -52,7 +53,7 @@ void WriteBlock(const std::vector<BfNode>& nodes, std::string& toc, const std::v
     }
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
+bool ReadWholeFile(const std::filesystem::path &path, std::string &out) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -60,7 +61,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
     return !in.bad();
 }
 
-bool TreeFromFolder(const std::filesystem::path& folder, std::vector<BfNode>& nodes, std::string& error) {
+bool TreeFromFolder(const std::filesystem::path &folder, std::vector<BfNode> &nodes, std::string &error) {
     std::error_code ec;
     std::vector<std::filesystem::directory_entry> entries;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -69,9 +70,10 @@ bool TreeFromFolder(const std::filesystem::path& folder, std::vector<BfNode>& no
         error = "cannot list " + folder.string() + ": " + ec.message();
         return false;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
-    for (const auto& entry : entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+        return a.path().filename().string() < b.path().filename().string();
+    });
+    for (const auto &entry : entries) {
         BfNode node;
         node.name = entry.path().filename().string();
         if (entry.is_directory(ec)) {
@@ -89,9 +91,11 @@ bool TreeFromFolder(const std::filesystem::path& folder, std::vector<BfNode>& no
 
 } // namespace
 
-std::string BfIdentification() { return std::string("ZarnBF - 2.01.0") + '\x1A'; }
+std::string BfIdentification() {
+    return std::string("ZarnBF - 2.01.0") + '\x1A';
+}
 
-std::string BuildBfArchive(const std::vector<BfNode>& root) {
+std::string BuildBfArchive(const std::vector<BfNode> &root) {
     std::string data;
     std::vector<uint32_t> offsets;
     Counts counts;
@@ -110,10 +114,10 @@ std::string BuildBfArchive(const std::vector<BfNode>& root) {
     return out;
 }
 
-std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std::string>> &files) {
     std::vector<BfNode> root;
-    for (const auto& [path, bytes] : files) {
-        std::vector<BfNode>* level = &root;
+    for (const auto &[path, bytes] : files) {
+        std::vector<BfNode> *level = &root;
         size_t start = 0;
         for (;;) {
             size_t sep = path.find_first_of("\\/", start);
@@ -129,7 +133,7 @@ std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std
             if (part.empty())
                 continue;
             auto it = std::find_if(level->begin(), level->end(),
-                                   [&](const BfNode& n) { return n.directory && n.name == part; });
+                                   [&](const BfNode &n) { return n.directory && n.name == part; });
             if (it == level->end()) {
                 BfNode folder;
                 folder.name = part;
@@ -143,7 +147,7 @@ std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std
     return root;
 }
 
-bool WriteBfArchive(const std::string& path, const std::vector<BfNode>& root, std::string& error) {
+bool WriteBfArchive(const std::string &path, const std::vector<BfNode> &root, std::string &error) {
     std::string bytes = BuildBfArchive(root);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -159,7 +163,7 @@ bool WriteBfArchive(const std::string& path, const std::vector<BfNode>& root, st
     return true;
 }
 
-bool PackBfFolder(const std::string& folder, const std::string& out, std::string& error) {
+bool PackBfFolder(const std::string &folder, const std::string &out, std::string &error) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         error = folder + " is not a folder";

@@ -20,15 +20,15 @@ std::string BfIdentification();
 
 // The whole archive for a root holding these entries. The files' bytes follow the header in the
 // order the table lists them.
-std::string BuildBfArchive(const std::vector<BfNode>& root);
+std::string BuildBfArchive(const std::vector<BfNode> &root);
 
 // A tree from (path, bytes) pairs; paths separate folders with '\' or '/'. Folders and files keep
 // the order in which they first appear.
-std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std::string>>& files);
+std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std::string>> &files);
 
-bool WriteBfArchive(const std::string& path, const std::vector<BfNode>& root, std::string& error);
+bool WriteBfArchive(const std::string &path, const std::vector<BfNode> &root, std::string &error);
 
 // Every file and folder under folder, entries of each folder in byte order of their names.
-bool PackBfFolder(const std::string& folder, const std::string& out, std::string& error);
+bool PackBfFolder(const std::string &folder, const std::string &out, std::string &error);
 
 } // namespace tools

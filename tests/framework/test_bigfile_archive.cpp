@@ -51,13 +51,13 @@ TEST(BigFileFormat, TheWriterProducesTheExampleArchiveByteForByte) {
 class BigFileArchive : public ::testing::Test {
 protected:
     // Writes the bytes as an archive file and opens it.
-    bool Load(const std::string& bytes, int32_t handles = 256) {
+    bool Load(const std::string &bytes, int32_t handles = 256) {
         path_ = dir_.Put("test.bf", bytes);
         archive_ = std::make_unique<CBfArchive>(handles);
         archive_->Init(kBfVersion);
         return archive_->Open(path_.c_str());
     }
-    int32_t OpenEntry(const char* name) {
+    int32_t OpenEntry(const char *name) {
         int32_t h = -1;
         return archive_->OpenFile(name, &h, kBfBinary) ? h : -1;
     }
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(BigFileArchive, NamesAreFoundIgnoringCaseWithEitherSeparator) {
     ASSERT_TRUE(Load(ExampleBytes()));
-    for (const char* name : {"Sound\\a.wav", "SOUND\\A.WAV", "sound/a.wav", "\\Sound\\a.wav", "/sound//a.wav",
+    for (const char *name : {"Sound\\a.wav", "SOUND\\A.WAV", "sound/a.wav", "\\Sound\\a.wav", "/sound//a.wav",
                              "C:\\Sound\\a.wav"}) {
         int32_t h = OpenEntry(name);
         ASSERT_GE(h, 0) << name;
@@ -250,7 +250,7 @@ TEST_F(BigFileArchive, TheDirectoryStackHolds256) {
 TEST_F(BigFileArchive, ChangeDirPathMovesOnlyWhenEveryPartExists) {
     ASSERT_TRUE(Load(Archive({{"a\\b\\f", "1"}})));
     EXPECT_TRUE(archive_->ChangeDirPath("A\\B"));
-    BfDirectory* b = archive_->GetCurrentDir();
+    BfDirectory *b = archive_->GetCurrentDir();
     EXPECT_FALSE(archive_->ChangeDirPath("x"));
     EXPECT_EQ(archive_->GetCurrentDir(), b);
     EXPECT_TRUE(archive_->ChangeDirPath("/a"));
@@ -268,20 +268,23 @@ TEST(BigFileLibrary, AnotherVersionIsWarnedAboutAndAccepted) {
     CBfArchive archive(4);
     EXPECT_TRUE(archive.Init(2051));
     host::SetBoxLog("");
-    EXPECT_EQ(bftest::ReadAll(log), "[WARNING...] ZARNBF.H reports to be at version 2052\nand LIBRARY indicates "
-                                    "version 2051.\nCheck out for updated library\nat technical direction "
-                                    "offices.\n");
+    EXPECT_EQ(bftest::ReadAll(log),
+              "[WARNING...] ZARNBF.H reports to be at version 2052\nand LIBRARY indicates "
+              "version 2051.\nCheck out for updated library\nat technical direction "
+              "offices.\n");
     EXPECT_STREQ(archive.GetBanner(), "Zarn BigFile Library Version 2.05.2");
 }
 
 // Damaged tables of contents: each gives an error, never a crash or a huge allocation.
 struct Damage {
-    const char* name;
+    const char *name;
     std::string (*make)();
     int32_t detail;
 };
 
-std::string Truncated() { return ExampleBytes().substr(0, 80); }
+std::string Truncated() {
+    return ExampleBytes().substr(0, 80);
+}
 std::string HugeCount() {
     std::string b = ExampleBytes();
     bftest::PutU32(b, 42, 0x7FFFFFFF);
@@ -307,7 +310,9 @@ std::string TablePastTheFile() {
     bftest::PutU32(b, 24, 4000);
     return b;
 }
-std::string ShortHeader() { return ExampleBytes().substr(0, 20); }
+std::string ShortHeader() {
+    return ExampleBytes().substr(0, 20);
+}
 std::string DeepNesting() {
     tools::BfNode node;
     node.name = "f";
@@ -332,14 +337,13 @@ TEST_P(DamagedArchive, IsRefusedWithAReadError) {
     EXPECT_EQ(OpenEntry("Sound\\a.wav"), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, DamagedArchive,
-                         ::testing::Values(Damage{"Truncated", &Truncated, 5}, Damage{"HugeCount", &HugeCount, 1},
-                                           Damage{"HugeNameLength", &HugeNameLength, 2},
-                                           Damage{"BadFlags", &BadFlags, 4},
-                                           Damage{"RecordPastTheFile", &RecordPastTheFile, 5},
-                                           Damage{"TablePastTheFile", &TablePastTheFile, 1},
-                                           Damage{"ShortHeader", &ShortHeader, 1},
-                                           Damage{"DeepNesting", &DeepNesting, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DamagedArchive,
+    ::testing::Values(Damage{"Truncated", &Truncated, 5}, Damage{"HugeCount", &HugeCount, 1},
+                      Damage{"HugeNameLength", &HugeNameLength, 2}, Damage{"BadFlags", &BadFlags, 4},
+                      Damage{"RecordPastTheFile", &RecordPastTheFile, 5},
+                      Damage{"TablePastTheFile", &TablePastTheFile, 1},
+                      Damage{"ShortHeader", &ShortHeader, 1}, Damage{"DeepNesting", &DeepNesting, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(BigFileChannel, AnArchiveThatDoesNotOpenThrows) {
     try {
         CBigFile::CChannel channel(missing.c_str(), 1);
         FAIL() << "no exception";
-    } catch (const std::domain_error& e) {
+    } catch (const std::domain_error &e) {
         std::string text = e.what();
         EXPECT_EQ(text.rfind("CBigFile::CChannel::CChannel(): open() failed...", 0), 0u) << text;
         EXPECT_NE(text.find(missing), std::string::npos) << text;
@@ -46,7 +46,7 @@ TEST_F(BigFileChannel, AnArchiveThatDoesNotOpenThrows) {
 }
 
 TEST_F(BigFileChannel, ReadingMoreThanRemainsFailsAfterReadingWhatRemained) {
-    CBigFile::EntryHandle* entry = channel_->OpenEntry("SOUND\\A.WAV");
+    CBigFile::EntryHandle *entry = channel_->OpenEntry("SOUND\\A.WAV");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(channel_->GetEntrySize(entry), 10u);
     ASSERT_TRUE(channel_->Seek(entry, 7, 0));
@@ -76,7 +76,7 @@ TEST_F(BigFileChannel, FindEntryGivesTheRecordOfAFileOnly) {
     EXPECT_EQ(record.reserved, 0u);
     EXPECT_EQ(record.zero, 0u);
     // Straight from the archive file at offset + 32.
-    host::File& file = channel_->GetArchiveFile();
+    host::File &file = channel_->GetArchiveFile();
     ASSERT_EQ(file.Seek(record.offset + 32, host::File::kBegin), record.offset + 32);
     std::string bytes(11, '\0');
     ASSERT_EQ(file.Read(bytes.data(), 11), 11u);
@@ -95,11 +95,11 @@ protected:
     void SetUp() override {
         BigFileChannel::SetUp();
         stream_.reset(channel_->CreateIStream());
-        buf_ = dynamic_cast<CBigFileStreamBuf*>(stream_->rdbuf());
+        buf_ = dynamic_cast<CBigFileStreamBuf *>(stream_->rdbuf());
         ASSERT_NE(buf_, nullptr);
     }
     std::unique_ptr<std::istream> stream_;
-    CBigFileStreamBuf* buf_ = nullptr;
+    CBigFileStreamBuf *buf_ = nullptr;
 };
 
 TEST_F(BigFileStream, ReadsAnEntryLikeAFile) {

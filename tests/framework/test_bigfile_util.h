@@ -25,12 +25,12 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
 
     std::string Path() const { return path_.string(); }
     // The path of a name inside the folder ('/'-separated), its folders created.
-    std::string Put(const std::string& name, const std::string& bytes) const {
+    std::string Put(const std::string &name, const std::string &bytes) const {
         std::filesystem::path p = path_ / name;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -42,16 +42,16 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string ReadAll(const std::string& path) {
+inline std::string ReadAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string Archive(const std::vector<std::pair<std::string, std::string>>& files) {
+inline std::string Archive(const std::vector<std::pair<std::string, std::string>> &files) {
     return tools::BuildBfArchive(tools::BfTreeFromFiles(files));
 }
 
-inline void PutU32(std::string& bytes, size_t at, uint32_t value) {
+inline void PutU32(std::string &bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <stdexcept>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -34,8 +34,8 @@ protected:
         SetBigFileMode(false);
         ClearDataRoots();
     }
-    std::string Root(const std::string& name) { return dir_.Path() + "\\" + name + "\\"; }
-    std::string ReadWhole(const char* name, bool forceDisk = false, int32_t* root = nullptr) {
+    std::string Root(const std::string &name) { return dir_.Path() + "\\" + name + "\\"; }
+    std::string ReadWhole(const char *name, bool forceDisk = false, int32_t *root = nullptr) {
         CDataFile f;
         if (!f.Open(name, DF_READ | DF_SHARE_DENY_WRITE, forceDisk))
             return "<missing>";
@@ -171,7 +171,7 @@ TEST_P(DataFileSeek, SeeksReadsAndSizesAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndArchive, DataFileSeek, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Disk" : "Archive"; });
+                         [](const auto &info) { return info.param ? "Disk" : "Archive"; });
 
 TEST_F(DataFiles, ExistsAndSizesByNameInBothModes) {
     uint32_t size = 0;
@@ -212,7 +212,7 @@ TEST_F(DataFiles, BigFileModeNeedsEveryRootsArchive) {
     try {
         SetBigFileMode(true);
         FAIL() << "no exception";
-    } catch (const std::domain_error& e) {
+    } catch (const std::domain_error &e) {
         EXPECT_EQ(std::string(e.what()).rfind("CBigFile::CChannel::CChannel(): open() failed...", 0), 0u);
     }
     EXPECT_FALSE(GetBigFileMode());
@@ -246,10 +246,10 @@ TEST_F(DataFiles, PrintfCutsLongOutputAt1023Characters) {
 
 TEST_F(DataFiles, TheChannelGivesStreamsOverItsArchive) {
     SetBigFileMode(true);
-    CBigFile::CChannel* channel = FindChannel(0);
+    CBigFile::CChannel *channel = FindChannel(0);
     ASSERT_NE(channel, nullptr);
     std::unique_ptr<std::istream> stream(channel->CreateIStream());
-    auto* buf = static_cast<CBigFileStreamBuf*>(stream->rdbuf());
+    auto *buf = static_cast<CBigFileStreamBuf *>(stream->rdbuf());
     ASSERT_NE(buf->Open("sound\\a.wav", std::ios::in | std::ios::binary), nullptr);
     std::string text;
     *stream >> text;
@@ -258,7 +258,7 @@ TEST_F(DataFiles, TheChannelGivesStreamsOverItsArchive) {
 
 // The sound thread streams from the same archive as the main thread: two threads read two entries
 // in small pieces with seeks, while a third looks folders up, and both entries come out whole.
-uint64_t Checksum(const std::string& bytes) {
+uint64_t Checksum(const std::string &bytes) {
     uint64_t sum = 1469598103934665603ull;
     for (unsigned char c : bytes)
         sum = (sum ^ c) * 1099511628211ull;
@@ -283,7 +283,7 @@ TEST(DataFileThreads, TwoThreadsReadTwoEntriesOfOneArchiveAtOnce) {
     ASSERT_TRUE(AddDataRoot((dir.Path() + "\\inst\\").c_str()));
     SetBigFileMode(true);
 
-    auto reader = [](const char* name, uint64_t* out) {
+    auto reader = [](const char *name, uint64_t *out) {
         for (int pass = 0; pass < 3; ++pass) {
             CDataFile f;
             if (!f.Open(name, DF_READ | DF_SHARE_DENY_WRITE))

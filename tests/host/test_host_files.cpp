@@ -14,22 +14,23 @@ class HostFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        root_ = fs::temp_directory_path() / ("tbo_files_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        root_ =
+            fs::temp_directory_path() / ("tbo_files_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         fs::create_directories(root_);
     }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    std::string Put(const std::string& name, const std::string& bytes) {
+    std::string Put(const std::string &name, const std::string &bytes) {
         fs::path p = root_ / name;
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
     // An engine-style name: the root with backslashes after it.
-    std::string Engine(const std::string& tail) { return root_.string() + "\\" + tail; }
-    std::string Read(const std::string& path) {
+    std::string Engine(const std::string &tail) { return root_.string() + "\\" + tail; }
+    std::string Read(const std::string &path) {
         host::File f;
         if (!f.Open(path, host::File::kRead))
             return "<missing>";
@@ -78,7 +79,8 @@ TEST_F(HostFiles, FilesAddedOrReplacedAfterAListingAreSeen) {
 TEST_F(HostFiles, CreatingGoesIntoTheFolderThatMatchesIgnoringCase) {
     Put("profile/keep", "");
     host::File f;
-    ASSERT_TRUE(f.Open(Engine("PROFILE\\Save.sav"), host::File::kWrite, host::File::Disposition::CreateAlways));
+    ASSERT_TRUE(
+        f.Open(Engine("PROFILE\\Save.sav"), host::File::kWrite, host::File::Disposition::CreateAlways));
     EXPECT_EQ(f.Write("hello", 5), 5u);
     EXPECT_TRUE(f.Close());
     EXPECT_TRUE(fs::exists(root_ / "profile/Save.sav"));

@@ -16,7 +16,8 @@ class BfCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        root_ = fs::temp_directory_path() / ("tbo_bfcmd_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        root_ =
+            fs::temp_directory_path() / ("tbo_bfcmd_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         Put("in/Sound/a.wav", "0123456789");
         Put("in/Sound/b.wav", std::string("\0\x01\xFF", 3));
         Put("in/top.txt", "top");
@@ -27,7 +28,7 @@ protected:
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    void Put(const std::string& name, const std::string& bytes) {
+    void Put(const std::string &name, const std::string &bytes) {
         fs::create_directories((root_ / name).parent_path());
         std::ofstream(root_ / name, std::ios::binary) << bytes;
     }
@@ -35,7 +36,7 @@ protected:
         int code;
         std::string out, err;
     };
-    Output Run(const std::vector<std::string>& args) {
+    Output Run(const std::vector<std::string> &args) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int code = tools::RunBf(args);
