@@ -1,0 +1,434 @@
+#include "host/text.h"
+
+#include "host/files.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0)
+            lib = nullptr;
+        return lib;
+    }();
+    return library;
+}
+
+bool FontConfigReady() {
+    static bool ready = FcInit() == FcTrue;
+    return ready;
+}
+
+struct Registration {
+    std::string file; // path on disk
+    int count = 0;
+};
+
+std::map<std::string, Registration> &Registrations() {
+    static std::map<std::string, Registration> registrations;
+    return registrations;
+}
+
+struct Glyph {
+    int32_t advance = 0;
+    int32_t left = 0; // bitmap origin relative to the pen
+    int32_t top = 0;  // rows above the baseline
+    int32_t width = 0;
+    int32_t rows = 0;
+    std::vector<uint8_t> coverage; // width * rows, 0..255
+};
+
+// A channel of a 16-bit pixel layout.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(uint32_t m) : mask(m) {
+        if (!m)
+            return;
+        while (!((m >> shift) & 1))
+            ++shift;
+        while ((m >> (shift + bits)) & 1)
+            ++bits;
+    }
+    uint32_t Expand(uint32_t pixel) const {
+        if (!bits)
+            return 0;
+        uint32_t v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return v >> (bits - 8);
+        uint32_t max = (1u << bits) - 1;
+        return (v * 255 + max / 2) / max;
+    }
+    uint32_t Pack(uint32_t v8) const {
+        if (!bits)
+            return 0;
+        uint32_t v = bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits);
+        return (v << shift) & mask;
+    }
+};
+
+} // namespace
+
+class TextFont {
+public:
+    ~TextFont() {
+        if (face)
+            FT_Done_Face(face);
+    }
+
+    const Glyph &GetGlyph(char32_t codePoint) {
+        auto it = glyphs.find(codePoint);
+        if (it != glyphs.end())
+            return it->second;
+        Glyph g;
+        FT_UInt index = FT_Get_Char_Index(face, codePoint);
+        FT_Int32 flags =
+            antialiased ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
+        if (FT_Load_Glyph(face, index, flags) == 0) {
+            FT_GlyphSlot slot = face->glyph;
+            if (emboldenSynthetic)
+                FT_GlyphSlot_Embolden(slot);
+            if (obliqueSynthetic)
+                FT_GlyphSlot_Oblique(slot);
+            g.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+            if (FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+                const FT_Bitmap &bm = slot->bitmap;
+                g.left = slot->bitmap_left;
+                g.top = slot->bitmap_top;
+                g.width = static_cast<int32_t>(bm.width);
+                g.rows = static_cast<int32_t>(bm.rows);
+                g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+                for (int32_t y = 0; y < g.rows; ++y) {
+                    const unsigned char *row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+                    for (int32_t x = 0; x < g.width; ++x) {
+                        uint8_t c;
+                        if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                            c = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                        else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                            c = row[x];
+                        else
+                            c = 0;
+                        g.coverage[static_cast<size_t>(y) * g.width + x] = c;
+                    }
+                }
+            }
+        }
+        return glyphs.emplace(codePoint, std::move(g)).first->second;
+    }
+
+    FT_Face face = nullptr;
+    std::string file;
+    std::string family;
+    FontMetrics metrics;
+    bool antialiased = true;
+    bool underline = false;
+    bool strikeout = false;
+    bool emboldenSynthetic = false;
+    bool obliqueSynthetic = false;
+    int32_t underlinePosition = 1; // rows below the baseline
+    int32_t underlineThickness = 1;
+    int32_t strikeoutPosition = 0; // rows above the baseline
+    int32_t strikeoutThickness = 1;
+    std::unordered_map<char32_t, Glyph> glyphs;
+};
+
+namespace {
+
+bool FindThroughFontConfig(const FontRequest &request, std::string &file, int &index, bool &bold,
+                           bool &italic) {
+    if (!FontConfigReady())
+        return false;
+    FcPattern *pattern = FcPatternCreate();
+    if (!pattern)
+        return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(request.face.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return false;
+    FcChar8 *path = nullptr;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+    if (ok) {
+        file = reinterpret_cast<const char *>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
+            index = 0;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        bold = weight >= FC_WEIGHT_DEMIBOLD;
+        italic = slant != FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+int32_t RoundDiv(double value) {
+    return static_cast<int32_t>(std::lround(value));
+}
+
+// Sizes the face the way the original's font mapper did: a positive height is the cell height,
+// ascent plus descent of the font's Windows metrics; a negative one the em height.
+bool SizeFace(TextFont &font, int32_t height) {
+    FT_Face face = font.face;
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+        return false;
+    double upem = face->units_per_EM;
+    double ascentUnits = face->ascender, descentUnits = -face->descender;
+    if (const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+        if (os2->usWinAscent + os2->usWinDescent > 0) {
+            ascentUnits = os2->usWinAscent;
+            descentUnits = os2->usWinDescent;
+        }
+    }
+    double cellUnits = ascentUnits + descentUnits;
+    if (cellUnits <= 0)
+        cellUnits = upem;
+    if (height == 0)
+        height = 12;
+    int32_t ppem;
+    if (height > 0) {
+        ppem = std::max(1, RoundDiv(height * upem / cellUnits));
+        font.metrics.ascent = RoundDiv(ascentUnits * height / cellUnits);
+        font.metrics.descent = height - font.metrics.ascent;
+    } else {
+        ppem = -height;
+        font.metrics.ascent = RoundDiv(ascentUnits * ppem / upem);
+        font.metrics.descent = RoundDiv(descentUnits * ppem / upem);
+    }
+    font.metrics.height = font.metrics.ascent + font.metrics.descent;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0)
+        return false;
+    double scale = ppem / upem;
+    font.underlinePosition = std::max(1, RoundDiv(-face->underline_position * scale));
+    font.underlineThickness = std::max(1, RoundDiv(face->underline_thickness * scale));
+    font.strikeoutPosition = RoundDiv(font.metrics.ascent / 3.0);
+    font.strikeoutThickness = font.underlineThickness;
+    if (const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+        if (os2->yStrikeoutSize > 0) {
+            font.strikeoutPosition = RoundDiv(os2->yStrikeoutPosition * scale);
+            font.strikeoutThickness = std::max(1, RoundDiv(os2->yStrikeoutSize * scale));
+        }
+    }
+    return true;
+}
+
+// Code points of a UTF-16 text; a lone surrogate becomes U+FFFD.
+std::vector<char32_t> CodePoints(const char16_t *text, size_t length) {
+    std::vector<char32_t> out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+TextRect Intersect(const TextRect &a, const TextRect &b) {
+    TextRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
+}
+
+uint16_t *PixelAt(const TextTarget &target, int32_t x, int32_t y) {
+    return reinterpret_cast<uint16_t *>(reinterpret_cast<uint8_t *>(target.pixels) +
+                                        static_cast<ptrdiff_t>(y) * target.pitch) +
+           x;
+}
+
+} // namespace
+
+bool AddFontFile(const std::string &name) {
+    auto &regs = Registrations();
+    auto it = regs.find(name);
+    if (it != regs.end()) {
+        ++it->second.count;
+        return true;
+    }
+    FT_Library lib = Library();
+    if (!lib)
+        return false;
+    std::string path = ResolvePath(name);
+    FT_Face face = nullptr;
+    if (path.empty() || FT_New_Face(lib, path.c_str(), 0, &face) != 0)
+        return false;
+    FT_Done_Face(face);
+    regs[name] = Registration{path, 1};
+    return true;
+}
+
+bool RemoveFontFile(const std::string &name) {
+    auto &regs = Registrations();
+    auto it = regs.find(name);
+    if (it == regs.end())
+        return false;
+    if (--it->second.count == 0)
+        regs.erase(it);
+    return true;
+}
+
+TextFont *OpenFont(const FontRequest &request) {
+    FT_Library lib = Library();
+    if (!lib)
+        return nullptr;
+    std::string file;
+    int index = 0;
+    bool bold = false, italic = false, styleFromFace = false;
+    auto reg = Registrations().find(request.face);
+    if (reg != Registrations().end()) {
+        file = reg->second.file;
+        styleFromFace = true;
+    } else if (!FindThroughFontConfig(request, file, index, bold, italic)) {
+        return nullptr;
+    }
+    auto font = std::make_unique<TextFont>();
+    if (FT_New_Face(lib, file.c_str(), index, &font->face) != 0) {
+        font->face = nullptr;
+        return nullptr;
+    }
+    if (styleFromFace) {
+        bold = (font->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        italic = (font->face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    }
+    font->file = file;
+    font->family = font->face->family_name ? font->face->family_name : "";
+    font->antialiased = request.antialiased;
+    font->underline = request.underline;
+    font->strikeout = request.strikeout;
+    font->emboldenSynthetic = request.bold && !bold;
+    font->obliqueSynthetic = request.italic && !italic;
+    if (!SizeFace(*font, request.height))
+        return nullptr;
+    return font.release();
+}
+
+void CloseFont(TextFont *font) {
+    delete font;
+}
+
+FontMetrics GetFontMetrics(const TextFont *font) {
+    return font ? font->metrics : FontMetrics{};
+}
+std::string GetFontFile(const TextFont *font) {
+    return font ? font->file : std::string();
+}
+std::string GetFontFamily(const TextFont *font) {
+    return font ? font->family : std::string();
+}
+
+int32_t MeasureText(TextFont *font, const char16_t *text, size_t length) {
+    if (!font || !text)
+        return 0;
+    int32_t width = 0;
+    for (char32_t c : CodePoints(text, length))
+        width += font->GetGlyph(c).advance;
+    return width;
+}
+
+bool GetGlyphAbc(TextFont *font, char32_t codePoint, GlyphAbc &abc) {
+    if (!font)
+        return false;
+    const Glyph &g = font->GetGlyph(codePoint);
+    abc.a = g.left;
+    abc.b = static_cast<uint32_t>(g.width);
+    abc.c = g.advance - g.left - g.width;
+    return true;
+}
+
+void FillRectangle(const TextTarget &target, const TextRect &rect, uint32_t rgb) {
+    if (!target.pixels)
+        return;
+    TextRect r = Intersect(rect, TextRect{0, 0, target.width, target.height});
+    Channel red(target.redMask), green(target.greenMask), blue(target.blueMask);
+    uint16_t value = static_cast<uint16_t>(red.Pack((rgb >> 16) & 0xFF) | green.Pack((rgb >> 8) & 0xFF) |
+                                           blue.Pack(rgb & 0xFF));
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        uint16_t *p = PixelAt(target, r.left, y);
+        std::fill(p, p + (r.right - r.left), value);
+    }
+}
+
+void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, const char16_t *text,
+              size_t length, uint32_t rgb, const TextRect &clip) {
+    if (!font || !target.pixels || !text)
+        return;
+    TextRect area = Intersect(clip, TextRect{0, 0, target.width, target.height});
+    if (area.left >= area.right || area.top >= area.bottom)
+        return;
+    Channel red(target.redMask), green(target.greenMask), blue(target.blueMask);
+    const uint32_t sr = (rgb >> 16) & 0xFF, sg = (rgb >> 8) & 0xFF, sb = rgb & 0xFF;
+    const uint16_t solid = static_cast<uint16_t>(red.Pack(sr) | green.Pack(sg) | blue.Pack(sb));
+    auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
+        if (coverage == 0 || px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+            return;
+        uint16_t *p = PixelAt(target, px, py);
+        if (coverage >= 255) {
+            *p = solid;
+            return;
+        }
+        auto mix = [&](const Channel &ch, uint32_t source) {
+            int32_t d = static_cast<int32_t>(ch.Expand(*p));
+            int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
+            return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
+        };
+        *p = static_cast<uint16_t>(mix(red, sr) | mix(green, sg) | mix(blue, sb));
+    };
+    const int32_t baseline = y + font->metrics.ascent;
+    int32_t pen = x;
+    for (char32_t c : CodePoints(text, length)) {
+        const Glyph &g = font->GetGlyph(c);
+        int32_t gx = pen + g.left, gy = baseline - g.top;
+        if (gx < area.right && gx + g.width > area.left && gy < area.bottom && gy + g.rows > area.top) {
+            for (int32_t row = 0; row < g.rows; ++row) {
+                const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
+                for (int32_t col = 0; col < g.width; ++col)
+                    plot(gx + col, gy + row, cov[col]);
+            }
+        }
+        pen += g.advance;
+    }
+    auto line = [&](int32_t top, int32_t thickness) {
+        for (int32_t row = top; row < top + thickness; ++row) {
+            for (int32_t col = x; col < pen; ++col)
+                plot(col, row, 255);
+        }
+    };
+    if (font->underline)
+        line(baseline + font->underlinePosition - font->underlineThickness / 2, font->underlineThickness);
+    if (font->strikeout)
+        line(baseline - font->strikeoutPosition, font->strikeoutThickness);
+}
+
+} // namespace host

@@ -1,0 +1,81 @@
+#pragma once
+// Fonts and text drawing: the engine's GDI-style text functions draw through here. Fonts are found
+// by family name through the system's font configuration ("arial" gives the metric-compatible
+// Liberation Sans) or opened from a font file registered with AddFontFile; glyphs are rendered by
+// FreeType and drawn into 16-bit pixel buffers. Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+struct FontRequest {
+    std::string face; // UTF-8 family name, or the name a font file was registered under
+    // > 0: cell height in pixels (ascent + descent); < 0: em height; 0: 12-pixel cell.
+    int32_t height = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    bool antialiased = true; // grey coverage blended into the target; else one-bit glyphs
+};
+
+class TextFont;
+
+// Registers a font file (an engine path) under that name, counted; a request whose face is the
+// name opens the file. False when the file cannot be read as a font.
+bool AddFontFile(const std::string &name);
+// Takes one registration back; false when the name is not registered.
+bool RemoveFontFile(const std::string &name);
+
+// Null when no font can be opened.
+TextFont *OpenFont(const FontRequest &request);
+void CloseFont(TextFont *font);
+
+struct FontMetrics {
+    int32_t ascent = 0;  // cell top to baseline
+    int32_t descent = 0; // baseline to cell bottom
+    int32_t height = 0;  // ascent + descent
+};
+FontMetrics GetFontMetrics(const TextFont *font);
+// The file the font was opened from, and its family name.
+std::string GetFontFile(const TextFont *font);
+std::string GetFontFamily(const TextFont *font);
+
+// Sum of the glyph advances of a UTF-16 text, in pixels.
+int32_t MeasureText(TextFont *font, const char16_t *text, size_t length);
+
+struct GlyphAbc {
+    int32_t a = 0;  // space before the glyph's box
+    uint32_t b = 0; // width of the box
+    int32_t c = 0;  // space after it
+};
+bool GetGlyphAbc(TextFont *font, char32_t codePoint, GlyphAbc &abc);
+
+// A 16-bit pixel buffer and how its pixels hold red, green and blue.
+struct TextTarget {
+    uint16_t *pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0; // bytes per row
+    uint32_t redMask = 0xF800;
+    uint32_t greenMask = 0x07E0;
+    uint32_t blueMask = 0x001F;
+};
+
+// A rectangle with exclusive right and bottom edges.
+struct TextRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// Draws the text with its cell's top-left corner at (x, y) in colour 0xRRGGBB, clipped to the clip
+// rectangle and the target. Underline and strikeout are drawn across the advance.
+void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, const char16_t *text,
+              size_t length, uint32_t rgb, const TextRect &clip);
+// Fills the rectangle, clipped to the target, with the colour 0xRRGGBB.
+void FillRectangle(const TextTarget &target, const TextRect &rect, uint32_t rgb);
+
+} // namespace host
