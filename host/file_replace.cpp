@@ -10,7 +10,7 @@
 
 namespace host {
 
-bool ReplaceFile(const std::string& source, const std::string& target, int* error) {
+bool ReplaceFile(const std::string &source, const std::string &target, int *error) {
     const std::string from = ResolvePath(source);
     const std::string to = ResolvePath(target);
     int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -37,7 +37,7 @@ bool ReplaceFile(const std::string& source, const std::string& target, int* erro
     return true;
 }
 
-bool RemoveFile(const std::string& path) {
+bool RemoveFile(const std::string &path) {
     const std::string resolved = ResolvePath(path);
     if (unlink(resolved.c_str()) != 0)
         return false;

@@ -8,9 +8,9 @@ namespace host {
 // Flushes the source to the disk, then renames it over the target in one step (both engine paths,
 // see ResolvePath; they must lie on one file system, as files of one folder do). On failure the
 // target is as it was and the source stays. False with errno-style detail in *error when given.
-bool ReplaceFile(const std::string& source, const std::string& target, int* error = nullptr);
+bool ReplaceFile(const std::string &source, const std::string &target, int *error = nullptr);
 
 // Removes one file. False when nothing was removed.
-bool RemoveFile(const std::string& path);
+bool RemoveFile(const std::string &path);
 
 } // namespace host
