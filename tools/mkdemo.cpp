@@ -1,30 +1,158 @@
 #include "tools/mkdemo.h"
 
+#include "framework/ini_file.h"
+#include "tools/bf_writer.h"
 #include "tools/commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace tools {
 
-bool MakeDemo(const std::string& folder, std::string& error) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The [Paths] folders that hold data below a data root; "Archive" (the saves) is always on disk.
+const char *const kDataFolderKeys[] = {"Modules Decor", "Script Decor", "Objets",    "Scenario", "Warps",
+                                       "Sound",         "Locale",       "Interface", "Screens",  "Movies",
+                                       "Effects",       "BaseDoc",      "BaseJeu"};
+
+bool IsSettingsFolder(const fs::path &relative) {
+    std::string first = relative.begin()->string();
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return first == "system";
+}
+
+fs::path FromEnginePath(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return fs::path(text);
+}
+
+bool Fail(std::string &error, const std::string &what, const std::error_code &ec) {
+    error = what + (ec ? ": " + ec.message() : std::string());
+    return false;
+}
+
+// A [Paths] folder name from the installation's settings file; empty when unset.
+std::string PathSetting(const std::string &iniFile, const char *key) {
+    char buffer[512];
+    ReadIniString(iniFile.c_str(), "Paths", key, buffer, sizeof buffer, "");
+    return buffer;
+}
+
+} // namespace
+
+std::string DemoSourceFolder() {
+    return (fs::path(__FILE__).parent_path().parent_path() / "demo").string();
+}
+
+bool MakeDemo(const std::string &folder, std::string &error) {
+    return MakeDemo(folder, DemoOptions{}, error);
+}
+
+bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string &error) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create " + folder + ": " + ec.message();
-        return false;
+    const fs::path install = folder;
+    fs::create_directories(install, ec);
+    if (ec)
+        return Fail(error, "cannot create " + folder, ec);
+    const fs::path source = DemoSourceFolder();
+    if (!fs::is_directory(source, ec))
+        return Fail(error, "demo sources not found at " + source.string(), ec);
+
+    // Data goes below the data root: the installation itself, or a staging folder packed at the end.
+    const fs::path stage = install / ".tbo_bigfile_stage";
+    const fs::path dataRoot = options.bigfile ? stage : install;
+    if (options.bigfile) {
+        fs::remove_all(stage, ec);
+        fs::create_directories(stage, ec);
+        if (ec)
+            return Fail(error, "cannot create " + stage.string(), ec);
+    } else {
+        fs::remove(install / "TBO_DD.BF", ec);
+    }
+
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec))
+            files.push_back(fs::relative(it->path(), source, ec));
+    }
+    if (ec)
+        return Fail(error, "cannot read " + source.string(), ec);
+    std::sort(files.begin(), files.end());
+    for (const fs::path &relative : files) {
+        fs::path target = (IsSettingsFolder(relative) ? install : dataRoot) / relative;
+        fs::create_directories(target.parent_path(), ec);
+        if (!ec)
+            fs::copy_file(source / relative, target, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return Fail(error, "cannot write " + target.string(), ec);
+    }
+
+    // The folders the settings name, so that every path the engine builds exists.
+    const std::string iniFile = folder + "\\System\\TAMBOATH.INI";
+    for (const char *key : kDataFolderKeys) {
+        std::string name = PathSetting(iniFile, key);
+        if (!name.empty())
+            fs::create_directories(dataRoot / FromEnginePath(name), ec);
+        if (ec)
+            return Fail(error, "cannot create the folder of [Paths] " + std::string(key), ec);
+    }
+    std::string archive = PathSetting(iniFile, "Archive");
+    if (!archive.empty())
+        fs::create_directories(install / FromEnginePath(archive), ec);
+    if (ec)
+        return Fail(error, "cannot create the save folder", ec);
+
+    // Each language folder gets its catalogs, voices and movies folders.
+    std::string locale = PathSetting(iniFile, "Locale");
+    std::string movies = PathSetting(iniFile, "Movies");
+    if (!locale.empty() && fs::is_directory(source / FromEnginePath(locale))) {
+        for (const fs::directory_entry &language :
+             fs::directory_iterator(source / FromEnginePath(locale), ec)) {
+            if (!language.is_directory())
+                continue;
+            fs::path base = dataRoot / FromEnginePath(locale) / language.path().filename();
+            for (const std::string &sub : {std::string("Catalogs"), std::string("Voices"), movies}) {
+                if (!sub.empty())
+                    fs::create_directories(base / FromEnginePath(sub), ec);
+                if (ec)
+                    return Fail(error, "cannot create the folders of " + base.string(), ec);
+            }
+        }
+    }
+
+    if (options.bigfile) {
+        if (!PackBfFolder(stage.string(), (install / "TBO_DD.BF").string(), error))
+            return false;
+        fs::remove_all(stage, ec);
+        if (!WriteIniInt(iniFile.c_str(), "Install", "UseBIF", 1))
+            return Fail(error, "cannot write " + iniFile, {});
     }
     return true;
 }
 
-int RunMkDemo(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fputs("usage: tbotool mkdemo DIR\n", stderr);
+int RunMkDemo(const std::vector<std::string> &args) {
+    DemoOptions options;
+    std::vector<std::string> rest;
+    for (const std::string &a : args) {
+        if (a == "--bigfile")
+            options.bigfile = true;
+        else
+            rest.push_back(a);
+    }
+    if (rest.size() != 1 || rest[0].rfind("--", 0) == 0) {
+        std::fputs("usage: tbotool mkdemo [--bigfile] DIR\n", stderr);
         return 64;
     }
     std::string error;
-    if (!MakeDemo(args[0], error)) {
+    if (!MakeDemo(rest[0], options, error)) {
         std::fprintf(stderr, "tbotool mkdemo: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,109 @@
+#include "framework/ini_file.h"
+#include "tools/commands.h"
+#include "tools/mkdemo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MkDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("tbo_demo_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        install_ = (root_ / "install").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string Ini() const { return install_ + "\\System\\TAMBOATH.INI"; }
+    std::string Setting(const char *section, const char *key) const {
+        char buffer[256];
+        ReadIniString(Ini().c_str(), section, key, buffer, sizeof buffer, "<missing>");
+        return buffer;
+    }
+    struct Output {
+        int code;
+        std::string out, err;
+    };
+    Output Run(const std::vector<std::string> &args) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int code = args.empty() || args[0] != "bf" ? tools::RunMkDemo(args)
+                                                   : tools::RunBf({args.begin() + 1, args.end()});
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        return {code, out, err};
+    }
+    fs::path root_;
+    std::string install_;
+};
+
+TEST_F(MkDemo, WritesTheSettingsFileTheEngineReads) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(install_) / "System" / "TAMBOATH.INI"));
+    EXPECT_EQ(Setting("Paths", "Locale"), "Locale");
+    EXPECT_EQ(Setting("Install", "Type"), "flat");
+    EXPECT_EQ(ReadIniInt(Ini().c_str(), "Install", "UseBIF", -1), 0);
+    EXPECT_EQ(Setting("Fonts", "InterfName"), "arial");
+}
+
+TEST_F(MkDemo, CreatesEveryFolderTheSettingsName) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    for (const char *key : {"Modules Decor", "Script Decor", "Objets", "Scenario", "Warps", "Sound", "Locale",
+                            "Interface", "Screens", "Movies", "Effects", "Archive", "BaseDoc", "BaseJeu"}) {
+        std::string name = Setting("Paths", key);
+        EXPECT_TRUE(fs::is_directory(fs::path(install_) / name)) << key << " = " << name;
+    }
+    fs::path english = fs::path(install_) / "Locale" / "english";
+    EXPECT_TRUE(fs::is_directory(english / "Catalogs"));
+    EXPECT_TRUE(fs::is_directory(english / "Voices"));
+    EXPECT_TRUE(fs::is_regular_file(english / "locale.ini"));
+    char type[16];
+    ReadIniString((install_ + "\\LOCALE\\English\\Locale.ini").c_str(), "Language", "Type", type, sizeof type,
+                  "");
+    EXPECT_STREQ(type, "full");
+}
+
+TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
+    ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
+    fs::path archive = fs::path(install_) / "TBO_DD.BF";
+    ASSERT_TRUE(fs::is_regular_file(archive));
+    EXPECT_EQ(ReadIniInt(Ini().c_str(), "Install", "UseBIF", 0), 1);
+    EXPECT_TRUE(fs::is_directory(fs::path(install_) / "Archive"));
+    EXPECT_FALSE(fs::exists(fs::path(install_) / "Locale"));
+    Output cat = Run({"bf", "cat", archive.string(), "Locale\\english\\locale.ini"});
+    EXPECT_EQ(cat.code, 0) << cat.err;
+    EXPECT_NE(cat.out.find("[Language]"), std::string::npos);
+    // Only the archive and the two on-disk folders remain at the root.
+    int entries = 0;
+    for (const auto &e : fs::directory_iterator(install_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3);
+}
+
+TEST_F(MkDemo, PlainRunAfterABigFileRunDropsTheArchive) {
+    ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
+    ASSERT_EQ(Run({install_}).code, 0);
+    EXPECT_FALSE(fs::exists(fs::path(install_) / "TBO_DD.BF"));
+    EXPECT_EQ(ReadIniInt(Ini().c_str(), "Install", "UseBIF", -1), 0);
+}
+
+TEST_F(MkDemo, RefusesAMissingOrExtraFolderArgument) {
+    EXPECT_EQ(Run({}).code, 64);
+    EXPECT_EQ(Run({"a", "b"}).code, 64);
+    EXPECT_EQ(Run({"--bigfile"}).code, 64);
+}
+
+} // namespace
