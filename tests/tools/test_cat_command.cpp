@@ -1,0 +1,65 @@
+#include "tools/catalog_writer.h"
+#include "tools/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / "tbo_catcmd";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    struct Output {
+        int code;
+        std::string out, err;
+    };
+    Output Run(const std::vector<std::string> &args) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int code = tools::RunCat(args);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        return {code, out, err};
+    }
+    fs::path dir_;
+};
+
+TEST_F(CatCommand, PrintsTheEntryAsUtf8WithItsLineBreaks) {
+    std::string path = (dir_ / "t.cat").string();
+    ASSERT_TRUE(tools::WriteCatalog(path, {{3, "Caf\xc3\xa9\nnoir"}}, tools::CatalogEncoding::Ansi));
+    Output r = Run({"get", path, "3"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Caf\xc3\xa9\nnoir\n");
+}
+
+TEST_F(CatCommand, AMissingEntryEndsWithCodeOneAndNothingOnStdout) {
+    std::string path = (dir_ / "t.cat").string();
+    ASSERT_TRUE(tools::WriteCatalog(path, {{3, "x"}}, tools::CatalogEncoding::Utf16));
+    Output r = Run({"get", path, "4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CatCommand, ASyntaxErrorPrintsTheEnginesFatalText) {
+    std::string path = (dir_ / "bad.cat").string();
+    ASSERT_TRUE(tools::WriteCatalogLines(path, {"ZARN_CATALOG", "1 oops"}, tools::CatalogEncoding::Ansi));
+    Output r = Run({"get", path, "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Catalog " + path + ",\n\n[ligne 2]: Erreur de syntaxe.\n");
+}
+
+TEST_F(CatCommand, ABadNumberIsAUsageError) {
+    EXPECT_EQ(Run({"get", "x.cat", "abc"}).code, 64);
+    EXPECT_EQ(Run({"put"}).code, 64);
+}
+
+} // namespace
