@@ -1,5 +1,7 @@
 #include "geometry/camera.h"
 
+#include "framework/save_archive.h"
+
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -54,6 +56,17 @@ GCamera::GCamera(const GCamera &other)
 
 GCamera *GCamera::Clone() const {
     return new (std::nothrow) GCamera(*this);
+}
+
+bool GCamera::Save() const {
+    SaveBeginObject();
+    SaveWriteString("Class", "GCamera");
+    SaveWriteInt("ID  ", id); // the key keeps the two trailing blanks that existing saves carry
+    SaveWriteBool("Active", IsActive());
+    SaveWriteBool("Fixed", fixed != 0);
+    SaveWriteBool("Locked", locked != 0);
+    SaveEndObject();
+    return true;
 }
 
 CCubeCamera::CCubeCamera(uint32_t faceSize)

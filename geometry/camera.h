@@ -20,6 +20,10 @@ public:
     ~GCamera() override = default;
 
     GCamera *Clone() const override;
+    // Writes the camera's object block (class, id, active, fixed, locked) into the open save
+    // archive. True whatever the writer answered: the writer remembers a failed line and the
+    // archive's close reports it.
+    bool Save() const;
 
     // The decimal number at the start of text, skipping leading blanks, with an optional sign;
     // 0 when none. Values beyond 32 bits saturate.

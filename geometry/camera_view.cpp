@@ -50,10 +50,10 @@ CCameraView::CCameraView() {
 
 CCameraView::CCameraView(const CCameraView &other)
     : focalX(other.focalX), focalY(other.focalY), centreX(other.centreX), centreY(other.centreY),
-      invFocalX(other.invFocalX), invFocalY(other.invFocalY), nearDist(other.nearDist), farDist(other.farDist),
-      edgeLeft(other.edgeLeft), edgeTop(other.edgeTop), edgeRight(other.edgeRight), edgeBottom(other.edgeBottom),
-      leftPlane(other.leftPlane), rightPlane(other.rightPlane), topPlane(other.topPlane),
-      bottomPlane(other.bottomPlane), depthA(other.depthA), depthB(other.depthB),
+      invFocalX(other.invFocalX), invFocalY(other.invFocalY), nearDist(other.nearDist),
+      farDist(other.farDist), edgeLeft(other.edgeLeft), edgeTop(other.edgeTop), edgeRight(other.edgeRight),
+      edgeBottom(other.edgeBottom), leftPlane(other.leftPlane), rightPlane(other.rightPlane),
+      topPlane(other.topPlane), bottomPlane(other.bottomPlane), depthA(other.depthA), depthB(other.depthB),
       frame(CFrame3D::CFrame3DCopy(other.frame)), fieldOfView(other.fieldOfView), width(other.width),
       height(other.height), aspectX(other.aspectX), aspectY(other.aspectY), viewTop(other.viewTop),
       viewBottom(other.viewBottom), viewRight(other.viewRight), viewLeft(other.viewLeft),
@@ -319,9 +319,9 @@ uint32_t CCameraView::ClipBoxInFrame(CFrame3D *boxFrame, const CBoundingBox &box
     ScaleQuotient(k, frame.worldScale, product);
     Vec3 h[3];
     for (int i = 0; i < 3; ++i)
-        h[i] = Quaternion::RotateInverse(frame.worldOrientation,
-                                         Quaternion::Rotate(boxFrame->worldOrientation,
-                                                            box.axes[i] * box.extents[i] * k));
+        h[i] = Quaternion::RotateInverse(
+            frame.worldOrientation,
+            Quaternion::Rotate(boxFrame->worldOrientation, box.axes[i] * box.extents[i] * k));
     float sphereRadius = 0.0f;
     if (Kind() == kProjectionParallel) {
         float scaled;

@@ -25,8 +25,8 @@ enum : uint32_t {
 enum : int32_t {
     kProjectionPerspective = 1,
     kProjectionParallel = 2,
-    kProjectionEye = 4,     // toward the eye point; far is measured back from the eye
-    kProjectionEyeFar = 8,  // toward the eye point, far as given
+    kProjectionEye = 4,    // toward the eye point; far is measured back from the eye
+    kProjectionEyeFar = 8, // toward the eye point, far as given
 };
 
 class CCameraView {

@@ -69,7 +69,8 @@ class CMeshObject3D : public CPlacedObject {
 public:
     // Key 0. The size is the model's radius in thousandths (0: computed by the build).
     CMeshObject3D(const char *name, int32_t id, int32_t modelScale, CModelLib *model, int32_t size,
-                  int32_t ownerValue, uint8_t placementFlag, uint8_t flagC, uint8_t activeFlag, uint8_t flagD);
+                  int32_t ownerValue, uint8_t placementFlag, uint8_t flagC, uint8_t activeFlag,
+                  uint8_t flagD);
     CMeshObject3D(const CMeshObject3D &) = delete;
     CMeshObject3D &operator=(const CMeshObject3D &) = delete;
     ~CMeshObject3D() override;
@@ -92,7 +93,7 @@ public:
     uint8_t markerFound = 0;
     // -1: the entity uses markerFound; otherwise bit 1 of this value instead.
     int32_t markerOverride = -1;
-    int32_t modelScale = 100; // percent
+    int32_t modelScale = 100;   // percent
     CModelLib *model = nullptr; // not owned
     float size = 0.0f;
     int32_t partCount = 0;

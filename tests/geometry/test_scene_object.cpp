@@ -179,7 +179,7 @@ TEST(MeshObject, DestructionFreesTablesPartsAndNestedFrameLists) {
     mesh->partCount = 2;
     mesh->partMaterialOverrides = new CObjList[2];
     mesh->partMaterialOverrides[1].Insert(new CNamedObject("wood", 0, 0));
-    mesh->parts = new CNamedFrame *[2]{&body, &arm};
+    mesh->parts = new CNamedFrame *[2] { &body, &arm };
     // An outside frame hung under a part must survive the object, under the world.
     CFrame3D attached = CFrame3D::CFrame3DInParent(&arm.frame, Vec3(1, 0, 0), Quaternion(), 1.0f);
     EXPECT_EQ(ChildCount(mesh->meshFrames.root), 1);
