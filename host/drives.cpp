@@ -1,5 +1,7 @@
 #include "host/drives.h"
 
+#include "host/registry_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -36,6 +38,21 @@ void InitialiseLocked(Table &t) {
     disk.type = DriveType::Fixed;
     disk.folder = "/";
     t.drives.push_back(disk);
+
+    const std::string key = "software\\Zarn\\Tamber's Oath\\Pseudo CD";
+    std::string folder, label, letter;
+    if (RegistryGetString(key, "Folder", folder) && !folder.empty()) {
+        RegistryGetString(key, "Label", label);
+        Drive cd;
+        cd.letter = 'D';
+        if (RegistryGetString(key, "Letter", letter) && std::isalpha(static_cast<unsigned char>(letter[0])) &&
+            Upper(letter[0]) != 'C')
+            cd.letter = Upper(letter[0]);
+        cd.type = DriveType::CdRom;
+        cd.folder = folder;
+        cd.label = label;
+        t.drives.push_back(cd);
+    }
 }
 
 Drive *FindLocked(Table &t, char letter) {
@@ -57,6 +74,14 @@ std::vector<Drive> GetDrives() {
     std::lock_guard<std::mutex> lock(t.mutex);
     InitialiseLocked(t);
     return t.drives;
+}
+
+void ResetDriveTable() {
+    Table &t = GetTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.drives.clear();
+    t.volumeOpen.clear();
+    t.initialised = false;
 }
 
 bool FindDrive(char letter, Drive &drive) {

@@ -2,8 +2,9 @@
 // The drive table: the drives the engine sees, by letter. Linux has no drive letters, so the table
 // is our own: drive C: is the disk the installation is on (the root folder), and an optional
 // pseudo CD drive is a folder with a volume label, set by SetPseudoCdDrive or in the registry
-// file (key "host\pseudo cd": string values "folder" and "label", optional "letter"). Ejecting a
-// pseudo CD marks it empty; inserting gives its medium back. Thread-safe.
+// file: key "software\Zarn\Tamber's Oath\Pseudo CD", string values "Folder" and "Label", and
+// optionally "Letter" (D when absent). Ejecting a pseudo CD marks it empty; inserting gives its
+// medium back. Thread-safe.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ struct Drive {
     int mediumLocks = 0; // locks that keep the medium in the drive
 };
 
-// The table in letter order. The first call reads the pseudo CD drive from the registry file
-// unless SetPseudoCdDrive came first.
+// The table in letter order. The first use of the table reads the pseudo CD drive from the
+// registry file.
 std::vector<Drive> GetDrives();
+// Forgets the table: the next use builds it again from the registry file.
+void ResetDriveTable();
 // False when no drive has that letter (either case).
 bool FindDrive(char letter, Drive &drive);
 

@@ -4,6 +4,8 @@
 #include "framework/system_process.h"
 #include "framework/system_time.h"
 #include "host/drives.h"
+#include "host/options.h"
+#include "host/registry_file.h"
 #include "host/sysinfo.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,30 @@ TEST_F(PseudoCd, TheOlderFamilysEjectRemovesEveryMediumLockFirst) {
     ASSERT_TRUE(host::FindDrive('D', drive));
     EXPECT_FALSE(drive.hasMedium);
     EXPECT_EQ(drive.mediumLocks, 0);
+}
+
+TEST(Drives, ThePseudoCdIsReadFromTheRegistryFile) {
+    std::string config = MakeDir("config");
+    std::string saved = host::GetOptions().configDir;
+    host::GetOptions().configDir = config;
+    auto put = [](const char *name, const std::string &text) {
+        host::RegistryValue value;
+        value.type = host::kRegString;
+        value.data.assign(text.begin(), text.end());
+        value.data.push_back(0);
+        ASSERT_TRUE(host::RegistrySetValue("software\\Zarn\\Tamber's Oath\\Pseudo CD", name, value));
+    };
+    std::string folder = MakeDir("regcd");
+    put("Folder", folder);
+    put("Label", "TAMBOATH1");
+    put("Letter", "e");
+    host::ResetDriveTable();
+    char root[8];
+    EXPECT_TRUE(FindDriveByVolumeLabel("tamboath1", root, sizeof root, true));
+    EXPECT_STREQ(root, "E:\\");
+    EXPECT_EQ(host::MapDrivePath("E:\\Data\\x.bf"), folder + "/Data/x.bf");
+    host::GetOptions().configDir = saved;
+    host::ResetDriveTable();
 }
 
 TEST(Drives, WithoutAPseudoCdThereIsNoCdDrive) {
