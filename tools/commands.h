@@ -8,6 +8,7 @@ namespace tools {
 int RunMkDemo(const std::vector<std::string>& args);
 int RunBf(const std::vector<std::string>& args);
 int RunTga(const std::vector<std::string>& args);
+int RunDb(const std::vector<std::string>& args);
 int RunCat(const std::vector<std::string>& args);
 
 } // namespace tools
