@@ -10,5 +10,6 @@ int RunBf(const std::vector<std::string>& args);
 int RunTga(const std::vector<std::string>& args);
 int RunDb(const std::vector<std::string>& args);
 int RunCat(const std::vector<std::string>& args);
+int RunSnr(const std::vector<std::string>& args);
 
 } // namespace tools

@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"tga", "tga info FILE | png IN OUT   print a TGA's size, or write it as PNG", &tools::RunTga},
     {"db", "db dump FILE          print a model database's version and its records by section", &tools::RunDb},
     {"cat", "cat get CATALOG N     print entry N of a string catalog as UTF-8", &tools::RunCat},
+    {"snr", "snr check FILE        parse a narrative script and count its records by list", &tools::RunSnr},
 };
 
 void Usage() {

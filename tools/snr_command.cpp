@@ -1,0 +1,100 @@
+// tbotool snr: reads narrative script files as the engine reads them.
+#include "framework/data_roots.h"
+#include "framework/utf8.h"
+#include "narrative/narrative_parser.h"
+#include "tools/commands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace tools {
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: tbotool snr check FILE\n", stderr);
+    return 64;
+}
+
+bool Matches(const std::string& name, const char* pattern) {
+    // Pattern letters: '9' a digit, any other character itself (letters ignoring case).
+    size_t n = std::strlen(pattern);
+    if (name.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[i];
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(c))
+                              : std::toupper(static_cast<unsigned char>(c)) != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// The magic of the file's kind, from its name ("GH_C.snr", "Q01H_C.snr", "Q01C02_C.snr"), or
+// else the magic its first line begins with; null when neither tells.
+const char* MagicFor(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (Matches(name, "GH_"))
+        return kGameHeaderMagic;
+    if (Matches(name, "Q99H_"))
+        return kQuestHeaderMagic;
+    if (Matches(name, "Q99C99_"))
+        return kChapterMagic;
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    while (in && first.find_first_not_of(" \t\r\n") == std::string::npos)
+        std::getline(in, first);
+    size_t start = first.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return nullptr;
+    for (const char* magic : {kGameHeaderMagic, kQuestHeaderMagic, kChapterMagic})
+        if (first.compare(start, std::strlen(magic), magic) == 0)
+            return magic;
+    return nullptr;
+}
+
+} // namespace
+
+int RunSnr(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0] != "check")
+        return Usage();
+    const std::string& path = args[1];
+    const char* magic = MagicFor(path);
+    if (!magic) {
+        std::fprintf(stderr, "tbotool snr: '%s' is no narrative script (game header, quest header or chapter)\n",
+                     path.c_str());
+        return 1;
+    }
+    // The file is named by its path on disk: one data root, the current folder.
+    SetBigFileMode(false);
+    ClearDataRoots();
+    AddDataRoot("");
+    CNarrativeParser parser;
+    try {
+        if (!parser.ReadSections(magic, path.c_str())) {
+            std::fprintf(stderr, "tbotool snr: '%s' was not read: missing, without its magic \"%s\", or in error\n",
+                         path.c_str(), magic);
+            return 1;
+        }
+    } catch (const std::domain_error& e) {
+        std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
+        return 1;
+    }
+    const std::pair<const char*, const CObjList*> lists[] = {
+        {"variables", &parser.variables},         {"constants", &parser.constants},
+        {"events", &parser.events},               {"dialogs", &parser.dialogs},
+        {"combats", &parser.combats},             {"fight_events", &parser.fightEvents},
+        {"init", &parser.initStatements},         {"loop", &parser.loopStatements},
+        {"exit", &parser.exitStatements},         {"controllers", &parser.controllers},
+    };
+    for (const auto& [name, list] : lists)
+        std::printf("%s %d\n", name, list->GetCount());
+    return 0;
+}
+
+} // namespace tools
