@@ -2,12 +2,14 @@
 
 #include "framework/ini_file.h"
 #include "tools/bf_writer.h"
+#include "tools/catalog_writer.h"
 #include "tools/commands.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -32,6 +34,27 @@ bool IsSettingsFolder(const fs::path &relative) {
 fs::path FromEnginePath(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
     return fs::path(text);
+}
+
+bool IsCatalog(const fs::path &relative) {
+    std::string extension = relative.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension == ".cat";
+}
+
+// Catalog sources are UTF-8 text; the installation gets them as UTF-16 catalogs.
+bool WriteCatalogFromSource(const fs::path &source, const fs::path &target) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return WriteCatalogLines(target.string(), lines, CatalogEncoding::Utf16);
 }
 
 bool Fail(std::string &error, const std::string &what, const std::error_code &ec) {
@@ -89,8 +112,12 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     for (const fs::path &relative : files) {
         fs::path target = (IsSettingsFolder(relative) ? install : dataRoot) / relative;
         fs::create_directories(target.parent_path(), ec);
-        if (!ec)
+        if (!ec && IsCatalog(relative)) {
+            if (!WriteCatalogFromSource(source / relative, target))
+                return Fail(error, "cannot write " + target.string(), {});
+        } else if (!ec) {
             fs::copy_file(source / relative, target, fs::copy_options::overwrite_existing, ec);
+        }
         if (ec)
             return Fail(error, "cannot write " + target.string(), ec);
     }

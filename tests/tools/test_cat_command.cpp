@@ -1,9 +1,11 @@
 #include "tools/catalog_writer.h"
 #include "tools/commands.h"
+#include "tools/mkdemo.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -60,6 +62,19 @@ TEST_F(CatCommand, ASyntaxErrorPrintsTheEnginesFatalText) {
 TEST_F(CatCommand, ABadNumberIsAUsageError) {
     EXPECT_EQ(Run({"get", "x.cat", "abc"}).code, 64);
     EXPECT_EQ(Run({"put"}).code, 64);
+}
+
+TEST_F(CatCommand, TheDemoInstallationsCatalogsAreUtf16AndReadable) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo((dir_ / "demo").string(), error)) << error;
+    std::string path = (dir_ / "demo" / "Locale" / "english" / "Catalogs" / "Install.cat").string();
+    std::ifstream in(path, std::ios::binary);
+    char mark[2] = {};
+    in.read(mark, 2);
+    EXPECT_EQ(std::string(mark, 2), "\xFF\xFE");
+    Output r = Run({"get", path, "102"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Please insert\nTamber's Oath CD #1\nin your CD player\n");
 }
 
 } // namespace
