@@ -11,7 +11,6 @@ int RunTga(const std::vector<std::string>& args);
 int RunDb(const std::vector<std::string>& args);
 int RunCat(const std::vector<std::string>& args);
 int RunSnr(const std::vector<std::string>& args);
-int RunText(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 
 } // namespace tools
