@@ -1,0 +1,469 @@
+#include "gfx2d/text_draw.h"
+#include "tools/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Layout and drawing are checked against the metrics of the pinned font ("arial" resolves to
+// Liberation Sans), measured here through the same text functions, never against pixel widths
+// written down from some other font.
+
+namespace {
+
+constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint16_t kRed = 0xF800;
+constexpr uint16_t kBlue = 0x001F;
+
+std::unique_ptr<CTextBox> MakeBox(const char16_t *text, int32_t height = 20, bool italic = false,
+                                  bool smooth = false) {
+    return std::make_unique<CTextBox>(7, text, 0, 0, "arial", height, false, false, italic, false, false, smooth,
+                                      true);
+}
+
+std::u16string LineText(const CTextBox &box, int32_t i) {
+    return std::u16string(box.lines[i]->Text(), box.lines[i]->Length());
+}
+
+// A 16-bit 565 surface with a context drawing into it.
+class Canvas {
+public:
+    Canvas(int32_t width, int32_t height) {
+        surface.Create(width, height, CPixelFormat().SetFromCode(138));
+        dc = GdiCreateSurfaceDC(reinterpret_cast<uint16_t *>(surface.data), width, height, surface.pitch * 2, 0xF800,
+                                0x07E0, 0x001F);
+    }
+    ~Canvas() { GdiDeleteDC(dc); }
+    uint16_t &At(int32_t x, int32_t y) { return reinterpret_cast<uint16_t *>(surface.Row(y))[x]; }
+    std::set<std::pair<int, int>> Pixels(uint16_t value) {
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x)
+                if (At(x, y) == value)
+                    out.insert({x, y});
+        return out;
+    }
+    std::set<std::pair<int, int>> Lit() {
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x)
+                if (At(x, y) != 0)
+                    out.insert({x, y});
+        return out;
+    }
+    CMipSurface surface;
+    GdiDC *dc = nullptr;
+};
+
+GdiSize Extent(CTextDraw &t, const char16_t *text) {
+    GdiDC *dc = GdiCreateDisplayIC();
+    GdiSelectObject(dc, t.font);
+    GdiSize size;
+    GdiGetTextExtentW(dc, text, size);
+    GdiDeleteDC(dc);
+    return size;
+}
+
+std::set<std::pair<int, int>> Shift(const std::set<std::pair<int, int>> &pixels, int dx, int dy) {
+    std::set<std::pair<int, int>> out;
+    for (auto [x, y] : pixels)
+        out.insert({x + dx, y + dy});
+    return out;
+}
+
+TEST(TextBox, LineFeedsSplitTheTextAndAFinalOneOpensNoLine) {
+    auto box = MakeBox(u"one\ntwo\n");
+    box->format = 0;
+    box->box = RECT{0, 0, 500, 100};
+    box->WrapLines(nullptr, false);
+    ASSERT_EQ(box->lineCount, 2);
+    EXPECT_EQ(LineText(*box, 0), u"one");
+    EXPECT_EQ(LineText(*box, 1), u"two");
+
+    box->text = u"one\n\ntwo";
+    box->WrapLines(nullptr, false);
+    ASSERT_EQ(box->lineCount, 3);
+    EXPECT_EQ(LineText(*box, 1), u"");
+    EXPECT_EQ(box->lineSizes[1].cx, 0);
+
+    box->text = u"";
+    box->WrapLines(nullptr, false);
+    EXPECT_EQ(box->lineCount, 1);
+    EXPECT_FALSE(box->dirty);
+}
+
+TEST(TextBox, LineHeightIsTheHeightOfABlank) {
+    auto box = MakeBox(u"x");
+    box->format = 0;
+    box->WrapLines(nullptr, false);
+    EXPECT_EQ(box->lineHeight, Extent(*box, u" ").cy);
+    EXPECT_EQ(box->lineHeight, 20); // a positive height is the cell height
+}
+
+TEST(TextBox, WordBreakMovesWordsThatDoNotFitToTheNextLine) {
+    auto box = MakeBox(u"alpha beta gamma");
+    box->format = kTextWordBreak;
+    const int32_t width = Extent(*box, u"alpha beta").cx;
+    box->box = RECT{10, 0, 10 + width - 1, 100};
+    box->WrapLines(nullptr, false);
+    ASSERT_EQ(box->lineCount, 2);
+    EXPECT_EQ(LineText(*box, 0), u"alpha beta");
+    EXPECT_EQ(LineText(*box, 1), u"gamma");
+}
+
+TEST(TextBox, AWordWiderThanTheBoxIsCutIntoLinesOfAtLeastOneCharacter) {
+    auto box = MakeBox(u"abcdefghijkl");
+    box->format = kTextWordBreak;
+    const int32_t width = Extent(*box, u"abc").cx;
+    box->box = RECT{0, 0, width - 1, 100};
+    box->WrapLines(nullptr, false);
+    ASSERT_GE(box->lineCount, 4);
+    std::u16string joined;
+    for (int32_t i = 0; i < box->lineCount; ++i) {
+        EXPECT_GE(box->lines[i]->Length(), 1);
+        EXPECT_LE(box->lineSizes[i].cx, width) << i;
+        joined += LineText(*box, i);
+    }
+    EXPECT_EQ(joined, u"abcdefghijkl");
+
+    // Narrower than any character: one character per line.
+    box->text = u"abc";
+    box->box = RECT{0, 0, 0, 100};
+    box->WrapLines(nullptr, false);
+    ASSERT_EQ(box->lineCount, 3);
+    EXPECT_EQ(LineText(*box, 2), u"c");
+}
+
+TEST(TextBox, CentredLinesAreTrimmedAndCentredByTheirTrimmedWidth) {
+    auto box = MakeBox(u"  abc  ");
+    box->format = kTextCentre | kTextWordBreak;
+    box->box = RECT{0, 0, 199, 50};
+    box->WrapLines(nullptr, false);
+    ASSERT_EQ(box->lineCount, 1);
+    EXPECT_EQ(LineText(*box, 0), u"abc");
+    const int32_t w = Extent(*box, u"abc").cx;
+    EXPECT_EQ(box->lineSizes[0].cx, w);
+
+    // Drawn where a plain "abc" at the centred position draws.
+    Canvas drawn(220, 40), expected(220, 40);
+    box->box = RECT{0, 0, 199, 30};
+    box->text = u"  abc  \n";
+    box->dirty = true;
+    box->Draw(drawn.dc);
+    CTextDraw plain(0, u"abc", (199 - w + 1) / 2, 0, "arial", 20, false, false, false, false, false, false, true);
+    plain.Draw(expected.dc);
+    EXPECT_EQ(drawn.Lit(), expected.Lit());
+    EXPECT_FALSE(drawn.Lit().empty());
+}
+
+TEST(TextBox, JoinedWordsNeverBreakAndShowAsBlanks) {
+    auto box = MakeBox(u"a#b c");
+    box->format = kTextWordBreak;
+    const int32_t width = Extent(*box, u"a b").cx;
+    box->box = RECT{0, 0, width - 1, 100};
+    box->WrapLines(nullptr, true);
+    ASSERT_EQ(box->lineCount, 2);
+    EXPECT_EQ(LineText(*box, 0), u"a b");
+    EXPECT_EQ(LineText(*box, 1), u"c");
+    EXPECT_EQ(std::u16string(box->text.Text()), u"a b c");
+}
+
+TEST(TextBox, RightAlignedLineTakesTheLastGlyphsOverhangOff) {
+    auto box = MakeBox(u"elf", 18, true);
+    box->format = kTextRight;
+    box->box = RECT{0, 0, 300, 40};
+    box->WrapLines(nullptr, false);
+    GdiDC *dc = GdiCreateDisplayIC();
+    GdiSelectObject(dc, box->font);
+    GdiAbc abc;
+    ASSERT_TRUE(GdiGetCharABCWidths(dc, 'f', abc));
+    GdiDeleteDC(dc);
+    ASSERT_NE(abc.c, 0); // an italic f leans past its advance
+    EXPECT_EQ(box->lineSizes[0].cx, Extent(*box, u"elf").cx - abc.c);
+
+    // Right-to-left reading keeps the advance.
+    box->format = kTextRight | kTextRtlReading;
+    box->WrapLines(nullptr, false);
+    EXPECT_EQ(box->lineSizes[0].cx, Extent(*box, u"elf").cx);
+}
+
+TEST(TextBox, LayoutBoxAboveABottomEdgeHoldsEveryLine) {
+    auto box = MakeBox(u"one\ntwo\nsix");
+    box->format = 0;
+    box->SetLayoutBox(5, 300, nullptr, -1, 500);
+    ASSERT_EQ(box->lineHeight, 20);
+    EXPECT_EQ(box->box.top, 440);
+    EXPECT_EQ(box->box.bottom, 500);
+    EXPECT_EQ(box->box.left, 5);
+    EXPECT_EQ(box->box.right, 305);
+
+    box->SetLayoutBox(0, 300, nullptr, 10, -1);
+    EXPECT_EQ(box->box.top, 10);
+    EXPECT_EQ(box->box.bottom, 70);
+    box->SetLayoutBox(0, 300, nullptr, -1, -1);
+    EXPECT_EQ(box->box.top, 0);
+    EXPECT_EQ(box->box.bottom, 60);
+}
+
+TEST(TextBox, CountsAndSizesRebuildADirtyBoxOnDemand) {
+    auto box = MakeBox(u"one\ntwo");
+    box->format = 0;
+    EXPECT_EQ(box->GetLineCount(nullptr), 2);
+    GdiSize size;
+    box->GetLineSize(size, 1, nullptr);
+    EXPECT_EQ(size.cx, Extent(*box, u"two").cx);
+    GdiSize untouched{-5, -5};
+    box->GetLineSize(untouched, 9, nullptr);
+    EXPECT_EQ(untouched.cx, -5);
+
+    box->format = kTextSingleLine;
+    EXPECT_EQ(box->GetLineCount(nullptr), 1);
+
+    box->format = 0;
+    box->wide = false;
+    box->ansiText = "one\ntwo";
+    box->dirty = true;
+    box->FreeLines();
+    EXPECT_EQ(box->GetLineCount(nullptr), 0); // 8-bit text is laid out by the system at draw time
+}
+
+TEST(TextDraw, ShadowAndOutlineGrowTheExtent) {
+    auto box = MakeBox(u"Hello");
+    GdiSize plain, grown;
+    ASSERT_TRUE(box->GetTextExtent(plain, nullptr));
+    EXPECT_EQ(plain.cx, Extent(*box, u"Hello").cx);
+    box->shadow = true;
+    box->GetTextExtent(grown, nullptr);
+    EXPECT_EQ(grown.cx, plain.cx + 1);
+    EXPECT_EQ(grown.cy, plain.cy + 1);
+    box->shadow = false;
+    box->outline = true;
+    box->GetTextExtent(grown, nullptr);
+    EXPECT_EQ(grown.cx, plain.cx + 2);
+    EXPECT_EQ(grown.cy, plain.cy + 2);
+}
+
+TEST(TextDraw, ShadowLiesRightAndRightBelowTheText) {
+    Canvas plainCanvas(120, 40), shadowCanvas(120, 40);
+    CTextDraw plain(1, u"Tamber", 10, 5, "arial", 20, false, false, false, false, false, false, true);
+    plain.Draw(plainCanvas.dc);
+    const auto text = plainCanvas.Pixels(kWhite);
+    ASSERT_FALSE(text.empty());
+
+    CTextDraw shadowed(1, u"Tamber", 10, 5, "arial", 20, false, false, false, false, false, false, true);
+    shadowed.shadow = true;
+    shadowed.effectColour = 0xFFFF0000;
+    shadowed.Draw(shadowCanvas.dc);
+    EXPECT_EQ(shadowCanvas.Pixels(kWhite), text);
+    std::set<std::pair<int, int>> copies = Shift(text, 1, 0);
+    copies.merge(Shift(text, 1, 1));
+    std::set<std::pair<int, int>> expectedRed;
+    for (auto p : copies)
+        if (!text.count(p))
+            expectedRed.insert(p);
+    EXPECT_EQ(shadowCanvas.Pixels(kRed), expectedRed);
+}
+
+TEST(TextDraw, OutlineSurroundsTheTextOnEverySide) {
+    Canvas plainCanvas(120, 40), outlineCanvas(120, 40);
+    CTextDraw plain(1, u"Oath", 10, 5, "arial", 20, false, false, false, false, false, false, true);
+    plain.Draw(plainCanvas.dc);
+    const auto text = plainCanvas.Pixels(kWhite);
+
+    CTextDraw outlined(1, u"Oath", 10, 5, "arial", 20, false, false, false, false, false, false, true);
+    outlined.outline = true;
+    outlined.effectColour = 0xFF0000FF;
+    outlined.Draw(outlineCanvas.dc);
+    std::set<std::pair<int, int>> expectedBlue;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (auto p : Shift(text, dx, dy))
+                if (!text.count(p))
+                    expectedBlue.insert(p);
+    EXPECT_EQ(outlineCanvas.Pixels(kWhite), text);
+    EXPECT_EQ(outlineCanvas.Pixels(kBlue), expectedBlue);
+}
+
+TEST(TextDraw, RightToLeftPlacesTheTextsRightEdgeAtItsPosition) {
+    Canvas rtl(200, 40), ltr(200, 40);
+    CTextDraw reversed(1, u"Zarn", 150, 5, "arial", 20, false, false, false, false, false, false, true);
+    reversed.rightToLeft = true;
+    reversed.Draw(rtl.dc);
+    const int32_t w = Extent(reversed, u"Zarn").cx;
+    CTextDraw forward(1, u"Zarn", 150 - w, 5, "arial", 20, false, false, false, false, false, false, true);
+    forward.Draw(ltr.dc);
+    EXPECT_EQ(rtl.Lit(), ltr.Lit());
+    EXPECT_FALSE(rtl.Lit().empty());
+}
+
+TEST(TextDraw, ClipRectangleKeepsTheTextInside) {
+    Canvas canvas(200, 40);
+    CTextDraw clipped(1, u"Tamber's Oath", 5, 5, "arial", 20, false, false, false, false, false, false, true);
+    clipped.clip = RECT{20, 0, 60, 40};
+    clipped.Draw(canvas.dc);
+    ASSERT_FALSE(canvas.Lit().empty());
+    for (auto [x, y] : canvas.Lit()) {
+        EXPECT_GE(x, 20);
+        EXPECT_LT(x, 60);
+    }
+}
+
+TEST(TextBox, RightToLeftBoxPutsTheTextAtTheRightEdge) {
+    Canvas rtl(300, 40), ltr(300, 40);
+    auto box = MakeBox(u"Zarn");
+    box->format = kTextRight | kTextSingleLine;
+    box->box = RECT{0, 0, 250, 30};
+    box->rightToLeft = true;
+    box->Draw(rtl.dc);
+    EXPECT_NE(box->format & kTextRtlReading, 0u);
+    const int32_t w = Extent(*box, u"Zarn").cx;
+    CTextDraw forward(1, u"Zarn", 250 - w, 0, "arial", 20, false, false, false, false, false, false, true);
+    forward.Draw(ltr.dc);
+    EXPECT_EQ(rtl.Lit(), ltr.Lit());
+}
+
+TEST(TextBox, InsideOnlyFormatSkipsLinesThatCrossTheBoxBottom) {
+    auto drawRows = [](uint32_t extra) {
+        Canvas canvas(200, 100);
+        auto box = MakeBox(u"one\ntwo\nsix");
+        box->format = extra;
+        box->box = RECT{0, 0, 199, 2 * 20 + 10};
+        box->Draw(canvas.dc);
+        int32_t lowest = -1;
+        for (auto [x, y] : canvas.Lit())
+            lowest = std::max(lowest, y);
+        return lowest;
+    };
+    EXPECT_GE(drawRows(0), 40);                // the third line shows its upper part
+    EXPECT_LT(drawRows(kTextInsideOnly), 40);  // only the two whole lines
+    EXPECT_GE(drawRows(kTextInsideOnly), 20);
+}
+
+TEST(TextBox, FindsTheRectangleOfTheNthOccurrence) {
+    auto box = MakeBox(u"ab ab");
+    box->format = 0;
+    box->box = RECT{10, 20, 300, 100};
+    box->WrapLines(nullptr, false);
+    RECT rect;
+    int32_t end = -1;
+    box->FindTextRect(rect, nullptr, u"ab", end, 0, 1);
+    EXPECT_EQ(end, 5);
+    const GdiSize ab = Extent(*box, u"ab");
+    EXPECT_EQ(rect.left, 10 + Extent(*box, u"ab ").cx);
+    EXPECT_EQ(rect.right, rect.left + ab.cx - 1);
+    EXPECT_EQ(rect.top, 20);
+    EXPECT_EQ(rect.bottom, 20 + ab.cy - 1);
+}
+
+TEST(TextBox, SearchResumesAfterTheLastMatchAcrossLines) {
+    auto box = MakeBox(u"go\nstop go\ngo");
+    box->format = 0;
+    box->box = RECT{0, 0, 300, 100};
+    box->WrapLines(nullptr, false);
+    RECT rect;
+    int32_t end = 0;
+    std::vector<std::pair<int32_t, int32_t>> found; // (top, left) of each match
+    box->FindTextRect(rect, nullptr, u"go", end, 0, 0);
+    while (end != 0) {
+        found.push_back({rect.top, rect.left});
+        box->FindTextRect(rect, nullptr, u"go", end, end, 0);
+    }
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], std::make_pair(0, 0));
+    EXPECT_EQ(found[1], std::make_pair(20, Extent(*box, u"stop ").cx));
+    EXPECT_EQ(found[2], std::make_pair(40, 0));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, 0);
+
+    box->FindTextRect(rect, nullptr, u"none", end, 0, 0);
+    EXPECT_EQ(end, 0);
+}
+
+TEST(TextBox, TrimmingAndReversingWorkOnTheLines) {
+    auto box = MakeBox(u"  ab  \n cd");
+    box->format = 0;
+    box->WrapLines(nullptr, false);
+    box->TrimLeft();
+    box->TrimRight();
+    EXPECT_EQ(LineText(*box, 0), u"ab");
+    EXPECT_EQ(LineText(*box, 1), u"cd");
+    EXPECT_EQ(box->lineSizes[0].cx, Extent(*box, u"ab").cx);
+    box->Reverse();
+    EXPECT_EQ(LineText(*box, 0), u"ba");
+
+    // 8-bit text has no lines; its text itself is trimmed.
+    box->wide = false;
+    box->ansiText = "  xy  ";
+    box->TrimLeft();
+    box->TrimRight();
+    EXPECT_STREQ(box->ansiText.Text(), "xy");
+}
+
+TEST(TextBox, ReplaceCharCountsTheTextAndChangesTheLines) {
+    auto box = MakeBox(u"a-b\nc-d-e");
+    box->format = 0;
+    box->WrapLines(nullptr, false);
+    EXPECT_EQ(box->ReplaceChar(u'-', u'+'), 3);
+    EXPECT_EQ(std::u16string(box->text.Text()), u"a+b\nc+d+e");
+    EXPECT_EQ(LineText(*box, 1), u"c+d+e");
+}
+
+TEST(TextBox, EightBitTextDrawsThroughTheSystemLayout) {
+    Canvas canvas(200, 60);
+    auto box = MakeBox(u"");
+    box->wide = false;
+    box->ansiText = "Tamber";
+    box->format = kTextSingleLine | kTextNoPrefix;
+    box->box = RECT{0, 0, 200, 60};
+    box->Draw(canvas.dc);
+    EXPECT_FALSE(canvas.Lit().empty());
+}
+
+TEST(TextBox, GrowLineArrayAddsFiftySlotsWhenFull) {
+    CTextBox::LineArray array;
+    int32_t spare = 10;
+    CTextBox::GrowLineArray(array, 5, spare, 0);
+    EXPECT_EQ(spare, 10);
+    CTextBox::GrowLineArray(array, 10, spare, 0);
+    EXPECT_EQ(spare, 60);
+    EXPECT_GE(array.capacity(), 60u);
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> PngSize(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 24)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+TEST(TextTool, PngHoldsTheTextWithAMarginAndGrowsWithTheOutline) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "text_tool";
+    std::filesystem::create_directories(folder);
+    const std::string plain = (folder / "plain.png").string(), outlined = (folder / "outline.png").string();
+    ASSERT_EQ(tools::RunText({"png", "Hello", "arial", "18", plain}), 0);
+    ASSERT_EQ(tools::RunText({"png", "Hello", "arial", "18", outlined, "--outline"}), 0);
+    auto box = MakeBox(u"Hello", 18, false, true);
+    const GdiSize extent = Extent(*box, u"Hello");
+    EXPECT_EQ(PngSize(plain), std::make_pair(uint32_t(extent.cx + 8), uint32_t(extent.cy + 8)));
+    EXPECT_EQ(PngSize(outlined), std::make_pair(uint32_t(extent.cx + 10), uint32_t(extent.cy + 10)));
+
+    EXPECT_EQ(tools::RunText({"png", "Hello", "arial", "tall", plain}), 64);
+    EXPECT_EQ(tools::RunText({"png", "Hello", "arial", "18", plain, "--bold"}), 64);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
