@@ -324,6 +324,7 @@ TEST_P(SaveParseValuesTest, FollowsTheFormatLetters) {
     EXPECT_EQ(count, c.count);
     for (size_t i = 0; i < c.numbers.size(); ++i)
         EXPECT_EQ(values[i], c.numbers[i]) << "slot " << i;
+    SaveFreeValues(values, c.format);
 }
 
 INSTANTIATE_TEST_SUITE_P(
