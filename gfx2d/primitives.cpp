@@ -225,7 +225,8 @@ void FillSurfaceRect(CSurfaceDesc &surface, const CIntRect &rect, ColourARGB col
         if (bits == 8) {
             std::memset(row + left, static_cast<uint8_t>(pixel), static_cast<size_t>(right - left + 1));
         } else if (bits == 16) {
-            FillSpan16(reinterpret_cast<uint16_t *>(row) + left, right - left + 1, static_cast<uint16_t>(pixel));
+            FillSpan16(reinterpret_cast<uint16_t *>(row) + left, right - left + 1,
+                       static_cast<uint16_t>(pixel));
         } else {
             for (int32_t x = left; x <= right; ++x)
                 WritePixel(surface, x, y, pixel, 24);
@@ -294,7 +295,8 @@ void DrawLine32(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRec
     DrawLineBits(surface, p0, p1, clip, pixel, 32);
 }
 
-void DrawSurfaceLine(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRect &clip, ColourARGB colour) {
+void DrawSurfaceLine(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRect &clip,
+                     ColourARGB colour) {
     uint32_t pixel = ColourToPixel(surface.format, colour);
     switch (surface.format.bitCount) {
     case 8:

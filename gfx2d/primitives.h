@@ -53,7 +53,8 @@ void DrawLine16(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRec
 void DrawLine24(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRect &clip, uint32_t pixel);
 void DrawLine32(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRect &clip, uint32_t pixel);
 // Converts the colour with the surface's format and draws with the routine of its bit count.
-void DrawSurfaceLine(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRect &clip, ColourARGB colour);
+void DrawSurfaceLine(CSurfaceDesc &surface, CIntPoint p0, CIntPoint p1, const CIntRect &clip,
+                     ColourARGB colour);
 
 // White where (x / cell + y / cell) is even, black where it is odd.
 void FillCheckerboard(CSurfaceDesc &surface, int32_t cell);

@@ -21,7 +21,8 @@ struct CopyArea {
 bool FitAxis(int32_t destinationFirst, int32_t destinationLast, int32_t destinationSize, int32_t sourceFirst,
              int32_t sourceLast, int32_t sourceSize, int32_t &destinationStart, int32_t &sourceStart,
              int32_t &count) {
-    int64_t shift = std::max<int64_t>({0, -static_cast<int64_t>(destinationFirst), -static_cast<int64_t>(sourceFirst)});
+    int64_t shift =
+        std::max<int64_t>({0, -static_cast<int64_t>(destinationFirst), -static_cast<int64_t>(sourceFirst)});
     int64_t d0 = destinationFirst + shift;
     int64_t s0 = sourceFirst + shift;
     int64_t destinationCount = std::min<int64_t>(destinationLast, destinationSize - 1) - d0 + 1;
@@ -55,7 +56,8 @@ void CopyRows(CSurfaceDesc &destination, const CIntRect &destinationRect, CSurfa
     CopyArea area;
     if (FitCopy(destination, destinationRect, source, sourceRect, area)) {
         for (int32_t y = 0; y < area.height; ++y) {
-            auto *out = reinterpret_cast<uint16_t *>(destination.Row(area.destinationY + y)) + area.destinationX;
+            auto *out =
+                reinterpret_cast<uint16_t *>(destination.Row(area.destinationY + y)) + area.destinationX;
             auto *in = reinterpret_cast<const uint16_t *>(source.Row(area.sourceY + y)) + area.sourceX;
             copyRow(out, in, area.width);
         }
@@ -66,8 +68,7 @@ void CopyRows(CSurfaceDesc &destination, const CIntRect &destinationRect, CSurfa
 
 // Level n + 1 follows level n in the block; each level is given a quarter of the bytes of the one
 // before it, whatever its halved size holds.
-template <typename Pixel>
-void BuildLevels(CMipSurface &surface) {
+template <typename Pixel> void BuildLevels(CMipSurface &surface) {
     const CPixelFormat &format = surface.format;
     const uint32_t masks[3] = {format.redMask, format.greenMask, format.blueMask};
     uint8_t *level = surface.data;
@@ -126,20 +127,22 @@ float Length(const Vec3 &v) {
 
 void CopyRect16(CSurfaceDesc &destination, const CIntRect &destinationRect, CSurfaceDesc &source,
                 const CIntRect &sourceRect) {
-    CopyRows(destination, destinationRect, source, sourceRect, [](uint16_t *out, const uint16_t *in, int32_t n) {
-        std::memmove(out, in, static_cast<size_t>(n) * sizeof(uint16_t));
-    });
+    CopyRows(destination, destinationRect, source, sourceRect,
+             [](uint16_t *out, const uint16_t *in, int32_t n) {
+                 std::memmove(out, in, static_cast<size_t>(n) * sizeof(uint16_t));
+             });
 }
 
 void CopyRectTransparent16(CSurfaceDesc &destination, const CIntRect &destinationRect, CSurfaceDesc &source,
                            const CIntRect &sourceRect, ColourARGB key) {
     const uint16_t keyPixel = static_cast<uint16_t>(ColourToPixel(source.format, key));
-    CopyRows(destination, destinationRect, source, sourceRect, [keyPixel](uint16_t *out, const uint16_t *in, int32_t n) {
-        for (int32_t x = 0; x < n; ++x) {
-            if (in[x] != keyPixel)
-                out[x] = in[x];
-        }
-    });
+    CopyRows(destination, destinationRect, source, sourceRect,
+             [keyPixel](uint16_t *out, const uint16_t *in, int32_t n) {
+                 for (int32_t x = 0; x < n; ++x) {
+                     if (in[x] != keyPixel)
+                         out[x] = in[x];
+                 }
+             });
 }
 
 void BuildMipLevels(CMipSurface &surface) {
@@ -153,7 +156,8 @@ void BuildMipLevels32(CMipSurface &surface) {
     BuildMipLevelsOf(surface, 32);
 }
 
-void ApplyShadowBuffer16(CSurfaceDesc &destination, CSurfaceDesc &shadowBuffer, const CoverageRows &coverage) {
+void ApplyShadowBuffer16(CSurfaceDesc &destination, CSurfaceDesc &shadowBuffer,
+                         const CoverageRows &coverage) {
     std::optional<CSurfaceLockScope> destinationLock(std::in_place, destination,
                                                      kSurfaceLockWrite | kSurfaceLockExtra);
     std::optional<CSurfaceLockScope> bufferLock(std::in_place, shadowBuffer, kSurfaceLockRead);
@@ -174,8 +178,8 @@ void ApplyShadowBuffer16(CSurfaceDesc &destination, CSurfaceDesc &shadowBuffer, 
 
         // Rows and buffer pixels outside the mask, the buffer or the destination are never touched.
         const int32_t firstRow = std::max(coverage.firstRow, 0);
-        const int32_t lastRow = static_cast<int32_t>(
-            std::min<int64_t>({coverage.lastRow, static_cast<int64_t>(coverage.rowCount) - 1, bufferHeight - 1}));
+        const int32_t lastRow = static_cast<int32_t>(std::min<int64_t>(
+            {coverage.lastRow, static_cast<int64_t>(coverage.rowCount) - 1, bufferHeight - 1}));
 
         int32_t yFirst = 0, yLast = -1;
         auto darken = [&](float b) {

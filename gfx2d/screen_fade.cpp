@@ -117,7 +117,8 @@ bool ResolveArea(CSurfaceDesc &destination, CSurfaceDesc &imageA, CSurfaceDesc *
         return false;
     area.width = right - left + 1;
     area.height = bottom - top + 1;
-    area.phaseFlipped = ((static_cast<int64_t>(left) - wanted.left + static_cast<int64_t>(top) - wanted.top) & 1) != 0;
+    area.phaseFlipped =
+        ((static_cast<int64_t>(left) - wanted.left + static_cast<int64_t>(top) - wanted.top) & 1) != 0;
     area.destination = reinterpret_cast<uint16_t *>(destination.Row(top)) + left;
     area.destinationPitch = destination.pitch;
     area.a = reinterpret_cast<const uint16_t *>(imageA.Row(top)) + left;
@@ -149,12 +150,14 @@ void CrossFade16(uint16_t *destination, int32_t destinationPitch, const uint16_t
 
 void CrossFade16Even(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                      const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t level) {
-    CheckerRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 0, CrossMix(TableLevel(level)));
+    CheckerRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 0,
+                CrossMix(TableLevel(level)));
 }
 
 void CrossFade16Odd(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                     const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t level) {
-    CheckerRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 1, CrossMix(TableLevel(level)));
+    CheckerRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 1,
+                CrossMix(TableLevel(level)));
 }
 
 void ColourFade16(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
@@ -247,13 +250,13 @@ void CScreenFade::DrawCrossFade(CSurfaceDesc &destination, CSurfaceDesc &imageA,
         return;
     level = std::clamp(level, 0, MaxLevel(dithered));
     if (!dithered) {
-        CrossFade16(area.destination, area.destinationPitch, area.a, area.aPitch, area.b, area.bPitch, area.width,
-                    area.height, level);
+        CrossFade16(area.destination, area.destinationPitch, area.a, area.aPitch, area.b, area.bPitch,
+                    area.width, area.height, level);
         return;
     }
     bool odd = ((level & 1) != 0) != area.phaseFlipped;
-    (odd ? CrossFade16Odd : CrossFade16Even)(area.destination, area.destinationPitch, area.a, area.aPitch, area.b,
-                                             area.bPitch, area.width, area.height, level / 2);
+    (odd ? CrossFade16Odd : CrossFade16Even)(area.destination, area.destinationPitch, area.a, area.aPitch,
+                                             area.b, area.bPitch, area.width, area.height, level / 2);
 }
 
 void CScreenFade::DrawCrossFadeAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, CSurfaceDesc &imageB,
@@ -261,8 +264,8 @@ void CScreenFade::DrawCrossFadeAt(CSurfaceDesc &destination, CSurfaceDesc &image
     DrawCrossFade(destination, imageA, imageB, LevelOfFraction(fraction, dithered), dithered, rect);
 }
 
-void CScreenFade::DrawFromColour(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour, int32_t level,
-                                 bool dithered, const CIntRect *rect) {
+void CScreenFade::DrawFromColour(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,
+                                 int32_t level, bool dithered, const CIntRect *rect) {
     int32_t max = MaxLevel(dithered);
     DrawColourFade(destination, imageA, colour, max - std::clamp(level, 0, max), dithered, rect);
 }
@@ -272,21 +275,21 @@ void CScreenFade::DrawFromColourAt(CSurfaceDesc &destination, CSurfaceDesc &imag
     DrawColourFade(destination, imageA, colour, LevelOfFraction(1.0f - fraction, dithered), dithered, rect);
 }
 
-void CScreenFade::DrawColourFade(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour, int32_t level,
-                                 bool dithered, const CIntRect *rect) {
+void CScreenFade::DrawColourFade(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,
+                                 int32_t level, bool dithered, const CIntRect *rect) {
     FadeArea area;
     if (!ResolveArea(destination, imageA, nullptr, rect, area))
         return;
     level = std::clamp(level, 0, MaxLevel(dithered));
     const uint16_t pixel = static_cast<uint16_t>(colour);
     if (!dithered) {
-        ColourFade16(area.destination, area.destinationPitch, area.a, area.aPitch, pixel, area.width, area.height,
-                     level);
+        ColourFade16(area.destination, area.destinationPitch, area.a, area.aPitch, pixel, area.width,
+                     area.height, level);
         return;
     }
     bool odd = ((level & 1) != 0) != area.phaseFlipped;
-    (odd ? ColourFade16Odd : ColourFade16Even)(area.destination, area.destinationPitch, area.a, area.aPitch, pixel,
-                                               area.width, area.height, level / 2);
+    (odd ? ColourFade16Odd : ColourFade16Even)(area.destination, area.destinationPitch, area.a, area.aPitch,
+                                               pixel, area.width, area.height, level / 2);
 }
 
 void CScreenFade::DrawColourFadeAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,

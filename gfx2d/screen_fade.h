@@ -58,20 +58,20 @@ public:
     bool Step(CSurfaceDesc &destination, CSurfaceDesc &imageA, CSurfaceDesc *imageB, const CIntRect *rect);
 
     // Levels are clamped to 0 .. 63 (dithered) or 0 .. 31.
-    static void DrawCrossFade(CSurfaceDesc &destination, CSurfaceDesc &imageA, CSurfaceDesc &imageB, int32_t level,
-                              bool dithered, const CIntRect *rect);
+    static void DrawCrossFade(CSurfaceDesc &destination, CSurfaceDesc &imageA, CSurfaceDesc &imageB,
+                              int32_t level, bool dithered, const CIntRect *rect);
     static void DrawCrossFadeAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, CSurfaceDesc &imageB,
                                 float fraction, bool dithered, const CIntRect *rect);
     // The colour fade at max - level: the colour at level 0, the image at the last level.
-    static void DrawFromColour(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour, int32_t level,
-                               bool dithered, const CIntRect *rect);
-    static void DrawFromColourAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour, float fraction,
-                                 bool dithered, const CIntRect *rect);
+    static void DrawFromColour(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,
+                               int32_t level, bool dithered, const CIntRect *rect);
+    static void DrawFromColourAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,
+                                 float fraction, bool dithered, const CIntRect *rect);
     // The image at level 0, the colour at the last level.
-    static void DrawColourFade(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour, int32_t level,
-                               bool dithered, const CIntRect *rect);
-    static void DrawColourFadeAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour, float fraction,
-                                 bool dithered, const CIntRect *rect);
+    static void DrawColourFade(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,
+                               int32_t level, bool dithered, const CIntRect *rect);
+    static void DrawColourFadeAt(CSurfaceDesc &destination, CSurfaceDesc &imageA, uint32_t colour,
+                                 float fraction, bool dithered, const CIntRect *rect);
 
     int32_t mode = kCrossFade;
     double startTime = 0.0;

@@ -96,7 +96,8 @@ void ReverseAll(CWStr &s) {
 } // namespace
 
 CTextDraw::CTextDraw(int32_t id, const char16_t *text, int32_t x, int32_t y, const char *face, int32_t height,
-                     bool addFont, bool bold, bool italic, bool underline, bool strikeout, bool smooth, bool quiet)
+                     bool addFont, bool bold, bool italic, bool underline, bool strikeout, bool smooth,
+                     bool quiet)
     : CNamedObject(id, 0), face(face), text(text), addedFont(addFont), height(height), x(x), y(y) {
     font = LoadFont(face, height, addFont, bold, italic, underline, strikeout, smooth, quiet);
     if (!font)
@@ -179,7 +180,8 @@ bool CTextDraw::GetTextExtent(GdiSize &size, GdiDC *dc) {
 }
 
 CTextBox::CTextBox(int32_t id, const char16_t *text, int32_t x, int32_t y, const char *face, int32_t height,
-                   bool addFont, bool bold, bool italic, bool underline, bool strikeout, bool smooth, bool quiet)
+                   bool addFont, bool bold, bool italic, bool underline, bool strikeout, bool smooth,
+                   bool quiet)
     : CTextDraw(id, text, x, y, face, height, addFont, bold, italic, underline, strikeout, smooth, quiet) {}
 
 CTextBox::~CTextBox() {
@@ -207,8 +209,8 @@ int32_t CTextBox::ReplaceChar(char16_t from, char16_t to) {
     return count;
 }
 
-void CTextBox::WrapPiece(GdiDC *dc, const CWStr &piece, bool replaceJoiner, int32_t blankWidth, LineArray &out,
-                         int32_t &spare) {
+void CTextBox::WrapPiece(GdiDC *dc, const CWStr &piece, bool replaceJoiner, int32_t blankWidth,
+                         LineArray &out, int32_t &spare) {
     auto emit = [&](const CWStr &line) {
         GrowLineArray(out, static_cast<int32_t>(out.size()), spare, 0);
         out.push_back(std::make_unique<CWStr>(line));
@@ -239,7 +241,8 @@ void CTextBox::WrapPiece(GdiDC *dc, const CWStr &piece, bool replaceJoiner, int3
         int32_t start = i;
         while (i < length && !IsBlank(piece[i]))
             ++i;
-        words.push_back(Word{runStart, start - runStart, start, i, Measure(dc, measuring.Mid(start, i - start)).cx});
+        words.push_back(
+            Word{runStart, start - runStart, start, i, Measure(dc, measuring.Mid(start, i - start)).cx});
     }
     if (words.empty()) {
         emit(TrimmedLeft(piece));
@@ -490,8 +493,9 @@ bool CTextBox::DrawLines(GdiDC *dc, const RECT &rect) {
         IntersectRectsByCorners(area, rect, clip);
     }
 
-    const bool multiLine = !(format & kTextSingleLine) &&
-                           (w > rect.right - rect.left + 1 || View(text).find(u'\n') != std::u16string_view::npos);
+    const bool multiLine =
+        !(format & kTextSingleLine) &&
+        (w > rect.right - rect.left + 1 || View(text).find(u'\n') != std::u16string_view::npos);
     if (multiLine) {
         if (dirty)
             WrapLines(dc, false);

@@ -53,8 +53,8 @@ public:
     CWStr text;
     bool addedFont = false;
     int32_t height = 0;
-    RECT clip;                          // all zero: no clip
-    uint32_t textColour = 0xFFFFFFFF;   // 0xAARRGGBB
+    RECT clip;                        // all zero: no clip
+    uint32_t textColour = 0xFFFFFFFF; // 0xAARRGGBB
     uint32_t backgroundColour = 0xFF000000;
     uint32_t effectColour = 0xFF000000; // shadow or outline
     bool transparent = true;
@@ -73,8 +73,8 @@ protected:
 
 class CTextBox : public CTextDraw {
 public:
-    CTextBox(int32_t id, const char16_t *text, int32_t x, int32_t y, const char *face, int32_t height, bool addFont,
-             bool bold, bool italic, bool underline, bool strikeout, bool smooth, bool quiet);
+    CTextBox(int32_t id, const char16_t *text, int32_t x, int32_t y, const char *face, int32_t height,
+             bool addFont, bool bold, bool italic, bool underline, bool strikeout, bool smooth, bool quiet);
     ~CTextBox() override;
 
     void TrimLeft() override;

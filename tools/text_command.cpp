@@ -32,8 +32,8 @@ constexpr int32_t kMargin = 4;
 void WriteText(const std::string &utf8, const std::string &face, int32_t height, const std::string &out,
                bool shadow, bool outline) {
     CWStr text = CWStr::CWStrFromText(Utf8ToAnsi(utf8).c_str());
-    CTextDraw draw(0, text.Text(), kMargin, kMargin, face.c_str(), height, false, false, false, false, false, true,
-                   true);
+    CTextDraw draw(0, text.Text(), kMargin, kMargin, face.c_str(), height, false, false, false, false, false,
+                   true, true);
     draw.shadow = shadow;
     draw.outline = outline && !shadow;
     draw.effectColour = 0xFF000000;

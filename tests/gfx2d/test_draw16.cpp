@@ -33,7 +33,9 @@ void Fill16(CSurfaceDesc &s, uint16_t value) {
 // The 16-bit family converts with the display's format; each test states the one it runs under.
 class ScreenFormatGuard {
 public:
-    explicit ScreenFormatGuard(uint32_t code) : saved_(ScreenPixelFormat) { ScreenPixelFormat = FromCode(code); }
+    explicit ScreenFormatGuard(uint32_t code) : saved_(ScreenPixelFormat) {
+        ScreenPixelFormat = FromCode(code);
+    }
     ~ScreenFormatGuard() { ScreenPixelFormat = saved_; }
 
 private:

@@ -25,8 +25,8 @@ constexpr uint16_t kBlue = 0x001F;
 
 std::unique_ptr<CTextBox> MakeBox(const char16_t *text, int32_t height = 20, bool italic = false,
                                   bool smooth = false) {
-    return std::make_unique<CTextBox>(7, text, 0, 0, "arial", height, false, false, italic, false, false, smooth,
-                                      true);
+    return std::make_unique<CTextBox>(7, text, 0, 0, "arial", height, false, false, italic, false, false,
+                                      smooth, true);
 }
 
 std::u16string LineText(const CTextBox &box, int32_t i) {
@@ -38,8 +38,8 @@ class Canvas {
 public:
     Canvas(int32_t width, int32_t height) {
         surface.Create(width, height, CPixelFormat().SetFromCode(138));
-        dc = GdiCreateSurfaceDC(reinterpret_cast<uint16_t *>(surface.data), width, height, surface.pitch * 2, 0xF800,
-                                0x07E0, 0x001F);
+        dc = GdiCreateSurfaceDC(reinterpret_cast<uint16_t *>(surface.data), width, height, surface.pitch * 2,
+                                0xF800, 0x07E0, 0x001F);
     }
     ~Canvas() { GdiDeleteDC(dc); }
     uint16_t &At(int32_t x, int32_t y) { return reinterpret_cast<uint16_t *>(surface.Row(y))[x]; }
@@ -158,7 +158,8 @@ TEST(TextBox, CentredLinesAreTrimmedAndCentredByTheirTrimmedWidth) {
     box->text = u"  abc  \n";
     box->dirty = true;
     box->Draw(drawn.dc);
-    CTextDraw plain(0, u"abc", (199 - w + 1) / 2, 0, "arial", 20, false, false, false, false, false, false, true);
+    CTextDraw plain(0, u"abc", (199 - w + 1) / 2, 0, "arial", 20, false, false, false, false, false, false,
+                    true);
     plain.Draw(expected.dc);
     EXPECT_EQ(drawn.Lit(), expected.Lit());
     EXPECT_FALSE(drawn.Lit().empty());
@@ -342,8 +343,8 @@ TEST(TextBox, InsideOnlyFormatSkipsLinesThatCrossTheBoxBottom) {
             lowest = std::max(lowest, y);
         return lowest;
     };
-    EXPECT_GE(drawRows(0), 40);                // the third line shows its upper part
-    EXPECT_LT(drawRows(kTextInsideOnly), 40);  // only the two whole lines
+    EXPECT_GE(drawRows(0), 40);               // the third line shows its upper part
+    EXPECT_LT(drawRows(kTextInsideOnly), 40); // only the two whole lines
     EXPECT_GE(drawRows(kTextInsideOnly), 20);
 }
 
