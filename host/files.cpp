@@ -1,5 +1,7 @@
 #include "host/files.h"
 
+#include "host/drives.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +95,8 @@ std::string Lookup(const std::string &folder, const std::string &component, bool
 }
 
 std::string Resolve(const std::string &path, bool fresh) {
-    std::string s = path;
+    // Drive-rooted names ("D:\TBO_CD.BF") reach the folder the drive table gives that letter.
+    std::string s = MapDrivePath(path);
     for (char &c : s) {
         if (c == '\\')
             c = '/';

@@ -15,7 +15,7 @@ namespace host {
 namespace {
 
 std::string Local(const std::string &path) {
-    return ResolvePath(MapDrivePath(path));
+    return ResolvePath(path);
 }
 
 int CompareFolded(const std::string &a, const std::string &b) {
@@ -61,10 +61,10 @@ bool ListFolder(const std::string &folder, std::vector<FolderEntry> &entries) {
 
 bool CopyFileReplacing(const std::string &source, const std::string &target) {
     File in;
-    if (!in.Open(MapDrivePath(source), File::kRead))
+    if (!in.Open(source, File::kRead))
         return false;
     File out;
-    if (!out.Open(MapDrivePath(target), File::kWrite, File::Disposition::CreateAlways))
+    if (!out.Open(target, File::kWrite, File::Disposition::CreateAlways))
         return false;
     std::vector<unsigned char> buffer(64 * 1024);
     for (;;) {

@@ -51,7 +51,7 @@ void *LoadModule(const std::string &fileName, std::string *error) {
     }
     for (const std::string &folder : folders) {
         for (const std::string &name : names) {
-            std::string path = ResolvePath(MapDrivePath(folder + name));
+            std::string path = ResolvePath(folder + name);
             PathInfo info;
             if (!GetPathInfo(path, info) || info.isDirectory)
                 continue;

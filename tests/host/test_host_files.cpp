@@ -1,3 +1,4 @@
+#include "host/drives.h"
 #include "host/files.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,18 @@ TEST_F(HostFiles, SmallReadsAndUnbufferedReadsAgree) {
         rest.resize(f.Read(rest.data(), rest.size()));
         EXPECT_EQ(got + rest, bytes) << bufferSize;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostFiles, DriveRootedNameReachesThePseudoCdFolder) {
+    Put("cd/TBO_CD.BF", "archive");
+    host::SetPseudoCdDrive((root_ / "cd").string(), "DISC1", 'D');
+    EXPECT_EQ(Read("D:\\tbo_cd.bf"), "archive");
+    EXPECT_TRUE(host::IsDirectory("d:\\"));
+    host::ResetDriveTable();
 }
 
 } // namespace
