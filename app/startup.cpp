@@ -2,6 +2,7 @@
 
 #include "framework/input.h"
 #include "framework/master_input.h"
+#include "framework/save_archive.h"
 #include "framework/task_registry.h"
 #include "host/files.h"
 #include "host/message_box.h"
@@ -30,6 +31,8 @@ bool StartUp(CApplication& application) {
     }
     DisplayWindow.Open(kDisplayWidth, kDisplayHeight);
     RunTask(new CMasterInput, false, false, true);
+    SaveVersion = 4;
+    SaveRevision = 54;
     FrameEvent.updateCallback = CEventCallback(&FrameCallback);
     FrameEvent.Start();
     return true;
