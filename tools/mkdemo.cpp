@@ -4,6 +4,7 @@
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
 #include "tools/commands.h"
+#include "tools/snr_writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -154,6 +155,9 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
             }
         }
     }
+
+    if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))
+        return false;
 
     if (options.bigfile) {
         if (!PackBfFolder(stage.string(), (install / "TBO_DD.BF").string(), error))

@@ -99,8 +99,8 @@ bool WriteNarrativeScript(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-bool WriteDemoNarrative(const std::string& installFolder, std::string& error) {
-    std::filesystem::path folder = std::filesystem::path(installFolder) / "Scenario";
+bool WriteDemoNarrative(const std::string& scenarioFolder, std::string& error) {
+    std::filesystem::path folder = scenarioFolder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {

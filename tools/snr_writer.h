@@ -8,7 +8,7 @@ namespace tools {
 bool WriteNarrativeScript(const std::string& path, const std::string& text);
 
 // Writes the demo's narrative scripts (game header, one quest header, one chapter, for both
-// sides) into `installFolder`/Scenario. False with `error` set on failure.
-bool WriteDemoNarrative(const std::string& installFolder, std::string& error);
+// sides) into the scenario folder (created when missing). False with `error` set on failure.
+bool WriteDemoNarrative(const std::string& scenarioFolder, std::string& error);
 
 } // namespace tools

@@ -90,7 +90,7 @@ TEST_F(SnrCommand, WrongArgumentsShowTheUsage) {
 
 TEST_F(SnrCommand, DemoScriptsOfBothSidesRead) {
     std::string error;
-    ASSERT_TRUE(tools::WriteDemoNarrative(dir_.string(), error)) << error;
+    ASSERT_TRUE(tools::WriteDemoNarrative((dir_ / "Scenario").string(), error)) << error;
     for (const char *name : {"GH_C.snr", "Q01H_C.snr", "Q01C01_C.snr", "GH_P.snr", "Q01H_P.snr", "Q01C01_P.snr"}) {
         Output r = Run({"check", (dir_ / "Scenario" / name).string()});
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;
