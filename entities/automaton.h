@@ -46,6 +46,11 @@ public:
     // the table and the strings.
     ~CAutomaton();
 
+    // Reads folder + name + ".aut", loading every state's animation through the library (which it
+    // keeps, with the flag); false after a warning box when the file is missing, a line is wrong
+    // or an animation cannot be loaded.
+    bool Load(CModelLib *library, bool withSkeleton);
+
     // Lowers by one the use count of the first animation of the list named like each state
     // (letter case ignored). The list holds scene objects.
     void ReleaseStateAnimations(CObjList &animations) const;

@@ -4,6 +4,7 @@
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
 #include "tools/commands.h"
+#include "tools/demo_models.h"
 #include "tools/snr_writer.h"
 
 #include <algorithm>
@@ -155,6 +156,9 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
             }
         }
     }
+
+    if (!WriteDemoModels((dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string(), error))
+        return false;
 
     if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))
         return false;

@@ -1,0 +1,177 @@
+#include "geometry/model_lib.h"
+
+#include "entities/automaton.h"
+#include "framework/bigfile.h"
+#include "framework/data_roots.h"
+#include "framework/errors.h"
+#include "geometry/model_db_reader.h"
+#include "host/files.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+CAnimation::CAnimation(const char *name, int32_t id, uint8_t withSkeleton_, const char *fileName_)
+    : CSceneObject(name, id, 0), withSkeleton(withSkeleton_), fileName(fileName_) {}
+
+CModelLib::CModelLib(const char *name, int32_t id, const char *folder_, int32_t skeletonFlag_)
+    : CSceneObject(name, id, 0), folder(folder_), skeletonFlag(skeletonFlag_) {}
+
+CModelLib::~CModelLib() {
+    delete automaton;
+    automaton = nullptr;
+    animations.Clear();
+}
+
+namespace {
+
+CAnimTrack *TrackOf(CAnimation &animation, const std::string &nodeName) {
+    auto found = animation.tracks.find(nodeName);
+    return found == animation.tracks.end() ? nullptr : &found->second;
+}
+
+// Children of parentName in key order, depth first; a node is listed when its skeleton test
+// equals `bones`, and its children are walked whether or not it was listed. The order is the one
+// in which a model built from a file of the same hierarchy makes its frames. The walk keeps its
+// own stack and takes each node once at most, so a deep, repeating or looping hierarchy in a
+// damaged file cannot make it run away.
+class CTrackWalk {
+public:
+    CTrackWalk(const CModelDbContent &content, CAnimation &animation) : animation_(animation) {
+        for (const auto &[key, node] : content.nodes)
+            children_[node.parentName].push_back(&node);
+    }
+
+    void AppendSkeletonTracks(const std::string &parentName) { Append(parentName, true); }
+    void AppendMeshTracks(const std::string &parentName) { Append(parentName, false); }
+
+    // A root of the skeleton walk: listed when it is a bone, its children walked either way.
+    void AppendSkeletonRoot(const DbNode &node) {
+        if (!visited_.insert(&node).second)
+            return;
+        if (IsSkeletonNode(node))
+            animation_.boneTracks.push_back(TrackOf(animation_, node.name));
+        AppendSkeletonTracks(node.name);
+    }
+
+private:
+    using Children = std::vector<const DbNode *>;
+
+    const Children *ChildrenOf(const std::string &name) const {
+        auto found = children_.find(name);
+        return found == children_.end() ? nullptr : &found->second;
+    }
+
+    void Append(const std::string &parentName, bool bones) {
+        std::vector<std::pair<const Children *, size_t>> stack;
+        if (const Children *first = ChildrenOf(parentName))
+            stack.push_back({first, 0});
+        while (!stack.empty()) {
+            auto &[list, index] = stack.back();
+            if (index == list->size()) {
+                stack.pop_back();
+                continue;
+            }
+            const DbNode *node = (*list)[index++];
+            if (!visited_.insert(node).second)
+                continue;
+            if (IsSkeletonNode(*node) == bones)
+                animation_.boneTracks.push_back(TrackOf(animation_, node->name));
+            if (const Children *next = ChildrenOf(node->name))
+                stack.push_back({next, 0});
+        }
+    }
+
+    CAnimation &animation_;
+    DbMap<Children> children_;
+    std::set<const DbNode *> visited_;
+};
+
+} // namespace
+
+CAnimation *CModelLib::LoadAnimation(const char *name, const char *fileName, int32_t id, uint32_t &outLength,
+                                     bool withSkeleton) {
+    const char *file = fileName ? fileName : "";
+    CAnimation *animation = static_cast<CAnimation *>(animations.FindByName(name, nullptr, true, true));
+    if (!animation || std::strcmp(animation->fileName.Text(), file) != 0) {
+        animation = nullptr;
+        std::string path = std::string(folder.Text()) + file;
+        if (*file == '\0' || !std::strchr(file, '.'))
+            path += ".db";
+        CModelDbContent content;
+        if (!OpenModelDatabase(path.c_str(), content))
+            return nullptr;
+
+        auto loaded = std::make_unique<CAnimation>(name, id, withSkeleton ? 1 : 0, file);
+        for (const auto &[key, stored] : content.animTracks) {
+            auto [slot, isNew] = loaded->tracks.try_emplace(stored.name);
+            if (isNew)
+                CAnimTrack::FromChannel(stored, slot->second);
+        }
+        CTrackWalk walk(content, *loaded);
+        if (withSkeleton) {
+            for (const auto &[key, node] : content.nodes) {
+                if (node.parentName.empty())
+                    walk.AppendSkeletonRoot(node);
+            }
+        } else {
+            walk.AppendMeshTracks(std::string());
+        }
+        if (loaded->boneTracks.empty() || loaded->tracks.empty())
+            return nullptr;
+        animation = loaded.release();
+        animations.Insert(animation);
+    }
+    ++animation->useCount;
+    outLength = animation->tracks.begin()->second.length;
+    return animation;
+}
+
+bool CModelLib::LoadAutomaton(const char *name, const char *folder_, CObjList *eventRegistry,
+                              bool withSkeleton) {
+    delete automaton;
+    automaton = nullptr;
+    auto *fresh = new CAutomaton(name, folder_, id, eventRegistry);
+    if (!fresh->Load(this, withSkeleton)) {
+        delete fresh;
+        return false;
+    }
+    automaton = fresh;
+    return true;
+}
+
+bool OpenModelDatabase(const char *path, CModelDbContent &content) {
+    const int32_t roots = GetDataRootCount();
+    int32_t root = 0;
+    while (root < roots && !FileExists(path, root, false, false))
+        ++root;
+    if (root >= roots)
+        return false;
+
+    if (GetBigFileMode()) {
+        CBigFile::CChannel *channel = FindChannel(root);
+        if (!channel)
+            ThrowError("%s:\nfile not found...", path);
+        std::unique_ptr<std::istream> stream(channel->CreateIStream());
+        auto *buffer = static_cast<CBigFileStreamBuf *>(stream->rdbuf());
+        if (!buffer->Open(path, std::ios::in | std::ios::binary) || !buffer->IsOpen())
+            ThrowError("%s:\nfile not found...", path);
+        // The buffer closes its entry when the stream goes, also when the reader throws.
+        LoadModelDatabase(*stream, content, path);
+        buffer->Close();
+        return true;
+    }
+
+    const CStr fullName = ConcatStrText(GetDataRoot(root), path);
+    host::File file;
+    const int64_t size = file.Open(fullName.Text(), host::File::kRead) ? file.Size() : -1;
+    if (size < 0)
+        ThrowError("%s:\nfile not found...", fullName.Text());
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (file.Read(bytes.data(), bytes.size()) != bytes.size() || file.HasError())
+        ThrowError("%s:\nfile not found...", fullName.Text());
+    file.Close();
+    LoadModelDatabase(bytes.data(), bytes.size(), content, fullName.Text());
+    return true;
+}

@@ -1,0 +1,250 @@
+#include "tools/demo_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Builds a mesh out of boxes, each bound to one bone; every corner has its face's normal.
+class BoxMeshBuilder {
+public:
+    explicit BoxMeshBuilder(const std::string &name) { mesh_.name = name; }
+
+    void AddBox(const Vec3 &centre, const Vec3 &half, uint8_t bone) {
+        const uint16_t base = static_cast<uint16_t>(mesh_.vertices.size());
+        for (int i = 0; i < 8; ++i) {
+            mesh_.vertices.push_back(Vec3(centre.x + ((i & 1) ? half.x : -half.x),
+                                          centre.y + ((i & 2) ? half.y : -half.y),
+                                          centre.z + ((i & 4) ? half.z : -half.z)));
+            mesh_.vertexBones.push_back(bone);
+        }
+        // Corner bits: 1 is +x, 2 is +y, 4 is +z; each quad winds so that (b - a) x (c - a)
+        // points out of the box.
+        static const int kQuads[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                         {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+        static const float kNormals[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                             {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
+        for (int q = 0; q < 6; ++q) {
+            const Vec3 n(kNormals[q][0], kNormals[q][1], kNormals[q][2]);
+            const int *quad = kQuads[q];
+            AddTriangle(base, quad[0], quad[1], quad[2], n, {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1)});
+            AddTriangle(base, quad[0], quad[2], quad[3], n, {Vec2(0, 0), Vec2(1, 1), Vec2(0, 1)});
+        }
+    }
+
+    DbMeshNode Finish(const std::string &material, const std::vector<std::string> &bones) {
+        mesh_.vertexCount = static_cast<uint32_t>(mesh_.vertices.size());
+        mesh_.faceCount = static_cast<uint32_t>(mesh_.facePlanes.size());
+        mesh_.cornerCount = static_cast<uint32_t>(mesh_.faceIndices.size());
+        mesh_.materialNames = {material};
+        mesh_.faceMaterials.assign(mesh_.faceCount, 0);
+        mesh_.materialFaceCounts = {static_cast<uint16_t>(mesh_.faceCount)};
+        mesh_.boneNames = bones;
+        if (bones.empty())
+            mesh_.vertexBones.clear();
+        // The bounding box of the vertices, along the model's axes.
+        Vec3 lo = mesh_.vertices.front(), hi = lo;
+        for (const Vec3 &v : mesh_.vertices) {
+            lo = Vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+            hi = Vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+        }
+        CBoundingBox &box = mesh_.transform;
+        box.centre = (lo + hi) * 0.5f;
+        box.axes[0] = Vec3(1, 0, 0);
+        box.axes[1] = Vec3(0, 1, 0);
+        box.axes[2] = Vec3(0, 0, 1);
+        box.extents[0] = (hi.x - lo.x) * 0.5f;
+        box.extents[1] = (hi.y - lo.y) * 0.5f;
+        box.extents[2] = (hi.z - lo.z) * 0.5f;
+        box.radius = std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
+                               box.extents[2] * box.extents[2]);
+        return mesh_;
+    }
+
+private:
+    void AddTriangle(uint16_t base, int a, int b, int c, const Vec3 &n, std::initializer_list<Vec2> uvs) {
+        for (int corner : {a, b, c}) {
+            mesh_.faceIndices.push_back(static_cast<uint16_t>(base + corner));
+            mesh_.cornerColours.push_back(0xFFFFFFFF);
+            mesh_.cornerNormals.push_back(n);
+        }
+        mesh_.uvs.insert(mesh_.uvs.end(), uvs);
+        mesh_.facePlanes.push_back({n, Vec3::Dot(n, mesh_.vertices[base + a])});
+    }
+
+    DbMeshNode mesh_;
+};
+
+DbMaterial Material(const std::string &name, uint32_t diffuse) {
+    DbMaterial m;
+    m.maps[0] = name;
+    m.colour1 = diffuse;
+    m.diffuseColour = diffuse;
+    m.colour3 = 0xFFFFFFFF;
+    m.value8 = 1.0f;
+    return m;
+}
+
+DbNode Node(const std::string &name, const std::string &parent, const std::string &mesh, bool bone,
+            const Vec3 &position) {
+    DbNode n;
+    n.name = name;
+    n.parentName = parent;
+    n.meshName = mesh;
+    n.typeName = bone ? "skeleton" : "mesh";
+    n.kind = bone ? 1 : 0;
+    n.position = position;
+    return n;
+}
+
+// The hero's hierarchy: the skin "body" at the root beside the skeleton, +y pointing down.
+const char *const kBones[] = {"hip", "spine", "leg_l", "leg_r"};
+
+std::vector<DbEntry<DbNode>> HeroNodes() {
+    std::vector<DbEntry<DbNode>> nodes;
+    auto add = [&](const DbNode &n) { nodes.push_back({n.name, 11, n}); };
+    add(Node("body", "", "body", false, Vec3(0, 0, 0)));
+    add(Node("hip", "", "", true, Vec3(0, -90, 0)));
+    add(Node("spine", "hip", "", true, Vec3(0, -40, 0)));
+    add(Node("leg_l", "hip", "", true, Vec3(-15, 0, 0)));
+    add(Node("leg_r", "hip", "", true, Vec3(15, 0, 0)));
+    return nodes;
+}
+
+const DbNode &NodeNamed(const DbFile &file, const std::string &name) {
+    for (const auto &entry : file.nodes) {
+        if (entry.key == name)
+            return entry.record;
+    }
+    return file.nodes.front().record;
+}
+
+bool WriteText(const fs::path &path, const std::string &text, std::string &error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DbFile DemoCrateModel() {
+    DbFile file;
+    file.infoStrings = {{"exporter", "tbotool"}};
+    BoxMeshBuilder builder("crate");
+    builder.AddBox(Vec3(0, -20, 0), Vec3(20, 20, 20), 0);
+    file.meshes.push_back({"crate", 11, builder.Finish("crate", {}), {}});
+    file.nodes.push_back({"crate", 11, Node("crate", "", "crate", false, Vec3(0, 0, 0))});
+    file.materials.push_back({"crate", 11, Material("crate", 0xFF8B5A2B)});
+    return file;
+}
+
+DbFile DemoHeroModel() {
+    DbFile file;
+    file.infoStrings = {{"exporter", "tbotool"}};
+    BoxMeshBuilder builder("body");
+    builder.AddBox(Vec3(0, -115, 0), Vec3(18, 25, 10), 1); // torso on the spine
+    builder.AddBox(Vec3(-10, -45, 0), Vec3(7, 45, 7), 2);  // left leg
+    builder.AddBox(Vec3(10, -45, 0), Vec3(7, 45, 7), 3);   // right leg
+    file.meshes.push_back(
+        {"body",
+         11,
+         builder.Finish("skin", std::vector<std::string>(std::begin(kBones), std::end(kBones))),
+         {}});
+    file.nodes = HeroNodes();
+    file.materials.push_back({"skin", 11, Material("skin", 0xFF3060C0)});
+    return file;
+}
+
+// Times are frames: a walk cycle of 31 frames swinging the legs, and a slow breath for "pause".
+DbFile DemoHeroAnimation(const std::string &name) {
+    DbFile file;
+    file.nodes = HeroNodes();
+    const bool walk = name == "walk";
+    const uint32_t length = walk ? 31 : 61;
+    for (const char *bone : kBones) {
+        DbAnimTrack track;
+        track.name = bone;
+        track.length = length;
+        const DbNode &node = NodeNamed(file, bone);
+        if (walk) {
+            // Tangent keys; the legs swing in opposite phase, the rest keeps its pose.
+            const float swing = std::string(bone) == "leg_l"   ? 0.5f
+                                : std::string(bone) == "leg_r" ? -0.5f
+                                                               : 0.0f;
+            for (int32_t t : {0, 15, 30}) {
+                const float angle = (t == 15 ? -swing : swing);
+                DbRotKey rot;
+                rot.time = t;
+                rot.value = Quaternion::FromAxisAngle(Vec3(1, 0, 0), angle);
+                rot.inTangent = rot.value;
+                rot.outTangent = rot.value;
+                track.rotKeys.push_back(rot);
+                DbPosKey pos;
+                pos.time = t;
+                pos.value = node.position;
+                pos.inTangent = node.position;
+                pos.outTangent = node.position;
+                track.posKeys.push_back(pos);
+            }
+            DbScaleKey scale;
+            scale.value = Vec3(1, 1, 1);
+            track.scaleKeys.push_back(scale);
+            if (std::string(bone) == "leg_l")
+                track.noteKeys = {{0, "step"}, {15, "step"}};
+        } else {
+            // Linear keys: the spine rises a little and settles again.
+            const float rise = std::string(bone) == "spine" ? -2.0f : 0.0f;
+            for (int32_t t : {0, 30, 60}) {
+                track.linearRotKeys.push_back({t, Quaternion()});
+                track.linearPosKeys.push_back({t, node.position + Vec3(0, t == 30 ? rise : 0.0f, 0)});
+                track.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
+            }
+        }
+        file.animTracks.push_back({bone, 11, track});
+    }
+    return file;
+}
+
+std::string DemoHeroAutomaton() {
+    return "perso\n"
+           "pause pause break\n"
+           "{\n"
+           "default pause\n"
+           "}\n"
+           "walk walk break\n"
+           "{\n"
+           "default pause\n"
+           "}\n"
+           "end\n";
+}
+
+bool WriteDemoModels(const std::string &objectsFolder, std::string &error) {
+    std::error_code ec;
+    const fs::path objects = objectsFolder;
+    for (const char *type : {"Crate", "Hero"}) {
+        fs::create_directories(objects / type, ec);
+        if (ec) {
+            error = "cannot create " + (objects / type).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return WriteDbFile((objects / "Crate" / "crate.db").string(), DemoCrateModel(), error) &&
+           WriteDbFile((objects / "Hero" / "hero.db").string(), DemoHeroModel(), error) &&
+           WriteDbFile((objects / "Hero" / "pause.db").string(), DemoHeroAnimation("pause"), error) &&
+           WriteDbFile((objects / "Hero" / "walk.db").string(), DemoHeroAnimation("walk"), error) &&
+           WriteText(objects / "Hero" / "hero.aut", DemoHeroAutomaton(), error);
+}
+
+} // namespace tools
