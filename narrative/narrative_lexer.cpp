@@ -6,17 +6,17 @@
 #include <memory>
 
 const char *const NarrativeTokens[kNarrativeTokenCount] = {
-    "IF",        "NOT",       "ENDIF",     "SECTION",   "SET",        "ADD",      "SUB",       "MUL",
-    "DIV",       "DIALOG",    "PRIMTRIG",  "SECTRIG",   "STAND",      "RETOUR",   "FIN",       "SUJET",
-    "GIVE",      "GIVEM",     "USE",       "USEM",      "ACTION",     "SAVE",     "RET_ACT_N", "RET_ACT_P",
-    "ACTOBJ",    "RET_AOB_N", "RET_AOB_P", "RET_TC_N",  "RET_TC_P",   "TALK",     "ITEM",      "EXPLORE",
-    "PICK",      "COMMENT",   "SOUND",     "TRIGGER",   "DIST",       "ORIENT",   "ENTITE",    "ID",
-    "ATTACK",    "FIGHT",     "TEST",      "BASEDOC",   "BASEJEU",    "BREAK",    "STATUS",    "CAMERA",
-    "AREA",      "PERSIST",   "RANDOM",    "DELAY",     "HEIGHT",     "ANIM",     "ONEVENT",   "ONDIALOG",
-    "LWEAPON",   "RWEAPON",   "LIST",      "BOX",       "TARGET",     "ONFIGHT",  "CTR",       "PROG",
-    "SYNCSTATE", "SYNCFX",    "SYNCTIME",  "SYNCPULSE", "SYNCFIGHT",  "SYNCGOTO", "SYNCORIENT", "SYNCCOMM",
-    "RUN",       "ENDC",      "OVER",      "CPC",       "ACCESS",     "OPPONENT", "PICK_CAD",  "PAUSE",
-    "DEAD",      "AATARGET",  "FX",        "FXFRAME",   "FXSYNC",     "SYNC",
+    "IF",        "NOT",       "ENDIF",     "SECTION",   "SET",       "ADD",      "SUB",        "MUL",
+    "DIV",       "DIALOG",    "PRIMTRIG",  "SECTRIG",   "STAND",     "RETOUR",   "FIN",        "SUJET",
+    "GIVE",      "GIVEM",     "USE",       "USEM",      "ACTION",    "SAVE",     "RET_ACT_N",  "RET_ACT_P",
+    "ACTOBJ",    "RET_AOB_N", "RET_AOB_P", "RET_TC_N",  "RET_TC_P",  "TALK",     "ITEM",       "EXPLORE",
+    "PICK",      "COMMENT",   "SOUND",     "TRIGGER",   "DIST",      "ORIENT",   "ENTITE",     "ID",
+    "ATTACK",    "FIGHT",     "TEST",      "BASEDOC",   "BASEJEU",   "BREAK",    "STATUS",     "CAMERA",
+    "AREA",      "PERSIST",   "RANDOM",    "DELAY",     "HEIGHT",    "ANIM",     "ONEVENT",    "ONDIALOG",
+    "LWEAPON",   "RWEAPON",   "LIST",      "BOX",       "TARGET",    "ONFIGHT",  "CTR",        "PROG",
+    "SYNCSTATE", "SYNCFX",    "SYNCTIME",  "SYNCPULSE", "SYNCFIGHT", "SYNCGOTO", "SYNCORIENT", "SYNCCOMM",
+    "RUN",       "ENDC",      "OVER",      "CPC",       "ACCESS",    "OPPONENT", "PICK_CAD",   "PAUSE",
+    "DEAD",      "AATARGET",  "FX",        "FXFRAME",   "FXSYNC",    "SYNC",
 };
 
 const char *const NarrativeSections[kNarrativeSectionCount] = {
@@ -31,11 +31,19 @@ const char OperandPrefixes[kOperandPrefixCount] = {'#', '@', '$', '_', '/', '%'}
 
 namespace {
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentifier(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsIdentifier(char c) {
+    return IsLetter(c) || IsDigit(c) || c == '_';
+}
 
 // The text begins with the word, letter case ignored.
 bool StartsWithFolded(const char *text, const char *word, size_t length) {
@@ -45,7 +53,9 @@ bool StartsWithFolded(const char *text, const char *word, size_t length) {
     return true;
 }
 
-const char *Rest(const char *after) { return CTextFileReader::SkipBlanks(after); }
+const char *Rest(const char *after) {
+    return CTextFileReader::SkipBlanks(after);
+}
 
 const char *SkipBlanksOrEnd(const char *text) {
     while (*text && CTextFileReader::IsBlank(*text))
@@ -221,8 +231,8 @@ bool CNarrativeParser::ParseArguments(const char *text, const char *signature, i
     return true;
 }
 
-bool CNarrativeParser::ReadArgList(const char *text, int32_t &count, std::unique_ptr<CScriptOperand[]> &elements,
-                                   const char **end) {
+bool CNarrativeParser::ReadArgList(const char *text, int32_t &count,
+                                   std::unique_ptr<CScriptOperand[]> &elements, const char **end) {
     if (!text)
         return false;
     const char *open = SkipBlanksOrEnd(text);

@@ -30,7 +30,9 @@ bool CNarrativeParser::Report(Severity severity, const char *message) const {
     return false;
 }
 
-bool CNarrativeParser::ReadNext() { return ReadLine(lineBuffer, sizeof lineBuffer); }
+bool CNarrativeParser::ReadNext() {
+    return ReadLine(lineBuffer, sizeof lineBuffer);
+}
 
 bool CNarrativeParser::CheckMagic(const char *magic) {
     if (!magic || !ReadNext())
@@ -173,14 +175,15 @@ bool CNarrativeParser::NextBlockLine(Severity severity, bool &opened, LineKind &
     }
 }
 
-bool CNarrativeParser::ReadValues(Severity severity, const char *rest, const char *signature, int32_t slotCount,
-                                  CScriptArgSlot *slots) {
+bool CNarrativeParser::ReadValues(Severity severity, const char *rest, const char *signature,
+                                  int32_t slotCount, CScriptArgSlot *slots) {
     if (!ParseArguments(rest, signature, slotCount, slots))
         return Report(severity, kMsgSyntax);
     return true;
 }
 
-bool CNarrativeParser::ReadOne(Severity severity, const char *rest, std::unique_ptr<CScriptOperand> &operand) {
+bool CNarrativeParser::ReadOne(Severity severity, const char *rest,
+                               std::unique_ptr<CScriptOperand> &operand) {
     CScriptArgSlot slot;
     if (!ReadValues(severity, rest, "RS", 1, &slot))
         return false;
@@ -209,7 +212,8 @@ bool CNarrativeParser::ReadThree(Severity severity, const char *rest, std::uniqu
     return true;
 }
 
-bool CNarrativeParser::ReadGroups(Severity severity, const char *rest, int32_t minElements, CObjList &groups) {
+bool CNarrativeParser::ReadGroups(Severity severity, const char *rest, int32_t minElements,
+                                  CObjList &groups) {
     CScriptArgSlot slot;
     if (!ReadValues(severity, rest, "MRC", 1, &slot))
         return false;

@@ -19,9 +19,9 @@
 #include <memory>
 
 // The magics that begin the first line of each kind of file.
-extern const char *const kGameHeaderMagic;     // "SCRIPT_GHEAD"
-extern const char *const kQuestHeaderMagic;    // "SCRIPT_QHEAD"
-extern const char *const kChapterMagic;        // "SCRIPT_CHAPTER"
+extern const char *const kGameHeaderMagic;  // "SCRIPT_GHEAD"
+extern const char *const kQuestHeaderMagic; // "SCRIPT_QHEAD"
+extern const char *const kChapterMagic;     // "SCRIPT_CHAPTER"
 
 // The longest operand text (prefix or quotes included) and the longest declared or target name
 // (without its prefix) that the language takes; a longer one is a syntax error.
@@ -61,7 +61,8 @@ public:
     static bool ReadOperand(const char *text, int32_t &number, CStr &operandText, const char **end = nullptr);
     // Reads the text by the signature ("RS", "S:word" and "MRC" elements joined by ";") into
     // slotCount slots.
-    static bool ParseArguments(const char *text, const char *signature, int32_t slotCount, CScriptArgSlot *slots);
+    static bool ParseArguments(const char *text, const char *signature, int32_t slotCount,
+                               CScriptArgSlot *slots);
     // One "( ... )" group after blanks; `end` receives the position after its ")".
     static bool ReadArgList(const char *text, int32_t &count, std::unique_ptr<CScriptOperand[]> &elements,
                             const char **end = nullptr);

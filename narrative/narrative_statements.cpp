@@ -8,7 +8,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool IsIdentifier(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_';
 }
@@ -36,7 +38,8 @@ bool StartsWithFolded(const char *text, const char *word) {
 }
 
 std::unique_ptr<CScriptOperand> NameOperand(const char *begin, const char *end) {
-    return std::make_unique<CScriptOperand>(OperandName, 0, CStr(begin, static_cast<int32_t>(end - begin)).Text());
+    return std::make_unique<CScriptOperand>(OperandName, 0,
+                                            CStr(begin, static_cast<int32_t>(end - begin)).Text());
 }
 
 std::unique_ptr<CScriptOperand> NumberOperand(const char *text) {
@@ -367,10 +370,11 @@ void CNarrativeParser::ParseOnFight(const char *text, CObjList &list) {
 void CNarrativeParser::ParseOnDialog(const char *text, CObjList &list) {
     constexpr int32_t kSlots = 17;
     CScriptArgSlot slots[kSlots];
-    if (!ParseArguments(text,
-                        "RS;S:STAND;S:RETOUR;S:FIN;S:SUJET;S:GIVE;S:USE;S:ACTION;S:RETACTN;S:RETACTP;S:ACTOBJ;"
-                        "S:RETACTOBN;S:RETACTOBP;S:RETTESTP;S:RETTESTN;RS;S:PERM",
-                        kSlots, slots))
+    if (!ParseArguments(
+            text,
+            "RS;S:STAND;S:RETOUR;S:FIN;S:SUJET;S:GIVE;S:USE;S:ACTION;S:RETACTN;S:RETACTP;S:ACTOBJ;"
+            "S:RETACTOBN;S:RETACTOBP;S:RETTESTP;S:RETTESTN;RS;S:PERM",
+            kSlots, slots))
         FatalError(kMsgSyntax);
     int32_t entryKind = 0;
     for (int32_t i = EntrySTAND; i <= EntryRETTESTN && entryKind == 0; ++i)
@@ -409,7 +413,8 @@ void CNarrativeParser::ParseSyncFx(const char *text, CObjList &list) {
     list.Insert(record.release());
 }
 
-void CNarrativeParser::ParseSimpleSync(const char *text, CObjList &list, std::unique_ptr<CSyncStatement> record) {
+void CNarrativeParser::ParseSimpleSync(const char *text, CObjList &list,
+                                       std::unique_ptr<CSyncStatement> record) {
     CScriptArgSlot slot;
     if (!ParseArguments(text, "RS", 1, &slot))
         FatalError(kMsgSyntax);

@@ -30,7 +30,7 @@ class CEventDecl : public CNamedObject {
 public:
     explicit CEventDecl(int32_t eventKind) : CNamedObject(0, 0), kind(eventKind) {}
 
-    int32_t kind;  // the keyword index: GIVE, GIVEM, USE, USEM, ACTION, SAVE, EXPLORE, PICK, ...
+    int32_t kind; // the keyword index: GIVE, GIVEM, USE, USEM, ACTION, SAVE, EXPLORE, PICK, ...
     ScriptOperandPtr idValue, area, camera, action, status, comment;
     ScriptOperandPtr sound1, sound2, sound3;
     ScriptOperandPtr baseJeu, baseDoc, persist, random, delay, height;
@@ -39,11 +39,11 @@ public:
     ScriptOperandPtr sync1, sync2;
     ScriptOperandPtr entite, fx, fxFrame;
     ScriptOperandPtr fxSync1, fxSync2;
-    CObjList items;  // CScriptArgList groups of ITEM
+    CObjList items; // CScriptArgList groups of ITEM
     CTriggerBlock trigger;
     uint8_t fxAccess = 0;
     uint8_t commentPre = 0;
-    CObjList subEvents;  // CEventDecl
+    CObjList subEvents; // CEventDecl
 };
 
 // One dialog entry block.
@@ -51,7 +51,7 @@ class CTalkDecl : public CNamedObject {
 public:
     explicit CTalkDecl(int32_t kind) : CNamedObject(0, 0), entryKind(kind) {}
 
-    int32_t entryKind;  // the entry keyword's index: STAND, RETOUR, FIN, SUJET, GIVE, USE, ...
+    int32_t entryKind; // the entry keyword's index: STAND, RETOUR, FIN, SUJET, GIVE, USE, ...
     ScriptOperandPtr idValue, attack, fight, test;
     ScriptOperandPtr sound1, sound2, sound3;
     ScriptOperandPtr baseDoc, baseJeu, breakValue, status;
@@ -60,7 +60,7 @@ public:
     ScriptOperandPtr sync1, sync2;
     ScriptOperandPtr fx, fxFrame;
     ScriptOperandPtr fxSync1, fxSync2;
-    CObjList talk;  // CScriptArgList groups of TALK
+    CObjList talk; // CScriptArgList groups of TALK
     uint8_t fxAccess = 0;
 };
 
@@ -68,7 +68,7 @@ class CDialogDecl : public CNamedObject {
 public:
     CDialogDecl() : CNamedObject(0, 0) {}
 
-    CObjList entries;  // CTalkDecl, in file order
+    CObjList entries; // CTalkDecl, in file order
     ScriptOperandPtr idValue, area, camera, status, entite;
     CTriggerBlock primTrig;
     CTriggerBlock secTrig;
@@ -80,7 +80,7 @@ class CFightEventDecl : public CNamedObject {
 public:
     CFightEventDecl() : CNamedObject(0, 0) {}
 
-    CObjList list;  // CScriptArgList groups of LIST
+    CObjList list; // CScriptArgList groups of LIST
     ScriptOperandPtr idValue, area;
 };
 
@@ -97,7 +97,7 @@ public:
     CCombatDecl() : CNamedObject(0, 0) {}
 
     ScriptOperandPtr idValue, area, camera, target;
-    CObjList opponents;  // COpponentDecl, in file order
+    CObjList opponents; // COpponentDecl, in file order
 };
 
 class CCtrDecl : public CNamedObject {
@@ -105,5 +105,5 @@ public:
     CCtrDecl() : CNamedObject(0, 0) {}
 
     ScriptOperandPtr idValue;
-    CObjList programs;  // CCtrProg, numbered from 0 in file order
+    CObjList programs; // CCtrProg, numbered from 0 in file order
 };

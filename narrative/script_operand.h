@@ -6,7 +6,7 @@
 #include <memory>
 
 enum ScriptOperandKind : int32_t {
-    OperandNone = 0,  // an argument-group element that carried a prefix no context accepts
+    OperandNone = 0, // an argument-group element that carried a prefix no context accepts
     OperandNumber = 1,
     OperandName = 2,
     OperandText = 3,

@@ -9,7 +9,7 @@
 
 enum ScriptStatementKind : int32_t {
     StatementExternCall = 1,
-    StatementBlock = 3,  // IF conditions and the three handlers
+    StatementBlock = 3, // IF conditions and the three handlers
     StatementCommand = 4,
     StatementSyncState = 5,
     StatementSyncTime = 6,
@@ -31,8 +31,20 @@ enum BlockKind : int32_t {
 // The entry words of ONDIALOG. RETTESTP comes before RETTESTN here, the reverse of the dialog
 // entry keywords RET_TC_N and RET_TC_P.
 enum DialogEntryKind : int32_t {
-    EntrySTAND = 1, EntryRETOUR, EntryFIN, EntrySUJET, EntryGIVE, EntryUSE, EntryACTION, EntryRETACTN,
-    EntryRETACTP, EntryACTOBJ, EntryRETACTOBN, EntryRETACTOBP, EntryRETTESTP, EntryRETTESTN,
+    EntrySTAND = 1,
+    EntryRETOUR,
+    EntryFIN,
+    EntrySUJET,
+    EntryGIVE,
+    EntryUSE,
+    EntryACTION,
+    EntryRETACTN,
+    EntryRETACTP,
+    EntryACTOBJ,
+    EntryRETACTOBN,
+    EntryRETACTOBP,
+    EntryRETTESTP,
+    EntryRETTESTN,
 };
 
 // No name; id: the statement kind; key: the sub-kind (comparison code, keyword index or entry
@@ -64,7 +76,7 @@ public:
 
     CObjList body;
     std::unique_ptr<CBlockStatement> nextCondition;
-    uint8_t connector = 0;  // 1 when the next condition is joined by "&", 0 for "|"
+    uint8_t connector = 0; // 1 when the next condition is joined by "&", 0 for "|"
     uint8_t notFlag = 0;
     int32_t blockKind = BlockIf;
 };

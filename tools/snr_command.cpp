@@ -21,7 +21,7 @@ int Usage() {
     return 64;
 }
 
-bool Matches(const std::string& name, const char* pattern) {
+bool Matches(const std::string &name, const char *pattern) {
     // Pattern letters: '9' a digit, any other character itself (letters ignoring case).
     size_t n = std::strlen(pattern);
     if (name.size() < n)
@@ -37,7 +37,7 @@ bool Matches(const std::string& name, const char* pattern) {
 
 // The magic of the file's kind, from its name ("GH_C.snr", "Q01H_C.snr", "Q01C02_C.snr"), or
 // else the magic its first line begins with; null when neither tells.
-const char* MagicFor(const std::string& path) {
+const char *MagicFor(const std::string &path) {
     std::string name = std::filesystem::path(path).filename().string();
     if (Matches(name, "GH_"))
         return kGameHeaderMagic;
@@ -52,7 +52,7 @@ const char* MagicFor(const std::string& path) {
     size_t start = first.find_first_not_of(" \t");
     if (start == std::string::npos)
         return nullptr;
-    for (const char* magic : {kGameHeaderMagic, kQuestHeaderMagic, kChapterMagic})
+    for (const char *magic : {kGameHeaderMagic, kQuestHeaderMagic, kChapterMagic})
         if (first.compare(start, std::strlen(magic), magic) == 0)
             return magic;
     return nullptr;
@@ -60,13 +60,14 @@ const char* MagicFor(const std::string& path) {
 
 } // namespace
 
-int RunSnr(const std::vector<std::string>& args) {
+int RunSnr(const std::vector<std::string> &args) {
     if (args.size() != 2 || args[0] != "check")
         return Usage();
-    const std::string& path = args[1];
-    const char* magic = MagicFor(path);
+    const std::string &path = args[1];
+    const char *magic = MagicFor(path);
     if (!magic) {
-        std::fprintf(stderr, "tbotool snr: '%s' is no narrative script (game header, quest header or chapter)\n",
+        std::fprintf(stderr,
+                     "tbotool snr: '%s' is no narrative script (game header, quest header or chapter)\n",
                      path.c_str());
         return 1;
     }
@@ -77,22 +78,23 @@ int RunSnr(const std::vector<std::string>& args) {
     CNarrativeParser parser;
     try {
         if (!parser.ReadSections(magic, path.c_str())) {
-            std::fprintf(stderr, "tbotool snr: '%s' was not read: missing, without its magic \"%s\", or in error\n",
+            std::fprintf(stderr,
+                         "tbotool snr: '%s' was not read: missing, without its magic \"%s\", or in error\n",
                          path.c_str(), magic);
             return 1;
         }
-    } catch (const std::domain_error& e) {
+    } catch (const std::domain_error &e) {
         std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
         return 1;
     }
-    const std::pair<const char*, const CObjList*> lists[] = {
-        {"variables", &parser.variables},         {"constants", &parser.constants},
-        {"events", &parser.events},               {"dialogs", &parser.dialogs},
-        {"combats", &parser.combats},             {"fight_events", &parser.fightEvents},
-        {"init", &parser.initStatements},         {"loop", &parser.loopStatements},
-        {"exit", &parser.exitStatements},         {"controllers", &parser.controllers},
+    const std::pair<const char *, const CObjList *> lists[] = {
+        {"variables", &parser.variables}, {"constants", &parser.constants},
+        {"events", &parser.events},       {"dialogs", &parser.dialogs},
+        {"combats", &parser.combats},     {"fight_events", &parser.fightEvents},
+        {"init", &parser.initStatements}, {"loop", &parser.loopStatements},
+        {"exit", &parser.exitStatements}, {"controllers", &parser.controllers},
     };
-    for (const auto& [name, list] : lists)
+    for (const auto &[name, list] : lists)
         std::printf("%s %d\n", name, list->GetCount());
     return 0;
 }

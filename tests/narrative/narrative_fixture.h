@@ -21,7 +21,7 @@ struct ParseOutcome {
     bool result = false;
     bool fatal = false;
     std::string fatalText;
-    std::string boxes;  // every box shown, as logged: "[Warning] text\n"
+    std::string boxes; // every box shown, as logged: "[Warning] text\n"
 };
 
 class NarrativeFiles : public ::testing::Test {

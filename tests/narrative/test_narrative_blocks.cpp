@@ -6,7 +6,9 @@
 namespace narrative_test {
 namespace {
 
-template <class T> T *At(const CObjList &list, int index) { return static_cast<T *>(list.GetAt(index)); }
+template <class T> T *At(const CObjList &list, int index) {
+    return static_cast<T *>(list.GetAt(index));
+}
 
 class Blocks : public NarrativeFiles {
 protected:
@@ -78,7 +80,8 @@ TEST_F(Blocks, DialogKeepsItsEntriesInOrderAndBothTriggerBlocks) {
 }
 
 TEST_F(Blocks, AKeywordGivenTwiceKeepsItsLastValue) {
-    Read("SECTION EVENTS\nCOMMENT\n{\nID 1\nID 2\nAREA 1\nCOMMENT 4 PRE\nCOMMENT 5\nITEM (1, 1)\nITEM (2, 2) (3, 3)\n}\n"
+    Read("SECTION EVENTS\nCOMMENT\n{\nID 1\nID 2\nAREA 1\nCOMMENT 4 PRE\nCOMMENT 5\nITEM (1, 1)\nITEM (2, 2) "
+         "(3, 3)\n}\n"
          "SECTION END\n");
     auto *event = At<CEventDecl>(parser_->events, 0);
     EXPECT_EQ(event->kind, TokCOMMENT);
@@ -98,10 +101,11 @@ TEST_F(Blocks, FightEventKeepsItsListGroups) {
 }
 
 TEST_F(Blocks, CombatKeepsItsOpponentsInOrder) {
-    Read("SECTION COMBATS\nnote lines between blocks are skipped\nFIGHT\n{\nID 1\nAREA 2\nCAMERA 3\nTARGET 4\n"
-         "OPPONENT\n{\nENTITE 7\nANIM \"attack\" \"stand\"\nBOX 2\nDEAD 1\nSOUND \"cry.wav\" 80\n}\n"
-         "OPPONENT\n{\nENTITE 8\nANIM 1 2\nBOX 3\nLWEAPON 5\nRWEAPON 6\n}\n"
-         "}\nSECTION END\n");
+    Read(
+        "SECTION COMBATS\nnote lines between blocks are skipped\nFIGHT\n{\nID 1\nAREA 2\nCAMERA 3\nTARGET 4\n"
+        "OPPONENT\n{\nENTITE 7\nANIM \"attack\" \"stand\"\nBOX 2\nDEAD 1\nSOUND \"cry.wav\" 80\n}\n"
+        "OPPONENT\n{\nENTITE 8\nANIM 1 2\nBOX 3\nLWEAPON 5\nRWEAPON 6\n}\n"
+        "}\nSECTION END\n");
     ASSERT_EQ(parser_->combats.GetCount(), 1);
     auto *combat = At<CCombatDecl>(parser_->combats, 0);
     EXPECT_EQ(combat->target->Number(), 4);
@@ -118,8 +122,8 @@ TEST_F(Blocks, CombatKeepsItsOpponentsInOrder) {
 }
 
 TEST_F(Blocks, EveryEventKeywordMakesAnEventOfItsKind) {
-    const int32_t kinds[] = {TokGIVE, TokUSE, TokACTION, TokSAVE, TokEXPLORE, TokPICK, TokCOMMENT, TokSOUND,
-                             TokPICK_CAD, TokUSEM};
+    const int32_t kinds[] = {TokGIVE, TokUSE,     TokACTION, TokSAVE,     TokEXPLORE,
+                             TokPICK, TokCOMMENT, TokSOUND,  TokPICK_CAD, TokUSEM};
     std::string text = "SECTION EVENTS\n";
     for (int32_t kind : kinds)
         text += std::string(NarrativeTokens[kind]) + "\n{\nID 1\nAREA 1\n}\n";

@@ -51,7 +51,7 @@ const char kChapter[] = "SCRIPT_CHAPTER chapter one\n"          // 1
                         "  }\n"                                 // 43
                         "  PROG ignored text\n"                 // 44
                         "  {\n"                                 // 45
-                        "    SYNCSTATE 5 \"walk\" WIDE BEGIN\n"  // 46
+                        "    SYNCSTATE 5 \"walk\" WIDE BEGIN\n" // 46
                         "  }\n"                                 // 47
                         "}\n"                                   // 48
                         "SECTION END\n";                        // 49
@@ -199,8 +199,9 @@ TEST_F(Chapter, UnusedListsStayEmpty) {
 }
 
 TEST_F(NarrativeFiles, ASectionGivenTwiceAppendsToTheSameList) {
-    ParseOutcome outcome = Parse("SCRIPT_CHAPTER\nSECTION DECLARE\n$a\nSECTION END\nSECTION INIT\nENDC\nSECTION END\n"
-                                 "SECTION DECLARE\n$b 2\nSECTION END\n");
+    ParseOutcome outcome =
+        Parse("SCRIPT_CHAPTER\nSECTION DECLARE\n$a\nSECTION END\nSECTION INIT\nENDC\nSECTION END\n"
+              "SECTION DECLARE\n$b 2\nSECTION END\n");
     ASSERT_TRUE(outcome.result) << outcome.boxes;
     ASSERT_EQ(parser_->variables.GetCount(), 2);
     EXPECT_STREQ(parser_->variables.GetAt(1)->GetName(), "b");

@@ -14,11 +14,13 @@ const std::string kTokenContext = "token utilisé hors de son contexte.";
 const std::string kBlockParity = "erreur de parité bloc.";
 const std::string kOperator = "opérateur illégal.";
 const std::string kOperandType = "type opérande illégal.";
-std::string Missing(const std::string &keyword) { return "paramètre obligatoire \"" + keyword + "\" manquant."; }
+std::string Missing(const std::string &keyword) {
+    return "paramètre obligatoire \"" + keyword + "\" manquant.";
+}
 
 struct ErrorCase {
     const char *name;
-    std::string text;  // after the magic line, which is line 1
+    std::string text; // after the magic line, which is line 1
     int line;
     std::string message;
     bool fatal;
@@ -71,9 +73,10 @@ const ErrorCase kCases[] = {
     {"DeclareLineWithoutPrefix", "SECTION DECLARE\nfoo\n", 3, kSyntax, true},
     {"DeclareClosedByAnotherSection", "SECTION DECLARE\n$a\nSECTION INIT\n", 4, kSyntax, true},
     {"NoteLineInCombatFight", "SECTION COMBATS\nFIGHT\n{\na note\n", 5, kSyntax, true},
-    {"CombatWithoutTarget", "SECTION COMBATS\nFIGHT\n{\nID 1\nAREA 1\nCAMERA 1\n}\n", 8, Missing("TARGET"), true},
-    {"OpponentWithoutBox",
-     "SECTION COMBATS\nFIGHT\n{\nOPPONENT\n{\nENTITE 1\nANIM \"a\" \"b\"\n}\n", 9, Missing("BOX"), true},
+    {"CombatWithoutTarget", "SECTION COMBATS\nFIGHT\n{\nID 1\nAREA 1\nCAMERA 1\n}\n", 8, Missing("TARGET"),
+     true},
+    {"OpponentWithoutBox", "SECTION COMBATS\nFIGHT\n{\nOPPONENT\n{\nENTITE 1\nANIM \"a\" \"b\"\n}\n", 9,
+     Missing("BOX"), true},
     {"UnknownKeywordInOpponent", "SECTION COMBATS\nFIGHT\n{\nOPPONENT\n{\nID 1\n", 7, kTokenContext, true},
     {"StatementErrorInsideProg", "SECTION CTR\nCTR\n{\nPROG\n{\nSET 1\n", 7, kSyntax, true},
     // Only dialog entries, FIGHT blocks of EVENTS and CTR blocks fail the read without ending the game.
@@ -89,11 +92,14 @@ const ErrorCase kCases[] = {
     {"ListGroupOfTwoElements", "SECTION EVENTS\nFIGHT\n{\nLIST (1, 2)\n", 5, kSyntax, false},
     {"EmptyGroupElement", "SECTION EVENTS\nPICK\n{\nITEM (1, , 2)\n", 5, kSyntax, true},
     {"EmptyGroup", "SECTION EVENTS\nPICK\n{\nITEM ()\n", 5, kSyntax, true},
-    {"DeclaredNameOfFiftyOneCharacters", "SECTION DECLARE\n$" + std::string(51, 'v') + " 1\n", 3, kSyntax, true},
-    {"OperandOfFiftyCharacters", "SECTION EVENTS\nPICK\n{\nID _" + std::string(49, 'k') + "\n", 5, kSyntax, true},
-    {"QuotedTextOfFiftyCharacters", "SECTION EVENTS\nPICK\n{\nSOUND \"" + std::string(48, 's') + "\" 1 2\n", 5,
-     kSyntax, true},
-    {"ConditionNameOfFiftyCharacters", "SECTION INIT\nIF $" + std::string(49, 'c') + " = 1\n", 3, kSyntax, true},
+    {"DeclaredNameOfFiftyOneCharacters", "SECTION DECLARE\n$" + std::string(51, 'v') + " 1\n", 3, kSyntax,
+     true},
+    {"OperandOfFiftyCharacters", "SECTION EVENTS\nPICK\n{\nID _" + std::string(49, 'k') + "\n", 5, kSyntax,
+     true},
+    {"QuotedTextOfFiftyCharacters", "SECTION EVENTS\nPICK\n{\nSOUND \"" + std::string(48, 's') + "\" 1 2\n",
+     5, kSyntax, true},
+    {"ConditionNameOfFiftyCharacters", "SECTION INIT\nIF $" + std::string(49, 'c') + " = 1\n", 3, kSyntax,
+     true},
 };
 
 class NarrativeError : public NarrativeFiles, public ::testing::WithParamInterface<ErrorCase> {};
@@ -110,7 +116,9 @@ TEST_P(NarrativeError, ShowsItsMessageAtItsLineWithItsFatality) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NarrativeError, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(NarrativeFiles, LowerCaseMagicIsRefusedWithoutAMessage) {
     ParseOutcome outcome = Parse("script_chapter\nSECTION END\n");

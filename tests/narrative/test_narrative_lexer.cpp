@@ -10,7 +10,7 @@ namespace {
 
 struct TokenCase {
     const char *text;
-    int32_t index;  // -1: not a keyword
+    int32_t index; // -1: not a keyword
     const char *rest;
 };
 
@@ -93,7 +93,8 @@ TEST_P(ReadOperandTable, ReadsNumbersStarsQuotesAndPrefixedNames) {
 INSTANTIATE_TEST_SUITE_P(
     Operands, ReadOperandTable,
     ::testing::Values(OperandCase{"  42", true, 42, ""}, OperandCase{"12abc", true, 12, ""},
-                      OperandCase{"*", true, 2147483647, ""}, OperandCase{"99999999999", true, 2147483647, ""},
+                      OperandCase{"*", true, 2147483647, ""},
+                      OperandCase{"99999999999", true, 2147483647, ""},
                       OperandCase{"\"a b\" c", true, 0, "\"a b\""}, OperandCase{"\"\"", true, 0, "\"\""},
                       OperandCase{"\"open", false, 0, ""}, OperandCase{"$var_1+2", true, 0, "$var_1"},
                       OperandCase{"_", true, 0, "_"}, OperandCase{"-5", false, 0, ""},

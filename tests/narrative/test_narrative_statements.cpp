@@ -6,7 +6,9 @@
 namespace narrative_test {
 namespace {
 
-template <class T> T *At(const CObjList &list, int index) { return static_cast<T *>(list.GetAt(index)); }
+template <class T> T *At(const CObjList &list, int index) {
+    return static_cast<T *>(list.GetAt(index));
+}
 
 class Statements : public NarrativeFiles {
 protected:
@@ -19,7 +21,8 @@ protected:
     }
     // Reads the lines as the only PROG of a CTR block and returns its statements.
     const CObjList &Prog(const std::string &lines) {
-        ParseOutcome outcome = Parse("SCRIPT_CHAPTER\nSECTION CTR\nCTR\n{\nID 1\nPROG\n{\n" + lines + "}\n}\nSECTION END\n");
+        ParseOutcome outcome =
+            Parse("SCRIPT_CHAPTER\nSECTION CTR\nCTR\n{\nID 1\nPROG\n{\n" + lines + "}\n}\nSECTION END\n");
         EXPECT_TRUE(outcome.result) << outcome.boxes << outcome.fatalText;
         static CObjList empty;
         if (parser_->controllers.GetCount() != 1)
@@ -103,7 +106,8 @@ TEST_F(Statements, BodiesNestAndTheFirstClosingBraceClosesTheInnermost) {
 }
 
 TEST_F(Statements, HandlersCarryTheirBlockKindsOperandsAndPermFlag) {
-    const CObjList &list = Init("ONEVENT _EV PERM\n{\nENDC\n}\nONFIGHT 3\n{\n}\nONDIALOG 1 RETTESTP 2\n{\n}\n");
+    const CObjList &list =
+        Init("ONEVENT _EV PERM\n{\nENDC\n}\nONFIGHT 3\n{\n}\nONDIALOG 1 RETTESTP 2\n{\n}\n");
     ASSERT_EQ(list.GetCount(), 3);
     auto *onEvent = At<CBlockStatement>(list, 0);
     EXPECT_NE(dynamic_cast<COnEventStatement *>(onEvent), nullptr);
@@ -144,8 +148,8 @@ TEST_F(Statements, EveryWaitIsAcceptedInAProgWithItsKind) {
     const CObjList &list = Prog("SYNCSTATE 1 \"walk\"\nSYNCFX 2 500\nSYNCTIME 3\nSYNCPULSE 4\nSYNCFIGHT _C\n"
                                 "SYNCGOTO 6\nSYNCORIENT 7\nSYNCCOMM whatever\n");
     ASSERT_EQ(list.GetCount(), 8);
-    const int32_t kinds[] = {StatementSyncState, StatementSyncFx,    StatementSyncTime,   StatementSyncPulse,
-                             StatementSyncFight, StatementSyncGoto,  StatementSyncOrient, StatementSyncComm};
+    const int32_t kinds[] = {StatementSyncState, StatementSyncFx,   StatementSyncTime,   StatementSyncPulse,
+                             StatementSyncFight, StatementSyncGoto, StatementSyncOrient, StatementSyncComm};
     for (int i = 0; i < 8; ++i) {
         auto *wait = At<CScriptStatement>(list, i);
         EXPECT_EQ(wait->Kind(), kinds[i]);

@@ -46,9 +46,10 @@ protected:
 };
 
 TEST_F(SnrCommand, PrintsEveryListWithItsCount) {
-    std::string path = Write("Q02C03_P.snr", "SCRIPT_CHAPTER\r\nSECTION DECLARE\r\n$a\r\n$b 2\r\n$c\r\n_K 1\r\n"
-                                             "SECTION END\r\nSECTION EVENTS\r\nPICK\r\n{\r\nID 1\r\nAREA 1\r\n}\r\n"
-                                             "SAVE\r\n{\r\nID 2\r\nAREA 1\r\n}\r\nSECTION END\r\n");
+    std::string path =
+        Write("Q02C03_P.snr", "SCRIPT_CHAPTER\r\nSECTION DECLARE\r\n$a\r\n$b 2\r\n$c\r\n_K 1\r\n"
+                              "SECTION END\r\nSECTION EVENTS\r\nPICK\r\n{\r\nID 1\r\nAREA 1\r\n}\r\n"
+                              "SAVE\r\n{\r\nID 2\r\nAREA 1\r\n}\r\nSECTION END\r\n");
     Output r = Run({"check", path});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "variables 3\nconstants 1\nevents 2\ndialogs 0\ncombats 0\nfight_events 0\ninit 0\n"
@@ -91,13 +92,15 @@ TEST_F(SnrCommand, WrongArgumentsShowTheUsage) {
 TEST_F(SnrCommand, DemoScriptsOfBothSidesRead) {
     std::string error;
     ASSERT_TRUE(tools::WriteDemoNarrative((dir_ / "Scenario").string(), error)) << error;
-    for (const char *name : {"GH_C.snr", "Q01H_C.snr", "Q01C01_C.snr", "GH_P.snr", "Q01H_P.snr", "Q01C01_P.snr"}) {
+    for (const char *name :
+         {"GH_C.snr", "Q01H_C.snr", "Q01C01_C.snr", "GH_P.snr", "Q01H_P.snr", "Q01C01_P.snr"}) {
         Output r = Run({"check", (dir_ / "Scenario" / name).string()});
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;
     }
     Output chapter = Run({"check", (dir_ / "Scenario" / "Q01C01_C.snr").string()});
-    EXPECT_EQ(chapter.out, "variables 2\nconstants 2\nevents 1\ndialogs 0\ncombats 0\nfight_events 0\ninit 1\n"
-                           "loop 3\nexit 1\ncontrollers 1\n");
+    EXPECT_EQ(chapter.out,
+              "variables 2\nconstants 2\nevents 1\ndialogs 0\ncombats 0\nfight_events 0\ninit 1\n"
+              "loop 3\nexit 1\ncontrollers 1\n");
 }
 
 } // namespace
