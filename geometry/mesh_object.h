@@ -5,7 +5,9 @@
 #include "framework/named_object.h"
 #include "geometry/colour.h"
 #include "geometry/frame.h"
+#include "geometry/mesh_geometry.h"
 #include "geometry/scene_object.h"
+#include "gfx2d/surface.h"
 
 #include <cstdint>
 #include <list>
@@ -41,10 +43,14 @@ struct CBoneFrameList {
     int32_t words[2] = {0, 0};
 };
 
-// The values of the per-instance tables. The model build adds the texture surfaces and the
-// compiled geometry when it fills them.
+// The values of the per-instance tables, filled by the model build (geometry/model_build.h).
+
+// A texture of the model, loaded once per distinct file name. The software rasteriser draws from
+// the memory surface; the texture loader fills it (scene3d/texture_lib.h).
 struct CModelTexture {
     std::string name;
+    CMipSurface surface;
+    int32_t word = 0;
 };
 
 struct CModelMaterial {
@@ -61,8 +67,20 @@ struct CModelMaterial {
     CModelTexture *texture = nullptr; // not owned: an entry of the texture table
 };
 
-struct CModelMesh {
+// A compiled mesh and, per material group, its material.
+struct CModelMesh : public CMeshGeometry {
     std::vector<CModelMaterial *> materials; // not owned: entries of the material table, or null
+};
+
+// The material values of one part as they were at build time: name = the material's name (none
+// when it has none), id = its place in its mesh's material table.
+class CPartMaterialEntry : public CNamedObject {
+public:
+    CPartMaterialEntry(const char *name, int32_t id) : CNamedObject(name, id, 0) {}
+
+    uint32_t value = 0; // the material's flags
+    ColourRGBA colour;  // its colourB
+    float transparency = 0.0f;
 };
 
 class CMeshObject3D : public CPlacedObject {
@@ -82,6 +100,25 @@ public:
     // Radians per second: a quarter turn and a twelfth of a turn.
     virtual float GetTurnSpeed() const;
     virtual float GetSlowTurnSpeed() const;
+
+    // Builds the model from folder + name + ".db" (folder ends with a path separator); textures
+    // are named relative to textureFolder, or to folder when it is null. False when no data root
+    // holds the file (nothing changed); true after a complete build. A file that cannot be read or
+    // holds a damaged mesh throws. Once per instance, right after construction.
+    bool BuildFromDb(const char *folder, const char *textureFolder);
+    // The build, then for a static mesh object its default animation: "pause" from the file
+    // animationSet (or the object's name when null), id + 100. False when the build fails.
+    bool LoadModel(const char *folder, const char *textureFolder, const char *animationSet);
+
+    // Part k is the k-th mesh node with a mesh; its materials are the non-null entries of its
+    // mesh's material table. k must be below the part count.
+    void SetPartMaterial(uint32_t k, uint32_t value, const ColourRGBA &colour, float transparency);
+    // Restores part k's materials from the values saved at build time.
+    void ApplyPartMaterials(uint32_t k);
+    // The saved values of part k's first material; false (out untouched) when it has none.
+    bool GetPartValue(uint32_t k, uint32_t &value) const;
+    bool GetPartColour(uint32_t k, ColourRGBA &colour) const;
+    bool GetPartTransparency(uint32_t k, float &transparency) const;
 
     CMeshFrameList meshFrames;
     CBoneFrameList boneFrames;

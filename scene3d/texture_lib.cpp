@@ -3,11 +3,16 @@
 #include "framework/datafile.h"
 #include "framework/errors.h"
 #include "framework/exceptions.h"
+#include "geometry/mesh_object.h"
+#include "geometry/model_db.h"
 #include "gfx2d/lz.h"
+#include "gfx2d/primitives.h"
+#include "gfx2d/rect_copy.h"
 #include "gfx2d/surface_convert.h"
 #include "gfx2d/tga.h"
 #include "platform/display_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -183,4 +188,109 @@ bool LoadImageFile(const char *name, CMipSurface &surface, uint32_t flags, int32
         return true;
     }
     return false;
+}
+
+namespace {
+
+// The stand-in for a texture file that does not open: 32 x 32, one level, all white (a
+// checkerboard whose single cell covers it).
+void MakeFallbackTexture(CMipSurface &surface, const CPixelFormat &format) {
+    surface.Create(32, 32, format, 0, 1);
+    CSurfaceLockScope lock(surface, kSurfaceLockWrite);
+    FillCheckerboard(surface, 32);
+}
+
+// The texture file's picture converted into the destination, as LoadSoftware describes.
+void ReadSoftwareTexture(std::istream &stream, const CTextureLib &lib, uint32_t textureFlags,
+                         CMipSurface &surface) {
+    CTgaHeader header;
+    ReadTgaHeader(stream, header);
+    CPixelFormat imageFormat;
+    header.GetImageFormat(imageFormat);
+    if (imageFormat.bitCount == 0)
+        throw Zarnex::CException("TGA texture: unsupported pixel depth " + std::to_string(header.pixelDepth));
+    const int32_t width = header.width;
+    const int32_t height = header.height;
+
+    if (imageFormat.flags & kPixelPaletted) {
+        CPixelFormat mapFormat;
+        header.GetColourMapFormat(mapFormat);
+        if (mapFormat.bitCount == 0)
+            throw Zarnex::CException("TGA texture: unsupported colour-map entry size " +
+                                     std::to_string(header.colourMapEntrySize));
+        const uint32_t mapBytes = header.ColourMapBytes();
+        CMipSurface palette;
+        palette.Create(header.colourMapLength, 1, mapFormat);
+        std::vector<char> map(mapBytes);
+        stream.read(map.data(), static_cast<std::streamsize>(mapBytes));
+        if (static_cast<uint32_t>(stream.gcount()) != mapBytes)
+            throw Zarnex::CException("TGA texture: the colour map is truncated");
+        const uint64_t paletteBytes =
+            static_cast<uint64_t>(header.colourMapLength) * palette.format.bitCount / 8;
+        if (palette.data)
+            std::memcpy(palette.data, map.data(),
+                        static_cast<size_t>(std::min<uint64_t>(paletteBytes, mapBytes)));
+
+        CMipSurface indices;
+        indices.Create(width, height, imageFormat);
+        {
+            CSurfaceLockScope lock(indices, kSurfaceLockRead | kSurfaceLockWrite);
+            ReadTgaPixels(stream, header, indices);
+        }
+        uint32_t levels = 1;
+        if (textureFlags & kTextureMipMapped) {
+            const uint32_t bits = SideBits(static_cast<uint32_t>(std::min(width, height)));
+            levels = bits > 2 ? bits - 2 : 1;
+        }
+        surface.Create(width, height, lib.opaqueFormat, 0, levels);
+        ConvertSurfacePaletted(surface, indices, palette);
+        BuildMipLevels(surface);
+    } else {
+        CMipSurface image;
+        image.Create(width, height, imageFormat);
+        {
+            CSurfaceLockScope lock(image, kSurfaceLockRead | kSurfaceLockWrite);
+            ReadTgaPixels(stream, header, image);
+        }
+        surface.Create(width, height, lib.opaqueFormat, 0, 1);
+        ConvertSurface(surface, image);
+    }
+}
+
+} // namespace
+
+uint32_t SideBits(uint32_t side) {
+    uint32_t bits = 0;
+    for (; side; side >>= 1)
+        ++bits;
+    return bits;
+}
+
+CTextureLib::CTextureLib(const CPixelFormat &opaqueFormat_, const CPixelFormat &keyedFormat_,
+                         const char *folder_, uint8_t forceSoftware_)
+    : opaqueFormat(opaqueFormat_), keyedFormat(keyedFormat_), folder(folder_), forceSoftware(forceSoftware_) {
+}
+
+void CTextureLib::LoadMaterialTexture(const DbMaterial &material, CModelTexture &texture) const {
+    texture.name = material.maps[2];
+    if (Software3D || forceSoftware)
+        LoadSoftware(material, texture.surface);
+}
+
+bool CTextureLib::LoadSoftware(const DbMaterial &material, CMipSurface &surface) const {
+    const std::string path = std::string(folder.Text() ? folder.Text() : "") + material.maps[2];
+    CDataFile file;
+    if (!file.Open(path.c_str(), DF_READ | DF_SHARE_DENY_WRITE, false)) {
+        MakeFallbackTexture(surface, opaqueFormat);
+        return false;
+    }
+    std::vector<uint8_t> bytes = ReadWholeFile(file, path);
+    file.Close();
+    std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+    try {
+        ReadSoftwareTexture(stream, *this, material.flags, surface);
+    } catch (const Zarnex::CException &error) {
+        ThrowError("%s:\n%s", path.c_str(), error.what());
+    }
+    return true;
 }
