@@ -166,6 +166,20 @@ TEST_F(ModelLibrary, BoneTracksFollowTheDepthFirstWalkWithNullForBonesWithoutTra
     EXPECT_EQ(meshes->boneTracks[1], nullptr);
 }
 
+// A node named like its own parent, or named empty at the root, would make the walk endless; each
+// node is taken once.
+TEST_F(ModelLibrary, LoopingHierarchyIsWalkedOnce) {
+    PutDb("Hero/loop.db", AnimationFile({{"", "", true}, {"x", "x", true}, {"y", "", true}, {"z", "y", true}},
+                                        {"", "y", "z"}));
+    uint32_t length = 0;
+    CAnimation *animation = lib_.LoadAnimation("loop", "loop", 7, length, true);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_EQ(animation->boneTracks.size(), 3u);
+    EXPECT_EQ(animation->boneTracks[0]->name, "");
+    EXPECT_EQ(animation->boneTracks[1]->name, "y");
+    EXPECT_EQ(animation->boneTracks[2]->name, "z");
+}
+
 TEST_F(ModelLibrary, TracksAreKeyedByTheirRecordsNameAndTheFirstOfTwoIsKept) {
     tools::DbFile file = Skeleton();
     file.animTracks[0].key = "zzz";
