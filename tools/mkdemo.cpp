@@ -4,6 +4,7 @@
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
 #include "tools/commands.h"
+#include "tools/demo_decor.h"
 #include "tools/demo_models.h"
 #include "tools/snr_writer.h"
 
@@ -161,6 +162,9 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))
+        return false;
+
+    if (!WriteDemoDecor(dataRoot.string(), iniFile, error))
         return false;
 
     if (options.bigfile) {
