@@ -48,27 +48,11 @@ bool CNarrativeParser::ReadEvents() {
     }
 }
 
-bool CNarrativeParser::ReadCombatsSection() {
-    for (;;) {
-        if (!ReadNext())
-            FatalError(kMsgUnexpectedEnd);
-        int32_t token = 0;
-        const char *rest = nullptr;
-        if (!FindToken(lineBuffer, token, rest))
-            continue;
-        if (token == TokSECTION) {
-            if (IsSectionEnd(rest))
-                return true;
-            FatalError(kMsgSectionParity);
-        }
-        if (token != TokFIGHT)
-            FatalError(kMsgTokenOutOfContext);
-        if (!ReadCombat())
-            return false;
-    }
-}
+bool CNarrativeParser::ReadCombatsSection() { return ReadBlocksOf(TokFIGHT, &CNarrativeParser::ReadCombat); }
 
-bool CNarrativeParser::ReadCtrSection() {
+bool CNarrativeParser::ReadCtrSection() { return ReadBlocksOf(TokCTR, &CNarrativeParser::ReadCtr); }
+
+bool CNarrativeParser::ReadBlocksOf(int32_t blockToken, bool (CNarrativeParser::*readBlock)()) {
     for (;;) {
         if (!ReadNext())
             FatalError(kMsgUnexpectedEnd);
@@ -81,9 +65,9 @@ bool CNarrativeParser::ReadCtrSection() {
                 return true;
             FatalError(kMsgSectionParity);
         }
-        if (token != TokCTR)
+        if (token != blockToken)
             FatalError(kMsgTokenOutOfContext);
-        if (!ReadCtr())
+        if (!(this->*readBlock)())
             return false;
     }
 }

@@ -75,6 +75,8 @@ public:
     bool ReadEvents();
     bool ReadCombatsSection();
     bool ReadCtrSection();
+    // A section made only of blocks that each begin with `blockToken`, up to its end line.
+    bool ReadBlocksOf(int32_t blockToken, bool (CNarrativeParser::*readBlock)());
     // Block readers, called after their keyword line; each reads its own braces.
     bool ReadDialog();
     std::unique_ptr<CTalkDecl> ReadTalk(int32_t entryKind);
