@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
             return 64;
         }
     }
+    host::GetDisplay().SetWindowed(!options.headless);
     host::GetDisplay().SetFrameLimit(options.frames);
     host::GetDisplay().SetScreenshotDir(options.screenshotDir);
 

@@ -2,6 +2,7 @@
 
 #include "host/clock.h"
 #include "host/process.h"
+#include "host/sdl_window.h"
 
 #include <cstdio>
 #include <png.h>
@@ -14,20 +15,33 @@ Display& GetDisplay() {
     return display;
 }
 
+Display::~Display() {
+    if (window_)
+        CloseWindow();
+}
+
 void Display::Open(int width, int height) {
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     open_ = true;
     active_ = true;
+    if (window_ && !windowed_)
+        CloseWindow();
+    window_ = windowed_ && OpenWindow(width, height);
 }
 
 void Display::Close() {
+    if (window_)
+        CloseWindow();
+    window_ = false;
     open_ = false;
     pixels_.clear();
 }
 
 void Display::Flip() {
+    if (window_)
+        PresentWindow(pixels_.data(), width_, height_, Pitch());
     ++frames_;
     AdvanceFrameClock();
     bool last = frameLimit_ >= 0 && static_cast<int64_t>(frames_) >= frameLimit_;

@@ -1,7 +1,8 @@
 #pragma once
-// The display the engine draws into: a 16-bit (RGB 565) back buffer. Headless it lives in memory;
-// a flip counts the frame, advances the fixed-step clock, writes the requested screenshots and,
-// once the frame limit is reached, posts the quit message.
+// The display the engine draws into: a 16-bit (RGB 565) back buffer in memory. When a window is
+// asked for (not headless) and one can be opened, a flip also shows the buffer in it. A flip counts
+// the frame, advances the fixed-step clock, writes the requested screenshots and, once the frame
+// limit is reached, posts the quit message.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,17 @@ namespace host {
 
 class Display {
 public:
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    ~Display();
+
+    // Asks for a real window at the next Open (off by default: headless, and tests, never start
+    // the window system).
+    void SetWindowed(bool windowed) { windowed_ = windowed; }
+    // True while the back buffer is shown in a window.
+    bool HasWindow() const { return window_; }
+
     // Opens (or reopens) the display with a back buffer of that size.
     void Open(int width, int height);
     void Close();
@@ -38,6 +50,8 @@ public:
 private:
     bool open_ = false;
     bool active_ = true;
+    bool windowed_ = false;
+    bool window_ = false;
     int width_ = 0;
     int height_ = 0;
     std::vector<uint16_t> pixels_;

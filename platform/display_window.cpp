@@ -4,6 +4,7 @@
 #include "host/display.h"
 #include "host/input.h"
 #include "host/process.h"
+#include "host/sdl_window.h"
 #include "platform/input_state.h"
 
 #include <algorithm>
@@ -62,6 +63,8 @@ int CDirectDrawWindow::GetHeight() const { return host::GetDisplay().Height(); }
 uint16_t* CDirectDrawWindow::GetBackBuffer() { return host::GetDisplay().BackBuffer(); }
 
 int DXDispatch(CTimedEvent&) {
+    // Also while inactive: that is how the window hears that it has the focus again.
+    host::PumpWindowEvents();
     CDirectDrawWindow* window = ActiveDisplayWindow;
     if (window && window->IsActive() && !window->opening) {
         host::InputDevices& input = host::GetInput();

@@ -1,0 +1,237 @@
+#include "host/sdl_window.h"
+
+#include "host/cursor.h"
+#include "host/display.h"
+#include "host/input.h"
+#include "host/process.h"
+#include "host/sdl_keys.h"
+
+#include <cstdio>
+
+#if TBO_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace host {
+
+#if TBO_HAVE_SDL2
+
+namespace {
+
+struct WindowState {
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    bool started = false;     // the video subsystem is initialised
+    bool failed = false;      // a window could not be opened: say so once, then stay in memory
+    bool relative = false;    // the pointer is captured (the engine draws its own)
+};
+
+WindowState gWindow;
+
+// The wheel counts one notch as 120, as the engine's mouse device did.
+constexpr int32_t kWheelNotch = 120;
+// While the window is not active the pump waits this long for an event rather than spinning.
+constexpr int kInactiveWaitMs = 10;
+
+bool Fail(const char *what) {
+    std::fprintf(stderr, "tamboath: no window (%s: %s); drawing into memory\n", what, SDL_GetError());
+    gWindow.failed = true;
+    CloseWindow();
+    return false;
+}
+
+bool MakeTexture(int width, int height) {
+    if (gWindow.texture && gWindow.textureWidth == width && gWindow.textureHeight == height)
+        return true;
+    if (gWindow.texture)
+        SDL_DestroyTexture(gWindow.texture);
+    gWindow.texture = SDL_CreateTexture(gWindow.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                        width, height);
+    if (!gWindow.texture)
+        return false;
+    gWindow.textureWidth = width;
+    gWindow.textureHeight = height;
+    // Keeps the picture's proportions whatever the window's shape; the rest is black.
+    SDL_RenderSetLogicalSize(gWindow.renderer, width, height);
+    return true;
+}
+
+int ButtonIndex(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The pointer is captured while the engine hides the system cursor (it then draws its own and
+// reads only motion); otherwise the system cursor stays visible over the window.
+void FollowCursor() {
+    bool capture = !IsSystemCursorShown() && GetDisplay().IsActive();
+    if (capture != gWindow.relative) {
+        SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+        gWindow.relative = capture;
+    }
+}
+
+void HandleEvent(const SDL_Event &event) {
+    Display &display = GetDisplay();
+    InputDevices &input = GetInput();
+    int64_t frame = static_cast<int64_t>(display.FramesFlipped());
+    // While the display is inactive the engine reads no input: only releases are kept, so that
+    // nothing stays held once it comes back.
+    bool active = display.IsActive();
+    switch (event.type) {
+    case SDL_QUIT:
+        PostQuitMessage(0);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+            display.SetActive(true);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                 event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            display.SetActive(false);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        // The engine's keyboard reported a press once; the system's auto-repeat is not a press.
+        if (event.key.repeat)
+            break;
+        bool down = event.type == SDL_KEYDOWN;
+        uint8_t code = SdlScancodeToDeviceCode(event.key.keysym.scancode);
+        if (code != 0 && (active || !down))
+            input.QueueKey(frame, code, down);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (active && (event.motion.xrel != 0 || event.motion.yrel != 0))
+            input.QueueMotion(frame, event.motion.xrel, event.motion.yrel, 0);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (active && event.wheel.y != 0) {
+            int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            input.QueueMotion(frame, 0, 0, notches * kWheelNotch);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        int button = ButtonIndex(event.button.button);
+        if (button >= 0 && (active || !down))
+            input.QueueButton(frame, button, down);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool OpenWindow(int width, int height) {
+    if (gWindow.failed)
+        return false;
+    if (!gWindow.started) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Fail("cannot start the video system");
+        gWindow.started = true;
+    }
+    if (!gWindow.window) {
+        gWindow.window = SDL_CreateWindow("tamboath", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
+                                          SDL_WINDOW_RESIZABLE);
+        if (!gWindow.window)
+            return Fail("cannot create the window");
+        gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!gWindow.renderer)
+            gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!gWindow.renderer)
+            return Fail("cannot draw into the window");
+        // Keys are read as keys; no text input method in between.
+        SDL_StopTextInput();
+    }
+    if (!MakeTexture(width, height))
+        return Fail("cannot make the window's picture");
+    return true;
+}
+
+void CloseWindow() {
+    if (gWindow.relative)
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    gWindow.relative = false;
+    if (gWindow.texture)
+        SDL_DestroyTexture(gWindow.texture);
+    if (gWindow.renderer)
+        SDL_DestroyRenderer(gWindow.renderer);
+    if (gWindow.window)
+        SDL_DestroyWindow(gWindow.window);
+    gWindow.texture = nullptr;
+    gWindow.renderer = nullptr;
+    gWindow.window = nullptr;
+    gWindow.textureWidth = gWindow.textureHeight = 0;
+    if (gWindow.started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gWindow.started = false;
+    }
+}
+
+bool IsWindowOpen() {
+    return gWindow.texture != nullptr;
+}
+
+void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes) {
+    if (!gWindow.texture || !pixels || width != gWindow.textureWidth || height != gWindow.textureHeight)
+        return;
+    SDL_UpdateTexture(gWindow.texture, nullptr, pixels, pitchBytes);
+    SDL_SetRenderDrawColor(gWindow.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(gWindow.renderer);
+    SDL_RenderCopy(gWindow.renderer, gWindow.texture, nullptr, nullptr);
+    SDL_RenderPresent(gWindow.renderer);
+}
+
+void PumpWindowEvents() {
+    if (!gWindow.window)
+        return;
+    SDL_Event event;
+    if (!GetDisplay().IsActive() && SDL_WaitEventTimeout(&event, kInactiveWaitMs))
+        HandleEvent(event);
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+    FollowCursor();
+}
+
+bool IsWindowSystemStarted() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+#else // no SDL2: the display always stays in memory
+
+bool OpenWindow(int, int) {
+    static bool said = false;
+    if (!said)
+        std::fputs("tamboath: no window (built without SDL2); drawing into memory\n", stderr);
+    said = true;
+    return false;
+}
+void CloseWindow() {}
+bool IsWindowOpen() {
+    return false;
+}
+void PresentWindow(const uint16_t *, int, int, int) {}
+void PumpWindowEvents() {}
+bool IsWindowSystemStarted() {
+    return false;
+}
+
+#endif
+
+} // namespace host
