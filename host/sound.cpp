@@ -1,0 +1,321 @@
+#include "host/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kFractionBits = 16;
+
+float LevelToGain(int32_t level) {
+    if (level <= kSoundSilence)
+        return 0.0f;
+    if (level >= kSoundFull)
+        return 1.0f;
+    return float(std::pow(10.0, double(level) / 2000.0));
+}
+
+SoundVector Cross(const SoundVector &a, const SoundVector &b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float Dot(const SoundVector &a, const SoundVector &b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+float Length(const SoundVector &v) {
+    return std::sqrt(Dot(v, v));
+}
+
+int16_t ReadSample(const uint8_t *p, uint16_t bits) {
+    if (bits == 8)
+        return int16_t((int32_t(p[0]) - 128) * 256);
+    return int16_t(uint16_t(p[0] | (p[1] << 8)));
+}
+
+} // namespace
+
+bool SoundFormat::IsPlayable() const {
+    return (bits == 8 || bits == 16) && (channels == 1 || channels == 2) && rate >= kSoundMinFrequency &&
+           rate <= kSoundMaxFrequency;
+}
+
+std::vector<SoundDeviceInfo> ListSoundDevices() {
+    // A real backend lists its outputs here; headless there is only the device that mixes into
+    // memory, which positions 3D buffers itself.
+    SoundDeviceInfo null;
+    null.description = "Null sound device";
+    null.module = "null";
+    null.hardware3DBuffers = 32;
+    null.caps = kSoundCapsPrimaryStereo | kSoundCapsPrimary16Bit;
+    return {null};
+}
+
+std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info) {
+    return std::make_unique<SoundDevice>(info);
+}
+
+SoundBuffer::SoundBuffer(SoundDevice &device, const SoundFormat &format,
+                         std::shared_ptr<std::vector<uint8_t>> data, bool is3D)
+    : device_(device), format_(format), data_(std::move(data)), is3D_(is3D) {}
+
+bool SoundBuffer::Write(uint32_t offset, const void *data, uint32_t count) {
+    std::lock_guard lock(device_.mutex_);
+    if (uint64_t(offset) + count > data_->size())
+        return false;
+    if (count)
+        std::memcpy(data_->data() + offset, data, count);
+    return true;
+}
+
+void SoundBuffer::Play(bool loop) {
+    std::lock_guard lock(device_.mutex_);
+    playing_ = true;
+    looping_ = loop;
+}
+
+void SoundBuffer::Stop() {
+    std::lock_guard lock(device_.mutex_);
+    playing_ = false;
+}
+
+bool SoundBuffer::IsPlaying() const {
+    std::lock_guard lock(device_.mutex_);
+    return playing_;
+}
+
+bool SoundBuffer::IsLooping() const {
+    std::lock_guard lock(device_.mutex_);
+    return playing_ && looping_;
+}
+
+bool SoundBuffer::SetVolume(int32_t level) {
+    if (level < kSoundSilence || level > kSoundFull)
+        return false;
+    std::lock_guard lock(device_.mutex_);
+    volume_ = level;
+    return true;
+}
+
+bool SoundBuffer::SetPan(int32_t pan) {
+    if (pan < kSoundPanLeft || pan > kSoundPanRight)
+        return false;
+    std::lock_guard lock(device_.mutex_);
+    pan_ = pan;
+    return true;
+}
+
+bool SoundBuffer::SetFrequency(uint32_t hertz) {
+    if (hertz != 0 && (hertz < kSoundMinFrequency || hertz > kSoundMaxFrequency))
+        return false;
+    std::lock_guard lock(device_.mutex_);
+    frequency_ = hertz;
+    return true;
+}
+
+bool SoundBuffer::SetPosition(uint32_t byte) {
+    std::lock_guard lock(device_.mutex_);
+    if (byte >= data_->size())
+        return false;
+    cursor_ = uint64_t(byte / format_.BlockAlign()) << kFractionBits;
+    return true;
+}
+
+int32_t SoundBuffer::Volume() const {
+    std::lock_guard lock(device_.mutex_);
+    return volume_;
+}
+
+int32_t SoundBuffer::Pan() const {
+    std::lock_guard lock(device_.mutex_);
+    return pan_;
+}
+
+uint32_t SoundBuffer::Frequency() const {
+    std::lock_guard lock(device_.mutex_);
+    return frequency_;
+}
+
+uint32_t SoundBuffer::Position() const {
+    std::lock_guard lock(device_.mutex_);
+    return uint32_t((cursor_ >> kFractionBits) * format_.BlockAlign());
+}
+
+bool SoundBuffer::Set3D(const Sound3DBufferParams &params) {
+    if (!is3D_)
+        return false;
+    std::lock_guard lock(device_.mutex_);
+    params3D_ = params;
+    return true;
+}
+
+Sound3DBufferParams SoundBuffer::Get3D() const {
+    std::lock_guard lock(device_.mutex_);
+    return params3D_;
+}
+
+SoundDevice::SoundDevice(const SoundDeviceInfo &info) : info_(info) {}
+
+SoundDevice::~SoundDevice() = default;
+
+bool SoundDevice::SetPrimaryFormat(const SoundFormat &format) {
+    if (!format.IsPlayable())
+        return false;
+    std::lock_guard lock(mutex_);
+    primary_ = format;
+    return true;
+}
+
+SoundFormat SoundDevice::PrimaryFormat() const {
+    std::lock_guard lock(mutex_);
+    return primary_;
+}
+
+SoundBuffer *SoundDevice::CreateBuffer(const SoundFormat &format, uint32_t bytes, bool with3D) {
+    if (!format.IsPlayable() || bytes == 0)
+        return nullptr;
+    auto data = std::make_shared<std::vector<uint8_t>>(bytes, uint8_t(format.bits == 8 ? 0x80 : 0));
+    std::lock_guard lock(mutex_);
+    buffers_.push_back(std::unique_ptr<SoundBuffer>(new SoundBuffer(*this, format, std::move(data), with3D)));
+    return buffers_.back().get();
+}
+
+SoundBuffer *SoundDevice::DuplicateBuffer(SoundBuffer *original) {
+    std::lock_guard lock(mutex_);
+    for (const auto &b : buffers_)
+        if (b.get() == original) {
+            buffers_.push_back(
+                std::unique_ptr<SoundBuffer>(new SoundBuffer(*this, b->format_, b->data_, b->is3D_)));
+            return buffers_.back().get();
+        }
+    return nullptr;
+}
+
+void SoundDevice::ReleaseBuffer(SoundBuffer *buffer) {
+    std::lock_guard lock(mutex_);
+    auto it =
+        std::find_if(buffers_.begin(), buffers_.end(), [&](const auto &b) { return b.get() == buffer; });
+    if (it != buffers_.end())
+        buffers_.erase(it);
+}
+
+size_t SoundDevice::BufferCount() const {
+    std::lock_guard lock(mutex_);
+    return buffers_.size();
+}
+
+void SoundDevice::SetListener(const SoundListenerParams &params) {
+    std::lock_guard lock(mutex_);
+    pendingListener_ = params;
+}
+
+SoundListenerParams SoundDevice::PendingListener() const {
+    std::lock_guard lock(mutex_);
+    return pendingListener_;
+}
+
+SoundListenerParams SoundDevice::Listener() const {
+    std::lock_guard lock(mutex_);
+    return listener_;
+}
+
+void SoundDevice::CommitDeferredSettings() {
+    std::lock_guard lock(mutex_);
+    listener_ = pendingListener_;
+    ++commits_;
+}
+
+uint32_t SoundDevice::CommitCount() const {
+    std::lock_guard lock(mutex_);
+    return commits_;
+}
+
+SoundDevice::Gains SoundDevice::GainsOf(const SoundBuffer &buffer) const {
+    const float level = LevelToGain(buffer.volume_);
+    Gains g{level, level};
+    if (buffer.is3D_ && buffer.params3D_.mode != kSound3DDisabled) {
+        const Sound3DBufferParams &p = buffer.params3D_;
+        SoundVector right = Cross(listener_.top, listener_.front);
+        const float rightLength = Length(right);
+        right = rightLength > 0.0f
+                    ? SoundVector{right.x / rightLength, right.y / rightLength, right.z / rightLength}
+                    : SoundVector{1.0f, 0.0f, 0.0f};
+        float distance = 0.0f;
+        float lateral = 0.0f; // the offset along the listener's right axis
+        if (p.mode == kSound3DHeadRelative) {
+            distance = Length(p.position);
+            lateral = p.position.x;
+        } else {
+            const SoundVector d{p.position.x - listener_.position.x, p.position.y - listener_.position.y,
+                                p.position.z - listener_.position.z};
+            distance = Length(d);
+            lateral = Dot(d, right);
+        }
+        const float minimum = std::max(p.minDistance, 1e-6f);
+        const float maximum = std::max(p.maxDistance, minimum);
+        const float rolloff = std::max(listener_.rolloffFactor, 0.0f);
+        const float heard = std::clamp(distance, minimum, maximum);
+        const float attenuation = minimum / (minimum + rolloff * (heard - minimum));
+        const float side = distance > 0.0f ? std::clamp(lateral / distance, -1.0f, 1.0f) : 0.0f;
+        g.left = level * attenuation * std::min(1.0f, 1.0f - side);
+        g.right = level * attenuation * std::min(1.0f, 1.0f + side);
+    } else if (buffer.pan_ > 0) {
+        g.left *= LevelToGain(-buffer.pan_);
+    } else if (buffer.pan_ < 0) {
+        g.right *= LevelToGain(buffer.pan_);
+    }
+    return g;
+}
+
+void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels) {
+    const SoundFormat &format = buffer.format_;
+    const uint32_t frameBytes = format.BlockAlign();
+    const uint64_t frameCount = buffer.data_->size() / frameBytes;
+    if (frameCount == 0) {
+        buffer.playing_ = false;
+        return;
+    }
+    const uint32_t rate = buffer.frequency_ ? buffer.frequency_ : format.rate;
+    const uint64_t step = std::max<uint64_t>(1, (uint64_t(rate) << kFractionBits) / primary_.rate);
+    const uint64_t end = frameCount << kFractionBits;
+    const Gains gains = GainsOf(buffer);
+    const uint8_t *data = buffer.data_->data();
+    const uint16_t sampleBytes = format.bits / 8;
+
+    for (size_t i = 0; i < frames; ++i) {
+        if (buffer.cursor_ >= end) {
+            if (!buffer.looping_) {
+                buffer.playing_ = false;
+                buffer.cursor_ = 0;
+                return;
+            }
+            buffer.cursor_ %= end;
+        }
+        const uint8_t *frame = data + (buffer.cursor_ >> kFractionBits) * frameBytes;
+        const int32_t left = ReadSample(frame, format.bits);
+        const int32_t right = format.channels == 2 ? ReadSample(frame + sampleBytes, format.bits) : left;
+        if (outChannels == 2) {
+            accumulator[2 * i] += int32_t(float(left) * gains.left);
+            accumulator[2 * i + 1] += int32_t(float(right) * gains.right);
+        } else {
+            accumulator[i] += int32_t((float(left) * gains.left + float(right) * gains.right) * 0.5f);
+        }
+        buffer.cursor_ += step;
+    }
+}
+
+void SoundDevice::MixInto(int16_t *samples, size_t frames) {
+    std::lock_guard lock(mutex_);
+    const uint32_t channels = primary_.channels;
+    accumulator_.assign(frames * channels, 0);
+    for (auto &b : buffers_)
+        if (b->playing_)
+            MixBuffer(*b, accumulator_.data(), frames, channels);
+    for (size_t i = 0; i < accumulator_.size(); ++i)
+        samples[i] = int16_t(std::clamp(accumulator_[i], -32768, 32767));
+}
+
+} // namespace host

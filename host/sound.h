@@ -1,0 +1,205 @@
+#pragma once
+// The sound device: secondary buffers of PCM data that play once or looping, with volume, pan,
+// frequency and, for 3D buffers, a position and distances heard by one listener. Levels are in
+// hundredths of a decibel (0 = full, -10000 = silent); pan -10000 is full left, 10000 full right.
+// 3D coordinates are the device's own: left-handed, x to the right, y up, z ahead.
+//
+// Headless, the device is a null device that plays into memory: MixInto advances every playing
+// buffer by a number of output frames and returns what was heard, so tests read the samples. A
+// real backend pulls the same MixInto from its audio callback, which is why every operation takes
+// the device's lock.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host {
+
+constexpr int32_t kSoundSilence = -10000;
+constexpr int32_t kSoundFull = 0;
+constexpr int32_t kSoundPanLeft = -10000;
+constexpr int32_t kSoundPanRight = 10000;
+constexpr uint32_t kSoundMinFrequency = 100;
+constexpr uint32_t kSoundMaxFrequency = 100000;
+
+// PCM: 8-bit samples are unsigned, 16-bit signed little-endian; channels interleaved.
+struct SoundFormat {
+    uint32_t rate = 22050;
+    uint16_t bits = 16;
+    uint16_t channels = 2;
+
+    uint32_t BlockAlign() const { return uint32_t(channels) * (bits / 8u); }
+    // What the device can play: 8 or 16 bits, one or two channels, a rate of at least 1 Hz.
+    bool IsPlayable() const;
+};
+
+struct SoundVector {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+// How a 3D buffer's position is read.
+enum Sound3DMode : uint32_t {
+    kSound3DNormal = 0,       // world position
+    kSound3DHeadRelative = 1, // relative to the listener's position and orientation
+    kSound3DDisabled = 2,     // no 3D processing: heard like a 2D buffer
+};
+
+// The 3D parameters of a buffer. Cone angles, cone orientation and the outside volume are kept
+// for the caller; the null device's mixer does not shape sound by cones.
+struct Sound3DBufferParams {
+    SoundVector position;
+    SoundVector velocity;
+    uint32_t insideConeAngle = 360;
+    uint32_t outsideConeAngle = 360;
+    SoundVector coneOrientation{0.0f, 0.0f, 1.0f};
+    int32_t coneOutsideVolume = 0;
+    float minDistance = 1.0f;
+    float maxDistance = 1e9f;
+    uint32_t mode = kSound3DNormal;
+};
+
+struct SoundListenerParams {
+    SoundVector position;
+    SoundVector velocity;
+    SoundVector front{0.0f, 0.0f, 1.0f};
+    SoundVector top{0.0f, 1.0f, 0.0f};
+    float distanceFactor = 1.0f;
+    float rolloffFactor = 1.0f;
+    float dopplerFactor = 1.0f;
+};
+
+// Capability bits of a device.
+enum : uint32_t {
+    kSoundCapsPrimaryStereo = 0x2,
+    kSoundCapsPrimary16Bit = 0x8,
+    kSoundCapsCertified = 0x40,
+};
+
+struct SoundDeviceInfo {
+    std::string description;
+    std::string module;
+    // Buffers the device positions itself; 0 means the engine must compute 3D sound itself.
+    uint32_t hardware3DBuffers = 0;
+    uint32_t caps = 0;
+};
+
+// The devices a machine offers. Headless: the one null device.
+std::vector<SoundDeviceInfo> ListSoundDevices();
+
+class SoundDevice;
+
+// One secondary buffer. Made, duplicated and released by its device, which outlives it.
+class SoundBuffer {
+public:
+    SoundBuffer(const SoundBuffer &) = delete;
+    SoundBuffer &operator=(const SoundBuffer &) = delete;
+
+    const SoundFormat &Format() const { return format_; }
+    uint32_t Size() const { return uint32_t(data_->size()); }
+    bool Is3D() const { return is3D_; }
+
+    // Copies into the buffer's data (shared with its duplicates); false when the range does not
+    // lie inside the buffer.
+    bool Write(uint32_t offset, const void *data, uint32_t count);
+
+    // Starts from the current position.
+    void Play(bool loop);
+    // Stops where it is; a later Play continues from there.
+    void Stop();
+    bool IsPlaying() const;
+    bool IsLooping() const;
+
+    // Each refuses (false) a value outside its range and keeps the previous one.
+    bool SetVolume(int32_t level);     // kSoundSilence..kSoundFull
+    bool SetPan(int32_t pan);          // kSoundPanLeft..kSoundPanRight
+    bool SetFrequency(uint32_t hertz); // 0 = the format's rate, else kSoundMinFrequency..kSoundMaxFrequency
+    bool SetPosition(uint32_t byte);   // below Size()
+    int32_t Volume() const;
+    int32_t Pan() const;
+    uint32_t Frequency() const;
+    uint32_t Position() const; // the play cursor in bytes
+
+    // False for a 2D buffer. Takes effect at once.
+    bool Set3D(const Sound3DBufferParams &params);
+    Sound3DBufferParams Get3D() const;
+
+private:
+    friend class SoundDevice;
+    SoundBuffer(SoundDevice &device, const SoundFormat &format, std::shared_ptr<std::vector<uint8_t>> data,
+                bool is3D);
+
+    SoundDevice &device_;
+    SoundFormat format_;
+    std::shared_ptr<std::vector<uint8_t>> data_;
+    bool is3D_;
+    bool playing_ = false;
+    bool looping_ = false;
+    int32_t volume_ = kSoundFull;
+    int32_t pan_ = 0;
+    uint32_t frequency_ = 0;
+    // In frames, 16 fractional bits.
+    uint64_t cursor_ = 0;
+    Sound3DBufferParams params3D_;
+};
+
+class SoundDevice {
+public:
+    explicit SoundDevice(const SoundDeviceInfo &info);
+    ~SoundDevice();
+    SoundDevice(const SoundDevice &) = delete;
+    SoundDevice &operator=(const SoundDevice &) = delete;
+
+    const SoundDeviceInfo &Info() const { return info_; }
+
+    // The output format MixInto produces (22050 Hz, 16 bits, stereo at first). False for a format
+    // the device cannot play.
+    bool SetPrimaryFormat(const SoundFormat &format);
+    SoundFormat PrimaryFormat() const;
+
+    // A silent buffer of that many bytes; null for a format the device cannot play or a size of 0.
+    SoundBuffer *CreateBuffer(const SoundFormat &format, uint32_t bytes, bool with3D);
+    // A new buffer over the same data, stopped at position 0 with default settings.
+    SoundBuffer *DuplicateBuffer(SoundBuffer *original);
+    // Stops and deletes the buffer; a buffer of another device is left alone.
+    void ReleaseBuffer(SoundBuffer *buffer);
+    size_t BufferCount() const;
+
+    // Listener settings are deferred: the mixer hears them from the next commit on.
+    void SetListener(const SoundListenerParams &params);
+    SoundListenerParams PendingListener() const;
+    SoundListenerParams Listener() const;
+    void CommitDeferredSettings();
+    uint32_t CommitCount() const;
+
+    // Fills frames × channels samples (interleaved, the primary format's rate and channels) with
+    // what the playing buffers sound like next, and advances them; a buffer that reaches its end
+    // without looping stops and returns to position 0.
+    void MixInto(int16_t *samples, size_t frames);
+
+private:
+    friend class SoundBuffer;
+    struct Gains {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+    Gains GainsOf(const SoundBuffer &buffer) const;
+    void MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels);
+
+    mutable std::mutex mutex_;
+    SoundDeviceInfo info_;
+    SoundFormat primary_;
+    std::vector<std::unique_ptr<SoundBuffer>> buffers_;
+    SoundListenerParams pendingListener_;
+    SoundListenerParams listener_;
+    uint32_t commits_ = 0;
+    std::vector<int32_t> accumulator_;
+};
+
+// Opens the device described (headless: a null device with that description and those caps).
+std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info);
+
+} // namespace host

@@ -1,0 +1,52 @@
+#include "media/sound_bank.h"
+
+CSndGroup::CSndGroup(const char *name, int32_t id) : CNamedObject(name, id, 0) {}
+
+CSndBank::CSndBank(const char *primaryFolder_, const char *fallbackFolder_)
+    : primaryFolder(primaryFolder_), fallbackFolder(fallbackFolder_) {}
+
+CSndBank::~CSndBank() {
+    // Voices lower their buffers' use counts as they go, so the buffers go last.
+    groups.Clear();
+    voices.Clear();
+    buffers.Clear();
+}
+
+CSndBuffer *CSndBank::GetBuffer(const char *name, int32_t id, bool quiet) {
+    if (auto *found = static_cast<CSndBuffer *>(buffers.FindByName(name, nullptr, true, true)))
+        return found;
+    auto *buffer = new CSndBuffer(name, id);
+    if (!buffer->Load(primaryFolder.Text(), true) && !fallbackFolder.IsEmpty())
+        buffer->Load(fallbackFolder.Text(), quiet);
+    if (!buffer->IsLoaded()) {
+        delete buffer;
+        return nullptr;
+    }
+    buffers.Insert(buffer);
+    return buffer;
+}
+
+CSndVoice *CSndBank::CreateVoice(const char *name, int32_t id, bool quiet) {
+    CSndBuffer *buffer = GetBuffer(name, -1, quiet);
+    if (!buffer)
+        return nullptr;
+    auto *voice = new CSndVoice(buffer, name, id);
+    voices.Insert(voice);
+    return voice;
+}
+
+CSndVoice3D *CSndBank::CreateVoice3D(const char *name, int32_t id, bool quiet) {
+    CSndBuffer *buffer = GetBuffer(name, -1, quiet);
+    if (!buffer)
+        return nullptr;
+    auto *voice = new CSndVoice3D(buffer, name, id, -1.0f, -1.0f);
+    voices.Insert(voice);
+    return voice;
+}
+
+bool CSndBank::StopAllVoices() {
+    bool result = false;
+    for (CNamedObject *node = voices.GetHead(); node; node = node->next)
+        result = static_cast<CSndVoice *>(node)->Stop();
+    return result;
+}

@@ -1,0 +1,244 @@
+#include "host/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using host::SoundBuffer;
+using host::SoundDevice;
+using host::SoundFormat;
+
+SoundFormat Mono16(uint32_t rate = 22050) {
+    return SoundFormat{rate, 16, 1};
+}
+
+std::vector<uint8_t> Constant16(size_t frames, int16_t value, uint16_t channels = 1) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < frames * channels; ++i) {
+        bytes.push_back(uint8_t(uint16_t(value) & 0xFF));
+        bytes.push_back(uint8_t(uint16_t(value) >> 8));
+    }
+    return bytes;
+}
+
+class NullSoundDevice : public ::testing::Test {
+protected:
+    NullSoundDevice() : device_(host::OpenSoundDevice(host::ListSoundDevices().front())) {}
+
+    SoundBuffer *Buffer(const std::vector<uint8_t> &bytes, SoundFormat format, bool with3D = false) {
+        SoundBuffer *b = device_->CreateBuffer(format, uint32_t(bytes.size()), with3D);
+        EXPECT_NE(b, nullptr);
+        EXPECT_TRUE(b->Write(0, bytes.data(), uint32_t(bytes.size())));
+        return b;
+    }
+    // Stereo frames of output.
+    std::vector<int16_t> Mix(size_t frames) {
+        std::vector<int16_t> out(frames * 2, 12345);
+        device_->MixInto(out.data(), frames);
+        return out;
+    }
+
+    std::unique_ptr<SoundDevice> device_;
+};
+
+TEST_F(NullSoundDevice, AMonoBufferPlaysOnBothChannelsThenStopsAtItsEnd) {
+    SoundBuffer *b = Buffer(Constant16(4, 1000), Mono16());
+    b->Play(false);
+    std::vector<int16_t> out = Mix(6);
+    EXPECT_EQ(out, (std::vector<int16_t>{1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 0, 0, 0, 0}));
+    EXPECT_FALSE(b->IsPlaying());
+    EXPECT_EQ(b->Position(), 0u);
+}
+
+TEST_F(NullSoundDevice, ALoopingBufferWrapsAndKeepsPlaying) {
+    std::vector<uint8_t> bytes = Constant16(1, 100);
+    std::vector<uint8_t> second = Constant16(1, 200);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    SoundBuffer *b = Buffer(bytes, Mono16());
+    b->Play(true);
+    std::vector<int16_t> out = Mix(5);
+    EXPECT_EQ(out, (std::vector<int16_t>{100, 100, 200, 200, 100, 100, 200, 200, 100, 100}));
+    EXPECT_TRUE(b->IsLooping());
+}
+
+TEST_F(NullSoundDevice, AStoppedBufferContinuesWhereItStopped) {
+    std::vector<uint8_t> bytes;
+    for (int16_t v : {10, 20, 30, 40}) {
+        std::vector<uint8_t> one = Constant16(1, v);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    SoundBuffer *b = Buffer(bytes, Mono16());
+    b->Play(false);
+    Mix(2);
+    b->Stop();
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 0}));
+    EXPECT_EQ(b->Position(), 4u);
+    b->Play(false);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{30, 30}));
+}
+
+TEST_F(NullSoundDevice, VolumeIsInHundredthsOfADecibel) {
+    SoundBuffer *b = Buffer(Constant16(8, 10000), Mono16());
+    ASSERT_TRUE(b->SetVolume(-602));
+    b->Play(false);
+    std::vector<int16_t> out = Mix(1);
+    EXPECT_NEAR(out[0], 5000, 2);
+    EXPECT_TRUE(b->SetVolume(host::kSoundSilence));
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 0}));
+    EXPECT_FALSE(b->SetVolume(1));
+    EXPECT_EQ(b->Volume(), host::kSoundSilence);
+}
+
+TEST_F(NullSoundDevice, PanAttenuatesTheOtherSide) {
+    SoundBuffer *b = Buffer(Constant16(8, 10000), Mono16());
+    b->Play(true);
+    ASSERT_TRUE(b->SetPan(host::kSoundPanRight));
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 10000}));
+    ASSERT_TRUE(b->SetPan(-602));
+    std::vector<int16_t> out = Mix(1);
+    EXPECT_EQ(out[0], 10000);
+    EXPECT_NEAR(out[1], 5000, 2);
+    EXPECT_FALSE(b->SetPan(10001));
+}
+
+TEST_F(NullSoundDevice, StereoBuffersKeepTheirChannelsApart) {
+    std::vector<uint8_t> bytes = {0x64, 0x00, 0xC8, 0x00}; // left 100, right 200
+    SoundBuffer *b = Buffer(bytes, SoundFormat{22050, 16, 2});
+    b->Play(false);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{100, 200}));
+}
+
+TEST_F(NullSoundDevice, EightBitSamplesAreUnsignedAroundTheMiddle) {
+    SoundBuffer *b = Buffer({0x80, 0xFF, 0x00}, SoundFormat{22050, 8, 1});
+    b->Play(false);
+    EXPECT_EQ(Mix(3), (std::vector<int16_t>{0, 0, 127 * 256, 127 * 256, -128 * 256, -128 * 256}));
+}
+
+TEST_F(NullSoundDevice, ABufferAtHalfTheOutputRateHoldsEachSampleForTwoFrames) {
+    std::vector<uint8_t> bytes = {0x01, 0x00, 0x02, 0x00};
+    SoundBuffer *b = Buffer(bytes, Mono16(11025));
+    b->Play(false);
+    std::vector<int16_t> out = Mix(5);
+    EXPECT_EQ(out, (std::vector<int16_t>{1, 1, 1, 1, 2, 2, 2, 2, 0, 0}));
+    b->SetPosition(0);
+    ASSERT_TRUE(b->SetFrequency(44100));
+    b->Play(false);
+    EXPECT_EQ(Mix(2), (std::vector<int16_t>{1, 1, 0, 0}));
+}
+
+TEST_F(NullSoundDevice, TheMixSaturatesInsteadOfWrapping) {
+    Buffer(Constant16(2, 30000), Mono16())->Play(false);
+    Buffer(Constant16(2, 30000), Mono16())->Play(false);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{32767, 32767}));
+}
+
+TEST_F(NullSoundDevice, ADuplicateSharesTheDataButPlaysOnItsOwn) {
+    SoundBuffer *a = Buffer(Constant16(4, 7), Mono16());
+    SoundBuffer *b = device_->DuplicateBuffer(a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(device_->BufferCount(), 2u);
+    const uint8_t nine[2] = {9, 0};
+    ASSERT_TRUE(a->Write(0, nine, 2));
+    b->Play(false);
+    EXPECT_FALSE(a->IsPlaying());
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{9, 9}));
+    device_->ReleaseBuffer(a);
+    EXPECT_EQ(device_->BufferCount(), 1u);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{7, 7}));
+}
+
+TEST_F(NullSoundDevice, WritesOutsideTheBufferAreRefused) {
+    SoundBuffer *b = device_->CreateBuffer(Mono16(), 4, false);
+    ASSERT_NE(b, nullptr);
+    const uint8_t bytes[4] = {};
+    EXPECT_FALSE(b->Write(2, bytes, 4));
+    EXPECT_FALSE(b->Write(0xFFFFFFFFu, bytes, 2));
+    EXPECT_TRUE(b->Write(0, bytes, 4));
+    EXPECT_FALSE(b->SetPosition(4));
+}
+
+struct FormatCase {
+    SoundFormat format;
+    bool playable;
+};
+
+class BufferFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(BufferFormats, OnlyEightOrSixteenBitMonoOrStereoAtARealRateIsPlayable) {
+    auto device = host::OpenSoundDevice(host::ListSoundDevices().front());
+    SoundBuffer *b = device->CreateBuffer(GetParam().format, 64, false);
+    EXPECT_EQ(b != nullptr, GetParam().playable);
+    EXPECT_EQ(GetParam().format.IsPlayable(), GetParam().playable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BufferFormats,
+                         ::testing::Values(FormatCase{{22050, 16, 1}, true}, FormatCase{{44100, 16, 2}, true},
+                                           FormatCase{{8000, 8, 1}, true}, FormatCase{{22050, 24, 1}, false},
+                                           FormatCase{{22050, 4, 1}, false},
+                                           FormatCase{{22050, 16, 0}, false},
+                                           FormatCase{{22050, 16, 3}, false}, FormatCase{{0, 16, 1}, false},
+                                           FormatCase{{200000, 16, 1}, false}));
+
+TEST_F(NullSoundDevice, ListenerSettingsWaitForTheCommit) {
+    host::SoundListenerParams listener;
+    listener.rolloffFactor = 3.0f;
+    listener.position = {1.0f, 2.0f, 3.0f};
+    device_->SetListener(listener);
+    EXPECT_EQ(device_->Listener().rolloffFactor, 1.0f);
+    EXPECT_EQ(device_->PendingListener().rolloffFactor, 3.0f);
+    device_->CommitDeferredSettings();
+    EXPECT_EQ(device_->Listener().rolloffFactor, 3.0f);
+    EXPECT_EQ(device_->Listener().position.z, 3.0f);
+    EXPECT_EQ(device_->CommitCount(), 1u);
+}
+
+class NullSound3D : public NullSoundDevice {
+protected:
+    SoundBuffer *At(float x, float y, float z, float minDistance = 1.0f) {
+        SoundBuffer *b = Buffer(Constant16(64, 10000), Mono16(), true);
+        host::Sound3DBufferParams p;
+        p.position = {x, y, z};
+        p.minDistance = minDistance;
+        EXPECT_TRUE(b->Set3D(p));
+        b->Play(true);
+        return b;
+    }
+};
+
+TEST_F(NullSound3D, ASoundInsideItsMinimumDistanceIsHeardFullOnBothSides) {
+    At(0.0f, 0.0f, 0.5f);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{10000, 10000}));
+}
+
+TEST_F(NullSound3D, DistanceBeyondTheMinimumAttenuatesByTheRolloff) {
+    At(0.0f, 0.0f, 2.0f);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{5000, 5000}));
+    host::SoundListenerParams listener;
+    listener.rolloffFactor = 3.0f;
+    device_->SetListener(listener);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{5000, 5000}));
+    device_->CommitDeferredSettings();
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{2500, 2500}));
+}
+
+TEST_F(NullSound3D, ASoundToTheListenersRightIsHeardOnTheRight) {
+    At(0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 10000}));
+    // Turned round, the same sound is on the left.
+    host::SoundListenerParams listener;
+    listener.front = {0.0f, 0.0f, -1.0f};
+    device_->SetListener(listener);
+    device_->CommitDeferredSettings();
+    EXPECT_EQ(Mix(1), (std::vector<int16_t>{10000, 0}));
+}
+
+TEST_F(NullSound3D, TwoDimensionalBuffersTakeNoThreeDimensionalParameters) {
+    SoundBuffer *b = Buffer(Constant16(4, 1), Mono16(), false);
+    EXPECT_FALSE(b->Set3D(host::Sound3DBufferParams{}));
+    EXPECT_FALSE(b->Is3D());
+}
+
+} // namespace
