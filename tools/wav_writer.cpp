@@ -32,22 +32,22 @@ bool WriteBytes(const std::string &path, const std::string &bytes) {
 
 } // namespace
 
-std::string EncodeWav(const WavSpec &spec, const std::string &data) {
-    const uint32_t blockAlign = uint32_t(spec.channels) * (spec.bits / 8u);
+std::string EncodeWav(const WavFormat &wav, const std::string &data) {
+    const uint32_t blockAlign = uint32_t(wav.channels) * (wav.bits / 8u);
     std::string format;
-    PutU16(format, spec.formatTag);
-    PutU16(format, spec.channels);
-    PutU32(format, spec.rate);
-    PutU32(format, spec.rate * blockAlign);
+    PutU16(format, wav.formatTag);
+    PutU16(format, wav.channels);
+    PutU32(format, wav.rate);
+    PutU32(format, wav.rate * blockAlign);
     PutU16(format, blockAlign);
-    PutU16(format, spec.bits);
-    if (spec.formatChunkSize >= 18)
+    PutU16(format, wav.bits);
+    if (wav.formatChunkSize >= 18)
         PutU16(format, 0);
-    format.resize(spec.formatChunkSize, '\0');
+    format.resize(wav.formatChunkSize, '\0');
 
     std::string body = "WAVE";
     PutChunk(body, "fmt ", format);
-    for (const WavChunk &chunk : spec.chunksBeforeData)
+    for (const WavChunk &chunk : wav.chunksBeforeData)
         PutChunk(body, chunk.id, chunk.body);
     PutChunk(body, "data", data);
 
@@ -56,20 +56,20 @@ std::string EncodeWav(const WavSpec &spec, const std::string &data) {
     return out + body;
 }
 
-std::string EncodeWav16(const WavSpec &spec, const std::vector<int16_t> &samples) {
+std::string EncodeWav16(const WavFormat &wav, const std::vector<int16_t> &samples) {
     std::string data;
     data.reserve(samples.size() * 2);
     for (int16_t s : samples)
         PutU16(data, uint16_t(s));
-    return EncodeWav(spec, data);
+    return EncodeWav(wav, data);
 }
 
-bool WriteWav(const std::string &path, const WavSpec &spec, const std::string &data) {
-    return WriteBytes(path, EncodeWav(spec, data));
+bool WriteWav(const std::string &path, const WavFormat &wav, const std::string &data) {
+    return WriteBytes(path, EncodeWav(wav, data));
 }
 
-bool WriteWav16(const std::string &path, const WavSpec &spec, const std::vector<int16_t> &samples) {
-    return WriteBytes(path, EncodeWav16(spec, samples));
+bool WriteWav16(const std::string &path, const WavFormat &wav, const std::vector<int16_t> &samples) {
+    return WriteBytes(path, EncodeWav16(wav, samples));
 }
 
 std::vector<int16_t> ConstantSamples(size_t count, int16_t value) {

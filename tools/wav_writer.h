@@ -12,7 +12,7 @@ struct WavChunk {
     std::string body;
 };
 
-struct WavSpec {
+struct WavFormat {
     uint32_t rate = 22050;
     uint16_t bits = 16;
     uint16_t channels = 1;
@@ -23,14 +23,14 @@ struct WavSpec {
     std::vector<WavChunk> chunksBeforeData;
 };
 
-// The bytes of a .wav file holding the data as it is (interleaved samples of the spec's format).
-std::string EncodeWav(const WavSpec &spec, const std::string &data);
-// 16-bit samples, interleaved by the caller when the spec has two channels.
-std::string EncodeWav16(const WavSpec &spec, const std::vector<int16_t> &samples);
+// The bytes of a .wav file holding the data as it is (interleaved samples of the wav's format).
+std::string EncodeWav(const WavFormat &wav, const std::string &data);
+// 16-bit samples, interleaved by the caller when the wav has two channels.
+std::string EncodeWav16(const WavFormat &wav, const std::vector<int16_t> &samples);
 
 // False when the file cannot be written.
-bool WriteWav(const std::string &path, const WavSpec &spec, const std::string &data);
-bool WriteWav16(const std::string &path, const WavSpec &spec, const std::vector<int16_t> &samples);
+bool WriteWav(const std::string &path, const WavFormat &wav, const std::string &data);
+bool WriteWav16(const std::string &path, const WavFormat &wav, const std::vector<int16_t> &samples);
 
 // count samples of one constant value: a signal whose level in a mix is easy to read.
 std::vector<int16_t> ConstantSamples(size_t count, int16_t value);

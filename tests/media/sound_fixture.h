@@ -49,7 +49,7 @@ private:
 
 // count mono 16-bit samples of one value at 22050 Hz, the output rate: one sample per mixed frame.
 inline std::string ConstantWav(size_t count, int16_t value) {
-    return tools::EncodeWav16(tools::WavSpec{}, tools::ConstantSamples(count, value));
+    return tools::EncodeWav16(tools::WavFormat{}, tools::ConstantSamples(count, value));
 }
 
 class SoundFixture : public ::testing::Test {

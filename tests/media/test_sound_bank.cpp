@@ -175,9 +175,9 @@ TEST_F(SoundBank, ReplayingAVoiceSeenToHaveEndedReusesItsInstance) {
 }
 
 TEST_F(SoundBank, AFailedPlayTakesNoOtherVoicesInstance) {
-    tools::WavSpec spec;
-    spec.bits = 24;
-    dir_.Put("Sound/odd.wav", tools::EncodeWav(spec, std::string(12, '\1')));
+    tools::WavFormat wav;
+    wav.bits = 24;
+    dir_.Put("Sound/odd.wav", tools::EncodeWav(wav, std::string(12, '\1')));
     OpenDriver(false);
     CSndBank bank("Sound\\", "");
     CSndVoice *door = bank.CreateVoice("door", 1, true);

@@ -7,7 +7,7 @@ namespace {
 
 using soundtest::SoundFixture;
 using tools::WavChunk;
-using tools::WavSpec;
+using tools::WavFormat;
 
 // Four stereo 16-bit frames.
 const std::vector<int16_t> kSamples = {1, -1, 2, -2, 300, -300, 32767, -32768};
@@ -21,11 +21,11 @@ std::string Bytes16(const std::vector<int16_t> &samples) {
     return out;
 }
 
-WavSpec Stereo16() {
-    WavSpec spec;
-    spec.rate = 11025;
-    spec.channels = 2;
-    return spec;
+WavFormat Stereo16() {
+    WavFormat wav;
+    wav.rate = 11025;
+    wav.channels = 2;
+    return wav;
 }
 
 // Replaces the four characters at that offset.
@@ -68,16 +68,16 @@ TEST_P(ReadableWavFiles, LoadTheDataChunkWithItsFormat) {
     EXPECT_EQ(std::string(data.pcm.begin(), data.pcm.end()), Bytes16(kSamples));
 }
 
-WavSpec WithFormatChunk(uint32_t size) {
-    WavSpec spec = Stereo16();
-    spec.formatChunkSize = size;
-    return spec;
+WavFormat WithFormatChunk(uint32_t size) {
+    WavFormat wav = Stereo16();
+    wav.formatChunkSize = size;
+    return wav;
 }
 
-WavSpec WithChunkBeforeData() {
-    WavSpec spec = Stereo16();
-    spec.chunksBeforeData = {WavChunk{"LIST", "INFOtext"}, WavChunk{"fact", std::string(4, '\0')}};
-    return spec;
+WavFormat WithChunkBeforeData() {
+    WavFormat wav = Stereo16();
+    wav.chunksBeforeData = {WavChunk{"LIST", "INFOtext"}, WavChunk{"fact", std::string(4, '\0')}};
+    return wav;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,10 +144,10 @@ TEST_F(WavFiles, AMissingFileFailsWithTheWarningUnlessQuiet) {
 }
 
 TEST_F(WavFiles, TheFormatTagIsNotChecked) {
-    WavSpec spec = Stereo16();
-    spec.formatTag = 0x55;
+    WavFormat wav = Stereo16();
+    wav.formatTag = 0x55;
     CSndBuffer buffer("tagged", -1);
-    EXPECT_TRUE(Load(tools::EncodeWav16(spec, kSamples), buffer));
+    EXPECT_TRUE(Load(tools::EncodeWav16(wav, kSamples), buffer));
 }
 
 } // namespace
