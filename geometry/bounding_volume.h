@@ -42,8 +42,8 @@ AxisBox TransformBox(CFrame3D *target, CFrame3D *source, const AxisBox &box);
 CBoundingBox ComputeBoundingBox(CFrame3D *reference, CBoneFrameList &bones, const CMeshGeometry &mesh);
 
 // The box along the principal axes of the hull surface's area-weighted covariance, holding every
-// point. A point set whose hull has no area gets a box along the coordinate axes; an empty one a
-// zero box.
+// point. A point set whose hull has no area or cannot be built (its cavities outgrow the hull's
+// limit) gets a box along the coordinate axes; an empty one a zero box at the origin.
 CBoundingBox ComputeOrientedBox(std::span<const Vec3> points);
 
 // Cyclic Jacobi rotations of a symmetric matrix (only the upper triangle is read), at most 50
