@@ -1,0 +1,245 @@
+#include "world/dec_area.h"
+
+#include "framework/data_roots.h"
+#include "geometry/camera.h"
+#include "host/message_box.h"
+#include "media/sound_flags.h"
+#include "tools/db_writer.h"
+#include "world/dec_module.h"
+#include "world/decor_script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+DbNode Node(const std::string &name, Vec3 position, const std::string &type) {
+    DbNode node;
+    node.name = name;
+    node.typeName = type;
+    node.position = position;
+    return node;
+}
+
+DbLight Light(const std::string &name) {
+    DbLight light;
+    light.name = name;
+    light.orientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    return light;
+}
+
+DbCamera Camera(const std::string &name) {
+    DbCamera camera;
+    camera.name = name;
+    camera.orientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    return camera;
+}
+
+class DecAreaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            fs::temp_directory_path() /
+            ("tbo_decarea_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "Decor");
+        SetBigFileMode(false);
+        ClearDataRoots();
+        AddDataRoot((dir_.string() + "/").c_str());
+        SoundIsOpen = 0;
+        Sound3DSoftware = 0;
+        host::SetBoxLog((dir_ / "boxes.log").string());
+    }
+    void TearDown() override {
+        host::SetBoxLog("");
+        ClearDataRoots();
+        fs::remove_all(dir_);
+    }
+    void PutScript(const std::string &text) {
+        std::ofstream(dir_ / "Q001.sdc", std::ios::binary) << text;
+        script_ = std::make_unique<CDecorScript>("Q001.sdc");
+        ASSERT_TRUE(script_->Load());
+    }
+    void PutModel(const std::string &name, const tools::DbFile &file) {
+        std::string error;
+        ASSERT_TRUE(tools::WriteDbFile((dir_ / "Decor" / (name + ".db")).string(), file, error)) << error;
+    }
+    static tools::DbFile PlainModel() {
+        tools::DbFile file;
+        file.cameras.push_back({"C01", 11, Camera("C01")});
+        return file;
+    }
+    std::string Boxes() const {
+        std::ifstream in(dir_ / "boxes.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir_;
+    std::unique_ptr<CDecorScript> script_;
+};
+
+const char *const kThreeModules = "SCRIPT_DECOR\n"
+                                  "SECTION ZINTER\n"
+                                  "[def, 0]\n"
+                                  "ID 5\n"
+                                  "[def, 1]\n"
+                                  "NAME \"Cave\"\n"
+                                  "PARENT 7\n"
+                                  "[mod, 1]\n"
+                                  "FILE \"m1\"\n"
+                                  "[mod, 2]\n"
+                                  "FILE \"m2\"\n"
+                                  "[mod, 3]\n"
+                                  "FILE \"m3\"\n"
+                                  "SECTION END\n";
+
+TEST_F(DecAreaTest, LoadingStopsAtTheFirstMissingModuleFile) {
+    PutScript(kThreeModules);
+    PutModel("m1", PlainModel());
+    PutModel("m3", PlainModel());
+    DecArea area(5, script_.get(), "Decor\\", false);
+    EXPECT_STREQ(area.GetName(), "Cave");
+    EXPECT_FALSE(area.IsLandscape());
+    EXPECT_FALSE(area.LoadModules());
+    ASSERT_EQ(area.modules.GetCount(), 1);
+    EXPECT_STREQ(area.modules.GetHead()->GetName(), "m1");
+    EXPECT_EQ(area.firstModuleBlock, 1);
+    int32_t parent = 0;
+    EXPECT_TRUE(area.GetParent(parent));
+    EXPECT_EQ(parent, 7);
+}
+
+TEST_F(DecAreaTest, SelectionActivatesOnceAfterTheNewFlagAndSwitchesModules) {
+    PutScript(kThreeModules);
+    PutModel("m1", PlainModel());
+    PutModel("m2", PlainModel());
+    PutModel("m3", PlainModel());
+    DecArea area(5, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(area.LoadModules());
+    ASSERT_EQ(area.modules.GetCount(), 3);
+
+    CDecModule *first = area.FindModule(1);
+    area.SelectModule(1, false);
+    EXPECT_TRUE(first->IsActive());
+    EXPECT_EQ(area.newFlag, 0);
+    // Already current without the flag: nothing, not even a reactivation.
+    first->SetActive(false);
+    area.SelectModule(1, false);
+    EXPECT_FALSE(first->IsActive());
+    first->SetActive(true);
+
+    area.SelectModule(3, false);
+    EXPECT_EQ(area.CurrentModule()->id, 3);
+    EXPECT_TRUE(area.CurrentModule()->IsActive());
+    EXPECT_FALSE(first->IsActive());
+    EXPECT_EQ(area.FindModule(-1), area.CurrentModule());
+    EXPECT_EQ(area.FindModule(9), nullptr);
+
+    // Forcing makes the current module active again.
+    area.CurrentModule()->SetActive(false);
+    area.SelectModule(3, true);
+    EXPECT_TRUE(area.CurrentModule()->IsActive());
+}
+
+TEST_F(DecAreaTest, CameraSetsCopyEachModulesCameras) {
+    PutScript(kThreeModules);
+    PutModel("m1", PlainModel());
+    PutModel("m2", PlainModel());
+    PutModel("m3", PlainModel());
+    DecArea area(5, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(area.LoadModules());
+    std::unique_ptr<CObjList> sets(area.BuildCameraSets());
+    ASSERT_EQ(sets->GetCount(), 3);
+    auto *set = static_cast<CCameraSet *>(sets->GetHead());
+    EXPECT_STREQ(set->GetName(), "m1");
+    EXPECT_EQ(set->id, 1);
+    ASSERT_EQ(set->cameras.GetCount(), 1);
+    EXPECT_NE(set->cameras.GetHead(), area.FindModule(1)->cameras.GetHead());
+}
+
+TEST_F(DecAreaTest, ModuleNodesGiveCamerasLampsAndWaypoints) {
+    PutScript("SCRIPT_DECOR\n"
+              "SECTION LAND\n"
+              "[def, 0]\n"
+              "ID 2\n"
+              "[def, 1]\n"
+              "NAME \"Lande\"\n"
+              "[mod, 4]\n"
+              "FILE \"ab12\"\n"
+              "ALIGHT 1 7\n"
+              "LIGHT 20 1 0\n"
+              "LIGHT 21 2 0\n"
+              "SLIGHT 30 2\n"
+              "MASTERVOL 50 80\n"
+              "ROLLOFF 25\n"
+              "ZFAR 1000\n"
+              "SECTION END\n");
+    tools::DbFile file;
+    for (const char *name : {"C01", "C1x", "C012"})
+        file.cameras.push_back({name, 11, Camera(name)});
+    for (const char *name : {"L01", "L02", "L03", "ombre", "OMBRE"})
+        file.lights.push_back({name, 11, Light(name)});
+    file.nodes.push_back({"PP_001", 11, Node("PP_001", Vec3(0, 0, 0), "PP_002")});
+    file.nodes.push_back({"PP_002", 11, Node("PP_002", Vec3(0, 4, 3), "PP_001")});
+    PutModel("ab12", file);
+
+    DecLandArea area(2, script_.get(), "Decor\\", true);
+    EXPECT_STREQ(area.GetName(), "Lande");
+    EXPECT_TRUE(area.IsLandscape());
+    ASSERT_TRUE(area.LoadModules());
+    CDecModule *m = area.FindModule(4);
+    ASSERT_NE(m, nullptr);
+
+    ASSERT_EQ(m->cameras.GetCount(), 1);
+    EXPECT_STREQ(m->cameras.GetHead()->GetName(), "C01");
+    EXPECT_FLOAT_EQ(static_cast<GCamera *>(m->cameras.GetHead())->view.farSetting, 17.0f);
+
+    // Light 2 is named by LIGHT and SLIGHT: it stays a lamp, and the SLIGHT line warns.
+    ASSERT_EQ(m->lamps.GetCount(), 2);
+    EXPECT_EQ(m->lamps.GetHead()->id, 20);
+    EXPECT_EQ(m->lamps.GetHead()->key, 1);
+    EXPECT_EQ(m->mapLamps.GetCount(), 0);
+    ASSERT_NE(m->ambientLamp, nullptr);
+    EXPECT_STREQ(m->ambientLamp->GetName(), "Ambient");
+    EXPECT_EQ(m->hasShadowLight, 1);
+    EXPECT_EQ(m->volumeScale2D, 50);
+    EXPECT_EQ(m->volumeScale3D, 80);
+    EXPECT_FLOAT_EQ(m->rolloff, 2.5f);
+    float rolloff = 0.0f;
+    EXPECT_TRUE(area.GetRolloff(rolloff));
+
+    const CWaypoint *w = area.waypoints.FindWaypoint("pp_001_ab12");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->links.at("pp_002_ab12"), 5.0f);
+
+    EXPECT_EQ(Boxes(), "[Warning] Decor\\ab12.db:\nplusieurs lights d'ombre port\xC3\xA9"
+                       "e...\n"
+                       "[Warning] Module ab12: lampe #7 (ambient) inexistante...\n\n"
+                       "[Warning] Module ab12: lampe map #2 inexistante...\n\n");
+}
+
+TEST_F(DecAreaTest, AModuleWithoutItsBlockIsFatal) {
+    PutScript(kThreeModules);
+    PutModel("m1", PlainModel());
+    // Block 1 exists in section 5 only.
+    CDecModule module("m1", "Decor\\", 1, DECOR_SECTION_ZINTER, 6, script_.get());
+    try {
+        module.Load(nullptr);
+        FAIL() << "no error";
+    } catch (const std::domain_error &e) {
+        EXPECT_STREQ(e.what(), "Module m1:\npas de d\xE9"
+                               "finition dans le script...\n");
+    }
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// One area of a landscape's decor: an interior area (ZINTER section) or a landscape area (LAND
+// section), made of decor modules; the first module is the current one. The area owns the
+// waypoint graph its modules fill. Main thread only.
+#include "framework/named_object.h"
+#include "world/waypoints.h"
+
+#include <cstdint>
+#include <string>
+
+class CDecModule;
+class CDecorScript;
+
+// The cameras of one module, copied for the camera tracker: named after the module, id = module id.
+class CCameraSet : public CNamedObject {
+public:
+    CCameraSet(const char *moduleName, int32_t moduleId) : CNamedObject(moduleName, moduleId, 0) {}
+
+    CObjList cameras;
+    CObjList zones;
+};
+
+class DecArea : public CNamedObject {
+public:
+    // Named from the first NAME line of ZINTER [def, 1]; section type 3; new flag set.
+    DecArea(int32_t areaId, CDecorScript *script, const char *folder, bool keep);
+    ~DecArea() override;
+
+    // Interior areas answer false, landscape areas true.
+    virtual bool IsLandscape() const { return false; }
+
+    // Builds the modules of the area's section in block order, stopping at the first module
+    // block without FILE or whose model is missing (false then; the modules before it stay).
+    virtual bool LoadModules();
+    // Runs the current module's per-frame work.
+    bool Update(double seconds);
+    // With force, the next selection activates the module even if it is already current.
+    void SelectModule(int32_t moduleId, bool force);
+    void DeactivateCurrentModule();
+    // One record per module, in module order; the caller owns the list.
+    CObjList *BuildCameraSets() const;
+
+    // m = -1 is the first (current) module; null when none or when m is not one of this area's.
+    CDecModule *FindModule(int32_t m) const;
+    CDecModule *CurrentModule() const;
+    // The current module's rolloff; true when it is 0 or more.
+    bool GetRolloff(float &factor) const;
+    // Interior areas: the first value of the first PARENT line of ZINTER [def, 1].
+    bool GetParent(int32_t &areaId) const;
+
+    // One object block inside the decor manager's record.
+    bool Save() const;
+    // Reads from the current position inside the area's block.
+    bool Restore();
+
+    uint8_t keep = 0;
+    CDecorScript *script = nullptr;
+    int32_t sectionType = 3;
+    int32_t firstModuleBlock = -1;
+    std::string folder;
+    CObjList modules;
+    CObjList decorObjects;
+    CObjList fixedObjects;
+    CObjList activeObjects;
+    CObjList doorDefs;
+    CObjList virtualTriggers;
+    uint8_t newFlag = 1;
+    CWaypointGraph waypoints;
+
+protected:
+    // Renames the area from NAME of [def, 1] of the section.
+    void TakeNameFrom(int32_t section);
+};
+
+// A landscape area: named from LAND [def, 1], section type 2.
+class DecLandArea : public DecArea {
+public:
+    DecLandArea(int32_t areaId, CDecorScript *script, const char *folder, bool keep);
+    bool IsLandscape() const override { return true; }
+};

@@ -1,0 +1,96 @@
+#pragma once
+// One module of a decor area: a .db model whose named nodes give it cameras, lights and volumes,
+// and the module block [mod, n] of the decor script that gives those nodes their roles. Main
+// thread only.
+#include "framework/named_object.h"
+#include "geometry/frame.h"
+#include "geometry/light.h"
+#include "world/shadow_map.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDecorScript;
+class CModelDbContent;
+class CWaypointGraph;
+
+class CDecModule : public CNamedObject {
+public:
+    // The name is the module's model file name; id = the module number of its block.
+    CDecModule(const char *modelName, const char *folder, int32_t moduleNumber, int32_t sectionType,
+               int32_t areaId, CDecorScript *script);
+    ~CDecModule() override;
+
+    // Runs the loading steps in order, stopping at the first that fails: false when the model
+    // file is on no data root. Faults of the script are warned about and skipped, except the
+    // fatal ones (std::domain_error).
+    bool Load(CWaypointGraph *graph);
+
+    // Only the active module keeps its shadow map unpacked.
+    void SetActive(bool active);
+    bool IsActive() const { return active != 0; }
+    bool HasShadowMap() const;
+
+    // Sound set-up of the loading: rolloff, default distances and volume scales from the block.
+    bool LoadSounds();
+    // The SNDDIST (or SNDDIST_E while 3D sound is emulated) values times 0.01; false when none.
+    bool GetSoundDistances(float &minimum, float &maximum) const;
+    // Per-frame scheduling; time is the decor clock in seconds.
+    bool UpdateSounds(double time);
+
+    // Derives the shadow view frame and strength from the shadow light's frame.
+    void SetupShadowLight(CFrame3D &light);
+
+    // The first, or next after the cursor, entry of the cursor's list whose active byte is set;
+    // remembered in the cursor. Null at the end (the cursor keeps its last value).
+    CNamedObject *FirstActive(CNamedObject *&cursor, const CObjList &list) const;
+    CNamedObject *NextActive(CNamedObject *&cursor, const CObjList &list) const;
+
+    // The module block must exist where a step needs it.
+    void RequireBlock() const;
+
+    std::string folder;
+    CDecorScript *script = nullptr;
+    int32_t sectionType = 0;
+    int32_t areaId = 0;
+    uint8_t active = 0;
+
+    std::unique_ptr<GLight> ambientLamp;
+    CNamedObject *lampCursor = nullptr;
+    CObjList *lampList = nullptr;
+    CNamedObject *mapLampCursor = nullptr;
+    CObjList *mapLampList = nullptr;
+
+    CObjList cameras;
+    CObjList lamps;
+    CObjList mapLamps;
+    CObjList decorObjects;
+    CObjList fixedObjects;
+    CObjList activeObjects;
+    CObjList doorDefs;
+
+    std::unique_ptr<CPackedMap> packedMap;
+    std::unique_ptr<uint8_t[]> bitmap;
+    float xScale = 0.0f;
+    float yScale = 0.0f;
+
+    CFrame3D shadowViewFrame;
+    CFrame3D shadowLightFrame;
+    float shadowStrength = 0.0f;
+    uint8_t hasShadowLight = 0;
+
+    float rolloff = -1.0f;
+    int32_t volumeScale2D = 100;
+    int32_t volumeScale3D = 100;
+    double lastSoundTime = 0.0;
+    // Distances given to box sounds whose line names none.
+    float defaultMinDistance = 0.0f;
+    float defaultMaxDistance = 0.0f;
+
+private:
+    bool LoadGeometry(CWaypointGraph *graph);
+    void LoadLamps(const CModelDbContent &model);
+    void LoadCameras();
+    void SetUpLamps();
+};
