@@ -12,7 +12,7 @@ namespace {
 constexpr float kScreenLimit = 1073741824.0f;
 constexpr float kFarInverseDepth = 0.0001f;
 
-// Toward zero, as the rectangles are specified; a value outside the screen range (or not a
+// Toward zero, as the rectangles are defined; a value outside the screen range (or not a
 // number) is first brought into it.
 int32_t Truncate(float v) {
     if (v != v)
