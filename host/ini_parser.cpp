@@ -1,5 +1,7 @@
 #include "host/ini_parser.h"
 
+#include "host/ascii.h"
+
 #include "host/files.h"
 
 #include <unistd.h>
@@ -29,19 +31,7 @@ std::string Trim(const std::string &s) {
     return s.substr(b, e - b);
 }
 
-char FoldChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    }
-    return true;
-}
+bool EqualNoCase(const std::string &a, const std::string &b) { return host::EqualNoCaseAscii(a, b); }
 
 struct IniText {
     std::vector<std::string> lines; // without their line ends

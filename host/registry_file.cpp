@@ -1,5 +1,7 @@
 #include "host/registry_file.h"
 
+#include "host/ascii.h"
+
 #include "host/options.h"
 
 #include <sys/stat.h>
@@ -19,19 +21,7 @@ namespace {
 
 std::mutex gRegistryMutex;
 
-char FoldChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    }
-    return true;
-}
+bool EqualNoCase(const std::string &a, const std::string &b) { return host::EqualNoCaseAscii(a, b); }
 
 // Key path components; empty components (leading, trailing or doubled backslashes) are dropped.
 std::vector<std::string> SplitKey(const std::string &key) {
