@@ -1,6 +1,7 @@
 #include "world/dec_module.h"
 
 #include "framework/errors.h"
+#include "framework/random.h"
 #include "geometry/basis.h"
 #include "geometry/camera.h"
 #include "geometry/mesh_geometry.h"
@@ -179,6 +180,10 @@ void CDecModule::SetActive(bool activate) {
         return;
     if (!activate) {
         bitmap.reset();
+        if (soundBank3D)
+            soundBank3D->StopAllVoices();
+        if (soundBank2D)
+            soundBank2D->StopAllVoices();
     } else if (packedMap && packedMap->HasPayload()) {
         bitmap = packedMap->Unpack();
     }
@@ -248,12 +253,99 @@ bool CDecModule::LoadSounds() {
     }
     if (!SoundIsOpen)
         return true;
-    // Voices are made on the sound banks; their block must exist.
-    RequireBlock();
+    // Box sounds: the block must exist for both kinds.
+    int32_t count = 0, argCount = 0;
+    if (!script->CountBoxSounds(sectionType, areaId, id, count, argCount) ||
+        !script->CountDistBoxSounds(sectionType, areaId, id, count, argCount))
+        RequireBlock();
+    LoadAmbientSounds();
     return true;
 }
 
+std::unique_ptr<CSndBank> CDecModule::NewBank() const {
+    return std::make_unique<CSndBank>((folder + "Sound\\").c_str(), "");
+}
+
+void CDecModule::LoadAmbientSounds() {
+    RequireBlock();
+    const auto lines = BlockLines(*this, DK_ASND);
+    if (lines.empty())
+        return;
+    if (!soundBank2D)
+        soundBank2D = NewBank();
+    for (const auto &line : lines) {
+        const KeywordArg nameArg = line.size() > 5 ? line[5] : 0;
+        const char *soundName = nameArg ? reinterpret_cast<const char *>(nameArg) : "";
+        CSndVoice *voice = soundBank2D->CreateVoice(soundName, Arg(line, 0), true);
+        if (!voice)
+            continue;
+        const uint32_t volume =
+            static_cast<uint32_t>(Arg(line, 1)) * static_cast<uint32_t>(volumeScale2D) / 100u;
+        voice->cue = std::make_unique<CDecorSoundCue>(Arg(line, 2), Arg(line, 3),
+                                                      static_cast<int32_t>(volume), Arg(line, 4) == 1);
+    }
+}
+
 bool CDecModule::UpdateSounds(double time) {
+    const double dt = time - lastSoundTime;
     lastSoundTime = time;
+    for (CSndBank *bank : {soundBank3D.get(), soundBank2D.get()}) {
+        if (!bank)
+            continue;
+        for (CNamedObject *n = bank->voices.GetHead(); n; n = n->next) {
+            auto *voice = static_cast<CSndVoice *>(n);
+            auto *cue = static_cast<CDecorSoundCue *>(voice->cue.get());
+            if (!cue || !cue->enabled || voice->IsPlaying())
+                continue;
+            if (cue->IsPermanent()) {
+                voice->Play(1);
+                voice->Apply3D();
+                voice->SetVolume(cue->volume);
+                cue->playing = 1;
+                continue;
+            }
+            cue->playing = 0;
+            cue->elapsed += dt;
+            if (static_cast<int64_t>(cue->elapsed) < cue->interval)
+                continue;
+            cue->elapsed = 0.0;
+            const int32_t r = EngineRand();
+            const int32_t p = static_cast<int32_t>(static_cast<float>(r) * (1.0f / 32767.0f) * 100.0f);
+            if (p > cue->chance)
+                continue;
+            cue->playing = 1;
+            voice->Play(0);
+            voice->SetVolume(cue->volume);
+            voice->Apply3D();
+        }
+    }
+    return true;
+}
+
+CSndVoice *CDecModule::FindVoice(int32_t soundId) const {
+    for (CSndBank *bank : {soundBank3D.get(), soundBank2D.get()})
+        if (bank)
+            if (CNamedObject *n = bank->voices.FindById(soundId))
+                return static_cast<CSndVoice *>(n);
+    return nullptr;
+}
+
+bool CDecModule::SetSoundEnabled(int32_t soundId, bool enabled) {
+    CSndVoice *voice = FindVoice(soundId);
+    if (!voice)
+        return false;
+    auto *cue = static_cast<CDecorSoundCue *>(voice->cue.get());
+    if (!cue)
+        return true;
+    cue->enabled = enabled ? 1 : 0;
+    if (enabled && cue->IsPermanent()) {
+        voice->Play(1);
+        voice->SetVolume(cue->volume);
+        cue->playing = 1;
+    } else if (!enabled) {
+        if (voice->IsPlaying())
+            voice->Stop();
+        cue->playing = 0;
+    }
     return true;
 }

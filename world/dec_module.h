@@ -5,6 +5,7 @@
 #include "framework/named_object.h"
 #include "geometry/frame.h"
 #include "geometry/light.h"
+#include "media/sound_bank.h"
 #include "world/shadow_map.h"
 
 #include <cstdint>
@@ -14,6 +15,22 @@
 class CDecorScript;
 class CModelDbContent;
 class CWaypointGraph;
+
+// What a decor voice carries: its schedule and state. Permanent when chance is 100 and interval 0.
+class CDecorSoundCue : public CSoundCue {
+public:
+    CDecorSoundCue(int32_t chanceValue, int32_t intervalValue, int32_t volumeValue, bool enabledValue)
+        : chance(chanceValue), interval(intervalValue), volume(volumeValue), enabled(enabledValue ? 1 : 0) {}
+
+    bool IsPermanent() const { return chance == 100 && interval == 0; }
+
+    int32_t chance = 0;   // percent
+    int32_t interval = 0; // seconds
+    int32_t volume = 0;   // 0..100 after scaling
+    uint8_t enabled = 0;
+    uint8_t playing = 0;
+    double elapsed = 0.0; // seconds
+};
 
 class CDecModule : public CNamedObject {
 public:
@@ -38,6 +55,10 @@ public:
     bool GetSoundDistances(float &minimum, float &maximum) const;
     // Per-frame scheduling; time is the decor clock in seconds.
     bool UpdateSounds(double time);
+    // False when no voice of the module has that id. Enabling a permanent sound starts it at once.
+    bool SetSoundEnabled(int32_t soundId, bool enabled);
+    // The 3D bank's voice of that id, else the 2D bank's.
+    CSndVoice *FindVoice(int32_t soundId) const;
 
     // Derives the shadow view frame and strength from the shadow light's frame.
     void SetupShadowLight(CFrame3D &light);
@@ -84,6 +105,8 @@ public:
     int32_t volumeScale2D = 100;
     int32_t volumeScale3D = 100;
     double lastSoundTime = 0.0;
+    std::unique_ptr<CSndBank> soundBank3D;
+    std::unique_ptr<CSndBank> soundBank2D;
     // Distances given to box sounds whose line names none.
     float defaultMinDistance = 0.0f;
     float defaultMaxDistance = 0.0f;
@@ -93,4 +116,6 @@ private:
     void LoadLamps(const CModelDbContent &model);
     void LoadCameras();
     void SetUpLamps();
+    void LoadAmbientSounds();
+    std::unique_ptr<CSndBank> NewBank() const;
 };
