@@ -6,6 +6,7 @@
 #include "geometry/frame.h"
 #include "geometry/light.h"
 #include "media/sound_bank.h"
+#include "world/mesh_node_group.h"
 #include "world/shadow_map.h"
 
 #include <cstdint>
@@ -15,6 +16,27 @@
 class CDecorScript;
 class CModelDbContent;
 class CWaypointGraph;
+
+// An active-layer object of the module block: key = position box id.
+class CActiveObjectDef : public CNamedObject {
+public:
+    CActiveObjectDef(const char *entity, int32_t objectId, int32_t boxId, int32_t chanceValue,
+                     const char *program)
+        : CNamedObject(entity, objectId, boxId), chance(chanceValue), programName(program ? program : "") {}
+
+    int32_t chance = 0;
+    std::string programName;
+};
+
+// A door of the module block: key = position box id, flag byte = its flag argument.
+class CDoorDef : public CNamedObject {
+public:
+    CDoorDef(const char *entity, int32_t doorId, int32_t boxId) : CNamedObject(entity, doorId, boxId) {}
+
+    int32_t zoneId = 0;
+    uint8_t openAtStart = 0;
+    uint8_t locked = 0;
+};
 
 // What a decor voice carries: its schedule and state. Permanent when chance is 100 and interval 0.
 class CDecorSoundCue : public CSoundCue {
@@ -48,6 +70,8 @@ public:
     void SetActive(bool active);
     bool IsActive() const { return active != 0; }
     bool HasShadowMap() const;
+    // From the unpacked map over the "Col" group's main extent; a clear bit is shadow.
+    bool IsInShadow(const Vec3 &position);
 
     // Sound set-up of the loading: rolloff, default distances and volume scales from the block.
     bool LoadSounds();
@@ -90,6 +114,19 @@ public:
     CObjList fixedObjects;
     CObjList activeObjects;
     CObjList doorDefs;
+    CObjList cameraTriggers;
+    CObjList gameTriggers;
+    CObjList positionBoxes;
+    CObjList entryBoxes;
+    CObjList exitsToModule;
+    CObjList exitsToArea;
+    CObjList backToLandscape;
+    CObjList collisionObjects;
+    CObjList teleports;
+    CObjList actionCameras;
+
+    std::unique_ptr<CColNodeGroup> colGroup;
+    std::unique_ptr<CMeshNodeGroup> lumGroup;
 
     std::unique_ptr<CPackedMap> packedMap;
     std::unique_ptr<uint8_t[]> bitmap;
@@ -117,5 +154,13 @@ private:
     void LoadCameras();
     void SetUpLamps();
     void LoadAmbientSounds();
+    void LoadBoxSounds(bool withDistances);
+    void LoadModelNodes(const CModelDbContent &model);
+    void CoverCameras();
+    void LoadBoxes();
+    void LoadExits();
+    void LoadGameTriggers();
+    void LoadCollisionObjects();
+    void LoadObjects();
     std::unique_ptr<CSndBank> NewBank() const;
 };

@@ -75,6 +75,7 @@ protected:
     static tools::DbFile PlainModel() {
         tools::DbFile file;
         file.cameras.push_back({"C01", 11, Camera("C01")});
+        file.nodes.push_back({"P001", 11, Node("P001", Vec3(0, 0, 0), "")});
         return file;
     }
     std::string Boxes() const {
@@ -97,10 +98,13 @@ const char *const kThreeModules = "SCRIPT_DECOR\n"
                                   "PARENT 7\n"
                                   "[mod, 1]\n"
                                   "FILE \"m1\"\n"
+                                  "IN 1 1 0\n"
                                   "[mod, 2]\n"
                                   "FILE \"m2\"\n"
+                                  "IN 1 1 0\n"
                                   "[mod, 3]\n"
                                   "FILE \"m3\"\n"
+                                  "IN 1 1 0\n"
                                   "SECTION END\n";
 
 TEST_F(DecAreaTest, LoadingStopsAtTheFirstMissingModuleFile) {
@@ -176,6 +180,7 @@ TEST_F(DecAreaTest, ModuleNodesGiveCamerasLampsAndWaypoints) {
               "NAME \"Lande\"\n"
               "[mod, 4]\n"
               "FILE \"ab12\"\n"
+              "IN 1 1 0\n"
               "ALIGHT 1 7\n"
               "LIGHT 20 1 0\n"
               "LIGHT 21 2 0\n"
@@ -189,6 +194,7 @@ TEST_F(DecAreaTest, ModuleNodesGiveCamerasLampsAndWaypoints) {
         file.cameras.push_back({name, 11, Camera(name)});
     for (const char *name : {"L01", "L02", "L03", "ombre", "OMBRE"})
         file.lights.push_back({name, 11, Light(name)});
+    file.nodes.push_back({"P001", 11, Node("P001", Vec3(0, 0, 0), "")});
     file.nodes.push_back({"PP_001", 11, Node("PP_001", Vec3(0, 0, 0), "PP_002")});
     file.nodes.push_back({"PP_002", 11, Node("PP_002", Vec3(0, 4, 3), "PP_001")});
     PutModel("ab12", file);

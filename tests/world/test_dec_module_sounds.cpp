@@ -22,6 +22,7 @@ protected:
                              "ID 5\n"
                              "[mod, 1]\n"
                              "FILE \"m1\"\n"
+                             "IN 1 1 0\n"
                              "MASTERVOL 50 80\n"
                              "ASND 1 100 100 0 1 \"loop\"\n"
                              "ASND 2 99 100 3 1 \"tick\"\n"
@@ -31,6 +32,9 @@ protected:
         for (const char *name : {"loop", "tick", "off"})
             dir_.Put(std::string("Decor/Sound/") + name + ".wav", soundtest::ConstantWav(22050, 1000));
         tools::DbFile model;
+        DbNode box;
+        box.name = "P001";
+        model.nodes.push_back({"P001", 11, box});
         dir_.Put("Decor/m1.db", tools::BuildDbFile(model));
         script_ = std::make_unique<CDecorScript>("Q001.sdc");
         ASSERT_TRUE(script_->Load());
