@@ -1,0 +1,181 @@
+#include "world/dec_module.h"
+
+#include "geometry/camera.h"
+#include "media/sound_fixture.h"
+#include "tools/db_writer.h"
+#include "world/decor_script.h"
+#include "world/polytope.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+DbNode Node(const std::string &name) {
+    DbNode node;
+    node.name = name;
+    node.orientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    return node;
+}
+
+DbCamera Camera(const std::string &name) {
+    DbCamera camera;
+    camera.name = name;
+    camera.orientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    return camera;
+}
+
+class DecModuleLoad : public soundtest::SoundFixture {
+protected:
+    void SetUp() override {
+        SoundFixture::SetUp();
+        SetBigFileMode(false);
+        tools::DbFile model;
+        for (const char *name : {"C01", "C02"})
+            model.cameras.push_back({name, 11, Camera(name)});
+        for (const char *name : {"P001", "P002", "P003", "T01", "T02", "Z01", "Z03"})
+            model.nodes.push_back({name, 11, Node(name)});
+        dir_.Put("Decor/m1.db", tools::BuildDbFile(model));
+        dir_.Put("Decor/Sound/loop.wav", soundtest::ConstantWav(2205, 1000));
+    }
+
+    std::unique_ptr<CDecModule> Load(const std::string &block) {
+        dir_.Put("Q001.sdc", "SCRIPT_DECOR\nSECTION ZINTER\n[def, 0]\nID 5\n[mod, 1]\nFILE \"m1\"\n" + block +
+                                 "SECTION END\n");
+        script_ = std::make_unique<CDecorScript>("Q001.sdc");
+        EXPECT_TRUE(script_->Load());
+        auto module =
+            std::make_unique<CDecModule>("m1", "Decor\\", 1, DECOR_SECTION_ZINTER, 5, script_.get());
+        EXPECT_TRUE(module->Load(nullptr));
+        return module;
+    }
+
+    std::unique_ptr<CDecorScript> script_;
+};
+
+const char *const kBlock = "IN 10 1 3\n"
+                           "PBOX 20 1 5\n"
+                           "PBOX 21 2 0\n"
+                           "TODEC 30 1 10 1 1\n"
+                           "TRIG 40 1 1\n"
+                           "TRIG 41 2 0\n"
+                           "COLLI 7 7 1\n"
+                           "MASTERVOL 50 80\n"
+                           "BSND 1 21 100 100 0 1 \"loop\"\n"
+                           "BSND 2 99 100 100 0 1 \"loop\"\n"
+                           "BSND 4 21 99 50 2 1 \"loop\"\n"
+                           "ASND 3 99 100 0 1 \"loop\"\n"
+                           "ZFAR 100\n";
+
+TEST_F(DecModuleLoad, BlockLinesGiveTheNodesTheirRoles) {
+    OpenDriver(false);
+    auto m = Load(kBlock);
+
+    // Cameras: C01 has its zone, C02 has none and ends inactive.
+    auto *c1 = static_cast<GCamera *>(m->cameras.FindById(1));
+    auto *c2 = static_cast<GCamera *>(m->cameras.FindById(2));
+    ASSERT_NE(c1, nullptr);
+    ASSERT_NE(c2, nullptr);
+    EXPECT_TRUE(c1->IsActive());
+    EXPECT_FALSE(c2->IsActive());
+    EXPECT_FLOAT_EQ(c1->view.farSetting, 1.7f);
+    // Z03 has no camera: kept, inactive, warned about.
+    auto *z3 = static_cast<CTriggerPolytope *>(m->cameraTriggers.FindById(3));
+    ASSERT_NE(z3, nullptr);
+    EXPECT_FALSE(z3->IsActive());
+
+    // The entry box: id from its line, key = value x 65536 + number.
+    ASSERT_EQ(m->entryBoxes.GetCount(), 1);
+    EXPECT_EQ(m->entryBoxes.GetHead()->id, 10);
+    EXPECT_EQ(m->entryBoxes.GetHead()->key, 3 * 65536 + 1);
+    // PBOX 1 names the entry box's polytope: a copy; P003 is not listed and goes.
+    ASSERT_EQ(m->positionBoxes.GetCount(), 2);
+    CNamedObject *copy = m->positionBoxes.FindById(20);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, m->entryBoxes.GetHead());
+    EXPECT_EQ(copy->key, 5);
+    EXPECT_NE(m->positionBoxes.FindById(21), nullptr);
+
+    // The exit consumed T01, so TRIG 40 warns; T02 stays a game trigger, inactive.
+    ASSERT_EQ(m->exitsToModule.GetCount(), 1);
+    auto *exit = static_cast<CExitTrigger *>(m->exitsToModule.GetHead());
+    EXPECT_EQ(exit->id, 30);
+    EXPECT_EQ(exit->targetBox, 10);
+    EXPECT_EQ(exit->link, 1);
+    ASSERT_EQ(m->gameTriggers.GetCount(), 1);
+    EXPECT_EQ(m->gameTriggers.GetHead()->id, 41);
+    EXPECT_FALSE(static_cast<CTriggerPolytope *>(m->gameTriggers.GetHead())->IsActive());
+
+    // MASTERVOL 50 80: ambient 100 -> 50, box 100 -> 80, box 99 -> 79.
+    ASSERT_NE(m->soundBank3D, nullptr);
+    EXPECT_EQ(m->soundBank3D->voices.GetCount(), 2);
+    EXPECT_EQ(static_cast<CDecorSoundCue *>(m->FindVoice(1)->cue.get())->volume, 80);
+    EXPECT_EQ(static_cast<CDecorSoundCue *>(m->FindVoice(4)->cue.get())->volume, 79);
+    EXPECT_EQ(static_cast<CDecorSoundCue *>(m->FindVoice(3)->cue.get())->volume, 49);
+    EXPECT_EQ(m->collisionObjects.GetCount(), 0);
+
+    EXPECT_EQ(Boxes(),
+              "[Warning] Module m1:\ncam\xC3\xA9ra #3 inexistante, trigger d\xC3\xA9sactiv\xC3\xA9...\n\n"
+              "[Warning] Module m1: trigger de jeu #40: polytope T001 inexistant...\n\n"
+              "[Warning] Module m1: objet collision #7 inexistant...\n\n"
+              "[Warning] Module m1:\nboite pos #99 son #2 inexistante...\n\n");
+}
+
+TEST_F(DecModuleLoad, WithoutPboxLinesEveryRemainingBoxStaysUnderItsNumber) {
+    auto m = Load("IN 10 2 0\n");
+    ASSERT_EQ(m->positionBoxes.GetCount(), 2);
+    EXPECT_NE(m->positionBoxes.FindById(1), nullptr);
+    EXPECT_NE(m->positionBoxes.FindById(3), nullptr);
+    EXPECT_EQ(m->entryBoxes.GetHead()->key, 2);
+}
+
+TEST_F(DecModuleLoad, ABlockWithoutEntryBoxesIsFatal) {
+    try {
+        Load("PBOX 21 2 0\n");
+        FAIL() << "no error";
+    } catch (const std::domain_error &e) {
+        EXPECT_STREQ(e.what(), "Module m1:\naucune boite d'entr\xE9"
+                               "e d\xE9"
+                               "finie dans le script...\n");
+    }
+}
+
+TEST_F(DecModuleLoad, AnEntryBoxWithoutItsPolytopeIsFatal) {
+    try {
+        Load("IN 10 9 0\n");
+        FAIL() << "no error";
+    } catch (const std::domain_error &e) {
+        EXPECT_STREQ(e.what(), "Module m1: boite d'entr\xE9"
+                               "e #10:\npolytope P009 inexistant...\n");
+    }
+}
+
+TEST_F(DecModuleLoad, DoorsAndObjectsNeedAPositionBox) {
+    auto m = Load("IN 10 1 0\n"
+                  "OBJ 1 \"vase\" 2 1\n"
+                  "OBJF 2 \"statue\" 9 0\n"
+                  "ACT 3 \"rat\" 3 \"prog\" 100\n"
+                  "DOOR 4 \"porte\" 2 6 1 0 1\n");
+    ASSERT_EQ(m->decorObjects.GetCount(), 1);
+    EXPECT_STREQ(m->decorObjects.GetHead()->GetName(), "vase");
+    EXPECT_EQ(m->decorObjects.GetHead()->flags, 1);
+    EXPECT_EQ(m->fixedObjects.GetCount(), 0);
+    ASSERT_EQ(m->activeObjects.GetCount(), 1);
+    EXPECT_EQ(static_cast<CActiveObjectDef *>(m->activeObjects.GetHead())->programName, "prog");
+    ASSERT_EQ(m->doorDefs.GetCount(), 1);
+    auto *door = static_cast<CDoorDef *>(m->doorDefs.GetHead());
+    EXPECT_EQ(door->key, 2);
+    EXPECT_EQ(door->zoneId, 6);
+    EXPECT_EQ(door->openAtStart, 1);
+    EXPECT_EQ(door->locked, 0);
+    EXPECT_EQ(door->flags, 1);
+    EXPECT_EQ(Boxes(),
+              "[Warning] Module m1:\ncam\xC3\xA9ra #3 inexistante, trigger d\xC3\xA9sactiv\xC3\xA9...\n\n"
+              "[Warning] Module m1:\nboite pos #9 objet d\xC3\xA9"
+              "cor fixe #2 inexistante...\n\n");
+}
+
+} // namespace
