@@ -17,6 +17,7 @@ struct KeyPair {
 
 // Usage number -> device code. Keys the engine's keyboard never had (media keys, the usages
 // above the modifiers) are left out on purpose: they give 0 and are dropped.
+// clang-format off
 constexpr KeyPair kKeys[] = {
     // Letters A-Z.
     {4, 0x1E}, {5, 0x30}, {6, 0x2E}, {7, 0x20}, {8, 0x12}, {9, 0x21}, {10, 0x22}, {11, 0x23},
@@ -49,6 +50,7 @@ constexpr KeyPair kKeys[] = {
     // Left Ctrl, Shift, Alt, Windows; right Ctrl, Shift, Alt, Windows.
     {224, 0x1D}, {225, 0x2A}, {226, 0x38}, {227, 0xDB}, {228, 0x9D}, {229, 0x36}, {230, 0xB8}, {231, 0xDC},
 };
+// clang-format on
 
 constexpr int kUsageCount = 256;
 

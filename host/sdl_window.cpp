@@ -7,6 +7,8 @@
 #include "host/sdl_keys.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #if TBO_HAVE_SDL2
 #include <SDL.h>
@@ -24,9 +26,9 @@ struct WindowState {
     SDL_Texture *texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
-    bool started = false;     // the video subsystem is initialised
-    bool failed = false;      // a window could not be opened: say so once, then stay in memory
-    bool relative = false;    // the pointer is captured (the engine draws its own)
+    bool started = false;  // the video subsystem is initialised
+    bool failed = false;   // a window could not be opened: say so once, then stay in memory
+    bool relative = false; // the pointer is captured (the engine draws its own)
 };
 
 WindowState gWindow;
@@ -36,11 +38,29 @@ constexpr int32_t kWheelNotch = 120;
 // While the window is not active the pump waits this long for an event rather than spinning.
 constexpr int kInactiveWaitMs = 10;
 
-bool Fail(const char *what) {
-    std::fprintf(stderr, "tamboath: no window (%s: %s); drawing into memory\n", what, SDL_GetError());
+bool Fail(const char *what, const char *why) {
+    std::fprintf(stderr, "tamboath: no window (%s: %s); drawing into memory\n", what, why);
     gWindow.failed = true;
     CloseWindow();
     return false;
+}
+
+bool Fail(const char *what) {
+    return Fail(what, SDL_GetError());
+}
+
+bool IsSet(const char *name) {
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// The window system's display-less drivers start without a display; they are only taken when
+// asked for by name.
+bool IsDisplayLess(const char *driver) {
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return false;
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || std::strcmp(asked, driver) != 0;
 }
 
 bool MakeTexture(int width, int height) {
@@ -96,7 +116,8 @@ void HandleEvent(const SDL_Event &event) {
         PostQuitMessage(0);
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED)
             display.SetActive(true);
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                  event.window.event == SDL_WINDOWEVENT_MINIMIZED)
@@ -119,7 +140,8 @@ void HandleEvent(const SDL_Event &event) {
         break;
     case SDL_MOUSEWHEEL:
         if (active && event.wheel.y != 0) {
-            int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            int32_t notches =
+                event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             input.QueueMotion(frame, 0, 0, notches * kWheelNotch);
         }
         break;
@@ -142,13 +164,19 @@ bool OpenWindow(int width, int height) {
     if (gWindow.failed)
         return false;
     if (!gWindow.started) {
+        // Without any of these there is no display to look for, and probing for one only prints
+        // the probed libraries' complaints.
+        if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER"))
+            return Fail("no display", "DISPLAY and WAYLAND_DISPLAY are not set");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return Fail("cannot start the video system");
         gWindow.started = true;
+        if (IsDisplayLess(SDL_GetCurrentVideoDriver()))
+            return Fail("no display", "only a display-less video driver is available");
     }
     if (!gWindow.window) {
-        gWindow.window = SDL_CreateWindow("tamboath", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
-                                          SDL_WINDOW_RESIZABLE);
+        gWindow.window = SDL_CreateWindow("tamboath", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800,
+                                          600, SDL_WINDOW_RESIZABLE);
         if (!gWindow.window)
             return Fail("cannot create the window");
         gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_PRESENTVSYNC);

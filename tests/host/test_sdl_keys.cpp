@@ -31,29 +31,27 @@ TEST_P(KeyTranslation, UsageGivesTheKeyboardDeviceCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTranslation,
-    ::testing::Values(KeyCase{"A", 4, 0x1E}, KeyCase{"Q", 20, 0x10}, KeyCase{"M", 16, 0x32},
-                      KeyCase{"Z", 29, 0x2C}, KeyCase{"Digit1", 30, 0x02}, KeyCase{"Digit0", 39, 0x0B},
-                      KeyCase{"Escape", 41, 0x01}, KeyCase{"Enter", 40, 0x1C}, KeyCase{"Backspace", 42, 0x0E},
-                      KeyCase{"Space", 44, 0x39}, KeyCase{"Grave", 53, 0x29}, KeyCase{"F1", 58, 0x3B},
-                      KeyCase{"F10", 67, 0x44}, KeyCase{"F11", 68, 0x57}, KeyCase{"F12", 69, 0x58},
-                      KeyCase{"LeftShift", 225, 0x2A}, KeyCase{"RightShift", 229, 0x36},
-                      KeyCase{"LeftCtrl", 224, 0x1D}, KeyCase{"LeftAlt", 226, 0x38},
-                      // The 0xE0-extended keys, at 0x80 and up.
-                      KeyCase{"RightCtrl", 228, 0x9D}, KeyCase{"RightAlt", 230, 0xB8}, KeyCase{"Up", 82, 0xC8},
-                      KeyCase{"Down", 81, 0xD0}, KeyCase{"Left", 80, 0xCB}, KeyCase{"Right", 79, 0xCD},
-                      KeyCase{"Insert", 73, 0xD2}, KeyCase{"Delete", 76, 0xD3}, KeyCase{"Home", 74, 0xC7},
-                      KeyCase{"End", 77, 0xCF}, KeyCase{"PageUp", 75, 0xC9}, KeyCase{"PageDown", 78, 0xD1},
-                      KeyCase{"KeypadEnter", 88, 0x9C}, KeyCase{"KeypadDivide", 84, 0xB5},
-                      KeyCase{"PrintScreen", 70, 0xB7}, KeyCase{"LeftWindows", 227, 0xDB},
-                      KeyCase{"Menu", 101, 0xDD},
-                      // The keypad's own keys stay below 0x80.
-                      KeyCase{"Keypad7", 95, 0x47}, KeyCase{"Keypad0", 98, 0x52}, KeyCase{"Keypad5", 93, 0x4C},
-                      KeyCase{"KeypadMultiply", 85, 0x37}, KeyCase{"KeypadMinus", 86, 0x4A},
-                      KeyCase{"KeypadPlus", 87, 0x4E}, KeyCase{"KeypadPeriod", 99, 0x53},
-                      KeyCase{"NumLock", 83, 0x45},
-                      // Keys the keyboard had no code for, and numbers outside the usages.
-                      KeyCase{"Unassigned", 0, 0}, KeyCase{"VolumeUp", 128, 0}, KeyCase{"Negative", -1, 0},
-                      KeyCase{"BeyondTheTable", 4096, 0}),
+    ::testing::Values(
+        KeyCase{"A", 4, 0x1E}, KeyCase{"Q", 20, 0x10}, KeyCase{"M", 16, 0x32}, KeyCase{"Z", 29, 0x2C},
+        KeyCase{"Digit1", 30, 0x02}, KeyCase{"Digit0", 39, 0x0B}, KeyCase{"Escape", 41, 0x01},
+        KeyCase{"Enter", 40, 0x1C}, KeyCase{"Backspace", 42, 0x0E}, KeyCase{"Space", 44, 0x39},
+        KeyCase{"Grave", 53, 0x29}, KeyCase{"F1", 58, 0x3B}, KeyCase{"F10", 67, 0x44},
+        KeyCase{"F11", 68, 0x57}, KeyCase{"F12", 69, 0x58}, KeyCase{"LeftShift", 225, 0x2A},
+        KeyCase{"RightShift", 229, 0x36}, KeyCase{"LeftCtrl", 224, 0x1D}, KeyCase{"LeftAlt", 226, 0x38},
+        // The 0xE0-extended keys, at 0x80 and up.
+        KeyCase{"RightCtrl", 228, 0x9D}, KeyCase{"RightAlt", 230, 0xB8}, KeyCase{"Up", 82, 0xC8},
+        KeyCase{"Down", 81, 0xD0}, KeyCase{"Left", 80, 0xCB}, KeyCase{"Right", 79, 0xCD},
+        KeyCase{"Insert", 73, 0xD2}, KeyCase{"Delete", 76, 0xD3}, KeyCase{"Home", 74, 0xC7},
+        KeyCase{"End", 77, 0xCF}, KeyCase{"PageUp", 75, 0xC9}, KeyCase{"PageDown", 78, 0xD1},
+        KeyCase{"KeypadEnter", 88, 0x9C}, KeyCase{"KeypadDivide", 84, 0xB5}, KeyCase{"PrintScreen", 70, 0xB7},
+        KeyCase{"LeftWindows", 227, 0xDB}, KeyCase{"Menu", 101, 0xDD},
+        // The keypad's own keys stay below 0x80.
+        KeyCase{"Keypad7", 95, 0x47}, KeyCase{"Keypad0", 98, 0x52}, KeyCase{"Keypad5", 93, 0x4C},
+        KeyCase{"KeypadMultiply", 85, 0x37}, KeyCase{"KeypadMinus", 86, 0x4A},
+        KeyCase{"KeypadPlus", 87, 0x4E}, KeyCase{"KeypadPeriod", 99, 0x53}, KeyCase{"NumLock", 83, 0x45},
+        // Keys the keyboard had no code for, and numbers outside the usages.
+        KeyCase{"Unassigned", 0, 0}, KeyCase{"VolumeUp", 128, 0}, KeyCase{"Negative", -1, 0},
+        KeyCase{"BeyondTheTable", 4096, 0}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 TEST(KeyTranslation, NoTwoKeysShareADeviceCodeButTheTwoBackslashKeys) {
