@@ -2,8 +2,10 @@
 
 #include "framework/save_archive.h"
 #include "geometry/camera.h"
+#include "world/colli_obj.h"
 #include "world/dec_module.h"
 #include "world/decor_script.h"
+#include "world/polytope.h"
 
 namespace {
 
@@ -70,7 +72,135 @@ bool DecArea::LoadModules() {
         block = static_cast<CDecorBlock *>(next);
         script->cursor = block;
     }
+    if (!IsLandscape())
+        return true;
+    int32_t count = 0, argCount = 0;
+    if (!script->CountLines(DECOR_SECTION_LAND, id, DECOR_BLOCK_DEF, 1, DK_TOLAND, count, argCount))
+        return true;
+    for (int32_t i = 0; i < count; ++i) {
+        KeywordArg args[4] = {};
+        if (argCount < 4 ||
+            !script->GetLineArgs(DECOR_SECTION_LAND, id, DECOR_BLOCK_DEF, 1, DK_TOLAND, i, args))
+            continue;
+        CTriggerPolytope volume("VirtTrig", static_cast<int32_t>(args[0]),
+                                CFrame3D::CFrame3DInParent(CFrame3D::WorldFrame(), Vec3(0.0f, 0.0f, 0.0f),
+                                                           Quaternion(0.0f, 0.0f, 0.0f, 1.0f), 1.0f),
+                                0, args[3] != 0 ? 1 : 0);
+        auto *trigger = new CExitTrigger(volume, false);
+        trigger->targetArea = static_cast<int32_t>(args[1]);
+        trigger->targetBox = static_cast<int32_t>(args[2]);
+        trigger->link = 0;
+        trigger->SetActive(args[3] != 0 ? 1 : 0);
+        virtualTriggers.Insert(trigger);
+    }
     return true;
+}
+
+namespace {
+
+// Voices are searched in the 3D bank, then the 2D bank: FindVoice does that.
+CObjList *ListOf(CDecModule *m, DecList list) {
+    switch (list) {
+    case DecList::PositionBoxes:
+        return &m->positionBoxes;
+    case DecList::EntryBoxes:
+        return &m->entryBoxes;
+    case DecList::GameTriggers:
+        return &m->gameTriggers;
+    case DecList::ExitsToModule:
+        return &m->exitsToModule;
+    case DecList::ExitsToArea:
+        return &m->exitsToArea;
+    case DecList::BackToLandscape:
+        return &m->backToLandscape;
+    case DecList::Teleports:
+        return &m->teleports;
+    case DecList::CameraZones:
+        return &m->cameraTriggers;
+    case DecList::CollisionObjects:
+        return &m->collisionObjects;
+    case DecList::Voices:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+CNamedObject *FindIn(CDecModule *m, DecList list, int32_t id) {
+    if (list == DecList::Voices)
+        return m->FindVoice(id);
+    return ListOf(m, list)->FindById(id);
+}
+
+} // namespace
+
+CNamedObject *DecArea::FindById(DecList list, int32_t objectId, int32_t m) const {
+    if (m != -1) {
+        CDecModule *module = static_cast<CDecModule *>(modules.FindById(m));
+        return module ? FindIn(module, list, objectId) : nullptr;
+    }
+    for (CNamedObject *n = modules.GetHead(); n; n = n->next)
+        if (CNamedObject *found = FindIn(static_cast<CDecModule *>(n), list, objectId))
+            return found;
+    return nullptr;
+}
+
+CNamedObject *DecArea::FirstOf(DecList list, int32_t m) const {
+    if (list != DecList::EntryBoxes && list != DecList::PositionBoxes)
+        return nullptr;
+    if (m != -1) {
+        CDecModule *module = static_cast<CDecModule *>(modules.FindById(m));
+        return module ? ListOf(module, list)->GetHead() : nullptr;
+    }
+    for (CNamedObject *n = modules.GetHead(); n; n = n->next)
+        if (CNamedObject *first = ListOf(static_cast<CDecModule *>(n), list)->GetHead())
+            return first;
+    return nullptr;
+}
+
+bool DecArea::SetActiveById(DecList list, int32_t objectId, bool activeValue) {
+    if (list == DecList::Voices) {
+        for (CNamedObject *n = modules.GetHead(); n; n = n->next)
+            if (static_cast<CDecModule *>(n)->SetSoundEnabled(objectId, activeValue))
+                return true;
+        return false;
+    }
+    CNamedObject *found = FindById(list, objectId, -1);
+    if (!found)
+        return false;
+    static_cast<CSceneNode *>(found)->SetActive(activeValue ? 1 : 0);
+    return true;
+}
+
+bool DecArea::IsInGameTrigger(CFrame3D *frame, int32_t frameModule, int32_t triggerId) const {
+    auto *trigger = static_cast<CTriggerPolytope *>(FindById(DecList::GameTriggers, triggerId, -1));
+    return trigger && frame && trigger->owner == frameModule && trigger->Contains(frame);
+}
+
+CNamedObject *DecArea::FindTriggerAt(CFrame3D *frame, int32_t frameModule, DecList list) const {
+    CDecModule *module =
+        frameModule < 0 ? CurrentModule() : static_cast<CDecModule *>(modules.FindById(frameModule));
+    if (!module || list == DecList::Voices || list == DecList::CollisionObjects)
+        return nullptr;
+    return module->FindTriggerAt(frame, module->id, *ListOf(module, list));
+}
+
+CNamedObject *DecArea::FindVirtualTrigger(int32_t triggerId) const {
+    return IsLandscape() ? virtualTriggers.FindById(triggerId) : nullptr;
+}
+
+bool DecArea::IsVirtualTriggerActive(int32_t triggerId) const {
+    CNamedObject *trigger = FindVirtualTrigger(triggerId);
+    return trigger && static_cast<CSceneNode *>(trigger)->IsActive();
+}
+
+void DecArea::ClearColGroups() {
+    for (CNamedObject *n = modules.GetHead(); n; n = n->next)
+        static_cast<CDecModule *>(n)->ClearColGroup();
+}
+
+void DecArea::DeactivateCollisionObjects() {
+    for (CNamedObject *n = modules.GetHead(); n; n = n->next)
+        static_cast<CDecModule *>(n)->DeactivateCollisionObjects();
 }
 
 CDecModule *DecArea::CurrentModule() const {
@@ -121,6 +251,8 @@ CObjList *DecArea::BuildCameraSets() const {
         const auto *module = static_cast<CDecModule *>(n);
         for (CNamedObject *c = module->cameras.GetHead(); c; c = c->next)
             set->cameras.Insert(static_cast<GCamera *>(c)->Clone());
+        for (CNamedObject *z = module->cameraTriggers.GetHead(); z; z = z->next)
+            set->zones.Insert(static_cast<CTriggerPolytope *>(z)->Clone());
         sets->Insert(set);
     }
     return sets;

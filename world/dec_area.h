@@ -9,6 +9,7 @@
 #include <string>
 
 class CDecModule;
+class CFrame3D;
 class CDecorScript;
 
 // The cameras of one module, copied for the camera tracker: named after the module, id = module id.
@@ -18,6 +19,20 @@ public:
 
     CObjList cameras;
     CObjList zones;
+};
+
+// The module lists a search by id can walk.
+enum class DecList {
+    PositionBoxes,
+    EntryBoxes,
+    GameTriggers,
+    ExitsToModule,
+    ExitsToArea,
+    BackToLandscape,
+    Teleports,
+    CameraZones,
+    CollisionObjects,
+    Voices,
 };
 
 class DecArea : public CNamedObject {
@@ -43,6 +58,21 @@ public:
     // m = -1 is the first (current) module; null when none or when m is not one of this area's.
     CDecModule *FindModule(int32_t m) const;
     CDecModule *CurrentModule() const;
+    // By id over one list kind: m = -1 every module in order, else module m only.
+    CNamedObject *FindById(DecList list, int32_t id, int32_t m) const;
+    // The first entry box or position box of module m (m = -1: the first module with one).
+    CNamedObject *FirstOf(DecList list, int32_t m) const;
+    // The first object with that id in module order gets the active flag; false when none.
+    bool SetActiveById(DecList list, int32_t id, bool active);
+    // The game trigger (any module) must belong to the frame's module and hold its position.
+    bool IsInGameTrigger(CFrame3D *frame, int32_t frameModule, int32_t triggerId) const;
+    // In the frame's module (the first module when frameModule is negative).
+    CNamedObject *FindTriggerAt(CFrame3D *frame, int32_t frameModule, DecList list) const;
+    // Landscape areas only; null / false otherwise.
+    CNamedObject *FindVirtualTrigger(int32_t triggerId) const;
+    bool IsVirtualTriggerActive(int32_t triggerId) const;
+    void ClearColGroups();
+    void DeactivateCollisionObjects();
     // The current module's rolloff; true when it is 0 or more.
     bool GetRolloff(float &factor) const;
     // Interior areas: the first value of the first PARENT line of ZINTER [def, 1].

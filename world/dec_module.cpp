@@ -725,3 +725,25 @@ bool CDecModule::SetSoundEnabled(int32_t soundId, bool enabled) {
     }
     return true;
 }
+
+CNamedObject *CDecModule::FindTriggerAt(CFrame3D *frame, int32_t frameModule, CObjList &triggers) const {
+    if (!frame || frameModule != id)
+        return nullptr;
+    for (CNamedObject *n = triggers.GetHead(); n; n = n->next)
+        if (static_cast<CTriggerPolytope *>(n)->Contains(frame))
+            return n;
+    return nullptr;
+}
+
+void CDecModule::DeactivateCollisionObjects() {
+    for (CNamedObject *n = collisionObjects.GetHead(); n; n = n->next)
+        static_cast<CColliObj *>(n)->SetActive(0);
+}
+
+void CDecModule::ClearColGroup() {
+    if (!colGroup)
+        return;
+    colGroup->contacts.Clear();
+    colGroup->sphereColliders.Clear();
+    colGroup->boxColliders.Clear();
+}

@@ -92,6 +92,13 @@ public:
     CNamedObject *FirstActive(CNamedObject *&cursor, const CObjList &list) const;
     CNamedObject *NextActive(CNamedObject *&cursor, const CObjList &list) const;
 
+    // The first trigger of the list (one of this module's) that belongs to the module and holds
+    // the frame's position; null when none.
+    CNamedObject *FindTriggerAt(CFrame3D *frame, int32_t frameModule, CObjList &triggers) const;
+    void DeactivateCollisionObjects();
+    // Empties the "Col" group's colliders and contacts.
+    void ClearColGroup();
+
     // The module block must exist where a step needs it.
     void RequireBlock() const;
 

@@ -7,6 +7,7 @@
 #include "tools/db_writer.h"
 #include "world/dec_module.h"
 #include "world/decor_script.h"
+#include "world/polytope.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,69 @@ TEST_F(DecAreaTest, AModuleWithoutItsBlockIsFatal) {
         EXPECT_STREQ(e.what(), "Module m1:\npas de d\xE9"
                                "finition dans le script...\n");
     }
+}
+
+} // namespace
+
+namespace {
+
+const char *const kLandscape = "SCRIPT_DECOR\n"
+                               "SECTION LAND\n"
+                               "[def, 0]\n"
+                               "ID 2\n"
+                               "[def, 1]\n"
+                               "NAME \"Lande\"\n"
+                               "TOLAND 1 3 10 1\n"
+                               "TOLAND 2 4 11 0\n"
+                               "[mod, 1]\n"
+                               "FILE \"m1\"\n"
+                               "IN 1 1 0\n"
+                               "[mod, 2]\n"
+                               "FILE \"m2\"\n"
+                               "IN 1 1 0\n"
+                               "SECTION END\n";
+
+TEST_F(DecAreaTest, ALandscapeBuildsItsVirtualTriggersAfterItsModules) {
+    PutScript(kLandscape);
+    PutModel("m1", PlainModel());
+    PutModel("m2", PlainModel());
+    DecLandArea area(2, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(area.LoadModules());
+    ASSERT_EQ(area.virtualTriggers.GetCount(), 2);
+    auto *first = static_cast<CExitTrigger *>(area.FindVirtualTrigger(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "VirtTrig");
+    EXPECT_EQ(first->targetArea, 3);
+    EXPECT_EQ(first->targetBox, 10);
+    EXPECT_TRUE(area.IsVirtualTriggerActive(1));
+    EXPECT_FALSE(area.IsVirtualTriggerActive(2));
+}
+
+TEST_F(DecAreaTest, ALandscapeWhoseSecondModuleFailsHasNoVirtualTriggers) {
+    PutScript(kLandscape);
+    PutModel("m1", PlainModel());
+    DecLandArea area(2, script_.get(), "Decor\\", false);
+    EXPECT_FALSE(area.LoadModules());
+    EXPECT_EQ(area.modules.GetCount(), 1);
+    EXPECT_EQ(area.virtualTriggers.GetCount(), 0);
+    EXPECT_EQ(area.FindVirtualTrigger(1), nullptr);
+}
+
+TEST_F(DecAreaTest, SearchesByIdWalkEveryModuleOrOnlyTheOneNamed) {
+    PutScript(kThreeModules);
+    PutModel("m1", PlainModel());
+    PutModel("m2", PlainModel());
+    PutModel("m3", PlainModel());
+    DecArea area(5, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(area.LoadModules());
+    CNamedObject *box = area.FindById(DecList::EntryBoxes, 1, -1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box, area.FindModule(1)->entryBoxes.GetHead());
+    EXPECT_EQ(area.FindById(DecList::EntryBoxes, 1, 3), area.FindModule(3)->entryBoxes.GetHead());
+    EXPECT_EQ(area.FindById(DecList::EntryBoxes, 1, 9), nullptr);
+    EXPECT_EQ(area.FirstOf(DecList::EntryBoxes, 2), area.FindModule(2)->entryBoxes.GetHead());
+    EXPECT_FALSE(area.SetActiveById(DecList::Teleports, 1, false));
+    EXPECT_FALSE(area.IsVirtualTriggerActive(1));
 }
 
 } // namespace
