@@ -3,6 +3,7 @@
 #include "geometry/camera.h"
 #include "media/sound_fixture.h"
 #include "tools/db_writer.h"
+#include "tools/smc_writer.h"
 #include "world/decor_script.h"
 #include "world/polytope.h"
 
@@ -176,6 +177,30 @@ TEST_F(DecModuleLoad, DoorsAndObjectsNeedAPositionBox) {
               "[Warning] Module m1:\ncam\xC3\xA9ra #3 inexistante, trigger d\xC3\xA9sactiv\xC3\xA9...\n\n"
               "[Warning] Module m1:\nboite pos #9 objet d\xC3\xA9"
               "cor fixe #2 inexistante...\n\n");
+}
+
+TEST_F(DecModuleLoad, ShadowIsReadFromTheMapOnlyWhileActive) {
+    dir_.Put("Decor/m1.smc", tools::BuildSmcFile(16, 8, tools::ShadowBitmap(16, 8, {{12, 2}})));
+    auto m = Load("IN 10 1 0\n");
+    ASSERT_NE(m->colGroup, nullptr);
+    m->colGroup->mainMinimum = Vec3(-8.0f, -4.0f, 0.0f);
+    m->colGroup->mainMaximum = Vec3(8.0f, 4.0f, 0.0f);
+    EXPECT_FALSE(m->HasShadowMap());
+    EXPECT_FALSE(m->IsInShadow(Vec3(0.0f, 0.0f, 0.0f)));
+
+    m->SetActive(true);
+    ASSERT_TRUE(m->HasShadowMap());
+    EXPECT_FLOAT_EQ(m->xScale, 1.0f);
+    EXPECT_FLOAT_EQ(m->yScale, 1.0f);
+    EXPECT_TRUE(m->IsInShadow(Vec3(0.0f, 0.0f, 0.0f)));
+    // Column 4.5 + 8, row 8 - (1.5 + 4): the lit cell (12, 2).
+    EXPECT_FALSE(m->IsInShadow(Vec3(4.5f, 1.5f, 0.0f)));
+    EXPECT_FALSE(m->IsInShadow(Vec3(9.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(m->IsInShadow(Vec3(0.0f, 4.5f, 0.0f)));
+
+    m->SetActive(false);
+    EXPECT_FALSE(m->HasShadowMap());
+    EXPECT_FALSE(m->IsInShadow(Vec3(0.0f, 0.0f, 0.0f)));
 }
 
 } // namespace
