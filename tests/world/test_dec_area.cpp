@@ -313,3 +313,57 @@ TEST_F(DecAreaTest, SearchesByIdWalkEveryModuleOrOnlyTheOneNamed) {
 }
 
 } // namespace
+
+#include "framework/save_archive.h"
+#include "gfx2d/pixel_format.h"
+
+namespace {
+
+TEST_F(DecAreaTest, TheAreaRecordRestoresItsCurrentModuleAndLeavesTheNewFlagSet) {
+    PutScript(kThreeModules);
+    for (const char *name : {"m1", "m2", "m3"})
+        PutModel(name, PlainModel());
+    fs::create_directories(dir_ / "Saves" / "USER00");
+    SaveVersion = 4;
+    SaveRevision = 54;
+    CPixelFormat format;
+    CMipSurface picture;
+    picture.Create(192, 144, format.SetFromCode(138));
+
+    DecArea saved(5, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(saved.LoadModules());
+    saved.SelectModule(3, false);
+    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture, false));
+    SaveWriteSection("Int");
+    SaveWriteUInt("Side ", 1);
+    SaveWriteUInt("Quest", 3);
+    SaveWriteUInt("Chapt", 2);
+    SaveWriteSection("Dec");
+    EXPECT_TRUE(saved.Save());
+    ASSERT_TRUE(CloseSaveArchive());
+
+    DecArea restored(5, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(restored.LoadModules());
+    restored.SelectModule(1, false);
+    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 7, 'C', false));
+    ASSERT_TRUE(SaveSeekSection("Dec", false));
+    CStr className;
+    uint32_t id = 0;
+    ASSERT_TRUE(SaveNextObject(true, className, id));
+    EXPECT_STREQ(className.Text(), "DecArea");
+    EXPECT_EQ(id, 5u);
+    EXPECT_TRUE(restored.Restore());
+    // Mod differed from the current module: selecting it used and cleared the new flag.
+    EXPECT_EQ(restored.CurrentModule()->id, 3);
+    EXPECT_TRUE(restored.CurrentModule()->IsActive());
+    EXPECT_EQ(restored.newFlag, 0);
+
+    // Restoring onto the module that is already current leaves the flag for the next selection.
+    ASSERT_TRUE(SaveSeekSection("Dec", false));
+    ASSERT_TRUE(SaveNextObject(true, className, id));
+    EXPECT_TRUE(restored.Restore());
+    EXPECT_EQ(restored.newFlag, 1);
+    CloseCurrentSave();
+}
+
+} // namespace
