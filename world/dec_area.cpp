@@ -193,6 +193,58 @@ bool DecArea::IsVirtualTriggerActive(int32_t triggerId) const {
     return trigger && static_cast<CSceneNode *>(trigger)->IsActive();
 }
 
+GLight *DecArea::GetAmbientLamp(int32_t m) const {
+    CDecModule *module = FindModule(m);
+    return module ? module->ambientLamp.get() : nullptr;
+}
+
+CNamedObject *DecArea::FirstLamp(int32_t m, bool mapLamps) const {
+    CDecModule *module = FindModule(m);
+    if (!module)
+        return nullptr;
+    return mapLamps ? module->FirstActive(module->mapLampCursor, module->mapLamps)
+                    : module->FirstActive(module->lampCursor, module->lamps);
+}
+
+CNamedObject *DecArea::NextLamp(int32_t m, bool mapLamps) const {
+    CDecModule *module = FindModule(m);
+    if (!module)
+        return nullptr;
+    return mapLamps ? module->NextActive(module->mapLampCursor, module->mapLamps)
+                    : module->NextActive(module->lampCursor, module->lamps);
+}
+
+CMeshNodeGroup *DecArea::GetGroup(int32_t m, bool light) const {
+    CDecModule *module = FindModule(m);
+    if (!module)
+        return nullptr;
+    return light ? module->lumGroup.get() : static_cast<CMeshNodeGroup *>(module->colGroup.get());
+}
+
+bool DecArea::GetSoundDistances(int32_t m, float &minimum, float &maximum) const {
+    CDecModule *module = FindModule(m);
+    return module && module->GetSoundDistances(minimum, maximum);
+}
+
+int32_t DecArea::GetSoundEnvironment(int32_t m) const {
+    CDecModule *module = FindModule(m);
+    if (!module || !script)
+        return 0;
+    int32_t count = 0, argCount = 0;
+    if (!script->CountLines(sectionType, id, DECOR_BLOCK_MOD, module->id, DK_AENV, count, argCount) ||
+        count < 1)
+        return 0;
+    KeywordArg value[1] = {0};
+    if (argCount < 1 || !script->GetLineArgs(sectionType, id, DECOR_BLOCK_MOD, module->id, DK_AENV, 0, value))
+        return 0;
+    return static_cast<int32_t>(value[0]);
+}
+
+bool DecArea::GetDoorAngle(int32_t m, uint32_t &angle) const {
+    CDecModule *module = FindModule(m);
+    return module && script && script->GetDoorAngle(sectionType, id, module->id, angle);
+}
+
 void DecArea::ClearColGroups() {
     for (CNamedObject *n = modules.GetHead(); n; n = n->next)
         static_cast<CDecModule *>(n)->ClearColGroup();

@@ -10,6 +10,8 @@
 
 class CDecModule;
 class CFrame3D;
+class CMeshNodeGroup;
+class GLight;
 class CDecorScript;
 
 // The cameras of one module, copied for the camera tracker: named after the module, id = module id.
@@ -71,6 +73,15 @@ public:
     // Landscape areas only; null / false otherwise.
     CNamedObject *FindVirtualTrigger(int32_t triggerId) const;
     bool IsVirtualTriggerActive(int32_t triggerId) const;
+    // Per-module values; m = -1 is the first module. Null or false without that module.
+    GLight *GetAmbientLamp(int32_t m) const;
+    CNamedObject *FirstLamp(int32_t m, bool mapLamps) const;
+    CNamedObject *NextLamp(int32_t m, bool mapLamps) const;
+    CMeshNodeGroup *GetGroup(int32_t m, bool light) const;
+    bool GetSoundDistances(int32_t m, float &minimum, float &maximum) const;
+    // AENV of the module's block; 0 when absent.
+    int32_t GetSoundEnvironment(int32_t m) const;
+    bool GetDoorAngle(int32_t m, uint32_t &angle) const;
     void ClearColGroups();
     void DeactivateCollisionObjects();
     // The current module's rolloff; true when it is 0 or more.

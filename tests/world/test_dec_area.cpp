@@ -367,3 +367,46 @@ TEST_F(DecAreaTest, TheAreaRecordRestoresItsCurrentModuleAndLeavesTheNewFlagSet)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DecAreaTest, PerModuleValuesComeFromTheFirstModuleByDefault) {
+    PutScript("SCRIPT_DECOR\n"
+              "SECTION ZINTER\n"
+              "[def, 0]\n"
+              "ID 5\n"
+              "[mod, 1]\n"
+              "FILE \"m1\"\n"
+              "IN 1 1 0\n"
+              "LIGHT 20 1 0\n"
+              "LIGHT 21 2 0\n"
+              "LIGHT 22 3 0\n"
+              "AENV 4\n"
+              "DOORANGLE 60\n"
+              "SECTION END\n");
+    tools::DbFile file = PlainModel();
+    for (const char *name : {"L01", "L02", "L03"})
+        file.lights.push_back({name, 11, Light(name)});
+    PutModel("m1", file);
+    DecArea area(5, script_.get(), "Decor\\", false);
+    ASSERT_TRUE(area.LoadModules());
+    EXPECT_EQ(area.GetSoundEnvironment(-1), 4);
+    EXPECT_EQ(area.GetSoundEnvironment(2), 0);
+    uint32_t angle = 0;
+    EXPECT_TRUE(area.GetDoorAngle(-1, angle));
+    EXPECT_EQ(angle, 60u);
+    EXPECT_STREQ(area.GetAmbientLamp(-1)->GetName(), "Ambient");
+
+    // The walk skips inactive lamps and stops at the end.
+    static_cast<CSceneNode *>(area.FindModule(1)->lamps.FindById(21))->SetActive(0);
+    CNamedObject *lamp = area.FirstLamp(-1, false);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->id, 20);
+    lamp = area.NextLamp(-1, false);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->id, 22);
+    EXPECT_EQ(area.NextLamp(-1, false), nullptr);
+    EXPECT_EQ(area.FirstLamp(-1, true), nullptr);
+}
+
+} // namespace
