@@ -1,9 +1,11 @@
 #include "world/dec_module.h"
 
+#include "collision_fixture.h"
 #include "geometry/camera.h"
 #include "media/sound_fixture.h"
 #include "tools/db_writer.h"
 #include "tools/smc_writer.h"
+#include "world/colli_obj.h"
 #include "world/decor_script.h"
 #include "world/polytope.h"
 
@@ -177,6 +179,24 @@ TEST_F(DecModuleLoad, DoorsAndObjectsNeedAPositionBox) {
               "[Warning] Module m1:\ncam\xC3\xA9ra #3 inexistante, trigger d\xC3\xA9sactiv\xC3\xA9...\n\n"
               "[Warning] Module m1:\nboite pos #9 objet d\xC3\xA9"
               "cor fixe #2 inexistante...\n\n");
+}
+
+TEST_F(DecModuleLoad, ColliBindsTheCollisionNodeOfItsNumber) {
+    tools::DbFile model;
+    model.nodes.push_back({"P001", 11, Node("P001")});
+    model.meshes.push_back({"COL_wall", 11, collision_fixture::Wall("COL_wall", 5), {}});
+    model.nodes.push_back({"COL_wall", 11, collision_fixture::Node("COL_wall", "COL_wall")});
+    model.nodes.push_back(
+        {"COL_door_007", 11, collision_fixture::Node("COL_door_007", "COL_wall", "COL_wall")});
+    dir_.Put("Decor/m1.db", tools::BuildDbFile(model));
+    auto m = Load("IN 10 1 0\nCOLLI 3 7 1\nCOLLI 4 8 1\n");
+    ASSERT_EQ(m->collisionObjects.GetCount(), 1);
+    auto *object = static_cast<CColliObj *>(m->collisionObjects.GetHead());
+    EXPECT_EQ(object->id, 3);
+    EXPECT_TRUE(object->IsActive());
+    EXPECT_EQ(Boxes(), "[Warning] Module m1: objet collision #8 inexistant...\n\n");
+    m->DeactivateCollisionObjects();
+    EXPECT_FALSE(object->IsActive());
 }
 
 TEST_F(DecModuleLoad, ShadowIsReadFromTheMapOnlyWhileActive) {
