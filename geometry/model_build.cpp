@@ -4,12 +4,12 @@
 #include "geometry/matrix3.h"
 #include "geometry/mesh_object.h"
 #include "geometry/model_lib.h"
+#include "geometry/node_walk.h"
 #include "platform/display_format.h"
 #include "scene3d/texture_lib.h"
 
 #include <bit>
 #include <cmath>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,30 +96,19 @@ class CFrameWalk {
 public:
     CFrameWalk(const CModelDbContent &content, std::list<CNamedFrame> &frames, CFrame3D &root, bool bones,
                std::map<std::string, CModelMesh> &meshes)
-        : frames_(frames), root_(root), bones_(bones), meshes_(meshes) {
-        for (const auto &[key, node] : content.nodes)
-            children_[node.parentName].push_back(&node);
-    }
+        : walk_(content), frames_(frames), root_(root), bones_(bones), meshes_(meshes) {}
 
     // A node without a parent: its frame under the root when it is of the list's kind, then its
     // children.
     void Root(const DbNode &node) {
-        if (!visited_.insert(&node).second)
-            return;
-        if (OfKind(node))
-            AppendNamedFrame(frames_, &root_, node, meshes_);
-        Children(node.name);
+        walk_.Root(node, [this](const DbNode &n, bool isRoot) {
+            if (OfKind(n))
+                AppendNamedFrame(frames_, isRoot ? &root_ : ParentFrame(n.parentName), n, meshes_);
+        });
     }
 
 private:
-    using List = std::vector<const DbNode *>;
-
     bool OfKind(const DbNode &node) const { return bones_ ? IsSkeletonNode(node) : IsMeshNode(node); }
-
-    const List *ChildrenOf(const std::string &name) const {
-        auto found = children_.find(name);
-        return found == children_.end() ? nullptr : &found->second;
-    }
 
     CFrame3D *ParentFrame(const std::string &parentName) {
         for (CNamedFrame &named : frames_)
@@ -128,32 +117,11 @@ private:
         return &root_;
     }
 
-    void Children(const std::string &parentName) {
-        std::vector<std::pair<const List *, size_t>> stack;
-        if (const List *first = ChildrenOf(parentName))
-            stack.push_back({first, 0});
-        while (!stack.empty()) {
-            auto &[list, index] = stack.back();
-            if (index == list->size()) {
-                stack.pop_back();
-                continue;
-            }
-            const DbNode *node = (*list)[index++];
-            if (!visited_.insert(node).second)
-                continue;
-            if (OfKind(*node))
-                AppendNamedFrame(frames_, ParentFrame(node->parentName), *node, meshes_);
-            if (const List *next = ChildrenOf(node->name))
-                stack.push_back({next, 0});
-        }
-    }
-
+    CDbNodeWalk walk_;
     std::list<CNamedFrame> &frames_;
     CFrame3D &root_;
     bool bones_;
     std::map<std::string, CModelMesh> &meshes_;
-    DbMap<List> children_;
-    std::set<const DbNode *> visited_;
 };
 
 void BuildFrames(const CModelDbContent &content, std::list<CNamedFrame> &frames, CFrame3D &root, bool bones,

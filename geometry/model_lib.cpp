@@ -5,11 +5,11 @@
 #include "framework/data_roots.h"
 #include "framework/errors.h"
 #include "geometry/model_db_reader.h"
+#include "geometry/node_walk.h"
 #include "host/files.h"
 
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 
 CAnimation::CAnimation(const char *name, int32_t id, uint8_t withSkeleton_, const char *fileName_)
@@ -31,61 +31,27 @@ CAnimTrack *TrackOf(CAnimation &animation, const std::string &nodeName) {
     return found == animation.tracks.end() ? nullptr : &found->second;
 }
 
-// Children of parentName in key order, depth first; a node is listed when its skeleton test
-// equals `bones`, and its children are walked whether or not it was listed. The order is the one
-// in which a model built from a file of the same hierarchy makes its frames. The walk keeps its
-// own stack and takes each node once at most, so a deep, repeating or looping hierarchy in a
-// damaged file cannot make it run away.
+// Lists the tracks of the nodes whose skeleton test equals the walk's kind; every node's children
+// are walked whether or not it was listed.
 class CTrackWalk {
-public:
-    CTrackWalk(const CModelDbContent &content, CAnimation &animation) : animation_(animation) {
-        for (const auto &[key, node] : content.nodes)
-            children_[node.parentName].push_back(&node);
+    auto Lister(bool bones) {
+        return [this, bones](const DbNode &node, bool) {
+            if (IsSkeletonNode(node) == bones)
+                animation_.boneTracks.push_back(TrackOf(animation_, node.name));
+        };
     }
 
-    void AppendSkeletonTracks(const std::string &parentName) { Append(parentName, true); }
-    void AppendMeshTracks(const std::string &parentName) { Append(parentName, false); }
+public:
+    CTrackWalk(const CModelDbContent &content, CAnimation &animation) : walk_(content), animation_(animation) {}
+
+    void AppendMeshTracks(const std::string &parentName) { walk_.Children(parentName, Lister(false)); }
 
     // A root of the skeleton walk: listed when it is a bone, its children walked either way.
-    void AppendSkeletonRoot(const DbNode &node) {
-        if (!visited_.insert(&node).second)
-            return;
-        if (IsSkeletonNode(node))
-            animation_.boneTracks.push_back(TrackOf(animation_, node.name));
-        AppendSkeletonTracks(node.name);
-    }
+    void AppendSkeletonRoot(const DbNode &node) { walk_.Root(node, Lister(true)); }
 
 private:
-    using Children = std::vector<const DbNode *>;
-
-    const Children *ChildrenOf(const std::string &name) const {
-        auto found = children_.find(name);
-        return found == children_.end() ? nullptr : &found->second;
-    }
-
-    void Append(const std::string &parentName, bool bones) {
-        std::vector<std::pair<const Children *, size_t>> stack;
-        if (const Children *first = ChildrenOf(parentName))
-            stack.push_back({first, 0});
-        while (!stack.empty()) {
-            auto &[list, index] = stack.back();
-            if (index == list->size()) {
-                stack.pop_back();
-                continue;
-            }
-            const DbNode *node = (*list)[index++];
-            if (!visited_.insert(node).second)
-                continue;
-            if (IsSkeletonNode(*node) == bones)
-                animation_.boneTracks.push_back(TrackOf(animation_, node->name));
-            if (const Children *next = ChildrenOf(node->name))
-                stack.push_back({next, 0});
-        }
-    }
-
+    CDbNodeWalk walk_;
     CAnimation &animation_;
-    DbMap<Children> children_;
-    std::set<const DbNode *> visited_;
 };
 
 } // namespace
