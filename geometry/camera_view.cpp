@@ -9,16 +9,6 @@ namespace {
 
 constexpr float kDefaultFieldOfView = 1.3264503f; // 76 degrees
 
-Vec3 ToWorld(CFrame3D *f, const Vec3 &v) {
-    f->UpdateWorld();
-    return f->worldPosition + Quaternion::Rotate(f->worldOrientation, v * f->worldScale);
-}
-
-Vec3 FromWorld(CFrame3D *f, const Vec3 &w) {
-    f->UpdateWorld();
-    return Quaternion::RotateInverse(f->worldOrientation, w - f->worldPosition) * (1.0f / f->worldScale);
-}
-
 // Side planes have one zero component: left and right lie in x-z, top and bottom in y-z, and only
 // the other two components take part (a zero never meets an infinite coordinate).
 float DotXZ(const Vec3 &n, const Vec3 &p) {
@@ -312,7 +302,7 @@ uint32_t CCameraView::ClipSphere(const Vec3 &c, float r) const {
 uint32_t CCameraView::ClipBoxInFrame(CFrame3D *boxFrame, const CBoundingBox &box) {
     frame.UpdateWorld();
     boxFrame->UpdateWorld();
-    const Vec3 c = FromWorld(&frame, ToWorld(boxFrame, box.centre));
+    const Vec3 c = frame.PointFromWorld(boxFrame->PointToWorld(box.centre));
     float product;
     float k;
     ScaleProduct(product, boxFrame->worldScale, 1.0f);

@@ -10,17 +10,8 @@ namespace {
 int sWorldFrameGuards = 0;
 CFrame3D *sWorldFrame = nullptr;
 
-// F's coordinates to world coordinates.
-Vec3 ToWorld(CFrame3D *f, const Vec3 &v) {
-    f->UpdateWorld();
-    return f->worldPosition + Quaternion::Rotate(f->worldOrientation, v * f->worldScale);
-}
-
-// World coordinates to F's coordinates.
-Vec3 FromWorld(CFrame3D *f, const Vec3 &w) {
-    f->UpdateWorld();
-    return Quaternion::RotateInverse(f->worldOrientation, w - f->worldPosition) * (1.0f / f->worldScale);
-}
+Vec3 ToWorld(CFrame3D *f, const Vec3 &v) { return f->PointToWorld(v); }
+Vec3 FromWorld(CFrame3D *f, const Vec3 &w) { return f->PointFromWorld(w); }
 
 // a·b
 Quaternion Mul(const Quaternion &a, const Quaternion &b) {
@@ -351,4 +342,14 @@ CFrameTransform &CFrameTransform::Set(CFrame3D *target, CFrame3D *source, int ki
             scale = 1.0f;
     }
     return *this;
+}
+
+Vec3 CFrame3D::PointToWorld(const Vec3 &v) {
+    UpdateWorld();
+    return worldPosition + Quaternion::Rotate(worldOrientation, v * worldScale);
+}
+
+Vec3 CFrame3D::PointFromWorld(const Vec3 &w) {
+    UpdateWorld();
+    return Quaternion::RotateInverse(worldOrientation, w - worldPosition) * (1.0f / worldScale);
 }

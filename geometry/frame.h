@@ -50,6 +50,10 @@ public:
     // placement stays; without it the frame jumps with its new parent. No cycle check.
     void SetParent(CFrame3D *newParent, uint8_t keepWorld);
     void UpdateWorld();
+    // A point given in this frame's coordinates, in world coordinates, and back; the world
+    // placement is refreshed first.
+    Vec3 PointToWorld(const Vec3 &v);
+    Vec3 PointFromWorld(const Vec3 &w);
 
     // Inserts at the head of parent's child list.
     void AttachTo(CFrame3D *newParent);
