@@ -199,6 +199,22 @@ TEST_F(DecModuleLoad, ColliBindsTheCollisionNodeOfItsNumber) {
     EXPECT_FALSE(object->IsActive());
 }
 
+TEST_F(DecModuleLoad, AnUnderscoredZoneChainsToItsTriggerOrStandsAlone) {
+    tools::DbFile model;
+    for (const char *name : {"P001", "Z05", "Z05_2", "Z07_2"})
+        model.nodes.push_back({name, 11, Node(name)});
+    dir_.Put("Decor/m1.db", tools::BuildDbFile(model));
+    auto m = Load("IN 10 1 0\n");
+    ASSERT_EQ(m->cameraTriggers.GetCount(), 2);
+    auto *z5 = static_cast<CTriggerPolytope *>(m->cameraTriggers.FindById(5));
+    ASSERT_NE(z5, nullptr);
+    ASSERT_NE(z5->extra, nullptr);
+    EXPECT_STREQ(z5->extra->GetName(), "Z05_2");
+    auto *z7 = static_cast<CTriggerPolytope *>(m->cameraTriggers.FindById(7));
+    ASSERT_NE(z7, nullptr);
+    EXPECT_STREQ(z7->GetName(), "Z07_2");
+}
+
 TEST_F(DecModuleLoad, ShadowIsReadFromTheMapOnlyWhileActive) {
     dir_.Put("Decor/m1.smc", tools::BuildSmcFile(16, 8, tools::ShadowBitmap(16, 8, {{12, 2}})));
     auto m = Load("IN 10 1 0\n");
