@@ -5,6 +5,8 @@
 #include "framework/data_roots.h"
 #include "narrative/narrative_parser.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,18 +27,8 @@ protected:
         ClearDataRoots();
         fs::remove_all(dir_);
     }
-    struct Output {
-        int code;
-        std::string out, err;
-    };
-    Output Run(const std::vector<std::string> &args) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int code = tools::RunSnr(args);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
-        return {code, out, err};
-    }
+    using Output = test_support::CommandOutput;
+    Output Run(const std::vector<std::string> &args) { return test_support::CaptureCommand(&tools::RunSnr, args); }
     std::string Write(const std::string &name, const std::string &text) {
         std::string path = (dir_ / name).string();
         EXPECT_TRUE(tools::WriteNarrativeScript(path, text));

@@ -1,6 +1,8 @@
 #include "tools/bf_writer.h"
 #include "tools/commands.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,18 +34,8 @@ protected:
         fs::create_directories((root_ / name).parent_path());
         std::ofstream(root_ / name, std::ios::binary) << bytes;
     }
-    struct Output {
-        int code;
-        std::string out, err;
-    };
-    Output Run(const std::vector<std::string> &args) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int code = tools::RunBf(args);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
-        return {code, out, err};
-    }
+    using Output = test_support::CommandOutput;
+    Output Run(const std::vector<std::string> &args) { return test_support::CaptureCommand(&tools::RunBf, args); }
     fs::path root_;
     std::string archive_;
 };

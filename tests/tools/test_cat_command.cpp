@@ -2,6 +2,8 @@
 #include "tools/commands.h"
 #include "tools/mkdemo.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,23 +16,11 @@ namespace fs = std::filesystem;
 class CatCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "tbo_catcmd";
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test_support::UniqueTempDir("tbo_catcmd");
     }
     void TearDown() override { fs::remove_all(dir_); }
-    struct Output {
-        int code;
-        std::string out, err;
-    };
-    Output Run(const std::vector<std::string> &args) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int code = tools::RunCat(args);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
-        return {code, out, err};
-    }
+    using Output = test_support::CommandOutput;
+    Output Run(const std::vector<std::string> &args) { return test_support::CaptureCommand(&tools::RunCat, args); }
     fs::path dir_;
 };
 

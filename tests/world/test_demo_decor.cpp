@@ -7,6 +7,8 @@
 #include "world/polytope.h"
 #include "world/shadow_map.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,9 +22,7 @@ namespace fs = std::filesystem;
 class DemoDecor : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / "tbo_demo_decor";
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        root_ = test_support::UniqueTempDir("tbo_demo_decor");
         std::ofstream(root_ / "settings.ini") << "[Paths]\nModules Decor=Modules\nScript Decor=Decor\n";
         std::string error;
         ASSERT_TRUE(tools::WriteDemoDecor(root_.string(), (root_ / "settings.ini").string(), error)) << error;

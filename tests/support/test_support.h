@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by the test suites: private temporary folders and tbotool commands run in-process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A new, empty folder under the system's temporary folder that no other test process shares
+// (ctest runs tests of one suite in parallel processes).
+inline std::filesystem::path UniqueTempDir(const std::string &prefix) {
+    std::random_device rd;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (prefix + "_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct CommandOutput {
+    int code;
+    std::string out, err;
+};
+
+// Runs one tbotool command in this process, capturing what it prints.
+inline CommandOutput CaptureCommand(int (*run)(const std::vector<std::string> &), const std::vector<std::string> &args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int code = run(args);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {code, out, err};
+}
+
+} // namespace test_support
