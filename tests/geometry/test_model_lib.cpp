@@ -17,22 +17,22 @@ namespace {
 
 using bftest::TempDir;
 
-struct NodeSpec {
+struct NodeLayout {
     std::string name;
     std::string parent;
     bool skeleton;
 };
 
 // A file with the given hierarchy and one track per named node, each of that length.
-tools::DbFile AnimationFile(const std::vector<NodeSpec> &nodes, const std::vector<std::string> &tracks,
+tools::DbFile AnimationFile(const std::vector<NodeLayout> &nodes, const std::vector<std::string> &tracks,
                             uint32_t length = 30) {
     tools::DbFile file;
-    for (const NodeSpec &spec : nodes) {
+    for (const NodeLayout &layout : nodes) {
         DbNode node;
-        node.name = spec.name;
-        node.parentName = spec.parent;
-        node.typeName = spec.skeleton ? "skeleton" : "mesh";
-        file.nodes.push_back({spec.name, 11, node});
+        node.name = layout.name;
+        node.parentName = layout.parent;
+        node.typeName = layout.skeleton ? "skeleton" : "mesh";
+        file.nodes.push_back({layout.name, 11, node});
     }
     for (const std::string &name : tracks) {
         DbAnimTrack track;
