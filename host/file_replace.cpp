@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 
 namespace host {
 
@@ -34,6 +35,27 @@ bool ReplaceFile(const std::string &source, const std::string &target, int *erro
         return false;
     }
     ForgetDirectoryListings();
+    return true;
+}
+
+bool WriteFileReplacing(const std::string &path, const std::string &bytes) {
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(ResolvePath(temp), std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << bytes;
+        out.flush();
+        if (!out) {
+            out.close();
+            RemoveFile(temp);
+            return false;
+        }
+    }
+    if (!ReplaceFile(temp, path)) {
+        RemoveFile(temp);
+        return false;
+    }
     return true;
 }
 

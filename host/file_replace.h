@@ -10,6 +10,10 @@ namespace host {
 // target is as it was and the source stays. False with errno-style detail in *error when given.
 bool ReplaceFile(const std::string &source, const std::string &target, int *error = nullptr);
 
+// Writes `bytes` as the whole new content of `path`: into a temporary file beside it, then
+// replacing it. On failure the old file is as it was and the temporary file is gone.
+bool WriteFileReplacing(const std::string &path, const std::string &bytes);
+
 // Removes one file. False when nothing was removed.
 bool RemoveFile(const std::string &path);
 

@@ -1,6 +1,7 @@
 #include "host/ini_parser.h"
 
 #include "host/ascii.h"
+#include "host/file_replace.h"
 
 #include "host/files.h"
 
@@ -124,24 +125,7 @@ bool WriteText(const std::string &path, const IniText &ini) {
         if (i + 1 < ini.lines.size() || ini.endsWithNewline)
             text += ini.lineEnd;
     }
-    std::string temp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(path, text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "host/registry_file.h"
 
 #include "host/ascii.h"
+#include "host/file_replace.h"
 
 #include "host/options.h"
 
@@ -346,24 +347,7 @@ bool Save(const std::string &path, const Registry &reg) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && !MakeFolders(path.substr(0, slash)))
         return false;
-    std::string temp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << Serialise(reg);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(path, Serialise(reg));
 }
 
 std::string NormalKey(const std::string &key) {
