@@ -1,5 +1,6 @@
 #pragma once
 // Fixture helpers shared by the archive, channel and data-file tests.
+#include "support/test_support.h"
 #include "tools/bf_writer.h"
 
 #include <filesystem>
@@ -13,33 +14,9 @@
 namespace bftest {
 
 // A fresh folder removed again when the object goes.
-class TempDir {
+class TempDir : public test_support::TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tbo_bf_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    std::string Path() const { return path_.string(); }
-    // The path of a name inside the folder ('/'-separated), its folders created.
-    std::string Put(const std::string &name, const std::string &bytes) const {
-        std::filesystem::path p = path_ / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return p.string();
-    }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : test_support::TempDir("tbo_bf") {}
 };
 
 inline std::string ReadAll(const std::string &path) {

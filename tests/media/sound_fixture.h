@@ -1,6 +1,7 @@
 #pragma once
 // A data root in a fresh folder, the box log, and the null sound device opened the way start-up
 // opens a driver (2D or 3D), with the front end's flags to match.
+#include "support/test_support.h"
 #include "framework/data_roots.h"
 #include "host/message_box.h"
 #include "host/sound.h"
@@ -20,31 +21,9 @@
 
 namespace soundtest {
 
-class TempDir {
+class TempDir : public test_support::TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tbo_snd_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    std::string Path() const { return path_.string(); }
-    void Put(const std::string &name, const std::string &bytes) const {
-        std::filesystem::path p = path_ / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : test_support::TempDir("tbo_snd") {}
 };
 
 // count mono 16-bit samples of one value at 22050 Hz, the output rate: one sample per mixed frame.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,31 @@ inline std::filesystem::path UniqueTempDir(const std::string &prefix) {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// A fresh private folder, removed again when the object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string &prefix = "tbo") : path_(UniqueTempDir(prefix)) {}
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    std::string Path() const { return path_.string(); }
+    // Writes a file at a '/'-separated name inside the folder, its folders created; its path.
+    std::string Put(const std::string &name, const std::string &bytes) const {
+        std::filesystem::path p = path_ / name;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 struct CommandOutput {
     int code;
