@@ -2,6 +2,8 @@
 #include "framework/data_roots.h"
 #include "tools/catalog_writer.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,22 +19,6 @@ using tools::CatalogEncoding;
 // Each case runs on an 8-bit catalog and on its UTF-16 twin.
 class Catalog : public ::testing::TestWithParam<CatalogEncoding> {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '_';
-        dir_ = fs::temp_directory_path() / ("tbo_catalog_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        SetBigFileMode(false);
-        ClearDataRoots();
-        AddDataRoot((dir_.string() + "/").c_str());
-    }
-    void TearDown() override {
-        ClearDataRoots();
-        fs::remove_all(dir_);
-    }
     void Write(const std::string &name, const std::vector<std::string> &lines) {
         ASSERT_TRUE(tools::WriteCatalogLines((dir_ / name).string(), lines, GetParam()));
     }
@@ -41,7 +27,8 @@ protected:
         EXPECT_EQ(catalog.GetString(number, text), expected) << number;
         return text.Text();
     }
-    fs::path dir_;
+    test_support::DataRootFolder root_{"tbo_catalog"};
+    fs::path dir_ = root_.Path();
 };
 
 TEST_P(Catalog, EntriesLoadWithTheirLineBreaks) {

@@ -2,6 +2,8 @@
 #include "framework/keyword_table.h"
 #include "framework/text_reader.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,19 +19,6 @@ namespace fs = std::filesystem;
 // Files are written into a folder of their own, which becomes the only data root.
 class TextReader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tbo_reader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        SetBigFileMode(false);
-        ClearDataRoots();
-        AddDataRoot((dir_.string() + "/").c_str());
-    }
-    void TearDown() override {
-        ClearDataRoots();
-        fs::remove_all(dir_);
-    }
     void Put(const std::string &name, const std::string &bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
@@ -41,7 +30,8 @@ protected:
             lines.emplace_back(buffer, reader.GetLine());
         return lines;
     }
-    fs::path dir_;
+    test_support::DataRootFolder root_{"tbo_reader"};
+    fs::path dir_ = root_.Path();
 };
 
 using Lines = std::vector<std::pair<std::string, int>>;

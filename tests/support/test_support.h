@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the test suites: private temporary folders and tbotool commands run in-process.
+#include "framework/data_roots.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,6 +46,17 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A private folder that is the only data root (big-file mode off) while the object lives.
+class DataRootFolder : public TempDir {
+public:
+    explicit DataRootFolder(const std::string &prefix) : TempDir(prefix) {
+        SetBigFileMode(false);
+        ClearDataRoots();
+        AddDataRoot((Path() + "/").c_str());
+    }
+    ~DataRootFolder() { ClearDataRoots(); }
 };
 
 struct CommandOutput {

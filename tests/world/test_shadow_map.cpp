@@ -3,6 +3,8 @@
 #include "tools/smc_writer.h"
 #include "world/shadow_map.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,24 +17,12 @@ namespace fs = std::filesystem;
 
 class ShadowMap : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tbo_smc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        SetBigFileMode(false);
-        ClearDataRoots();
-        AddDataRoot((dir_.string() + "/").c_str());
-    }
-    void TearDown() override {
-        ClearDataRoots();
-        fs::remove_all(dir_);
-    }
     void Put(const std::string &name, const std::string &bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
 
-    fs::path dir_;
+    test_support::DataRootFolder root_{"tbo_smc"};
+    fs::path dir_ = root_.Path();
 };
 
 TEST_F(ShadowMap, OneLitCellUnpacksToItsBit) {
