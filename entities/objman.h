@@ -1,0 +1,166 @@
+#pragma once
+// The entity manager of the level world: it owns every entity of the current area in lists by
+// role, gives the entities their elapsed time from a clock the world can pause, runs their
+// per-frame update with the area changes and triggers of the player, queues automaton events,
+// and saves and restores the entities' state as the "ObjMan" object of the world's section.
+// Every other part of the game reaches an entity through it, by id (-1 stands for the player
+// where an operation says so). Main thread only.
+#include "framework/named_object.h"
+#include "framework/str.h"
+
+#include <cstdint>
+
+class CDecMan;
+class CDoor;
+class CAutoEventList;
+class Entite;
+
+// Indices of the manager's lists. The first six hold the entities that the lookup by id
+// searches, in this order.
+enum : int32_t {
+    kListCharacters = 0,    // the head is the player
+    kListActiveObjects = 1, // objects of the active layer
+    kListDecorObjects = 2,
+    kListFixedDecorObjects = 3,
+    kListObjects = 4,     // portable objects of the scenario
+    kListDoorEntities = 5,
+    kEntityListCount = 6,
+    kListAlterEgos = 6,   // characters standing in for another character of the same id
+    kListDoorRecords = 7, // one CDoor per door entity
+    kObjManListCount = 8,
+};
+
+class ObjMan {
+public:
+    // Keeps the decor manager (not owned) and reads the automaton event names from base folder +
+    // event-script file name (a missing or malformed script is fatal).
+    ObjMan(const char *baseFolder, CDecMan *decMan, const char *eventScript);
+    ObjMan(const ObjMan &) = delete;
+    ObjMan &operator=(const ObjMan &) = delete;
+    ~ObjMan();
+
+    // One frame: the player's update and area change, then every other entity's update with the
+    // teleport and module triggers, then the collision pass. -1 the player's update or an area
+    // change failed; 0 another entity's update failed, or nothing changed; 1 the player changed
+    // area; 2 the followed entity was moved into another module by a module trigger.
+    int32_t Update(Entite *followed);
+
+    // Queues the automaton event for the entity (-1: the player); false when there is none.
+    bool PostEvent(int32_t code, int32_t entityId);
+
+    // The first entity with that id in the six entity lists, in list order; no player shortcut.
+    Entite *FindEntity(int32_t entityId) const;
+    // FindEntity, except that -1 is the head of the character list.
+    Entite *FindEntityOrPlayer(int32_t entityId) const;
+    // The head of the character list, or null.
+    Entite *GetPlayer() const;
+
+    // Iteration over the valid entities of the current area. A module of -1 in a "next" call
+    // keeps the filter set by the "first" call; a module filter of -1 takes every module.
+    Entite *IterFirstInList(int32_t listIndex, int32_t module);
+    Entite *IterNextInList(int32_t listIndex, int32_t module, bool visibleOnly, bool skipFixed,
+                           bool includeInactive);
+    Entite *IterFirst(int32_t module, bool visibleOnly, bool skipFixed, bool includeInactive);
+    Entite *IterNext(int32_t module, bool visibleOnly, bool skipFixed, bool includeInactive);
+
+    // Freezes the clock, remembering the time elapsed since the last update; the first update
+    // after a pause is given that time and later paused updates 0.
+    void PauseClock();
+    void ResumeClock();
+
+    // Area changes carried out by the next update. restorePlacement 1 puts the player back at its
+    // last remembered placement after arriving.
+    void RequestGotoZI(int32_t area, int32_t entryBox, int32_t restorePlacement);
+    bool RequestLandscapeReturn(int32_t area, int32_t entryBox);
+    // False when the current area has no return trigger with that id.
+    bool RequestTriggerReturn(int32_t triggerId);
+
+    // Puts the alter ego with that id in place of the entity with that id (into the character
+    // list) and the entity among the alter egos; with place the alter ego takes the entity's
+    // placement, area and module. False when either is missing.
+    bool SwapAlterEgo(int32_t entityId, bool place);
+
+    // Selects the character's module in the decor manager and makes it the head of the
+    // character list; false when there is no such character, and also when it already was the
+    // player.
+    bool MakePlayer(int32_t entityId);
+
+    // By-id operations (-1: the player); false when the entity is missing.
+    bool GetModule(int32_t entityId, int32_t &module) const;
+    bool SetModule(int32_t entityId, int32_t module);
+    // The lock count goes up by one with lock set, down by one otherwise.
+    bool Lock(int32_t entityId, bool lock);
+    bool IsLocked(int32_t entityId) const;
+    bool UserLock(int32_t entityId, bool lock);
+    bool IsUserLocked(int32_t entityId) const;
+
+    // False unless both entities exist, are active and stand in the same module; else the
+    // distance between their action frames, in world units.
+    bool GetDistance(int32_t entityId, int32_t otherId, float &distance) const;
+    // Whether the other entity lies within the angle (degrees) of the entity's forward axis;
+    // with level set the test is horizontal. False unless both stand in the same module.
+    bool IsFacing(int32_t entityId, int32_t otherId, float angle, bool level) const;
+    // Distance 0: IsFacing (40 degrees, level); else also closer than the distance.
+    bool IsNearAndFacing(int32_t entityId, int32_t otherId, float distance) const;
+
+    // The world's door request for the entity (the player): when it stands in the zone of a
+    // closed, unlocked door and faces it, queues the door gesture (event 19) and opens the door
+    // when the gesture's animation ends.
+    void DoorInFront(Entite *entity);
+    // Fired at the end of the door gesture: opens the pending door with its animation.
+    bool OnDoorGesture();
+
+    // The "ObjMan" object of the world's save section. Restore expects the reader just inside
+    // that object (its class already read).
+    bool Save();
+    bool Restore();
+
+    CStr baseFolder; // ends with a backslash
+    // Folders relative to the base folder, from the entity configuration.
+    CStr meshFolder;
+    CStr textureFolder;
+    CStr animFolder;
+    CStr automatonFolder;
+    CStr programFolder;
+    CStr soundFolder;
+    CStr iconFolder;
+
+    CDecMan *decMan = nullptr; // not owned
+
+    // Iteration state.
+    int32_t iterModule = -1;
+    Entite *iterCursor = nullptr;
+    int32_t iterList = 0;
+
+    // The clock, in seconds of GetClockSeconds. The world resets it before a landscape or area
+    // entry by setting pausedElapsed to 0 and lastTime to now.
+    double pausedElapsed = 0.0;
+    double lastTime = 0.0;
+    uint8_t clockPaused = 0;
+
+    // The configuration's unit: script distances, in thousandths, are multiplied by it.
+    int32_t unitScale = 10;
+
+    CAutoEventList *eventNames = nullptr; // owned
+
+    CObjList lists[kObjManListCount]; // owned, entities in insertion order
+
+    // Pending area change.
+    uint8_t areaChangeRequest = 0;
+    uint8_t landscapeReturnRequest = 0;
+    int32_t requestArea = 0;
+    int32_t requestEntryBox = 0;
+    int32_t restorePlacement = 0;
+
+    CDoor *pendingDoor = nullptr; // a record of the door-record list, or null
+    uint8_t teleported = 0;       // the player went through a teleport trigger this update
+
+    // Members declared between these markers are destroyed after the entity lists have been
+    // emptied, in reverse order of declaration, and before the event names.
+    // --- definitions and placement ---
+    // --- end of definitions and placement ---
+
+private:
+    // Elapsed time for this update from the clock; the paused time is then consumed.
+    double TakeElapsed(double now);
+};
