@@ -1,0 +1,224 @@
+#pragma once
+// One placed instance of an entity type: a character, an object, a door or a piece of active
+// decor. It owns a private copy of its model's frame hierarchy, names the body frames the rest of
+// the game addresses (hands, torso, head, pelvis, reference point), carries the state its
+// automaton and its per-frame update work on, holds other entities in its hands or on named
+// frames, and saves itself as one "Entite" record. The entity manager creates, updates, saves and
+// destroys entities. Main thread only.
+#include "framework/named_object.h"
+#include "framework/str.h"
+#include "geometry/bounding_box.h"
+#include "geometry/colour.h"
+#include "geometry/frame.h"
+#include "geometry/mesh_object.h"
+#include "geometry/quaternion.h"
+#include "geometry/scene_object.h"
+#include "geometry/vec3.h"
+
+#include <cstdint>
+
+class CAnimation;
+class CAnimCallback;
+class CAutomaton;
+class CDecMan;
+class CSndBank;
+struct CAutomatonState;
+
+// An entity carried on a named frame of another (not owned by the record unless keep is clear:
+// then the carrier destroys it with itself).
+class CAttachedEntity : public CNamedObject {
+public:
+    CAttachedEntity(class Entite *entity, CFrame3D *frame, uint8_t keep)
+        : CNamedObject(0, 0), entity(entity), frame(frame), keep(keep) {}
+
+    class Entite *entity = nullptr;
+    CFrame3D *frame = nullptr;
+    uint8_t keep = 0;
+};
+
+class Entite : public CPlacedObject {
+public:
+    // Hands, torso and head: the attach frames that hold entities.
+    enum : int32_t { kLeftHand = 0, kRightHand = 1, kTorso = 2, kHead = 3, kHoldSlots = 4 };
+    // The cue lists Setup takes: three sets of five kinds.
+    static constexpr int32_t kSoundCueListCount = 15;
+
+    // Active, in the given module; inactive when the module is -1. Turn speeds are in degrees per
+    // second (not positive: the model's own speeds); the size is in thousandths of a world unit
+    // and is converted by Setup. Nothing is loaded: Setup must follow. The decor manager, the
+    // model and the sound bank are not owned.
+    Entite(CDecMan *decMan, const char *name, int32_t id, CMeshObject3D *model, CSndBank *soundBank,
+           int32_t area, int32_t module, int32_t scalePercent, float size, float turnSpeed1Degrees,
+           float turnSpeed2Degrees, int32_t shadowMode, int32_t shadowDistanceMode);
+    Entite(const Entite &) = delete;
+    Entite &operator=(const Entite &) = delete;
+    // Releases what it holds and carries (destroying carried entities that are not kept), leaves
+    // its holder's hands, then frees its automaton and lists.
+    ~Entite() override;
+
+    // Activating clears the settled flag and checks the shade.
+    void SetActive(int32_t value) override;
+    // The action frame (on the pelvis), not the base frame.
+    CFrame3D *GetFrame() override;
+    // Copies and names the model's frames, scales, chooses the animation source (its own
+    // automaton, a "pause" animation file, or the model's), poses the entity and runs one update.
+    // False only when the automaton does not load; the entity is then not valid. The cue lists
+    // (15 pointers, or null) are kept for the sound cues; the event names are the manager's.
+    virtual bool Setup(CObjList **soundCueLists, const char *automatonName, const char *automatonFolder,
+                       CObjList *eventNames, const char *pauseFile);
+
+    // --- update and automaton step ---
+    // Once per frame with the seconds elapsed on the manager's clock; always true.
+    virtual bool Update(double seconds);
+    // The animation step of an entity without an effective automaton.
+    void StepPlainAnimation(double seconds);
+    // The automaton step: advances the animation, takes transitions, re-anchors the body and fires
+    // the animation callbacks.
+    void StepAutomaton(double seconds, int32_t event);
+    // False without an effective automaton or when no state has exactly that name.
+    bool SetAutomatonState(const char *name, bool updateNow);
+    // The time is in frames; false when not animated or when the time is not below the current
+    // animation's last frame.
+    bool SetStateTime(double time, bool updateNow);
+    // Takes the callback into the start or end list; false (callback not taken) without an
+    // effective automaton or when no state has exactly the callback's name.
+    bool AddAnimCallback(CAnimCallback *callback);
+    bool RemoveAnimCallback(int32_t id);
+    // Adds the entity to its module's collision group for this frame.
+    void RegisterCollider();
+    // The body's collision box, cached until InvalidateBounds.
+    CBoundingBox &GetBodyBox();
+    // Clears the box valid flags of this entity and of everything it holds or carries.
+    void InvalidateBounds();
+    // Called by the manager after Update for entities that collide with the decor.
+    void CollisionStep();
+    // A frame at the reference point lowered by the size; its world position is the ground point.
+    CFrame3D GetHeightFrame();
+    // Whether the camera should follow motion: animated by an automaton (or by a plain animation),
+    // and the current state does not keep the camera still.
+    bool HasCameraMotion() const;
+    // --- end of update and automaton step ---
+
+    virtual bool Save();
+    virtual bool Restore();
+
+    // The decor module the entity stands in (the scene node's owner value).
+    int32_t Mod() const { return owner; }
+    // Empties the contact list on a change, stores the module, gives it (and the area) to every
+    // held and carried entity, clears the settled flag and checks the shade.
+    void SetModule(int32_t module);
+    // At the position box (any module of the current area), in its module; false when none.
+    bool MoveToBox(int32_t boxId, bool withOrientation);
+    // Puts the root frame at the frame's world position (and orientation), recomputes the ground
+    // point, invalidates bounds and clears the settled flag.
+    void PlaceAtFrame(CFrame3D *frame, bool withOrientation);
+    // Exact, case-sensitive whole-name match among the bones (with a skeleton) or mesh frames.
+    CFrame3D *FindFrame(const char *name);
+
+    bool AttachHeld(Entite *entity, int32_t slot);
+    bool DetachHeld(int32_t slot);
+    bool DetachHeldEntity(Entite *entity);
+    bool AttachToFrame(Entite *entity, const char *frameName, uint8_t keep);
+    bool DetachFromFrame(Entite *entity);
+
+    // Appends an automaton event (sort key 0, after the events already queued).
+    void QueueEvent(int32_t code);
+    // The cached box of the whole model in the root frame's coordinates.
+    CBoundingBox &GetBoundingBox();
+    // True (and the entity shaded) when its reference point lies in a module's shadow map.
+    bool UpdateShade();
+    // The standby flag of the current state; true without an effective automaton.
+    bool IsStandby() const;
+
+    // The entity's own automaton, else (unless pause-only) its model's; none for plain objects.
+    CAutomaton *GetEffectiveAutomaton() const;
+    // The animation registered under the name and id in the model library's list, else the
+    // first of that name; names compared ignoring letter case. Null when none.
+    CAnimation *FindAnimation(const char *name, int32_t animationId) const;
+    // Poses the bones (or mesh frames) at that frame of the animation (frame 1 is the first),
+    // every channel, tracks in order.
+    void ApplyAnimation(const CAnimation &animation, float frame);
+
+    // Model and frames.
+    CMeshObject3D *model = nullptr; // not owned
+    CMeshFrameList meshFrames;
+    CBoneFrameList boneFrames;
+    CFrame3D *rootFrame = nullptr;      // of whichever copy is in use
+    CFrame3D *referenceFrame = nullptr; // "_Repere", else the root
+    CFrame3D *attachFrames[kHoldSlots] = {};
+    CFrame3D *bodyFrame = nullptr;
+    // On the pelvis (or the first frame), turned -90 degrees about its own X axis. Declared after
+    // the frame copies so that it is unlinked before they go.
+    CFrame3D actionFrame;
+
+    // Identity and flags.
+    uint8_t Valid = 0;
+    int32_t scalePercent = 100;
+    uint8_t Visible = 1;
+    uint8_t ColDec = 1;
+    uint8_t ColEnt = 1;
+    uint8_t ColBox = 1;
+    uint8_t Dead = 0;
+    uint8_t Pulse = 0;
+    uint8_t RunAni = 0;
+    uint8_t RndAni = 0;
+    int32_t Lock[2] = {0, 0}; // lock count, user-lock count (scripts' LOCK and USRLOCK)
+    int32_t Area = 0;
+    int32_t VFX = -1;
+    uint8_t alterEgo = 0;
+    float size = 0.0f; // world units once set up; 0: the model's default size, else 20
+    float turnSpeed1 = 0.0f; // radians per second
+    float turnSpeed2 = 0.0f;
+    int32_t shadowMode = -1; // -1: the model's placed-object byte
+    uint8_t shadowInUse = 0;
+    int32_t shadowDistanceMode = 0;
+    uint8_t castsShadow = 1;
+    uint8_t shaded = 0;
+    float lightFactor = 1.0f;
+    ColourARGB lightColour; // 0xffffffff (unshaded) from construction
+    uint8_t inShade = 0;
+    float width = 0.0f;
+    float height = 0.0f;
+    float boundingRadius = 0.0f;
+    CBoundingBox boundingBox;
+    uint8_t boundingBoxValid = 0;
+    CBoundingBox bodyBox;
+    uint8_t bodyBoxValid = 0;
+    uint8_t settled = 0; // set by the collision step, cleared by every placement
+
+    // Animation and automaton state.
+    CAutomaton *automaton = nullptr; // owned
+    uint8_t pauseOnly = 0;
+    uint8_t animated = 0;
+    CAutomatonState *currentState = nullptr; // in the effective automaton's table
+    CStr stateName;
+    CStr previousStateName;
+    double animTime = -1.0; // frames; -1: restart at 0 on the next step
+    float animSpeed = 30.0f;
+    int32_t lastFrame = 0;   // of the plain animation
+    int32_t animationId = 0; // of the plain animation
+    int32_t currentEvent = 0;
+    int32_t pendingEvent = -1;
+    int32_t resumeEvent = 0;
+    uint8_t resumeFlag = 0;
+    uint8_t animationEnded = 0;
+    uint8_t stateChanged = 0;
+    Vec3 baseOffsetPosition; // the root frame relative to the reference frame after the first pose
+    Quaternion baseOffsetOrientation;
+    Vec3 groundPoint;
+    uint8_t collisionActive = 0;
+
+    // Lists, owned.
+    CObjList eventQueue;     // bare records whose id is the event code
+    CObjList endCallbacks;   // CAnimCallback, by sort key
+    CObjList startCallbacks; // CAnimCallback, by sort key
+    CObjList contacts;       // collision objects touched since the module was entered
+    CObjList attached;       // CAttachedEntity
+
+    // Relations, not owned.
+    Entite *holder = nullptr;
+    Entite *held[kHoldSlots] = {};
+    CDecMan *decMan = nullptr;
+    CSndBank *soundBank = nullptr;
+    CObjList *soundCueLists[kSoundCueListCount] = {};
+};
