@@ -227,6 +227,8 @@ private:
     DecArea *NewArea(int32_t areaNumber, int32_t kind, bool keep, bool &loaded);
     // Takes the area out of the kept areas; null when it is not there.
     DecArea *TakeKept(int32_t areaNumber);
+    // In the entity's module, the first trigger of that DecList kind that holds it.
+    CExitTrigger *TriggerAt(Entite *entity, int32_t list) const;
     // The module holding entry box boxId, or -1.
     int32_t EntryBoxModule(int32_t boxId) const;
 };
