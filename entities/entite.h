@@ -99,7 +99,9 @@ public:
     bool HasCameraMotion() const;
     // --- end of update and automaton step ---
 
+    // Writes one "Entite" object block into the current section.
     virtual bool Save();
+    // Reads the current object block's keys; missing keys leave their fields as they are.
     virtual bool Restore();
 
     // The decor module the entity stands in (the scene node's owner value).
@@ -138,6 +140,10 @@ public:
     // Poses the bones (or mesh frames) at that frame of the animation (frame 1 is the first),
     // every channel, tracks in order.
     void ApplyAnimation(const CAnimation &animation, float frame);
+    // Whether the entity's frames are a skeleton (its model has bones).
+    bool HasBones() const;
+    // The model's flags word bit 1, or its marker byte when the word is unset.
+    bool CollidesLikeCharacter() const;
 
     // Model and frames.
     CMeshObject3D *model = nullptr; // not owned
@@ -221,4 +227,13 @@ public:
     CDecMan *decMan = nullptr;
     CSndBank *soundBank = nullptr;
     CObjList *soundCueLists[kSoundCueListCount] = {};
+
+private:
+    // Copies the skeleton when there is one and finds the reference, pelvis, hand, torso, head
+    // and body frames by name.
+    void NameBodyFrames();
+    // Lets go of this entity in its holder's hands or carried list.
+    void ReleaseFromHolder();
+    // The slot of that entity's hands that holds this one, or -1.
+    int32_t HeldSlotIn(const Entite *by) const;
 };
