@@ -9,6 +9,7 @@
 #include "framework/str.h"
 
 #include <cstdint>
+#include <memory>
 
 class CDecMan;
 class CDoor;
@@ -57,7 +58,8 @@ public:
 
     // Iteration over the valid entities of the current area. A module of -1 in a "next" call
     // keeps the filter set by the "first" call; a module filter of -1 takes every module.
-    Entite *IterFirstInList(int32_t listIndex, int32_t module);
+    Entite *IterFirstInList(int32_t listIndex, int32_t module, bool visibleOnly, bool skipFixed,
+                            bool includeInactive);
     Entite *IterNextInList(int32_t listIndex, int32_t module, bool visibleOnly, bool skipFixed,
                            bool includeInactive);
     Entite *IterFirst(int32_t module, bool visibleOnly, bool skipFixed, bool includeInactive);
@@ -141,7 +143,7 @@ public:
     // The configuration's unit: script distances, in thousandths, are multiplied by it.
     int32_t unitScale = 10;
 
-    CAutoEventList *eventNames = nullptr; // owned
+    std::unique_ptr<CAutoEventList> eventNames;
 
     CObjList lists[kObjManListCount]; // owned, entities in insertion order
 
@@ -158,9 +160,71 @@ public:
     // Members declared between these markers are destroyed after the entity lists have been
     // emptied, in reverse order of declaration, and before the event names.
     // --- definitions and placement ---
+    // Reads "Entite.cfg" from the base folder into the folders, the unit scale, the families,
+    // types and entity definitions, and the entity sound bank. False, quietly, when the file is
+    // missing or lacks its header; a syntax fault is fatal; a faulty definition is warned about and
+    // skipped.
+    bool LoadDefinitions();
+
+    // Area population from the current area's entry lists (of the decor manager). Each rebuilds
+    // its lists from scratch; an entry without a definition is warned about and skipped.
+    void PlaceDecorObjects(const CObjList *fixedEntries, const CObjList *decorEntries, int32_t area);
+    // Active-layer objects, without their automaton programs.
+    void PlaceActiveObjects(const CObjList *entries, int32_t area);
+    // Door entities and their CDoor records.
+    void PlaceDoors(const CObjList *entries, int32_t area);
+
+    // A character at the position box (else the entry box of that id, else the first position
+    // or entry box). Instance id -1 adds nothing when the definition's character is already
+    // there; 0 or more always adds one with that id. False after a warning when no box exists,
+    // or when the creation fails.
+    bool AddPerso(int32_t definitionId, int32_t boxId, int32_t area, int32_t instanceId);
+    // A portable object, at the position box when boxId is 0 or more; true when it already exists.
+    bool AddObject(int32_t objectId, int32_t boxId, int32_t area);
+
+    // Creation from a definition: null after a warning when the definition is unknown, null when
+    // its model or automaton does not load. Without a box the entity starts inactive in module -1.
+    // The caller puts the entity in a list.
+    Entite *CreateEntity(int32_t definitionId, class CPolytope *box, int32_t area, int32_t instanceId);
+    Entite *CreateFromDefinition(class CEntityType *definition, CPolytope *box, int32_t area, int32_t instanceId);
+
+    // The cached model of a type (built on first use) or library of a family, its use count
+    // raised; null when it cannot be built.
+    class CMeshObject3D *GetTypeModel(int32_t typeId);
+    class CModelLib *GetFamilyLibrary(int32_t familyId, bool shade);
+    // Lower the use counts; models and libraries stay cached until the manager goes.
+    void ReleaseTypeModel(int32_t typeId);
+    void ReleaseFamilyLibrary(int32_t familyId);
+
+    // Deletes an entity that is in no list, releasing its type model.
+    void DestroyEntity(Entite *entity);
+    // Unlinks and destroys the entity with that id in the list, and its alter ego with it; false
+    // when the list holds none.
+    bool RemoveEntity(int32_t listIndex, int32_t entityId);
+
+    // Deletes the bank where its type is complete, so that this header need not include it.
+    struct SoundBankDeleter {
+        void operator()(class CSndBank *bank) const;
+    };
+
+    CObjList families;    // CEntityType records of the Squelette records
+    CObjList types;       // CEntityType records of the Type records; parent id = family id
+    CObjList definitions; // CEntityType records of the Entite records; parent id = type id
+    // Made when the configuration gives at least one sound definition, on base + sound folder.
+    std::unique_ptr<CSndBank, SoundBankDeleter> soundBank;
+    CObjList familyLibraries; // CModelLib by family id
+    CObjList typeModels;      // CMeshObject3D by type id
     // --- end of definitions and placement ---
 
 private:
     // Elapsed time for this update from the clock; the paused time is then consumed.
     double TakeElapsed(double now);
+    // The player's pending or triggered area change: -1 failed, 0 none, 1 done (the player may
+    // then be its alter ego, and the elapsed time starts again).
+    int32_t ChangePlayerArea(Entite *&player, double &elapsed);
+    // Every entity but the player updates, then takes teleport and module triggers; false when an
+    // update failed. result becomes 2 when the followed entity changed module.
+    bool UpdateEntities(Entite *player, Entite *followed, double elapsed, int32_t &result);
+    // Collision steps and the contacts that have gone out of reach.
+    void CollisionPass();
 };
