@@ -2,17 +2,23 @@
 
 #include "framework/ini_file.h"
 #include "tools/smc_writer.h"
+#include "tools/wav_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 namespace tools {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kPi = 3.14159265358979323846;
 
 // Two triangles (a, b, c) and (a, c, d), facing where (b - a) × (c - a) points.
 DbMeshNode Quad(const std::string &name, const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &d) {
@@ -85,36 +91,121 @@ std::string DemoDecorScript() {
            "[mod, 0]\n"
            "FILE \"hall\"\n"
            "IN 1 1 0\n"
+           "PBOX 2 2 0\n"
+           "PBOX 3 3 0\n"
+           "LIGHT 1 1 0\n"
+           "CAM 1 2 0\n"
+           "TRIG 1 1 1\n"
+           "TRIG 2 2 0\n"
            "COLLI 1 1 1\n"
-           "ZFAR 1000\n"
+           "DOOR 1 \"door\" 2 1 0 0 0\n"
+           "// A far plane of 1700 units: the whole hall.\n"
+           "ZFAR 100000\n"
            "SNDDIST 300 3000\n"
            "ROLLOFF 10\n"
+           "MASTERVOL 80 100\n"
+           "ASND 1 100 100 0 1 \"wind\"\n"
+           "BSND 2 3 100 50 4 1 \"drip\"\n"
            "SECTION END\n";
 }
 
 // +y points down: the floor faces -y at y = 0, the wall stands at z = 500 facing the hall, the
-// gate (collision object 1) at x = -500.
+// gate (collision object 1) at x = -500. Units are those of the demo's characters (a hero is
+// about 160 tall).
 DbFile DemoHallModel() {
     DbFile file;
     auto mesh = [&](const DbMeshNode &m) { file.meshes.push_back({m.name, 11, m, {}}); };
     auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
-    mesh(Quad("Col_flor", Vec3(-500, 0, -500), Vec3(500, 0, -500), Vec3(500, 0, 500), Vec3(-500, 0, 500)));
-    mesh(
-        Quad("Col_wall", Vec3(-500, -300, 500), Vec3(500, -300, 500), Vec3(500, 0, 500), Vec3(-500, 0, 500)));
-    mesh(Quad("Col_gate", Vec3(-500, -300, -100), Vec3(-500, -300, 100), Vec3(-500, 0, 100),
+    // The floor is the main collision mesh, whose x-y plane the shadow map covers: it lies in its
+    // node's x-y plane, and the node turns that plane onto the ground (local y becomes world z).
+    const Quaternion floorTurn = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.57079632679f);
+    mesh(Quad("Col_flor", Vec3(-500, -500, 0), Vec3(500, -500, 0), Vec3(500, 500, 0), Vec3(-500, 500, 0)));
+    mesh(Quad("Col_walls", Vec3(-500, -300, 500), Vec3(500, -300, 500), Vec3(500, 0, 500),
+              Vec3(-500, 0, 500)));
+    mesh(Quad("Col_gates", Vec3(-500, -300, -100), Vec3(-500, -300, 100), Vec3(-500, 0, 100),
               Vec3(-500, 0, -100)));
     mesh(Cloud("box", Vec3(50, 50, 50)));
-    mesh(Cloud("zone", Vec3(500, 300, 500)));
-    node(Node("Col_flor", "Col_flor", Vec3()));
-    node(Node("Col_wall", "Col_wall", Vec3()));
-    node(Node("Col_gate_001", "Col_gate", Vec3()));
-    node(Node("P001", "box", Vec3(0, -50, -300)));
-    node(Node("Z01", "zone", Vec3(0, -300, 0)));
-    DbCamera camera;
-    camera.name = "C01";
-    camera.position = Vec3(0, -250, -480);
-    file.cameras.push_back({camera.name, 11, camera});
+    mesh(Cloud("zone", Vec3(500, 250, 250)));
+    mesh(Cloud("trigger", Vec3(100, 150, 150)));
+    mesh(Cloud("spot", Vec3(30, 30, 30)));
+    DbNode floor = Node("Col_flor", "Col_flor", Vec3());
+    floor.orientation = floorTurn;
+    node(floor);
+    node(Node("Col_walls", "Col_walls", Vec3()));
+    node(Node("Col_gate_001", "Col_gates", Vec3()));
+
+    // Loading turns a box's frame by -90 degrees about its X axis; these nodes turn it back, so
+    // that whoever stands on a box stands upright and faces -z.
+    const Quaternion upright = floorTurn;
+    for (const auto &[name, position] : {std::pair<const char *, Vec3>{"P001", Vec3(0, 0, 250)},
+                                         {"P002", Vec3(-450, 0, 0)},
+                                         {"P003", Vec3(0, 0, -300)}}) {
+        DbNode box = Node(name, "box", position);
+        box.orientation = upright;
+        node(box);
+    }
+    node(Node("Z01", "zone", Vec3(0, -150, 250)));
+    node(Node("Z02", "zone", Vec3(0, -150, -250)));
+    node(Node("T01", "trigger", Vec3(-400, -100, 0)));
+    node(Node("T02", "trigger", Vec3(300, -100, -300)));
+    // Waypoints list their links in their type text.
+    for (const auto &[name, position, links] :
+         {std::tuple<const char *, Vec3, const char *>{"PP_001", Vec3(0, 0, 250), "PP_002 PP_003"},
+          {"PP_002", Vec3(0, 0, -250), "PP_001 PP_003"},
+          {"PP_003", Vec3(-300, 0, 0), "PP_001 PP_002"}}) {
+        DbNode waypoint = Node(name, "spot", position);
+        waypoint.typeName = links;
+        node(waypoint);
+    }
+
+    DbCamera first;
+    first.name = "C01";
+    first.position = Vec3(0, -250, -480);
+    file.cameras.push_back({first.name, 11, first});
+    DbCamera second;
+    second.name = "C02";
+    second.position = Vec3(0, -250, 480);
+    second.orientation = Quaternion(0, 1, 0, 0); // half a turn about y: looking along -z
+    file.cameras.push_back({second.name, 11, second});
+
+    DbLight lamp;
+    lamp.name = "L01";
+    lamp.position = Vec3(0, -280, 0);
+    lamp.colour1 = 0xFFFFF0D0;
+    lamp.colour2 = 0xFFFFFFFF;
+    lamp.colour2Scale = 1.0f;
+    lamp.flags = 2;
+    file.lights.push_back({lamp.name, 11, lamp});
+    // The shadow light leans so that a quarter of its direction is horizontal: strength 0.5.
+    DbLight shadow;
+    shadow.name = "ombre";
+    shadow.position = Vec3(0, -1000, 0);
+    shadow.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), -std::acos(0.25f));
+    file.lights.push_back({shadow.name, 11, shadow});
     return file;
+}
+
+std::string DemoWindWav() {
+    // Two slow sines whose sum swells and fades: a loop of a fifth of a second.
+    std::vector<int16_t> samples(4410);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / 22050.0;
+        const double level = 0.5 + 0.5 * std::sin(2.0 * kPi * 5.0 * t);
+        samples[i] = static_cast<int16_t>(
+            2500.0 * level * (std::sin(2.0 * kPi * 110.0 * t) + 0.5 * std::sin(2.0 * kPi * 165.0 * t)));
+    }
+    return EncodeWav16(WavFormat{}, samples);
+}
+
+std::string DemoDripWav() {
+    // A short falling tone that dies away.
+    std::vector<int16_t> samples(2205);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / 22050.0;
+        const double frequency = 1400.0 - 4000.0 * t;
+        samples[i] = static_cast<int16_t>(9000.0 * std::exp(-40.0 * t) * std::sin(2.0 * kPi * frequency * t));
+    }
+    return EncodeWav16(WavFormat{}, samples);
 }
 
 std::vector<uint8_t> DemoHallShadowBitmap() {
@@ -130,7 +221,7 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
     const fs::path scripts = fs::path(dataRoot) / PathSetting(iniFile, "Script Decor");
     const fs::path modules = fs::path(dataRoot) / PathSetting(iniFile, "Modules Decor");
     std::error_code ec;
-    for (const fs::path &folder : {scripts, modules}) {
+    for (const fs::path &folder : {scripts, modules, modules / "Sound"}) {
         fs::create_directories(folder, ec);
         if (ec) {
             error = "cannot create " + folder.string() + ": " + ec.message();
@@ -140,7 +231,9 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
     return WriteBytes(scripts / "Q001.sdc", DemoDecorScript(), error) &&
            WriteDbFile((modules / "hall.db").string(), DemoHallModel(), error) &&
            WriteSmcFile((modules / "hall.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
-                        DemoHallShadowBitmap(), error);
+                        DemoHallShadowBitmap(), error) &&
+           WriteBytes(modules / "Sound" / "wind.wav", DemoWindWav(), error) &&
+           WriteBytes(modules / "Sound" / "drip.wav", DemoDripWav(), error);
 }
 
 } // namespace tools

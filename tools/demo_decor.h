@@ -1,7 +1,30 @@
 #pragma once
-// The demo installation's decor: the decor script of landscape 1 and the model of its one module,
-// "hall" (a floor, a wall and a gate for collisions, an entry box, a camera zone and a camera),
-// with the module's packed shadow map.
+// The demo installation's decor: the decor script of landscape 1 and its one module, "hall", with
+// the module's packed shadow map and its two sounds.
+//
+// Layout (world units; +y points down, the floor is y = 0):
+// - Landscape 1 (Decor\Q001.sdc): one landscape area, id 1, named "Clairiere"; its one module is
+//   block [mod, 0], model "hall" (Modules\hall.db, hall.smc, Modules\Sound\*.wav).
+// - The hall: floor x, z in [-500, 500]; wall at z = 500; gate (collision object 1,
+//   Col_gate_001) in the wall x = -500 for z in [-100, 100].
+// - Cameras: C01 at (0, -250, -480) looking along +z; C02 at (0, -250, 480) looking along -z.
+//   Camera zones: Z01 (of C01) x in [-500, 500], y in [-400, 100], z in [0, 500]; Z02 (of C02)
+//   the same for z in [-500, 0]. They touch at z = 0: a character standing on entry box 1 faces
+//   -z (a box frame has no turn), so walking forward takes it from Z01 into Z02. Action camera 1
+//   shows camera 2.
+// - Boxes (frames without a turn, on the floor): entry box 1 (P001) at (0, 0, 250) in Z01, key 1;
+//   position box 2 (P002) at (-450, 0, 0), the door's; position box 3 (P003) at (0, 0, -300) in
+//   Z02, where the dripping sound is.
+// - Game triggers: 1 (T01), active, x in [-500, -300], z in [-150, 150], the door's approach zone;
+//   2 (T02), inactive, x in [200, 400], z in [-450, -150].
+// - Door 1: entity "door" on position box 2, approach zone 1, closed, not locked.
+// - Lamps: lamp 1 (L01) above the middle, the default ambient lamp, a shadow light "ombre" whose
+//   shadow strength is 0.5. The shadow map (32 × 32 cells) covers the floor, the main collision
+//   mesh; shade only in the middle, x and z in about [-125, 125].
+// - Sounds: ambient sound 1 "wind", permanent (volume 100, scaled to 80 by MASTERVOL 80 100);
+//   box sound 2 "drip" on position box 3, random (chance 50, every 4 seconds).
+// - Waypoints: pp_001_hall at (0, 0, 250), pp_002_hall at (0, 0, -250), pp_003_hall at
+//   (-300, 0, 0), each linked to the two others.
 #include "tools/db_writer.h"
 
 #include <cstdint>
@@ -10,6 +33,11 @@
 
 namespace tools {
 
+constexpr int32_t kDemoLandscape = 1;
+constexpr int32_t kDemoAreaId = 1;
+constexpr int32_t kDemoModuleNumber = 0;
+constexpr const char *kDemoModuleName = "hall";
+
 std::string DemoDecorScript();
 DbFile DemoHallModel();
 // The hall's shadow map: kDemoShadowWidth × kDemoShadowHeight cells, lit but for a square in the
@@ -17,9 +45,13 @@ DbFile DemoHallModel();
 constexpr uint32_t kDemoShadowWidth = 32;
 constexpr uint32_t kDemoShadowHeight = 32;
 std::vector<uint8_t> DemoHallShadowBitmap();
+// The module's sounds as .wav files: mono 16-bit at 22050 Hz, a fraction of a second each.
+std::string DemoWindWav();
+std::string DemoDripWav();
 
-// Writes Q001.sdc into the "Script Decor" folder and hall.db and hall.smc into the "Modules Decor"
-// folder that the installation's settings file names, below the data root (created when missing).
+// Writes Q001.sdc into the "Script Decor" folder, and hall.db, hall.smc and the sounds (in its
+// "Sound" subfolder) into the "Modules Decor" folder that the installation's settings file names,
+// below the data root (created when missing).
 bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std::string &error);
 
 } // namespace tools

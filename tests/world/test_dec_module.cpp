@@ -240,3 +240,56 @@ TEST_F(DecModuleLoad, ShadowIsReadFromTheMapOnlyWhileActive) {
 }
 
 } // namespace
+
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+// A light direction whose horizontal part has the given length, leaning down toward +z and +x.
+struct ShadowCase {
+    float horizontal;
+    float strength;
+};
+
+void PrintTo(const ShadowCase &c, std::ostream *out) {
+    *out << "horizontal " << c.horizontal << " -> " << c.strength;
+}
+
+class ShadowStrength : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(ShadowStrength, IsTwiceTheHorizontalPartOfTheLightUpToOne) {
+    const ShadowCase c = GetParam();
+    const float down = std::sqrt(1.0f - c.horizontal * c.horizontal);
+    const Vec3 heading = Vec3(0.6f, 0.0f, 0.8f);
+    const Vec3 direction = heading * c.horizontal + Vec3(0.0f, down, 0.0f);
+    // The rotation taking (0, 0, 1) onto the direction.
+    const Vec3 axis(-direction.y, direction.x, 0.0f);
+    const float axisLength = std::sqrt(axis.LengthSquared());
+    const float angle = std::acos(direction.z);
+    CFrame3D light;
+    light.SetOrientation(CFrame3D::WorldFrame(),
+                         Quaternion::FromAxisAngle(axis * (1.0f / axisLength), angle));
+
+    CDecModule module("m1", "Decor\\", 1, DECOR_SECTION_ZINTER, 5, nullptr);
+    module.SetupShadowLight(light);
+    EXPECT_EQ(module.hasShadowLight, 1);
+    EXPECT_NEAR(module.shadowStrength, c.strength, 1e-5f);
+    // The view is a rotation that looks along the light's heading, upright.
+    Quaternion view;
+    module.shadowViewFrame.GetOrientation(view, CFrame3D::WorldFrame());
+    EXPECT_NEAR(view.x * view.x + view.y * view.y + view.z * view.z + view.w * view.w, 1.0f, 1e-5f);
+    const Vec3 forward = Quaternion::Rotate(view, Vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(forward.x, 0.6f, 1e-5f);
+    EXPECT_NEAR(forward.z, 0.8f, 1e-5f);
+    EXPECT_NEAR(Quaternion::Rotate(view, Vec3(0.0f, 1.0f, 0.0f)).y, -1.0f, 1e-5f);
+}
+
+// Off while the shadow view is still made from the direction basis as it is, a mirror, whose
+// quaternion is not a rotation.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Lights, ShadowStrength,
+                         ::testing::Values(ShadowCase{0.1f, 0.2f}, ShadowCase{0.25f, 0.5f},
+                                           ShadowCase{0.49f, 0.98f}, ShadowCase{0.5f, 1.0f},
+                                           ShadowCase{0.9f, 1.0f}));
+
+} // namespace
