@@ -55,6 +55,11 @@ public:
     // (letter case ignored). The list holds scene objects.
     void ReleaseStateAnimations(CObjList &animations) const;
 
+    // The state reached from `state` on that event: the first transition with the code in file
+    // order, or with `random` one of them drawn from the engine's generator. Null when there is no
+    // state, no such transition, or its target names no state.
+    CAutomatonState *FindTransition(const CAutomatonState *state, int32_t code, bool random);
+
     CStr name;
     CStr folder; // the file is folder + name + ".aut"
     // Ordered by name, case-sensitive, names unique.

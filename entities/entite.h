@@ -97,6 +97,13 @@ public:
     // Whether the camera should follow motion: animated by an automaton (or by a plain animation),
     // and the current state does not keep the camera still.
     bool HasCameraMotion() const;
+    // The cylinder radius and ground height: the size when positive, else the model's default
+    // size when positive, else 20.
+    float CollisionRadius() const;
+    // Carries the body along with its reference frame when a state restarts or changes: the root
+    // frame goes to the offset in the reference frame's coordinates and takes the base offset
+    // orientation there; the reference frame keeps its world orientation.
+    void ReAnchor(const Vec3 &offset);
     // --- end of update and automaton step ---
 
     // Writes one "Entite" object block into the current section.

@@ -1,0 +1,300 @@
+// The entity update: queued events merged into one automaton event and turn flags, turning about
+// the reference point, events dropped outside the current area, and a walking animation carrying
+// the body forward through the automaton step.
+#include "entities/automaton.h"
+#include "entities/entite.h"
+#include "geometry/model_lib.h"
+#include "geometry/skin_object.h"
+#include "host/message_box.h"
+#include "support/test_support.h"
+#include "tools/db_writer.h"
+#include "world/dec_area.h"
+#include "world/dec_man.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWalk = 1;
+constexpr int32_t kTurnLeft = 3;
+constexpr int32_t kTurnRight = 4;
+constexpr int32_t kAct = 7;
+constexpr int32_t kSit = 9;
+
+DbNode Bone(const std::string &name, const std::string &parent, const Vec3 &position) {
+    DbNode node;
+    node.name = name;
+    node.parentName = parent;
+    node.typeName = "skeleton";
+    node.kind = 1;
+    node.position = position;
+    return node;
+}
+
+// The reference bone "_Repere" stands 10 units to the side of the root; the hip hangs below it.
+std::vector<tools::DbEntry<DbNode>> Skeleton() {
+    return {{"_Repere", 11, Bone("_Repere", "", Vec3(10, 0, 0))}, {"hip", 11, Bone("hip", "_Repere", Vec3(0, -50, 0))}};
+}
+
+tools::DbFile WalkerModel() {
+    tools::DbFile file;
+    DbMeshNode mesh;
+    mesh.name = "body";
+    mesh.vertexCount = 3;
+    mesh.faceCount = 1;
+    mesh.cornerCount = 3;
+    mesh.vertices = {Vec3(0, 0, 0), Vec3(5, 0, 0), Vec3(0, 5, 0)};
+    mesh.faceIndices = {0, 1, 2};
+    mesh.materialNames = {"skin"};
+    mesh.materialFaceCounts = {1};
+    mesh.cornerNormals.assign(3, Vec3(0, 0, 1));
+    mesh.boneNames = {"hip"};
+    mesh.vertexBones = {0, 0, 0};
+    mesh.transform.extents[0] = 5;
+    mesh.transform.radius = 5;
+    file.meshes.push_back({"body", 11, mesh, {}});
+    DbMaterial skin;
+    skin.maps[0] = "skin";
+    file.materials.push_back({"skin", 11, skin});
+    file.nodes = Skeleton();
+    DbNode body;
+    body.name = "body";
+    body.meshName = "body";
+    body.typeName = "mesh";
+    file.nodes.push_back({"body", 11, body});
+    return file;
+}
+
+// 31 frames. "pause" keeps the reference bone where the model has it; "walk" takes it from the
+// root's origin 30 units forward along +z.
+tools::DbFile WalkerAnimation(bool walk) {
+    tools::DbFile file;
+    file.nodes = Skeleton();
+    for (const auto &entry : file.nodes) {
+        DbAnimTrack track;
+        track.name = entry.key;
+        track.length = 31;
+        for (int32_t t : {0, 30}) {
+            Vec3 position = entry.record.position;
+            if (walk && entry.key == "_Repere")
+                position = Vec3(0, 0, static_cast<float>(t));
+            track.linearPosKeys.push_back({t, position});
+            track.linearRotKeys.push_back({t, Quaternion()});
+            track.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
+        }
+        file.animTracks.push_back({entry.key, 11, track});
+    }
+    return file;
+}
+
+const char *const kAutomaton = "perso\n"
+                               "pause pause break rotation_1\n"
+                               "{\n"
+                               "walk walk\n"
+                               "act act\n"
+                               "sit sit\n"
+                               "}\n"
+                               "walk walk break\n"
+                               "{\n"
+                               "walk walk\n"
+                               "default pause\n"
+                               "}\n"
+                               "act pause break rotation_1\n"
+                               "{\n"
+                               "default pause\n"
+                               "}\n"
+                               "sit pause break direct\n"
+                               "{\n"
+                               "default sit\n"
+                               "}\n"
+                               "end\n";
+
+class EntityUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SetBoxLog(root_.Path() + "/boxes.log");
+        root_.Put("Walker/walker.db", tools::BuildDbFile(WalkerModel()));
+        root_.Put("Walker/pause.db", tools::BuildDbFile(WalkerAnimation(false)));
+        root_.Put("Walker/walk.db", tools::BuildDbFile(WalkerAnimation(true)));
+        root_.Put("Walker/walker.aut", kAutomaton);
+        events_.Insert(new CNamedObject("walk", kWalk, 0));
+        events_.Insert(new CNamedObject("act", kAct, 0));
+        events_.Insert(new CNamedObject("sit", kSit, 0));
+
+        decMan_.area = std::make_unique<DecArea>(1, nullptr, "", false);
+        decMan_.areaId = 1;
+
+        library_ = std::make_unique<CModelLib>("walker", 7, "Walker\\", 1);
+        model_ = std::make_unique<GSkinObject>("walker", 7, 100, library_.get(), 0, 0, 1, 0, 1, 0, 90, 30);
+        ASSERT_TRUE(model_->LoadSkinModel("Walker\\", nullptr, nullptr, nullptr, nullptr));
+        entity_ = std::make_unique<Entite>(&decMan_, "walker", 5, model_.get(), nullptr, 1, 0, 100, 0.0f, 90.0f,
+                                           30.0f, -1, 0);
+        ASSERT_TRUE(entity_->Setup(nullptr, "walker", "Walker\\", &events_, nullptr));
+        ASSERT_TRUE(entity_->animated);
+        ASSERT_STREQ(entity_->stateName.Text(), "pause");
+    }
+    void TearDown() override {
+        entity_.reset();
+        model_.reset();
+        library_.reset();
+        host::SetBoxLog("");
+    }
+
+    Vec3 WorldPosition(CFrame3D *frame) {
+        Vec3 p;
+        return frame->GetPosition(p, CFrame3D::WorldFrame());
+    }
+    Quaternion WorldOrientation(CFrame3D *frame) {
+        Quaternion q;
+        return frame->GetOrientation(q, CFrame3D::WorldFrame());
+    }
+    void Queue(std::initializer_list<int32_t> codes) {
+        for (int32_t code : codes)
+            entity_->QueueEvent(code);
+    }
+    // The body's turn about the vertical axis, in radians.
+    float Heading() {
+        const Quaternion q = WorldOrientation(entity_->rootFrame);
+        return 2.0f * std::atan2(q.y, q.w);
+    }
+
+    test_support::DataRootFolder root_{"tbo_entite_update"};
+    CObjList events_;
+    CDecMan decMan_{"", ""};
+    std::unique_ptr<CModelLib> library_;
+    std::unique_ptr<GSkinObject> model_;
+    std::unique_ptr<Entite> entity_;
+};
+
+TEST_F(EntityUpdate, TheLastOtherEventGoesToTheAutomatonAndATurnEventStillTurnsTheBody) {
+    Queue({kWalk, kTurnLeft, kAct});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->currentEvent, kAct);
+    EXPECT_STREQ(entity_->stateName.Text(), "act");
+    EXPECT_EQ(entity_->eventQueue.GetCount(), 0);
+    EXPECT_LT(Heading(), 0.0f); // the new state turns, by a negative angle
+}
+
+TEST_F(EntityUpdate, TurnEventsAloneGiveTheFirstTurnCodeAndItsNegativeAngle) {
+    Queue({kTurnLeft, kTurnRight});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->currentEvent, kTurnLeft);
+    EXPECT_LT(Heading(), 0.0f);
+}
+
+TEST_F(EntityUpdate, TurnRightAloneTurnsByAPositiveAngle) {
+    Queue({kTurnRight});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->currentEvent, kTurnRight);
+    EXPECT_NEAR(Heading(), 1.5707964f * 0.1f, 1e-5f);
+}
+
+TEST_F(EntityUpdate, HalfASecondAtNinetyDegreesPerSecondTurnsMinusFortyFiveAboutTheReferencePoint) {
+    const Vec3 pivot = WorldPosition(entity_->referenceFrame);
+    const Vec3 rootBefore = WorldPosition(entity_->rootFrame);
+    ASSERT_NEAR(pivot.x - rootBefore.x, 10.0f, 1e-4f);
+    Queue({kTurnLeft});
+    ASSERT_TRUE(entity_->Update(0.5));
+    EXPECT_NEAR(Heading(), -0.78539819f, 1e-5f);
+    // The reference point stays where it was; the root swings around it.
+    const Vec3 pivotAfter = WorldPosition(entity_->referenceFrame);
+    EXPECT_NEAR(pivotAfter.x, pivot.x, 1e-4f);
+    EXPECT_NEAR(pivotAfter.y, pivot.y, 1e-4f);
+    EXPECT_NEAR(pivotAfter.z, pivot.z, 1e-4f);
+    const Vec3 rootAfter = WorldPosition(entity_->rootFrame);
+    const Vec3 expected =
+        pivot + Quaternion::Rotate(Quaternion::FromAxisAngle(Vec3(0, 1, 0), -0.78539819f), rootBefore - pivot);
+    EXPECT_NEAR(rootAfter.x, expected.x, 1e-4f);
+    EXPECT_NEAR(rootAfter.z, expected.z, 1e-4f);
+}
+
+TEST_F(EntityUpdate, AStateWithoutRotationIgnoresTurnEvents) {
+    Queue({kSit});
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_STREQ(entity_->stateName.Text(), "sit");
+    Queue({kTurnLeft});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_STREQ(entity_->stateName.Text(), "sit");
+    EXPECT_NEAR(Heading(), 0.0f, 1e-6f);
+}
+
+TEST_F(EntityUpdate, ATurnAWalkCannotTakeSendsItToPauseAtOnceAndTurnsThere) {
+    Queue({kWalk});
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_STREQ(entity_->stateName.Text(), "walk");
+    Queue({kTurnLeft});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+    EXPECT_EQ(entity_->resumeFlag, 1);
+    EXPECT_EQ(entity_->resumeEvent, kTurnLeft);
+    EXPECT_LT(Heading(), 0.0f);
+    // "pause" replays the remembered event on its next step (it has no transition for it).
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->resumeFlag, 0);
+    EXPECT_EQ(entity_->currentEvent, kTurnLeft);
+}
+
+TEST_F(EntityUpdate, AnEntityOutsideTheCurrentAreaDropsItsEvents) {
+    entity_->Area = 2;
+    Queue({kAct, kTurnLeft});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->eventQueue.GetCount(), 0);
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+    EXPECT_NEAR(Heading(), 0.0f, 1e-6f);
+    // Back in the area, nothing of them is left.
+    entity_->Area = 1;
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+}
+
+TEST_F(EntityUpdate, WithNoCurrentAreaEventsAreDropped) {
+    decMan_.area.reset();
+    Queue({kAct});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->eventQueue.GetCount(), 0);
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+}
+
+TEST_F(EntityUpdate, WalkingCarriesTheBodyForwardCycleAfterCycle) {
+    const Vec3 start = WorldPosition(entity_->rootFrame);
+    float lastReference = WorldPosition(entity_->referenceFrame).z;
+    int rootSteps = 0;
+    float lastRoot = start.z;
+    // 0.1 second is 3 frames: 32 updates run three walk cycles of 30 frames and a little more.
+    for (int i = 0; i < 32; ++i) {
+        Queue({kWalk});
+        ASSERT_TRUE(entity_->Update(0.1));
+        ASSERT_STREQ(entity_->stateName.Text(), "walk");
+        const float reference = WorldPosition(entity_->referenceFrame).z;
+        EXPECT_GT(reference, lastReference) << "update " << i;
+        lastReference = reference;
+        const float root = WorldPosition(entity_->rootFrame).z;
+        if (root > lastRoot + 1.0f)
+            ++rootSteps;
+        lastRoot = root;
+    }
+    // The root moves only when a cycle ends and is carried to where the reference point got to.
+    EXPECT_EQ(rootSteps, 3);
+    const Vec3 end = WorldPosition(entity_->rootFrame);
+    EXPECT_NEAR(end.z - start.z, 90.0f, 3.0f);
+    EXPECT_NEAR(end.x, start.x, 1e-3f);
+    EXPECT_NEAR(end.y, start.y, 1e-3f);
+}
+
+TEST_F(EntityUpdate, WithoutEventsAWalkEndsInPauseWhereTheWalkGotTo) {
+    Queue({kWalk});
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_STREQ(entity_->stateName.Text(), "walk");
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+    EXPECT_STREQ(entity_->previousStateName.Text(), "walk");
+    EXPECT_GT(WorldPosition(entity_->rootFrame).z, 25.0f);
+}
+
+} // namespace
