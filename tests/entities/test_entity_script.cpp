@@ -2,7 +2,7 @@
 #include "entities/entity_script.h"
 
 #include "media/sound_flags.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 #include "tools/entity_cfg_writer.h"
 
 #include <gtest/gtest.h>
