@@ -255,17 +255,18 @@ int32_t ObjMan::ChangePlayerArea(Entite *&player, double &elapsed) {
         landscapeReturnRequest = 0;
     } else {
         restorePlacement = 0;
+        // The transition deletes the area that holds the trigger: its number is taken first.
         if (CExitTrigger *trigger = decMan->FindExitToZITriggerAt(player)) {
+            triggerNumber = static_cast<uint32_t>(trigger->id);
             if (!decMan->ExitToZIByTrigger(trigger, entryBox))
                 return -1;
-            triggerNumber = static_cast<uint32_t>(trigger->id);
         } else if (interiorBefore) {
             CExitTrigger *back = decMan->FindBackTriggerAt(player);
             if (!back)
                 return 0;
+            triggerNumber = static_cast<uint32_t>(back->id);
             if (!decMan->ReturnToLandscape(back, entryBox))
                 return -1;
-            triggerNumber = static_cast<uint32_t>(back->id);
         } else {
             return 0;
         }

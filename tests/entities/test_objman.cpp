@@ -1,0 +1,510 @@
+#include "entities/objman.h"
+
+#include "entities/entite.h"
+#include "framework/clock.h"
+#include "framework/save_archive.h"
+#include "geometry/frame.h"
+#include "gfx2d/pixel_format.h"
+#include "host/message_box.h"
+#include "media/sound_flags.h"
+#include "tests/support/test_support.h"
+#include "tools/db_writer.h"
+#include "world/dec_man.h"
+#include "world/polytope.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An entity without a model whose update only records the seconds it was given. Its action frame
+// hangs under its root, so that placing the body moves the point the triggers test.
+class TestEntity : public Entite {
+public:
+    TestEntity(CDecMan *decMan, const char *name, int32_t id, int32_t area, int32_t module)
+        : Entite(decMan, name, id, nullptr, nullptr, area, module, 100, 500.0f, 0.0f, 0.0f, -1, 0) {
+        Valid = 1;
+        actionFrame.SetParent(rootFrame, 0);
+    }
+
+    bool Update(double seconds) override {
+        updates.push_back(seconds);
+        return updateResult;
+    }
+
+    std::vector<double> updates;
+    bool updateResult = true;
+};
+
+std::vector<int32_t> QueuedEvents(const Entite &entity) {
+    std::vector<int32_t> codes;
+    for (CNamedObject *node = entity.eventQueue.GetHead(); node; node = node->next)
+        codes.push_back(node->id);
+    return codes;
+}
+
+Vec3 WorldPosition(CFrame3D *frame) {
+    Vec3 position;
+    frame->GetPosition(position, CFrame3D::WorldFrame());
+    return position;
+}
+
+// Landscape 1: landscape area 1 with modules 1 (entry box 1, an exit to interior area 2 and a
+// module exit to entry box 2, both inactive at first) and 2 (entry box 2); interior area 2 with
+// one module (entry box 7, away from the origin).
+const char *const kScript = "SCRIPT_DECOR\n"
+                            "SECTION IN\n"
+                            "[def, 0]\n"
+                            "ID 0\n"
+                            "[def, 1]\n"
+                            "AREA 0 1\n"
+                            "SECTION END\n"
+                            "SECTION LAND\n"
+                            "[def, 0]\n"
+                            "ID 1\n"
+                            "[def, 1]\n"
+                            "NAME \"Lande\"\n"
+                            "[mod, 1]\n"
+                            "FILE \"field\"\n"
+                            "IN 1 1 0\n"
+                            "TOZI 4 1 2 7 0\n"
+                            "TODEC 5 2 2 0 0\n"
+                            "[mod, 2]\n"
+                            "FILE \"plain\"\n"
+                            "IN 2 1 0\n"
+                            "SECTION END\n"
+                            "SECTION ZINTER\n"
+                            "[def, 0]\n"
+                            "ID 2\n"
+                            "[def, 1]\n"
+                            "NAME \"Cave\"\n"
+                            "PARENT 1\n"
+                            "[mod, 1]\n"
+                            "FILE \"cave\"\n"
+                            "IN 7 1 0\n"
+                            "SECTION END\n";
+
+DbNode Node(const char *name, const Vec3 &position) {
+    DbNode node;
+    node.name = name;
+    node.position = position;
+    return node;
+}
+
+// A box at the position; with triggers, T01 and T02 have no volume of their own, so they hold
+// every point (they are switched on by the tests that want them).
+tools::DbFile Module(const Vec3 &boxPosition, bool withTriggers) {
+    tools::DbFile file;
+    DbCamera camera;
+    camera.name = "C01";
+    camera.orientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    file.cameras.push_back({"C01", 11, camera});
+    file.nodes.push_back({"P001", 11, Node("P001", boxPosition)});
+    if (withTriggers) {
+        file.nodes.push_back({"T01", 11, Node("T01", Vec3(0, 0, 0))});
+        file.nodes.push_back({"T02", 11, Node("T02", Vec3(0, 0, 0))});
+    }
+    return file;
+}
+
+class ObjManTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SoundIsOpen = 0;
+        Sound3DSoftware = 0;
+        host::SetBoxLog((fs::path(root_.Path()) / "boxes.log").string());
+        root_.Put("Objets/events.txt", "\"#EVENT\"\n\"marcher\"\n");
+        root_.Put("Q001.sdc", kScript);
+        fs::create_directories(fs::path(root_.Path()) / "Decor");
+        PutModel("field", Module(Vec3(0, 0, 0), true));
+        PutModel("plain", Module(Vec3(100, 0, 0), false));
+        PutModel("cave", Module(Vec3(0, 0, 250), false));
+        objMan_ = std::make_unique<ObjMan>("Objets\\", &dec_, "events.txt");
+    }
+    void TearDown() override {
+        objMan_.reset();
+        host::SetBoxLog("");
+    }
+
+    void PutModel(const std::string &name, const tools::DbFile &file) {
+        std::string error;
+        ASSERT_TRUE(tools::WriteDbFile((fs::path(root_.Path()) / "Decor" / (name + ".db")).string(), file, error))
+            << error;
+    }
+    TestEntity *Add(int32_t list, const char *name, int32_t id, int32_t area, int32_t module) {
+        auto *entity = new TestEntity(&dec_, name, id, area, module);
+        objMan_->lists[list].Insert(entity);
+        return entity;
+    }
+    // The landscape loaded and its first area entered; a player in module 1 of area 1.
+    TestEntity *EnterLandscapeWithPlayer() {
+        EXPECT_TRUE(dec_.LoadLandscape(1, true));
+        return Add(kListCharacters, "Hero", 1, 1, 1);
+    }
+    int32_t CurrentModule() const {
+        int32_t module = -1;
+        EXPECT_TRUE(dec_.GetCurrentModuleId(module));
+        return module;
+    }
+
+    test_support::DataRootFolder root_{"tbo_objman"};
+    CDecMan dec_{"", "Decor\\"};
+    std::unique_ptr<ObjMan> objMan_;
+};
+
+// ---- events, locks, the player ----
+
+TEST_F(ObjManTest, PostEventToThePlayerFailsWithoutCharacters) {
+    Add(kListObjects, "Key", 3, -1, 0);
+    EXPECT_FALSE(objMan_->PostEvent(1, -1));
+    EXPECT_FALSE(objMan_->PostEvent(1, 42));
+    EXPECT_TRUE(objMan_->PostEvent(1, 3));
+}
+
+TEST_F(ObjManTest, EventsQueueInTheOrderTheyArePosted) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 7, -1, 0);
+    ASSERT_TRUE(objMan_->PostEvent(3, 7));
+    ASSERT_TRUE(objMan_->PostEvent(1, -1));
+    ASSERT_TRUE(objMan_->PostEvent(19, 7));
+    EXPECT_EQ(QueuedEvents(*hero), (std::vector<int32_t>{3, 1, 19}));
+}
+
+TEST_F(ObjManTest, TheLookupTakesTheFirstListHoldingTheIdAndMinusOneOnlyWhereThePlayerIsMeant) {
+    Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *door = Add(kListDoorEntities, "Door", 9, -1, 0);
+    TestEntity *decor = Add(kListDecorObjects, "Statue", 9, -1, 0);
+    EXPECT_EQ(objMan_->FindEntity(9), decor);
+    EXPECT_NE(objMan_->FindEntity(9), door);
+    EXPECT_EQ(objMan_->FindEntity(-1), nullptr);
+    EXPECT_EQ(objMan_->FindEntityOrPlayer(-1), objMan_->GetPlayer());
+}
+
+TEST_F(ObjManTest, LockCountsRiseAndFallAndOnlyTheLockCountLocks) {
+    Add(kListCharacters, "Hero", 7, -1, 0);
+    EXPECT_FALSE(objMan_->IsLocked(-1));
+    EXPECT_TRUE(objMan_->Lock(-1, true));
+    EXPECT_TRUE(objMan_->Lock(7, true));
+    EXPECT_TRUE(objMan_->Lock(7, false));
+    EXPECT_TRUE(objMan_->IsLocked(7));
+    EXPECT_TRUE(objMan_->Lock(-1, false));
+    EXPECT_FALSE(objMan_->IsLocked(-1));
+
+    EXPECT_TRUE(objMan_->UserLock(7, true));
+    EXPECT_FALSE(objMan_->IsLocked(7));
+    EXPECT_TRUE(objMan_->IsUserLocked(-1));
+
+    EXPECT_FALSE(objMan_->Lock(42, true));
+    EXPECT_FALSE(objMan_->IsLocked(42));
+}
+
+TEST_F(ObjManTest, MakePlayerSelectsTheModuleEvenWhenTheCharacterAlreadyIsThePlayer) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    ASSERT_EQ(CurrentModule(), 1);
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, 1, 2);
+    TestEntity *friendly = Add(kListCharacters, "Ami", 2, 1, 1);
+
+    EXPECT_FALSE(objMan_->MakePlayer(1));
+    EXPECT_EQ(CurrentModule(), 2);
+    EXPECT_EQ(objMan_->GetPlayer(), hero);
+
+    EXPECT_TRUE(objMan_->MakePlayer(2));
+    EXPECT_EQ(CurrentModule(), 1);
+    EXPECT_EQ(objMan_->GetPlayer(), friendly);
+    EXPECT_EQ(objMan_->lists[kListCharacters].GetTail(), hero);
+
+    EXPECT_FALSE(objMan_->MakePlayer(42));
+}
+
+TEST_F(ObjManTest, SwappingTheAlterEgoOfThePlayerMakesItThePlayer) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *other = Add(kListCharacters, "Ami", 2, -1, 0);
+    TestEntity *ghost = Add(kListAlterEgos, "Spectre", 1, -1, 0);
+    EXPECT_TRUE(objMan_->SwapAlterEgo(1, false));
+    EXPECT_EQ(objMan_->GetPlayer(), ghost);
+    EXPECT_EQ(objMan_->lists[kListCharacters].GetTail(), other);
+    EXPECT_EQ(objMan_->lists[kListAlterEgos].GetHead(), hero);
+    EXPECT_FALSE(objMan_->SwapAlterEgo(2, false));
+}
+
+// ---- iteration and the clock ----
+
+TEST_F(ObjManTest, IterationVisitsTheCurrentAreaListByListAndSkipsFixedDecorWhenAsked) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, 1, 1);
+    Add(kListCharacters, "Away", 2, 5, 1); // another area
+    TestEntity *fixed = Add(kListFixedDecorObjects, "Arbre", 3, 1, 1);
+    TestEntity *door = Add(kListDoorEntities, "Porte", 4, 1, 2);
+    TestEntity *hidden = Add(kListObjects, "Cle", 5, 1, 1);
+    hidden->Visible = 0;
+    TestEntity *inactive = Add(kListDecorObjects, "Pierre", 6, 1, 1);
+    inactive->SetActive(0);
+
+    std::vector<Entite *> seen;
+    for (Entite *e = objMan_->IterFirst(-1, false, false, false); e; e = objMan_->IterNext(-1, false, false, false))
+        seen.push_back(e);
+    EXPECT_EQ(seen, (std::vector<Entite *>{hero, fixed, hidden, door}));
+    EXPECT_EQ(objMan_->iterList, kEntityListCount);
+
+    seen.clear();
+    for (Entite *e = objMan_->IterFirst(-1, true, true, true); e; e = objMan_->IterNext(-1, true, true, true))
+        seen.push_back(e);
+    EXPECT_EQ(seen, (std::vector<Entite *>{hero, inactive, door}));
+
+    // Module 1 sees module 2 only through a linked module exit; this one is not linked.
+    seen.clear();
+    for (Entite *e = objMan_->IterFirst(1, false, false, false); e; e = objMan_->IterNext(-1, false, false, false))
+        seen.push_back(e);
+    EXPECT_EQ(seen, (std::vector<Entite *>{hero, fixed, hidden}));
+}
+
+TEST_F(ObjManTest, APausedClockGivesTheTimeUpToThePauseOnceThenNothingUntilResumed) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    objMan_->lastTime = GetClockSeconds() - 10.0;
+    objMan_->PauseClock();
+    EXPECT_EQ(objMan_->Update(nullptr), 0);
+    EXPECT_EQ(objMan_->Update(nullptr), 0);
+    ASSERT_EQ(hero->updates.size(), 2u);
+    EXPECT_GE(hero->updates[0], 10.0);
+    EXPECT_LT(hero->updates[0], 11.0);
+    EXPECT_EQ(hero->updates[1], 0.0);
+
+    objMan_->ResumeClock();
+    objMan_->Update(nullptr);
+    EXPECT_GE(hero->updates[2], 0.0);
+    EXPECT_LT(hero->updates[2], 1.0);
+
+    // Paused and resumed between two updates: the time before the pause counts, the pause not.
+    objMan_->lastTime = GetClockSeconds() - 5.0;
+    objMan_->PauseClock();
+    objMan_->lastTime -= 100.0;
+    objMan_->ResumeClock();
+    objMan_->Update(nullptr);
+    EXPECT_GE(hero->updates[3], 5.0);
+    EXPECT_LT(hero->updates[3], 6.0);
+}
+
+// ---- the update ----
+
+TEST_F(ObjManTest, AFailedPlayerUpdateFailsTheFrameAndAnotherEntitysOnlyEndsIt) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *first = Add(kListObjects, "Cle", 2, -1, 0);
+    TestEntity *second = Add(kListObjects, "Epee", 3, -1, 0);
+    first->updateResult = false;
+    EXPECT_EQ(objMan_->Update(nullptr), 0);
+    EXPECT_EQ(second->updates.size(), 0u);
+    hero->updateResult = false;
+    EXPECT_EQ(objMan_->Update(nullptr), -1);
+    EXPECT_EQ(first->updates.size(), 1u);
+}
+
+TEST_F(ObjManTest, WithoutCharactersTheOtherEntitiesStillUpdate) {
+    TestEntity *key = Add(kListObjects, "Cle", 2, -1, 0);
+    EXPECT_EQ(objMan_->Update(nullptr), 0);
+    EXPECT_EQ(key->updates.size(), 1u);
+    EXPECT_EQ(objMan_->Update(nullptr), 0);
+}
+
+TEST_F(ObjManTest, APendingAreaChangeMovesThePlayerToTheEntryBoxOfTheNewArea) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    TestEntity *friendly = Add(kListCharacters, "Ami", 2, 1, 1);
+    objMan_->PostEvent(1, -1);
+    objMan_->RequestGotoZI(2, 7, 0);
+
+    EXPECT_EQ(objMan_->Update(hero), 1);
+    int32_t area = -1;
+    ASSERT_TRUE(dec_.GetCurrentAreaId(area));
+    EXPECT_EQ(area, 2);
+    EXPECT_EQ(objMan_->areaChangeRequest, 0);
+    EXPECT_EQ(hero->Area, 2);
+    EXPECT_EQ(hero->Mod(), 1);
+    EXPECT_TRUE(hero->eventQueue.GetCount() == 0);
+    const Vec3 box = WorldPosition(dec_.FindEntryBox(7)->GetFrame());
+    const Vec3 body = WorldPosition(hero->rootFrame);
+    EXPECT_FLOAT_EQ(body.z, box.z);
+    EXPECT_FLOAT_EQ(body.z, 250.0f);
+    // Characters left behind belong to the old area and are not updated any more.
+    EXPECT_EQ(friendly->updates.size(), 0u);
+    EXPECT_EQ(objMan_->Update(hero), 0);
+    EXPECT_EQ(hero->updates.size(), 2u);
+}
+
+TEST_F(ObjManTest, AnExitTriggerHoldingThePlayerTakesItToTheInteriorArea) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    ASSERT_TRUE(dec_.EnableExitToZITrigger(4, true));
+    EXPECT_EQ(objMan_->Update(hero), 1);
+    int32_t area = -1;
+    ASSERT_TRUE(dec_.GetCurrentAreaId(area));
+    EXPECT_EQ(area, 2);
+    EXPECT_EQ(hero->Area, 2);
+}
+
+TEST_F(ObjManTest, AModuleExitMovesTheFollowedEntityAndSelectsItsModule) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    ASSERT_TRUE(dec_.EnableExitToModuleTrigger(5, true));
+    ASSERT_EQ(CurrentModule(), 1);
+
+    EXPECT_EQ(objMan_->Update(hero), 2);
+    EXPECT_EQ(CurrentModule(), 2);
+    EXPECT_EQ(hero->Mod(), 2);
+    EXPECT_FLOAT_EQ(WorldPosition(hero->rootFrame).x, 100.0f);
+    // Module 2 has no exit: nothing more happens.
+    EXPECT_EQ(objMan_->Update(hero), 0);
+}
+
+TEST_F(ObjManTest, AModuleExitMovesAnEntityThatIsNotFollowedWithoutSelectingItsModule) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    ASSERT_TRUE(dec_.EnableExitToModuleTrigger(5, true));
+    EXPECT_EQ(objMan_->Update(nullptr), 0);
+    EXPECT_EQ(hero->Mod(), 2);
+    EXPECT_EQ(CurrentModule(), 1);
+}
+
+TEST_F(ObjManTest, DoorEntitiesIgnoreModuleExits) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    TestEntity *door = Add(kListDoorEntities, "Porte", 8, 1, 1);
+    ASSERT_TRUE(dec_.EnableExitToModuleTrigger(5, true));
+    EXPECT_EQ(objMan_->Update(door), 0);
+    EXPECT_EQ(door->Mod(), 1);
+}
+
+// ---- save and restore ----
+
+class ObjManSaveTest : public ObjManTest {
+protected:
+    void SetUp() override {
+        ObjManTest::SetUp();
+        fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
+        SaveVersion = 4;
+        SaveRevision = 54;
+        picture_.Create(192, 144, CPixelFormat().SetFromCode(138));
+    }
+    void TearDown() override {
+        CloseCurrentSave();
+        ObjManTest::TearDown();
+    }
+    bool Write() {
+        if (!CreateSaveArchive("Saves\\", 0, 3, 'C', picture_, false))
+            return false;
+        SaveWriteSection("Int");
+        SaveWriteUInt("Side ", 0);
+        SaveWriteUInt("Quest", 1);
+        SaveWriteUInt("Chapt", 1);
+        SaveWriteSection("Eng");
+        const bool saved = objMan_->Save();
+        return CloseSaveArchive() && saved;
+    }
+    std::string SaveText() const {
+        std::ifstream in(fs::path(root_.Path()) / "Saves" / "USER00" / "G03C.SAV", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Positions the reader inside the "ObjMan" object, as the world does.
+    bool OpenAtObjMan() {
+        CStr className;
+        uint32_t id = 0;
+        return OpenSaveArchive("Saves\\", 0, 3, 'C', false) && SaveSeekSection("Eng", false) &&
+               SaveNextObject(false, className, id) && std::strcmp(className.Text(), "ObjMan") == 0;
+    }
+
+    CMipSurface picture_;
+};
+
+TEST_F(ObjManSaveTest, TheBlockHoldsTheAlterEgosThenTheEntitiesOfTheArea) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    Add(kListCharacters, "Hero", 1, 1, 1);
+    Add(kListCharacters, "Away", 2, 5, 1);
+    Add(kListAlterEgos, "Spectre", 1, 1, 1);
+    TestEntity *asleep = Add(kListObjects, "Cle", 3, 1, 1);
+    asleep->SetActive(0);
+    ASSERT_TRUE(Write());
+    const std::string text = SaveText();
+    const size_t objMan = text.find("\"ObjMan\"");
+    const size_t alter = text.find("\"Alter\"");
+    const size_t ghost = text.find("\"Spectre\"");
+    const size_t standard = text.find("\"Standard\"");
+    const size_t hero = text.find("\"Hero\"");
+    const size_t key = text.find("\"Cle\"");
+    ASSERT_NE(objMan, std::string::npos);
+    EXPECT_LT(objMan, alter);
+    EXPECT_LT(alter, ghost);
+    EXPECT_LT(ghost, standard);
+    EXPECT_LT(standard, hero);
+    EXPECT_LT(hero, key);
+    EXPECT_EQ(text.find("\"Away\""), std::string::npos);
+}
+
+TEST_F(ObjManSaveTest, RestoreBringsBackTheEntitiesAndWhichOfAPairWasActive) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    // Saved while the alter ego stood in for the hero.
+    TestEntity *ghost = Add(kListCharacters, "Spectre", 1, 1, 1);
+    Add(kListAlterEgos, "Hero", 1, 1, 1);
+    TestEntity *key = Add(kListObjects, "Cle", 3, 1, 1);
+    key->Pulse = 1;
+    key->Dead = 1;
+    key->Lock[1] = 2;
+    key->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(1.5f, -2.0f, 30.25f));
+    ghost->Lock[1] = 1;
+    ASSERT_TRUE(Write());
+
+    // A fresh manager as the area's population leaves it: the hero active, nothing restored yet.
+    objMan_ = std::make_unique<ObjMan>("Objets\\", &dec_, "events.txt");
+    TestEntity *hero2 = Add(kListCharacters, "Hero", 1, 1, 1);
+    TestEntity *ghost2 = Add(kListAlterEgos, "Spectre", 1, 1, 1);
+    TestEntity *key2 = Add(kListObjects, "Cle", 3, 1, 1);
+    ASSERT_TRUE(OpenAtObjMan());
+    EXPECT_TRUE(objMan_->Restore());
+
+    EXPECT_EQ(objMan_->GetPlayer(), ghost2);
+    EXPECT_EQ(objMan_->lists[kListAlterEgos].GetHead(), hero2);
+    EXPECT_EQ(ghost2->Lock[1], 1);
+    EXPECT_EQ(key2->Pulse, 1);
+    EXPECT_EQ(key2->Dead, 1);
+    EXPECT_EQ(key2->Lock[1], 2);
+    const Vec3 position = WorldPosition(key2->rootFrame);
+    EXPECT_FLOAT_EQ(position.x, 1.5f);
+    EXPECT_FLOAT_EQ(position.z, 30.25f);
+}
+
+TEST_F(ObjManSaveTest, RestoreSkipsIdsThatTheAreaNoLongerHas) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    Add(kListCharacters, "Hero", 1, 1, 1);
+    Add(kListObjects, "Cle", 3, 1, 1);
+    ASSERT_TRUE(Write());
+
+    objMan_ = std::make_unique<ObjMan>("Objets\\", &dec_, "events.txt");
+    TestEntity *hero2 = Add(kListCharacters, "Hero", 1, 1, 1);
+    hero2->Lock[1] = 4;
+    ASSERT_TRUE(OpenAtObjMan());
+    EXPECT_TRUE(objMan_->Restore());
+    EXPECT_EQ(hero2->Lock[1], 0);
+}
+
+TEST_F(ObjManSaveTest, RestoreRefusesABlockWithoutItsAlterObject) {
+    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 3, 'C', picture_, false));
+    SaveWriteSection("Int");
+    SaveWriteUInt("Side ", 0);
+    SaveWriteUInt("Quest", 1);
+    SaveWriteUInt("Chapt", 1);
+    SaveWriteSection("Eng");
+    SaveBeginObject();
+    SaveWriteString("Class", "ObjMan");
+    SaveBeginObject();
+    SaveWriteString("Class", "Standard");
+    SaveEndObject();
+    SaveEndObject();
+    ASSERT_TRUE(CloseSaveArchive());
+    ASSERT_TRUE(OpenAtObjMan());
+    EXPECT_FALSE(objMan_->Restore());
+}
+
+} // namespace
