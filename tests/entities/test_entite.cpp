@@ -2,6 +2,8 @@
 // private copy of the model's frames, placement, holding and carrying, and the "Entite" record.
 #include "entities/entite.h"
 
+#include "entities/automaton.h"
+
 #include "framework/save_archive.h"
 #include "geometry/model_fixture.h"
 #include "geometry/model_lib.h"
@@ -338,6 +340,123 @@ TEST_F(EntiteModels, TheBoundingBoxEnclosesTheMeshesInRootCoordinates) {
     EXPECT_EQ(entity->width, 2.0f * box.extents[0]);
     EXPECT_EQ(entity->height, 2.0f * box.extents[1]);
     EXPECT_EQ(entity->boundingRadius, box.radius);
+}
+
+// Animation sources.
+
+// One track per bone of the plain skeleton, 11 frames, the pose of the model.
+tools::DbFile PlainAnimation() {
+    tools::DbFile file = PlainSkeleton();
+    for (const auto &entry : file.nodes) {
+        DbAnimTrack track;
+        track.name = entry.key;
+        track.length = 11;
+        for (int32_t t : {0, 10}) {
+            track.linearPosKeys.push_back({t, entry.record.position});
+            track.linearRotKeys.push_back({t, Quaternion()});
+            track.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
+        }
+        file.animTracks.push_back({entry.key, 11, track});
+    }
+    return file;
+}
+
+const char *const kGuardAutomaton = "pause anim break\n"
+                                    "{\n"
+                                    "default pause\n"
+                                    "}\n"
+                                    "walk anim break\n"
+                                    "{\n"
+                                    "default walk\n"
+                                    "}\n"
+                                    "end\n";
+
+class EntiteAnimated : public EntiteModels {
+protected:
+    void SetUp() override {
+        EntiteModels::SetUp();
+        PutDb("Things/anim.db", PlainAnimation());
+        Put("Things/guard.aut", kGuardAutomaton);
+    }
+};
+
+TEST_F(EntiteAnimated, AnAutomatonThatDoesNotLoadFailsTheSetUp) {
+    auto entity = MakeEntity(&Skeletal("plain"));
+    EXPECT_FALSE(entity->Setup(nullptr, "missing", "Things\\", nullptr, nullptr));
+    EXPECT_EQ(entity->Valid, 0);
+    EXPECT_EQ(entity->automaton, nullptr);
+}
+
+TEST_F(EntiteAnimated, OwnAutomatonStartsInPauseAnimatedWithRandomTransitions) {
+    auto entity = MakeEntity(&Skeletal("plain"), 7);
+    ASSERT_TRUE(entity->Setup(nullptr, "guard", "Things\\", nullptr, nullptr));
+    ASSERT_NE(entity->automaton, nullptr);
+    EXPECT_EQ(entity->automaton->idBase, 3007);
+    EXPECT_EQ(entity->GetEffectiveAutomaton(), entity->automaton);
+    EXPECT_STREQ(entity->stateName.Text(), "pause");
+    EXPECT_STREQ(entity->previousStateName.Text(), "pause");
+    EXPECT_EQ(entity->currentState, entity->automaton->defaultState);
+    EXPECT_EQ(entity->animated, 1);
+    EXPECT_EQ(entity->lastFrame, 10);
+    EXPECT_EQ(entity->RndAni, 1);
+    EXPECT_EQ(entity->pauseOnly, 0);
+}
+
+TEST_F(EntiteAnimated, APauseFileMakesAPauseOnlyEntityWithoutAutomaton) {
+    auto entity = MakeEntity(&Skeletal("plain"), 7);
+    ASSERT_TRUE(entity->Setup(nullptr, nullptr, nullptr, nullptr, "anim"));
+    EXPECT_EQ(entity->pauseOnly, 1);
+    EXPECT_EQ(entity->RunAni, 1);
+    EXPECT_EQ(entity->animationId, 2007);
+    EXPECT_EQ(entity->GetEffectiveAutomaton(), nullptr);
+    EXPECT_EQ(entity->animated, 1);
+    EXPECT_EQ(entity->lastFrame, 10);
+}
+
+TEST_F(EntiteAnimated, AMissingPauseFileOnlyLeavesTheEntityUnanimated) {
+    auto entity = MakeEntity(&Static("mesh"), 8);
+    ASSERT_TRUE(entity->Setup(nullptr, nullptr, nullptr, nullptr, "nothing"));
+    EXPECT_EQ(entity->Valid, 1);
+    EXPECT_EQ(entity->pauseOnly, 1);
+    EXPECT_STREQ(entity->stateName.Text(), "pause");
+    EXPECT_EQ(entity->animated, 0);
+}
+
+TEST_F(EntiteAnimated, TheRecordCarriesTheAutomatonStateAndRestoreSwitchesToIt) {
+    Put("Saves/USER00/keep", "");
+    SaveVersion = 4;
+    SaveRevision = 54;
+    CPixelFormat format;
+    CMipSurface picture;
+    picture.Create(16, 12, format.SetFromCode(138));
+
+    auto saved = MakeEntity(&Skeletal("plain"), 7);
+    ASSERT_TRUE(saved->Setup(nullptr, "guard", "Things\\", nullptr, nullptr));
+    ASSERT_TRUE(saved->SetAutomatonState("walk", false));
+    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture, false));
+    SaveWriteSection("Int");
+    SaveWriteUInt("Side ", 1);
+    SaveWriteUInt("Quest", 3);
+    SaveWriteUInt("Chapt", 2);
+    SaveWriteSection("Eng");
+    ASSERT_TRUE(saved->Save());
+    ASSERT_TRUE(CloseSaveArchive());
+
+    auto restored = MakeEntity(&Skeletal("plain"), 7);
+    ASSERT_TRUE(restored->Setup(nullptr, "guard", "Things\\", nullptr, nullptr));
+    restored->QueueEvent(1);
+    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 7, 'C', false));
+    ASSERT_TRUE(SaveSeekSection("Eng", false));
+    CStr className;
+    uint32_t id = 0;
+    ASSERT_TRUE(SaveNextObject(true, className, id));
+    CStr value;
+    ASSERT_TRUE(SaveFindKey("AState", value));
+    EXPECT_STREQ(value.Text(), "\"walk\"");
+    EXPECT_TRUE(restored->Restore());
+    CloseCurrentSave();
+    EXPECT_STREQ(restored->stateName.Text(), "walk");
+    EXPECT_EQ(restored->eventQueue.GetCount(), 0);
 }
 
 // Placement, holding and carrying.
