@@ -410,3 +410,123 @@ TEST_F(DecAreaTest, PerModuleValuesComeFromTheFirstModuleByDefault) {
 }
 
 } // namespace
+
+namespace {
+
+// The eight corners of a box around the origin: a trigger node's mesh, from which loading builds
+// the volume's planes.
+DbMeshNode Corners(const std::string &name, const Vec3 &half) {
+    DbMeshNode mesh;
+    mesh.name = name;
+    for (int i = 0; i < 8; ++i)
+        mesh.vertices.push_back(
+            Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z));
+    mesh.vertexCount = 8;
+    return mesh;
+}
+
+DbNode TriggerNode(const std::string &name, const std::string &mesh, Vec3 position,
+                   Quaternion orientation = Quaternion()) {
+    DbNode node = Node(name, position, "");
+    node.meshName = mesh;
+    node.orientation = orientation;
+    return node;
+}
+
+const Quaternion kEighthTurn = Quaternion::FromAxisAngle(Vec3(0.0f, 1.0f, 0.0f), 0.785398163f);
+
+class DecAreaTriggers : public DecAreaTest {
+protected:
+    void SetUp() override {
+        DecAreaTest::SetUp();
+        PutScript("SCRIPT_DECOR\n"
+                  "SECTION ZINTER\n"
+                  "[def, 0]\n"
+                  "ID 5\n"
+                  "[mod, 1]\n"
+                  "FILE \"m1\"\n"
+                  "IN 1 1 0\n"
+                  "TODEC 8 3 1 0 1\n"
+                  "TRIG 5 1 1\n"
+                  "TRIG 6 2 0\n"
+                  "TRIG 10 4 1\n"
+                  "[mod, 2]\n"
+                  "FILE \"m2\"\n"
+                  "IN 1 1 0\n"
+                  "TRIG 9 1 1\n"
+                  "SECTION END\n");
+        tools::DbFile first = PlainModel();
+        first.meshes.push_back({"cube", 11, Corners("cube", Vec3(10, 10, 10)), {}});
+        first.meshes.push_back({"slab", 11, Corners("slab", Vec3(20, 10, 2)), {}});
+        first.nodes.push_back({"T01", 11, TriggerNode("T01", "cube", Vec3(0, 0, 0))});
+        first.nodes.push_back({"T02", 11, TriggerNode("T02", "cube", Vec3(100, 0, 0))});
+        first.nodes.push_back({"T03", 11, TriggerNode("T03", "cube", Vec3(-100, 0, 0))});
+        first.nodes.push_back({"T04", 11, TriggerNode("T04", "slab", Vec3(0, 0, 200), kEighthTurn)});
+        PutModel("m1", first);
+        tools::DbFile second = PlainModel();
+        second.meshes.push_back({"cube", 11, Corners("cube", Vec3(10, 10, 10)), {}});
+        second.nodes.push_back({"T01", 11, TriggerNode("T01", "cube", Vec3(0, 0, 0))});
+        PutModel("m2", second);
+        area_ = std::make_unique<DecArea>(5, script_.get(), "Decor\\", false);
+        ASSERT_TRUE(area_->LoadModules());
+        ASSERT_EQ(area_->modules.GetCount(), 2);
+    }
+    static CFrame3D At(const Vec3 &position) {
+        CFrame3D frame;
+        frame.SetPosition(CFrame3D::WorldFrame(), position);
+        return frame;
+    }
+
+    std::unique_ptr<DecArea> area_;
+};
+
+TEST_F(DecAreaTriggers, AGameTriggerHoldsOnlyFramesInsideItsPlanesAndOfItsModule) {
+    CFrame3D inside = At(Vec3(9, -9, 9));
+    CFrame3D outside = At(Vec3(11, 0, 0));
+    EXPECT_TRUE(area_->IsInGameTrigger(&inside, 1, 5));
+    EXPECT_FALSE(area_->IsInGameTrigger(&outside, 1, 5));
+    // Another module's frame at the same place is not in it, but in that module's own trigger.
+    EXPECT_FALSE(area_->IsInGameTrigger(&inside, 2, 5));
+    EXPECT_TRUE(area_->IsInGameTrigger(&inside, 2, 9));
+    EXPECT_FALSE(area_->IsInGameTrigger(&inside, 1, 9));
+    EXPECT_FALSE(area_->IsInGameTrigger(&inside, 1, 77));
+}
+
+TEST_F(DecAreaTriggers, AnInactiveTriggerHoldsNothingUntilActivated) {
+    CFrame3D centre = At(Vec3(100, 0, 0));
+    EXPECT_FALSE(area_->IsInGameTrigger(&centre, 1, 6));
+    EXPECT_EQ(area_->FindTriggerAt(&centre, 1, DecList::GameTriggers), nullptr);
+    ASSERT_TRUE(area_->SetActiveById(DecList::GameTriggers, 6, true));
+    EXPECT_TRUE(area_->IsInGameTrigger(&centre, 1, 6));
+}
+
+TEST_F(DecAreaTriggers, ATurnedTriggerUsesItsOwnAxes) {
+    // Along the slab's long axis it holds, across it not, at the same distance from its centre.
+    CFrame3D along = At(Vec3(0, 0, 200) + Quaternion::Rotate(kEighthTurn, Vec3(15, 0, 0)));
+    CFrame3D across = At(Vec3(0, 0, 200) + Quaternion::Rotate(kEighthTurn, Vec3(0, 0, 15)));
+    EXPECT_TRUE(area_->IsInGameTrigger(&along, 1, 10));
+    EXPECT_FALSE(area_->IsInGameTrigger(&across, 1, 10));
+}
+
+TEST_F(DecAreaTriggers, FindTriggerAtSearchesTheFramesModuleOrTheCurrentOne) {
+    CFrame3D origin = At(Vec3(0, 0, 0));
+    area_->SelectModule(2, false);
+    EXPECT_EQ(area_->FindTriggerAt(&origin, 1, DecList::GameTriggers),
+              area_->FindModule(1)->gameTriggers.FindById(5));
+    EXPECT_EQ(area_->FindTriggerAt(&origin, 2, DecList::GameTriggers),
+              area_->FindModule(2)->gameTriggers.FindById(9));
+    // A negative module stands for the current one.
+    EXPECT_EQ(area_->FindTriggerAt(&origin, -1, DecList::GameTriggers),
+              area_->FindModule(2)->gameTriggers.FindById(9));
+    EXPECT_EQ(area_->FindTriggerAt(&origin, 3, DecList::GameTriggers), nullptr);
+
+    CFrame3D atExit = At(Vec3(-100, 0, 5));
+    CNamedObject *exit = area_->FindTriggerAt(&atExit, 1, DecList::ExitsToModule);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->id, 8);
+    EXPECT_EQ(area_->FindTriggerAt(&atExit, 1, DecList::GameTriggers), nullptr);
+    CFrame3D away = At(Vec3(-100, 0, 50));
+    EXPECT_EQ(area_->FindTriggerAt(&away, 1, DecList::ExitsToModule), nullptr);
+}
+
+} // namespace

@@ -293,3 +293,170 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Lights, ShadowStrength,
                                            ShadowCase{0.9f, 1.0f}));
 
 } // namespace
+
+namespace {
+
+DbLight Light(const std::string &name) {
+    DbLight light;
+    light.name = name;
+    return light;
+}
+
+// A model with a node for every role a block line can give.
+tools::DbFile EveryRoleModel() {
+    tools::DbFile model;
+    for (const char *name : {"C01", "C02"})
+        model.cameras.push_back({name, 11, Camera(name)});
+    for (const char *name : {"L01", "L02", "L03"})
+        model.lights.push_back({name, 11, Light(name)});
+    for (const char *name : {"P001", "P002", "P003", "T01", "T02", "T03", "T04", "T05", "Z01", "Z02"})
+        model.nodes.push_back({name, 11, Node(name)});
+    model.meshes.push_back({"COL_wall", 11, collision_fixture::Wall("COL_wall", 5), {}});
+    model.nodes.push_back({"COL_wall", 11, collision_fixture::Node("COL_wall", "COL_wall")});
+    model.nodes.push_back(
+        {"COL_door_007", 11, collision_fixture::Node("COL_door_007", "COL_wall", "COL_wall")});
+    return model;
+}
+
+const char *const kEveryKeyword = "IN 10 1 3\n"
+                                  "PBOX 20 2 5\n"
+                                  "PBOX 21 3 0\n"
+                                  "CAM 40 2 1\n"
+                                  "ALIGHT 1 3\n"
+                                  "LIGHT 30 1 0\n"
+                                  "SLIGHT 31 2\n"
+                                  "TODEC 50 1 10 1 1\n"
+                                  "TOZI 51 2 7 11 0\n"
+                                  "BACK 52 3 12 1\n"
+                                  "TELEP 53 4 20 1\n"
+                                  "TRIG 54 5 1\n"
+                                  "COLLI 60 7 1\n"
+                                  "OBJ 70 \"vase\" 20 1\n"
+                                  "OBJF 71 \"statue\" 21 0\n"
+                                  "ACT 72 \"rat\" 20 \"prog\" 100\n"
+                                  "DOOR 73 \"porte\" 21 54 0 1 0\n"
+                                  "ZFAR 200\n"
+                                  "AENV 3\n"
+                                  "DOORANGLE 60\n"
+                                  "SNDDIST 100 3200\n"
+                                  "SNDDIST_E 100 9600\n"
+                                  "ROLLOFF 20\n"
+                                  "MASTERVOL 50 80\n"
+                                  "BSND 1 20 100 100 0 1 \"loop\"\n"
+                                  "BSNDD 2 21 99 100 0 1 \"loop\" 50 6400\n"
+                                  "BSND_E 4 20 100 100 0 1 \"loop\"\n"
+                                  "BSNDD_E 5 21 100 100 0 1 \"loop\" 50 12800\n"
+                                  "ASND 3 100 100 0 1 \"loop\"\n";
+
+TEST_F(DecModuleLoad, EveryKeywordOfTheBlockGivesItsRecord) {
+    dir_.Put("Decor/m1.db", tools::BuildDbFile(EveryRoleModel()));
+    OpenDriver(true);
+    auto m = Load(kEveryKeyword);
+    EXPECT_EQ(Boxes(), "");
+
+    // Cameras and their zones, the far plane, the action camera.
+    for (int32_t id : {1, 2}) {
+        auto *camera = static_cast<GCamera *>(m->cameras.FindById(id));
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(camera->IsActive());
+        EXPECT_FLOAT_EQ(camera->view.farSetting, 3.4f);
+    }
+    ASSERT_EQ(m->actionCameras.GetCount(), 1);
+    EXPECT_EQ(m->actionCameras.GetHead()->id, 40);
+    EXPECT_EQ(m->actionCameras.GetHead()->key, 2);
+    EXPECT_EQ(m->actionCameras.GetHead()->flags, 1);
+
+    // Lamps: L03 is the ambient lamp, L01 lamp 30, L02 map lamp 31.
+    ASSERT_NE(m->ambientLamp, nullptr);
+    EXPECT_STREQ(m->ambientLamp->GetName(), "L03");
+    ASSERT_EQ(m->lamps.GetCount(), 1);
+    EXPECT_EQ(m->lamps.GetHead()->id, 30);
+    EXPECT_EQ(m->lamps.GetHead()->key, 1);
+    ASSERT_EQ(m->mapLamps.GetCount(), 1);
+    EXPECT_EQ(m->mapLamps.GetHead()->id, 31);
+    EXPECT_EQ(m->lampList, &m->lamps);
+    EXPECT_EQ(m->mapLampList, &m->mapLamps);
+
+    // Boxes.
+    ASSERT_EQ(m->entryBoxes.GetCount(), 1);
+    EXPECT_EQ(m->entryBoxes.GetHead()->key, 3 * 65536 + 1);
+    ASSERT_EQ(m->positionBoxes.GetCount(), 2);
+    EXPECT_EQ(m->positionBoxes.FindById(20)->key, 5);
+    EXPECT_EQ(m->positionBoxes.FindById(21)->key, 0);
+
+    // Exits, teleport and game trigger, each from its own volume.
+    auto exitOf = [](CObjList &list) {
+        EXPECT_EQ(list.GetCount(), 1);
+        return static_cast<CExitTrigger *>(list.GetHead());
+    };
+    CExitTrigger *toModule = exitOf(m->exitsToModule);
+    EXPECT_EQ(toModule->id, 50);
+    EXPECT_EQ(toModule->targetBox, 10);
+    EXPECT_EQ(toModule->link, 1);
+    EXPECT_TRUE(toModule->IsActive());
+    CExitTrigger *toArea = exitOf(m->exitsToArea);
+    EXPECT_EQ(toArea->id, 51);
+    EXPECT_EQ(toArea->targetArea, 7);
+    EXPECT_EQ(toArea->targetBox, 11);
+    EXPECT_FALSE(toArea->IsActive());
+    CExitTrigger *back = exitOf(m->backToLandscape);
+    EXPECT_EQ(back->id, 52);
+    EXPECT_EQ(back->targetBox, 12);
+    CExitTrigger *teleport = exitOf(m->teleports);
+    EXPECT_EQ(teleport->id, 53);
+    EXPECT_EQ(teleport->targetBox, 20);
+    ASSERT_EQ(m->gameTriggers.GetCount(), 1);
+    EXPECT_EQ(m->gameTriggers.GetHead()->id, 54);
+
+    ASSERT_EQ(m->collisionObjects.GetCount(), 1);
+    EXPECT_EQ(m->collisionObjects.GetHead()->id, 60);
+
+    // Objects and the door.
+    ASSERT_EQ(m->decorObjects.GetCount(), 1);
+    EXPECT_EQ(m->decorObjects.GetHead()->key, 20);
+    ASSERT_EQ(m->fixedObjects.GetCount(), 1);
+    EXPECT_STREQ(m->fixedObjects.GetHead()->GetName(), "statue");
+    ASSERT_EQ(m->activeObjects.GetCount(), 1);
+    EXPECT_EQ(static_cast<CActiveObjectDef *>(m->activeObjects.GetHead())->chance, 100);
+    ASSERT_EQ(m->doorDefs.GetCount(), 1);
+    auto *door = static_cast<CDoorDef *>(m->doorDefs.GetHead());
+    EXPECT_EQ(door->zoneId, 54);
+    EXPECT_EQ(door->locked, 1);
+    EXPECT_EQ(door->openAtStart, 0);
+
+    // Sounds: rolloff, scales, the hardware lines only.
+    EXPECT_FLOAT_EQ(m->rolloff, 2.0f);
+    EXPECT_EQ(m->FindVoice(4), nullptr);
+    EXPECT_EQ(m->FindVoice(5), nullptr);
+    auto *box = dynamic_cast<CSndVoice3D *>(m->FindVoice(1));
+    auto *far = dynamic_cast<CSndVoice3D *>(m->FindVoice(2));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(box->record, nullptr);
+    EXPECT_FLOAT_EQ(box->record->params.minDistance, 1.0f);
+    EXPECT_FLOAT_EQ(far->record->params.minDistance, 2.0f);
+    EXPECT_EQ(static_cast<CDecorSoundCue *>(box->cue.get())->volume, 80);
+    EXPECT_EQ(static_cast<CDecorSoundCue *>(far->cue.get())->volume, 79);
+    EXPECT_EQ(static_cast<CDecorSoundCue *>(m->FindVoice(3)->cue.get())->volume, 50);
+}
+
+TEST_F(DecModuleLoad, EmulatedThreeDimensionalSoundTakesTheEmulatedLines) {
+    dir_.Put("Decor/m1.db", tools::BuildDbFile(EveryRoleModel()));
+    OpenDriver(true, 0);
+    auto m = Load(kEveryKeyword);
+    EXPECT_FLOAT_EQ(m->rolloff, 1.0f);
+    EXPECT_EQ(m->FindVoice(1), nullptr);
+    EXPECT_EQ(m->FindVoice(2), nullptr);
+    auto *box = dynamic_cast<CSndVoice3D *>(m->FindVoice(4));
+    auto *far = dynamic_cast<CSndVoice3D *>(m->FindVoice(5));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(box->record, nullptr);
+    EXPECT_FLOAT_EQ(box->record->params.minDistance, 3.0f);
+    EXPECT_FLOAT_EQ(far->record->params.minDistance, 4.0f);
+    float minimum = 0.0f, maximum = 0.0f;
+    ASSERT_TRUE(m->GetSoundDistances(minimum, maximum));
+    EXPECT_FLOAT_EQ(maximum, 96.0f);
+}
+
+} // namespace

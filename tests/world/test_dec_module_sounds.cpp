@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -118,6 +119,97 @@ TEST_F(DecModuleSounds, DeactivationStopsEveryVoiceAndTheNextUpdateRestartsLoops
     module->SetActive(true);
     module->UpdateSounds(0.1);
     EXPECT_TRUE(loop->IsPlaying());
+}
+
+} // namespace
+
+namespace {
+
+// Box sounds on a 3D driver: each voice is placed at its box and heard from there.
+class DecModuleBoxSounds : public soundtest::SoundFixture {
+protected:
+    void SetUp() override {
+        SoundFixture::SetUp();
+        SetBigFileMode(false);
+        dir_.Put("Q001.sdc", "SCRIPT_DECOR\n"
+                             "SECTION ZINTER\n"
+                             "[def, 0]\n"
+                             "ID 5\n"
+                             "[mod, 1]\n"
+                             "FILE \"m1\"\n"
+                             "IN 10 3 0\n"
+                             "SNDDIST 100 3200\n"
+                             "BSND 1 1 100 100 0 1 \"right\"\n"
+                             "BSNDD 2 2 100 100 0 1 \"left\" 50 6400\n"
+                             "SECTION END\n");
+        dir_.Put("Decor/Sound/right.wav", soundtest::ConstantWav(22050, 1000));
+        dir_.Put("Decor/Sound/left.wav", soundtest::ConstantWav(22050, 3000));
+        tools::DbFile model;
+        for (const auto &[name, x] :
+             {std::pair<const char *, float>{"P001", 0.5f}, {"P002", -0.5f}, {"P003", 0.0f}}) {
+            DbNode box;
+            box.name = name;
+            box.position = Vec3(x, 0.0f, 0.0f);
+            model.nodes.push_back({name, 11, box});
+        }
+        dir_.Put("Decor/m1.db", tools::BuildDbFile(model));
+        script_ = std::make_unique<CDecorScript>("Q001.sdc");
+        ASSERT_TRUE(script_->Load());
+    }
+
+    std::unique_ptr<CDecModule> LoadModule() {
+        auto module =
+            std::make_unique<CDecModule>("m1", "Decor\\", 1, DECOR_SECTION_ZINTER, 5, script_.get());
+        EXPECT_TRUE(module->Load(nullptr));
+        return module;
+    }
+    static CSndVoice3D *Voice(CDecModule &module, int32_t id) {
+        return dynamic_cast<CSndVoice3D *>(module.FindVoice(id));
+    }
+
+    std::unique_ptr<CDecorScript> script_;
+};
+
+TEST_F(DecModuleBoxSounds, VoicesTakeTheirBoxPositionAndTheirLinesDistances) {
+    OpenDriver(true);
+    auto module = LoadModule();
+    ASSERT_NE(module->soundBank3D, nullptr);
+    CSndVoice3D *right = Voice(*module, 1);
+    CSndVoice3D *left = Voice(*module, 2);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right->record, nullptr);
+    ASSERT_NE(left->record, nullptr);
+    EXPECT_FLOAT_EQ(right->record->params.position.x, 0.5f);
+    EXPECT_FLOAT_EQ(left->record->params.position.x, -0.5f);
+    // The voice keeps maximum / 32 as its minimum: SNDDIST's 32, the line's own 64.
+    EXPECT_FLOAT_EQ(right->record->params.minDistance, 1.0f);
+    EXPECT_FLOAT_EQ(left->record->params.minDistance, 2.0f);
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(DecModuleBoxSounds, PermanentBoxSoundsAreHeardFromTheirBoxesUntilDeactivation) {
+    OpenDriver(true);
+    auto module = LoadModule();
+    module->SetActive(true);
+    module->UpdateSounds(0.0);
+    ASSERT_TRUE(Voice(*module, 1)->IsPlaying());
+    ASSERT_TRUE(Voice(*module, 2)->IsPlaying());
+    EXPECT_EQ(Mix(1), Stereo(1, 3000, 1000));
+
+    module->SetActive(false);
+    EXPECT_FALSE(Voice(*module, 1)->IsPlaying());
+    EXPECT_FALSE(Voice(*module, 2)->IsPlaying());
+    EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
+}
+
+TEST_F(DecModuleBoxSounds, OnATwoDimensionalDriverBoxSoundsPlayUnplaced) {
+    OpenDriver(false);
+    auto module = LoadModule();
+    ASSERT_NE(Voice(*module, 1), nullptr);
+    EXPECT_EQ(Voice(*module, 1)->record, nullptr);
+    module->UpdateSounds(0.0);
+    EXPECT_EQ(Mix(1), Stereo(1, 4000, 4000));
 }
 
 } // namespace
