@@ -60,8 +60,8 @@ bool HasPrefix(const char *text, const char *word) {
 // The first section name the text begins with ("Entite 12" is Entite, "Types" is Type); -1 for
 // none.
 int32_t SectionOf(const char *text) {
-    static const char *const kNames[kEntitySectionCount] = {"Path", "Squelette", "Type",
-                                                            "Entite", "Config", "VFX"};
+    static const char *const kNames[kEntitySectionCount] = {"Path",   "Squelette", "Type",
+                                                            "Entite", "Config",    "VFX"};
     for (int32_t section = 0; section < kEntitySectionCount; ++section)
         if (HasPrefix(text, kNames[section]))
             return section;
@@ -116,7 +116,8 @@ bool CEntityScriptReader::Load(bool forceDisk) {
             const char *name = SkipBlanks(text + 1);
             if (!name)
                 SyntaxError();
-            if (std::strcmp(name, "end") == 0 || std::strcmp(name, "END") == 0 || std::strcmp(name, "End") == 0)
+            if (std::strcmp(name, "end") == 0 || std::strcmp(name, "END") == 0 ||
+                std::strcmp(name, "End") == 0)
                 return true;
             const int32_t section = SectionOf(name);
             if (section < 0)
@@ -137,7 +138,8 @@ bool CEntityScriptReader::Load(bool forceDisk) {
     SyntaxError(); // the end line is missing
 }
 
-CEntityScriptRecord *CEntityScriptReader::GetRecord(int32_t n, int32_t section, CStr &name, int32_t &id) const {
+CEntityScriptRecord *CEntityScriptReader::GetRecord(int32_t n, int32_t section, CStr &name,
+                                                    int32_t &id) const {
     name = "";
     id = -1;
     if (section < 0 || section >= kEntitySectionCount || n < 0 || n >= sections[section].GetCount())
@@ -154,8 +156,8 @@ CEntityScriptRecord *CEntityScriptReader::FindRecordById(int32_t section, int32_
     return static_cast<CEntityScriptRecord *>(sections[section].FindById(id));
 }
 
-bool CEntityScriptReader::GetStringArg(const CEntityScriptRecord *record, int32_t keyword, CStr &text, int32_t n,
-                                       int32_t i) {
+bool CEntityScriptReader::GetStringArg(const CEntityScriptRecord *record, int32_t keyword, CStr &text,
+                                       int32_t n, int32_t i) {
     text = "";
     const CKeywordLine *entry = LineOf(record, keyword, n);
     if (!entry)
@@ -168,8 +170,8 @@ bool CEntityScriptReader::GetStringArg(const CEntityScriptRecord *record, int32_
     return true;
 }
 
-bool CEntityScriptReader::GetUIntArg(const CEntityScriptRecord *record, int32_t keyword, int32_t &number, int32_t n,
-                                     int32_t i) {
+bool CEntityScriptReader::GetUIntArg(const CEntityScriptRecord *record, int32_t keyword, int32_t &number,
+                                     int32_t n, int32_t i) {
     number = -1;
     const CKeywordLine *entry = LineOf(record, keyword, n);
     if (!entry || i < 0 || i >= entry->argCount)
@@ -182,7 +184,8 @@ bool CEntityScriptReader::GetUIntArg(const CEntityScriptRecord *record, int32_t 
     return true;
 }
 
-bool CEntityScriptReader::GetVFXRecord(int32_t n, CStr &name, int32_t &id, int32_t &flags, int32_t &size) const {
+bool CEntityScriptReader::GetVFXRecord(int32_t n, CStr &name, int32_t &id, int32_t &flags,
+                                       int32_t &size) const {
     CEntityScriptRecord *record = GetRecord(n, ES_VFX, name, id);
     const bool hasFlags = GetUIntArg(record, EK_FLAGS, flags, 0, 0);
     GetUIntArg(record, EK_TAILLE, size, 0, 0);
@@ -226,20 +229,22 @@ void StatSound(const CEntityScriptRecord *record, int32_t kind, int32_t n, int32
 
 } // namespace
 
-bool CEntityScriptReader::GetGlobSound(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId, CStr &sound,
-                                       int32_t &volume, int32_t &probability, int32_t &period) {
+bool CEntityScriptReader::GetGlobSound(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId,
+                                       CStr &sound, int32_t &volume, int32_t &probability, int32_t &period) {
     GlobSound(record, 0, n, voiceId, sound, volume, probability, period);
     return true;
 }
 
 bool CEntityScriptReader::GetGlobSoundEx(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId,
-                                         CStr &sound, int32_t &volume, int32_t &probability, int32_t &period) {
+                                         CStr &sound, int32_t &volume, int32_t &probability,
+                                         int32_t &period) {
     GlobSound(record, 1, n, voiceId, sound, volume, probability, period);
     return true;
 }
 
-bool CEntityScriptReader::GetStatSound(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId, CStr &state,
-                                       CStr &sound, int32_t &volume, int32_t &probability, int32_t &period) {
+bool CEntityScriptReader::GetStatSound(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId,
+                                       CStr &state, CStr &sound, int32_t &volume, int32_t &probability,
+                                       int32_t &period) {
     StatSound(record, 2, n, voiceId, state, sound, volume, probability, period);
     return true;
 }
@@ -251,9 +256,9 @@ bool CEntityScriptReader::GetStatSoundEx(const CEntityScriptRecord *record, int3
     return true;
 }
 
-bool CEntityScriptReader::GetSyncSound(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId, CStr &state,
-                                       CStr &sound, int32_t &volume, int32_t &probability, int32_t &atStart,
-                                       int32_t &loop) {
+bool CEntityScriptReader::GetSyncSound(const CEntityScriptRecord *record, int32_t n, int32_t &voiceId,
+                                       CStr &state, CStr &sound, int32_t &volume, int32_t &probability,
+                                       int32_t &atStart, int32_t &loop) {
     const int32_t keyword = SoundKeyword(4);
     GetUIntArg(record, keyword, voiceId, n, 0);
     GetStringArg(record, keyword, state, n, 1);

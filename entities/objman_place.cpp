@@ -49,7 +49,8 @@ CStr Text(const CEntityScriptRecord *record, int32_t keyword) {
 }
 
 // The sound definitions of the n-th record of the section, kind by kind. True when one was made.
-bool ReadSoundDefinitions(const CEntityScriptReader &reader, int32_t section, int32_t n, CEntityType &target) {
+bool ReadSoundDefinitions(const CEntityScriptReader &reader, int32_t section, int32_t n,
+                          CEntityType &target) {
     bool seen = false;
     for (int32_t kind = 0; kind < kEntitySoundKinds; ++kind) {
         const int32_t count = reader.CountSoundLines(section, kind, n);
@@ -69,14 +70,16 @@ bool ReadSoundDefinitions(const CEntityScriptReader &reader, int32_t section, in
                 CEntityScriptReader::GetGlobSoundEx(record, j, voice, sound, volume, probability, period);
                 break;
             case 2:
-                CEntityScriptReader::GetStatSound(record, j, voice, state, sound, volume, probability, period);
+                CEntityScriptReader::GetStatSound(record, j, voice, state, sound, volume, probability,
+                                                  period);
                 break;
             case 3:
-                CEntityScriptReader::GetStatSoundEx(record, j, voice, state, sound, volume, probability, period);
+                CEntityScriptReader::GetStatSoundEx(record, j, voice, state, sound, volume, probability,
+                                                    period);
                 break;
             default:
-                CEntityScriptReader::GetSyncSound(record, j, voice, state, sound, volume, probability, atStart,
-                                                  loop);
+                CEntityScriptReader::GetSyncSound(record, j, voice, state, sound, volume, probability,
+                                                  atStart, loop);
                 break;
             }
             auto *definition = new CEntitySoundDef(sound.Text(), voice);
@@ -256,8 +259,8 @@ CModelLib *ObjMan::GetFamilyLibrary(int32_t familyId, bool shade) {
     const auto *family = static_cast<const CEntityType *>(families.FindById(familyId));
     if (!family)
         return nullptr;
-    auto library = std::make_unique<CModelLib>(family->GetName(), family->id,
-                                               Join(baseFolder, animFolder).Text(), 0);
+    auto library =
+        std::make_unique<CModelLib>(family->GetName(), family->id, Join(baseFolder, animFolder).Text(), 0);
     if (!family->automatonName.IsEmpty() &&
         !library->LoadAutomaton(family->automatonName.Text(), Join(baseFolder, automatonFolder).Text(),
                                 eventNames.get(), shade))
@@ -295,17 +298,18 @@ CMeshObject3D *ObjMan::GetTypeModel(int32_t typeId) {
     std::unique_ptr<CMeshObject3D> model;
     bool loaded = false;
     if (skeletal) {
-        auto skin = std::make_unique<GSkinObject>(type->GetName(), type->id, type->scalePercent, library, size, 0,
-                                                  shade, shadow, 1, soft, static_cast<float>(type->turnSpeed1),
-                                                  static_cast<float>(type->turnSpeed2), type->word1);
+        auto skin = std::make_unique<GSkinObject>(
+            type->GetName(), type->id, type->scalePercent, library, size, 0, shade, shadow, 1, soft,
+            static_cast<float>(type->turnSpeed1), static_cast<float>(type->turnSpeed2), type->word1);
         const bool named = !type->automatonName.IsEmpty();
         const CStr automatonPath = Join(baseFolder, automatonFolder);
-        loaded = skin->LoadSkinModel(meshPath.Text(), texturePath.Text(), named ? automatonPath.Text() : nullptr,
-                                     named ? type->automatonName.Text() : nullptr, eventNames.get());
+        loaded =
+            skin->LoadSkinModel(meshPath.Text(), texturePath.Text(), named ? automatonPath.Text() : nullptr,
+                                named ? type->automatonName.Text() : nullptr, eventNames.get());
         model = std::move(skin);
     } else {
-        auto mesh = std::make_unique<CStaticMeshObject>(type->GetName(), type->id, type->scalePercent, library,
-                                                        size, 0, shade, shadow, 1, soft);
+        auto mesh = std::make_unique<CStaticMeshObject>(type->GetName(), type->id, type->scalePercent,
+                                                        library, size, 0, shade, shadow, 1, soft);
         loaded = mesh->LoadModel(meshPath.Text(), texturePath.Text(),
                                  type->animationName.IsEmpty() ? nullptr : type->animationName.Text());
         model = std::move(mesh);
@@ -345,11 +349,12 @@ Entite *ObjMan::CreateEntity(int32_t definitionId, CPolytope *box, int32_t area,
     return CreateFromDefinition(definition, box, area, instanceId);
 }
 
-Entite *ObjMan::CreateFromDefinition(CEntityType *definition, CPolytope *box, int32_t area, int32_t instanceId) {
+Entite *ObjMan::CreateFromDefinition(CEntityType *definition, CPolytope *box, int32_t area,
+                                     int32_t instanceId) {
     if (!definition)
         return nullptr;
-    const float size = static_cast<float>(definition->radius > 0 ? definition->radius * unitScale
-                                                                 : definition->radius);
+    const float size =
+        static_cast<float>(definition->radius > 0 ? definition->radius * unitScale : definition->radius);
     CMeshObject3D *model = GetTypeModel(definition->parentId);
     if (!model)
         return nullptr;
@@ -358,17 +363,17 @@ Entite *ObjMan::CreateFromDefinition(CEntityType *definition, CPolytope *box, in
     const int32_t module = box ? box->owner : -1;
     // Owned here until it is handed back, so that a fatal alter-ego failure does not leak it.
     auto entity = std::make_unique<Entite>(
-        decMan, definition->GetName(), id, model, soundBank.get(), area, module, definition->scalePercent, size,
-        static_cast<float>(definition->turnSpeed1), static_cast<float>(definition->turnSpeed2), definition->word1,
-        definition->word2);
+        decMan, definition->GetName(), id, model, soundBank.get(), area, module, definition->scalePercent,
+        size, static_cast<float>(definition->turnSpeed1), static_cast<float>(definition->turnSpeed2),
+        definition->word1, definition->word2);
     if (box)
         PlaceAtBox(*entity, *box);
 
     const int32_t alter = definition->word3;
     if (alter >= 0) {
         if (!AddPerso(alter, box ? box->id : -1, area, id))
-            ThrowError("ObjMan: impossible de charger entit\xE9 alter ego #%u de '%s'", static_cast<uint32_t>(alter),
-                       entity->GetName());
+            ThrowError("ObjMan: impossible de charger entit\xE9 alter ego #%u de '%s'",
+                       static_cast<uint32_t>(alter), entity->GetName());
         entity->alterEgo = 1;
         // The alter ego is the character AddPerso has just appended, not an older one that
         // happens to share the id.
@@ -386,7 +391,8 @@ Entite *ObjMan::CreateFromDefinition(CEntityType *definition, CPolytope *box, in
         CEntityType *levels[3] = {family, type, definition};
         for (int32_t level = 0; level < 3; ++level)
             for (int32_t kind = 0; kind < kEntitySoundKinds; ++kind)
-                cueLists[level * kEntitySoundKinds + kind] = levels[level] ? &levels[level]->sounds[kind] : nullptr;
+                cueLists[level * kEntitySoundKinds + kind] =
+                    levels[level] ? &levels[level]->sounds[kind] : nullptr;
         cues = cueLists;
     }
 
@@ -595,7 +601,8 @@ void ObjMan::PlaceDoors(const CObjList *entries, int32_t area) {
         uint32_t angle = kDefaultDoorAngle;
         if (!decMan || !decMan->GetModuleDoorAngle(entity->Mod(), angle))
             angle = kDefaultDoorAngle;
-        lists[kListDoorRecords].Insert(new CDoor(entry->id, entity, entry->zoneId, static_cast<int32_t>(angle),
-                                                 entry->openAtStart, entry->locked, entry->flags));
+        lists[kListDoorRecords].Insert(new CDoor(entry->id, entity, entry->zoneId,
+                                                 static_cast<int32_t>(angle), entry->openAtStart,
+                                                 entry->locked, entry->flags));
     }
 }

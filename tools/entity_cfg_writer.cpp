@@ -23,8 +23,8 @@ public:
                                                  "SyncSound"};
         if (s.kind < 0 || s.kind > 4)
             return;
-        std::string line = std::string(kKeywords[s.kind]) + (s.emulated ? "_E" : "") + " " +
-                           std::to_string(s.voiceId);
+        std::string line =
+            std::string(kKeywords[s.kind]) + (s.emulated ? "_E" : "") + " " + std::to_string(s.voiceId);
         if (s.kind >= 2)
             line += " \"" + s.state + "\"";
         line += " \"" + s.sound + "\" " + std::to_string(s.volume) + " " + std::to_string(s.probability);

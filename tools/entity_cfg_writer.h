@@ -35,8 +35,8 @@ struct EntityCfgType {
     std::string name;
     int32_t id = -1;
     std::string family; // empty: an orphan family
-    int32_t taille = -1, radius = -1, rotation = -1, rotationC = -1, flags = -1, shade = -1,
-            shadow = -1, soft = -1;
+    int32_t taille = -1, radius = -1, rotation = -1, rotationC = -1, flags = -1, shade = -1, shadow = -1,
+            soft = -1;
     std::string automaton, animation, icon;
     std::vector<EntityCfgSound> sounds;
 };

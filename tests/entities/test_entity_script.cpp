@@ -202,7 +202,8 @@ class EntityScriptSyntax : public EntityScriptTest, public ::testing::WithParamI
 
 TEST_P(EntityScriptSyntax, IsFatalWithTheLineNumber) {
     const std::string message = FatalText([&] { Load(GetParam().text); });
-    EXPECT_EQ(message, "Script entites,\n\n[ligne " + std::to_string(GetParam().line) + "]: Erreur de syntaxe.");
+    EXPECT_EQ(message,
+              "Script entites,\n\n[ligne " + std::to_string(GetParam().line) + "]: Erreur de syntaxe.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,8 +256,8 @@ TEST_F(EntityScriptTest, SoundLinesAreCountedAndReadByKind) {
     EXPECT_EQ(reader_->CountSoundLines(ES_TYPE, 0, 0), 2);
     EXPECT_EQ(reader_->CountSoundLines(ES_TYPE, 4, 0), 1);
     EXPECT_EQ(reader_->CountSoundLines(ES_TYPE, 2, 0), 0);
-    EXPECT_EQ(reader_->CountSoundLines(ES_TYPE, 0, 1), 0);     // no such record
-    EXPECT_EQ(reader_->CountSoundLines(ES_VFX, 0, 0), 0);      // not a sound section
+    EXPECT_EQ(reader_->CountSoundLines(ES_TYPE, 0, 1), 0);      // no such record
+    EXPECT_EQ(reader_->CountSoundLines(ES_VFX, 0, 0), 0);       // not a sound section
     EXPECT_EQ(reader_->CountSoundLines(ES_SQUELETTE, 0, 0), 0); // no families
 
     auto *record = static_cast<CEntityScriptRecord *>(reader_->sections[ES_TYPE].GetHead());
@@ -268,15 +269,16 @@ TEST_F(EntityScriptTest, SoundLinesAreCountedAndReadByKind) {
     EXPECT_EQ(volume, 80);
     EXPECT_EQ(probability, 30);
     EXPECT_EQ(period, 5);
-    EXPECT_TRUE(
-        CEntityScriptReader::GetSyncSound(record, 0, voice, state, sound, volume, probability, atStart, loop));
+    EXPECT_TRUE(CEntityScriptReader::GetSyncSound(record, 0, voice, state, sound, volume, probability,
+                                                  atStart, loop));
     EXPECT_EQ(voice, 5);
     EXPECT_STREQ(state.Text(), "court");
     EXPECT_STREQ(sound.Text(), "pas.wav");
     EXPECT_EQ(atStart, 1);
     EXPECT_EQ(loop, 1);
     // A line that is not there: numbers -1, texts empty, still true.
-    EXPECT_TRUE(CEntityScriptReader::GetStatSound(record, 0, voice, state, sound, volume, probability, period));
+    EXPECT_TRUE(
+        CEntityScriptReader::GetStatSound(record, 0, voice, state, sound, volume, probability, period));
     EXPECT_EQ(voice, -1);
     EXPECT_TRUE(sound.IsEmpty());
     EXPECT_EQ(period, -1);

@@ -117,6 +117,7 @@ tools::EntityCfg Configuration() {
     };
     definition("Heros", 100, "HERO");
     definition("Double", 101, "hero", 100);
+    definition("Seul", 102, "hero", 999); // its alter ego has no definition
     definition("Caisse", 200, "crate");
     definition("Porte", 300, "crate");
     definition("Absent", 500, "absent");
@@ -145,15 +146,17 @@ protected:
             std::filesystem::create_directories(root_.Path() + "/" + folder);
         root_.Put("Decor/Q001.sdc", DecorScript(withDoorAngle));
         ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Modules/room.db", ModuleModel(), error)) << error;
-        ASSERT_TRUE(tools::WriteEntityCfg(root_.Path() + "/Objets/Entite.cfg", Configuration(), error)) << error;
+        ASSERT_TRUE(tools::WriteEntityCfg(root_.Path() + "/Objets/Entite.cfg", Configuration(), error))
+            << error;
         ASSERT_TRUE(tools::WriteAutoEvents(root_.Path() + "/Objets/events.txt", {"Ouvre", "Ferme"}, error))
             << error;
-        ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Mesh/crate.db", tools::DemoCrateModel(), error));
+        ASSERT_TRUE(
+            tools::WriteDbFile(root_.Path() + "/Objets/Mesh/crate.db", tools::DemoCrateModel(), error));
         ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Mesh/hero.db", tools::DemoHeroModel(), error));
-        ASSERT_TRUE(
-            tools::WriteDbFile(root_.Path() + "/Objets/Anim/pause.db", tools::DemoHeroAnimation("pause"), error));
-        ASSERT_TRUE(
-            tools::WriteDbFile(root_.Path() + "/Objets/Anim/walk.db", tools::DemoHeroAnimation("walk"), error));
+        ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Anim/pause.db",
+                                       tools::DemoHeroAnimation("pause"), error));
+        ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Anim/walk.db",
+                                       tools::DemoHeroAnimation("walk"), error));
         root_.Put("Objets/Auto/hero.aut", tools::DemoHeroAutomaton());
     }
 
@@ -205,7 +208,7 @@ TEST_F(ObjManPlaceTest, DefinitionsGiveFoldersUnitFamiliesTypesAndEntityDefiniti
 
     // The type of an unknown family and the definition of an unknown type are left out.
     EXPECT_EQ(objMan_->types.GetCount(), 3);
-    EXPECT_EQ(objMan_->definitions.GetCount(), 5);
+    EXPECT_EQ(objMan_->definitions.GetCount(), 6);
     auto *hero = static_cast<CEntityType *>(objMan_->types.FindById(10));
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->parentId, 1);
@@ -342,8 +345,8 @@ TEST_F(ObjManPlaceTest, AddPersoFallsBackToTheFirstBoxAndFailsWithoutAnyBox) {
     ASSERT_TRUE(noArea.LoadDefinitions());
     ClearBoxes();
     EXPECT_FALSE(noArea.AddPerso(100, 2, 1, -1));
-    EXPECT_EQ(Boxes(),
-              "[Warning] Perso #100 :\nboite de position #2 inexistante\net aucune autre boite valide trouvée...\n");
+    EXPECT_EQ(Boxes(), "[Warning] Perso #100 :\nboite de position #2 inexistante\net aucune autre boite "
+                       "valide trouvée...\n");
     EXPECT_EQ(noArea.lists[kListCharacters].GetCount(), 0);
 }
 
@@ -364,6 +367,19 @@ TEST_F(ObjManPlaceTest, AlterEgoIsCreatedBesideTheCharacterWithTheSameId) {
     EXPECT_TRUE(objMan_->RemoveEntity(kListCharacters, 101));
     EXPECT_EQ(List(kListAlterEgos).GetCount(), 0);
     EXPECT_FALSE(objMan_->RemoveEntity(kListCharacters, 101));
+}
+
+TEST_F(ObjManPlaceTest, AlterEgoThatCannotBeCreatedIsFatal) {
+    Start();
+    std::string message;
+    try {
+        objMan_->AddPerso(102, 2, area_, -1);
+    } catch (const std::domain_error &e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "ObjMan: impossible de charger entit\xE9 alter ego #999 de 'Seul'");
+    EXPECT_EQ(List(kListCharacters).GetCount(), 0);
+    EXPECT_EQ(List(kListAlterEgos).GetCount(), 0);
 }
 
 TEST_F(ObjManPlaceTest, AlterEgoStandsInForTheNewCharacterNotAnOlderOneWithTheSameId) {
