@@ -1,11 +1,14 @@
 #include "framework/ini_file.h"
 #include "tools/commands.h"
+#include "tools/demo_decor.h"
 #include "tools/mkdemo.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -74,6 +77,23 @@ TEST_F(MkDemo, CreatesEveryFolderTheSettingsName) {
     EXPECT_STREQ(type, "full");
 }
 
+TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    const fs::path root = install_;
+    std::ifstream script(root / Setting("Paths", "Script Decor") / "Q001.sdc", std::ios::binary);
+    std::stringstream text;
+    text << script.rdbuf();
+    EXPECT_EQ(text.str(), tools::DemoDecorScript());
+    const fs::path modules = root / Setting("Paths", "Modules Decor");
+    for (const fs::path &file : {modules / "hall.db", modules / "hall.smc", modules / "Sound" / "wind.wav",
+                                 modules / "Sound" / "drip.wav"}) {
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_GT(fs::file_size(file), 0u) << file;
+        EXPECT_LT(fs::file_size(file), 16u * 1024u) << file;
+    }
+}
+
 TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
     ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
     fs::path archive = fs::path(install_) / "TBO_DD.BF";
@@ -84,6 +104,9 @@ TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
     Output cat = Run({"bf", "cat", archive.string(), "Locale\\english\\locale.ini"});
     EXPECT_EQ(cat.code, 0) << cat.err;
     EXPECT_NE(cat.out.find("[Language]"), std::string::npos);
+    Output decor = Run({"bf", "cat", archive.string(), "Decor\\Q001.sdc"});
+    EXPECT_EQ(decor.code, 0) << decor.err;
+    EXPECT_NE(decor.out.find("FILE \"hall\""), std::string::npos);
     // Only the archive and the two on-disk folders remain at the root.
     int entries = 0;
     for (const auto &e : fs::directory_iterator(install_)) {
