@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "tools/db_writer.h"
 #include "world/dec_man.h"
+#include "world/door.h"
 #include "world/polytope.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ Vec3 WorldPosition(CFrame3D *frame) {
 }
 
 // Landscape 1: landscape area 1 with modules 1 (entry box 1, an exit to interior area 2 and a
-// module exit to entry box 2, both inactive at first) and 2 (entry box 2); interior area 2 with
+// module exit to entry box 2, both inactive at first, and game trigger 9) and 2 (entry box 2); interior area 2 with
 // one module (entry box 7, away from the origin).
 const char *const kScript = "SCRIPT_DECOR\n"
                             "SECTION IN\n"
@@ -78,6 +79,7 @@ const char *const kScript = "SCRIPT_DECOR\n"
                             "IN 1 1 0\n"
                             "TOZI 4 1 2 7 0\n"
                             "TODEC 5 2 2 0 0\n"
+                            "TRIG 9 3 1\n"
                             "[mod, 2]\n"
                             "FILE \"plain\"\n"
                             "IN 2 1 0\n"
@@ -100,8 +102,8 @@ DbNode Node(const char *name, const Vec3 &position) {
     return node;
 }
 
-// A box at the position; with triggers, T01 and T02 have no volume of their own, so they hold
-// every point (they are switched on by the tests that want them).
+// A box at the position; with triggers, T01 to T03 have no volume of their own, so they hold
+// every point (the exits are switched on by the tests that want them).
 tools::DbFile Module(const Vec3 &boxPosition, bool withTriggers) {
     tools::DbFile file;
     DbCamera camera;
@@ -112,6 +114,7 @@ tools::DbFile Module(const Vec3 &boxPosition, bool withTriggers) {
     if (withTriggers) {
         file.nodes.push_back({"T01", 11, Node("T01", Vec3(0, 0, 0))});
         file.nodes.push_back({"T02", 11, Node("T02", Vec3(0, 0, 0))});
+        file.nodes.push_back({"T03", 11, Node("T03", Vec3(0, 0, 0))});
     }
     return file;
 }
@@ -374,6 +377,71 @@ TEST_F(ObjManTest, DoorEntitiesIgnoreModuleExits) {
     ASSERT_TRUE(dec_.EnableExitToModuleTrigger(5, true));
     EXPECT_EQ(objMan_->Update(door), 0);
     EXPECT_EQ(door->Mod(), 1);
+}
+
+// ---- the door request ----
+
+class ObjManDoorTest : public ObjManTest {
+protected:
+    void SetUp() override {
+        ObjManTest::SetUp();
+        hero_ = EnterLandscapeWithPlayer();
+        doorEntity_ = Add(kListDoorEntities, "Porte", 20, 1, 1);
+        // The hero looks along -z; its approach zone is game trigger 9.
+        doorEntity_->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, -100));
+        door_ = new CDoor(3, doorEntity_, 9, 40, 0, 0, 0);
+        objMan_->lists[kListDoorRecords].Insert(door_);
+    }
+
+    TestEntity *hero_ = nullptr;
+    TestEntity *doorEntity_ = nullptr;
+    CDoor *door_ = nullptr;
+};
+
+TEST_F(ObjManDoorTest, FacingAClosedDoorInItsZoneQueuesTheGestureThenItsEndOpensTheDoor) {
+    objMan_->DoorInFront(hero_);
+    EXPECT_EQ(QueuedEvents(*hero_), (std::vector<int32_t>{19}));
+    EXPECT_EQ(objMan_->pendingDoor, door_);
+
+    EXPECT_TRUE(objMan_->OnDoorGesture());
+    EXPECT_EQ(objMan_->pendingDoor, nullptr);
+    EXPECT_EQ(QueuedEvents(*doorEntity_), (std::vector<int32_t>{kDoorEventOpen}));
+    // This door entity has no automaton: the door switches without waiting for an animation.
+    EXPECT_EQ(door_->open, 1);
+    // Nothing pending: nothing opens.
+    EXPECT_TRUE(objMan_->OnDoorGesture());
+    EXPECT_EQ(QueuedEvents(*doorEntity_).size(), 1u);
+}
+
+TEST_F(ObjManDoorTest, ADoorBehindTheCharacterOrLockedOrMovingIsLeftAlone) {
+    doorEntity_->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(0, -80, 100));
+    objMan_->DoorInFront(hero_);
+    EXPECT_EQ(hero_->eventQueue.GetCount(), 0);
+
+    // Straight ahead but higher up: the test is made level.
+    doorEntity_->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(10, -80, -100));
+    door_->locked = 1;
+    objMan_->DoorInFront(hero_);
+    EXPECT_EQ(hero_->eventQueue.GetCount(), 0);
+    door_->locked = 0;
+    door_->moving = 2;
+    objMan_->DoorInFront(hero_);
+    EXPECT_EQ(hero_->eventQueue.GetCount(), 0);
+    door_->moving = 0;
+    objMan_->DoorInFront(hero_);
+    EXPECT_EQ(hero_->eventQueue.GetCount(), 1);
+    EXPECT_EQ(objMan_->pendingDoor, door_);
+}
+
+TEST_F(ObjManDoorTest, DistancesNeedBothEntitiesActiveInOneModule) {
+    float distance = 0.0f;
+    EXPECT_TRUE(objMan_->GetDistance(1, 20, distance));
+    EXPECT_FLOAT_EQ(distance, 100.0f);
+    EXPECT_TRUE(objMan_->IsNearAndFacing(1, 20, 150.0f));
+    EXPECT_FALSE(objMan_->IsNearAndFacing(1, 20, 50.0f));
+    doorEntity_->SetModule(2);
+    EXPECT_FALSE(objMan_->GetDistance(1, 20, distance));
+    EXPECT_FALSE(objMan_->IsFacing(1, 20, 40.0f, true));
 }
 
 // ---- save and restore ----
