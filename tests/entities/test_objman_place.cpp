@@ -369,6 +369,17 @@ TEST_F(ObjManPlaceTest, AlterEgoIsCreatedBesideTheCharacterWithTheSameId) {
     EXPECT_FALSE(objMan_->RemoveEntity(kListCharacters, 101));
 }
 
+TEST_F(ObjManPlaceTest, AlterEgoOfAnEntityWithoutABoxGoesToTheFirstBox) {
+    Start();
+    std::unique_ptr<Entite> loose(objMan_->CreateEntity(101, nullptr, area_, -1));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->Mod(), -1);
+    ASSERT_EQ(List(kListAlterEgos).GetCount(), 1);
+    EXPECT_EQ(Head(kListAlterEgos)->Mod(), 4);
+    EXPECT_EQ(Head(kListAlterEgos)->id, 101);
+    objMan_->DestroyEntity(loose.release());
+}
+
 TEST_F(ObjManPlaceTest, AlterEgoThatCannotBeCreatedIsFatal) {
     Start();
     std::string message;
