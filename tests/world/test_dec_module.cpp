@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -457,6 +458,30 @@ TEST_F(DecModuleLoad, EmulatedThreeDimensionalSoundTakesTheEmulatedLines) {
     float minimum = 0.0f, maximum = 0.0f;
     ASSERT_TRUE(m->GetSoundDistances(minimum, maximum));
     EXPECT_FLOAT_EQ(maximum, 96.0f);
+}
+
+} // namespace
+
+#include "framework/random.h"
+
+namespace {
+
+// The draw that the next ACT line of a load will make from the generator seeded with 1000, in
+// percent as loading rounds it.
+int32_t DrawAfterSeed1000() {
+    EngineSrand(1000);
+    return static_cast<int32_t>(static_cast<float>(EngineRand()) / 32767.0f * 100.0f);
+}
+
+TEST_F(DecModuleLoad, AnActiveObjectIsKeptOnlyWhenItsChanceReachesTheDraw) {
+    const int32_t draw = DrawAfterSeed1000();
+    ASSERT_GT(draw, 0);
+    for (const auto &[chance, kept] :
+         {std::pair<int32_t, int32_t>{0, 0}, {draw - 1, 0}, {draw, 1}, {100, 1}}) {
+        EngineSrand(1000);
+        auto m = Load("IN 10 1 0\nACT 3 \"rat\" 2 \"prog\" " + std::to_string(chance) + "\n");
+        EXPECT_EQ(m->activeObjects.GetCount(), kept) << "chance " << chance;
+    }
 }
 
 } // namespace
