@@ -1,5 +1,6 @@
 #include "world/dec_man.h"
 
+#include "entities/entite.h"
 #include "framework/clock.h"
 #include "framework/save_archive.h"
 #include "geometry/frame.h"
@@ -133,7 +134,8 @@ private:
 
 class ExitRecord : public CAreaExitListener {
 public:
-    ExitRecord(const std::string &label, int32_t filter) : CAreaExitListener(0, nullptr, true, filter), label_(label) {}
+    ExitRecord(const std::string &label, int32_t filter)
+        : CAreaExitListener(0, nullptr, true, filter), label_(label) {}
     void Call(int32_t destination, bool toLandscape, void *) override {
         gCalls.push_back(label_ + ":" + std::to_string(destination) + (toLandscape ? ",land" : ",zi"));
     }
@@ -145,7 +147,9 @@ private:
 class TriggerRecord : public CTriggerListener {
 public:
     explicit TriggerRecord(bool permanent) : CTriggerListener(0, nullptr, permanent) {}
-    void Call(int32_t targetBox, void *) override { gCalls.push_back("trigger:" + std::to_string(targetBox)); }
+    void Call(int32_t targetBox, void *) override {
+        gCalls.push_back("trigger:" + std::to_string(targetBox));
+    }
 };
 
 CExitTrigger *NewExit(int32_t id, int32_t targetArea, int32_t targetBox) {
@@ -176,7 +180,8 @@ protected:
 
     void PutModel(const std::string &name, const tools::DbFile &file) {
         std::string error;
-        ASSERT_TRUE(tools::WriteDbFile((fs::path(root_.Path()) / "Decor" / (name + ".db")).string(), file, error))
+        ASSERT_TRUE(
+            tools::WriteDbFile((fs::path(root_.Path()) / "Decor" / (name + ".db")).string(), file, error))
             << error;
     }
     int32_t ModuleId() const {
@@ -211,36 +216,35 @@ TEST_P(TransitionErrorTest, IsFatalWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     DecMan, TransitionErrorTest,
-    ::testing::Values(
-        TransitionError{"MissingInteriorArea",
-                        [](CDecMan &d) {
-                            int32_t box = 0;
-                            d.ExitToZI(9, -1, box);
-                        },
-                        "CDecMan::ExitToZI():\nZI destination (#9) inexistante..."},
-        TransitionError{"MissingInteriorEntry",
-                        [](CDecMan &d) {
-                            int32_t box = 0;
-                            d.ExitToZI(5, 7, box);
-                        },
-                        "Sortie vers ZI #5:\nentr\xE9"
-                        "e #7 dans ZI dest inexistante..."},
-        TransitionError{"MissingLandscapeEntry",
-                        [](CDecMan &d) {
-                            int32_t box = 0;
-                            d.ExitToLandscape(1, 9, box);
-                        },
-                        "Boite entr\xE9"
-                        "e #9 dans landscape #1 inexistante..."},
-        TransitionError{"MissingReturnEntry",
-                        [](CDecMan &d) {
-                            int32_t box = 0;
-                            d.ExitToZI(5, -1, box);
-                            std::unique_ptr<CExitTrigger> back(NewExit(4, 0, 9));
-                            d.ReturnToLandscape(back.get(), box);
-                        },
-                        "Retour landscape #4:\nentr\xE9"
-                        "e #9 dans dest inexistante..."}),
+    ::testing::Values(TransitionError{"MissingInteriorArea",
+                                      [](CDecMan &d) {
+                                          int32_t box = 0;
+                                          d.ExitToZI(9, -1, box);
+                                      },
+                                      "CDecMan::ExitToZI():\nZI destination (#9) inexistante..."},
+                      TransitionError{"MissingInteriorEntry",
+                                      [](CDecMan &d) {
+                                          int32_t box = 0;
+                                          d.ExitToZI(5, 7, box);
+                                      },
+                                      "Sortie vers ZI #5:\nentr\xE9"
+                                      "e #7 dans ZI dest inexistante..."},
+                      TransitionError{"MissingLandscapeEntry",
+                                      [](CDecMan &d) {
+                                          int32_t box = 0;
+                                          d.ExitToLandscape(1, 9, box);
+                                      },
+                                      "Boite entr\xE9"
+                                      "e #9 dans landscape #1 inexistante..."},
+                      TransitionError{"MissingReturnEntry",
+                                      [](CDecMan &d) {
+                                          int32_t box = 0;
+                                          d.ExitToZI(5, -1, box);
+                                          std::unique_ptr<CExitTrigger> back(NewExit(4, 0, 9));
+                                          d.ReturnToLandscape(back.get(), box);
+                                      },
+                                      "Retour landscape #4:\nentr\xE9"
+                                      "e #9 dans dest inexistante..."}),
     [](const ::testing::TestParamInfo<TransitionError> &info) { return std::string(info.param.name); });
 
 TEST_F(DecManTest, AKeptAreaReenteredByExitToZIIsTheSameObjectWithItsTriggerStates) {
@@ -502,6 +506,24 @@ TEST_F(DecManTest, QueriesForwardToTheCurrentAreasModules) {
     ASSERT_NE(sets, nullptr);
     EXPECT_EQ(sets->GetCount(), 2);
     EXPECT_TRUE(dec_.ClearColGroups());
+}
+
+TEST_F(DecManTest, TriggerSearchesLookInTheEntitysModuleOnly) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, false));
+    ASSERT_TRUE(dec_.EnterArea(5, false, false));
+    dec_.SelectModule(1);
+    // The exit's volume has no planes: it holds every active position.
+    Entite inHall(&dec_, "walker", 30, nullptr, nullptr, 5, 1, 100, 0.0f, 0.0f, 0.0f, 0, 0);
+    Entite inRoom(&dec_, "walker", 31, nullptr, nullptr, 5, 2, 100, 0.0f, 0.0f, 0.0f, 0, 0);
+    CExitTrigger *exit = dec_.FindExitToZITriggerAt(&inHall);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->id, 1);
+    EXPECT_EQ(exit->targetArea, 6);
+    EXPECT_EQ(dec_.FindExitToZITriggerAt(&inRoom), nullptr);
+    EXPECT_EQ(dec_.FindExitToModuleTriggerAt(&inHall), nullptr);
+    EXPECT_EQ(dec_.FindTeleportTriggerAt(&inHall), nullptr);
+    ASSERT_TRUE(dec_.EnableExitToZITrigger(1, false));
+    EXPECT_EQ(dec_.FindExitToZITriggerAt(&inHall), nullptr);
 }
 
 TEST_F(DecManTest, RegionAndIconComeFromTheInteriorSectionElseTheLandscapeSection) {
