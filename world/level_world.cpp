@@ -1,0 +1,508 @@
+#include "world/level_world.h"
+
+#include "entities/entite.h"
+#include "entities/objman.h"
+#include "framework/clock.h"
+#include "framework/save_archive.h"
+#include "geometry/camera.h"
+#include "gfx2d/surface.h"
+#include "gfx2d/surface_convert.h"
+#include "media/sound_front.h"
+#include "platform/display_format.h"
+#include "platform/display_window.h"
+#include "platform/input_state.h"
+#include "scene3d/scene3d.h"
+#include "warp/warp_view.h"
+#include "world/dec_man.h"
+#include "world/polytope.h"
+#include "world/tracker.h"
+
+#include <cstring>
+
+namespace {
+// The world's listeners on the decor manager: they render the view of the moment into a snapshot.
+class CAreaExitSnapshotListener : public CAreaExitListener {
+public:
+    explicit CAreaExitSnapshotListener(CLevelWorld *world) : CAreaExitListener(500, world, true, -1) {}
+    void Call(int32_t, bool, void *ownerObject) override {
+        static_cast<CLevelWorld *>(ownerObject)->TakeAreaExitSnapshot();
+    }
+};
+
+class CTriggerSnapshotListener : public CTriggerListener {
+public:
+    explicit CTriggerSnapshotListener(CLevelWorld *world) : CTriggerListener(0, world, true) {}
+    void Call(int32_t, void *ownerObject) override {
+        static_cast<CLevelWorld *>(ownerObject)->TakeTriggerSnapshot();
+    }
+};
+
+// The entity clock is reset before a landscape or area entry so that loading time is not game
+// time, and stays frozen while the entry runs.
+class CClockPause {
+public:
+    explicit CClockPause(ObjMan *manager, bool reset) : manager_(manager) {
+        if (reset) {
+            manager_->pausedElapsed = 0.0;
+            manager_->lastTime = GetClockSeconds();
+        }
+        manager_->PauseClock();
+    }
+    ~CClockPause() { manager_->ResumeClock(); }
+    CClockPause(const CClockPause &) = delete;
+    CClockPause &operator=(const CClockPause &) = delete;
+
+private:
+    ObjMan *manager_;
+};
+
+bool KeyHeld(int32_t keyIndex) { return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0; }
+
+void SetRolloffOfCurrentModule(CDecMan *decMan) {
+    float rolloff = 0.0f;
+    decMan->GetModuleRolloff(rolloff);
+    SetSoundRolloff(rolloff, false);
+}
+} // namespace
+
+CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorModuleFolderText,
+                         const char *objectsFolderText, const char *warpsFolderText, const char *soundFolderText,
+                         const char *automatonScript, int32_t sceneOptionValue, uint8_t warpOptionAValue,
+                         uint8_t warpOptionBValue)
+    : objectsFolder(objectsFolderText), decorScriptFolder(decorScriptFolderText),
+      decorModuleFolder(decorModuleFolderText), soundFolder(soundFolderText), warpsFolder(warpsFolderText),
+      sceneOption(sceneOptionValue), warpOptionA(warpOptionAValue), warpOptionB(warpOptionBValue) {
+    decMan = new CDecMan(decorScriptFolder.Text(), decorModuleFolder.Text());
+    objMan = new ObjMan(objectsFolder.Text(), decMan, automatonScript);
+}
+
+CLevelWorld::~CLevelWorld() {
+    delete scene;
+    delete warpView;
+    delete objMan;
+    delete decMan;
+    delete areaExitSnapshot;
+    delete frameSnapshot;
+    delete triggerSnapshot;
+    delete tracker;
+    timers.Clear();
+}
+
+bool CLevelWorld::Init() {
+    if (!objMan->LoadDefinitions())
+        return false;
+    scene = new CScene3D(objMan, decMan, sceneOption);
+    // The filter option is only worth its cost where the warp is drawn in software beside a 3D
+    // device and the processor has SSE2.
+    const bool filterable = SoftwareWarp && !Software3D && (gProcessorFeatures & (1u << 26)) != 0;
+    warpView = new CWarpView(warpsFolder.Text(), scene->depthFormat, warpOptionA, filterable ? warpOptionB : 0,
+                             nullptr, 512, 512);
+    scene->SetWarpView(warpView);
+    return true;
+}
+
+bool CLevelWorld::LoadLandscape(int32_t landscape, bool enterFirstArea) {
+    CClockPause pause(objMan, true);
+    if (!decMan->LoadLandscape(landscape, enterFirstArea))
+        return false;
+    return !enterFirstArea || SetUpArea();
+}
+
+bool CLevelWorld::EnterArea(int32_t area, bool keep, bool keepPrevious) {
+    CClockPause pause(objMan, true);
+    if (!decMan->EnterArea(area, keep, keepPrevious) || !SetUpArea())
+        return false;
+    SetRolloffOfCurrentModule(decMan);
+    return true;
+}
+
+void CLevelWorld::GiveCameraSetsToTracker() {
+    CObjList *sets = decMan->BuildCameraSets();
+    if (tracker) {
+        tracker->SetCameraSets(sets);
+        return;
+    }
+    tracker = new Tracker(sets, warpView, DisplayWindow.GetWidth(), DisplayWindow.GetHeight());
+}
+
+void CLevelWorld::PlaceAreaObjects() {
+    int32_t areaId = -1;
+    decMan->GetCurrentAreaId(areaId);
+    objMan->PlaceDecorObjects(decMan->GetFixedDecorObjects(), decMan->GetDecorObjects(), areaId);
+    objMan->PlaceActiveObjects(decMan->GetActiveObjects(), areaId);
+    objMan->PlaceDoors(decMan->GetDoors(), areaId);
+}
+
+bool CLevelWorld::SetUpArea() {
+    int32_t areaId = -1;
+    if (!decMan->GetCurrentAreaId(areaId))
+        return false;
+    GiveCameraSetsToTracker();
+    PlaceAreaObjects();
+    return true;
+}
+
+void CLevelWorld::SwitchToCurrentModule() {
+    int32_t module = -1;
+    if (!decMan->GetCurrentModuleId(module))
+        return;
+    if (warpView)
+        warpView->ClearCache();
+    tracker->SetModule(module);
+    tracker->currentCamera = nullptr;
+    tracker->currentZone = nullptr;
+    SetRolloffOfCurrentModule(decMan);
+}
+
+void CLevelWorld::PostArrowKeys() {
+    Entite *player = objMan->GetPlayer();
+    if (!player || player->Lock[0] != 0 || player->Lock[1] != 0)
+        return;
+    if (KeyHeld(kKeyIndexUp))
+        objMan->PostEvent(runFlag ? kMoveRun : kMoveWalk, -1);
+    else if (KeyHeld(kKeyIndexDown))
+        objMan->PostEvent(kMoveBack, -1);
+    if (KeyHeld(kKeyIndexRight))
+        objMan->PostEvent(kMoveTurnRight, -1);
+    else if (KeyHeld(kKeyIndexLeft))
+        objMan->PostEvent(kMoveTurnLeft, -1);
+}
+
+int32_t CLevelWorld::Update() {
+    if (!tracker)
+        return 0;
+    areaChanged = 0;
+    decMan->Update();
+    PostArrowKeys();
+    if (doorRequest) {
+        doorRequest = 0;
+        if (!objMan->IsLocked(-1))
+            objMan->DoorInFront(objMan->GetPlayer());
+    }
+
+    const int32_t rc = objMan->Update(tracker->GetTarget());
+    if (rc == -1)
+        return -1;
+    if (rc == 1) {
+        tracker->SetCameraSets(decMan->BuildCameraSets());
+        tracker->SetTarget(objMan->GetPlayer());
+        PlaceAreaObjects();
+        areaChanged = 1;
+    }
+    if (rc == 1 || rc == 2)
+        SwitchToCurrentModule();
+
+    objMan->PauseClock();
+    if (!tracker->Update()) {
+        objMan->ResumeClock();
+        return -1;
+    }
+    if (tracker->currentCamera)
+        SetSoundListenerFrame(tracker->currentCamera->view.frame, false);
+    objMan->ResumeClock();
+
+    UpdateSoundStreams();
+    if (warpView && !warpView->Update())
+        return -1;
+    return rc;
+}
+
+void CLevelWorld::Render(CSurfaceDesc *target, CSurfaceDesc *second, int32_t flag) {
+    if (!tracker)
+        return;
+    lastTarget = target;
+    lastSecond = second;
+    if (!tracker->currentCamera) {
+        CommitSound3D();
+        return;
+    }
+    scene->Render(tracker->currentCamera, target, second, flag);
+    CommitSound3D();
+    if (frameSnapshotExists && frameSnapshotRequested && target) {
+        ConvertSurface(*frameSnapshot, *target);
+        frameSnapshotRequested = 0;
+    }
+}
+
+void CLevelWorld::RenderSoftware(CSurfaceDesc *surface, CSurfaceDesc *second, int32_t flag) {
+    if (tracker && tracker->currentCamera && scene)
+        scene->RenderSoftware(tracker->currentCamera, surface, second, flag);
+    if (frameSnapshotExists && frameSnapshotRequested && surface) {
+        ConvertSurface(*frameSnapshot, *surface);
+        frameSnapshotRequested = 0;
+    }
+}
+
+CMipSurface *CLevelWorld::NewSnapshotSurface() const {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    GetViewport(x, y, width, height);
+    auto *surface = new CMipSurface();
+    if (width > 0 && height > 0)
+        surface->Create(width, height, ScreenFormat, 0, 1);
+    return surface;
+}
+
+void CLevelWorld::RenderInto(CMipSurface *snapshot, bool softwarePass) {
+    if (!snapshot)
+        return;
+    if (softwarePass) {
+        RenderSoftware(snapshot, nullptr, 0);
+        return;
+    }
+    Render(lastTarget, lastSecond, 0);
+    if (lastTarget)
+        ConvertSurface(*snapshot, *lastTarget);
+}
+
+bool CLevelWorld::CreateAreaExitSnapshot(bool softwarePass) {
+    if (areaExitSnapshotExists)
+        return true;
+    areaExitSnapshot = NewSnapshotSurface();
+    areaExitSnapshotExists = 1;
+    areaExitSoftwarePass = softwarePass ? 1 : 0;
+    decMan->AddAreaExitListener(new CAreaExitSnapshotListener(this));
+    return true;
+}
+
+bool CLevelWorld::CreateFrameSnapshot() {
+    if (frameSnapshotExists)
+        return true;
+    frameSnapshot = NewSnapshotSurface();
+    frameSnapshotExists = 1;
+    return true;
+}
+
+bool CLevelWorld::CreateTriggerSnapshot(bool softwarePass) {
+    if (triggerSnapshotExists)
+        return true;
+    triggerSnapshot = NewSnapshotSurface();
+    triggerSnapshotExists = 1;
+    triggerSoftwarePass = softwarePass ? 1 : 0;
+    decMan->AddTriggerListener(new CTriggerSnapshotListener(this));
+    return true;
+}
+
+void CLevelWorld::TakeAreaExitSnapshot() { RenderInto(areaExitSnapshot, areaExitSoftwarePass != 0); }
+
+void CLevelWorld::TakeTriggerSnapshot() { RenderInto(triggerSnapshot, triggerSoftwarePass != 0); }
+
+void CLevelWorld::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (scene)
+        scene->SetViewport(x, y, width, height);
+}
+
+void CLevelWorld::GetViewport(int32_t &x, int32_t &y, int32_t &width, int32_t &height) const {
+    if (scene)
+        scene->GetViewport(x, y, width, height);
+}
+
+void CLevelWorld::SetProjectionArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (scene)
+        scene->SetProjectionArea(x, y, width, height);
+}
+
+void CLevelWorld::GetProjectionArea(int32_t &x, int32_t &y, int32_t &width, int32_t &height) const {
+    if (scene)
+        scene->GetProjectionArea(x, y, width, height);
+}
+
+bool CLevelWorld::AddShadeRect(int32_t rectId, const CIntRect &rect, int32_t level) {
+    if (!scene)
+        return false;
+    scene->plaques.Insert(new CScenePlaque(rectId, level, rect.left, rect.top, rect.right, rect.bottom));
+    return true;
+}
+
+bool CLevelWorld::RemoveShadeRect(int32_t rectId) {
+    if (!scene)
+        return false;
+    CNamedObject *plaque = scene->plaques.FindById(rectId);
+    if (!plaque)
+        return false;
+    scene->plaques.Remove(plaque);
+    delete plaque;
+    return true;
+}
+
+bool CLevelWorld::GetShadeRect(int32_t rectId, CIntRect &rect) const {
+    if (!scene)
+        return false;
+    auto *plaque = static_cast<CScenePlaque *>(scene->plaques.FindById(rectId));
+    if (!plaque)
+        return false;
+    rect = CIntRect(plaque->x1, plaque->y1, plaque->x2, plaque->y2);
+    return true;
+}
+
+int32_t CLevelWorld::GetPlayerId() const {
+    Entite *player = objMan->GetPlayer();
+    return player ? player->id : -1;
+}
+
+bool CLevelWorld::SetPlayer(int32_t entityId) {
+    int32_t before = -1;
+    if (!decMan->GetCurrentModuleId(before))
+        return false;
+    if (!objMan->MakePlayer(entityId))
+        return false;
+    int32_t after = -1;
+    decMan->GetCurrentModuleId(after);
+    if (after != before && tracker) {
+        if (warpView)
+            warpView->ClearCache();
+        tracker->SetModule(after);
+        tracker->currentCamera = nullptr;
+        tracker->currentZone = nullptr;
+    }
+    return true;
+}
+
+Entite *CLevelWorld::FindAnyEntity(int32_t entityId) const { return objMan->FindEntity(entityId); }
+
+bool CLevelWorld::SetTrackerTarget(int32_t entityId) {
+    Entite *entity = FindAnyEntity(entityId);
+    if (!entity || !tracker)
+        return false;
+    tracker->SetTarget(entity);
+    return true;
+}
+
+bool CLevelWorld::GetTrackerTargetId(int32_t &entityId) const {
+    if (!tracker || !tracker->GetTarget())
+        return false;
+    entityId = tracker->GetTarget()->id;
+    return true;
+}
+
+bool CLevelWorld::GetFirstEntryBoxId(int32_t module, int32_t &boxId) const {
+    CPolytope *box = decMan->FirstEntryBox(module);
+    if (!box)
+        return false;
+    boxId = box->id;
+    return true;
+}
+
+bool CLevelWorld::HoldCamera() { return tracker && tracker->SetCameraLocked(true); }
+bool CLevelWorld::ReleaseCamera() { return tracker && tracker->SetCameraLocked(false); }
+bool CLevelWorld::IsCameraHeld() const { return tracker && tracker->IsCameraLocked(); }
+bool CLevelWorld::FixCameraAim() { return tracker && tracker->SetCameraFixed(true); }
+bool CLevelWorld::ReleaseCameraAim() { return tracker && tracker->SetCameraFixed(false); }
+bool CLevelWorld::IsCameraAimFixed() const { return tracker && tracker->IsCameraFixed(); }
+
+bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
+    if (!tracker)
+        return false;
+    objMan->PauseClock();
+    const bool selected = tracker->SelectCamera(camera, module, aim);
+    objMan->ResumeClock();
+    return selected;
+}
+
+bool CLevelWorld::AimCamera(bool gradual) { return tracker && tracker->AimCamera(gradual); }
+
+bool CLevelWorld::IsCurrentCamera(int32_t cameraId) const {
+    return tracker && tracker->currentCamera && tracker->currentCamera->id == cameraId;
+}
+
+bool CLevelWorld::HasCurrentCamera() const { return tracker && tracker->currentCamera; }
+
+bool CLevelWorld::EnableCamera(int32_t camera, int32_t module) {
+    return tracker && tracker->SetCameraActive(camera, module, true);
+}
+
+bool CLevelWorld::DisableCamera(int32_t camera, int32_t module) {
+    return tracker && tracker->SetCameraActive(camera, module, false);
+}
+
+bool CLevelWorld::IsCurrentCameraZone(int32_t zoneId) const {
+    return tracker && tracker->currentZone && tracker->currentZone->id == zoneId;
+}
+
+bool CLevelWorld::EnableCameraZone(int32_t zone, int32_t module) {
+    if (!decMan->SetCameraZoneActive(zone, true))
+        return false;
+    return !tracker || tracker->SetZoneActive(zone, module, true);
+}
+
+bool CLevelWorld::DisableCameraZone(int32_t zone, int32_t module) {
+    if (!decMan->SetCameraZoneActive(zone, false))
+        return false;
+    return !tracker || tracker->SetZoneActive(zone, module, false);
+}
+
+void CLevelWorld::Pause() {
+    if (paused)
+        return;
+    objMan->PauseClock();
+    paused = 1;
+    for (CNamedObject *timer = timers.GetHead(); timer; timer = timer->next)
+        PauseTimer(timer->id, true);
+}
+
+void CLevelWorld::Resume() {
+    if (!paused)
+        return;
+    objMan->ResumeClock();
+    paused = 0;
+    for (CNamedObject *timer = timers.GetHead(); timer; timer = timer->next)
+        ResumeTimer(timer->id, true);
+}
+
+bool CLevelWorld::Save() {
+    SaveWriteSection("Eng");
+    int32_t targetId = -1;
+    GetTrackerTargetId(targetId);
+    SaveWriteInt("Player", GetPlayerId());
+    SaveWriteInt("Target", targetId);
+    if (decMan && !decMan->Save())
+        return false;
+    if (objMan && !objMan->Save())
+        return false;
+    if (tracker && !tracker->Save())
+        return false;
+    return true;
+}
+
+namespace {
+// Reads one object block of the expected class with its owner's reader, then moves past it.
+template <typename Reader> bool RestoreBlock(const char *expectedClass, Reader read) {
+    CStr className;
+    uint32_t id = 0;
+    if (!SaveNextObject(false, className, id) || std::strcmp(className.Text(), expectedClass) != 0)
+        return false;
+    CSaveReader *reader = SaveArchiveInfo.reader;
+    reader->PushPosition();
+    const bool ok = read();
+    reader->PopPosition();
+    return ok && SaveSkipBlock();
+}
+} // namespace
+
+bool CLevelWorld::Restore() {
+    if (!SaveArchiveInfo.reader || !SaveSeekSection("Eng", false))
+        return false;
+    SaveValue player = 0;
+    SaveValue target = 0;
+    int32_t count = 0;
+    if (!SaveReadKey("Player", "d", &player, count) || !SaveReadKey("Target", "d", &target, count))
+        return false;
+    if (!RestoreBlock("DecMan", [this] { return decMan->Restore(); }))
+        return false;
+    if (!RestoreBlock("ObjMan", [this] { return objMan->Restore(); }))
+        return false;
+    const auto playerId = static_cast<int32_t>(player);
+    objMan->SetModule(playerId, [this] {
+        int32_t module = -1;
+        decMan->GetCurrentModuleId(module);
+        return module;
+    }());
+    SetPlayer(playerId);
+    if (!RestoreBlock("Tracker", [this] { return !tracker || tracker->Restore(); }))
+        return false;
+    Entite *newTarget = FindAnyEntity(static_cast<int32_t>(target));
+    if (!newTarget)
+        newTarget = objMan->GetPlayer();
+    if (newTarget && tracker)
+        tracker->SetTarget(newTarget);
+    return true;
+}
