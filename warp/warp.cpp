@@ -5,10 +5,10 @@
 
 #include <string>
 
-CWarp::CWarp(const char *name, const char *folder, const CPixelFormat &faceFormat, const CPixelFormat &depthFormat,
-             uint32_t width, uint32_t height)
-    : CNamedObject(name, 0, 0), faceFormat(faceFormat), depthFormat(depthFormat), width(width), height(height),
-      folder(folder) {}
+CWarp::CWarp(const char *name, const char *folder, const CPixelFormat &faceFormat,
+             const CPixelFormat &depthFormat, uint32_t width, uint32_t height)
+    : CNamedObject(name, 0, 0), faceFormat(faceFormat), depthFormat(depthFormat), width(width),
+      height(height), folder(folder) {}
 
 bool CWarp::Load() {
     if (state == 3)

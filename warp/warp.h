@@ -20,8 +20,8 @@ class CWarp : public CNamedObject {
 public:
     // Nothing loaded, position zero. The folder text belongs to the warp view and must outlive the
     // warp.
-    CWarp(const char *name, const char *folder, const CPixelFormat &faceFormat, const CPixelFormat &depthFormat,
-          uint32_t width, uint32_t height);
+    CWarp(const char *name, const char *folder, const CPixelFormat &faceFormat,
+          const CPixelFormat &depthFormat, uint32_t width, uint32_t height);
     ~CWarp() override = default;
 
     // True at once when already loaded. Otherwise reads the centre from the depth header of

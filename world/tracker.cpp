@@ -184,8 +184,8 @@ bool Tracker::Update() {
         return true;
 
     const bool keep = currentCamera && currentCamera->IsActive() &&
-                      (currentCamera->locked ||
-                       (currentZone && currentZone->owner == target->Mod() && currentZone->Contains(target->GetFrame())));
+                      (currentCamera->locked || (currentZone && currentZone->owner == target->Mod() &&
+                                                 currentZone->Contains(target->GetFrame())));
     if (!keep) {
         CCameraSet *set = nullptr;
         if (CTriggerPolytope *zone = FindZone(set)) {
@@ -230,8 +230,7 @@ bool Tracker::Update() {
 
 bool Tracker::SelectCamera(int32_t cameraId, int32_t module, bool aim) {
     // Only -1 names the first set here; another negative module is no module.
-    CCameraSet *set = module == -1 ? FindSet(-1)
-                                   : (module < 0 ? nullptr : FindSet(module));
+    CCameraSet *set = module == -1 ? FindSet(-1) : (module < 0 ? nullptr : FindSet(module));
     if (!set)
         return false;
     GCamera *camera = CameraOf(set, cameraId);

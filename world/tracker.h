@@ -70,9 +70,9 @@ public:
     float blendFactor = 0.0f;
     Entite *target = nullptr; // not owned
     CObjList *cameraSets = nullptr;
-    GCamera *currentCamera = nullptr;         // owned by its set
-    CTriggerPolytope *currentZone = nullptr;  // owned by its set
-    CWarpView *warpView = nullptr;            // not owned
+    GCamera *currentCamera = nullptr;        // owned by its set
+    CTriggerPolytope *currentZone = nullptr; // owned by its set
+    CWarpView *warpView = nullptr;           // not owned
     CCameraSet *currentSet = nullptr;
     int32_t currentModule = -1;
     int32_t width = 0;
