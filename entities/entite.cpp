@@ -237,7 +237,8 @@ bool Entite::Setup(CObjList **cueLists, const char *automatonName, const char *a
 
     if (automatonName) {
         animationId = id + 3000;
-        automaton = new CAutomaton(automatonName, automatonFolder ? automatonFolder : "", animationId, eventNames);
+        automaton =
+            new CAutomaton(automatonName, automatonFolder ? automatonFolder : "", animationId, eventNames);
         if (!automaton->Load(library, HasBones())) {
             delete automaton;
             automaton = nullptr;
@@ -641,7 +642,8 @@ bool Entite::Restore() {
         Pulse = values[0] ? 1 : 0;
     CFrame3D *world = CFrame3D::WorldFrame();
     if (SaveReadKey("Trans", "ddd", values, count)) {
-        const Vec3 position(FromThousandths(values[0]), FromThousandths(values[1]), FromThousandths(values[2]));
+        const Vec3 position(FromThousandths(values[0]), FromThousandths(values[1]),
+                            FromThousandths(values[2]));
         rootFrame->SetPosition(world, position);
         groundPoint = position;
     }

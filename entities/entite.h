@@ -179,7 +179,7 @@ public:
     int32_t Area = 0;
     int32_t VFX = -1;
     uint8_t alterEgo = 0;
-    float size = 0.0f; // world units once set up; 0: the model's default size, else 20
+    float size = 0.0f;       // world units once set up; 0: the model's default size, else 20
     float turnSpeed1 = 0.0f; // radians per second
     float turnSpeed2 = 0.0f;
     int32_t shadowMode = -1; // -1: the model's placed-object byte

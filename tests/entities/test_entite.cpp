@@ -2,6 +2,7 @@
 // private copy of the model's frames, placement, holding and carrying, and the "Entite" record.
 #include "entities/entite.h"
 
+#include "app/anim_callback.h"
 #include "entities/automaton.h"
 
 #include "framework/save_archive.h"
@@ -178,8 +179,8 @@ protected:
 
 TEST_F(EntiteModels, MeshFramesAreNamedByWholeNamesAndAReferencePrefix) {
     CMeshObject3D &model = Static("mesh");
-    auto entity = std::make_unique<Entite>(nullptr, "hero", 7, &model, nullptr, 3, 2, 100, 0.0f, 0.0f, 0.0f,
-                                           -1, 1);
+    auto entity =
+        std::make_unique<Entite>(nullptr, "hero", 7, &model, nullptr, 3, 2, 100, 0.0f, 0.0f, 0.0f, -1, 1);
     ASSERT_TRUE(entity->Setup(nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(entity->Valid, 1);
     EXPECT_EQ(entity->rootFrame, &entity->meshFrames.root);
@@ -242,8 +243,8 @@ TEST_F(EntiteModels, BonesAreNamedByPrefixesAndTheActionFrameIsTheBody) {
 
 TEST_F(EntiteModels, ASkeletonWithoutBodyNamesKeepsEveryRoleOnTheRootAndCastsNoShadow) {
     CMeshObject3D &model = Skeletal("plain");
-    auto entity = std::make_unique<Entite>(nullptr, "hero", 7, &model, nullptr, 3, 2, 100, 0.0f, 0.0f, 0.0f,
-                                           -1, 1);
+    auto entity =
+        std::make_unique<Entite>(nullptr, "hero", 7, &model, nullptr, 3, 2, 100, 0.0f, 0.0f, 0.0f, -1, 1);
     ASSERT_TRUE(entity->Setup(nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(entity->referenceFrame, entity->rootFrame);
     for (CFrame3D *frame : entity->attachFrames)
@@ -301,8 +302,8 @@ TEST_P(EntiteSize, SizeIsGivenInThousandths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thousandths, EntiteSize,
-                         ::testing::Values(SizeCase{250.0f, 0.25f}, SizeCase{1500.0f, 1.5f}, SizeCase{0.0f, 0.0f},
-                                           SizeCase{-3.0f, -3.0f}));
+                         ::testing::Values(SizeCase{250.0f, 0.25f}, SizeCase{1500.0f, 1.5f},
+                                           SizeCase{0.0f, 0.0f}, SizeCase{-3.0f, -3.0f}));
 
 TEST_F(EntiteModels, ACharacterMarkerCollidesAsACylinderOtherwiseNotWithTheDecor) {
     CMeshObject3D &object = Static("mesh");
@@ -603,6 +604,52 @@ TEST(EntiteEvents, EventsQueueInPostingOrder) {
     EXPECT_EQ(codes, (std::vector<int32_t>{1, 3, 7}));
 }
 
+// Animation callbacks watch a state by its whole name, or by a prefix ignoring letter case.
+
+class RecordingCallback : public CAnimCallback {
+public:
+    RecordingCallback(const char *name, uint8_t prefix) : CAnimCallback(1, name, 0, nullptr, 0, prefix, 0) {}
+    void Fire(int32_t, const char *, int32_t) override {}
+};
+
+struct MatchCase {
+    const char *callback;
+    uint8_t prefix;
+    const char *state;
+    bool matches;
+};
+
+class AnimCallbackMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(AnimCallbackMatch, WholeNamesKeepTheirCasePrefixesIgnoreIt) {
+    const MatchCase &c = GetParam();
+    RecordingCallback callback(c.callback, c.prefix);
+    EXPECT_EQ(callback.Matches(c.state), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AnimCallbackMatch,
+    ::testing::Values(MatchCase{"give", 1, "give 1", true}, MatchCase{"give", 1, "Give 2", true},
+                      MatchCase{"give", 1, "gi", false}, MatchCase{"give", 0, "give", true},
+                      MatchCase{"give", 0, "Give", false}, MatchCase{"give", 0, "give 1", false},
+                      MatchCase{nullptr, 1, "give", false}));
+
+TEST(AnimCallback, KeepsItsOwnerValueAndFlagsAndStartsNotKept) {
+    int owner = 0;
+    struct Callback : CAnimCallback {
+        using CAnimCallback::CAnimCallback;
+        void Fire(int32_t, const char *, int32_t) override {}
+    } callback(12, "open", 3, &owner, 44, 1, 1);
+    EXPECT_EQ(callback.id, 12);
+    EXPECT_STREQ(callback.GetName(), "open");
+    EXPECT_EQ(callback.key, 3);
+    EXPECT_EQ(callback.owner, &owner);
+    EXPECT_EQ(callback.value, 44);
+    EXPECT_EQ(callback.prefix, 1);
+    EXPECT_EQ(callback.start, 1);
+    EXPECT_EQ(callback.keep, 0);
+}
+
 // The save record.
 
 class EntiteSave : public ::testing::Test {
@@ -625,7 +672,8 @@ protected:
         SaveWriteSection("Eng");
         EXPECT_TRUE(entity.Save());
         EXPECT_TRUE(CloseSaveArchive());
-        std::ifstream in(std::filesystem::path(root_.Path()) / "Saves" / "USER00" / "G07C.SAV", std::ios::binary);
+        std::ifstream in(std::filesystem::path(root_.Path()) / "Saves" / "USER00" / "G07C.SAV",
+                         std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -659,12 +707,12 @@ TEST_F(EntiteSave, TheRecordWritesItsKeysInOrderPaddedAndInThousandths) {
     const std::string text = Write(entity);
 
     const std::vector<std::string> lines = {
-        "Class  \t\t\"Entite\"\r\n", "ID     \t\t7\r\n",       "Name   \t\t\"hero\"\r\n",
-        "Active \t\ttrue\r\n",       "Visible\t\ttrue\r\n",    "Valid  \t\tfalse\r\n",
-        "RndAni \t\tfalse\r\n",      "ColDec \t\ttrue\r\n",    "ColEnt \t\ttrue\r\n",
-        "ColBox \t\ttrue\r\n",        "Lock   \t\t2 3\r\n",     "Area   \t\t4\r\n",
-        "Mod    \t\t6\r\n",           "VFX    \t\t4294967295\r\n", "RunAni \t\tfalse\r\n",
-        "Dead   \t\ttrue\r\n",        "Pulse  \t\ttrue\r\n",    "Trans\t\t-1234 2000 500\r\n",
+        "Class  \t\t\"Entite\"\r\n", "ID     \t\t7\r\n",          "Name   \t\t\"hero\"\r\n",
+        "Active \t\ttrue\r\n",       "Visible\t\ttrue\r\n",       "Valid  \t\tfalse\r\n",
+        "RndAni \t\tfalse\r\n",      "ColDec \t\ttrue\r\n",       "ColEnt \t\ttrue\r\n",
+        "ColBox \t\ttrue\r\n",       "Lock   \t\t2 3\r\n",        "Area   \t\t4\r\n",
+        "Mod    \t\t6\r\n",          "VFX    \t\t4294967295\r\n", "RunAni \t\tfalse\r\n",
+        "Dead   \t\ttrue\r\n",       "Pulse  \t\ttrue\r\n",       "Trans\t\t-1234 2000 500\r\n",
         "Orient\t\t0 0 500 -500\r\n"};
     std::size_t at = text.find("[Eng]");
     ASSERT_NE(at, std::string::npos);
