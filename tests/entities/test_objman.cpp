@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,7 +61,8 @@ Vec3 WorldPosition(CFrame3D *frame) {
 }
 
 // Landscape 1: landscape area 1 with modules 1 (entry box 1, an exit to interior area 2 and a
-// module exit to entry box 2, both inactive at first, and game trigger 9) and 2 (entry box 2); interior area 2 with
+// module exit to entry box 2, both inactive at first, and game trigger 9; module exit 6 and
+// teleport 8 lead to boxes that do not exist, teleport 10 to entry box 2, all inactive) and 2 (entry box 2); interior area 2 with
 // one module (entry box 7, away from the origin).
 const char *const kScript = "SCRIPT_DECOR\n"
                             "SECTION IN\n"
@@ -80,6 +82,9 @@ const char *const kScript = "SCRIPT_DECOR\n"
                             "TOZI 4 1 2 7 0\n"
                             "TODEC 5 2 2 0 0\n"
                             "TRIG 9 3 1\n"
+                            "TODEC 6 4 77 0 0\n"
+                            "TELEP 8 5 78 0\n"
+                            "TELEP 10 6 2 0\n"
                             "[mod, 2]\n"
                             "FILE \"plain\"\n"
                             "IN 2 1 0\n"
@@ -102,7 +107,7 @@ DbNode Node(const char *name, const Vec3 &position) {
     return node;
 }
 
-// A box at the position; with triggers, T01 to T03 have no volume of their own, so they hold
+// A box at the position; with triggers, T01 to T06 have no volume of their own, so they hold
 // every point (the exits are switched on by the tests that want them).
 tools::DbFile Module(const Vec3 &boxPosition, bool withTriggers) {
     tools::DbFile file;
@@ -114,7 +119,8 @@ tools::DbFile Module(const Vec3 &boxPosition, bool withTriggers) {
     if (withTriggers) {
         file.nodes.push_back({"T01", 11, Node("T01", Vec3(0, 0, 0))});
         file.nodes.push_back({"T02", 11, Node("T02", Vec3(0, 0, 0))});
-        file.nodes.push_back({"T03", 11, Node("T03", Vec3(0, 0, 0))});
+        for (const char *name : {"T03", "T04", "T05", "T06"})
+            file.nodes.push_back({name, 11, Node(name, Vec3(0, 0, 0))});
     }
     return file;
 }
@@ -377,6 +383,74 @@ TEST_F(ObjManTest, DoorEntitiesIgnoreModuleExits) {
     ASSERT_TRUE(dec_.EnableExitToModuleTrigger(5, true));
     EXPECT_EQ(objMan_->Update(door), 0);
     EXPECT_EQ(door->Mod(), 1);
+}
+
+// The target boxes that teleports announced.
+class TeleportRecord : public CTriggerListener {
+public:
+    explicit TeleportRecord(std::vector<int32_t> &boxes) : CTriggerListener(0, nullptr, true), boxes_(boxes) {}
+    void Call(int32_t targetBox, void *) override { boxes_.push_back(targetBox); }
+
+private:
+    std::vector<int32_t> &boxes_;
+};
+
+TEST_F(ObjManTest, APlayerInATeleportIsMovedToItsBoxAndTheWatchersAreTold) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    std::vector<int32_t> boxes;
+    dec_.AddTriggerListener(new TeleportRecord(boxes));
+    ASSERT_TRUE(dec_.EnableTeleportTrigger(10, true));
+    EXPECT_EQ(objMan_->Update(hero), 0);
+    EXPECT_EQ(objMan_->teleported, 1);
+    EXPECT_EQ(boxes, (std::vector<int32_t>{2}));
+    EXPECT_FLOAT_EQ(WorldPosition(hero->rootFrame).x, 100.0f);
+    // The teleport does not change the module.
+    EXPECT_EQ(hero->Mod(), 1);
+}
+
+struct MissingBox {
+    const char *name;
+    void (*enable)(CDecMan &);
+    const char *message;
+};
+
+class MissingBoxTest : public ObjManTest, public ::testing::WithParamInterface<MissingBox> {};
+
+TEST_P(MissingBoxTest, IsFatalWithItsMessage) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    GetParam().enable(dec_);
+    try {
+        objMan_->Update(hero);
+        FAIL() << "no error";
+    } catch (const std::domain_error &e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, MissingBoxTest,
+    ::testing::Values(MissingBox{"ModuleExit", [](CDecMan &d) { d.EnableExitToModuleTrigger(6, true); },
+                                 "Trigger #6: boite de destination #77 pas d\xE9"
+                                 "finie..."},
+                      MissingBox{"Teleport", [](CDecMan &d) { d.EnableTeleportTrigger(8, true); },
+                                 "Trigger t\xE9l\xE9portation #8: boite de destination #78 pas d\xE9"
+                                 "finie..."}),
+    [](const ::testing::TestParamInfo<MissingBox> &info) { return std::string(info.param.name); });
+
+TEST_F(ObjManTest, ContactsWithEntitiesGoneOrOutOfReachAreDropped) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    hero->ColBox = 0;
+    TestEntity *near = Add(kListCharacters, "Ami", 2, 1, 1);
+    TestEntity *far = Add(kListCharacters, "Loin", 3, 1, 1);
+    near->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(0.6f, 0, 0));
+    far->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(0.6f, 0, 0));
+    // Kept while the distance in thousandths stays within the stored one plus 500.
+    hero->contacts.Insert(new CNamedObject(2, 100));
+    hero->contacts.Insert(new CNamedObject(3, 0));
+    hero->contacts.Insert(new CNamedObject(99, 0));
+    objMan_->Update(hero);
+    ASSERT_EQ(hero->contacts.GetCount(), 1);
+    EXPECT_EQ(hero->contacts.GetHead()->id, 2);
 }
 
 // ---- the door request ----
