@@ -1,6 +1,7 @@
 #include "tools/warp_writer.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace tools {
@@ -46,6 +47,16 @@ bool WriteZbfFile(const std::string &path, float x, float y, float z, uint32_t w
         error = "cannot write " + path;
         return false;
     }
+    return true;
+}
+
+bool WriteWarpDepthMaps(const std::string &folder, const std::string &warpName, float x, float y, float z,
+                        uint32_t size, std::string &error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const std::string &name : WarpDepthFileNames(warpName))
+        if (!WriteZbfFile((std::filesystem::path(folder) / name).string(), x, y, z, size, size, {}, error))
+            return false;
     return true;
 }
 

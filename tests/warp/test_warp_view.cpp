@@ -154,6 +154,19 @@ TEST_F(WarpViewTest, UpdateIsAlwaysTrue) {
     EXPECT_TRUE(view->Update());
 }
 
+TEST_F(WarpViewTest, AWarpWrittenWithItsSixDepthMapsIsSelectable) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteWarpDepthMaps(root_.Path() + "/Warps", "Yard03", 4.0f, 5.0f, 6.0f, 4, error))
+        << error;
+    for (const std::string &name : tools::WarpDepthFileNames("Yard03"))
+        EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(root_.Path()) / "Warps" / name),
+                  kWarpDepthHeaderSize + 4u * 4u * 4u)
+            << name;
+    auto view = MakeView(1);
+    ASSERT_TRUE(view->SelectWarp("Yard03", camera_));
+    EXPECT_FLOAT_EQ(WorldPosition(camera_).y, 5.0f);
+}
+
 TEST(WarpDepthFile, HeaderHoldsTheCentreAndTheSizeBeforeTheSamples) {
     const std::string bytes = tools::BuildZbfFile(1.0f, 2.0f, 3.0f, 3, 2, {0.5f});
     ASSERT_EQ(bytes.size(), kWarpDepthHeaderSize + 3u * 2u * 4u);
