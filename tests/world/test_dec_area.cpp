@@ -9,6 +9,8 @@
 #include "world/decor_script.h"
 #include "world/polytope.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,10 +49,7 @@ DbCamera Camera(const std::string &name) {
 class DecAreaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("tbo_decarea_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
+        dir_ = test_support::UniqueTempDir("tbo_decarea");
         fs::create_directories(dir_ / "Decor");
         SetBigFileMode(false);
         ClearDataRoots();
