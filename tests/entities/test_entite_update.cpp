@@ -1,6 +1,7 @@
 // The entity update: queued events merged into one automaton event and turn flags, turning about
 // the reference point, events dropped outside the current area, and a walking animation carrying
 // the body forward through the automaton step.
+#include "app/anim_callback.h"
 #include "entities/automaton.h"
 #include "entities/entite.h"
 #include "geometry/model_lib.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ constexpr int32_t kTurnLeft = 3;
 constexpr int32_t kTurnRight = 4;
 constexpr int32_t kAct = 7;
 constexpr int32_t kSit = 9;
+constexpr int32_t kBusy = 10;
+constexpr int32_t kHurry = 11;
 
 DbNode Bone(const std::string &name, const std::string &parent, const Vec3 &position) {
     DbNode node;
@@ -98,6 +102,8 @@ const char *const kAutomaton = "perso\n"
                                "walk walk\n"
                                "act act\n"
                                "sit sit\n"
+                               "busy busy\n"
+                               "hurry hurry\n"
                                "}\n"
                                "walk walk break\n"
                                "{\n"
@@ -105,6 +111,32 @@ const char *const kAutomaton = "perso\n"
                                "default pause\n"
                                "}\n"
                                "act pause break rotation_1\n"
+                               "{\n"
+                               "default pause\n"
+                               "}\n"
+                               "busy pause\n"
+                               "{\n"
+                               "act act\n"
+                               "default pause\n"
+                               "}\n"
+                               "hurry pause volatile\n"
+                               "{\n"
+                               "act act\n"
+                               "default pause\n"
+                               "}\n"
+                               "give pause break\n"
+                               "{\n"
+                               "default pause\n"
+                               "}\n"
+                               "give_1 pause break\n"
+                               "{\n"
+                               "default pause\n"
+                               "}\n"
+                               "Give_2 pause break\n"
+                               "{\n"
+                               "default pause\n"
+                               "}\n"
+                               "gi pause break\n"
                                "{\n"
                                "default pause\n"
                                "}\n"
@@ -125,6 +157,8 @@ protected:
         events_.Insert(new CNamedObject("walk", kWalk, 0));
         events_.Insert(new CNamedObject("act", kAct, 0));
         events_.Insert(new CNamedObject("sit", kSit, 0));
+        events_.Insert(new CNamedObject("busy", kBusy, 0));
+        events_.Insert(new CNamedObject("hurry", kHurry, 0));
 
         decMan_.area = std::make_unique<DecArea>(1, nullptr, "", false);
         decMan_.areaId = 1;
@@ -295,6 +329,171 @@ TEST_F(EntityUpdate, WithoutEventsAWalkEndsInPauseWhereTheWalkGotTo) {
     EXPECT_STREQ(entity_->stateName.Text(), "pause");
     EXPECT_STREQ(entity_->previousStateName.Text(), "walk");
     EXPECT_GT(WorldPosition(entity_->rootFrame).z, 25.0f);
+}
+
+// Counts its firings; the test keeps the counter.
+class CountingCallback : public CAnimCallback {
+public:
+    CountingCallback(int32_t callbackId, const char *state, int32_t key, int *counter, uint8_t prefix = 0,
+                     uint8_t start = 0, uint8_t keepFlag = 0)
+        : CAnimCallback(callbackId, state, key, nullptr, 40 + callbackId, prefix, start), counter_(counter) {
+        keep = keepFlag;
+    }
+    void Fire(int32_t entityId, const char *entityName, int32_t fired) override {
+        ++*counter_;
+        lastEntity = entityId;
+        lastName = entityName ? entityName : "";
+        lastValue = fired;
+    }
+    int32_t lastEntity = 0;
+    std::string lastName;
+    int32_t lastValue = 0;
+
+private:
+    int *counter_;
+};
+
+TEST_F(EntityUpdate, AnEventForAnUninterruptibleStateWaitsForItsEnd) {
+    Queue({kBusy});
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_STREQ(entity_->stateName.Text(), "busy");
+    Queue({kAct});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_STREQ(entity_->stateName.Text(), "busy");
+    EXPECT_EQ(entity_->pendingEvent, kAct);
+    ASSERT_TRUE(entity_->Update(1.0));
+    EXPECT_STREQ(entity_->stateName.Text(), "act");
+    EXPECT_STREQ(entity_->previousStateName.Text(), "busy");
+    EXPECT_EQ(entity_->pendingEvent, -1);
+    EXPECT_EQ(entity_->currentEvent, kAct);
+}
+
+TEST_F(EntityUpdate, AVolatileStateDropsEventsThatArriveWhileItPlays) {
+    Queue({kHurry});
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_STREQ(entity_->stateName.Text(), "hurry");
+    Queue({kAct});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->pendingEvent, -1);
+    ASSERT_TRUE(entity_->Update(1.0));
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+}
+
+TEST_F(EntityUpdate, SetAutomatonStateRestartsTheNamedStateAndForgetsWaitingEvents) {
+    entity_->pendingEvent = kAct;
+    entity_->resumeFlag = 1;
+    entity_->settled = 1;
+    ASSERT_TRUE(entity_->SetAutomatonState("busy", false));
+    EXPECT_STREQ(entity_->stateName.Text(), "busy");
+    EXPECT_EQ(entity_->animTime, -1.0);
+    EXPECT_EQ(entity_->pendingEvent, -1);
+    EXPECT_EQ(entity_->resumeFlag, 0);
+    EXPECT_EQ(entity_->settled, 0);
+    EXPECT_STREQ(entity_->previousStateName.Text(), "pause");
+    ASSERT_TRUE(entity_->SetAutomatonState("walk", true));
+    EXPECT_EQ(entity_->animTime, 0.0); // the update ran at once
+    EXPECT_FALSE(entity_->SetAutomatonState("Walk", false)); // names are exact
+    EXPECT_FALSE(entity_->SetAutomatonState("nowhere", true));
+    EXPECT_STREQ(entity_->stateName.Text(), "walk");
+}
+
+TEST_F(EntityUpdate, SetStateTimeTakesOnlyTimesBelowTheLastFrame) {
+    EXPECT_FALSE(entity_->SetStateTime(30.0, false));
+    EXPECT_TRUE(entity_->SetStateTime(29.5, false));
+    EXPECT_EQ(entity_->animTime, 29.5);
+    EXPECT_TRUE(entity_->SetStateTime(12.0, true));
+    EXPECT_EQ(entity_->animTime, 12.0);
+    entity_->animated = 0;
+    EXPECT_FALSE(entity_->SetStateTime(1.0, false));
+}
+
+TEST_F(EntityUpdate, CallbacksAreTakenOnlyForAnExistingStateInKeyOrder) {
+    int count = 0;
+    auto *unknown = new CountingCallback(1, "nowhere", 0, &count);
+    EXPECT_FALSE(entity_->AddAnimCallback(unknown));
+    delete unknown; // not taken
+    ASSERT_TRUE(entity_->AddAnimCallback(new CountingCallback(2, "walk", 1, &count)));
+    ASSERT_TRUE(entity_->AddAnimCallback(new CountingCallback(3, "walk", 5, &count)));
+    ASSERT_TRUE(entity_->AddAnimCallback(new CountingCallback(4, "walk", 1, &count)));
+    ASSERT_TRUE(entity_->AddAnimCallback(new CountingCallback(5, "walk", 0, &count, 0, 1)));
+    ASSERT_EQ(entity_->endCallbacks.GetCount(), 3);
+    EXPECT_EQ(entity_->endCallbacks.GetAt(0)->id, 3);
+    EXPECT_EQ(entity_->endCallbacks.GetAt(1)->id, 2);
+    EXPECT_EQ(entity_->endCallbacks.GetAt(2)->id, 4);
+    EXPECT_EQ(entity_->startCallbacks.GetCount(), 1);
+    EXPECT_TRUE(entity_->RemoveAnimCallback(2));
+    EXPECT_TRUE(entity_->RemoveAnimCallback(5));
+    EXPECT_FALSE(entity_->RemoveAnimCallback(5));
+    EXPECT_EQ(entity_->endCallbacks.GetCount(), 2);
+    EXPECT_EQ(entity_->startCallbacks.GetCount(), 0);
+}
+
+TEST_F(EntityUpdate, StartAndEndCallbacksFireOnceWithTheEntityAndTheirValue) {
+    int started = 0;
+    int ended = 0;
+    auto *start = new CountingCallback(6, "walk", 0, &started, 0, 1);
+    ASSERT_TRUE(entity_->AddAnimCallback(start));
+    ASSERT_TRUE(entity_->AddAnimCallback(new CountingCallback(7, "walk", 0, &ended)));
+    Queue({kWalk});
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(entity_->startCallbacks.GetCount(), 0); // not kept: destroyed after firing
+    ASSERT_TRUE(entity_->Update(1.0));
+    EXPECT_STREQ(entity_->stateName.Text(), "pause");
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(entity_->endCallbacks.GetCount(), 0);
+    Queue({kWalk});
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_TRUE(entity_->Update(1.0));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(EntityUpdate, AKeptCallbackReportsTheEntityAndItsValueEveryTime) {
+    int ended = 0;
+    auto *callback = new CountingCallback(8, "walk", 0, &ended, 0, 0, 1);
+    ASSERT_TRUE(entity_->AddAnimCallback(callback));
+    for (int i = 0; i < 2; ++i) {
+        Queue({kWalk});
+        ASSERT_TRUE(entity_->Update(0.1));
+        ASSERT_TRUE(entity_->Update(1.0));
+    }
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(callback->lastEntity, 5);
+    EXPECT_EQ(callback->lastName, "walker");
+    EXPECT_EQ(callback->lastValue, 48);
+    EXPECT_EQ(entity_->endCallbacks.GetCount(), 1);
+}
+
+TEST_F(EntityUpdate, APrefixCallbackFiresAtTheEndOfEveryStateItsNameBegins) {
+    int ended = 0;
+    ASSERT_TRUE(entity_->AddAnimCallback(new CountingCallback(9, "give", 0, &ended, 1, 0, 1)));
+    for (const char *state : {"give_1", "Give_2", "gi"}) {
+        ASSERT_TRUE(entity_->SetAutomatonState(state, true));
+        ASSERT_TRUE(entity_->Update(1.0));
+        ASSERT_STREQ(entity_->previousStateName.Text(), state);
+    }
+    EXPECT_EQ(ended, 2);
+}
+
+TEST(AutomatonTransitions, RandomChoiceSpreadsOverEqualTransitionsAndPlainChoiceTakesTheFirst) {
+    CAutomaton automaton("a", "", 0, nullptr);
+    for (const char *name : {"pause", "one", "two", "three"})
+        automaton.states[name].name = name;
+    CAutomatonState &pause = automaton.states["pause"];
+    pause.transitions = {{0, "pause"}, {6, "one"}, {6, "two"}, {6, "three"}, {8, "missing"}};
+    std::map<std::string, int> counts;
+    for (int i = 0; i < 3000; ++i)
+        ++counts[automaton.FindTransition(&pause, 6, true)->name];
+    for (const char *name : {"one", "two", "three"})
+        EXPECT_NEAR(counts[name], 1000, 150) << name;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(automaton.FindTransition(&pause, 6, false)->name, "one");
+    EXPECT_EQ(automaton.FindTransition(&pause, 8, false), nullptr); // the target names no state
+    EXPECT_EQ(automaton.FindTransition(&pause, 7, true), nullptr);
+    EXPECT_EQ(automaton.FindTransition(nullptr, 0, false), nullptr);
+    EXPECT_EQ(automaton.FindTransition(&pause, 0, true)->name, "pause");
 }
 
 } // namespace
