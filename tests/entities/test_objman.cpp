@@ -63,7 +63,8 @@ Vec3 WorldPosition(CFrame3D *frame) {
 // Landscape 1: landscape area 1 with modules 1 (entry box 1, an exit to interior area 2 and a
 // module exit to entry box 2, both inactive at first, and game trigger 9; module exit 6 and
 // teleport 8 lead to boxes that do not exist, teleport 10 to entry box 2, all inactive) and 2 (entry box 2); interior area 2 with
-// one module (entry box 7, away from the origin).
+// one module (entry box 7, away from the origin). The landscape's virtual trigger 3 leads back to
+// its own entry box 2.
 const char *const kScript = "SCRIPT_DECOR\n"
                             "SECTION IN\n"
                             "[def, 0]\n"
@@ -76,6 +77,7 @@ const char *const kScript = "SCRIPT_DECOR\n"
                             "ID 1\n"
                             "[def, 1]\n"
                             "NAME \"Lande\"\n"
+                            "TOLAND 3 1 2 1\n"
                             "[mod, 1]\n"
                             "FILE \"field\"\n"
                             "IN 1 1 0\n"
@@ -344,6 +346,34 @@ TEST_F(ObjManTest, APendingAreaChangeMovesThePlayerToTheEntryBoxOfTheNewArea) {
     EXPECT_EQ(friendly->updates.size(), 0u);
     EXPECT_EQ(objMan_->Update(hero), 0);
     EXPECT_EQ(hero->updates.size(), 2u);
+}
+
+TEST_F(ObjManTest, LeavingTheLandscapeForAnInteriorHandsThePlayerToItsAlterEgo) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    hero->alterEgo = 1;
+    TestEntity *ghost = Add(kListAlterEgos, "Spectre", 1, 1, 1);
+    ghost->alterEgo = 1;
+    objMan_->PostEvent(1, -1);
+    objMan_->RequestGotoZI(2, 7, 0);
+
+    EXPECT_EQ(objMan_->Update(hero), 1);
+    EXPECT_EQ(objMan_->GetPlayer(), ghost);
+    EXPECT_EQ(objMan_->lists[kListAlterEgos].GetHead(), hero);
+    EXPECT_EQ(hero->eventQueue.GetCount(), 0);
+    EXPECT_EQ(ghost->Area, 2);
+    EXPECT_FLOAT_EQ(WorldPosition(ghost->rootFrame).z, 250.0f);
+}
+
+TEST_F(ObjManTest, AReturnRequestedThroughAVirtualTriggerRebuildsTheLandscapeAtItsBox) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    EXPECT_FALSE(objMan_->RequestTriggerReturn(4));
+    EXPECT_EQ(objMan_->landscapeReturnRequest, 0);
+    EXPECT_TRUE(objMan_->RequestTriggerReturn(3));
+    EXPECT_EQ(objMan_->Update(hero), 1);
+    EXPECT_EQ(objMan_->landscapeReturnRequest, 0);
+    EXPECT_EQ(hero->Mod(), 2);
+    EXPECT_EQ(CurrentModule(), 2);
+    EXPECT_FLOAT_EQ(WorldPosition(hero->rootFrame).x, 100.0f);
 }
 
 TEST_F(ObjManTest, AnExitTriggerHoldingThePlayerTakesItToTheInteriorArea) {
