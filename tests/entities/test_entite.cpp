@@ -10,7 +10,10 @@
 #include "geometry/model_lib.h"
 #include "geometry/skin_object.h"
 #include "gfx2d/pixel_format.h"
+#include "host/message_box.h"
 #include "support/test_support.h"
+#include "tools/demo_decor.h"
+#include "world/dec_man.h"
 
 #include <gtest/gtest.h>
 
@@ -602,6 +605,58 @@ TEST(EntiteEvents, EventsQueueInPostingOrder) {
     for (CNamedObject *node = entity->eventQueue.GetHead(); node; node = node->next)
         codes.push_back(node->id);
     EXPECT_EQ(codes, (std::vector<int32_t>{1, 3, 7}));
+}
+
+// In the demo's hall, whose shadow map shades a square around the middle of the floor.
+
+class EntiteInDemoHall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SetBoxLog(root_.Path() + "/boxes.log");
+        const std::string ini =
+            root_.Put("settings.ini", "[Paths]\nModules Decor=Modules\nScript Decor=Decor\n");
+        std::string error;
+        ASSERT_TRUE(tools::WriteDemoDecor(root_.Path(), ini, error)) << error;
+        ASSERT_TRUE(dec_.LoadLandscape(tools::kDemoLandscape, true));
+        ASSERT_TRUE(dec_.SelectModule(tools::kDemoModuleNumber));
+        ASSERT_TRUE(dec_.HasShadowMap(tools::kDemoModuleNumber));
+    }
+    void TearDown() override { host::SetBoxLog(""); }
+
+    test_support::DataRootFolder root_{"entite_hall"};
+    CDecMan dec_{"Decor\\", "Modules\\"};
+    GSkinObject model_{"hero", 3, 100, nullptr, 0, 0, 1, 0, 1, 0, 0, 0};
+};
+
+TEST_F(EntiteInDemoHall, APositionBoxPlacesTheEntityInItsModule) {
+    Entite entity(&dec_, "hero", 7, &model_, nullptr, tools::kDemoAreaId, 5, 100, 0.0f, 0.0f, 0.0f, -1, 0);
+    entity.settled = 1;
+    EXPECT_FALSE(entity.MoveToBox(99, true));
+    EXPECT_EQ(entity.Mod(), 5);
+    ASSERT_TRUE(entity.MoveToBox(3, true));
+    EXPECT_EQ(entity.Mod(), tools::kDemoModuleNumber);
+    ExpectNear(WorldPosition(entity.rootFrame), Vec3(0, 0, -300));
+    EXPECT_EQ(entity.settled, 0);
+}
+
+TEST_F(EntiteInDemoHall, TheShadeCheckFollowsTheModulesShadowMap) {
+    Entite entity(&dec_, "hero", 7, &model_, nullptr, tools::kDemoAreaId, 0, 100, 0.0f, 0.0f, 0.0f, -1, 0);
+    ASSERT_TRUE(entity.MoveToBox(3, false));
+    EXPECT_FALSE(entity.UpdateShade());
+    EXPECT_EQ(entity.lightFactor, 1.0f);
+    EXPECT_EQ(entity.shaded, 0);
+    EXPECT_EQ(entity.inShade, 0);
+    EXPECT_EQ(entity.lightColour.value, 0xffffffffu);
+
+    CFrame3D middle;
+    middle.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 0));
+    entity.PlaceAtFrame(&middle, false);
+    entity.SetModule(tools::kDemoModuleNumber); // the module's shade is checked on every module set
+    EXPECT_EQ(entity.lightFactor, 0.0f);
+    EXPECT_EQ(entity.shaded, 1);
+    EXPECT_EQ(entity.inShade, 1);
+    EXPECT_EQ(entity.lightColour.value, 0xff000000u);
+    EXPECT_TRUE(entity.UpdateShade());
 }
 
 // Animation callbacks watch a state by its whole name, or by a prefix ignoring letter case.
