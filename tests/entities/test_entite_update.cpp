@@ -9,8 +9,10 @@
 #include "host/message_box.h"
 #include "support/test_support.h"
 #include "tools/db_writer.h"
+#include "tools/demo_decor.h"
 #include "world/dec_area.h"
 #include "world/dec_man.h"
+#include "world/mesh_node_group.h"
 
 #include <gtest/gtest.h>
 
@@ -494,6 +496,160 @@ TEST(AutomatonTransitions, RandomChoiceSpreadsOverEqualTransitionsAndPlainChoice
     EXPECT_EQ(automaton.FindTransition(&pause, 7, true), nullptr);
     EXPECT_EQ(automaton.FindTransition(nullptr, 0, false), nullptr);
     EXPECT_EQ(automaton.FindTransition(&pause, 0, true)->name, "pause");
+}
+
+// The walker in the demo hall, whose module has a "Col" group: a floor at y = 0 (+y is down).
+class EntityInHall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SetBoxLog(root_.Path() + "/boxes.log");
+        root_.Put("Walker/walker.db", tools::BuildDbFile(WalkerModel()));
+        root_.Put("Walker/pause.db", tools::BuildDbFile(WalkerAnimation(false)));
+        root_.Put("Walker/walk.db", tools::BuildDbFile(WalkerAnimation(true)));
+        root_.Put("Walker/walker.aut", kAutomaton);
+        const std::string ini = root_.Put("settings.ini", "[Paths]\nModules Decor=Modules\nScript Decor=Decor\n");
+        std::string error;
+        ASSERT_TRUE(tools::WriteDemoDecor(root_.Path(), ini, error)) << error;
+        ASSERT_TRUE(decMan_.LoadLandscape(1, true));
+        ASSERT_TRUE(decMan_.GetCurrentModuleId(module_));
+        group_ = decMan_.GetColGroup(module_);
+        ASSERT_NE(group_, nullptr);
+
+        library_ = std::make_unique<CModelLib>("walker", 7, "Walker\\", 1);
+        model_ = std::make_unique<GSkinObject>("walker", 7, 100, library_.get(), 0, 0, 1, 0, 1, 0, 90, 30);
+        ASSERT_TRUE(model_->LoadSkinModel("Walker\\", nullptr, nullptr, nullptr, nullptr));
+        entity_ = std::make_unique<Entite>(&decMan_, "walker", 5, model_.get(), nullptr, tools::kDemoAreaId,
+                                           module_, 100, 500.0f, 90.0f, 30.0f, -1, 0);
+        ASSERT_TRUE(entity_->Setup(nullptr, "walker", "Walker\\", &CEvents(), nullptr));
+        ASSERT_FLOAT_EQ(entity_->size, 0.5f);
+        // A character: a cylinder for other characters, a swept sphere through the decor.
+        entity_->ColBox = 0;
+        entity_->ColDec = 1;
+        entity_->ColEnt = 1;
+        decMan_.ClearColGroups();
+    }
+    void TearDown() override {
+        entity_.reset();
+        model_.reset();
+        library_.reset();
+        decMan_.Unload();
+        host::SetBoxLog("");
+    }
+    CObjList &CEvents() {
+        if (!events_.GetCount())
+            events_.Insert(new CNamedObject("walk", kWalk, 0));
+        return events_;
+    }
+    static Vec3 World(CFrame3D &frame) {
+        Vec3 p;
+        return frame.GetPosition(p, CFrame3D::WorldFrame());
+    }
+    void PlaceAt(const Vec3 &position) {
+        CFrame3D target;
+        target.SetPosition(CFrame3D::WorldFrame(), position);
+        entity_->PlaceAtFrame(&target, false);
+    }
+
+    test_support::DataRootFolder root_{"tbo_entite_hall"};
+    CObjList events_;
+    CDecMan decMan_{"Decor\\", "Modules\\"};
+    int32_t module_ = -1;
+    CColNodeGroup *group_ = nullptr;
+    std::unique_ptr<CModelLib> library_;
+    std::unique_ptr<GSkinObject> model_;
+    std::unique_ptr<Entite> entity_;
+};
+
+TEST_F(EntityInHall, ACharacterRegistersACylinderOfItsSizeAroundItsReferencePoint) {
+    entity_->RegisterCollider();
+    ASSERT_EQ(group_->sphereColliders.GetCount(), 1);
+    EXPECT_EQ(group_->boxColliders.GetCount(), 0);
+    auto *cylinder = static_cast<CSphereCollider *>(group_->sphereColliders.GetHead());
+    EXPECT_EQ(cylinder->id, 5);
+    EXPECT_FLOAT_EQ(cylinder->radius, 0.5f);
+    EXPECT_EQ(cylinder->frame, entity_->referenceFrame);
+}
+
+TEST_F(EntityInHall, ADeadCharacterRegistersItsBodyBox) {
+    entity_->Dead = 1;
+    entity_->RegisterCollider();
+    ASSERT_EQ(group_->boxColliders.GetCount(), 1);
+    EXPECT_EQ(group_->sphereColliders.GetCount(), 0);
+    auto *box = static_cast<CBoxCollider *>(group_->boxColliders.GetHead());
+    EXPECT_EQ(box->id, 5);
+    EXPECT_EQ(box->box, &entity_->GetBodyBox());
+}
+
+TEST_F(EntityInHall, AnEntityThatDoesNotCollideWithEntitiesRegistersNothing) {
+    entity_->ColEnt = 0;
+    entity_->RegisterCollider();
+    EXPECT_EQ(group_->sphereColliders.GetCount(), 0);
+    EXPECT_EQ(group_->boxColliders.GetCount(), 0);
+}
+
+TEST_F(EntityInHall, EveryUpdateRegistersTheEntityOnce) {
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(group_->sphereColliders.GetCount(), 1);
+    decMan_.ClearColGroups();
+    entity_->Area = tools::kDemoAreaId + 1; // outside the current area it still registers
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(group_->sphereColliders.GetCount(), 1);
+}
+
+TEST_F(EntityInHall, TheCollisionStepSettlesTheBodyOnTheFloorAndMovesItsGroundPoint) {
+    PlaceAt(Vec3(0, -3, 0));
+    const Vec3 rootBefore = World(*entity_->rootFrame);
+    CFrame3D heightBefore = entity_->GetHeightFrame();
+    const Vec3 before = World(heightBefore);
+    ASSERT_LT(before.y, -2.0f);
+    entity_->collisionActive = 1;
+    entity_->CollisionStep();
+    EXPECT_EQ(entity_->settled, 1);
+    CFrame3D heightAfter = entity_->GetHeightFrame();
+    const Vec3 after = World(heightAfter);
+    // Pulled down onto the floor: the sphere of the entity's radius (0.5) rests just above y = 0.
+    EXPECT_LE(after.y, -0.5f);
+    EXPECT_GT(after.y, -1.0f);
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_NEAR(after.z, before.z, 1e-3f);
+    // The body moved with its height frame, and the ground point is where that frame now is.
+    const Vec3 rootAfter = World(*entity_->rootFrame);
+    EXPECT_NEAR(rootAfter.y - rootBefore.y, after.y - before.y, 1e-3f);
+    EXPECT_NEAR(entity_->groundPoint.x, after.x, 1e-4f);
+    EXPECT_NEAR(entity_->groundPoint.y, after.y, 1e-4f);
+    EXPECT_NEAR(entity_->groundPoint.z, after.z, 1e-4f);
+}
+
+struct SkippedStep {
+    const char *name;
+    uint8_t colDec;
+    uint8_t collisionActive;
+};
+
+class CollisionStepSkipped : public EntityInHall, public ::testing::WithParamInterface<SkippedStep> {};
+
+TEST_P(CollisionStepSkipped, LeavesTheBodyWhereItIs) {
+    PlaceAt(Vec3(0, -3, 0));
+    entity_->ColDec = GetParam().colDec;
+    entity_->collisionActive = GetParam().collisionActive;
+    const Vec3 before = World(*entity_->rootFrame);
+    entity_->CollisionStep();
+    EXPECT_EQ(entity_->settled, 0);
+    const Vec3 after = World(*entity_->rootFrame);
+    EXPECT_EQ(after.y, before.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entities, CollisionStepSkipped,
+                         ::testing::Values(SkippedStep{"NoDecorCollision", 0, 1},
+                                           SkippedStep{"InANoColliStateOnceSettled", 1, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EntityInHall, AStepAfterAPlacementCollidesEvenInANoColliState) {
+    PlaceAt(Vec3(0, -3, 0));
+    ASSERT_TRUE(entity_->Update(0.0));
+    EXPECT_EQ(entity_->collisionActive, 1); // not settled yet
+    entity_->CollisionStep();
+    ASSERT_EQ(entity_->settled, 1);
 }
 
 } // namespace
