@@ -137,7 +137,9 @@ Entite *ObjMan::FindEntityOrPlayer(int32_t entityId) const {
     return entityId == -1 ? GetPlayer() : FindEntity(entityId);
 }
 
-Entite *ObjMan::GetPlayer() const { return static_cast<Entite *>(lists[kListCharacters].GetHead()); }
+Entite *ObjMan::GetPlayer() const {
+    return static_cast<Entite *>(lists[kListCharacters].GetHead());
+}
 
 // ---- iteration ----
 
@@ -308,7 +310,8 @@ int32_t ObjMan::ChangePlayerArea(Entite *&player, double &elapsed) {
 }
 
 bool ObjMan::UpdateEntities(Entite *player, Entite *followed, double elapsed, int32_t &result) {
-    for (Entite *entity = IterFirst(-1, false, false, false); entity; entity = IterNext(-1, false, false, false)) {
+    for (Entite *entity = IterFirst(-1, false, false, false); entity;
+         entity = IterNext(-1, false, false, false)) {
         // The player's update has run already.
         if (entity != player && !entity->Update(elapsed))
             return false;
@@ -352,7 +355,8 @@ bool ObjMan::UpdateEntities(Entite *player, Entite *followed, double elapsed, in
 }
 
 void ObjMan::CollisionPass() {
-    for (Entite *entity = IterFirst(-1, false, false, false); entity; entity = IterNext(-1, false, false, false)) {
+    for (Entite *entity = IterFirst(-1, false, false, false); entity;
+         entity = IterNext(-1, false, false, false)) {
         if (!entity->ColDec || entity->ColBox)
             continue;
         entity->CollisionStep();
@@ -527,9 +531,13 @@ void ObjMan::DoorInFront(Entite *entity) {
 }
 
 bool ObjMan::OnDoorGesture() {
-    if (pendingDoor) {
-        pendingDoor->Open(false);
-        pendingDoor = nullptr;
-    }
+    // The door records may have been rebuilt since the gesture began: only a record still listed
+    // is opened.
+    for (CNamedObject *node = lists[kListDoorRecords].GetHead(); node && pendingDoor; node = node->next)
+        if (node == pendingDoor) {
+            pendingDoor->Open(false);
+            break;
+        }
+    pendingDoor = nullptr;
     return true;
 }

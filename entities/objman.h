@@ -23,7 +23,7 @@ enum : int32_t {
     kListActiveObjects = 1, // objects of the active layer
     kListDecorObjects = 2,
     kListFixedDecorObjects = 3,
-    kListObjects = 4,     // portable objects of the scenario
+    kListObjects = 4, // portable objects of the scenario
     kListDoorEntities = 5,
     kEntityListCount = 6,
     kListAlterEgos = 6,   // characters standing in for another character of the same id

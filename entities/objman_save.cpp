@@ -34,7 +34,8 @@ bool ObjMan::Save() {
 
     if (!SaveBeginObject() || !SaveWriteString("Class", "Standard"))
         return false;
-    for (Entite *entity = IterFirst(-1, false, false, true); entity; entity = IterNext(-1, false, false, true))
+    for (Entite *entity = IterFirst(-1, false, false, true); entity;
+         entity = IterNext(-1, false, false, true))
         if (!entity->Save())
             return false;
     if (!SaveEndObject())

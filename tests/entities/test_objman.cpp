@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,9 +62,9 @@ Vec3 WorldPosition(CFrame3D *frame) {
 
 // Landscape 1: landscape area 1 with modules 1 (entry box 1, an exit to interior area 2 and a
 // module exit to entry box 2, both inactive at first, and game trigger 9; module exit 6 and
-// teleport 8 lead to boxes that do not exist, teleport 10 to entry box 2, all inactive) and 2 (entry box 2); interior area 2 with
-// one module (entry box 7, away from the origin). The landscape's virtual trigger 3 leads back to
-// its own entry box 2.
+// teleport 8 lead to boxes that do not exist, teleport 10 to entry box 2, all inactive) and 2 (entry box 2);
+// interior area 2 with one module (entry box 7, away from the origin). The landscape's virtual trigger 3
+// leads back to its own entry box 2.
 const char *const kScript = "SCRIPT_DECOR\n"
                             "SECTION IN\n"
                             "[def, 0]\n"
@@ -148,7 +148,8 @@ protected:
 
     void PutModel(const std::string &name, const tools::DbFile &file) {
         std::string error;
-        ASSERT_TRUE(tools::WriteDbFile((fs::path(root_.Path()) / "Decor" / (name + ".db")).string(), file, error))
+        ASSERT_TRUE(
+            tools::WriteDbFile((fs::path(root_.Path()) / "Decor" / (name + ".db")).string(), file, error))
             << error;
     }
     TestEntity *Add(int32_t list, const char *name, int32_t id, int32_t area, int32_t module) {
@@ -260,7 +261,8 @@ TEST_F(ObjManTest, IterationVisitsTheCurrentAreaListByListAndSkipsFixedDecorWhen
     inactive->SetActive(0);
 
     std::vector<Entite *> seen;
-    for (Entite *e = objMan_->IterFirst(-1, false, false, false); e; e = objMan_->IterNext(-1, false, false, false))
+    for (Entite *e = objMan_->IterFirst(-1, false, false, false); e;
+         e = objMan_->IterNext(-1, false, false, false))
         seen.push_back(e);
     EXPECT_EQ(seen, (std::vector<Entite *>{hero, fixed, hidden, door}));
     EXPECT_EQ(objMan_->iterList, kEntityListCount);
@@ -272,7 +274,8 @@ TEST_F(ObjManTest, IterationVisitsTheCurrentAreaListByListAndSkipsFixedDecorWhen
 
     // Module 1 sees module 2 only through a linked module exit; this one is not linked.
     seen.clear();
-    for (Entite *e = objMan_->IterFirst(1, false, false, false); e; e = objMan_->IterNext(-1, false, false, false))
+    for (Entite *e = objMan_->IterFirst(1, false, false, false); e;
+         e = objMan_->IterNext(-1, false, false, false))
         seen.push_back(e);
     EXPECT_EQ(seen, (std::vector<Entite *>{hero, fixed, hidden}));
 }
@@ -418,7 +421,8 @@ TEST_F(ObjManTest, DoorEntitiesIgnoreModuleExits) {
 // The target boxes that teleports announced.
 class TeleportRecord : public CTriggerListener {
 public:
-    explicit TeleportRecord(std::vector<int32_t> &boxes) : CTriggerListener(0, nullptr, true), boxes_(boxes) {}
+    explicit TeleportRecord(std::vector<int32_t> &boxes)
+        : CTriggerListener(0, nullptr, true), boxes_(boxes) {}
     void Call(int32_t targetBox, void *) override { boxes_.push_back(targetBox); }
 
 private:
