@@ -22,7 +22,8 @@
 //   shadow strength is 0.5. The shadow map (32 × 32 cells) covers the floor, the main collision
 //   mesh; shade only in the middle, x and z in about [-125, 125].
 // - Sounds: ambient sound 1 "wind", permanent (volume 100, scaled to 80 by MASTERVOL 80 100);
-//   box sound 2 "drip" on position box 3, random (chance 50, every 4 seconds).
+//   box sound 2 "drip" on position box 3, random (chance 50, every 4 seconds), at full level
+//   up to 300 units away. Script distances (ZFAR, SNDDIST) are hundredths of these units.
 // - Waypoints: pp_001_hall at (0, 0, 250), pp_002_hall at (0, 0, -250), pp_003_hall at
 //   (-300, 0, 0), each linked to the two others.
 #include "tools/db_writer.h"

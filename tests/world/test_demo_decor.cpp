@@ -237,7 +237,7 @@ TEST_F(DemoHall, TheWindLoopsAndTheDripWaitsAtItsBox) {
     ASSERT_NE(drip->record, nullptr);
     // The box's position in the device's axes; the distances of SNDDIST.
     EXPECT_FLOAT_EQ(drip->record->params.position.z, -300.0f);
-    EXPECT_FLOAT_EQ(drip->record->params.minDistance, 30.0f / 32.0f);
+    EXPECT_FLOAT_EQ(drip->record->params.minDistance, 300.0f);
     float rolloff = 0.0f;
     EXPECT_TRUE(area_->GetRolloff(rolloff));
     EXPECT_FLOAT_EQ(rolloff, 1.0f);
