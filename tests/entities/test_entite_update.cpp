@@ -142,6 +142,10 @@ const char *const kAutomaton = "perso\n"
                                "{\n"
                                "default pause\n"
                                "}\n"
+                               "watch pause break static\n"
+                               "{\n"
+                               "default watch\n"
+                               "}\n"
                                "sit pause break direct\n"
                                "{\n"
                                "default sit\n"
@@ -477,6 +481,28 @@ TEST_F(EntityUpdate, APrefixCallbackFiresAtTheEndOfEveryStateItsNameBegins) {
         ASSERT_STREQ(entity_->previousStateName.Text(), state);
     }
     EXPECT_EQ(ended, 2);
+}
+
+TEST_F(EntityUpdate, AStaticStateKeepsTheCameraStill) {
+    EXPECT_TRUE(entity_->HasCameraMotion());
+    ASSERT_TRUE(entity_->SetAutomatonState("watch", true));
+    EXPECT_FALSE(entity_->HasCameraMotion());
+}
+
+TEST_F(EntityUpdate, APauseOnlyEntityPlaysItsAnimationInALoop) {
+    Entite plain(&decMan_, "statue", 6, model_.get(), nullptr, 1, 0, 100, 0.0f, 0.0f, 0.0f, -1, 0);
+    ASSERT_TRUE(plain.Setup(nullptr, nullptr, nullptr, nullptr, "pause"));
+    ASSERT_EQ(plain.GetEffectiveAutomaton(), nullptr);
+    ASSERT_EQ(plain.lastFrame, 30);
+    plain.QueueEvent(kAct);
+    ASSERT_TRUE(plain.Update(0.5));
+    EXPECT_EQ(plain.eventQueue.GetCount(), 0); // no automaton takes them
+    EXPECT_DOUBLE_EQ(plain.animTime, 15.0);
+    EXPECT_EQ(plain.animationEnded, 0);
+    ASSERT_TRUE(plain.Update(0.6));
+    EXPECT_EQ(plain.animationEnded, 1);
+    EXPECT_NEAR(plain.animTime, 3.0, 1e-9);
+    EXPECT_TRUE(plain.HasCameraMotion());
 }
 
 TEST(AutomatonTransitions, RandomChoiceSpreadsOverEqualTransitionsAndPlainChoiceTakesTheFirst) {
