@@ -541,6 +541,11 @@ void CDecModule::SetupShadowLight(CFrame3D &light) {
 
     Matrix3 basis;
     BuildBasisFromDirection(basis, direction, Vec3(0.0f, -1.0f, 0.0f));
+    // The basis's columns (side, up, heading) are left-handed, and a quaternion cannot hold a
+    // mirror: turning the side axis round makes it the rotation with the same up and heading.
+    basis.m00 = -basis.m00;
+    basis.m10 = -basis.m10;
+    basis.m20 = -basis.m20;
     shadowViewFrame.SetOrientation(world, Quaternion::FromMatrix(basis));
 
     Quaternion viewOrientation;

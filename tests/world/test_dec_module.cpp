@@ -286,9 +286,7 @@ TEST_P(ShadowStrength, IsTwiceTheHorizontalPartOfTheLightUpToOne) {
     EXPECT_NEAR(Quaternion::Rotate(view, Vec3(0.0f, 1.0f, 0.0f)).y, -1.0f, 1e-5f);
 }
 
-// Off while the shadow view is still made from the direction basis as it is, a mirror, whose
-// quaternion is not a rotation.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Lights, ShadowStrength,
+INSTANTIATE_TEST_SUITE_P(Lights, ShadowStrength,
                          ::testing::Values(ShadowCase{0.1f, 0.2f}, ShadowCase{0.25f, 0.5f},
                                            ShadowCase{0.49f, 0.98f}, ShadowCase{0.5f, 1.0f},
                                            ShadowCase{0.9f, 1.0f}));

@@ -249,6 +249,7 @@ TEST_F(DemoHall, TheWindLoopsAndTheDripWaitsAtItsBox) {
 
 TEST_F(DemoHall, TheShadowLightAndMapShadeTheMiddleOfTheHall) {
     EXPECT_EQ(hall_->hasShadowLight, 1);
+    EXPECT_NEAR(hall_->shadowStrength, 0.5f, 1e-5f);
     ASSERT_TRUE(hall_->HasShadowMap());
     EXPECT_TRUE(hall_->IsInShadow(Vec3(0, 0, 0)));
     EXPECT_TRUE(hall_->IsInShadow(Vec3(100, 0, -100)));
