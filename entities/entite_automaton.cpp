@@ -49,7 +49,8 @@ void Entite::ReAnchor(const Vec3 &offset) {
     rootFrame->SetPosition(referenceFrame, offset);
     rootFrame->SetOrientation(referenceFrame, baseOffsetOrientation);
     Quaternion &local = rootFrame->localOrientation;
-    const float length = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z + local.w * local.w);
+    const float length =
+        std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z + local.w * local.w);
     if (length > 0.0f) {
         local = Quaternion(local.x / length, local.y / length, local.z / length, local.w / length);
         rootFrame->Invalidate();
@@ -107,7 +108,8 @@ void Entite::StepAutomaton(double seconds, int32_t event) {
                     ReAnchor(baseOffsetPosition);
                 }
             }
-        } else if (event != 0 && !state->volatileFlag && automatonInUse->FindTransition(state, event, random)) {
+        } else if (event != 0 && !state->volatileFlag &&
+                   automatonInUse->FindTransition(state, event, random)) {
             pendingEvent = event;
         }
     } else {

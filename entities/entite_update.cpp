@@ -27,7 +27,9 @@ bool SameIgnoringCase(const char *a, const char *b) {
     if (!a || !b)
         return false;
     for (; *a && *b; ++a, ++b) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(*a) != lower(*b))
             return false;
     }

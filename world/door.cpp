@@ -14,9 +14,10 @@ double NearEndTime(const Entite &entity) {
 
 } // namespace
 
-CDoor::CDoor(int32_t doorId, Entite *entity_, int32_t zoneId, int32_t doorAngle_, uint8_t open_, uint8_t locked_,
-             uint8_t flag)
-    : CNamedObject(nullptr, doorId, zoneId), entity(entity_), open(open_), locked(locked_), doorAngle(doorAngle_) {
+CDoor::CDoor(int32_t doorId, Entite *entity_, int32_t zoneId, int32_t doorAngle_, uint8_t open_,
+             uint8_t locked_, uint8_t flag)
+    : CNamedObject(nullptr, doorId, zoneId), entity(entity_), open(open_), locked(locked_),
+      doorAngle(doorAngle_) {
     flags = flag;
     if (open && entity && entity->SetAutomatonState("open", false))
         entity->SetStateTime(NearEndTime(*entity), true);
@@ -34,7 +35,8 @@ bool CDoor::Close(bool immediate) {
     return Switch("close", kDoorEventClose, 2, immediate, 0);
 }
 
-bool CDoor::Switch(const char *stateName, int32_t event, int32_t movingValue, bool immediate, uint8_t openAfter) {
+bool CDoor::Switch(const char *stateName, int32_t event, int32_t movingValue, bool immediate,
+                   uint8_t openAfter) {
     if (immediate) {
         // Whether or not the entity has that state, the door counts as switched.
         if (entity && entity->SetAutomatonState(stateName, false))

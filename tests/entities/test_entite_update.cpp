@@ -44,7 +44,8 @@ DbNode Bone(const std::string &name, const std::string &parent, const Vec3 &posi
 
 // The reference bone "_Repere" stands 10 units to the side of the root; the hip hangs below it.
 std::vector<tools::DbEntry<DbNode>> Skeleton() {
-    return {{"_Repere", 11, Bone("_Repere", "", Vec3(10, 0, 0))}, {"hip", 11, Bone("hip", "_Repere", Vec3(0, -50, 0))}};
+    return {{"_Repere", 11, Bone("_Repere", "", Vec3(10, 0, 0))},
+            {"hip", 11, Bone("hip", "_Repere", Vec3(0, -50, 0))}};
 }
 
 tools::DbFile WalkerModel() {
@@ -172,8 +173,8 @@ protected:
         library_ = std::make_unique<CModelLib>("walker", 7, "Walker\\", 1);
         model_ = std::make_unique<GSkinObject>("walker", 7, 100, library_.get(), 0, 0, 1, 0, 1, 0, 90, 30);
         ASSERT_TRUE(model_->LoadSkinModel("Walker\\", nullptr, nullptr, nullptr, nullptr));
-        entity_ = std::make_unique<Entite>(&decMan_, "walker", 5, model_.get(), nullptr, 1, 0, 100, 0.0f, 90.0f,
-                                           30.0f, -1, 0);
+        entity_ = std::make_unique<Entite>(&decMan_, "walker", 5, model_.get(), nullptr, 1, 0, 100, 0.0f,
+                                           90.0f, 30.0f, -1, 0);
         ASSERT_TRUE(entity_->Setup(nullptr, "walker", "Walker\\", &events_, nullptr));
         ASSERT_TRUE(entity_->animated);
         ASSERT_STREQ(entity_->stateName.Text(), "pause");
@@ -247,8 +248,8 @@ TEST_F(EntityUpdate, HalfASecondAtNinetyDegreesPerSecondTurnsMinusFortyFiveAbout
     EXPECT_NEAR(pivotAfter.y, pivot.y, 1e-4f);
     EXPECT_NEAR(pivotAfter.z, pivot.z, 1e-4f);
     const Vec3 rootAfter = WorldPosition(entity_->rootFrame);
-    const Vec3 expected =
-        pivot + Quaternion::Rotate(Quaternion::FromAxisAngle(Vec3(0, 1, 0), -0.78539819f), rootBefore - pivot);
+    const Vec3 expected = pivot + Quaternion::Rotate(Quaternion::FromAxisAngle(Vec3(0, 1, 0), -0.78539819f),
+                                                     rootBefore - pivot);
     EXPECT_NEAR(rootAfter.x, expected.x, 1e-4f);
     EXPECT_NEAR(rootAfter.z, expected.z, 1e-4f);
 }
@@ -397,7 +398,7 @@ TEST_F(EntityUpdate, SetAutomatonStateRestartsTheNamedStateAndForgetsWaitingEven
     EXPECT_EQ(entity_->settled, 0);
     EXPECT_STREQ(entity_->previousStateName.Text(), "pause");
     ASSERT_TRUE(entity_->SetAutomatonState("walk", true));
-    EXPECT_EQ(entity_->animTime, 0.0); // the update ran at once
+    EXPECT_EQ(entity_->animTime, 0.0);                       // the update ran at once
     EXPECT_FALSE(entity_->SetAutomatonState("Walk", false)); // names are exact
     EXPECT_FALSE(entity_->SetAutomatonState("nowhere", true));
     EXPECT_STREQ(entity_->stateName.Text(), "walk");
@@ -533,7 +534,8 @@ protected:
         root_.Put("Walker/pause.db", tools::BuildDbFile(WalkerAnimation(false)));
         root_.Put("Walker/walk.db", tools::BuildDbFile(WalkerAnimation(true)));
         root_.Put("Walker/walker.aut", kAutomaton);
-        const std::string ini = root_.Put("settings.ini", "[Paths]\nModules Decor=Modules\nScript Decor=Decor\n");
+        const std::string ini =
+            root_.Put("settings.ini", "[Paths]\nModules Decor=Modules\nScript Decor=Decor\n");
         std::string error;
         ASSERT_TRUE(tools::WriteDemoDecor(root_.Path(), ini, error)) << error;
         ASSERT_TRUE(decMan_.LoadLandscape(1, true));
