@@ -409,17 +409,22 @@ TEST_F(LevelWorldTimerTest, RepeatedPausesAndResumesOfOneSourceCountEachSpanOnce
 
 class LevelWorldSaveTest : public LevelWorldTest {
 protected:
-    void WriteSave(CLevelWorld &world) {
+    // A save of the slot with the "Int" section a save needs to open again; the caller writes the
+    // rest and closes it.
+    static void BeginSave(uint32_t slot) {
         SaveVersion = 4;
         SaveRevision = 54;
         CPixelFormat format;
         CMipSurface picture;
         picture.Create(192, 144, format.SetFromCode(138));
-        ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 3, 'C', picture, false));
+        ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, slot, 'C', picture, false));
         SaveWriteSection("Int");
         SaveWriteUInt("Side ", 1);
         SaveWriteUInt("Quest", 1);
         SaveWriteUInt("Chapt", 1);
+    }
+    void WriteSave(CLevelWorld &world) {
+        BeginSave(3);
         EXPECT_TRUE(world.Save());
         ASSERT_TRUE(CloseSaveArchive());
     }
@@ -508,16 +513,7 @@ TEST_F(LevelWorldSaveTest, ATargetThatNoLongerExistsFallsBackToThePlayer) {
 }
 
 TEST_F(LevelWorldSaveTest, RestoreFailsWhenTheSectionLacksItsKeys) {
-    SaveVersion = 4;
-    SaveRevision = 54;
-    CPixelFormat format;
-    CMipSurface picture;
-    picture.Create(192, 144, format.SetFromCode(138));
-    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 4, 'C', picture, false));
-    SaveWriteSection("Int");
-    SaveWriteUInt("Side ", 1);
-    SaveWriteUInt("Quest", 1);
-    SaveWriteUInt("Chapt", 1);
+    BeginSave(4);
     SaveWriteSection("Eng");
     SaveWriteInt("Player", 425);
     ASSERT_TRUE(CloseSaveArchive());
