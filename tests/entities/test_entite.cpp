@@ -9,9 +9,9 @@
 #include "geometry/model_fixture.h"
 #include "geometry/model_lib.h"
 #include "geometry/skin_object.h"
-#include "gfx2d/pixel_format.h"
 #include "host/message_box.h"
 #include "support/test_support.h"
+#include "tests/support/save_fixture.h"
 #include "tools/demo_decor.h"
 #include "world/dec_man.h"
 
@@ -20,9 +20,7 @@
 #include <cmath>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -428,20 +426,11 @@ TEST_F(EntiteAnimated, AMissingPauseFileOnlyLeavesTheEntityUnanimated) {
 
 TEST_F(EntiteAnimated, TheRecordCarriesTheAutomatonStateAndRestoreSwitchesToIt) {
     Put("Saves/USER00/keep", "");
-    SaveVersion = 4;
-    SaveRevision = 54;
-    CPixelFormat format;
-    CMipSurface picture;
-    picture.Create(16, 12, format.SetFromCode(138));
 
     auto saved = MakeEntity(&Skeletal("plain"), 7);
     ASSERT_TRUE(saved->Setup(nullptr, "guard", "Things\\", nullptr, nullptr));
     ASSERT_TRUE(saved->SetAutomatonState("walk", false));
-    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture, false));
-    SaveWriteSection("Int");
-    SaveWriteUInt("Side ", 1);
-    SaveWriteUInt("Quest", 3);
-    SaveWriteUInt("Chapt", 2);
+    ASSERT_TRUE(test_support::BeginGameSave(7));
     SaveWriteSection("Eng");
     ASSERT_TRUE(saved->Save());
     ASSERT_TRUE(CloseSaveArchive());
@@ -449,11 +438,9 @@ TEST_F(EntiteAnimated, TheRecordCarriesTheAutomatonStateAndRestoreSwitchesToIt) 
     auto restored = MakeEntity(&Skeletal("plain"), 7);
     ASSERT_TRUE(restored->Setup(nullptr, "guard", "Things\\", nullptr, nullptr));
     restored->QueueEvent(1);
-    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 7, 'C', false));
-    ASSERT_TRUE(SaveSeekSection("Eng", false));
     CStr className;
     uint32_t id = 0;
-    ASSERT_TRUE(SaveNextObject(true, className, id));
+    ASSERT_TRUE(test_support::OpenGameSaveObject(7, "Eng", true, className, id));
     CStr value;
     ASSERT_TRUE(SaveFindKey("AState", value));
     EXPECT_STREQ(value.Text(), "\"walk\"");
@@ -711,35 +698,21 @@ class EntiteSave : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(std::filesystem::path(root_.Path()) / "Saves" / "USER00");
-        SaveVersion = 4;
-        SaveRevision = 54;
-        CPixelFormat format;
-        picture_.Create(16, 12, format.SetFromCode(138));
     }
 
     // Writes the entity's record alone in section "Eng" and gives the archive's text.
     std::string Write(Entite &entity) {
-        EXPECT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture_, false));
-        SaveWriteSection("Int");
-        SaveWriteUInt("Side ", 1);
-        SaveWriteUInt("Quest", 3);
-        SaveWriteUInt("Chapt", 2);
+        EXPECT_TRUE(test_support::BeginGameSave(7));
         SaveWriteSection("Eng");
         EXPECT_TRUE(entity.Save());
         EXPECT_TRUE(CloseSaveArchive());
-        std::ifstream in(std::filesystem::path(root_.Path()) / "Saves" / "USER00" / "G07C.SAV",
-                         std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return test_support::GameSaveText(root_, 7);
     }
 
     void OpenRecord() {
-        ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 7, 'C', false));
-        ASSERT_TRUE(SaveSeekSection("Eng", false));
         CStr className;
         uint32_t id = 0;
-        ASSERT_TRUE(SaveNextObject(true, className, id));
+        ASSERT_TRUE(test_support::OpenGameSaveObject(7, "Eng", true, className, id));
         EXPECT_STREQ(className.Text(), "Entite");
         EXPECT_EQ(id, 7u);
     }
@@ -747,7 +720,6 @@ protected:
     void TearDown() override { CloseCurrentSave(); }
 
     test_support::DataRootFolder root_{"entite_save"};
-    CMipSurface picture_;
     GSkinObject model_{"hero", 3, 100, nullptr, 0, 0, 1, 0, 1, 0, 0, 0};
 };
 
@@ -822,11 +794,7 @@ TEST_F(EntiteSave, RestoreTakesBackTheUserLockPlacementAndFlags) {
 }
 
 TEST_F(EntiteSave, MissingKeysLeaveTheFieldsAsTheyAre) {
-    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture_, false));
-    SaveWriteSection("Int");
-    SaveWriteUInt("Side ", 1);
-    SaveWriteUInt("Quest", 3);
-    SaveWriteUInt("Chapt", 2);
+    ASSERT_TRUE(test_support::BeginGameSave(7));
     SaveWriteSection("Eng");
     SaveBeginObject();
     SaveWriteString("Class", "Entite");

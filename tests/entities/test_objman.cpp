@@ -4,9 +4,9 @@
 #include "framework/clock.h"
 #include "framework/save_archive.h"
 #include "geometry/frame.h"
-#include "gfx2d/pixel_format.h"
 #include "host/message_box.h"
 #include "media/sound_flags.h"
+#include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/db_writer.h"
 #include "world/dec_man.h"
@@ -17,9 +17,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -559,40 +557,26 @@ protected:
     void SetUp() override {
         ObjManTest::SetUp();
         fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
-        SaveVersion = 4;
-        SaveRevision = 54;
-        picture_.Create(192, 144, CPixelFormat().SetFromCode(138));
     }
     void TearDown() override {
         CloseCurrentSave();
         ObjManTest::TearDown();
     }
     bool Write() {
-        if (!CreateSaveArchive("Saves\\", 0, 3, 'C', picture_, false))
+        if (!test_support::BeginGameSave(3))
             return false;
-        SaveWriteSection("Int");
-        SaveWriteUInt("Side ", 0);
-        SaveWriteUInt("Quest", 1);
-        SaveWriteUInt("Chapt", 1);
         SaveWriteSection("Eng");
         const bool saved = objMan_->Save();
         return CloseSaveArchive() && saved;
     }
-    std::string SaveText() const {
-        std::ifstream in(fs::path(root_.Path()) / "Saves" / "USER00" / "G03C.SAV", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string SaveText() const { return test_support::GameSaveText(root_, 3); }
     // Positions the reader inside the "ObjMan" object, as the world does.
     bool OpenAtObjMan() {
         CStr className;
         uint32_t id = 0;
-        return OpenSaveArchive("Saves\\", 0, 3, 'C', false) && SaveSeekSection("Eng", false) &&
-               SaveNextObject(false, className, id) && std::strcmp(className.Text(), "ObjMan") == 0;
+        return test_support::OpenGameSaveObject(3, "Eng", false, className, id) &&
+               std::strcmp(className.Text(), "ObjMan") == 0;
     }
-
-    CMipSurface picture_;
 };
 
 TEST_F(ObjManSaveTest, TheBlockHoldsTheAlterEgosThenTheEntitiesOfTheArea) {
@@ -666,11 +650,7 @@ TEST_F(ObjManSaveTest, RestoreSkipsIdsThatTheAreaNoLongerHas) {
 }
 
 TEST_F(ObjManSaveTest, RestoreRefusesABlockWithoutItsAlterObject) {
-    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 3, 'C', picture_, false));
-    SaveWriteSection("Int");
-    SaveWriteUInt("Side ", 0);
-    SaveWriteUInt("Quest", 1);
-    SaveWriteUInt("Chapt", 1);
+    ASSERT_TRUE(test_support::BeginGameSave(3));
     SaveWriteSection("Eng");
     SaveBeginObject();
     SaveWriteString("Class", "ObjMan");

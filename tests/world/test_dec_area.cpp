@@ -10,6 +10,7 @@
 #include "world/polytope.h"
 
 #include "support/test_support.h"
+#include "tests/support/save_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -313,9 +314,6 @@ TEST_F(DecAreaTest, SearchesByIdWalkEveryModuleOrOnlyTheOneNamed) {
 
 } // namespace
 
-#include "framework/save_archive.h"
-#include "gfx2d/pixel_format.h"
-
 namespace {
 
 TEST_F(DecAreaTest, TheAreaRecordRestoresItsCurrentModuleAndLeavesTheNewFlagSet) {
@@ -323,20 +321,11 @@ TEST_F(DecAreaTest, TheAreaRecordRestoresItsCurrentModuleAndLeavesTheNewFlagSet)
     for (const char *name : {"m1", "m2", "m3"})
         PutModel(name, PlainModel());
     fs::create_directories(dir_ / "Saves" / "USER00");
-    SaveVersion = 4;
-    SaveRevision = 54;
-    CPixelFormat format;
-    CMipSurface picture;
-    picture.Create(192, 144, format.SetFromCode(138));
 
     DecArea saved(5, script_.get(), "Decor\\", false);
     ASSERT_TRUE(saved.LoadModules());
     saved.SelectModule(3, false);
-    ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture, false));
-    SaveWriteSection("Int");
-    SaveWriteUInt("Side ", 1);
-    SaveWriteUInt("Quest", 3);
-    SaveWriteUInt("Chapt", 2);
+    ASSERT_TRUE(test_support::BeginGameSave(7));
     SaveWriteSection("Dec");
     EXPECT_TRUE(saved.Save());
     ASSERT_TRUE(CloseSaveArchive());
@@ -344,11 +333,9 @@ TEST_F(DecAreaTest, TheAreaRecordRestoresItsCurrentModuleAndLeavesTheNewFlagSet)
     DecArea restored(5, script_.get(), "Decor\\", false);
     ASSERT_TRUE(restored.LoadModules());
     restored.SelectModule(1, false);
-    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 7, 'C', false));
-    ASSERT_TRUE(SaveSeekSection("Dec", false));
     CStr className;
     uint32_t id = 0;
-    ASSERT_TRUE(SaveNextObject(true, className, id));
+    ASSERT_TRUE(test_support::OpenGameSaveObject(7, "Dec", true, className, id));
     EXPECT_STREQ(className.Text(), "DecArea");
     EXPECT_EQ(id, 5u);
     EXPECT_TRUE(restored.Restore());

@@ -4,9 +4,9 @@
 #include "framework/clock.h"
 #include "framework/save_archive.h"
 #include "geometry/frame.h"
-#include "gfx2d/pixel_format.h"
 #include "host/message_box.h"
 #include "media/sound_flags.h"
+#include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/db_writer.h"
 #include "world/dec_area.h"
@@ -17,10 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -548,38 +546,22 @@ protected:
     void SetUp() override {
         DecManTest::SetUp();
         fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
-        SaveVersion = 4;
-        SaveRevision = 54;
     }
     // Writes an archive whose "Eng" section holds what the function writes.
     void WriteSave(const std::function<void()> &write) {
-        CPixelFormat format;
-        CMipSurface picture;
-        picture.Create(192, 144, format.SetFromCode(138));
-        ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, 7, 'C', picture, false));
-        SaveWriteSection("Int");
-        SaveWriteUInt("Side ", 1);
-        SaveWriteUInt("Quest", 3);
-        SaveWriteUInt("Chapt", 2);
+        ASSERT_TRUE(test_support::BeginGameSave(7));
         SaveWriteSection("Eng");
         write();
         ASSERT_TRUE(CloseSaveArchive());
     }
     // Opens the archive with the read position inside the first object of "Eng".
     void OpenEngBlock() {
-        ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 7, 'C', false));
-        ASSERT_TRUE(SaveSeekSection("Eng", false));
         CStr className;
         uint32_t id = 0;
-        ASSERT_TRUE(SaveNextObject(false, className, id));
+        ASSERT_TRUE(test_support::OpenGameSaveObject(7, "Eng", false, className, id));
         ASSERT_STREQ(className.Text(), "DecMan");
     }
-    std::string SaveText() const {
-        std::ifstream in(fs::path(root_.Path()) / "Saves" / "USER00" / "G07C.SAV", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string SaveText() const { return test_support::GameSaveText(root_, 7); }
     void TearDown() override {
         CloseCurrentSave();
         DecManTest::TearDown();

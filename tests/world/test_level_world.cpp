@@ -14,6 +14,7 @@
 #include "platform/display_format.h"
 #include "platform/input_state.h"
 #include "scene3d/scene3d.h"
+#include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/entity_cfg_writer.h"
@@ -409,22 +410,8 @@ TEST_F(LevelWorldTimerTest, RepeatedPausesAndResumesOfOneSourceCountEachSpanOnce
 
 class LevelWorldSaveTest : public LevelWorldTest {
 protected:
-    // A save of the slot with the "Int" section a save needs to open again; the caller writes the
-    // rest and closes it.
-    static void BeginSave(uint32_t slot) {
-        SaveVersion = 4;
-        SaveRevision = 54;
-        CPixelFormat format;
-        CMipSurface picture;
-        picture.Create(192, 144, format.SetFromCode(138));
-        ASSERT_TRUE(CreateSaveArchive("Saves\\", 0, slot, 'C', picture, false));
-        SaveWriteSection("Int");
-        SaveWriteUInt("Side ", 1);
-        SaveWriteUInt("Quest", 1);
-        SaveWriteUInt("Chapt", 1);
-    }
     void WriteSave(CLevelWorld &world) {
-        BeginSave(3);
+        ASSERT_TRUE(test_support::BeginGameSave(3));
         EXPECT_TRUE(world.Save());
         ASSERT_TRUE(CloseSaveArchive());
     }
@@ -513,7 +500,7 @@ TEST_F(LevelWorldSaveTest, ATargetThatNoLongerExistsFallsBackToThePlayer) {
 }
 
 TEST_F(LevelWorldSaveTest, RestoreFailsWhenTheSectionLacksItsKeys) {
-    BeginSave(4);
+    ASSERT_TRUE(test_support::BeginGameSave(4));
     SaveWriteSection("Eng");
     SaveWriteInt("Player", 425);
     ASSERT_TRUE(CloseSaveArchive());

@@ -6,6 +6,7 @@
 #include "geometry/camera.h"
 #include "geometry/polytope_planes.h"
 #include "support/test_support.h"
+#include "tests/support/save_fixture.h"
 #include "tools/warp_writer.h"
 #include "warp/warp.h"
 #include "warp/warp_view.h"
@@ -16,7 +17,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -494,21 +494,14 @@ protected:
     void SetUp() override {
         TrackerTest::SetUp();
         fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
-        picture_.Create(4, 4, CPixelFormat().SetFromCode(138));
     }
     std::string WriteSave(Tracker &tracker) {
-        EXPECT_TRUE(CreateSaveArchive("Saves\\", 0, 1, 'C', picture_, false));
-        SaveWriteSection("Int");
-        SaveWriteInt("Side", 0);
-        SaveWriteInt("Quest", 0);
-        SaveWriteInt("Chapt", 0);
+        EXPECT_TRUE(test_support::BeginGameSave(1));
         SaveWriteSection("Eng");
         EXPECT_TRUE(tracker.Save());
         EXPECT_TRUE(CloseSaveArchive());
-        std::ifstream in(fs::path(root_.Path()) / "Saves" / "USER00" / "G01C.SAV", std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return test_support::GameSaveText(root_, 1);
     }
-    CMipSurface picture_;
 };
 
 std::vector<std::string> KeyLines(const std::string &text, const std::string &after) {
@@ -601,11 +594,9 @@ TEST_F(TrackerSaveTest, RestoreMakesTheSavedModuleCurrentAndIgnoresAnUnknownOne)
     WriteSave(*saved);
 
     auto restored = MakeTracker(Sets());
-    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 1, 'C', false));
-    ASSERT_TRUE(SaveSeekSection("Eng", false));
     CStr className;
     uint32_t id = 0;
-    ASSERT_TRUE(SaveNextObject(false, className, id));
+    ASSERT_TRUE(test_support::OpenGameSaveObject(1, "Eng", false, className, id));
     EXPECT_STREQ(className.Text(), "Tracker");
     EXPECT_TRUE(restored->Restore());
     EXPECT_EQ(restored->currentModule, kYard);
@@ -620,22 +611,16 @@ TEST_F(TrackerSaveTest, RestoreMakesTheSavedModuleCurrentAndIgnoresAnUnknownOne)
 
 TEST_F(TrackerSaveTest, RestoreWithoutAModuleKeyFails) {
     auto tracker = MakeTracker(Sets());
-    EXPECT_TRUE(CreateSaveArchive("Saves\\", 0, 1, 'C', picture_, false));
-    SaveWriteSection("Int");
-    SaveWriteInt("Side", 0);
-    SaveWriteInt("Quest", 0);
-    SaveWriteInt("Chapt", 0);
+    ASSERT_TRUE(test_support::BeginGameSave(1));
     SaveWriteSection("Eng");
     SaveBeginObject();
     SaveWriteString("Class", "Tracker");
     SaveWriteInt("Target", 42);
     SaveEndObject();
     ASSERT_TRUE(CloseSaveArchive());
-    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 1, 'C', false));
-    ASSERT_TRUE(SaveSeekSection("Eng", false));
     CStr className;
     uint32_t id = 0;
-    ASSERT_TRUE(SaveNextObject(false, className, id));
+    ASSERT_TRUE(test_support::OpenGameSaveObject(1, "Eng", false, className, id));
     EXPECT_FALSE(tracker->Restore());
     EXPECT_EQ(tracker->currentModule, kHall);
     CloseCurrentSave();
