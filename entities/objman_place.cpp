@@ -36,6 +36,19 @@ CEntityType *FindByNameNoCase(const CObjList &list, const char *name) {
     return static_cast<CEntityType *>(list.FindByName(name, nullptr, true, true));
 }
 
+// The entity of the definition a decor entry names, made on the box. Null when it cannot be made,
+// and after the warning (its format takes the entry's name and id) when the name has no
+// definition: the area is populated without it.
+Entite *CreateNamedEntity(ObjMan &objMan, const CNamedObject &entry, CPolytope *box, int32_t area,
+                          const char *warning) {
+    const auto *definition = FindByNameNoCase(objMan.definitions, entry.GetName());
+    if (!definition) {
+        ShowWarning(warning, entry.GetName() ? entry.GetName() : "", static_cast<uint32_t>(entry.id));
+        return nullptr;
+    }
+    return objMan.CreateEntity(definition->id, box, area, -1);
+}
+
 int32_t Number(const CEntityScriptRecord *record, int32_t keyword) {
     int32_t value = -1;
     CEntityScriptReader::GetUIntArg(record, keyword, value, 0, 0);
@@ -529,13 +542,7 @@ void ObjMan::PlaceDecorObjects(const CObjList *fixedEntries, const CObjList *dec
             continue;
         for (const CNamedObject *entry = pass.entries->GetHead(); entry; entry = entry->next) {
             CPolytope *box = decMan ? decMan->FindPositionBox(entry->key, -1) : nullptr;
-            const auto *definition = FindByNameNoCase(definitions, entry->GetName());
-            if (!definition) {
-                ShowWarning(pass.warning, entry->GetName() ? entry->GetName() : "",
-                            static_cast<uint32_t>(entry->id));
-                continue;
-            }
-            Entite *entity = CreateEntity(definition->id, box, area, -1);
+            Entite *entity = CreateNamedEntity(*this, *entry, box, area, pass.warning);
             if (!entity)
                 continue;
             entity->SetActive(entry->flags);
@@ -551,14 +558,9 @@ void ObjMan::PlaceActiveObjects(const CObjList *entries, int32_t area) {
         return;
     for (const CNamedObject *entry = entries->GetHead(); entry; entry = entry->next) {
         CPolytope *box = decMan ? decMan->FindPositionBox(entry->key, -1) : nullptr;
-        const auto *definition = FindByNameNoCase(definitions, entry->GetName());
-        if (!definition) {
-            ShowWarning("ObjMan: entit\xE9 '%s' (objet couche active #%u)\npas d\xE9"
-                        "finie dans la base...",
-                        entry->GetName() ? entry->GetName() : "", static_cast<uint32_t>(entry->id));
-            continue;
-        }
-        Entite *entity = CreateEntity(definition->id, box, area, -1);
+        Entite *entity = CreateNamedEntity(*this, *entry, box, area,
+                                           "ObjMan: entit\xE9 '%s' (objet couche active #%u)\npas d\xE9"
+                                           "finie dans la base...");
         if (!entity)
             continue;
         entity->ColDec = 0;
@@ -584,14 +586,9 @@ void ObjMan::PlaceDoors(const CObjList *entries, int32_t area) {
                         static_cast<uint32_t>(entry->key), static_cast<uint32_t>(entry->id));
             continue;
         }
-        const auto *definition = FindByNameNoCase(definitions, entry->GetName());
-        if (!definition) {
-            ShowWarning("ObjMan: entit\xE9 '%s' (porte #%u)\npas d\xE9"
-                        "finie dans la base...",
-                        entry->GetName() ? entry->GetName() : "", static_cast<uint32_t>(entry->id));
-            continue;
-        }
-        Entite *entity = CreateEntity(definition->id, box, area, -1);
+        Entite *entity = CreateNamedEntity(*this, *entry, box, area,
+                                           "ObjMan: entit\xE9 '%s' (porte #%u)\npas d\xE9"
+                                           "finie dans la base...");
         if (!entity)
             continue;
         entity->ColDec = 0;
