@@ -45,16 +45,9 @@ constexpr int32_t kLineCapacity = 1024;
 constexpr const char *kContext = "Script entites";
 constexpr const char *kSyntaxMessage = "Erreur de syntaxe.";
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether the word, ignoring letter case, begins the text.
 bool HasPrefix(const char *text, const char *word) {
-    for (; *word; ++text, ++word)
-        if (Lower(*text) != Lower(*word))
-            return false;
-    return true;
+    return CompareNoCaseN(text, word, static_cast<int32_t>(std::strlen(word))) == 0;
 }
 
 // The first section name the text begins with ("Entite 12" is Entite, "Types" is Type); -1 for

@@ -1,5 +1,6 @@
 #include "world/decor_script.h"
 
+#include "framework/str.h"
 #include "media/sound_flags.h"
 
 #include <cstring>
@@ -29,16 +30,9 @@ constexpr const char *kContext = "Script d\xE9"
 constexpr const char *kSyntaxMessage = "Erreur de syntaxe.";
 constexpr const char *kParityMessage = "Erreur de parit\xE9.";
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether the word, ignoring letter case, begins the text.
 bool HasPrefix(const char *text, const char *word) {
-    for (; *word; ++text, ++word)
-        if (Lower(*text) != Lower(*word))
-            return false;
-    return true;
+    return CompareNoCaseN(text, word, static_cast<int32_t>(std::strlen(word))) == 0;
 }
 
 bool IsSectionLine(const char *line) {
