@@ -61,6 +61,22 @@ CStr Text(const CEntityScriptRecord *record, int32_t keyword) {
     return value;
 }
 
+// A type or entity definition of the record under its parent, with the keys both read alike; the
+// caller reads the words, which differ between the two.
+CEntityType *NewRecordType(const CEntityScriptRecord *record, const CStr &name, int32_t id,
+                           int32_t parentId) {
+    auto *type = new CEntityType(name.Text(), id);
+    type->automatonName = Text(record, EK_AUTO);
+    type->animationName = Text(record, EK_ANIM);
+    type->iconName = Text(record, EK_ICON);
+    type->parentId = parentId;
+    type->scalePercent = Number(record, EK_TAILLE);
+    type->radius = Number(record, EK_RADIUS);
+    type->turnSpeed1 = Number(record, EK_ROTATION);
+    type->turnSpeed2 = Number(record, EK_ROTATIONC);
+    return type;
+}
+
 // The sound definitions of the n-th record of the section, kind by kind. True when one was made.
 bool ReadSoundDefinitions(const CEntityScriptReader &reader, int32_t section, int32_t n,
                           CEntityType &target) {
@@ -205,15 +221,7 @@ bool ObjMan::LoadDefinitions() {
             family = new CEntityType(orphanName.Text(), orphanId);
             families.Insert(family);
         }
-        auto *type = new CEntityType(name.Text(), id);
-        type->automatonName = Text(record, EK_AUTO);
-        type->animationName = Text(record, EK_ANIM);
-        type->iconName = Text(record, EK_ICON);
-        type->parentId = family->id;
-        type->scalePercent = Number(record, EK_TAILLE);
-        type->radius = Number(record, EK_RADIUS);
-        type->turnSpeed1 = Number(record, EK_ROTATION);
-        type->turnSpeed2 = Number(record, EK_ROTATIONC);
+        auto *type = NewRecordType(record, name, id, family->id);
         type->word1 = Number(record, EK_FLAGS);
         // A missing Shade line reads -1, which is not 0.
         type->word2 = Number(record, EK_SHADE) != 0 ? 1 : 0;
@@ -242,15 +250,7 @@ bool ObjMan::LoadDefinitions() {
                         name.Text(), typeName.Text());
             continue;
         }
-        auto *definition = new CEntityType(name.Text(), id);
-        definition->automatonName = Text(record, EK_AUTO);
-        definition->animationName = Text(record, EK_ANIM);
-        definition->iconName = Text(record, EK_ICON);
-        definition->parentId = type->id;
-        definition->scalePercent = Number(record, EK_TAILLE);
-        definition->radius = Number(record, EK_RADIUS);
-        definition->turnSpeed1 = Number(record, EK_ROTATION);
-        definition->turnSpeed2 = Number(record, EK_ROTATIONC);
+        auto *definition = NewRecordType(record, name, id, type->id);
         definition->word1 = Number(record, EK_SHADE);
         definition->word2 = Number(record, EK_SHADOW);
         definition->word3 = Number(record, EK_ALTER);
