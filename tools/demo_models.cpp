@@ -104,14 +104,20 @@ DbNode Node(const std::string &name, const std::string &parent, const std::strin
     return n;
 }
 
-// The hero's hierarchy: the skin "body" at the root beside the skeleton, +y pointing down.
+// The hero's hierarchy: the skin "body" at the root beside the skeleton, +y pointing down. The
+// skeleton hangs from the reference bone "_Repere" on the ground, which the walk carries forward:
+// the engine moves a character by its reference point.
 const char *const kBones[] = {"hip", "spine", "leg_l", "leg_r"};
+const char *const kReference = "_Repere";
+// The distance one walk cycle carries the reference bone forward (along -z).
+constexpr float kWalkStride = 100.0f;
 
 std::vector<DbEntry<DbNode>> HeroNodes() {
     std::vector<DbEntry<DbNode>> nodes;
     auto add = [&](const DbNode &n) { nodes.push_back({n.name, 11, n}); };
+    add(Node(kReference, "", "", true, Vec3(0, 0, 0)));
     add(Node("body", "", "body", false, Vec3(0, 0, 0)));
-    add(Node("hip", "", "", true, Vec3(0, -90, 0)));
+    add(Node("hip", kReference, "", true, Vec3(0, -90, 0)));
     add(Node("spine", "hip", "", true, Vec3(0, -40, 0)));
     add(Node("leg_l", "hip", "", true, Vec3(-15, 0, 0)));
     add(Node("leg_r", "hip", "", true, Vec3(15, 0, 0)));
@@ -214,6 +220,34 @@ DbFile DemoHeroAnimation(const std::string &name) {
         }
         file.animTracks.push_back({bone, 11, track});
     }
+    // The reference bone: still in "pause", a stride forward over a walk cycle.
+    DbAnimTrack reference;
+    reference.name = kReference;
+    reference.length = length;
+    if (walk) {
+        for (int32_t t : {0, 15, 30}) {
+            const Vec3 position(0.0f, 0.0f, -kWalkStride * static_cast<float>(t) / 30.0f);
+            DbRotKey rot;
+            rot.time = t;
+            reference.rotKeys.push_back(rot);
+            DbPosKey pos;
+            pos.time = t;
+            pos.value = position;
+            pos.inTangent = position;
+            pos.outTangent = position;
+            reference.posKeys.push_back(pos);
+        }
+        DbScaleKey scale;
+        scale.value = Vec3(1, 1, 1);
+        reference.scaleKeys.push_back(scale);
+    } else {
+        for (int32_t t : {0, 60}) {
+            reference.linearRotKeys.push_back({t, Quaternion()});
+            reference.linearPosKeys.push_back({t, Vec3(0, 0, 0)});
+            reference.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
+        }
+    }
+    file.animTracks.push_back({kReference, 11, reference});
     return file;
 }
 

@@ -5,6 +5,7 @@
 #include "tools/catalog_writer.h"
 #include "tools/commands.h"
 #include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
 #include "tools/demo_models.h"
 #include "tools/snr_writer.h"
 
@@ -158,7 +159,15 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         }
     }
 
-    if (!WriteDemoModels((dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string(), error))
+    const std::string objects = (dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string();
+    if (!WriteDemoModels(objects, error))
+        return false;
+    char eventScript[512];
+    ReadIniString(iniFile.c_str(), "Files", "Script Automate", eventScript, sizeof eventScript,
+                  kDemoEventScript);
+    if (!WriteDemoEntities(objects, eventScript, error))
+        return false;
+    if (!WriteDemoWarps((dataRoot / FromEnginePath(PathSetting(iniFile, "Warps"))).string(), error))
         return false;
 
     if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))

@@ -1,7 +1,10 @@
 #include "framework/ini_file.h"
 #include "tools/commands.h"
 #include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+#include "tools/entity_cfg_writer.h"
 #include "tools/mkdemo.h"
+#include "tools/warp_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,53 @@ TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
         EXPECT_GT(fs::file_size(file), 0u) << file;
         EXPECT_LT(fs::file_size(file), 16u * 1024u) << file;
+    }
+}
+
+std::string FileText(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(MkDemo, WritesTheEntityConfigurationTheEventNamesAndTheWalkerAutomaton) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    EXPECT_EQ(Setting("Files", "Script Automate"), tools::kDemoEventScript);
+    const fs::path objects = fs::path(install_) / Setting("Paths", "Objets");
+    EXPECT_EQ(FileText(objects / "Entite.cfg"), tools::EntityCfgText(tools::DemoEntityCfg()));
+    EXPECT_EQ(FileText(objects / tools::kDemoEventScript), tools::AutoEventText(tools::DemoAutoEventNames()));
+    EXPECT_EQ(FileText(objects / "Hero" / "walker.aut"), tools::DemoWalkerAutomaton());
+}
+
+TEST_F(MkDemo, WritesTheSixDepthMapsOfEachHallCameraWarp) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    const fs::path warps = fs::path(install_) / Setting("Paths", "Warps");
+    const std::pair<const char *, float> cameras[] = {{"hall01", -480.0f}, {"hall02", 480.0f}};
+    for (const auto &[name, z] : cameras) {
+        for (const std::string &file : tools::WarpDepthFileNames(name))
+            EXPECT_EQ(FileText(warps / file),
+                      tools::BuildZbfFile(0.0f, -250.0f, z, tools::kDemoWarpSize, tools::kDemoWarpSize))
+                << file;
+    }
+}
+
+TEST_F(MkDemo, TheBigFileHoldsTheEntityFilesAndTheWarps) {
+    ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
+    const std::string archive = (fs::path(install_) / "TBO_DD.BF").string();
+    Output cfg = Run({"bf", "cat", archive, "Objets\\Entite.cfg"});
+    EXPECT_EQ(cfg.code, 0) << cfg.err;
+    EXPECT_EQ(cfg.out, tools::EntityCfgText(tools::DemoEntityCfg()));
+    Output events = Run({"bf", "cat", archive, "Objets\\events.txt"});
+    EXPECT_EQ(events.out, tools::AutoEventText(tools::DemoAutoEventNames()));
+    Output walker = Run({"bf", "cat", archive, "Objets\\Hero\\walker.aut"});
+    EXPECT_EQ(walker.out, tools::DemoWalkerAutomaton());
+    for (const char *warp : {"Warps\\hall01ft.zbf", "Warps\\hall02rt.zbf"}) {
+        Output depth = Run({"bf", "cat", archive, warp});
+        EXPECT_EQ(depth.code, 0) << warp << depth.err;
+        EXPECT_EQ(depth.out.size(), 36u + 4u * tools::kDemoWarpSize * tools::kDemoWarpSize) << warp;
     }
 }
 

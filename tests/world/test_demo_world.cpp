@@ -1,0 +1,160 @@
+// The level world on the demo installation as mkdemo writes it: the real Hero, created from the
+// entity configuration, walks on the arrow keys from one camera zone of the hall into the next,
+// and the hall's door is placed from the decor script.
+#include "world/level_world.h"
+
+#include "entities/entite.h"
+#include "entities/objman.h"
+#include "framework/ini_file.h"
+#include "geometry/frame.h"
+#include "host/clock.h"
+#include "host/message_box.h"
+#include "media/sound_flags.h"
+#include "platform/input_state.h"
+#include "tests/support/test_support.h"
+#include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+#include "tools/mkdemo.h"
+#include "warp/warp.h"
+#include "warp/warp_view.h"
+#include "world/dec_man.h"
+#include "world/door.h"
+#include "world/tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFrameSeconds = 0.1;
+
+Vec3 WorldPosition(CFrame3D *frame) {
+    Vec3 position;
+    frame->GetPosition(position, CFrame3D::WorldFrame());
+    return position;
+}
+
+class DemoWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SoundIsOpen = 0;
+        Sound3DSoftware = 0;
+        ResetInputStateForTests();
+        host::SetTestClock([this] { return now_; });
+        std::string error;
+        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        host::SetBoxLog(boxLog_.string());
+        world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
+                                               Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
+                                               Folder("Warps").c_str(), Folder("Sound").c_str(),
+                                               Setting("Files", "Script Automate").c_str(), 0, 0, 0);
+        ASSERT_TRUE(world_->Init());
+        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
+    }
+    void TearDown() override {
+        world_.reset();
+        ResetInputStateForTests();
+        host::SetBoxLog("");
+        host::SetTestClock({});
+    }
+
+    std::string Setting(const char *section, const char *key) const {
+        char buffer[512];
+        const std::string ini = root_.Path() + "\\System\\TAMBOATH.INI";
+        ReadIniString(ini.c_str(), section, key, buffer, sizeof buffer, "");
+        return buffer;
+    }
+    std::string Folder(const char *key) const { return Setting("Paths", key) + "\\"; }
+
+    std::string Boxes() const {
+        std::ifstream in(boxLog_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // One frame of the game: the clock moves on, then the world updates.
+    int32_t Frame() {
+        now_ += kFrameSeconds;
+        return world_->Update();
+    }
+
+    const char *CurrentWarpName() const {
+        return world_->warpView && world_->warpView->current ? world_->warpView->current->GetName() : "";
+    }
+
+    double now_ = 100.0;
+    test_support::DataRootFolder root_{"tbo_demo_world"};
+    // Outside the installation, so that the installation is the demo and nothing else.
+    test_support::TempDir logs_{"tbo_demo_world_log"};
+    fs::path boxLog_ = fs::path(logs_.Path()) / "boxes.log";
+    std::unique_ptr<CLevelWorld> world_;
+};
+
+TEST_F(DemoWorldTest, TheHeroWalksOnTheUpKeyFromTheFirstCameraZoneIntoTheSecond) {
+    int32_t area = -1;
+    ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area));
+    ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area, -1));
+    Entite *hero = world_->objMan->GetPlayer();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_STREQ(hero->GetName(), "Hero");
+    ASSERT_TRUE(world_->SetTrackerTarget(tools::kDemoHeroId));
+
+    const Vec3 start = WorldPosition(hero->rootFrame);
+    EXPECT_NEAR(start.z, 250.0f, 1.0f);
+    ASSERT_EQ(Frame(), 0);
+    EXPECT_STREQ(CurrentWarpName(), "hall01");
+    EXPECT_TRUE(world_->IsCurrentCameraZone(1));
+    EXPECT_STREQ(hero->stateName.Text(), "pause");
+
+    KeyState[KeyIndexToCode[kKeyIndexUp]] = 0x80;
+    std::vector<std::string> warps{CurrentWarpName()};
+    bool walked = false;
+    // A walk cycle of 30 frames at 30 frames a second carries the hero 100 units: from z = 250
+    // the zone border at z = 0 is three cycles away.
+    for (int frame = 0; frame < 60 && warps.back() != "hall02"; ++frame) {
+        ASSERT_GE(Frame(), 0);
+        walked = walked || std::string(hero->stateName.Text()) == "walk";
+        if (warps.back() != CurrentWarpName())
+            warps.push_back(CurrentWarpName());
+    }
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(warps, (std::vector<std::string>{"hall01", "hall02"}));
+    EXPECT_TRUE(world_->IsCurrentCamera(2));
+    EXPECT_TRUE(world_->IsCurrentCameraZone(2));
+    const Vec3 end = WorldPosition(hero->GetFrame());
+    EXPECT_LT(end.z, 0.0f);
+    EXPECT_NEAR(end.x, start.x, 1.0f);
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(DemoWorldTest, TheHallsDoorIsPlacedOnItsBoxWithItsRecord) {
+    ASSERT_EQ(world_->objMan->lists[kListDoorEntities].GetCount(), 1);
+    auto *door = static_cast<Entite *>(world_->objMan->lists[kListDoorEntities].GetHead());
+    EXPECT_STREQ(door->GetName(), "door");
+    EXPECT_EQ(door->id, tools::kDemoDoorEntityId);
+    EXPECT_EQ(door->Mod(), tools::kDemoModuleNumber);
+    const Vec3 position = WorldPosition(door->rootFrame);
+    EXPECT_NEAR(position.x, -450.0f, 0.01f);
+    EXPECT_NEAR(position.z, 0.0f, 0.01f);
+
+    ASSERT_EQ(world_->objMan->lists[kListDoorRecords].GetCount(), 1);
+    auto *record = static_cast<CDoor *>(world_->objMan->lists[kListDoorRecords].GetHead());
+    EXPECT_EQ(record->id, 1);
+    EXPECT_EQ(record->key, 1); // its approach zone
+    EXPECT_EQ(record->entity, door);
+    EXPECT_EQ(record->open, 0);
+    EXPECT_EQ(record->locked, 0);
+    EXPECT_EQ(record->moving, 0);
+    EXPECT_EQ(Boxes(), "");
+}
+
+} // namespace

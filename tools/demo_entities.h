@@ -1,0 +1,50 @@
+#pragma once
+// The demo installation's entities and warps: the entity configuration and the automaton event
+// names that the level world's entity manager reads from the objects folder, the player's walking
+// automaton, and a warp for each camera of the hall (tools/demo_decor.h).
+//
+// Layout (below the objects folder, "Objets"):
+// - Entite.cfg: Path record with the animation and automaton folders "Hero\" (the mesh folder is
+//   the objects folder itself, so a type's name is its model's path without ".db": one folder per
+//   model); no Config record (unit scale 10).
+//   - Family "Hero" (id 1), automaton "hero" (Hero\hero.aut, pause and walk without events).
+//   - Type "Hero\hero" (id 1, Hero\hero.db) of family "Hero": automaton "walker" (Hero\walker.aut),
+//     turn speeds 90 and 45 degrees per second, flags 3 (authored with y vertical, collides like
+//     a character).
+//   - Type "Crate\crate" (id 2, Crate\crate.db), no family (a static prop).
+//   - Definitions: "Hero" (id kDemoHeroId), the player, radius 25 units; "Crate" (id 2), an
+//     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model.
+// - The event-names file (the installation's [Files] "Script Automate"): the event codes by
+//   position, 0 "rien", 1 "avancer" (walk), 2 "reculer", 3 "gauche", 4 "droite", 5 "courir" (run).
+// - Hero\walker.aut: "pause" goes to "walk" on avancer or courir; "walk" keeps walking on them and
+//   goes back to "pause" without; both turn on gauche and droite.
+//
+// Warps (below the "Warps" folder): "hall01" centred on camera C01 at (0, -250, -480) and "hall02"
+// on C02 at (0, -250, 480), six small depth maps each.
+#include "tools/entity_cfg_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+constexpr int32_t kDemoHeroId = 1;
+constexpr int32_t kDemoCrateId = 2;
+constexpr int32_t kDemoDoorEntityId = 3;
+// The event-names file the demo's settings name.
+constexpr const char *kDemoEventScript = "events.txt";
+// The depth maps' side, in samples.
+constexpr uint32_t kDemoWarpSize = 4;
+
+EntityCfg DemoEntityCfg();
+std::vector<std::string> DemoAutoEventNames();
+std::string DemoWalkerAutomaton();
+
+// Writes Entite.cfg, the event names (as eventScript) and Hero\walker.aut into the objects folder
+// (a host path, created when missing).
+bool WriteDemoEntities(const std::string &objectsFolder, const std::string &eventScript, std::string &error);
+// Writes the depth maps of warps "hall01" and "hall02" into the warps folder (a host path).
+bool WriteDemoWarps(const std::string &warpsFolder, std::string &error);
+
+} // namespace tools
