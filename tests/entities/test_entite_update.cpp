@@ -153,14 +153,26 @@ const char *const kAutomaton = "perso\n"
                                "}\n"
                                "end\n";
 
+// The walker's model, its two animations and its automaton in the root's "Walker" folder.
+void PutWalker(const test_support::TempDir &root) {
+    root.Put("Walker/walker.db", tools::BuildDbFile(WalkerModel()));
+    root.Put("Walker/pause.db", tools::BuildDbFile(WalkerAnimation(false)));
+    root.Put("Walker/walk.db", tools::BuildDbFile(WalkerAnimation(true)));
+    root.Put("Walker/walker.aut", kAutomaton);
+}
+
+// The walker's model loaded from that folder through its own library.
+bool LoadWalker(std::unique_ptr<CModelLib> &library, std::unique_ptr<GSkinObject> &model) {
+    library = std::make_unique<CModelLib>("walker", 7, "Walker\\", 1);
+    model = std::make_unique<GSkinObject>("walker", 7, 100, library.get(), 0, 0, 1, 0, 1, 0, 90, 30);
+    return model->LoadSkinModel("Walker\\", nullptr, nullptr, nullptr, nullptr);
+}
+
 class EntityUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
         host::SetBoxLog(root_.Path() + "/boxes.log");
-        root_.Put("Walker/walker.db", tools::BuildDbFile(WalkerModel()));
-        root_.Put("Walker/pause.db", tools::BuildDbFile(WalkerAnimation(false)));
-        root_.Put("Walker/walk.db", tools::BuildDbFile(WalkerAnimation(true)));
-        root_.Put("Walker/walker.aut", kAutomaton);
+        PutWalker(root_);
         events_.Insert(new CNamedObject("walk", kWalk, 0));
         events_.Insert(new CNamedObject("act", kAct, 0));
         events_.Insert(new CNamedObject("sit", kSit, 0));
@@ -170,9 +182,7 @@ protected:
         decMan_.area = std::make_unique<DecArea>(1, nullptr, "", false);
         decMan_.areaId = 1;
 
-        library_ = std::make_unique<CModelLib>("walker", 7, "Walker\\", 1);
-        model_ = std::make_unique<GSkinObject>("walker", 7, 100, library_.get(), 0, 0, 1, 0, 1, 0, 90, 30);
-        ASSERT_TRUE(model_->LoadSkinModel("Walker\\", nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(LoadWalker(library_, model_));
         entity_ = std::make_unique<Entite>(&decMan_, "walker", 5, model_.get(), nullptr, 1, 0, 100, 0.0f,
                                            90.0f, 30.0f, -1, 0);
         ASSERT_TRUE(entity_->Setup(nullptr, "walker", "Walker\\", &events_, nullptr));
@@ -530,10 +540,7 @@ class EntityInHall : public ::testing::Test {
 protected:
     void SetUp() override {
         host::SetBoxLog(root_.Path() + "/boxes.log");
-        root_.Put("Walker/walker.db", tools::BuildDbFile(WalkerModel()));
-        root_.Put("Walker/pause.db", tools::BuildDbFile(WalkerAnimation(false)));
-        root_.Put("Walker/walk.db", tools::BuildDbFile(WalkerAnimation(true)));
-        root_.Put("Walker/walker.aut", kAutomaton);
+        PutWalker(root_);
         const std::string ini =
             root_.Put("settings.ini", "[Paths]\nModules Decor=Modules\nScript Decor=Decor\n");
         std::string error;
@@ -543,9 +550,7 @@ protected:
         group_ = decMan_.GetColGroup(module_);
         ASSERT_NE(group_, nullptr);
 
-        library_ = std::make_unique<CModelLib>("walker", 7, "Walker\\", 1);
-        model_ = std::make_unique<GSkinObject>("walker", 7, 100, library_.get(), 0, 0, 1, 0, 1, 0, 90, 30);
-        ASSERT_TRUE(model_->LoadSkinModel("Walker\\", nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(LoadWalker(library_, model_));
         entity_ = std::make_unique<Entite>(&decMan_, "walker", 5, model_.get(), nullptr, tools::kDemoAreaId,
                                            module_, 100, 500.0f, 90.0f, 30.0f, -1, 0);
         ASSERT_TRUE(entity_->Setup(nullptr, "walker", "Walker\\", &CEvents(), nullptr));

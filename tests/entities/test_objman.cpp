@@ -6,6 +6,7 @@
 #include "geometry/frame.h"
 #include "host/message_box.h"
 #include "media/sound_flags.h"
+#include "tests/support/decor_fixture.h"
 #include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/db_writer.h"
@@ -145,10 +146,7 @@ protected:
     }
 
     void PutModel(const std::string &name, const tools::DbFile &file) {
-        std::string error;
-        ASSERT_TRUE(
-            tools::WriteDbFile((fs::path(root_.Path()) / "Decor" / (name + ".db")).string(), file, error))
-            << error;
+        ASSERT_TRUE(test_support::PutDecorModel(root_.Path(), name, file));
     }
     TestEntity *Add(int32_t list, const char *name, int32_t id, int32_t area, int32_t module) {
         auto *entity = new TestEntity(&dec_, name, id, area, module);

@@ -10,6 +10,7 @@
 #include "world/polytope.h"
 
 #include "support/test_support.h"
+#include "tests/support/decor_fixture.h"
 #include "tests/support/save_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ protected:
         ASSERT_TRUE(script_->Load());
     }
     void PutModel(const std::string &name, const tools::DbFile &file) {
-        std::string error;
-        ASSERT_TRUE(tools::WriteDbFile((dir_ / "Decor" / (name + ".db")).string(), file, error)) << error;
+        ASSERT_TRUE(test_support::PutDecorModel(dir_.string(), name, file));
     }
     static tools::DbFile PlainModel() {
         tools::DbFile file;
