@@ -114,6 +114,8 @@ TEST_F(DemoWorldTest, TheHeroWalksOnTheUpKeyFromTheFirstCameraZoneIntoTheSecond)
     EXPECT_STREQ(CurrentWarpName(), "hall01");
     EXPECT_TRUE(world_->IsCurrentCameraZone(1));
     EXPECT_STREQ(hero->stateName.Text(), "pause");
+    // Standing on the floor, without a key, it stays where it was put.
+    EXPECT_NEAR(WorldPosition(hero->rootFrame).z, start.z, 0.01f);
 
     KeyState[KeyIndexToCode[kKeyIndexUp]] = 0x80;
     std::vector<std::string> warps{CurrentWarpName()};
