@@ -1,7 +1,7 @@
 #include "framework/data_roots.h"
 #include "framework/save_archive.h"
-#include "geometry/polytope_planes.h"
 #include "gfx2d/pixel_format.h"
+#include "tests/support/polytope_fixture.h"
 #include "world/polytope.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +15,7 @@
 
 namespace {
 
-// The unit box (-1 .. 1 on every axis) as planes.
-PolytopePlaneList UnitBoxPlanes() {
-    std::vector<Vec3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.emplace_back(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
-    PolytopePlaneList planes;
-    BuildPolytopePlanes(corners, planes);
-    return planes;
-}
+using test_support::UnitBoxPlanes;
 
 CFrame3D FrameAt(const Vec3 &position, const Quaternion &orientation, float scale) {
     CFrame3D frame;

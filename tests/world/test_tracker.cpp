@@ -4,8 +4,8 @@
 #include "entities/entite.h"
 #include "framework/save_archive.h"
 #include "geometry/camera.h"
-#include "geometry/polytope_planes.h"
 #include "support/test_support.h"
+#include "tests/support/polytope_fixture.h"
 #include "tests/support/save_fixture.h"
 #include "tools/warp_writer.h"
 #include "warp/warp.h"
@@ -28,14 +28,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kHall = 1; // module ids
 constexpr int32_t kYard = 2;
 
-PolytopePlaneList UnitBoxPlanes() {
-    std::vector<Vec3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.emplace_back(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
-    PolytopePlaneList planes;
-    BuildPolytopePlanes(corners, planes);
-    return planes;
-}
+using test_support::UnitBoxPlanes;
 
 // A cube zone of half-size 10 centred at (x, 0, 0).
 CTriggerPolytope *Zone(int32_t id, float x, int32_t module) {
