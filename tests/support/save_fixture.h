@@ -35,7 +35,8 @@ inline bool BeginGameSave(uint32_t slot) {
 
 // Opens the game save of the slot and moves into the first object of the section, reading its
 // class (and, with wantId, its id). False when any step fails.
-inline bool OpenGameSaveObject(uint32_t slot, const char *section, bool wantId, CStr &className, uint32_t &id) {
+inline bool OpenGameSaveObject(uint32_t slot, const char *section, bool wantId, CStr &className,
+                               uint32_t &id) {
     return OpenSaveArchive("Saves\\", 0, slot, 'C', false) && SaveSeekSection(section, false) &&
            SaveNextObject(wantId, className, id);
 }
