@@ -7,6 +7,7 @@
 #include "host/options.h"
 #include "host/registry_file.h"
 #include "host/sysinfo.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string MakeDir(const std::string &name) {
-    fs::path dir = fs::temp_directory_path() / ("tbo_sys_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
+// A private folder: ctest runs the tests of this suite in parallel processes.
+std::string MakeDir(const std::string &name) { return test_support::UniqueTempDir("tbo_sys_" + name).string(); }
 
 void WriteFile(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

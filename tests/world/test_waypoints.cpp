@@ -1,6 +1,7 @@
 #include "world/waypoints.h"
 
 #include "host/message_box.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,8 @@ namespace {
 // Collects the boxes shown while it lives.
 class BoxCapture {
 public:
-    BoxCapture() {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("tbo_wp_boxes_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log"))
-                    .string();
-        std::filesystem::remove(path_);
-        host::SetBoxLog(path_);
-    }
-    ~BoxCapture() {
-        host::SetBoxLog("");
-        std::filesystem::remove(path_);
-    }
+    BoxCapture() : path_(dir_.Path() + "/boxes.log") { host::SetBoxLog(path_); }
+    ~BoxCapture() { host::SetBoxLog(""); }
     std::string Text() const {
         std::ifstream in(path_, std::ios::binary);
         std::stringstream s;
@@ -33,6 +25,8 @@ public:
     }
 
 private:
+    // A private folder: ctest runs the tests of this suite in parallel processes.
+    test_support::TempDir dir_{"tbo_wp"};
     std::string path_;
 };
 
