@@ -56,7 +56,9 @@ private:
     ObjMan *manager_;
 };
 
-bool KeyHeld(int32_t keyIndex) { return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0; }
+bool KeyHeld(int32_t keyIndex) {
+    return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0;
+}
 
 void SetRolloffOfCurrentModule(CDecMan *decMan) {
     float rolloff = 0.0f;
@@ -66,9 +68,9 @@ void SetRolloffOfCurrentModule(CDecMan *decMan) {
 } // namespace
 
 CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorModuleFolderText,
-                         const char *objectsFolderText, const char *warpsFolderText, const char *soundFolderText,
-                         const char *automatonScript, int32_t sceneOptionValue, uint8_t warpOptionAValue,
-                         uint8_t warpOptionBValue)
+                         const char *objectsFolderText, const char *warpsFolderText,
+                         const char *soundFolderText, const char *automatonScript, int32_t sceneOptionValue,
+                         uint8_t warpOptionAValue, uint8_t warpOptionBValue)
     : objectsFolder(objectsFolderText), decorScriptFolder(decorScriptFolderText),
       decorModuleFolder(decorModuleFolderText), soundFolder(soundFolderText), warpsFolder(warpsFolderText),
       sceneOption(sceneOptionValue), warpOptionA(warpOptionAValue), warpOptionB(warpOptionBValue) {
@@ -95,8 +97,8 @@ bool CLevelWorld::Init() {
     // The filter option is only worth its cost where the warp is drawn in software beside a 3D
     // device and the processor has SSE2.
     const bool filterable = SoftwareWarp && !Software3D && (gProcessorFeatures & (1u << 26)) != 0;
-    warpView = new CWarpView(warpsFolder.Text(), scene->depthFormat, warpOptionA, filterable ? warpOptionB : 0,
-                             nullptr, 512, 512);
+    warpView = new CWarpView(warpsFolder.Text(), scene->depthFormat, warpOptionA,
+                             filterable ? warpOptionB : 0, nullptr, 512, 512);
     scene->SetWarpView(warpView);
     return true;
 }
@@ -142,15 +144,19 @@ bool CLevelWorld::SetUpArea() {
     return true;
 }
 
-void CLevelWorld::SwitchToCurrentModule() {
-    int32_t module = -1;
-    if (!decMan->GetCurrentModuleId(module))
-        return;
+void CLevelWorld::ShowModule(int32_t module) {
     if (warpView)
         warpView->ClearCache();
     tracker->SetModule(module);
     tracker->currentCamera = nullptr;
     tracker->currentZone = nullptr;
+}
+
+void CLevelWorld::SwitchToCurrentModule() {
+    int32_t module = -1;
+    if (!decMan->GetCurrentModuleId(module))
+        return;
+    ShowModule(module);
     SetRolloffOfCurrentModule(decMan);
 }
 
@@ -184,7 +190,7 @@ int32_t CLevelWorld::Update() {
     if (rc == -1)
         return -1;
     if (rc == 1) {
-        tracker->SetCameraSets(decMan->BuildCameraSets());
+        GiveCameraSetsToTracker();
         tracker->SetTarget(objMan->GetPlayer());
         PlaceAreaObjects();
         areaChanged = 1;
@@ -282,9 +288,13 @@ bool CLevelWorld::CreateTriggerSnapshot(bool softwarePass) {
     return true;
 }
 
-void CLevelWorld::TakeAreaExitSnapshot() { RenderInto(areaExitSnapshot, areaExitSoftwarePass != 0); }
+void CLevelWorld::TakeAreaExitSnapshot() {
+    RenderInto(areaExitSnapshot, areaExitSoftwarePass != 0);
+}
 
-void CLevelWorld::TakeTriggerSnapshot() { RenderInto(triggerSnapshot, triggerSoftwarePass != 0); }
+void CLevelWorld::TakeTriggerSnapshot() {
+    RenderInto(triggerSnapshot, triggerSoftwarePass != 0);
+}
 
 void CLevelWorld::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (scene)
@@ -347,20 +357,13 @@ bool CLevelWorld::SetPlayer(int32_t entityId) {
         return false;
     int32_t after = -1;
     decMan->GetCurrentModuleId(after);
-    if (after != before && tracker) {
-        if (warpView)
-            warpView->ClearCache();
-        tracker->SetModule(after);
-        tracker->currentCamera = nullptr;
-        tracker->currentZone = nullptr;
-    }
+    if (after != before && tracker)
+        ShowModule(after);
     return true;
 }
 
-Entite *CLevelWorld::FindAnyEntity(int32_t entityId) const { return objMan->FindEntity(entityId); }
-
 bool CLevelWorld::SetTrackerTarget(int32_t entityId) {
-    Entite *entity = FindAnyEntity(entityId);
+    Entite *entity = objMan->FindEntity(entityId);
     if (!entity || !tracker)
         return false;
     tracker->SetTarget(entity);
@@ -382,12 +385,24 @@ bool CLevelWorld::GetFirstEntryBoxId(int32_t module, int32_t &boxId) const {
     return true;
 }
 
-bool CLevelWorld::HoldCamera() { return tracker && tracker->SetCameraLocked(true); }
-bool CLevelWorld::ReleaseCamera() { return tracker && tracker->SetCameraLocked(false); }
-bool CLevelWorld::IsCameraHeld() const { return tracker && tracker->IsCameraLocked(); }
-bool CLevelWorld::FixCameraAim() { return tracker && tracker->SetCameraFixed(true); }
-bool CLevelWorld::ReleaseCameraAim() { return tracker && tracker->SetCameraFixed(false); }
-bool CLevelWorld::IsCameraAimFixed() const { return tracker && tracker->IsCameraFixed(); }
+bool CLevelWorld::HoldCamera() {
+    return tracker && tracker->SetCameraLocked(true);
+}
+bool CLevelWorld::ReleaseCamera() {
+    return tracker && tracker->SetCameraLocked(false);
+}
+bool CLevelWorld::IsCameraHeld() const {
+    return tracker && tracker->IsCameraLocked();
+}
+bool CLevelWorld::FixCameraAim() {
+    return tracker && tracker->SetCameraFixed(true);
+}
+bool CLevelWorld::ReleaseCameraAim() {
+    return tracker && tracker->SetCameraFixed(false);
+}
+bool CLevelWorld::IsCameraAimFixed() const {
+    return tracker && tracker->IsCameraFixed();
+}
 
 bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
     if (!tracker)
@@ -398,13 +413,17 @@ bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
     return selected;
 }
 
-bool CLevelWorld::AimCamera(bool gradual) { return tracker && tracker->AimCamera(gradual); }
+bool CLevelWorld::AimCamera(bool gradual) {
+    return tracker && tracker->AimCamera(gradual);
+}
 
 bool CLevelWorld::IsCurrentCamera(int32_t cameraId) const {
     return tracker && tracker->currentCamera && tracker->currentCamera->id == cameraId;
 }
 
-bool CLevelWorld::HasCurrentCamera() const { return tracker && tracker->currentCamera; }
+bool CLevelWorld::HasCurrentCamera() const {
+    return tracker && tracker->currentCamera;
+}
 
 bool CLevelWorld::EnableCamera(int32_t camera, int32_t module) {
     return tracker && tracker->SetCameraActive(camera, module, true);
@@ -499,7 +518,7 @@ bool CLevelWorld::Restore() {
     SetPlayer(playerId);
     if (!RestoreBlock("Tracker", [this] { return !tracker || tracker->Restore(); }))
         return false;
-    Entite *newTarget = FindAnyEntity(static_cast<int32_t>(target));
+    Entite *newTarget = objMan->FindEntity(static_cast<int32_t>(target));
     if (!newTarget)
         newTarget = objMan->GetPlayer();
     if (newTarget && tracker)

@@ -125,9 +125,6 @@ public:
     bool Save();
     bool Restore();
 
-    // The entity with that id in the six lists, in the tracker-target search order.
-    Entite *FindAnyEntity(int32_t entityId) const;
-
     CDecMan *decMan = nullptr;
     ObjMan *objMan = nullptr;
     CWarpView *warpView = nullptr;
@@ -163,7 +160,10 @@ private:
     // The new area's camera sets go to the tracker (created on the first call).
     void GiveCameraSetsToTracker();
     void PlaceAreaObjects();
-    // Empties the warp cache and moves the tracker to the current module's camera set.
+    // Empties the warp cache and moves the tracker to the module's camera set, with no current
+    // camera or zone.
+    void ShowModule(int32_t module);
+    // ShowModule of the current module, with its sound rolloff.
     void SwitchToCurrentModule();
     void PostArrowKeys();
     CMipSurface *NewSnapshotSurface() const;

@@ -99,7 +99,8 @@ protected:
         Sound3DSoftware = 0;
         ResetInputStateForTests();
         host::SetBoxLog((fs::path(root_.Path()) / "boxes.log").string());
-        const std::string ini = root_.Put("System/TAMBOATH.INI", "[Paths]\nScript Decor=Decor\nModules Decor=Modules\n");
+        const std::string ini =
+            root_.Put("System/TAMBOATH.INI", "[Paths]\nScript Decor=Decor\nModules Decor=Modules\n");
         std::string error;
         ASSERT_TRUE(tools::WriteDemoDecor(root_.Path(), ini, error)) << error;
         tools::EntityCfg cfg;
@@ -127,7 +128,8 @@ protected:
     // by the tracker.
     WalkingDouble *EnterWithPlayer(CLevelWorld &world) {
         EXPECT_TRUE(world.LoadLandscape(tools::kDemoLandscape, true));
-        auto *player = new WalkingDouble(world.decMan, "Hero", 425, tools::kDemoAreaId, tools::kDemoModuleNumber);
+        auto *player =
+            new WalkingDouble(world.decMan, "Hero", 425, tools::kDemoAreaId, tools::kDemoModuleNumber);
         player->PlaceAt(Vec3(0.0f, 0.0f, 250.0f));
         world.objMan->lists[kListCharacters].Insert(player);
         EXPECT_TRUE(world.SetTrackerTarget(425));
@@ -205,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ArrowKeysTest,
     ::testing::Values(ArrowCase{"Up", {kKeyIndexUp}, false, {kMoveWalk}},
                       ArrowCase{"UpRunning", {kKeyIndexUp}, true, {kMoveRun}},
-                      ArrowCase{"UpAndRight", {kKeyIndexUp, kKeyIndexRight}, false, {kMoveWalk, kMoveTurnRight}},
+                      ArrowCase{
+                          "UpAndRight", {kKeyIndexUp, kKeyIndexRight}, false, {kMoveWalk, kMoveTurnRight}},
                       ArrowCase{"LeftAndRight", {kKeyIndexLeft, kKeyIndexRight}, false, {kMoveTurnRight}},
                       ArrowCase{"UpAndDown", {kKeyIndexUp, kKeyIndexDown}, false, {kMoveWalk}},
                       ArrowCase{"Down", {kKeyIndexDown}, false, {kMoveBack}},
@@ -238,7 +241,8 @@ TEST_F(LevelWorldTest, ALockedPlayerDropsTheDoorRequestAndTheFlagIsClearedEither
 TEST_F(LevelWorldTest, AnAreaChangeRetargetsTheTrackerOnThePlayer) {
     WalkingDouble *player = EnterWithPlayer(*world_);
     ASSERT_GE(world_->Update(), 0);
-    auto *other = new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
+    auto *other =
+        new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
     other->PlaceAt(Vec3(0.0f, 0.0f, 100.0f));
     world_->objMan->lists[kListCharacters].Insert(other);
     ASSERT_TRUE(world_->SetTrackerTarget(424));
@@ -456,7 +460,8 @@ TEST_F(LevelWorldSaveTest, WithoutATargetTheSectionSaysMinusOne) {
 
 TEST_F(LevelWorldSaveTest, RestoreIntoAFreshWorldGivesTheSameAreaModuleAndTarget) {
     WalkingDouble *player = EnterWithPlayer(*world_);
-    auto *guide = new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
+    auto *guide =
+        new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
     guide->PlaceAt(Vec3(0.0f, 0.0f, 100.0f));
     world_->objMan->lists[kListCharacters].Insert(guide);
     ASSERT_TRUE(world_->SetTrackerTarget(424));
@@ -467,7 +472,8 @@ TEST_F(LevelWorldSaveTest, RestoreIntoAFreshWorldGivesTheSameAreaModuleAndTarget
     // The loading side: the adventure engine has entered the saved area and built its entities.
     auto restored = NewWorld();
     WalkingDouble *newPlayer = EnterWithPlayer(*restored);
-    auto *newGuide = new WalkingDouble(restored->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
+    auto *newGuide =
+        new WalkingDouble(restored->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
     restored->objMan->lists[kListCharacters].Insert(newGuide);
     ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 3, 'C', false));
     ASSERT_TRUE(restored->Restore());
@@ -486,7 +492,8 @@ TEST_F(LevelWorldSaveTest, RestoreIntoAFreshWorldGivesTheSameAreaModuleAndTarget
 
 TEST_F(LevelWorldSaveTest, ATargetThatNoLongerExistsFallsBackToThePlayer) {
     EnterWithPlayer(*world_);
-    auto *guide = new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
+    auto *guide =
+        new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
     world_->objMan->lists[kListCharacters].Insert(guide);
     ASSERT_TRUE(world_->SetTrackerTarget(424));
     WriteSave(*world_);
