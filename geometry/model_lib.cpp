@@ -42,7 +42,8 @@ class CTrackWalk {
     }
 
 public:
-    CTrackWalk(const CModelDbContent &content, CAnimation &animation) : walk_(content), animation_(animation) {}
+    CTrackWalk(const CModelDbContent &content, CAnimation &animation)
+        : walk_(content), animation_(animation) {}
 
     void AppendMeshTracks(const std::string &parentName) { walk_.Children(parentName, Lister(false)); }
 
@@ -98,12 +99,11 @@ bool CModelLib::LoadAutomaton(const char *name, const char *folder_, CObjList *e
                               bool withSkeleton) {
     delete automaton;
     automaton = nullptr;
-    auto *fresh = new CAutomaton(name, folder_, id, eventRegistry);
-    if (!fresh->Load(this, withSkeleton)) {
-        delete fresh;
+    // Owned here until it is registered: Load throws on a damaged animation file.
+    auto fresh = std::make_unique<CAutomaton>(name, folder_, id, eventRegistry);
+    if (!fresh->Load(this, withSkeleton))
         return false;
-    }
-    automaton = fresh;
+    automaton = fresh.release();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/exceptions.h"
 #include "gfx2d/surface_convert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,41 @@ void ReadTgaHeader(std::istream &stream, CTgaHeader &header) {
         Skip(stream, header.ColourMapBytes(), "colour map");
 }
 
+uint64_t TgaLeastPixelBytes(const CTgaHeader &header) {
+    const uint64_t pixelBytes = FileBytesPerPixel(header.pixelDepth);
+    const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
+    switch (header.imageType) {
+    case 1:
+    case 2:
+        return pixels * pixelBytes;
+    case 9:
+    case 10:
+        return pixelBytes ? (pixels + 127) / 128 * (1 + pixelBytes) : 0;
+    default:
+        return 0;
+    }
+}
+
+void CheckTgaDataFits(std::istream &stream, const CTgaHeader &header, uint64_t ahead) {
+    const uint64_t needed = ahead + TgaLeastPixelBytes(header);
+    if (needed == 0)
+        return;
+    const std::istream::pos_type here = stream.tellg();
+    if (here == std::istream::pos_type(-1))
+        return;
+    stream.seekg(0, std::ios::end);
+    const std::istream::pos_type end = stream.tellg();
+    stream.seekg(here);
+    if (end == std::istream::pos_type(-1) || !stream)
+        return;
+    const uint64_t left = end > here ? static_cast<uint64_t>(end - here) : 0;
+    if (left < needed)
+        throw Zarnex::CException("TGA image: the image data is truncated (" + std::to_string(header.width) +
+                                 " x " + std::to_string(header.height) + " pixels of " +
+                                 std::to_string(header.pixelDepth) + " bits need at least " +
+                                 std::to_string(needed) + " bytes, " + std::to_string(left) + " are left)");
+}
+
 void ReadTgaPixels(std::istream &stream, const CTgaHeader &header, CSurfaceDesc &surface) {
     bool runLength = header.imageType == 9 || header.imageType == 10;
     if (!runLength && header.imageType != 1 && header.imageType != 2)
@@ -141,29 +177,36 @@ void ReadTgaPixels(std::istream &stream, const CTgaHeader &header, CSurfaceDesc 
         return;
     }
 
-    // Packets run across row ends, so the whole image is unpacked first.
-    std::vector<uint8_t> image(rowBytes * header.height);
+    // Packets run across row ends: a pixel position walks the rows, so each pixel lands in its
+    // row as it is unpacked.
+    const size_t pixelCount = static_cast<size_t>(header.width) * header.height;
+    size_t done = 0;
+    auto target = [&](size_t pixel) {
+        return destinationRow(static_cast<uint32_t>(pixel / header.width)) +
+               (pixel % header.width) * pixelBytes;
+    };
     uint8_t pixel[4];
-    size_t filled = 0;
-    while (filled < image.size()) {
+    while (done < pixelCount) {
         uint8_t packet;
         ReadExactly(stream, &packet, 1, "run-length pixel data");
-        size_t count = (packet & 0x7Fu) + 1;
-        size_t room = (image.size() - filled) / pixelBytes;
+        const size_t count = (packet & 0x7Fu) + 1;
+        const size_t kept = std::min(count, pixelCount - done);
         if (packet & 0x80) {
             ReadExactly(stream, pixel, pixelBytes, "run-length pixel data");
-            for (size_t n = 0; n < count && n < room; ++n, filled += pixelBytes)
-                std::memcpy(image.data() + filled, pixel, pixelBytes);
+            for (size_t n = 0; n < kept; ++n, ++done)
+                std::memcpy(target(done), pixel, pixelBytes);
         } else {
-            size_t kept = std::min(count, room) * pixelBytes;
-            ReadExactly(stream, image.data() + filled, kept, "run-length pixel data");
-            filled += kept;
+            // A literal packet is read a row piece at a time.
+            for (size_t n = 0; n < kept;) {
+                const size_t piece = std::min(kept - n, header.width - done % header.width);
+                ReadExactly(stream, target(done), piece * pixelBytes, "run-length pixel data");
+                n += piece;
+                done += piece;
+            }
             // The part of a literal packet that lies past the image is read and dropped.
-            Skip(stream, (count * pixelBytes) - kept, "run-length pixel data");
+            Skip(stream, (count - kept) * pixelBytes, "run-length pixel data");
         }
     }
-    for (uint32_t row = 0; row < header.height; ++row)
-        std::memcpy(destinationRow(row), image.data() + row * rowBytes, rowBytes);
 }
 
 void WriteTga(std::ostream &stream, CSurfaceDesc &surface) {

@@ -41,11 +41,24 @@ public:
 // Zarnex::CException when the stream ends early.
 void ReadTgaHeader(std::istream &stream, CTgaHeader &header);
 
+// The fewest bytes the header's pixel data can take: width x height x pixel size for raw images;
+// for run-length ones one packet (1 + pixel size bytes) per 128 pixels, rounded up. 0 for image
+// types that carry no pixels this reader reads, and for unsupported depths.
+uint64_t TgaLeastPixelBytes(const CTgaHeader &header);
+
+// Called between ReadTgaHeader and the allocation of any surface the header sizes: throws
+// Zarnex::CException ("... is truncated") when the bytes left in the stream are fewer than
+// `ahead` (the colour map still to be read, for a paletted image) plus TgaLeastPixelBytes, so that
+// a damaged header cannot make the caller allocate what the file cannot fill. A stream that
+// cannot tell its length is not checked here (the reads still are).
+void CheckTgaDataFits(std::istream &stream, const CTgaHeader &header, uint64_t ahead);
+
 // Reads the pixels of image types 1 and 2 (raw) and 9 and 10 (run-length) as stored, without
 // conversion, into a surface of the header's width, height and image format that the caller has
 // locked; rows stored bottom first land flipped. Other image types read nothing. Throws
 // Zarnex::CException for an unsupported depth, a surface that cannot hold the image, and pixel
-// data that ends early. A run-length packet reaching past the image is cut at its end.
+// data that ends early. A run-length packet reaching past the image is cut at its end. Packets
+// are unpacked straight into the surface's rows (no image-sized buffer of its own).
 void ReadTgaPixels(std::istream &stream, const CTgaHeader &header, CSurfaceDesc &surface);
 
 // Writes the surface as an uncompressed true-colour image, converted to "a8r8g8b8" when it has 24

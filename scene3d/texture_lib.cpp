@@ -33,6 +33,16 @@ uint32_t ReadLe32(const uint8_t *bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+// A paletted picture is only as good as its colour map: without one (map type 0, or no entries)
+// every index would go through a palette that is not there.
+void CheckColourMap(const CTgaHeader &header, const CPixelFormat &mapFormat, const char *what) {
+    if (header.colourMapType == 0 || header.colourMapLength == 0)
+        throw Zarnex::CException(std::string(what) + ": the paletted image has no colour map");
+    if (mapFormat.bitCount == 0)
+        throw Zarnex::CException(std::string(what) + ": unsupported colour-map entry size " +
+                                 std::to_string(header.colourMapEntrySize));
+}
+
 std::vector<uint8_t> ReadWholeFile(CDataFile &file, const std::string &name) {
     uint32_t size = 0;
     if (!file.GetSize(&size))
@@ -101,7 +111,10 @@ bool ReadTgaImage(std::istream &stream, CMipSurface &surface, uint32_t flags) {
     const bool paletted = (imageFormat.flags & kPixelPaletted) != 0;
     CPixelFormat mapFormat;
     header.GetColourMapFormat(mapFormat);
+    if (paletted)
+        CheckColourMap(header, mapFormat, "TGA image");
     const uint32_t mapBytes = paletted ? header.ColourMapBytes() : 0;
+    CheckTgaDataFits(stream, header, mapBytes);
     const int32_t width = header.width;
     const int32_t height = header.height;
 
@@ -215,10 +228,9 @@ void ReadSoftwareTexture(std::istream &stream, const CTextureLib &lib, uint32_t 
     if (imageFormat.flags & kPixelPaletted) {
         CPixelFormat mapFormat;
         header.GetColourMapFormat(mapFormat);
-        if (mapFormat.bitCount == 0)
-            throw Zarnex::CException("TGA texture: unsupported colour-map entry size " +
-                                     std::to_string(header.colourMapEntrySize));
+        CheckColourMap(header, mapFormat, "TGA texture");
         const uint32_t mapBytes = header.ColourMapBytes();
+        CheckTgaDataFits(stream, header, mapBytes);
         CMipSurface palette;
         palette.Create(header.colourMapLength, 1, mapFormat);
         std::vector<char> map(mapBytes);
@@ -246,6 +258,7 @@ void ReadSoftwareTexture(std::istream &stream, const CTextureLib &lib, uint32_t 
         ConvertSurfacePaletted(surface, indices, palette);
         BuildMipLevels(surface);
     } else {
+        CheckTgaDataFits(stream, header, 0);
         CMipSurface image;
         image.Create(width, height, imageFormat);
         {

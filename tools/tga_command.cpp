@@ -35,6 +35,7 @@ void LoadAsRgba(std::istream &stream, CMipSurface &rgba) {
 
     CMipSurface palette;
     bool paletted = (imageFormat.flags & kPixelPaletted) != 0;
+    CheckTgaDataFits(stream, header, paletted ? header.ColourMapBytes() : 0);
     if (paletted) {
         CPixelFormat mapFormat;
         header.GetColourMapFormat(mapFormat);

@@ -18,6 +18,7 @@
 #include "world/tracker.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 // The world's listeners on the decor manager: they render the view of the moment into a snapshot.
@@ -74,8 +75,11 @@ CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorMod
     : objectsFolder(objectsFolderText), decorScriptFolder(decorScriptFolderText),
       decorModuleFolder(decorModuleFolderText), soundFolder(soundFolderText), warpsFolder(warpsFolderText),
       sceneOption(sceneOptionValue), warpOptionA(warpOptionAValue), warpOptionB(warpOptionBValue) {
-    decMan = new CDecMan(decorScriptFolder.Text(), decorModuleFolder.Text());
-    objMan = new ObjMan(objectsFolder.Text(), decMan, automatonScript);
+    // The entity manager throws on a missing or malformed event script, and a constructor that
+    // throws runs no destructor: the decor manager is owned here until both exist.
+    auto decor = std::make_unique<CDecMan>(decorScriptFolder.Text(), decorModuleFolder.Text());
+    objMan = new ObjMan(objectsFolder.Text(), decor.get(), automatonScript);
+    decMan = decor.release();
 }
 
 CLevelWorld::~CLevelWorld() {

@@ -1,0 +1,83 @@
+#include "fuzz/fuzz_support.h"
+
+#include "framework/data_roots.h"
+#include "host/message_box.h"
+#include "host/options.h"
+#include "tools/mkdemo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Root {
+    Root() {
+        std::random_device rd;
+        folder =
+            fs::temp_directory_path() / ("tbo_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        fs::create_directories(folder);
+        text = folder.string() + "/";
+        SetBigFileMode(false);
+        ClearDataRoots();
+        AddDataRoot(text.c_str());
+        // The registry file lives in the configuration folder: keep it inside the root too.
+        host::GetOptions().configDir = text + "config";
+        // Boxes still go to stderr; the log keeps them off the disk's shared folders.
+        host::SetBoxLog(text + "boxes.log");
+    }
+    ~Root() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path folder;
+    std::string text;
+};
+
+Root &TheRoot() {
+    static Root root;
+    return root;
+}
+
+} // namespace
+
+const std::string &DataRoot() {
+    return TheRoot().text;
+}
+
+std::string PutFile(const std::string &name, const uint8_t *data, size_t size) {
+    fs::path path = TheRoot().folder / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    return path.string();
+}
+
+std::string PutFile(const std::string &name, const std::string &bytes) {
+    return PutFile(name, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+}
+
+void UseDemoInstallation() {
+    static const bool made = [] {
+        std::string error;
+        if (!tools::MakeDemo(DataRoot(), error)) {
+            std::fprintf(stderr, "fuzz: the demo installation could not be made: %s\n", error.c_str());
+            std::abort();
+        }
+        return true;
+    }();
+    (void)made;
+}
+
+void RemoveFile(const std::string &name) {
+    std::error_code ec;
+    fs::remove(TheRoot().folder / name, ec);
+}
+
+} // namespace fuzz

@@ -1,0 +1,236 @@
+// Writes the seed corpus of every fuzz target into OUT/<target>/ with the project's own writers:
+// the demo installation's files for the readers it feeds, and small files made here for the
+// others (TGA variants, a save with its picture, a registry file, wide catalogs).
+#include "framework/data_roots.h"
+#include "framework/registry.h"
+#include "framework/save_archive.h"
+#include "gfx2d/tga.h"
+#include "host/options.h"
+#include "host/registry_file.h"
+#include "tools/bf_writer.h"
+#include "tools/catalog_writer.h"
+#include "tools/mkdemo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path gOut;
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string &target, const std::string &name, const std::string &bytes) {
+    fs::create_directories(gOut / target);
+    std::ofstream out(gOut / target / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Copy(const std::string &target, const fs::path &file) {
+    Put(target, file.filename().string(), ReadFile(file));
+}
+
+// Every file of the folder (recursively) whose extension matches, ignoring case.
+std::vector<fs::path> Files(const fs::path &folder, const std::string &extension) {
+    std::vector<fs::path> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        std::string ext = entry.path().extension().string();
+        for (char &c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (entry.is_regular_file() && ext == extension)
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A small gradient surface of that format code.
+void Gradient(CMipSurface &surface, uint32_t code, int32_t width, int32_t height) {
+    CPixelFormat format;
+    surface.Create(width, height, format.SetFromCode(code));
+    CSurfaceLockScope lock(surface, kSurfaceLockWrite);
+    const int32_t bytes = (surface.format.bitCount + 7) / 8;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width * bytes; ++x)
+            surface.Row(y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
+}
+
+std::string TgaOf(CMipSurface &surface) {
+    std::ostringstream out(std::ios::binary);
+    WriteTga(out, surface);
+    return out.str();
+}
+
+// Header bytes of an image the writer does not make (paletted, run-length).
+std::string TgaHeader(uint8_t mapType, uint8_t imageType, uint16_t mapLength, uint8_t mapBits, uint16_t width,
+                      uint16_t height, uint8_t depth) {
+    std::string h(18, '\0');
+    h[1] = static_cast<char>(mapType);
+    h[2] = static_cast<char>(imageType);
+    h[5] = static_cast<char>(mapLength & 0xFF);
+    h[6] = static_cast<char>(mapLength >> 8);
+    h[7] = static_cast<char>(mapBits);
+    h[12] = static_cast<char>(width & 0xFF);
+    h[13] = static_cast<char>(width >> 8);
+    h[14] = static_cast<char>(height & 0xFF);
+    h[15] = static_cast<char>(height >> 8);
+    h[16] = static_cast<char>(depth);
+    h[17] = 0x20;
+    return h;
+}
+
+void TgaSeeds(const std::string &target) {
+    CMipSurface surface;
+    Gradient(surface, 154, 5, 3);
+    Put(target, "argb32.tga", TgaOf(surface));
+    Gradient(surface, 136, 4, 4);
+    Put(target, "rgb15.tga", TgaOf(surface));
+    // 8 bits through a four-entry colour map of 24-bit entries.
+    std::string paletted =
+        TgaHeader(1, 1, 4, 24, 4, 2, 8) + std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\xFF\xFF\xFF", 12);
+    paletted += std::string("\x00\x01\x02\x03\x03\x02\x01\x00", 8);
+    Put(target, "paletted8.tga", paletted);
+    // Run-length 24 bits: a run of 5, then a literal of 3.
+    std::string rle = TgaHeader(0, 10, 0, 0, 4, 2, 24);
+    rle += std::string("\x84\x10\x20\x30\x02\x01\x02\x03\x04\x05\x06\x07\x08\x09", 14);
+    Put(target, "rle24.tga", rle);
+}
+
+void SaveSeed(const fs::path &work) {
+    const fs::path root = work / "save";
+    fs::create_directories(root / "USER01");
+    SetBigFileMode(false);
+    ClearDataRoots();
+    AddDataRoot((root.string() + "/").c_str());
+    CMipSurface picture;
+    Gradient(picture, 138, 8, 6);
+    if (!CreateSaveArchive("", 1, 3, 'C', picture, false))
+        return;
+    SaveWriteSection("GAME");
+    SaveWriteUInt("Quest", 1);
+    SaveWriteString("Name", "hall");
+    SaveBeginObject();
+    SaveWriteString("Class", "Entite");
+    SaveWriteUInt("ID", 4);
+    SaveWriteInt3("Position", -1, 2, 300);
+    SaveWriteBool("Visible", true);
+    SaveBeginObject();
+    SaveWriteString("Class", "Inner");
+    SaveWriteUInt("ID", 5);
+    SaveEndObject();
+    SaveEndObject();
+    SaveWriteSection("WORLD");
+    SaveWriteUIntString("Area", 2, "Hall");
+    CloseSaveArchive();
+    ClearDataRoots();
+    std::string save, thumbnail;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".SAV" || ext == ".sav")
+            save = ReadFile(entry.path());
+        else if (ext == ".tga" || ext == ".TGA")
+            thumbnail = ReadFile(entry.path());
+    }
+    Put("save_archive", "game.sav", save);
+    Put("save_archive", "with_picture.sav", save + "\n#THUMBNAIL\n" + thumbnail);
+}
+
+void RegistrySeed(const fs::path &work) {
+    host::GetOptions().configDir = (work / "config").string();
+    WriteRegistryInt("Zarn", "Tamber's Oath", "Options", "display size", 1);
+    WriteRegistryString("Zarn", "Tamber's Oath", "Options", "sound drv", "_none_");
+    host::RegistryValue raw;
+    raw.type = host::kRegBinary;
+    raw.data = {1, 2, 0xFF};
+    host::RegistrySetValue("software\\Zarn\\Tamber's Oath\\Drives", "", raw);
+    Put("registry", "registry.ini", ReadFile(host::RegistryFilePath()));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fputs("usage: fuzz_seeds OUT\n", stderr);
+        return 64;
+    }
+    gOut = argv[1];
+    const fs::path work = gOut / ".work";
+    fs::remove_all(gOut);
+    fs::create_directories(work);
+    std::string error;
+    const fs::path demo = work / "demo";
+    if (!tools::MakeDemo(demo.string(), error)) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        return 1;
+    }
+
+    for (const fs::path &f : Files(demo, ".cat")) {
+        Copy("catalog", f);
+        Copy("text_reader", f);
+    }
+    Put("catalog", "wide.cat",
+        tools::EncodeCatalogLines(
+            tools::CatalogLines({{1, "Oui"}, {2, "Deux|lignes"}, {40, "\xC3\xA9t\xC3\xA9"}}),
+            tools::CatalogEncoding::Utf16));
+    for (const fs::path &f : Files(demo, ".ini"))
+        Copy("ini", f);
+    for (const fs::path &f : Files(demo, ".db"))
+        Copy("model_db", f);
+    for (const fs::path &f : Files(demo, ".snr"))
+        Copy("narrative_script", f);
+    for (const fs::path &f : Files(demo, ".sdc")) {
+        Copy("decor_script", f);
+        Copy("text_reader", f);
+    }
+    for (const fs::path &f : Files(demo, ".aut"))
+        Copy("automaton", f);
+    for (const fs::path &f : Files(demo, ".cfg")) {
+        Copy("entity_config", f);
+        Copy("text_reader", f);
+    }
+    for (const fs::path &f : Files(demo, ".txt"))
+        Copy("text_reader", f);
+    for (const fs::path &f : Files(demo, ".wav"))
+        Copy("wav", f);
+    for (const fs::path &f : Files(demo, ".smc")) {
+        Copy("decor_module_map", f);
+        // The LZ target takes the room offered, then the packed bytes after the map's fixed part.
+        const std::string smc = ReadFile(f);
+        if (smc.size() > 44) {
+            const uint32_t width = uint8_t(smc[0]) | uint8_t(smc[1]) << 8 | uint8_t(smc[2]) << 16;
+            const uint32_t height = uint8_t(smc[4]) | uint8_t(smc[5]) << 8 | uint8_t(smc[6]) << 16;
+            const uint32_t room = width * height / 8;
+            std::string seed(reinterpret_cast<const char *>(&room), 4);
+            Put("lz", f.filename().string() + ".lz", seed + smc.substr(44));
+        }
+    }
+    // A small archive of the demo's scenario scripts and entity folder.
+    std::string bf;
+    const fs::path stage = work / "bf";
+    fs::create_directories(stage / "Objets");
+    fs::copy(demo / "Scenario", stage / "Scenario", fs::copy_options::recursive);
+    fs::copy(demo / "Objets" / "Entite.cfg", stage / "Objets" / "Entite.cfg");
+    fs::copy(demo / "Objets" / "events.txt", stage / "Objets" / "events.txt");
+    if (tools::PackBfFolder(stage.string(), (work / "demo.bf").string(), error))
+        Copy("bigfile", work / "demo.bf");
+    else
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+
+    TgaSeeds("tga_image");
+    TgaSeeds("tga_texture");
+    SaveSeed(work);
+    RegistrySeed(work);
+    fs::remove_all(work);
+    return 0;
+}
