@@ -70,9 +70,15 @@ class CLineCursor {
 public:
     explicit CLineCursor(const std::string &text) : text_(text) {}
 
+    // Running out of text counts as one more line read, as a syntax error at the end names it.
     bool Next(std::string &line) {
-        if (position_ >= text_.size())
+        if (position_ >= text_.size()) {
+            if (!pastEnd_) {
+                pastEnd_ = true;
+                ++number_;
+            }
             return false;
+        }
         const size_t end = text_.find('\n', position_);
         const size_t stop = end == std::string::npos ? text_.size() : end;
         line = Trimmed(text_.substr(position_, stop - position_));
@@ -94,6 +100,7 @@ private:
     const std::string &text_;
     size_t position_ = 0;
     uint32_t number_ = 0;
+    bool pastEnd_ = false;
 };
 
 bool IsSectionHeading(const std::string &word) {

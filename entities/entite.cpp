@@ -406,6 +406,23 @@ void Entite::PlaceAtFrame(CFrame3D *target, bool withOrientation) {
     settled = 0;
 }
 
+void Entite::SetBaseFrame(CFrame3D *source) {
+    if (!source)
+        return;
+    CFrame3D *world = CFrame3D::WorldFrame();
+    Vec3 position;
+    Quaternion orientation;
+    source->GetPosition(position, world);
+    source->GetOrientation(orientation, world);
+    frame.SetParent(world, 1);
+    frame.SetPosition(world, position);
+    frame.SetOrientation(world, orientation);
+}
+
+void Entite::SnapToBase() {
+    PlaceAtFrame(&frame, true);
+}
+
 CFrame3D *Entite::FindFrame(const char *frameName) {
     if (!frameName)
         return nullptr;

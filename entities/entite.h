@@ -20,6 +20,7 @@
 class CAnimation;
 class CAnimCallback;
 class CAutomaton;
+class CNamedCallback;
 class CDecMan;
 class CSndBank;
 struct CAutomatonState;
@@ -34,6 +35,27 @@ public:
     class Entite *entity = nullptr;
     CFrame3D *frame = nullptr;
     uint8_t keep = 0;
+};
+
+// One point of a walking route: a waypoint, or the start "> DEPART <" or the target "> CIBLE <".
+class CRoutePoint : public CNamedObject {
+public:
+    CRoutePoint(const char *name, const Vec3 &position, float margin)
+        : CNamedObject(name, 0, 0), position(position), margin(margin) {}
+
+    Vec3 position;
+    Vec3 tangentIn;
+    Vec3 tangentOut;
+    float margin = 0.0f; // how close the walker must come to the last point
+};
+
+// A placement the entity manager keeps for an entity, to put it back there after an area change.
+// The frame hangs under the world frame with the world placement it was given.
+class CRememberedPlacement : public CNamedObject {
+public:
+    CRememberedPlacement() : CNamedObject(0, 0) {}
+
+    CFrame3D frame;
 };
 
 class Entite : public CPlacedObject {
@@ -106,6 +128,32 @@ public:
     void ReAnchor(const Vec3 &offset);
     // --- end of update and automaton step ---
 
+    // --- routes, turning and the walk and pulse callbacks ---
+    // Plans a route over the current area's waypoints to the frame's world position (straight
+    // there without a graph or a path) and starts walking it. The stop distance is in world units.
+    void GotoFrame(CFrame3D *target, float stopDistance, bool faceAtEnd);
+    // Ends a walk or its final turn without firing the goto callbacks; false when neither ran.
+    bool StopRoute();
+    // The walking step of an update: queues the walk and turn events that steer the automaton.
+    void WalkRoute();
+    // Whether the entity faces the point within the tolerance (degrees, measured horizontally).
+    // When it does not: queued, a turn event (3 or 4) goes to the event queue and the answer is
+    // false; immediate, the body turns at once and the answer is true.
+    bool TurnToward(const Vec3 &point, float toleranceDegrees, bool immediate);
+    // A turn continued by the next updates; false during a final turn or while another is pending.
+    bool RequestTurn(const Vec3 &point, int32_t toleranceDegrees);
+    void StepTurnRequest();
+    // Fires each goto callback registered when the walk ended, once, and destroys it.
+    void FireGotoCallbacks();
+    // Callbacks are taken at their sort-key position; false (not taken) for null.
+    bool AddPulseCallback(CNamedCallback *callback);
+    bool RemovePulseCallback(int32_t callbackId);
+    bool AddGotoCallback(CNamedCallback *callback);
+    bool RemoveGotoCallback(int32_t callbackId);
+    // Fires the pulse callbacks in list order; one without keep goes after firing.
+    void FirePulseCallbacks();
+    // --- end of routes, turning and the walk and pulse callbacks ---
+
     // Writes one "Entite" object block into the current section.
     virtual bool Save();
     // Reads the current object block's keys; missing keys leave their fields as they are.
@@ -121,6 +169,11 @@ public:
     // Puts the root frame at the frame's world position (and orientation), recomputes the ground
     // point, invalidates bounds and clears the settled flag.
     void PlaceAtFrame(CFrame3D *frame, bool withOrientation);
+    // The base frame takes the frame's world placement (it stays under the world frame, whatever
+    // owns the frame it was given).
+    void SetBaseFrame(CFrame3D *frame);
+    // Puts the body at the base frame: PlaceAtFrame with orientation.
+    void SnapToBase();
     // Exact, case-sensitive whole-name match among the bones (with a skeleton) or mesh frames.
     CFrame3D *FindFrame(const char *name);
 
@@ -222,11 +275,28 @@ public:
     uint8_t collisionActive = 0;
 
     // Lists, owned.
-    CObjList eventQueue;     // bare records whose id is the event code
-    CObjList endCallbacks;   // CAnimCallback, by sort key
-    CObjList startCallbacks; // CAnimCallback, by sort key
-    CObjList contacts;       // collision objects touched since the module was entered
-    CObjList attached;       // CAttachedEntity
+    CObjList eventQueue;           // bare records whose id is the event code
+    CObjList endCallbacks;         // CAnimCallback, by sort key
+    CObjList startCallbacks;       // CAnimCallback, by sort key
+    CObjList contacts;             // collision objects touched since the module was entered
+    CObjList attached;             // CAttachedEntity
+    CObjList pulseCallbacks;       // CNamedCallback, by sort key
+    CObjList gotoCallbacks;        // CNamedCallback, by sort key
+    CObjList rememberedPlacements; // CRememberedPlacement, appended and taken by the manager
+
+    // Route and turn request.
+    CObjList route;           // CRoutePoint, in walking order
+    int32_t segmentIndex = 1; // the point that ends the current segment
+    uint8_t routeActive = 0;
+    uint8_t faceAtEnd = 0;
+    uint8_t initialTurn = 0;
+    uint8_t arrived = 0;
+    uint8_t finalTurn = 0;
+    CFrame3D targetFrame; // under the world frame, at the target's world placement
+    float stopDistance = 0.0f;
+    uint8_t turnPending = 0;
+    Vec3 turnPoint;
+    int32_t turnTolerance = 0; // degrees
 
     // Relations, not owned.
     Entite *holder = nullptr;

@@ -1,6 +1,6 @@
-// The per-frame update of an entity: light fade, the queued events turned into one automaton
-// event, turning on turn events, the plain animation of entities without an automaton, the
-// collider registration and the collision step through the decor.
+// The per-frame update of an entity: light fade, pulse callbacks, route walking, the queued
+// events turned into one automaton event, turning on turn events, the plain animation of entities
+// without an automaton, the collider registration and the collision step through the decor.
 #include "entities/entite.h"
 
 #include "app/anim_callback.h"
@@ -61,12 +61,19 @@ bool Entite::Update(double seconds) {
         return true;
     }
 
+    if (Pulse)
+        FirePulseCallbacks();
+
     if (!GetEffectiveAutomaton()) {
         eventQueue.Clear();
         StepPlainAnimation(seconds);
         RegisterCollider();
         return true;
     }
+
+    // The route and a pending turn request steer through the events they queue.
+    WalkRoute();
+    StepTurnRequest();
 
     // Turn events only turn the body; any other event goes to the automaton, the last one winning.
     bool turn3 = false;

@@ -45,29 +45,6 @@ Quaternion WorldOrientation(CFrame3D *frame) {
     return orientation;
 }
 
-// The entity's base frame takes the world placement of the frame. Only the placement is copied:
-// the base frame stays under the world frame, whatever owns the frame it was put at.
-void SetBaseFrame(Entite *entity, CFrame3D *frame) {
-    const Vec3 position = WorldPosition(frame);
-    const Quaternion orientation = WorldOrientation(frame);
-    entity->frame.SetParent(CFrame3D::WorldFrame(), 1);
-    entity->frame.SetPosition(CFrame3D::WorldFrame(), position);
-    entity->frame.SetOrientation(CFrame3D::WorldFrame(), orientation);
-}
-
-// Puts the body where the base frame is: root frame at its world position and orientation, the
-// ground point recomputed, bounds invalidated, the entity no longer settled.
-void SnapToBase(Entite *entity) {
-    if (entity->rootFrame) {
-        entity->rootFrame->SetPosition(CFrame3D::WorldFrame(), WorldPosition(&entity->frame));
-        entity->rootFrame->SetOrientation(CFrame3D::WorldFrame(), WorldOrientation(&entity->frame));
-        CFrame3D heightFrame = entity->GetHeightFrame();
-        entity->groundPoint = WorldPosition(&heightFrame);
-    }
-    entity->InvalidateBounds();
-    entity->settled = 0;
-}
-
 // Both active and in one module: the distance between their action frames.
 bool DistanceBetween(Entite *entity, Entite *other, float &distance) {
     if (!entity || !other || !entity->IsActive() || !other->IsActive() || entity->Mod() != other->Mod())
@@ -290,15 +267,21 @@ int32_t ObjMan::ChangePlayerArea(Entite *&player, double &elapsed) {
     }
 
     player->eventQueue.Clear();
-    SetBaseFrame(player, box->GetFrame());
-    SnapToBase(player);
+    player->SetBaseFrame(box->GetFrame());
+    player->SnapToBase();
     player->UpdateShade();
     int32_t areaId = -1;
     if (decMan->GetCurrentAreaId(areaId)) {
         player->Area = areaId;
         player->SetModule(box->owner);
     }
-    // Remembered placements are not kept by entities yet: the flag is only consumed.
+    // Without a remembered placement the player stays at the arrival box.
+    if (restorePlacement) {
+        if (auto *placement = static_cast<CRememberedPlacement *>(player->rememberedPlacements.PopBack())) {
+            player->PlaceAtFrame(&placement->frame, true);
+            delete placement;
+        }
+    }
     restorePlacement = 0;
 
     player->SetAutomatonState("pause", true);
@@ -326,8 +309,8 @@ bool ObjMan::UpdateEntities(Entite *player, Entite *followed, double elapsed, in
                 ThrowError("Trigger t\xE9l\xE9portation #%u: boite de destination #%u pas d\xE9"
                            "finie...",
                            static_cast<uint32_t>(teleport->id), static_cast<uint32_t>(teleport->targetBox));
-            SetBaseFrame(entity, box->GetFrame());
-            SnapToBase(entity);
+            entity->SetBaseFrame(box->GetFrame());
+            entity->SnapToBase();
         }
 
         // Door entities never take module triggers.
@@ -341,8 +324,8 @@ bool ObjMan::UpdateEntities(Entite *player, Entite *followed, double elapsed, in
                            static_cast<uint32_t>(exit->id), static_cast<uint32_t>(exit->targetBox));
             // A linked trigger joins two modules that see each other: the entity stays where it is.
             if (!exit->link) {
-                SetBaseFrame(entity, box->GetFrame());
-                SnapToBase(entity);
+                entity->SetBaseFrame(box->GetFrame());
+                entity->SnapToBase();
             }
             if (entity == followed) {
                 decMan->SelectModule(box->owner);
@@ -429,8 +412,8 @@ bool ObjMan::SwapAlterEgo(int32_t entityId, bool place) {
         iterCursor = nullptr;
     if (place) {
         alter->eventQueue.Clear();
-        SetBaseFrame(alter, found->GetFrame());
-        SnapToBase(alter);
+        alter->SetBaseFrame(found->GetFrame());
+        alter->SnapToBase();
         alter->Area = found->Area;
         alter->SetModule(found->Mod());
     }
@@ -472,7 +455,9 @@ bool ObjMan::Lock(int32_t entityId, bool lock) {
     Entite *entity = FindEntityOrPlayer(entityId);
     if (!entity)
         return false;
-    entity->Lock[0] += lock ? 1 : -1;
+    // Never below 0: a restore keeps only the user lock, and an unlock after it must not leave a
+    // count that blocks the walking keys for good.
+    entity->Lock[0] = std::max(0, entity->Lock[0] + (lock ? 1 : -1));
     return true;
 }
 
@@ -485,7 +470,7 @@ bool ObjMan::UserLock(int32_t entityId, bool lock) {
     Entite *entity = FindEntityOrPlayer(entityId);
     if (!entity)
         return false;
-    entity->Lock[1] += lock ? 1 : -1;
+    entity->Lock[1] = std::max(0, entity->Lock[1] + (lock ? 1 : -1));
     return true;
 }
 

@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <memory>
 
+class CAnimCallback;
 class CDecMan;
 class CDoor;
+class CFrame3D;
+class CNamedCallback;
+class CSndVoice3D;
+struct Vec3;
 class CAutoEventList;
 class Entite;
 
@@ -90,11 +95,108 @@ public:
     // By-id operations (-1: the player); false when the entity is missing.
     bool GetModule(int32_t entityId, int32_t &module) const;
     bool SetModule(int32_t entityId, int32_t module);
-    // The lock count goes up by one with lock set, down by one otherwise.
+    // The lock count goes up by one with lock set, down by one otherwise, never below 0.
     bool Lock(int32_t entityId, bool lock);
     bool IsLocked(int32_t entityId) const;
     bool UserLock(int32_t entityId, bool lock);
     bool IsUserLocked(int32_t entityId) const;
+
+    // --- the by-id operations: every one answers false (or null), changing nothing, when an
+    // entity, box, door or definition it names is missing; -1 is the player where it says so ---
+    // Entity state. GetArea, SetAreaAndModule, GetPulse and IsStandby take -1.
+    bool GetArea(int32_t entityId, int32_t &area) const;
+    bool SetAreaAndModule(int32_t entityId, int32_t area, int32_t module);
+    bool SetActive(int32_t entityId, bool active);
+    bool IsActive(int32_t entityId) const;
+    // The alter ego with that id (if any) is shown or hidden with the entity.
+    bool SetVisible(int32_t entityId, bool visible);
+    bool IsVisible(int32_t entityId) const;
+    bool SetCollideDecor(int32_t entityId, bool on);
+    bool SetCollideBox(int32_t entityId, bool on);
+    bool SetCollideObjects(int32_t entityId, bool on);
+    bool IsDead(int32_t entityId) const;
+    // Dead, no longer settled, not collided until placed again.
+    bool SetDead(int32_t entityId);
+    bool GetPulse(int32_t entityId) const;
+    // A turn request is pending.
+    bool IsTurning(int32_t entityId) const;
+    bool IsStandby(int32_t entityId) const;
+    // False when the entity has no automaton (its own, or its model's) to choose among.
+    bool SetRandomAnim(int32_t entityId, bool on);
+    // The current state's name; empty and false when the entity is not animated.
+    bool GetAutomatonState(int32_t entityId, CStr &stateName) const;
+    // Switches the state with an immediate update.
+    bool SetAutomatonState(int32_t entityId, const char *stateName);
+    // Restarts the animation on the next step; -1: every valid, active entity of the current area.
+    bool ResetAnimTime(int32_t entityId);
+    bool HasContact(int32_t entityId, int32_t otherId) const;
+    // The name of the first placed entity of that definition id (else the definition's own) and
+    // its type's name; false when the definition or its type is missing.
+    bool GetEntityNames(int32_t definitionId, CStr &name, CStr &typeName) const;
+
+    // Events and callbacks, all taking -1. A callback is taken (owned) only when the answer is true.
+    bool ClearEvents(int32_t entityId);
+    bool AddAnimCallback(CAnimCallback *callback, int32_t entityId);
+    bool RemoveAnimCallback(int32_t callbackId, int32_t entityId);
+    bool AddPulseCallback(CNamedCallback *callback, int32_t entityId);
+    bool RemovePulseCallback(int32_t callbackId, int32_t entityId);
+    bool AddGotoCallback(CNamedCallback *callback, int32_t entityId);
+    bool RemoveGotoCallback(int32_t callbackId, int32_t entityId);
+
+    // Placement, walking and turning. RememberPlacement takes -1. Distances are in thousandths of
+    // a world unit, times the unit scale; tolerances are in degrees.
+    // The frame takes the world position and orientation of the entity's root frame.
+    bool GetFrame(int32_t entityId, CFrame3D &frame) const;
+    bool SetBaseFrame(int32_t entityId, CFrame3D *frame);
+    bool SnapEntity(int32_t entityId);
+    bool MoveToBox(int32_t entityId, int32_t boxId, bool withOrientation);
+    bool PlaceAtEntity(int32_t entityId, int32_t otherId, bool withOrientation);
+    // Keeps the root frame's placement for the next area change that restores placement.
+    bool RememberPlacement(int32_t entityId);
+    bool GotoFrame(int32_t entityId, CFrame3D *frame, int32_t distance, bool faceAtEnd);
+    bool GotoBox(int32_t entityId, int32_t boxId, int32_t distance, bool faceAtEnd);
+    bool GotoIBox(int32_t entityId, int32_t entryBoxId, int32_t distance, bool faceAtEnd);
+    bool GotoEntity(int32_t entityId, int32_t otherId, int32_t distance, bool faceAtEnd);
+    // False also when the entity was neither walking nor turning at the end of a walk.
+    bool StopGoto(int32_t entityId);
+    // Whether the entity faces the point (turning it, at once or by a queued turn event, when not).
+    bool TurnTowardPoint(int32_t entityId, const Vec3 &point, float tolerance, bool atOnce);
+    bool FaceEntity(int32_t entityId, int32_t otherId, bool atOnce, float tolerance);
+    bool FaceBox(int32_t entityId, int32_t boxId, bool atOnce, float tolerance);
+    // A turn request continued by the entity's updates.
+    bool OrientToPoint(int32_t entityId, const Vec3 &point, int32_t tolerance);
+    bool OrientToEntity(int32_t entityId, int32_t otherId);
+    bool OrientToBox(int32_t entityId, int32_t boxId);
+    // The zone box is in the entity's module and holds its action frame.
+    bool IsInZone(int32_t entityId, int32_t zoneBoxId) const;
+    bool PlaceVoiceAtEntity(CSndVoice3D *voice, int32_t entityId, bool commit);
+    bool PlaceVoiceAtBox(CSndVoice3D *voice, int32_t boxId, bool commit);
+
+    // Holding, slots 0 to 3. The holder is a character (-1: the player); the held entity is the
+    // object of that id, else the character (-1: the player).
+    bool AttachHeld(int32_t holderId, int32_t heldId, int32_t slot);
+    bool DetachHeld(int32_t holderId, int32_t slot);
+    bool HasHeld(int32_t holderId, int32_t slot) const;
+    bool IsHeldObject(int32_t objectId) const;
+
+    // Doors by number, and fixed decor objects by their number in the area's decor script.
+    bool SetDoorOpen(int32_t doorId, bool open, bool atOnce);
+    bool SetDoorLocked(int32_t doorId, bool locked);
+    bool IsDoorOpen(int32_t doorId) const;
+    bool SetDecorObjectActive(int32_t number, bool active);
+    bool IsDecorObjectActive(int32_t number) const;
+
+    // Whether the two root frames' orientations differ by less than the tolerance, measured as
+    // 1 - |dot| of their quaternions; false unless both stand in the same module.
+    bool IsAligned(int32_t entityId, int32_t otherId, float tolerance) const;
+    // IsNearAndFacing, the facing test holding both ways.
+    bool AreFacingEachOther(int32_t entityId, int32_t otherId, float distance) const;
+    // Distance 0: aligned within kNearAlignedTolerance; else also closer than the distance.
+    bool IsNearAndAligned(int32_t entityId, int32_t otherId, float distance) const;
+    // The alignment tolerance of IsNearAndAligned: 1 - cos(20 degrees), two orientations within
+    // 40 degrees of each other, the angle its facing twins use.
+    static constexpr float kNearAlignedTolerance = 0.06030738f;
+    // --- end of the by-id operations ---
 
     // False unless both entities exist, are active and stand in the same module; else the
     // distance between their action frames, in world units.
@@ -186,7 +288,8 @@ public:
     // its model or automaton does not load. Without a box the entity starts inactive in module -1.
     // The caller puts the entity in a list.
     Entite *CreateEntity(int32_t definitionId, class CPolytope *box, int32_t area, int32_t instanceId);
-    Entite *CreateFromDefinition(class CEntityType *definition, CPolytope *box, int32_t area, int32_t instanceId);
+    Entite *CreateFromDefinition(class CEntityType *definition, CPolytope *box, int32_t area,
+                                 int32_t instanceId);
 
     // The cached model of a type (built on first use) or library of a family, its use count
     // raised; null when it cannot be built.

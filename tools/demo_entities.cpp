@@ -64,7 +64,7 @@ std::vector<std::string> DemoAutoEventNames() {
 
 std::string DemoWalkerAutomaton() {
     return "perso\n"
-           "pause pause break rotation_1\n"
+           "pause pause break standby rotation_1\n"
            "{\n"
            "avancer walk\n"
            "courir walk\n"

@@ -16,8 +16,9 @@
 //     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model.
 // - The event-names file (the installation's [Files] "Script Automate"): the event codes by
 //   position, 0 "rien", 1 "avancer" (walk), 2 "reculer", 3 "gauche", 4 "droite", 5 "courir" (run).
-// - Hero\walker.aut: "pause" goes to "walk" on avancer or courir; "walk" keeps walking on them and
-//   goes back to "pause" without; both turn on gauche and droite.
+// - Hero\walker.aut: "pause" (standing by, so that walks sent by the scripts end) goes to "walk"
+//   on avancer or courir; "walk" keeps walking on them and goes back to "pause" without; both
+//   turn on gauche and droite.
 //
 // Warps (below the "Warps" folder): "hall01" centred on camera C01 at (0, -250, -480) and "hall02"
 // on C02 at (0, -250, 480), six small depth maps each.

@@ -2,7 +2,10 @@
 
 #include "framework/errors.h"
 
+#include "geometry/mesh_geometry.h"
+
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,74 @@ bool CWaypointGraph::InsertLink(const std::string &waypoint, const std::string &
     return w != nullptr && w->links.emplace(link, distance).second;
 }
 
+std::string CWaypointGraph::FindNearest(const Vec3 &position) const {
+    const CWaypoint *best = nullptr;
+    float bestDistance = 0.0f;
+    for (const auto &[name, waypoint] : waypoints_) {
+        const float distance = std::sqrt((waypoint->position - position).LengthSquared()) * waypoint->weight;
+        // Strictly smaller: the first in name order keeps a tie.
+        if (!best || distance < bestDistance) {
+            best = waypoint.get();
+            bestDistance = distance;
+        }
+    }
+    return best ? best->name : std::string();
+}
+
+bool CWaypointGraph::FindPath(const std::string &startName, const std::string &goalName) {
+    CWaypoint *start = FindWaypoint(startName);
+    CWaypoint *goal = FindWaypoint(goalName);
+    if (!start || !goal)
+        return false;
+    const int32_t current = ++generation_;
+    const auto distance = [](const CWaypoint &a, const CWaypoint &b) {
+        return std::sqrt((a.position - b.position).LengthSquared());
+    };
+    start->g = 0.0f;
+    start->h = distance(*start, *goal);
+    start->f = start->weight * start->h + start->g;
+    start->predecessor = "OK";
+    start->openGeneration = current;
+    std::vector<CWaypoint *> open{start};
+    while (!open.empty()) {
+        auto best = open.begin();
+        for (auto it = open.begin() + 1; it != open.end(); ++it)
+            if ((*it)->f < (*best)->f)
+                best = it;
+        CWaypoint *node = *best;
+        open.erase(best);
+        if (node == goal)
+            return true;
+        for (const auto &[linkName, length] : node->links) {
+            CWaypoint *next = FindWaypoint(linkName);
+            if (!next)
+                continue;
+            const float cost = node->g + length;
+            const bool seen = next->openGeneration == current || next->closedGeneration == current;
+            if (seen && !(cost < next->g))
+                continue;
+            next->g = cost;
+            next->h = distance(*next, *goal);
+            next->f = next->weight * next->h + cost;
+            next->predecessor = node->name;
+            // A cheaper way reopens a closed waypoint.
+            if (next->closedGeneration == current)
+                --next->closedGeneration;
+            if (next->openGeneration != current) {
+                open.push_back(next);
+                next->openGeneration = current;
+            }
+        }
+        node->closedGeneration = current;
+    }
+    return false;
+}
+
+std::string CWaypointGraph::GetPredecessor(const std::string &name) const {
+    const CWaypoint *waypoint = FindWaypoint(name);
+    return waypoint ? waypoint->predecessor : std::string();
+}
+
 bool IsWaypointNodeName(const std::string &name) {
     return name.size() >= 5 && (name.compare(0, 3, "PP_") == 0 || name.compare(0, 3, "pp_") == 0) &&
            IsDigit(name[3]) && IsDigit(name[4]);
@@ -65,8 +136,10 @@ void AddModuleWaypoint(CWaypointGraph &graph, const std::string &moduleName, con
     auto waypoint = std::make_unique<CWaypoint>();
     waypoint->name = name;
     waypoint->position = p;
-    if (auto mesh = meshes.find(node.meshName); mesh != meshes.end())
+    if (auto mesh = meshes.find(node.meshName); mesh != meshes.end() && mesh->second) {
         waypoint->mesh = mesh->second;
+        waypoint->radius = mesh->second->box.radius;
+    }
     waypoint->weight = 1.0f;
     graph.InsertWaypoint(std::move(waypoint));
 

@@ -1,10 +1,12 @@
 #pragma once
 // The waypoint graph of a decor area ("Pt de passage" in the messages). Its waypoints are nodes
 // of the area's module models: each lists the waypoints it leads to in its type text. Modules
-// fill the graph while they load; the route builder of the characters searches it afterwards.
+// fill the graph while they load; the route builder of the characters searches it afterwards
+// (an A* search whose fields live in the waypoints, made fresh by a generation counter).
 #include "geometry/model_db.h"
 #include "geometry/vec3.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +22,18 @@ struct CWaypoint {
     Vec3 position;    // the node position as stored in the model
     std::shared_ptr<const CMeshGeometry> mesh;
     float weight = 1.0f;
+    // How close a walker must come; the radius of the node's mesh, 0 without one.
+    float radius = 0.0f;
     // Linked waypoint name (lower case) -> distance. Links are one-way.
     std::map<std::string, float> links;
+
+    // Written by the search. A field counts only when its generation is the search's own.
+    float g = 0.0f; // cost from the start
+    float h = 0.0f; // straight distance to the goal
+    float f = 0.0f; // weight * h + g
+    int32_t openGeneration = 0;
+    int32_t closedGeneration = 0;
+    std::string predecessor; // "OK" for the start
 };
 
 class CWaypointGraph {
@@ -35,11 +47,22 @@ public:
     // already had the link.
     bool InsertLink(const std::string &waypoint, const std::string &link, float distance);
 
+    // The waypoint minimising its distance to the position times its weight; on ties the first
+    // in name order. Empty when the graph has none.
+    std::string FindNearest(const Vec3 &position) const;
+    // A* from start to goal over the links. On success every waypoint of the path holds its
+    // predecessor's name and the start holds "OK". False when either name is unknown or the goal
+    // cannot be reached; links naming a missing waypoint are passed over.
+    bool FindPath(const std::string &start, const std::string &goal);
+    // The predecessor the last search stored; empty for an unknown name.
+    std::string GetPredecessor(const std::string &name) const;
+
     size_t Count() const { return waypoints_.size(); }
     const std::map<std::string, std::unique_ptr<CWaypoint>> &Waypoints() const { return waypoints_; }
 
 private:
     std::map<std::string, std::unique_ptr<CWaypoint>> waypoints_;
+    int32_t generation_ = 0; // one more per search
 };
 
 // "PP_" or "pp_" followed by two digits.

@@ -357,7 +357,7 @@ TEST_P(AutomatonFailures, WarnAndLeaveNoAutomaton) {
 INSTANTIATE_TEST_SUITE_P(
     Files, AutomatonFailures,
     ::testing::Values(AutomatonFailure{nullptr, "Auto\\bad.aut:\nFile not found..."},
-                      AutomatonFailure{"pause hero\n{\n}\n", "Erreur de syntaxe ligne #3..."},
+                      AutomatonFailure{"pause hero\n{\n}\n", "Erreur de syntaxe ligne #4..."},
                       AutomatonFailure{"pause hero\n\n\nnot a brace\n", "Erreur de syntaxe ligne #4..."},
                       AutomatonFailure{"pause\n", "Erreur de syntaxe ligne #1..."},
                       AutomatonFailure{"pause hero\n{\nwalk_on\n}\nend\n", "Erreur de syntaxe ligne #3..."},
