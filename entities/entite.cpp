@@ -225,6 +225,17 @@ bool Entite::Setup(CObjList **cueLists, const char *automatonName, const char *a
     CopyFrameList(model->meshFrames, meshFrames);
     NameBodyFrames();
 
+    // Each part starts with its model's material values (left at zero where the model saved none
+    // for it) and no texture offset.
+    partMaterials.assign(static_cast<size_t>(std::max(model->partCount, 0)), CPartMaterialRecord());
+    partOffsets.assign(partMaterials.size(), CPartTextureOffset());
+    for (uint32_t k = 0; k < partMaterials.size(); ++k) {
+        CPartMaterialRecord &record = partMaterials[k];
+        model->GetPartValue(k, record.blendWord);
+        model->GetPartColour(k, record.colour);
+        model->GetPartTransparency(k, record.blendValue);
+    }
+
     if (scalePercent < 1)
         scalePercent = 100;
     float scale = static_cast<float>(scalePercent * 0.01);

@@ -16,6 +16,7 @@
 #include "geometry/vec3.h"
 
 #include <cstdint>
+#include <vector>
 
 class CAnimation;
 class CAnimCallback;
@@ -24,6 +25,22 @@ class CNamedCallback;
 class CDecMan;
 class CSndBank;
 struct CAutomatonState;
+
+// The per-instance material of one model part, as drawing reads it: the blend word (the part
+// material's flags: 0x1000000 normal, 0x1000002 additive, 0x3000002 additive by amount, 0x3000000
+// variable, 0x1000004 subtractive, 0x3000004 subtractive by amount), its colour and its blend value
+// (the transparency drawing applies). Effects write them; set-up copies them from the model.
+struct CPartMaterialRecord {
+    uint32_t blendWord = 0;
+    ColourRGBA colour;
+    float blendValue = 0.0f;
+};
+
+// The texture offset of one model part, in texture units.
+struct CPartTextureOffset {
+    float u = 0.0f;
+    float v = 0.0f;
+};
 
 // An entity carried on a named frame of another (not owned by the record unless keep is clear:
 // then the carrier destroys it with itself).
@@ -304,6 +321,13 @@ public:
     CDecMan *decMan = nullptr;
     CSndBank *soundBank = nullptr;
     CObjList *soundCueLists[kSoundCueListCount] = {};
+
+    // Drawing: one material record and one texture offset per model part (made by Setup), the
+    // effect's texture scale (u, v), and whether the meshes are depth-tested.
+    std::vector<CPartMaterialRecord> partMaterials;
+    std::vector<CPartTextureOffset> partOffsets;
+    float textureScale[2] = {1.0f, 1.0f};
+    uint8_t depthTest = 1;
 
 private:
     // Copies the skeleton when there is one and finds the reference, pelvis, hand, torso, head

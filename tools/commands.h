@@ -13,5 +13,6 @@ int RunCat(const std::vector<std::string>& args);
 int RunSnr(const std::vector<std::string>& args);
 int RunText(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
+int RunFx(const std::vector<std::string>& args);
 
 } // namespace tools

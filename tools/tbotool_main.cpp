@@ -24,26 +24,32 @@ const Command kCommands[] = {
     {"snr", "snr check FILE        parse a narrative script and count its records by list", &tools::RunSnr},
     {"text", "text png \"TEXT\" FONT HEIGHT OUT.png [--shadow] [--outline]   draw a text as PNG", &tools::RunText},
     {"save", "save dump FILE        print a save archive's header, sections, keys and objects", &tools::RunSave},
+    {"fx", "fx check FILE.ses     parse an effect script: its components and the frames of its main blocks",
+     &tools::RunFx},
 };
 
-void Usage() {
-    std::fputs("usage: tbotool COMMAND [ARGS...]\n", stderr);
+void Usage(FILE* out) {
+    std::fputs("usage: tbotool COMMAND [ARGS...]\n", out);
     for (const Command& c : kCommands)
-        std::fprintf(stderr, "  %s\n", c.usage);
+        std::fprintf(out, "  %s\n", c.usage);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        Usage();
+        Usage(stderr);
         return 64;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        Usage(stdout);
+        return 0;
     }
     for (const Command& c : kCommands) {
         if (std::strcmp(argv[1], c.name) == 0)
             return c.run(std::vector<std::string>(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "tbotool: unknown command '%s'\n", argv[1]);
-    Usage();
+    Usage(stderr);
     return 64;
 }

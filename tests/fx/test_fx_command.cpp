@@ -1,0 +1,60 @@
+// tbotool fx check: the components and main blocks of a script, and the line of a block that
+// does not parse.
+#include "tools/commands.h"
+#include "tools/ses_writer.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::CommandOutput;
+
+class FxCommand : public ::testing::Test {
+protected:
+    CommandOutput Run(const std::vector<std::string> &args) {
+        return test_support::CaptureCommand(&tools::RunFx, args);
+    }
+    test_support::TempDir dir_{"tbo_fxcmd"};
+};
+
+TEST_F(FxCommand, ListsEachComponentsCellStepsOrKeysAndEachMainFrameWithHowItsTimelineEnds) {
+    tools::SesScript script;
+    script.components.push_back(tools::SesMapping("flame", 2, 7));
+    tools::SesComponent inert = tools::SesMapping("smoke", 3, 12);
+    inert.params.pop_back(); // no "Duree"
+    script.components.push_back(inert);
+    script.components.push_back(
+        tools::SesTransparency("glow", "additive", "LINEAR", {{0, 0, 0, 0}, {15, 255, 0, 0}, {30, 0, 0, 0}}));
+    script.mains.push_back({{"fire", "ember"}, {tools::SesLoop(-1, {tools::SesCall("flame")})}});
+    script.mains.push_back({{"halo"}, {tools::SesLoop(2, {tools::SesCall("glow")}), "x_smoke"}});
+    const std::string path = dir_.Put("fire.ses", tools::SesText(script));
+    CommandOutput r = Run({"check", path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "MAPPING flame 3 4\n"
+                     "MAPPING smoke inert\n"
+                     "TRANSPARENCY glow keys 3\n"
+                     "main fire endless\n"
+                     "main ember endless\n"
+                     "main halo ends\n");
+}
+
+TEST_F(FxCommand, ABlockThatDoesNotParseEndsWithCodeOneNamingItsLine) {
+    tools::SesScript script;
+    script.components.push_back(tools::SesMapping("flame", 2, 7));
+    std::string text = tools::SesText(script) + "main : Frames fire\n{\n    flame();\n}\n";
+    const std::string path = dir_.Put("bad.ses", text);
+    CommandOutput r = Run({"check", path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tbotool fx: " + path + ": line 12: a main block does not parse\n");
+}
+
+TEST_F(FxCommand, AMissingFileAndBadArgumentsAreRefused) {
+    EXPECT_EQ(Run({"check", dir_.Path() + "/none.ses"}).code, 1);
+    EXPECT_EQ(Run({"check"}).code, 64);
+    EXPECT_EQ(Run({"dump", "x.ses"}).code, 64);
+}
+
+} // namespace
