@@ -372,7 +372,8 @@ void ReadContent(CByteReader &in, CModelDbContent &content) {
     DbSkipWord(in);
     DbReadWord(in, content.version, "version");
     if (content.version > kModelDbMaxVersion)
-        throw Zarnex::CException("Load, invalid .db file");
+        throw Zarnex::CException("Load, invalid .db file: version " + std::to_string(content.version) +
+                                 ", the highest read is " + std::to_string(kModelDbMaxVersion));
     const uint32_t v = content.version;
     if (v >= 1) {
         ReadSection(in, content.infoStrings, kStringMin, DbReadString, "info strings");

@@ -13,8 +13,8 @@ constexpr uint32_t kModelDbMaxVersion = 11;
 
 // Empties the content, then reads one file from the stream's current position (what follows the
 // file is never looked at). Throws Zarnex::CException:
-// - "Load, invalid .db file" when the version is above 11; the content keeps the version and
-//   nothing else;
+// - "Load, invalid .db file: version N, the highest read is 11" when the version is above 11;
+//   the content keeps the version and nothing else;
 // - for a truncated or corrupt file, or a stream that fails, a text that begins with the file
 //   name (when one is given) and a line break, then "Load, corrupt .db file: " and what was
 //   wrong; the content is left empty.

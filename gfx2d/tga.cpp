@@ -129,7 +129,12 @@ uint64_t TgaLeastPixelBytes(const CTgaHeader &header) {
 }
 
 void CheckTgaDataFits(std::istream &stream, const CTgaHeader &header, uint64_t ahead) {
-    const uint64_t needed = ahead + TgaLeastPixelBytes(header);
+    const uint64_t least = TgaLeastPixelBytes(header);
+    // Nothing would fill the surface the header sizes: refuse it rather than make a blank one.
+    if (least == 0 && header.width != 0 && header.height != 0)
+        throw Zarnex::CException("TGA image: image type " + std::to_string(header.imageType) + " of " +
+                                 std::to_string(header.pixelDepth) + "-bit pixels is not supported");
+    const uint64_t needed = ahead + least;
     if (needed == 0)
         return;
     const std::istream::pos_type here = stream.tellg();

@@ -50,7 +50,8 @@ uint64_t TgaLeastPixelBytes(const CTgaHeader &header);
 // Zarnex::CException ("... is truncated") when the bytes left in the stream are fewer than
 // `ahead` (the colour map still to be read, for a paletted image) plus TgaLeastPixelBytes, so that
 // a damaged header cannot make the caller allocate what the file cannot fill. A stream that
-// cannot tell its length is not checked here (the reads still are).
+// cannot tell its length is not checked here (the reads still are). An image of an image type or
+// depth whose pixels are not read here is refused the same way, unless it has no pixels at all.
 void CheckTgaDataFits(std::istream &stream, const CTgaHeader &header, uint64_t ahead);
 
 // Reads the pixels of image types 1 and 2 (raw) and 9 and 10 (run-length) as stored, without

@@ -58,8 +58,10 @@ int RunCat(const std::vector<std::string> &args) {
         return 1;
     }
     CWStr text;
-    if (!catalog.GetString(number, text))
+    if (!catalog.GetString(number, text)) {
+        std::fprintf(stderr, "tbotool cat get: %d: not in %s\n", static_cast<int>(number), args[1].c_str());
         return 1;
+    }
     std::string utf8 = WideToUtf8(text.Text()) + "\n";
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     return 0;

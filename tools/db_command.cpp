@@ -31,7 +31,12 @@ int Dump(const std::string &path) {
     try {
         LoadModelDatabase(stream, content, path.c_str());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool db: %s: %s\n", path.c_str(), e.what());
+        // The reader names the file in its corrupt-file messages; the others get the name here.
+        const std::string text = e.what();
+        if (text.rfind(path + ":", 0) == 0)
+            std::fprintf(stderr, "tbotool db: %s\n", text.c_str());
+        else
+            std::fprintf(stderr, "tbotool db: %s: %s\n", path.c_str(), text.c_str());
         return 1;
     }
     std::printf("version %u\n", static_cast<unsigned>(content.version));

@@ -120,7 +120,7 @@ TEST(ModelDbReader, VersionAboveElevenIsRefusedKeepingOnlyTheVersion) {
         LoadModelDatabase(bytes.data(), bytes.size(), content, "hero.db");
         FAIL() << "version 12 was read";
     } catch (const Zarnex::CException &e) {
-        EXPECT_STREQ(e.what(), "Load, invalid .db file");
+        EXPECT_STREQ(e.what(), "Load, invalid .db file: version 12, the highest read is 11");
     }
     EXPECT_EQ(content.version, 12u);
     EXPECT_TRUE(content.nodes.empty());

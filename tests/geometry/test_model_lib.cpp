@@ -220,7 +220,7 @@ TEST_F(ModelLibrary, RefusedVersionPassesThroughAndNothingIsListed) {
         lib_.LoadAnimation("new", "new", 7, length, true);
         FAIL() << "a version 12 file was loaded";
     } catch (const Zarnex::CException &e) {
-        EXPECT_STREQ(e.what(), "Load, invalid .db file");
+        EXPECT_STREQ(e.what(), "Load, invalid .db file: version 12, the highest read is 11");
     }
     EXPECT_EQ(lib_.animations.GetCount(), 0);
 }

@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 class CatCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = test_support::UniqueTempDir("tbo_catcmd");
-    }
+    void SetUp() override { dir_ = test_support::UniqueTempDir("tbo_catcmd"); }
     void TearDown() override { fs::remove_all(dir_); }
     using Output = test_support::CommandOutput;
-    Output Run(const std::vector<std::string> &args) { return test_support::CaptureCommand(&tools::RunCat, args); }
+    Output Run(const std::vector<std::string> &args) {
+        return test_support::CaptureCommand(&tools::RunCat, args);
+    }
     fs::path dir_;
 };
 
@@ -32,12 +32,13 @@ TEST_F(CatCommand, PrintsTheEntryAsUtf8WithItsLineBreaks) {
     EXPECT_EQ(r.out, "Caf\xc3\xa9\nnoir\n");
 }
 
-TEST_F(CatCommand, AMissingEntryEndsWithCodeOneAndNothingOnStdout) {
+TEST_F(CatCommand, AMissingEntryEndsWithCodeOneAndNamesTheEntry) {
     std::string path = (dir_ / "t.cat").string();
     ASSERT_TRUE(tools::WriteCatalog(path, {{3, "x"}}, tools::CatalogEncoding::Utf16));
     Output r = Run({"get", path, "4"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tbotool cat get: 4: not in " + path + "\n");
 }
 
 TEST_F(CatCommand, ASyntaxErrorPrintsTheEnginesFatalText) {
