@@ -10,6 +10,7 @@
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
 #include "tools/mkdemo.h"
+#include "tools/ses_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +147,37 @@ void SaveSeed(const fs::path &work) {
     Put("save_archive", "with_picture.sav", save + "\n#THUMBNAIL\n" + thumbnail);
 }
 
+// Effect scripts: every component kind, loops, parallel branches and sub-effects, and a block
+// that does not parse.
+void SesSeeds() {
+    tools::SesScript script;
+    script.components.push_back(tools::SesMapping("flame", 4, 30));
+    tools::SesComponent random = tools::SesMapping("sparks", 8, 24);
+    random.params.push_back({"NumberOfSequences", {2}, ""});
+    random.params.push_back({"SequenceBegin0", {0}, ""});
+    random.params.push_back({"SequenceEnd0", {3}, ""});
+    random.params.push_back({"SequenceBegin1", {4}, ""});
+    random.params.push_back({"SequenceEnd1", {7}, ""});
+    random.params.push_back({"RandomAnim", {}, "true"});
+    random.params.push_back({"Start", {}, "Random"});
+    script.components.push_back(random);
+    script.components.push_back(tools::SesTransparency("glow", "variable", "LINEAR",
+                                                       {{0, 0, 0, 0}, {15, 255, 128, 0}, {30, 0, 0, 0}}));
+    tools::SesComponent sine =
+        tools::SesTransparency("pulse", "substractive", "SINUS", {{0, 64, 64, 64}, {60, 0, 0, 0}});
+    sine.params.push_back({"Variation", {20, 40, 60}, ""});
+    script.components.push_back(sine);
+    script.mains.push_back(
+        {{"fire", "ember"}, {tools::SesLoop(-1, {tools::SesCall("flame"), tools::SesCall("sparks")})}});
+    script.mains.push_back({{"halo"},
+                            {tools::SesParallel({{0, {tools::SesCall("glow")}},
+                                                 {10, {tools::SesLoop(2, {tools::SesCall("pulse")})}}}),
+                             "x_smoke"}});
+    Put("ses_script", "fire.ses", tools::SesText(script));
+    script.mains = {{{"fire"}, {"flame(fast, 12)", "flame()"}}};
+    Put("ses_script", "bad_call.ses", tools::SesText(script));
+}
+
 void RegistrySeed(const fs::path &work) {
     host::GetOptions().configDir = (work / "config").string();
     WriteRegistryInt("Zarn", "Tamber's Oath", "Options", "display size", 1);
@@ -227,6 +259,7 @@ int main(int argc, char **argv) {
     else
         std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
 
+    SesSeeds();
     TgaSeeds("tga_image");
     TgaSeeds("tga_texture");
     SaveSeed(work);
