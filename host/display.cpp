@@ -5,12 +5,13 @@
 #include "host/sdl_window.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <png.h>
 #include <stdexcept>
 
 namespace host {
 
-Display& GetDisplay() {
+Display &GetDisplay() {
     static Display display;
     return display;
 }
@@ -49,6 +50,9 @@ void Display::Flip() {
         char name[64];
         std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
         std::string path = screenshotDir_ + name;
+        // A folder named on the command line that does not exist yet is made, parents and all.
+        std::error_code made;
+        std::filesystem::create_directories(screenshotDir_, made);
         if (!WritePng565(path, pixels_.data(), width_, height_, Pitch()))
             throw std::runtime_error("cannot write the screenshot " + path);
     }
@@ -56,10 +60,10 @@ void Display::Flip() {
         PostQuitMessage(0);
 }
 
-bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes) {
+bool WritePng565(const std::string &path, const uint16_t *pixels, int width, int height, int pitchBytes) {
     if (width <= 0 || height <= 0)
         return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -79,9 +83,9 @@ bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    const auto* base = reinterpret_cast<const uint8_t*>(pixels);
+    const auto *base = reinterpret_cast<const uint8_t *>(pixels);
     for (int y = 0; y < height; ++y) {
-        const auto* src = reinterpret_cast<const uint16_t*>(base + static_cast<size_t>(y) * pitchBytes);
+        const auto *src = reinterpret_cast<const uint16_t *>(base + static_cast<size_t>(y) * pitchBytes);
         for (int x = 0; x < width; ++x) {
             uint16_t p = src[x];
             uint8_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;

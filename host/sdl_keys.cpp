@@ -1,6 +1,8 @@
 #include "host/sdl_keys.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #if TBO_HAVE_SDL2
 #include <SDL_scancode.h>

@@ -6,9 +6,11 @@
 #include "host/process.h"
 #include "host/sdl_keys.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if TBO_HAVE_SDL2
 #include <SDL.h>
@@ -29,6 +31,10 @@ struct WindowState {
     bool started = false;  // the video subsystem is initialised
     bool failed = false;   // a window could not be opened: say so once, then stay in memory
     bool relative = false; // the pointer is captured (the engine draws its own)
+    // Presents are paced to the display's refresh: vsync does it where the driver honours it,
+    // the cap below does it everywhere else, so an idle window does not spin a core.
+    std::chrono::steady_clock::duration refreshPeriod{};
+    std::chrono::steady_clock::time_point nextPresent{};
 };
 
 WindowState gWindow;
@@ -37,6 +43,27 @@ WindowState gWindow;
 constexpr int32_t kWheelNotch = 120;
 // While the window is not active the pump waits this long for an event rather than spinning.
 constexpr int kInactiveWaitMs = 10;
+// The refresh assumed when the display does not say its own.
+constexpr int kDefaultRefreshHz = 60;
+
+std::chrono::steady_clock::duration RefreshPeriod(SDL_Window *window) {
+    SDL_DisplayMode mode;
+    int hz = kDefaultRefreshHz;
+    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) / hz;
+}
+
+// Waits out what is left of the refresh period since the last present. A present that already
+// waited for vsync finds nothing left; a late frame does not bank time for the next ones.
+void PaceToRefresh() {
+    auto now = std::chrono::steady_clock::now();
+    if (now < gWindow.nextPresent) {
+        std::this_thread::sleep_until(gWindow.nextPresent);
+        now = gWindow.nextPresent;
+    }
+    gWindow.nextPresent = now + gWindow.refreshPeriod;
+}
 
 bool Fail(const char *what, const char *why) {
     std::fprintf(stderr, "tamboath: no window (%s: %s); drawing into memory\n", what, why);
@@ -184,6 +211,8 @@ bool OpenWindow(int width, int height) {
             gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_SOFTWARE);
         if (!gWindow.renderer)
             return Fail("cannot draw into the window");
+        gWindow.refreshPeriod = RefreshPeriod(gWindow.window);
+        gWindow.nextPresent = {};
         // Keys are read as keys; no text input method in between.
         SDL_StopTextInput();
     }
@@ -224,6 +253,7 @@ void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes
     SDL_RenderClear(gWindow.renderer);
     SDL_RenderCopy(gWindow.renderer, gWindow.texture, nullptr, nullptr);
     SDL_RenderPresent(gWindow.renderer);
+    PaceToRefresh();
 }
 
 void PumpWindowEvents() {

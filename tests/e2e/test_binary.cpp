@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -10,7 +11,8 @@ namespace fs = std::filesystem;
 
 TEST(Binary, HeadlessRunOfNFramesEndsWithCodeZero) {
     std::string shots = e2e::MakeTempDir("shots");
-    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "120", "--fixed-step", "20", "--screenshot", shots});
+    auto r = e2e::Run(TAMBOATH_BIN,
+                      {"--headless", "--frames", "120", "--fixed-step", "20", "--screenshot", shots});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     // Screenshots: the first frame, the 100th and the last.
     EXPECT_TRUE(fs::exists(shots + "/frame_000001.png"));
@@ -30,8 +32,8 @@ TEST(Binary, FailingStartUpEndsWithCodeOneAfterItsBoxAndRunsNoFrame) {
     std::string log = dir + "/box.log";
     std::string shots = dir + "/shots";
     fs::create_directories(shots);
-    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/missing", "--headless", "--frames", "5", "--box-log", log,
-                                     "--screenshot", shots});
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/missing", "--headless", "--frames", "5",
+                                     "--box-log", log, "--screenshot", shots});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(e2e::ReadFile(log).find("Installation folder not found"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(shots)) << "no frame may be drawn";
@@ -40,18 +42,38 @@ TEST(Binary, FailingStartUpEndsWithCodeOneAfterItsBoxAndRunsNoFrame) {
 TEST(Binary, ExceptionInAFrameShowsTheRunTimeBoxAndEndsWithCodeOne) {
     std::string dir = e2e::MakeTempDir("frameerror");
     std::string log = dir + "/box.log";
-    // A screenshot folder that does not exist makes the first flip fail inside the frame.
-    auto r = e2e::Run(TAMBOATH_BIN,
-                      {"--headless", "--frames", "5", "--box-log", log, "--screenshot", dir + "/absent"});
+    // A screenshot folder that cannot be made (its parent is a file) fails the first flip inside the
+    // frame.
+    { std::ofstream(dir + "/plain") << "not a folder"; }
+    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "5", "--box-log", log, "--screenshot",
+                                     dir + "/plain/shots"});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string box = e2e::ReadFile(log);
-    EXPECT_NE(box.find("[Error] Run-Time Exception:\n\ncannot write the screenshot"), std::string::npos) << box;
+    EXPECT_NE(box.find("[Error] Run-Time Exception:\n\ncannot write the screenshot"), std::string::npos)
+        << box;
 }
 
-TEST(Binary, HelpPrintsUsage) {
-    auto r = e2e::Run(TAMBOATH_BIN, {"--help"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.output.find("--fixed-step"), std::string::npos);
+TEST(Binary, ScreenshotFolderIsMadeWithItsParentsOnTheDemoInstallation) {
+    std::string dir = e2e::MakeTempDir("newshots");
+    auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
+    ASSERT_EQ(demo.exitCode, 0) << demo.output;
+    std::string shots = dir + "/new/sub/dir";
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
+                                     "--headless", "--frames", "3", "--screenshot", shots});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(shots + "/frame_000001.png"));
+    EXPECT_TRUE(fs::exists(shots + "/frame_000003.png"));
+}
+
+TEST(Binary, HelpPrintsUsageEndingWithANewline) {
+    for (const char *program : {TAMBOATH_BIN, TBOTOOL_BIN}) {
+        auto r = e2e::Run(program, {"--help"});
+        EXPECT_EQ(r.exitCode, 0) << program;
+        EXPECT_NE(r.output.find("usage:"), std::string::npos) << program;
+        ASSERT_FALSE(r.output.empty());
+        EXPECT_EQ(r.output.back(), '\n') << program;
+    }
+    EXPECT_NE(e2e::Run(TAMBOATH_BIN, {"--help"}).output.find("--fixed-step"), std::string::npos);
 }
 
 } // namespace
