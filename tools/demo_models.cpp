@@ -121,6 +121,11 @@ std::vector<DbEntry<DbNode>> HeroNodes() {
     add(Node("spine", "hip", "", true, Vec3(0, -40, 0)));
     add(Node("leg_l", "hip", "", true, Vec3(-15, 0, 0)));
     add(Node("leg_r", "hip", "", true, Vec3(15, 0, 0)));
+    // The pelvis bone carries the action frame, which looks along the bone's -y: turned a quarter
+    // about x, so that the hero faces -z. No animation moves it.
+    DbNode pelvis = Node("bassin", kReference, "", true, Vec3(0, -90, 0));
+    pelvis.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.5707964f);
+    add(pelvis);
     return nodes;
 }
 

@@ -2,6 +2,7 @@
 // the reference point, events dropped outside the current area, and a walking animation carrying
 // the body forward through the automaton step.
 #include "app/anim_callback.h"
+#include "app/named_callback.h"
 #include "entities/automaton.h"
 #include "entities/entite.h"
 #include "geometry/model_lib.h"
@@ -514,6 +515,61 @@ TEST_F(EntityUpdate, APauseOnlyEntityPlaysItsAnimationInALoop) {
     EXPECT_EQ(plain.animationEnded, 1);
     EXPECT_NEAR(plain.animTime, 3.0, 1e-9);
     EXPECT_TRUE(plain.HasCameraMotion());
+}
+
+// Counts its firings.
+class PulseCounter : public CNamedCallback {
+public:
+    PulseCounter(int32_t id, int32_t key, std::vector<int32_t> *log)
+        : CNamedCallback(nullptr, id, key, nullptr, id * 10), log_(log) {}
+    bool Fire(int32_t entityId, const char *, int32_t value_, int32_t) override {
+        log_->push_back(entityId * 1000 + value_);
+        return true;
+    }
+
+private:
+    std::vector<int32_t> *log_;
+};
+
+TEST_F(EntityUpdate, PulseCallbacksFireInKeyOrderWhilePulsingAndOnesWithoutKeepOnlyOnce) {
+    std::vector<int32_t> log;
+    auto *kept = new PulseCounter(1, 0, &log);
+    kept->keep = 1;
+    ASSERT_TRUE(entity_->AddPulseCallback(kept));
+    ASSERT_TRUE(entity_->AddPulseCallback(new PulseCounter(2, 5, &log)));
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_TRUE(log.empty()); // not pulsing
+    entity_->Pulse = 1;
+    ASSERT_TRUE(entity_->Update(0.1));
+    ASSERT_TRUE(entity_->Update(0.1));
+    // The higher key first; entity 5, value id x 10.
+    EXPECT_EQ(log, (std::vector<int32_t>{5020, 5010, 5010}));
+    EXPECT_EQ(entity_->pulseCallbacks.GetCount(), 1);
+    EXPECT_TRUE(entity_->RemovePulseCallback(1));
+    EXPECT_FALSE(entity_->RemovePulseCallback(2));
+}
+
+TEST_F(EntityUpdate, APendingTurnRequestTurnsTheBodyInTheSameUpdate) {
+    // The walker's forward axis points up, so a point on the ground is never faced: each update
+    // queues a turn event, which the automaton's rotating pause state takes at once.
+    ASSERT_TRUE(entity_->RequestTurn(Vec3(100, 0, 0), 10));
+    ASSERT_TRUE(entity_->turnPending);
+    entity_->eventQueue.Clear();
+    ASSERT_TRUE(entity_->Update(0.5));
+    EXPECT_EQ(entity_->eventQueue.GetCount(), 0);
+    EXPECT_NEAR(std::fabs(Heading()), 0.78539819f, 1e-5f);
+}
+
+TEST_F(EntityUpdate, AWalkQueuesTheWalkEventThatTheAutomatonTakesInTheSameUpdate) {
+    entity_->size = 1.0f;
+    CFrame3D target;
+    target.SetPosition(CFrame3D::WorldFrame(), WorldPosition(entity_->referenceFrame) + Vec3(0, 0, -500));
+    entity_->GotoFrame(&target, 0.0f, false);
+    // The walker's forward axis points up: its first turn is taken as done.
+    entity_->initialTurn = 0;
+    ASSERT_TRUE(entity_->Update(0.1));
+    EXPECT_EQ(entity_->currentEvent, kWalk);
+    EXPECT_STREQ(entity_->stateName.Text(), "walk");
 }
 
 TEST(AutomatonTransitions, RandomChoiceSpreadsOverEqualTransitionsAndPlainChoiceTakesTheFirst) {

@@ -1,5 +1,6 @@
 #include "entities/objman.h"
 
+#include "app/named_callback.h"
 #include "entities/entite.h"
 #include "framework/clock.h"
 #include "framework/save_archive.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -659,6 +661,289 @@ TEST_F(ObjManSaveTest, RestoreRefusesABlockWithoutItsAlterObject) {
     ASSERT_TRUE(CloseSaveArchive());
     ASSERT_TRUE(OpenAtObjMan());
     EXPECT_FALSE(objMan_->Restore());
+}
+
+// ---- the by-id operations ----
+
+using Operation = std::function<bool(ObjMan &)>;
+
+struct MissingCase {
+    const char *name;
+    Operation operation;
+};
+
+class ObjManMissingTest : public ObjManTest, public ::testing::WithParamInterface<MissingCase> {};
+
+// Entity 1 and object 3 exist, door 3 exists; 42 names nothing, nor does box 99.
+TEST_P(ObjManMissingTest, AnswersFalseAndChangesNothing) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    TestEntity *key = Add(kListObjects, "Cle", 3, 1, 1);
+    objMan_->lists[kListDoorRecords].Insert(new CDoor(3, key, 9, 40, 0, 0, 0));
+    const Vec3 before = WorldPosition(hero->rootFrame);
+    EXPECT_FALSE(GetParam().operation(*objMan_)) << GetParam().name;
+    EXPECT_EQ(hero->eventQueue.GetCount(), 0);
+    EXPECT_FALSE(hero->routeActive);
+    EXPECT_FALSE(hero->turnPending);
+    EXPECT_EQ(hero->Visible, 1);
+    EXPECT_EQ(hero->Dead, 0);
+    EXPECT_EQ(hero->rememberedPlacements.GetCount(), 0);
+    EXPECT_FLOAT_EQ(WorldPosition(hero->rootFrame).z, before.z);
+}
+
+const MissingCase kMissingCases[] = {
+    {"GetArea",
+     [](ObjMan &m) {
+         int32_t a = 0;
+         return m.GetArea(42, a);
+     }},
+    {"SetAreaAndModule", [](ObjMan &m) { return m.SetAreaAndModule(42, 1, 1); }},
+    {"SetActive", [](ObjMan &m) { return m.SetActive(42, false); }},
+    {"IsActive", [](ObjMan &m) { return m.IsActive(42); }},
+    {"SetVisible", [](ObjMan &m) { return m.SetVisible(42, false); }},
+    {"IsVisible", [](ObjMan &m) { return m.IsVisible(42); }},
+    {"SetCollideDecor", [](ObjMan &m) { return m.SetCollideDecor(42, false); }},
+    {"SetCollideBox", [](ObjMan &m) { return m.SetCollideBox(42, false); }},
+    {"SetCollideObjects", [](ObjMan &m) { return m.SetCollideObjects(42, false); }},
+    {"IsDead", [](ObjMan &m) { return m.IsDead(42); }},
+    {"SetDead", [](ObjMan &m) { return m.SetDead(42); }},
+    {"GetPulse", [](ObjMan &m) { return m.GetPulse(42); }},
+    {"IsTurning", [](ObjMan &m) { return m.IsTurning(42); }},
+    {"IsStandby", [](ObjMan &m) { return m.IsStandby(42); }},
+    {"SetRandomAnim", [](ObjMan &m) { return m.SetRandomAnim(42, true); }},
+    {"GetAutomatonState",
+     [](ObjMan &m) {
+         CStr s;
+         return m.GetAutomatonState(42, s);
+     }},
+    {"SetAutomatonState", [](ObjMan &m) { return m.SetAutomatonState(42, "pause"); }},
+    {"ResetAnimTime", [](ObjMan &m) { return m.ResetAnimTime(42); }},
+    {"HasContact", [](ObjMan &m) { return m.HasContact(42, 1); }},
+    {"GetEntityNames",
+     [](ObjMan &m) {
+         CStr a, b;
+         return m.GetEntityNames(42, a, b);
+     }},
+    {"ClearEvents", [](ObjMan &m) { return m.ClearEvents(42); }},
+    {"PostEvent", [](ObjMan &m) { return m.PostEvent(1, 42); }},
+    {"RemoveAnimCallback", [](ObjMan &m) { return m.RemoveAnimCallback(1, 42); }},
+    {"RemovePulseCallback", [](ObjMan &m) { return m.RemovePulseCallback(1, 42); }},
+    {"RemoveGotoCallback", [](ObjMan &m) { return m.RemoveGotoCallback(1, 42); }},
+    {"GetFrame",
+     [](ObjMan &m) {
+         CFrame3D f;
+         return m.GetFrame(42, f);
+     }},
+    {"SetBaseFrame",
+     [](ObjMan &m) {
+         CFrame3D f;
+         return m.SetBaseFrame(42, &f);
+     }},
+    {"SnapEntity", [](ObjMan &m) { return m.SnapEntity(42); }},
+    {"MoveToBox", [](ObjMan &m) { return m.MoveToBox(1, 99, true); }},
+    {"PlaceAtEntity", [](ObjMan &m) { return m.PlaceAtEntity(1, 42, true); }},
+    {"RememberPlacement", [](ObjMan &m) { return m.RememberPlacement(42); }},
+    {"GotoFrame",
+     [](ObjMan &m) {
+         CFrame3D f;
+         return m.GotoFrame(42, &f, 0, false);
+     }},
+    {"GotoBox", [](ObjMan &m) { return m.GotoBox(1, 99, 0, false); }},
+    {"GotoIBox", [](ObjMan &m) { return m.GotoIBox(1, 99, 0, false); }},
+    {"GotoEntity", [](ObjMan &m) { return m.GotoEntity(1, 42, 0, false); }},
+    {"StopGoto", [](ObjMan &m) { return m.StopGoto(42); }},
+    {"TurnTowardPoint", [](ObjMan &m) { return m.TurnTowardPoint(42, Vec3(0, 0, 100), 10, false); }},
+    {"FaceEntity", [](ObjMan &m) { return m.FaceEntity(1, 42, false, 10); }},
+    {"FaceBox", [](ObjMan &m) { return m.FaceBox(1, 99, false, 10); }},
+    {"OrientToPoint", [](ObjMan &m) { return m.OrientToPoint(42, Vec3(0, 0, 100), 10); }},
+    {"OrientToEntity", [](ObjMan &m) { return m.OrientToEntity(1, 42); }},
+    {"OrientToBox", [](ObjMan &m) { return m.OrientToBox(1, 99); }},
+    {"IsInZone", [](ObjMan &m) { return m.IsInZone(42, 9); }},
+    {"AttachHeld", [](ObjMan &m) { return m.AttachHeld(1, 42, 0); }},
+    {"AttachHeldBadSlot", [](ObjMan &m) { return m.AttachHeld(1, 3, 4); }},
+    {"DetachHeld", [](ObjMan &m) { return m.DetachHeld(42, 0); }},
+    {"HasHeld", [](ObjMan &m) { return m.HasHeld(42, 0); }},
+    {"IsHeldObject", [](ObjMan &m) { return m.IsHeldObject(42); }},
+    {"SetDoorOpen", [](ObjMan &m) { return m.SetDoorOpen(42, true, true); }},
+    {"SetDoorLocked", [](ObjMan &m) { return m.SetDoorLocked(42, true); }},
+    {"IsDoorOpen", [](ObjMan &m) { return m.IsDoorOpen(42); }},
+    {"SetDecorObjectActive", [](ObjMan &m) { return m.SetDecorObjectActive(42, true); }},
+    {"IsDecorObjectActive", [](ObjMan &m) { return m.IsDecorObjectActive(42); }},
+    {"IsAligned", [](ObjMan &m) { return m.IsAligned(1, 42, 1.0f); }},
+    {"AreFacingEachOther", [](ObjMan &m) { return m.AreFacingEachOther(1, 42, 0.0f); }},
+    {"IsNearAndAligned", [](ObjMan &m) { return m.IsNearAndAligned(1, 42, 0.0f); }},
+    {"Lock", [](ObjMan &m) { return m.Lock(42, true); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, ObjManMissingTest, ::testing::ValuesIn(kMissingCases),
+                         [](const ::testing::TestParamInfo<MissingCase> &info) { return info.param.name; });
+
+TEST_F(ObjManTest, SetVisibleHidesTheAlterEgoWithTheCharacter) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *ghost = Add(kListAlterEgos, "Spectre", 1, -1, 0);
+    TestEntity *other = Add(kListCharacters, "Ami", 2, -1, 0);
+    EXPECT_TRUE(objMan_->SetVisible(1, false));
+    EXPECT_EQ(hero->Visible, 0);
+    EXPECT_EQ(ghost->Visible, 0);
+    EXPECT_EQ(other->Visible, 1);
+    EXPECT_FALSE(objMan_->IsVisible(1));
+    EXPECT_TRUE(objMan_->SetVisible(1, true));
+    EXPECT_EQ(ghost->Visible, 1);
+}
+
+TEST_F(ObjManTest, AttachHeldTakesTheObjectOverACharacterWithTheSameId) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *twin = Add(kListCharacters, "Jumeau", 5, -1, 0);
+    TestEntity *sword = Add(kListObjects, "Epee", 5, -1, 0);
+    ASSERT_TRUE(objMan_->AttachHeld(-1, 5, Entite::kRightHand));
+    EXPECT_EQ(hero->held[Entite::kRightHand], sword);
+    EXPECT_EQ(sword->holder, hero);
+    EXPECT_EQ(twin->holder, nullptr);
+    EXPECT_TRUE(objMan_->HasHeld(1, Entite::kRightHand));
+    EXPECT_FALSE(objMan_->HasHeld(1, Entite::kLeftHand));
+    EXPECT_TRUE(objMan_->IsHeldObject(5));
+    EXPECT_TRUE(objMan_->DetachHeld(-1, Entite::kRightHand));
+    EXPECT_FALSE(objMan_->IsHeldObject(5));
+    EXPECT_FALSE(objMan_->DetachHeld(-1, Entite::kRightHand));
+}
+
+TEST_F(ObjManTest, ResetAnimTimeForEveryoneTouchesOnlyTheCurrentArea) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    TestEntity *here = Add(kListCharacters, "Hero", 1, 1, 1);
+    TestEntity *object = Add(kListObjects, "Cle", 3, 1, 1);
+    TestEntity *elsewhere = Add(kListCharacters, "Loin", 2, 2, 1);
+    for (TestEntity *entity : {here, object, elsewhere})
+        entity->animTime = 12.0;
+    EXPECT_TRUE(objMan_->ResetAnimTime(-1));
+    EXPECT_EQ(here->animTime, -1.0);
+    EXPECT_EQ(object->animTime, -1.0);
+    EXPECT_EQ(elsewhere->animTime, 12.0);
+    EXPECT_TRUE(objMan_->ResetAnimTime(2));
+    EXPECT_EQ(elsewhere->animTime, -1.0);
+}
+
+TEST_F(ObjManTest, LockCountsNeverGoBelowZero) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    EXPECT_TRUE(objMan_->Lock(-1, false));
+    EXPECT_EQ(hero->Lock[0], 0);
+    EXPECT_FALSE(objMan_->IsLocked(-1));
+    EXPECT_TRUE(objMan_->UserLock(-1, false));
+    EXPECT_EQ(hero->Lock[1], 0);
+    // As after a restore, which keeps only the user lock: one unlock too many leaves 0.
+    EXPECT_TRUE(objMan_->Lock(-1, true));
+    EXPECT_TRUE(objMan_->Lock(-1, false));
+    EXPECT_TRUE(objMan_->Lock(-1, false));
+    EXPECT_FALSE(objMan_->IsLocked(-1));
+    EXPECT_TRUE(objMan_->Lock(-1, true));
+    EXPECT_TRUE(objMan_->IsLocked(-1));
+}
+
+TEST_F(ObjManTest, ADoorOpenedAtOnceIsOpen) {
+    TestEntity *doorEntity = Add(kListDoorEntities, "Porte", 20, -1, 0);
+    auto *door = new CDoor(3, doorEntity, 9, 40, 0, 0, 0);
+    objMan_->lists[kListDoorRecords].Insert(door);
+    EXPECT_FALSE(objMan_->IsDoorOpen(3));
+    EXPECT_TRUE(objMan_->SetDoorLocked(3, true));
+    EXPECT_FALSE(objMan_->SetDoorOpen(3, true, true));
+    EXPECT_TRUE(objMan_->SetDoorLocked(3, false));
+    EXPECT_TRUE(objMan_->SetDoorOpen(3, true, true));
+    EXPECT_TRUE(objMan_->IsDoorOpen(3));
+    EXPECT_TRUE(objMan_->SetDoorOpen(3, false, true));
+    EXPECT_FALSE(objMan_->IsDoorOpen(3));
+}
+
+TEST_F(ObjManTest, NearAndAlignedAllowsFortyDegreesBetweenTheTwoOrientations) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    Add(kListCharacters, "Hero", 1, 1, 1);
+    TestEntity *other = Add(kListCharacters, "Ami", 2, 1, 1);
+    other->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, -100));
+    const auto turnOther = [&](float degrees) {
+        other->rootFrame->SetOrientation(
+            CFrame3D::WorldFrame(), Quaternion::FromAxisAngle(Vec3(0, 1, 0), degrees * 3.14159265f / 180.0f));
+    };
+    struct Case {
+        float degrees;
+        bool aligned;
+    };
+    for (const Case &c : {Case{0.0f, true}, Case{35.0f, true}, Case{-39.0f, true}, Case{41.0f, false},
+                          Case{90.0f, false}, Case{180.0f, false}}) {
+        turnOther(c.degrees);
+        EXPECT_EQ(objMan_->IsNearAndAligned(1, 2, 0.0f), c.aligned) << c.degrees;
+        EXPECT_EQ(objMan_->IsNearAndAligned(1, 2, 150.0f), c.aligned) << c.degrees;
+        EXPECT_FALSE(objMan_->IsNearAndAligned(1, 2, 50.0f)) << c.degrees;
+    }
+    EXPECT_FLOAT_EQ(ObjMan::kNearAlignedTolerance, 1.0f - std::cos(20.0f * 3.14159265f / 180.0f));
+    EXPECT_TRUE(objMan_->IsAligned(1, 2, 2.0f));
+}
+
+TEST_F(ObjManTest, TwoCharactersFaceEachOtherOnlyWhenEachFacesTheOther) {
+    ASSERT_TRUE(dec_.LoadLandscape(1, true));
+    Add(kListCharacters, "Hero", 1, 1, 1);
+    TestEntity *other = Add(kListCharacters, "Ami", 2, 1, 1);
+    other->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, -100));
+    EXPECT_FALSE(objMan_->AreFacingEachOther(1, 2, 0.0f));
+    other->rootFrame->SetOrientation(CFrame3D::WorldFrame(),
+                                     Quaternion::FromAxisAngle(Vec3(0, 1, 0), 3.14159265f));
+    EXPECT_TRUE(objMan_->AreFacingEachOther(1, 2, 0.0f));
+    EXPECT_TRUE(objMan_->AreFacingEachOther(1, 2, 150.0f));
+    EXPECT_FALSE(objMan_->AreFacingEachOther(1, 2, 50.0f));
+}
+
+// Counts its firings.
+class CountingPulse : public CNamedCallback {
+public:
+    CountingPulse(int32_t id, int32_t *fired) : CNamedCallback(nullptr, id, 0, nullptr, 0), fired_(fired) {}
+    bool Fire(int32_t, const char *, int32_t, int32_t) override { return ++*fired_ > 0; }
+
+private:
+    int32_t *fired_;
+};
+
+TEST_F(ObjManTest, CallbackForwardsReachThePlayerAndReportAMissingEntity) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    int32_t fired = 0;
+    auto *pulse = new CountingPulse(4, &fired);
+    EXPECT_FALSE(objMan_->AddPulseCallback(pulse, 42));
+    EXPECT_TRUE(objMan_->AddPulseCallback(pulse, -1));
+    EXPECT_EQ(hero->pulseCallbacks.GetHead(), pulse);
+    EXPECT_TRUE(objMan_->AddGotoCallback(new CountingPulse(5, &fired), 1));
+    EXPECT_TRUE(objMan_->RemoveGotoCallback(5, -1));
+    EXPECT_FALSE(objMan_->RemoveGotoCallback(5, -1));
+    EXPECT_TRUE(objMan_->RemovePulseCallback(4, 1));
+    EXPECT_EQ(fired, 0);
+}
+
+TEST_F(ObjManTest, GotoDistancesAreThousandthsTimesTheUnitScale) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    ASSERT_TRUE(objMan_->GotoIBox(1, 2, 500, true));
+    EXPECT_FLOAT_EQ(hero->stopDistance, 5.0f);
+    EXPECT_TRUE(hero->routeActive);
+    EXPECT_TRUE(hero->faceAtEnd);
+    EXPECT_TRUE(objMan_->StopGoto(1));
+    EXPECT_FALSE(objMan_->StopGoto(1));
+}
+
+TEST_F(ObjManTest, ARememberedPlacementIsWhereARestoringAreaChangePutsThePlayer) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    hero->rootFrame->SetPosition(CFrame3D::WorldFrame(), Vec3(30, 0, -40));
+    hero->rootFrame->SetOrientation(CFrame3D::WorldFrame(), Quaternion::FromAxisAngle(Vec3(0, 1, 0), 1.0f));
+    ASSERT_TRUE(objMan_->RememberPlacement(-1));
+    ASSERT_EQ(hero->rememberedPlacements.GetCount(), 1);
+    objMan_->RequestGotoZI(2, 7, 1);
+    EXPECT_EQ(objMan_->Update(hero), 1);
+    EXPECT_EQ(hero->Area, 2);
+    const Vec3 body = WorldPosition(hero->rootFrame);
+    EXPECT_FLOAT_EQ(body.x, 30.0f);
+    EXPECT_FLOAT_EQ(body.z, -40.0f);
+    EXPECT_EQ(hero->rememberedPlacements.GetCount(), 0);
+    EXPECT_EQ(objMan_->restorePlacement, 0);
+}
+
+TEST_F(ObjManTest, WithoutARememberedPlacementARestoringAreaChangeLeavesThePlayerAtTheArrivalBox) {
+    TestEntity *hero = EnterLandscapeWithPlayer();
+    objMan_->RequestGotoZI(2, 7, 1);
+    EXPECT_EQ(objMan_->Update(hero), 1);
+    EXPECT_FLOAT_EQ(WorldPosition(hero->rootFrame).z, 250.0f);
+    EXPECT_EQ(objMan_->restorePlacement, 0);
 }
 
 } // namespace

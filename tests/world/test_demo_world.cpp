@@ -3,6 +3,7 @@
 // and the hall's door is placed from the decor script.
 #include "world/level_world.h"
 
+#include "app/named_callback.h"
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "framework/ini_file.h"
@@ -19,6 +20,7 @@
 #include "warp/warp_view.h"
 #include "world/dec_man.h"
 #include "world/door.h"
+#include "world/polytope.h"
 #include "world/tracker.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,70 @@ TEST_F(DemoWorldTest, TheHallsDoorIsPlacedOnItsBoxWithItsRecord) {
     EXPECT_EQ(record->locked, 0);
     EXPECT_EQ(record->moving, 0);
     EXPECT_EQ(Boxes(), "");
+}
+
+// Counts its firings and whether the Hero stood by when it fired.
+class GotoRecorder : public CNamedCallback {
+public:
+    GotoRecorder(ObjMan *objMan) : CNamedCallback(nullptr, 1, 0, objMan, 0) {}
+    bool Fire(int32_t entityId, const char *, int32_t, int32_t) override {
+        ++fired;
+        standingBy = static_cast<ObjMan *>(owner)->IsStandby(entityId);
+        return true;
+    }
+    static inline int32_t fired = 0;
+    static inline bool standingBy = false;
+};
+
+TEST_F(DemoWorldTest, TheHeroSentToABoxWalksThroughItsAutomatonStopsShortFacingItAndFiresItsCallbackOnce) {
+    int32_t area = -1;
+    ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area));
+    ObjMan &objMan = *world_->objMan;
+    ASSERT_TRUE(objMan.AddPerso(tools::kDemoHeroId, 1, area, -1));
+    Entite *hero = objMan.GetPlayer();
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(Frame(), 0);
+    GotoRecorder::fired = 0;
+    ASSERT_TRUE(objMan.AddGotoCallback(new GotoRecorder(&objMan), tools::kDemoHeroId));
+    ASSERT_TRUE(objMan.GotoBox(tools::kDemoHeroId, 3, 0, true));
+    const std::vector<std::string> expected{"> DEPART <", "pp_001_hall", "pp_002_hall", "> CIBLE <"};
+    std::vector<std::string> route;
+    for (CNamedObject *node = hero->route.GetHead(); node; node = node->next)
+        route.push_back(node->GetName());
+    EXPECT_EQ(route, expected);
+
+    const Vec3 box = WorldPosition(world_->decMan->FindPositionBox(3)->GetFrame());
+    float arrivedAt = 0.0f;
+    int frame = 0;
+    for (; frame < 300 && GotoRecorder::fired == 0; ++frame) {
+        ASSERT_GE(Frame(), 0);
+        const int32_t event = hero->currentEvent;
+        EXPECT_TRUE(event == 0 || event == 1 || event == 3 || event == 4) << event;
+        if (hero->arrived && arrivedAt == 0.0f)
+            arrivedAt = WorldPosition(hero->referenceFrame).z;
+    }
+    ASSERT_EQ(GotoRecorder::fired, 1) << frame;
+    EXPECT_TRUE(GotoRecorder::standingBy);
+    // The walk ended 0.5 + 2 x 25 units before the box, give or take a step.
+    EXPECT_GT(arrivedAt, box.z + 40.0f);
+    EXPECT_LT(arrivedAt, box.z + 60.0f);
+    // It arrived facing the box: the final turn found nothing to do.
+    EXPECT_TRUE(objMan.TurnTowardPoint(tools::kDemoHeroId, box, 30.0f, false));
+    EXPECT_FALSE(objMan.StopGoto(tools::kDemoHeroId));
+    for (int more = 0; more < 20; ++more)
+        ASSERT_GE(Frame(), 0);
+    EXPECT_EQ(GotoRecorder::fired, 1);
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(DemoWorldTest, AGotoBoxDistanceOf500StopsFiveUnitsShort) {
+    int32_t area = -1;
+    ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area));
+    ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area, -1));
+    ASSERT_EQ(world_->objMan->unitScale, 10);
+    ASSERT_TRUE(world_->objMan->GotoBox(tools::kDemoHeroId, 3, 500, false));
+    EXPECT_FLOAT_EQ(world_->objMan->GetPlayer()->stopDistance, 5.0f);
+    EXPECT_FALSE(world_->objMan->GotoBox(tools::kDemoHeroId, 99, 500, false));
 }
 
 } // namespace

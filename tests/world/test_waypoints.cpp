@@ -1,5 +1,6 @@
 #include "world/waypoints.h"
 
+#include "geometry/mesh_geometry.h"
 #include "host/message_box.h"
 #include "tests/support/test_support.h"
 
@@ -8,7 +9,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,5 +156,94 @@ INSTANTIATE_TEST_SUITE_P(Names, WaypointNodeName,
                                          NameCase{"PP_001_ab12", true}, NameCase{"PP_1a", false},
                                          NameCase{"Pp_001", false}, NameCase{"PP_0", false},
                                          NameCase{"P001", false}));
+
+// ---- the search ----
+
+class WaypointSearch : public testing::Test {
+protected:
+    void Put(const std::string &name, Vec3 position, float weight = 1.0f) {
+        auto waypoint = std::make_unique<CWaypoint>();
+        waypoint->name = name;
+        waypoint->position = position;
+        waypoint->weight = weight;
+        graph_.InsertWaypoint(std::move(waypoint));
+    }
+    void Link(const std::string &from, const std::string &to, float length) {
+        graph_.InsertLink(from, to, length);
+    }
+    // The path found, from the goal back along the predecessors to the start.
+    std::vector<std::string> PathBack(const std::string &goal) const {
+        std::vector<std::string> names;
+        for (std::string name = goal; name != "OK" && names.size() < 10; name = graph_.GetPredecessor(name))
+            names.push_back(name);
+        return names;
+    }
+
+    CWaypointGraph graph_;
+};
+
+TEST_F(WaypointSearch, TheNearestMinimisesDistanceTimesWeightAndKeepsTheFirstByNameOnTies) {
+    EXPECT_EQ(graph_.FindNearest(Vec3(0, 0, 0)), "");
+    Put("pp_b", Vec3(3, 0, 0));
+    Put("pp_c", Vec3(-3, 0, 0));
+    EXPECT_EQ(graph_.FindNearest(Vec3(0, 0, 0)), "pp_b");
+    // Twice as far at half the weight: a tie, which pp_b keeps.
+    Put("pp_d", Vec3(0, 0, 6), 0.5f);
+    EXPECT_EQ(graph_.FindNearest(Vec3(0, 0, 0)), "pp_b");
+    // Three times as far at a quarter of the weight: nearer.
+    Put("pp_e", Vec3(0, 0, 9), 0.25f);
+    EXPECT_EQ(graph_.FindNearest(Vec3(0, 0, 0)), "pp_e");
+    Put("pp_a", Vec3(0, 0, -2.25f));
+    EXPECT_EQ(graph_.FindNearest(Vec3(0, 0, 0)), "pp_a");
+}
+
+TEST_F(WaypointSearch, ThePathTakesTheCheapestLinksAndTheStartHoldsOK) {
+    // a -> b -> d costs 4, a -> c -> d costs 12, and a -> d does not exist.
+    Put("pp_a", Vec3(0, 0, 0));
+    Put("pp_b", Vec3(2, 0, 0));
+    Put("pp_c", Vec3(0, 0, 2));
+    Put("pp_d", Vec3(2, 0, 2));
+    Link("pp_a", "pp_c", 2);
+    Link("pp_c", "pp_d", 10);
+    Link("pp_a", "pp_b", 2);
+    Link("pp_b", "pp_d", 2);
+    ASSERT_TRUE(graph_.FindPath("pp_a", "pp_d"));
+    EXPECT_EQ(PathBack("pp_d"), (std::vector<std::string>{"pp_d", "pp_b", "pp_a"}));
+    EXPECT_EQ(graph_.GetPredecessor("pp_a"), "OK");
+    EXPECT_EQ(graph_.GetPredecessor("pp_none"), "");
+    // Links are one-way: nothing leads back.
+    EXPECT_FALSE(graph_.FindPath("pp_d", "pp_a"));
+    // A new search needs no clearing: the same graph answers again.
+    ASSERT_TRUE(graph_.FindPath("pp_c", "pp_d"));
+    EXPECT_EQ(PathBack("pp_d"), (std::vector<std::string>{"pp_d", "pp_c"}));
+    ASSERT_TRUE(graph_.FindPath("pp_b", "pp_b"));
+    EXPECT_EQ(PathBack("pp_b"), (std::vector<std::string>{"pp_b"}));
+}
+
+TEST_F(WaypointSearch, ALinkToAMissingWaypointIsPassedOverAndUnknownEndsFail) {
+    Put("pp_a", Vec3(0, 0, 0));
+    Put("pp_b", Vec3(1, 0, 0));
+    Link("pp_a", "pp_gone", 0.5f);
+    Link("pp_a", "pp_b", 1);
+    ASSERT_TRUE(graph_.FindPath("pp_a", "pp_b"));
+    EXPECT_EQ(PathBack("pp_b"), (std::vector<std::string>{"pp_b", "pp_a"}));
+    EXPECT_FALSE(graph_.FindPath("pp_a", "pp_gone"));
+    EXPECT_FALSE(graph_.FindPath("pp_gone", "pp_a"));
+}
+
+TEST(Waypoints, AWaypointsArrivalRadiusIsItsMeshRadius) {
+    CModelDbContent model;
+    Add(model, Node("PP_001", Vec3(0, 0, 0), "PP_002"));
+    Add(model, Node("PP_002", Vec3(0, 0, 6), "PP_001"));
+    auto mesh = std::make_shared<CMeshGeometry>();
+    mesh->box.radius = 12.5f;
+    ProcessedMeshTable meshes{{"PP_001_mesh", mesh}};
+    CWaypointGraph graph;
+    BoxCapture boxes;
+    for (const char *name : {"PP_001", "PP_002"})
+        AddModuleWaypoint(graph, "ab12", model, model.nodes.at(name), meshes);
+    EXPECT_FLOAT_EQ(graph.FindWaypoint("pp_001_ab12")->radius, 12.5f);
+    EXPECT_FLOAT_EQ(graph.FindWaypoint("pp_002_ab12")->radius, 0.0f);
+}
 
 } // namespace
