@@ -365,6 +365,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AutomatonFailure{"run sprint\n{\n}\nend\n", "anim \"sprint\" ("},
                       AutomatonFailure{"run sprint\n{\n}\nend\n", "tat \"run\" )"}));
 
+// The automaton is deleted on the way out (the fuzz replays run with leak detection); here the
+// library is left without one and the reader's error comes through.
+TEST_F(Automata, ACorruptAnimationThrowsAndLeavesNoAutomaton) {
+    dir_.Put("hd/Hero/broken.db", std::string("\0\0\0\0\x0B\0\0\0\x05", 9));
+    dir_.Put("hd/Auto/bad.aut", "pause broken\n{\n}\nend\n");
+    EXPECT_THROW(lib_.LoadAutomaton("bad", "Auto\\", &events_, true), std::exception);
+    EXPECT_EQ(lib_.automaton, nullptr);
+}
+
 TEST_F(Automata, UnknownEventIsWarnedAboutAndSkipped) {
     dir_.Put("hd/Auto/odd.aut", "pause hero\n{\njump pause\ndefault pause\n}\nend\n");
     ASSERT_TRUE(lib_.LoadAutomaton("odd", "Auto\\", &events_, true));
