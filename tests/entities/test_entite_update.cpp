@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -515,6 +518,33 @@ TEST_F(EntityUpdate, APauseOnlyEntityPlaysItsAnimationInALoop) {
     EXPECT_EQ(plain.animationEnded, 1);
     EXPECT_NEAR(plain.animTime, 3.0, 1e-9);
     EXPECT_TRUE(plain.HasCameraMotion());
+}
+
+struct EndOfTextCase {
+    const char *text;
+    uint32_t line;
+};
+
+// Running out of text counts as one line more than the text holds, empty lines included.
+TEST_F(EntityUpdate, AnAutomatonCutShortNamesTheLineAfterItsLast) {
+    const EndOfTextCase cases[] = {
+        {"pause pause\n{\n}\n", 4},
+        {"pause pause\n{\n}", 4},
+        {"pause pause\n", 2},
+        {"pause pause\n{\ndefault pause\n", 4},
+        {"\n\npause pause\n{\n}\n\n", 7},
+    };
+    const std::string log = root_.Path() + "/boxes.log";
+    for (const EndOfTextCase &c : cases) {
+        root_.Put("Walker/short.aut", c.text);
+        std::filesystem::remove(log);
+        CAutomaton automaton("short", "Walker\\", 3005, &events_);
+        EXPECT_FALSE(automaton.Load(library_.get(), true)) << c.text;
+        std::ifstream in(log, std::ios::binary);
+        const std::string boxes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(boxes.find("Erreur de syntaxe ligne #" + std::to_string(c.line) + "..."), std::string::npos)
+            << c.text << boxes;
+    }
 }
 
 // Counts its firings.
