@@ -20,8 +20,11 @@ namespace fs = std::filesystem;
 struct Root {
     Root() {
         std::random_device rd;
-        folder =
-            fs::temp_directory_path() / ("tbo_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        // Writers sync every file they replace: a memory file system keeps that cheap.
+        std::error_code ec;
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        folder = base / ("tbo_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         fs::create_directories(folder);
         text = folder.string() + "/";
         SetBigFileMode(false);

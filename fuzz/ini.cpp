@@ -15,7 +15,7 @@ std::vector<std::pair<std::string, std::string>> GuessKeys(const std::string &te
     std::vector<std::pair<std::string, std::string>> keys;
     std::string section;
     size_t start = 0;
-    while (start < text.size() && keys.size() < 64) {
+    while (start < text.size() && keys.size() < 16) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -36,26 +36,31 @@ std::vector<std::pair<std::string, std::string>> GuessKeys(const std::string &te
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text = fuzz::AsString(data, size);
+    // INI names are engine paths, not data-root names: the file's own path is given.
+    static const std::string path = fuzz::PutFile("fuzz.ini", "");
     fuzz::PutFile("fuzz.ini", text);
+    const char *file = path.c_str();
     fuzz::Guarded([&] {
         char buffer[256];
+        // Writes rewrite the whole file: only the first few keys are written back.
+        int32_t writes = 4;
         for (const auto &[section, key] : GuessKeys(text)) {
             if (section.find('\0') != std::string::npos || key.find('\0') != std::string::npos)
                 continue;
-            ReadIniString("fuzz.ini", section.c_str(), key.c_str(), buffer, sizeof buffer, "none");
-            ReadIniInt("fuzz.ini", section.c_str(), key.c_str(), -1);
-            ReadIniString("fuzz.ini", section.c_str(), key.c_str(), buffer, 4, nullptr);
-            if (key.empty())
+            ReadIniString(file, section.c_str(), key.c_str(), buffer, sizeof buffer, "none");
+            ReadIniInt(file, section.c_str(), key.c_str(), -1);
+            ReadIniString(file, section.c_str(), key.c_str(), buffer, 4, nullptr);
+            if (key.empty() || writes-- <= 0)
                 continue;
-            WriteIniString("fuzz.ini", section.c_str(), key.c_str(), "written");
-            ReadIniString("fuzz.ini", section.c_str(), key.c_str(), buffer, sizeof buffer, "");
-            WriteIniInt("fuzz.ini", section.c_str(), "number", -12);
-            ReadIniInt("fuzz.ini", section.c_str(), "number", 0);
-            WriteIniString("fuzz.ini", section.c_str(), key.c_str(), nullptr);
+            WriteIniString(file, section.c_str(), key.c_str(), "written");
+            ReadIniString(file, section.c_str(), key.c_str(), buffer, sizeof buffer, "");
+            WriteIniInt(file, section.c_str(), "number", -12);
+            ReadIniInt(file, section.c_str(), "number", 0);
+            WriteIniString(file, section.c_str(), key.c_str(), nullptr);
         }
-        WriteIniString("fuzz.ini", "Added", "key", "value");
-        ReadIniString("fuzz.ini", "Added", "key", buffer, sizeof buffer, "");
-        WriteIniString("fuzz.ini", "Added", nullptr, nullptr);
+        WriteIniString(file, "Added", "key", "value");
+        ReadIniString(file, "Added", "key", buffer, sizeof buffer, "");
+        WriteIniString(file, "Added", nullptr, nullptr);
     });
     return 0;
 }

@@ -15,7 +15,7 @@ std::vector<std::pair<std::string, std::string>> GuessValues(const std::string &
     std::vector<std::pair<std::string, std::string>> values;
     std::string key;
     size_t start = 0;
-    while (start < text.size() && values.size() < 64) {
+    while (start < text.size() && values.size() < 16) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();

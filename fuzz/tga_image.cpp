@@ -1,6 +1,6 @@
 // TGA through the 2D picture path: ReadTgaImage with each of its three flag sets (converted to
-// the screen format, kept as stored, filled into a surface of the header's size), every row of
-// the result read.
+// the screen format, kept as stored, filled into a surface of the header's size), and the same
+// bytes as a packed (.tgp) picture through LoadImageFile; every row of each result read.
 #include "fuzz/fuzz_support.h"
 #include "gfx2d/tga.h"
 #include "scene3d/texture_lib.h"
@@ -35,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             TouchRows(surface);
         });
     }
+    // The same bytes as a packed picture, which the 2D picture path tries first.
+    fuzz::PutFile("picture.tgp", data, size);
+    fuzz::Guarded([&] {
+        CMipSurface surface;
+        LoadImageFile("picture", surface, kImageCreate | kImageConvert, 0);
+        TouchRows(surface);
+    });
     fuzz::Guarded([&] {
         std::istringstream stream(bytes, std::ios::binary);
         CTgaHeader header;

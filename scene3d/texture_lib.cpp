@@ -75,6 +75,9 @@ void LoadPackedPicture(const std::vector<uint8_t> &file, CMipSurface &surface, u
     if (packedSize > file.size() - kPackedHeaderBytes)
         throw Zarnex::CException("the packed picture's data is truncated");
     size_t pixelBytes = static_cast<size_t>(width) * height * 2;
+    if (pixelBytes > static_cast<uint64_t>(packedSize) * kLzMaxUnpackRatio)
+        throw Zarnex::CException("the packed picture's data is too short for " + std::to_string(width) +
+                                 " x " + std::to_string(height) + " pixels");
     std::vector<uint8_t> pixels(pixelBytes);
     size_t unpacked = UnpackLz(file.data() + kPackedHeaderBytes, packedSize, pixels.data(), pixelBytes);
     if (unpacked != pixelBytes)

@@ -219,6 +219,24 @@ TEST_F(LoadPictureTest, TgaThatExistsButDoesNotOpenIsAFatalFileNotFound) {
     }
 }
 
+TEST_F(LoadPictureTest, PackedPictureLargerThanItsDataCanUnpackIsRefusedBeforeItsPixels) {
+    std::string bytes = PackedPicture(1, 1, {1});
+    bytes[0] = '\0';
+    bytes[1] = '\x20'; // 8192
+    bytes[4] = '\0';
+    bytes[5] = '\x20'; // 8192
+    Put("hd", "Big.tgp", bytes);
+    CMipSurface surface;
+    try {
+        LoadImageFile("Big", surface, kImageCreate, 1);
+        FAIL() << "no error";
+    } catch (const std::domain_error &error) {
+        EXPECT_NE(std::string(error.what()).find("too short for 8192 x 8192 pixels"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(surface.data, nullptr);
+}
+
 struct DamagedCase {
     const char *name;
     const char *file;
@@ -255,6 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"PackedSizeBeyondTheFile", "Bad.tgp",
                                   WithPackedSize(PackedPicture(2, 2, {1, 2, 3, 4}), 5000)},
                       DamagedCase{"PackedDataShortOfThePicture", "Bad.tgp", PackedPicture(4, 4, {1, 2, 3})},
+                      // 8192 x 8192 pixels (128 MiB) claimed by a few packed bytes: refused before
+                      // the pixels are allocated, as no LZ stream that short unpacks that far.
+                      DamagedCase{"PackedSizeBeyondWhatItsDataCanUnpack", "Bad.tgp",
+                                  [] {
+                                      std::string bytes = PackedPicture(1, 1, {1});
+                                      bytes[0] = '\0';
+                                      bytes[1] = '\x20';
+                                      bytes[4] = '\0';
+                                      bytes[5] = '\x20';
+                                      return bytes;
+                                  }()},
                       DamagedCase{"PackedWidthHuge", "Bad.tgp",
                                   [] {
                                       std::string bytes = PackedPicture(1, 1, {1});
