@@ -38,10 +38,12 @@ TEST_P(LexerTable, ScansTheTokensWithTheirKindsTextsNumbersAndLines) {
     for (const Token &expected : c.tokens) {
         EXPECT_EQ(lexer.TokenKind(), expected.kind) << c.what << ": " << expected.text;
         EXPECT_EQ(std::string(lexer.TokenText()), expected.text) << c.what;
-        if (expected.kind == CFXScriptLexer::kNumber)
+        if (expected.kind == CFXScriptLexer::kNumber) {
             EXPECT_EQ(lexer.TokenNumber(), expected.number) << c.what;
-        if (expected.line)
+        }
+        if (expected.line) {
             EXPECT_EQ(lexer.TokenLine(), expected.line) << c.what << ": " << expected.text;
+        }
         lexer.Next();
     }
     EXPECT_EQ(lexer.TokenKind(), CFXScriptLexer::kEnd) << c.what;
