@@ -50,3 +50,66 @@ bool CSndBank::StopAllVoices() {
         result = static_cast<CSndVoice *>(node)->Stop();
     return result;
 }
+
+bool CSndBank::AddGroup(const char *name, int32_t id) {
+    groups.Insert(new CSndGroup(name, id));
+    return true;
+}
+
+CSndGroup *CSndBank::FindGroup(int32_t id) const {
+    return static_cast<CSndGroup *>(groups.FindById(id));
+}
+
+CSndVoice *CSndBank::CreateGroupVoice(int32_t groupId, const char *name, int32_t id, bool quiet) {
+    CSndGroup *group = FindGroup(groupId);
+    if (!group)
+        return nullptr;
+    CSndBuffer *buffer = GetBuffer(name, -1, quiet);
+    if (!buffer)
+        return nullptr;
+    auto *voice = new CSndVoice(buffer, name, id);
+    group->voices.Insert(voice);
+    return voice;
+}
+
+CSndVoice3D *CSndBank::CreateGroupVoice3D(int32_t groupId, const char *name, int32_t id, bool quiet) {
+    CSndGroup *group = FindGroup(groupId);
+    if (!group)
+        return nullptr;
+    CSndBuffer *buffer = GetBuffer(name, -1, quiet);
+    if (!buffer)
+        return nullptr;
+    auto *voice = new CSndVoice3D(buffer, name, id, -1.0f, -1.0f);
+    group->voices.Insert(voice);
+    return voice;
+}
+
+bool CSndBank::DeleteGroup(int32_t id) {
+    CSndGroup *group = FindGroup(id);
+    if (!group)
+        return false;
+    while (auto *voice = static_cast<CSndVoice *>(group->voices.GetHead())) {
+        CSndBuffer *buffer = voice->buffer;
+        // A play left running after its voice is gone could never be stopped again (a loop would
+        // sound for ever while another voice keeps the buffer).
+        voice->Stop();
+        group->voices.Remove(voice);
+        delete voice;
+        if (buffer->useCount <= 0) {
+            buffers.Remove(buffer);
+            delete buffer;
+        }
+    }
+    groups.Remove(group);
+    delete group;
+    return true;
+}
+
+bool CSndBank::StopGroup(int32_t id) {
+    CSndGroup *group = FindGroup(id);
+    if (!group)
+        return false;
+    for (CNamedObject *node = group->voices.GetHead(); node; node = node->next)
+        static_cast<CSndVoice *>(node)->Stop();
+    return true;
+}

@@ -117,6 +117,20 @@ public:
     // Stops every voice of the voice list; the result of the last stop (false for an empty list).
     bool StopAllVoices();
 
+    // Appends an empty group; always true (ids are the caller's to keep apart).
+    bool AddGroup(const char *name, int32_t id);
+    // The first group with that id, or null.
+    CSndGroup *FindGroup(int32_t id) const;
+    // A new voice appended to the group; null when there is no such group or the sound cannot be
+    // loaded (quiet: without a warning).
+    CSndVoice *CreateGroupVoice(int32_t groupId, const char *name, int32_t id, bool quiet);
+    CSndVoice3D *CreateGroupVoice3D(int32_t groupId, const char *name, int32_t id, bool quiet);
+    // Stops and deletes the group's voices, deletes the buffers no voice uses any more, then the
+    // group; false when there is no such group.
+    bool DeleteGroup(int32_t id);
+    // Stops every voice of the group; false when there is no such group.
+    bool StopGroup(int32_t id);
+
     CStr primaryFolder;
     CStr fallbackFolder;
     CObjList buffers;

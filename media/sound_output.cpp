@@ -14,6 +14,8 @@ struct Slot {
     host::SoundBuffer *buffer = nullptr;
     const SoundData *owner = nullptr;
     bool held = false;
+    bool looping = false; // how the last play started, for a resume
+    bool paused = false;
 };
 
 struct PlayParams {
@@ -53,9 +55,9 @@ Slot *SlotOf(int32_t instance) {
     return &s.slots[size_t(instance)];
 }
 
-// True while the play goes on; an ended play lets its slot go.
+// True while the play goes on or is paused; an ended play lets its slot go.
 bool StillPlaying(Slot &slot) {
-    if (slot.buffer->IsPlaying())
+    if (slot.paused || slot.buffer->IsPlaying())
         return true;
     slot.held = false;
     return false;
@@ -118,7 +120,9 @@ void StartPlay(Slot &slot, uint32_t flags) {
         b.SetFrequency(0);
         b.SetPosition(0);
     }
-    b.Play((flags & kPlayLoop) != 0);
+    slot.looping = (flags & kPlayLoop) != 0;
+    slot.paused = false;
+    b.Play(slot.looping);
     slot.held = true;
 }
 
@@ -247,7 +251,7 @@ bool PlaySound3D(SoundData &sound, const Sound3DRecord &record, uint32_t flags, 
 
 bool IsInstancePlaying(int32_t instance) {
     Slot *slot = SlotOf(instance);
-    return slot && StillPlaying(*slot);
+    return slot && StillPlaying(*slot) && !slot->paused;
 }
 
 bool StopInstance(int32_t instance) {
@@ -256,6 +260,25 @@ bool StopInstance(int32_t instance) {
         return false;
     slot->buffer->Stop();
     slot->held = false;
+    slot->paused = false;
+    return true;
+}
+
+bool PauseInstance(int32_t instance) {
+    Slot *slot = SlotOf(instance);
+    if (!slot || !StillPlaying(*slot))
+        return false;
+    slot->buffer->Stop();
+    slot->paused = true;
+    return true;
+}
+
+bool ResumeInstance(int32_t instance) {
+    Slot *slot = SlotOf(instance);
+    if (!slot || !StillPlaying(*slot) || !slot->paused)
+        return false;
+    slot->buffer->Play(slot->looping);
+    slot->paused = false;
     return true;
 }
 

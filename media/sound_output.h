@@ -73,9 +73,14 @@ bool PlaySound2D(SoundData &sound, uint32_t flags, int32_t *instance);
 // The same on a 3D buffer, placed by the record; commits the deferred listener settings first.
 bool PlaySound3D(SoundData &sound, const Sound3DRecord &record, uint32_t flags, int32_t *instance);
 
-// Instance operations. A play that has ended answers false and frees its buffer for later plays.
+// Instance operations. A play that has ended answers false and frees its buffer for later plays;
+// a paused play keeps its buffer and is not playing.
 bool IsInstancePlaying(int32_t instance);
 bool StopInstance(int32_t instance);
+// Pausing keeps the play's place (and its buffer); resuming continues from there, looping as the
+// play began. Resuming a play that is not paused answers false.
+bool PauseInstance(int32_t instance);
+bool ResumeInstance(int32_t instance);
 bool SetInstanceVolume(int32_t instance, int32_t volume);
 bool ApplyInstance3D(int32_t instance, const Sound3DRecord &record);
 
