@@ -109,6 +109,8 @@ DbNode Node(const std::string &name, const std::string &parent, const std::strin
 // the engine moves a character by its reference point.
 const char *const kBones[] = {"hip", "spine", "leg_l", "leg_r"};
 const char *const kReference = "_Repere";
+// Carries the action frame: turned a quarter about x, so that the frame looks along -z.
+const char *const kPelvis = "bassin";
 // The distance one walk cycle carries the reference bone forward (along -z).
 constexpr float kWalkStride = 100.0f;
 
@@ -121,9 +123,8 @@ std::vector<DbEntry<DbNode>> HeroNodes() {
     add(Node("spine", "hip", "", true, Vec3(0, -40, 0)));
     add(Node("leg_l", "hip", "", true, Vec3(-15, 0, 0)));
     add(Node("leg_r", "hip", "", true, Vec3(15, 0, 0)));
-    // The pelvis bone carries the action frame, which looks along the bone's -y: turned a quarter
-    // about x, so that the hero faces -z. No animation moves it.
-    DbNode pelvis = Node("bassin", kReference, "", true, Vec3(0, -90, 0));
+    // The action frame looks along its bone's -y.
+    DbNode pelvis = Node(kPelvis, kReference, "", true, Vec3(0, -90, 0));
     pelvis.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.5707964f);
     add(pelvis);
     return nodes;
@@ -253,6 +254,17 @@ DbFile DemoHeroAnimation(const std::string &name) {
         }
     }
     file.animTracks.push_back({kReference, 11, reference});
+    // The pelvis keeps its pose.
+    const DbNode &pelvisNode = NodeNamed(file, kPelvis);
+    DbAnimTrack pelvis;
+    pelvis.name = kPelvis;
+    pelvis.length = length;
+    for (int32_t t : {0, static_cast<int32_t>(length) - 1}) {
+        pelvis.linearRotKeys.push_back({t, pelvisNode.orientation});
+        pelvis.linearPosKeys.push_back({t, pelvisNode.position});
+        pelvis.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
+    }
+    file.animTracks.push_back({kPelvis, 11, pelvis});
     return file;
 }
 
