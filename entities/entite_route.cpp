@@ -31,18 +31,6 @@ constexpr int32_t kWalkEvent = 1;
 constexpr int32_t kTurnEventA = 3;
 constexpr int32_t kTurnEventB = 4;
 
-Vec3 WorldPosition(CFrame3D *frame) {
-    Vec3 position;
-    frame->GetPosition(position, CFrame3D::WorldFrame());
-    return position;
-}
-
-Quaternion WorldOrientation(CFrame3D *frame) {
-    Quaternion orientation;
-    frame->GetOrientation(orientation, CFrame3D::WorldFrame());
-    return orientation;
-}
-
 float Distance(const Vec3 &a, const Vec3 &b) {
     return std::sqrt((a - b).LengthSquared());
 }

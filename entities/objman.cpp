@@ -33,18 +33,6 @@ public:
     void Fire(int32_t, const char *, int32_t) override { static_cast<ObjMan *>(owner)->OnDoorGesture(); }
 };
 
-Vec3 WorldPosition(CFrame3D *frame) {
-    Vec3 position;
-    frame->GetPosition(position, CFrame3D::WorldFrame());
-    return position;
-}
-
-Quaternion WorldOrientation(CFrame3D *frame) {
-    Quaternion orientation;
-    frame->GetOrientation(orientation, CFrame3D::WorldFrame());
-    return orientation;
-}
-
 // Both active and in one module: the distance between their action frames.
 bool DistanceBetween(Entite *entity, Entite *other, float &distance) {
     if (!entity || !other || !entity->IsActive() || !other->IsActive() || entity->Mod() != other->Mod())

@@ -24,18 +24,6 @@ constexpr int32_t kOrientTolerance = 20;
 // The facing angle of the nearness tests, in degrees.
 constexpr float kNearFacingAngle = 40.0f;
 
-Vec3 WorldPosition(CFrame3D *frame) {
-    Vec3 position;
-    frame->GetPosition(position, CFrame3D::WorldFrame());
-    return position;
-}
-
-Quaternion WorldOrientation(CFrame3D *frame) {
-    Quaternion orientation;
-    frame->GetOrientation(orientation, CFrame3D::WorldFrame());
-    return orientation;
-}
-
 bool Aligned(Entite *entity, Entite *other, float tolerance) {
     if (!entity || !other || entity->Mod() != other->Mod())
         return false;

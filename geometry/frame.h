@@ -99,6 +99,18 @@ struct CFrameTransform {
     CFrameTransform &Set(CFrame3D *target, CFrame3D *source, int kind);
 };
 
+// A frame's placement in world coordinates, for callers that only read it.
+inline Vec3 WorldPosition(CFrame3D *frame) {
+    Vec3 position;
+    frame->GetPosition(position, CFrame3D::WorldFrame());
+    return position;
+}
+inline Quaternion WorldOrientation(CFrame3D *frame) {
+    Quaternion orientation;
+    frame->GetOrientation(orientation, CFrame3D::WorldFrame());
+    return orientation;
+}
+
 // Keeps the world frame alive: one guard per source file that includes this header, so that the
 // world frame is built before, and destroyed after, every frame of static storage.
 class CWorldFrameInit {

@@ -28,16 +28,6 @@ namespace {
 
 using namespace modeltest;
 
-Vec3 WorldPosition(CFrame3D *frame) {
-    Vec3 p;
-    return frame->GetPosition(p, CFrame3D::WorldFrame());
-}
-
-Quaternion WorldOrientation(CFrame3D *frame) {
-    Quaternion q;
-    return frame->GetOrientation(q, CFrame3D::WorldFrame());
-}
-
 void ExpectNear(const Vec3 &a, const Vec3 &b, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);

@@ -55,12 +55,6 @@ std::vector<int32_t> QueuedEvents(const Entite &entity) {
     return codes;
 }
 
-Vec3 WorldPosition(CFrame3D *frame) {
-    Vec3 position;
-    frame->GetPosition(position, CFrame3D::WorldFrame());
-    return position;
-}
-
 // Landscape 1: landscape area 1 with modules 1 (entry box 1, an exit to interior area 2 and a
 // module exit to entry box 2, both inactive at first, and game trigger 9; module exit 6 and
 // teleport 8 lead to boxes that do not exist, teleport 10 to entry box 2, all inactive) and 2 (entry box 2);

@@ -38,12 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr double kFrameSeconds = 0.1;
 
-Vec3 WorldPosition(CFrame3D *frame) {
-    Vec3 position;
-    frame->GetPosition(position, CFrame3D::WorldFrame());
-    return position;
-}
-
 class DemoWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
