@@ -48,6 +48,13 @@ class CObjetEffets {
 public:
     CObjetEffets(Entite *part, const char *folder);
     CObjetEffets(const CObjetEffets &) = delete;
+
+    // Makes this the reader of a character's script (before Parse; the part must be null): the
+    // components belong to the character, "main" may stand without ":" (its block then goes on
+    // every effect frame of the character's model), a call needs a number right after "(", and
+    // there is no sub-effect statement. The frames named are neither checked nor selected: the
+    // result table is the script's table.
+    void SetCharacter(Entite *character) { character_ = character; }
     CObjetEffets &operator=(const CObjetEffets &) = delete;
 
     // Reads the script text. False when a block does not parse: the result table is then empty.
@@ -78,7 +85,8 @@ private:
 
     CFXScriptLexer lexer_;
     std::vector<CFXParam> params_;
-    Entite *part_ = nullptr; // not owned
+    Entite *part_ = nullptr;      // not owned
+    Entite *character_ = nullptr; // not owned
     std::vector<CFXComponentRef> declared_;
     std::vector<CFXComponentRef> mainRefs_;
     CFXTable result_;

@@ -58,7 +58,10 @@ bool CObjetEffets::Parse(const char *text, int32_t length, const char *scriptNam
             break;
         }
     }
-    SelectEffectFrames(scriptName);
+    if (character_)
+        result_ = scriptTable_;
+    else
+        SelectEffectFrames(scriptName);
     return true;
 }
 
@@ -135,18 +138,34 @@ void CObjetEffets::ReadDeclaration() {
     }
     if (part_)
         ref.Component->SetPartOwner(part_);
+    else if (character_)
+        ref.Component->SetCharacterOwner(character_);
     declared_.push_back(std::move(ref));
     params_.clear();
 }
 
 bool CObjetEffets::ReadMain() {
-    // "main" not followed by ":" is skipped alone.
-    if (lexer_.Next() != Lx::kColon)
-        return true;
-    lexer_.Next(); // a token that is not read
-    lexer_.Next();
     std::vector<CStr> frames;
-    while (lexer_.TokenKind() != Lx::kOpenBrace && lexer_.TokenKind() != Lx::kEnd) {
+    bool named = true;
+    if (lexer_.Next() != Lx::kColon) {
+        // In a part's script "main" not followed by ":" is skipped alone; in a character's, its
+        // block goes on every effect frame of the character's model.
+        if (!character_)
+            return true;
+        named = false;
+        std::list<CNamedFrame> &modelFrames =
+            character_->HasBones() ? character_->boneFrames.frames : character_->meshFrames.frames;
+        for (const CNamedFrame &frame : modelFrames) {
+            if (!IsEffectFrame(frame))
+                continue;
+            const bool tooLong = frame.name.size() > static_cast<size_t>(kFXMaxNameLength);
+            frames.emplace_back(frame.name.c_str(), tooLong ? kFXMaxNameLength : -1);
+        }
+    } else {
+        lexer_.Next(); // a token that is not read
+        lexer_.Next();
+    }
+    while (named && lexer_.TokenKind() != Lx::kOpenBrace && lexer_.TokenKind() != Lx::kEnd) {
         CStr frame = TokenName("frame");
         if (part_ && !part_->FindFrame(frame.Text())) {
             const char *partName = part_->name ? part_->name : "";
@@ -262,7 +281,7 @@ bool CObjetEffets::ReadStatement(uint32_t start, int32_t depth, bool &isStatemen
         // One token, then optionally "," and a number: the declared component's rate, which the
         // played copies do not take.
         const int32_t first = lexer_.Next();
-        if (first == Lx::kEnd)
+        if (first == Lx::kEnd || (character_ && first != Lx::kNumber))
             return false;
         int32_t rate = first == Lx::kNumber ? lexer_.TokenNumber() : 30;
         if (lexer_.Next() == Lx::kComma) {
@@ -281,7 +300,7 @@ bool CObjetEffets::ReadStatement(uint32_t start, int32_t depth, bool &isStatemen
         return true;
     }
     const char *text = lexer_.TokenText();
-    if (lexer_.TokenKind() == Lx::kWord && CompareNoCaseN(text, "x_", 2) == 0) {
+    if (!character_ && lexer_.TokenKind() == Lx::kWord && CompareNoCaseN(text, "x_", 2) == 0) {
         // A sub-effect: another part of the same effect, found when the tree is bound.
         if (part_) {
             node = std::make_unique<CFXNode>(CFXNode::kSubEffect, start);

@@ -1,7 +1,10 @@
-// tbotool fx: reads effect scripts as the engine reads a part's script.
+// tbotool fx: reads effect scripts as the engine reads a part's script, and effect descriptors.
+#include "framework/data_roots.h"
+#include "fx/fx_effet.h"
 #include "fx/fx_script.h"
 #include "tools/commands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,8 +17,59 @@ namespace tools {
 namespace {
 
 int Usage() {
-    std::fputs("usage: tbotool fx check FILE.ses\n", stderr);
+    std::fputs("usage: tbotool fx check FILE.ses|FILE.eff\n", stderr);
     return 64;
+}
+
+const char *OrDash(const std::string &text) {
+    return text.empty() ? "-" : text.c_str();
+}
+
+// An effect descriptor read as the engine reads it, from the file's folder as the only data root.
+int CheckEff(const std::string &path) {
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file)) {
+        std::fprintf(stderr, "tbotool fx: cannot read '%s'\n", path.c_str());
+        return 1;
+    }
+    SetBigFileMode(false);
+    ClearDataRoots();
+    const std::string folder = file.has_parent_path() ? file.parent_path().string() + "/" : std::string("./");
+    AddDataRoot(folder.c_str());
+    try {
+        CFXEffet effet(nullptr, nullptr, "", file.stem().string().c_str());
+        if (!effet.LoadEff()) {
+            std::fprintf(stderr, "tbotool fx: cannot read '%s'\n", path.c_str());
+            return 1;
+        }
+        if (effet.Kind == CFXEffet::kAutonome) {
+            std::printf("AUTONOME\n");
+            for (const auto &def : effet.PartDefs)
+                std::printf("part %s %s %s zbuffer=%d frame=%s sound=%s volume=%d loop=%d\n",
+                            def->Model.c_str(), def->PartName.c_str(), def->Script.c_str(), def->ZBuffer,
+                            OrDash(def->Frame), OrDash(def->Sound), def->Volume, def->Loop);
+        } else if (effet.PersoDef) {
+            std::printf("PERSO\n");
+            const CFXPersoDef &def = *effet.PersoDef;
+            std::printf("perso %s sound=%s volume=%d loop=%d\n", def.Script.c_str(), OrDash(def.Sound),
+                        def.Volume, def.Loop);
+        } else {
+            std::printf("none\n");
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tbotool fx: %s: %s\n", path.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
+bool EndsWithNoCase(const std::string &text, const std::string &end) {
+    if (text.size() < end.size())
+        return false;
+    for (size_t k = 0; k < end.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + k])) != end[k])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -24,6 +78,8 @@ int RunFx(const std::vector<std::string> &args) {
     if (args.size() != 2 || args[0] != "check")
         return Usage();
     const std::string &path = args[1];
+    if (EndsWithNoCase(path, ".eff"))
+        return CheckEff(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "tbotool fx: cannot read '%s'\n", path.c_str());

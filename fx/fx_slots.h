@@ -1,0 +1,46 @@
+#pragma once
+// The frame slots an effect plays on: the runtime form of an effect table bound to one owner (an
+// autonomous part or a character). Each slot holds the owner's frame, its own copy of the tree and
+// its own copies of the components, so that every owner plays from its own state. Main thread
+// only.
+#include "fx/fx_script.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Entite;
+
+struct CFXSlotComponent {
+    CStr Name;
+    int32_t Type = kFXTextureSequence;
+    std::unique_ptr<CFXComponent> Component;
+};
+
+struct CFXSlot {
+    char FrameName[kFXMaxNameLength + 3] = {};
+    CFrame3D *FrameRef = nullptr; // the owner's frame of that name; null when it has none
+    std::unique_ptr<CFXNode> Root;
+    std::vector<CFXSlotComponent> Components;
+};
+
+using CFXSlots = std::vector<CFXSlot>;
+
+// Appends one slot per table entry: the owner's frame of the entry's name, a copy of the tree and,
+// per component reference, a copy of the component owned by the owner (as a part or as a
+// character), with the copied tree's calls re-pointed from the declared component to the copy.
+void BindFXSlots(const CFXTable &table, Entite &owner, bool ownerIsPart, CFXSlots &slots);
+
+// Whether some slot's tree repeats endlessly.
+bool FXSlotsHoldEndlessLoop(const CFXSlots &slots);
+
+// Writes each slot's texture offset (its first started texture sequence) into the owner's part
+// cache of the slot's index and, when it has one, the colour of the slot's chosen colour variation
+// into the owner's material record of that index: a part takes its first started variation, a
+// character its first unfinished one. Then the owner's two texture scale values become 1.
+void WriteFXSlotRecords(const CFXSlots &slots, Entite &owner, bool ownerIsPart);
+
+// Reads the effect script file at the path (relative to the data roots) whole from the first root
+// that holds it. False when no root holds it or it cannot be read.
+bool ReadFXScriptFile(const char *path, std::string &text);
