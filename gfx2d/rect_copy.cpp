@@ -67,7 +67,7 @@ void CopyRows(CSurfaceDesc &destination, const CIntRect &destinationRect, CSurfa
 }
 
 // Level n + 1 follows level n in the block; each level is given a quarter of the bytes of the one
-// before it, whatever its halved size holds.
+// before it, whatever its halved size holds (MipNextLevelBytes).
 template <typename Pixel> void BuildLevels(CMipSurface &surface) {
     const CPixelFormat &format = surface.format;
     const uint32_t masks[3] = {format.redMask, format.greenMask, format.blueMask};
@@ -97,7 +97,7 @@ template <typename Pixel> void BuildLevels(CMipSurface &surface) {
             }
         }
         level = next;
-        levelBytes >>= 2;
+        levelBytes = MipNextLevelBytes(levelBytes, sizeof(Pixel) * 8);
         width = nextWidth;
         height = nextHeight;
         pitch = nextWidth;

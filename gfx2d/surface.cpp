@@ -107,7 +107,7 @@ void CMipSurface::Allocate() {
     uint32_t levels = std::max<uint32_t>(levelCount, 1);
     for (uint32_t level = 0; level < levels && levelBytes != 0; ++level) {
         total += levelBytes;
-        levelBytes >>= 2;
+        levelBytes = MipNextLevelBytes(levelBytes, format.bitCount);
     }
     block = AllocateZeroed(total + 63);
     uintptr_t address = reinterpret_cast<uintptr_t>(block);
@@ -128,6 +128,11 @@ void CMipSurface::CreatePaletted(int32_t width, int32_t height, const CPixelForm
     palette.Attach(paletteWidth, paletteHeight, paletteFormat, block);
 }
 
+uint64_t MipNextLevelBytes(uint64_t levelBytes, uint32_t bitCount) {
+    const uint64_t pixelBytes = bitCount >= 8 ? (bitCount + 7) / 8 : 1;
+    return (levelBytes >> 2) / pixelBytes * pixelBytes;
+}
+
 void CMipSurface::Lock(uint32_t level) {
     // A second lock starts again from level 0: taking the level of a level would describe
     // memory past the block.
@@ -146,7 +151,7 @@ void CMipSurface::Lock(uint32_t level) {
     uint64_t offset = 0;
     for (uint32_t n = 0; n < level; ++n) {
         offset += levelBytes;
-        levelBytes >>= 2;
+        levelBytes = MipNextLevelBytes(levelBytes, format.bitCount);
     }
     levelSelected_ = true;
     data += offset;

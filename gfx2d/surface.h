@@ -70,10 +70,15 @@ private:
     void FreeOwned();
 };
 
+// The bytes given to the mip level after one of levelBytes: a quarter, whatever the halved size
+// holds, rounded down to whole pixels so that every level starts on a pixel boundary (a level of
+// odd-sized 16-bit pixels would otherwise start mid-pixel).
+uint64_t MipNextLevelBytes(uint64_t levelBytes, uint32_t bitCount);
+
 // One owned block holding a whole chain of mip levels, or a palette followed by paletted pixels.
 // Level 0 starts on a 64-byte boundary; each level follows the previous without gap and holds a
-// quarter of its bytes. Blocks are zero-filled. Throws Zarnex::CException for a negative size or
-// a block beyond what this engine will ever allocate.
+// quarter of its bytes (MipNextLevelBytes). Blocks are zero-filled. Throws Zarnex::CException for a negative
+// size or a block beyond what this engine will ever allocate.
 class CMipSurface : public CSurfaceDesc {
 public:
     using CSurfaceDesc::Lock;

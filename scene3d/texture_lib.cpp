@@ -57,6 +57,8 @@ std::vector<uint8_t> ReadWholeFile(CDataFile &file, const std::string &name) {
 void CopyRows16(CSurfaceDesc &surface, const std::vector<uint8_t> &pixels, uint32_t width, uint32_t height) {
     CSurfaceLockScope lock(surface, kSurfaceLockWrite);
     size_t rowBytes = static_cast<size_t>(width) * 2;
+    if (rowBytes == 0)
+        return; // a picture without columns has no pixel bytes at all
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(surface.Row(static_cast<int32_t>(y)), pixels.data() + y * rowBytes, rowBytes);
 }

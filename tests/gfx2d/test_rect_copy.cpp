@@ -153,6 +153,25 @@ TEST(BuildMipLevels, ThirtyTwoBitLevelsGetAlphaZero) {
     EXPECT_EQ(p[9], 0x00204060u);
 }
 
+// 6 x 5 pixels of 16 bits take 60 bytes; a plain quarter gives level 1 fifteen bytes, so level 2
+// would start at byte 75, mid-pixel. Every level starts on a pixel and holds its average.
+TEST(BuildMipLevels, OddSizedLevelsStartOnWholePixels) {
+    CMipSurface chain;
+    chain.Create(6, 5, FromCode(138), 0, 3);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            At16(chain, x, y) = 0xFFFF;
+    BuildMipLevels(chain);
+    for (uint32_t level = 1; level < 3; ++level) {
+        chain.Lock(level);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(chain.data) % 2, 0u) << level;
+        EXPECT_EQ(At16(chain, chain.width - 1, chain.height - 1), 0xFFFF) << level;
+        chain.Unlock();
+    }
+    EXPECT_EQ(MipNextLevelBytes(60, 16), 14u);
+    EXPECT_EQ(MipNextLevelBytes(64, 32), 16u);
+}
+
 TEST(ApplyShadowBuffer16, DarkensADrawnPixelAndItsRightNeighbour) {
     // A 256-column area has 4-column blocks; block 1 holds columns 4 to 7.
     CMipSurface destination, buffer;
