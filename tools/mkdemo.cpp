@@ -5,6 +5,7 @@
 #include "tools/catalog_writer.h"
 #include "tools/commands.h"
 #include "tools/demo_decor.h"
+#include "tools/demo_effects.h"
 #include "tools/demo_entities.h"
 #include "tools/demo_models.h"
 #include "tools/snr_writer.h"
@@ -174,6 +175,9 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     if (!WriteDemoDecor(dataRoot.string(), iniFile, error))
+        return false;
+
+    if (!WriteDemoEffects((dataRoot / FromEnginePath(PathSetting(iniFile, "Effects"))).string(), error))
         return false;
 
     if (options.bigfile) {

@@ -1,6 +1,7 @@
 // tbotool fx check: the components and main blocks of a script, and the line of a block that
 // does not parse.
 #include "tools/commands.h"
+#include "tools/eff_writer.h"
 #include "tools/ses_writer.h"
 
 #include "support/test_support.h"
@@ -55,6 +56,24 @@ TEST_F(FxCommand, AMissingFileAndBadArgumentsAreRefused) {
     EXPECT_EQ(Run({"check", dir_.Path() + "/none.ses"}).code, 1);
     EXPECT_EQ(Run({"check"}).code, 64);
     EXPECT_EQ(Run({"dump", "x.ses"}).code, 64);
+}
+
+TEST_F(FxCommand, ADescriptorPrintsItsKindAndOneLinePerRecord) {
+    tools::EffFile parts;
+    parts.parts = {{"flame", "glow", "glow", true},
+                   {"flame", "x_spark", "spark", false, "hand", "hum", 50, 1}};
+    CommandOutput r = Run({"check", dir_.Put("glow.eff", tools::EffText(parts))});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "AUTONOME\n"
+                     "part flame glow glow zbuffer=0 frame=- sound=- volume=100 loop=0\n"
+                     "part flame x_spark spark zbuffer=1 frame=hand sound=hum volume=50 loop=1\n");
+    tools::EffFile perso;
+    perso.kind = "PERSO";
+    perso.persos = {{"aura", "hum", 30}};
+    r = Run({"check", dir_.Put("aura.EFF", tools::EffText(perso))});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "PERSO\nperso aura sound=hum volume=30 loop=0\n");
+    EXPECT_EQ(Run({"check", dir_.Path() + "/none.eff"}).code, 1);
 }
 
 } // namespace
