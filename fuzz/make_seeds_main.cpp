@@ -9,6 +9,7 @@
 #include "host/registry_file.h"
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
+#include "tools/eff_writer.h"
 #include "tools/mkdemo.h"
 #include "tools/ses_writer.h"
 
@@ -178,6 +179,28 @@ void SesSeeds() {
     Put("ses_script", "bad_call.ses", tools::SesText(script));
 }
 
+// Descriptors of both kinds with every extra of a part line, and character scripts with and
+// without frame names.
+void EffectSeeds() {
+    tools::EffFile parts;
+    parts.parts = {{"glowball", "glow", "glow", true, "", "hum", 50, 1},
+                   {"glowball", "x_spark", "spark", false, "glow", "hum"}};
+    Put("eff_file", "parts.eff", tools::EffText(parts));
+    tools::EffFile perso;
+    perso.kind = "PERSO";
+    perso.persos = {{"aura", "hum", 80, 1}};
+    Put("eff_file", "perso.eff", tools::EffText(perso));
+    tools::SesScript script;
+    script.components.push_back(tools::SesMapping("flame", 4, 12));
+    script.components.push_back(tools::SesTransparency("glow", "additive", "LINEAR",
+                                                       {{0, 0, 0, 0}, {15, 255, 128, 0}, {30, 0, 0, 0}}));
+    script.mains.push_back(
+        {{"glow"}, {tools::SesParallel({{0, {tools::SesCall("glow")}}, {30, {tools::SesCall("flame")}}})}});
+    Put("perso_script", "named.ses", tools::SesText(script));
+    script.mains.clear();
+    Put("perso_script", "every.ses", tools::SesText(script) + "main { glow(30); loop(2) { flame(30); }; }\n");
+}
+
 void RegistrySeed(const fs::path &work) {
     host::GetOptions().configDir = (work / "config").string();
     WriteRegistryInt("Zarn", "Tamber's Oath", "Options", "display size", 1);
@@ -260,6 +283,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
 
     SesSeeds();
+    for (const fs::path &f : Files(demo, ".eff"))
+        Copy("eff_file", f);
+    for (const fs::path &f : Files(demo, ".ses")) {
+        Copy("ses_script", f);
+        Copy("perso_script", f);
+    }
+    EffectSeeds();
     TgaSeeds("tga_image");
     TgaSeeds("tga_texture");
     SaveSeed(work);
