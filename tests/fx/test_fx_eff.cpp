@@ -74,6 +74,18 @@ TEST_F(EffetFolder, ACharacterFileGivesItsScriptAndSound) {
     EXPECT_EQ(effet->PersoDef->Loop, 1);
 }
 
+TEST_F(EffetFolder, NamesLongerThanFortyNineCharactersAreKeptWhole) {
+    const std::string longName(51, 'm');
+    Put("Effects/t.eff",
+        "EFFET 1 AUTONOME\n" + longName + " " + longName + " s " + longName + " " + longName + "\n");
+    auto effet = Load("t");
+    ASSERT_EQ(effet->PartDefs.size(), 1u);
+    EXPECT_EQ(effet->PartDefs[0]->Model, longName);
+    EXPECT_EQ(effet->PartDefs[0]->PartName, longName);
+    EXPECT_EQ(effet->PartDefs[0]->Frame, longName);
+    EXPECT_EQ(effet->PartDefs[0]->Sound, longName);
+}
+
 TEST_F(EffetFolder, AMissingFileAnswersFalseWithoutAMessage) {
     CFXEffet effet(nullptr, nullptr, "Effects\\", "nothing");
     EXPECT_FALSE(effet.LoadEff());
@@ -99,6 +111,9 @@ TEST_F(EffetFolder, TwoLinesNamingOneScriptShareOneTable) {
     ASSERT_TRUE(effet->CreateAutonomes(5, nullptr, 0, 100));
     ASSERT_NE(effet->PartDefs[0]->Table, nullptr);
     EXPECT_EQ(effet->PartDefs[0]->Table, effet->PartDefs[1]->Table);
+    // One model: one shared mesh and one library for both parts.
+    EXPECT_EQ(effet->SharedMeshes.GetCount(), 1);
+    EXPECT_EQ(effet->ModelLibs.GetCount(), 1);
     // A second instance takes the same table again; the descriptor frees it once when it goes.
     ASSERT_TRUE(effet->CreateAutonomes(6, nullptr, 0, 100));
     EXPECT_EQ(effet->PartDefs[0]->Table.use_count(), 2);
