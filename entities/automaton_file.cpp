@@ -173,8 +173,16 @@ bool CAutomaton::Load(CModelLib *library_, bool withSkeleton) {
         const std::string &first = tokens.At(0);
         if (first.empty())
             return syntaxError();
-        if (first == "end")
+        if (first == "end") {
+            // Entities start in "pause": without it an automaton would leave them in no state.
+            if (!defaultState) {
+                ShowWarning("Script %s:\n\xE9tat \"pause\" pas d\xE9"
+                            "fini...",
+                            path.Text());
+                return false;
+            }
             return true;
+        }
         if (IsSectionHeading(first))
             continue;
 

@@ -107,6 +107,7 @@ Entite::Entite(CDecMan *decMan_, const char *name_, int32_t id_, CMeshObject3D *
 }
 
 Entite::~Entite() {
+    DeleteSounds();
     delete automaton;
     automaton = nullptr;
     for (int32_t slot = 0; slot < kHoldSlots; ++slot)
@@ -135,6 +136,8 @@ void Entite::SetActive(int32_t value) {
     if (IsActive()) {
         settled = 0;
         UpdateShade();
+    } else {
+        StopSounds();
     }
 }
 
@@ -318,8 +321,11 @@ bool Entite::Setup(CObjList **cueLists, const char *automatonName, const char *a
     if (size > 0.0f)
         size = static_cast<float>(size * 0.001);
 
-    if (soundBank && cueLists)
+    soundIdBase = (alterEgo ? 1000 : 0) + id * 2000;
+    if (soundBank && cueLists) {
         std::copy(cueLists, cueLists + kSoundCueListCount, soundCueLists);
+        SetupSounds();
+    }
 
     const CBoundingBox &box = GetBoundingBox();
     width = 2.0f * box.extents[0];
@@ -377,6 +383,7 @@ void Entite::SetModule(int32_t module) {
     if (module != owner)
         contacts.Clear();
     owner = module;
+    RefreshSounds();
     for (Entite *entity : held) {
         if (entity) {
             entity->Area = Area;

@@ -24,6 +24,8 @@ class CAutomaton;
 class CNamedCallback;
 class CDecMan;
 class CSndBank;
+class CSndVoice3D;
+class CEntitySoundGroup;
 struct CAutomatonState;
 
 // The per-instance material of one model part, as drawing reads it: the blend word (the part
@@ -170,6 +172,20 @@ public:
     // Fires the pulse callbacks in list order; one without keep goes after firing.
     void FirePulseCallbacks();
     // --- end of routes, turning and the walk and pulse callbacks ---
+
+    // --- sound cues: groups of 3D voices in the sound bank, from the sound id base ---
+    // Every one does nothing without a sound bank or before the cues were set up.
+    // Creates the groups and voices of the cue lists for the current module's environment.
+    void SetupSounds();
+    // Deletes every group of the entity with its voices.
+    void DeleteSounds();
+    void StopSounds();
+    // After a module change: rebuilds the voices for another environment, else takes the
+    // module's distances.
+    void RefreshSounds();
+    // Starts, stops and places the voices for this update.
+    void StepSounds(double seconds);
+    // --- end of sound cues ---
 
     // Writes one "Entite" object block into the current section.
     virtual bool Save();
@@ -321,6 +337,11 @@ public:
     CDecMan *decMan = nullptr;
     CSndBank *soundBank = nullptr;
     CObjList *soundCueLists[kSoundCueListCount] = {};
+    int32_t soundIdBase = 0;                    // id × 2000, + 1000 for an alter ego
+    int32_t soundEnvironment = 0;               // of the module the voices were made for
+    uint8_t soundsSetUp = 0;                    // the groups exist
+    CObjList namedSoundGroups;                  // CEntitySoundGroup of the per-state random groups
+    CEntitySoundGroup *soundCueGroup = nullptr; // the entity-wide random group; owned
 
     // Drawing: one material record and one texture offset per model part (made by Setup), the
     // effect's texture scale (u, v), and whether the meshes are depth-tested.

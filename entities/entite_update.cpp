@@ -57,6 +57,7 @@ bool Entite::Update(double seconds) {
     const bool inCurrentArea = decMan && decMan->GetCurrentAreaId(currentArea) && currentArea == Area;
     if (!animated || Dead || !inCurrentArea) {
         eventQueue.Clear();
+        StepSounds(seconds);
         RegisterCollider();
         return true;
     }
@@ -67,6 +68,7 @@ bool Entite::Update(double seconds) {
     if (!GetEffectiveAutomaton()) {
         eventQueue.Clear();
         StepPlainAnimation(seconds);
+        StepSounds(seconds);
         RegisterCollider();
         return true;
     }
@@ -116,6 +118,10 @@ bool Entite::Update(double seconds) {
         rootFrame->Rotate(world, q);
     }
 
+    // A cylinder that collides with the decor is moved by the manager's collision pass, which
+    // steps its sounds afterwards, at the place the body ends up.
+    if (ColBox || !ColDec)
+        StepSounds(seconds);
     RegisterCollider();
     return true;
 }

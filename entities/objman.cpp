@@ -2,6 +2,7 @@
 
 #include "app/anim_callback.h"
 #include "entities/auto_events.h"
+#include "entities/auto_prog.h"
 #include "entities/entite.h"
 #include "framework/clock.h"
 #include "framework/errors.h"
@@ -191,6 +192,7 @@ int32_t ObjMan::Update(Entite *followed) {
     teleported = 0;
 
     decMan->ClearColGroups();
+    RunPrograms(elapsed);
 
     int32_t result = 0;
     if (first) {
@@ -204,7 +206,7 @@ int32_t ObjMan::Update(Entite *followed) {
         if (!UpdateEntities(player, followed, elapsed, result))
             return 0;
     }
-    CollisionPass();
+    CollisionPass(elapsed);
     return result;
 }
 
@@ -325,12 +327,13 @@ bool ObjMan::UpdateEntities(Entite *player, Entite *followed, double elapsed, in
     return true;
 }
 
-void ObjMan::CollisionPass() {
+void ObjMan::CollisionPass(double elapsed) {
     for (Entite *entity = IterFirst(-1, false, false, false); entity;
          entity = IterNext(-1, false, false, false)) {
         if (!entity->ColDec || entity->ColBox)
             continue;
         entity->CollisionStep();
+        entity->StepSounds(elapsed);
         const Vec3 here = WorldPosition(entity->GetFrame());
         CNamedObject *next = nullptr;
         for (CNamedObject *contact = entity->contacts.GetHead(); contact; contact = next) {
@@ -352,6 +355,11 @@ void ObjMan::CollisionPass() {
 }
 
 // ---- events and requests ----
+
+void ObjMan::RunPrograms(double seconds) {
+    for (CNamedObject *node = lists[kListPrograms].GetHead(); node; node = node->next)
+        static_cast<AutoProg *>(node)->Run(seconds);
+}
 
 bool ObjMan::PostEvent(int32_t code, int32_t entityId) {
     Entite *entity = FindEntityOrPlayer(entityId);

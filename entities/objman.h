@@ -33,7 +33,8 @@ enum : int32_t {
     kEntityListCount = 6,
     kListAlterEgos = 6,   // characters standing in for another character of the same id
     kListDoorRecords = 7, // one CDoor per door entity
-    kObjManListCount = 8,
+    kListPrograms = 8,    // AutoProg of active-layer objects; a program's id is its entity's
+    kObjManListCount = 9,
 };
 
 class ObjMan {
@@ -50,6 +51,9 @@ public:
     // change failed; 0 another entity's update failed, or nothing changed; 1 the player changed
     // area; 2 the followed entity was moved into another module by a module trigger.
     int32_t Update(Entite *followed);
+
+    // Runs every program of the program list once (only running programs do anything).
+    void RunPrograms(double seconds);
 
     // Queues the automaton event for the entity (-1: the player); false when there is none.
     bool PostEvent(int32_t code, int32_t entityId);
@@ -271,7 +275,8 @@ public:
     // Area population from the current area's entry lists (of the decor manager). Each rebuilds
     // its lists from scratch; an entry without a definition is warned about and skipped.
     void PlaceDecorObjects(const CObjList *fixedEntries, const CObjList *decorEntries, int32_t area);
-    // Active-layer objects, without their automaton programs.
+    // Active-layer objects, each with the automaton program its entry names (in the program
+    // list, loaded but not started); an entry whose program cannot be read places nothing.
     void PlaceActiveObjects(const CObjList *entries, int32_t area);
     // Door entities and their CDoor records.
     void PlaceDoors(const CObjList *entries, int32_t area);
@@ -299,10 +304,12 @@ public:
     void ReleaseTypeModel(int32_t typeId);
     void ReleaseFamilyLibrary(int32_t familyId);
 
-    // Deletes an entity that is in no list, releasing its type model.
+    // Deletes an entity that is in no list, with its sound groups, releasing its type model.
     void DestroyEntity(Entite *entity);
-    // Unlinks and destroys the entity with that id in the list, and its alter ego with it; false
-    // when the list holds none.
+    // Deletes the program of the entity with that id from the program list, when it has one.
+    void RemoveProgram(int32_t entityId);
+    // Unlinks and destroys the entity with that id in the list, with its alter ego and, for an
+    // active-layer object, its program; false when the list holds none.
     bool RemoveEntity(int32_t listIndex, int32_t entityId);
 
     // Deletes the bank where its type is complete, so that this header need not include it.
@@ -328,6 +335,7 @@ private:
     // Every entity but the player updates, then takes teleport and module triggers; false when an
     // update failed. result becomes 2 when the followed entity changed module.
     bool UpdateEntities(Entite *player, Entite *followed, double elapsed, int32_t &result);
-    // Collision steps and the contacts that have gone out of reach.
-    void CollisionPass();
+    // Collision steps with the sound steps that follow them, and the contacts that have gone out
+    // of reach.
+    void CollisionPass(double elapsed);
 };

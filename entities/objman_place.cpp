@@ -3,6 +3,7 @@
 // decor objects, active-layer objects and doors of an area, adding characters and objects, and
 // destroying entities.
 #include "entities/auto_events.h"
+#include "entities/auto_prog.h"
 #include "entities/entite.h"
 #include "entities/entity_script.h"
 #include "entities/objman.h"
@@ -469,11 +470,19 @@ bool ObjMan::AddObject(int32_t objectId, int32_t boxId, int32_t area) {
     return true;
 }
 
+void ObjMan::RemoveProgram(int32_t entityId) {
+    if (CNamedObject *program = lists[kListPrograms].FindById(entityId)) {
+        lists[kListPrograms].Remove(program);
+        delete program;
+    }
+}
+
 void ObjMan::DestroyEntity(Entite *entity) {
     if (!entity)
         return;
     if (iterCursor == entity)
         iterCursor = nullptr;
+    entity->DeleteSounds();
     const auto *definition = FindByNameNoCase(definitions, entity->GetName());
     const int32_t typeId = definition ? definition->parentId : 0;
     delete entity;
@@ -510,6 +519,8 @@ bool ObjMan::RemoveEntity(int32_t listIndex, int32_t entityId) {
         node = next;
     }
     lists[listIndex].Remove(entity);
+    if (listIndex == kListActiveObjects)
+        RemoveProgram(entityId);
     DestroyEntity(entity);
     if (auto *alterEgo = static_cast<Entite *>(lists[kListAlterEgos].FindById(entityId))) {
         lists[kListAlterEgos].Remove(alterEgo);
@@ -553,16 +564,40 @@ void ObjMan::PlaceDecorObjects(const CObjList *fixedEntries, const CObjList *dec
 }
 
 void ObjMan::PlaceActiveObjects(const CObjList *entries, int32_t area) {
-    EmptyList(lists[kListActiveObjects], [this](Entite *e) { DestroyEntity(e); });
+    EmptyList(lists[kListActiveObjects], [this](Entite *e) {
+        RemoveProgram(e->id);
+        DestroyEntity(e);
+    });
     if (!entries)
         return;
-    for (const CNamedObject *entry = entries->GetHead(); entry; entry = entry->next) {
+    for (const CNamedObject *node = entries->GetHead(); node; node = node->next) {
+        const auto *entry = static_cast<const CActiveObjectDef *>(node);
         CPolytope *box = decMan ? decMan->FindPositionBox(entry->key, -1) : nullptr;
         Entite *entity = CreateNamedEntity(*this, *entry, box, area,
                                            "ObjMan: entit\xE9 '%s' (objet couche active #%u)\npas d\xE9"
                                            "finie dans la base...");
         if (!entity)
             continue;
+        if (!entry->programName.empty()) {
+            CStr path = Join(baseFolder, programFolder);
+            path.AppendText(entry->programName.c_str());
+            path.AppendText(".pge");
+            CAutoProgReader reader;
+            bool loaded = false;
+            try {
+                loaded = reader.Load(this, entity, path.Text());
+            } catch (...) {
+                DestroyEntity(entity);
+                throw;
+            }
+            if (!loaded) {
+                DestroyEntity(entity);
+                continue;
+            }
+            std::unique_ptr<AutoProg> program = reader.TakeProgram();
+            program->id = entity->id;
+            lists[kListPrograms].Insert(program.release());
+        }
         entity->ColDec = 0;
         entity->ColEnt = 0;
         lists[kListActiveObjects].Insert(entity);

@@ -14,5 +14,6 @@ int RunSnr(const std::vector<std::string>& args);
 int RunText(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunFx(const std::vector<std::string>& args);
+int RunPge(const std::vector<std::string>& args);
 
 } // namespace tools

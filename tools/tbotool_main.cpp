@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"save", "save dump FILE        print a save archive's header, sections, keys and objects", &tools::RunSave},
     {"fx", "fx check FILE.ses     parse an effect script: its components and the frames of its main blocks",
      &tools::RunFx},
+    {"pge", "pge check FILE.pge    read an automaton program and count its instructions", &tools::RunPge},
 };
 
 void Usage(FILE* out) {

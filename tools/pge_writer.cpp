@@ -1,0 +1,60 @@
+#include "tools/pge_writer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace tools {
+
+std::string PgeText(const std::vector<PgeLine> &lines) {
+    std::string out = "SCRIPT_PROG_AUTO\r\n";
+    for (const PgeLine &line : lines) {
+        out += line.keyword;
+        for (const std::string &text : line.texts)
+            out += " \"" + text + "\"";
+        for (int64_t number : line.numbers)
+            out += " " + std::to_string(number);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool WritePge(const std::string &path, const std::vector<PgeLine> &lines, std::string &error) {
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    const std::string text = PgeText(lines);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::vector<PgeLine>> SamplePgePrograms() {
+    return {
+        {{"END", {}, {}}},
+        {{"TRACE", {}, {5}}, {"PULSE", {}, {1}}, {"SYNCTIME", {}, {2}}, {"PULSE", {}, {0}}, {"END", {}, {}}},
+        {{"LABEL", {"tour"}, {}},
+         {"SYNCPULSE", {}, {1}},
+         {"SYNCSTATE", {"walk"}, {}},
+         {"EVENT", {"avancer"}, {}},
+         {"SYNCGOTO", {}, {}},
+         {"SYNCTARGET", {}, {}},
+         {"LOOP", {"TOUR"}, {3}},
+         {"END", {}, {}}},
+        {{"GOTOOBJ", {}, {1, 0}},
+         {"GOTOBOX", {}, {2, 0}},
+         {"MOVETOBOX", {}, {2, 1}},
+         {"TARGETBOX", {}, {2, 1}},
+         {"TARGETOBJ", {}, {1, 0}},
+         {"LABEL", {"again"}, {}},
+         {"LOOP", {"again"}, {0}},
+         {"END", {}, {}}},
+    };
+}
+
+} // namespace tools
