@@ -11,6 +11,7 @@
 #include "tools/catalog_writer.h"
 #include "tools/eff_writer.h"
 #include "tools/mkdemo.h"
+#include "tools/pge_writer.h"
 #include "tools/ses_writer.h"
 
 #include <algorithm>
@@ -250,6 +251,11 @@ int main(int argc, char **argv) {
     }
     for (const fs::path &f : Files(demo, ".aut"))
         Copy("automaton", f);
+    for (const fs::path &f : Files(demo, ".pge"))
+        Copy("auto_prog", f);
+    int32_t program = 0;
+    for (const auto &lines : tools::SamplePgePrograms())
+        Put("auto_prog", "sample" + std::to_string(program++) + ".pge", tools::PgeText(lines));
     for (const fs::path &f : Files(demo, ".cfg")) {
         Copy("entity_config", f);
         Copy("text_reader", f);

@@ -99,6 +99,8 @@ std::string DemoDecorScript() {
            "TRIG 2 2 0\n"
            "COLLI 1 1 1\n"
            "DOOR 1 \"door\" 2 1 0 0 0\n"
+           "// The guard crate of the active layer, with its program.\n"
+           "ACT 1 \"Guard\" 3 \"garde\" 100\n"
            "// A far plane of 1700 units: the whole hall.\n"
            "ZFAR 100000\n"
            "// Box sounds keep their full level up to 300 units away (a 32nd of the maximum).\n"

@@ -1,6 +1,8 @@
 #include "tools/demo_entities.h"
 
+#include "tools/pge_writer.h"
 #include "tools/warp_writer.h"
+#include "tools/wav_writer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,8 @@ EntityCfg DemoEntityCfg() {
     EntityCfg cfg;
     cfg.anim = "Hero\\";
     cfg.automaton = "Hero\\";
+    cfg.program = "Prog\\";
+    cfg.sound = "Sons\\";
 
     EntityCfgFamily hero;
     hero.name = "Hero";
@@ -44,6 +48,21 @@ EntityCfg DemoEntityCfg() {
     // Authored with y vertical (its ground sphere rests on the floor under the reference bone),
     // and it collides like a character.
     heroType.flags = 3;
+    // Steps while it walks; a breath now and then (a try every 10 seconds of silence).
+    EntityCfgSound walk;
+    walk.kind = 2;
+    walk.voiceId = 1;
+    walk.state = "walk";
+    walk.sound = "walk";
+    walk.volume = 80;
+    EntityCfgSound breath;
+    breath.kind = 0;
+    breath.voiceId = 2;
+    breath.sound = "breath";
+    breath.volume = 60;
+    breath.probability = 20;
+    breath.period = 10;
+    heroType.sounds = {walk, breath};
     cfg.types.push_back(heroType);
 
     EntityCfgType crateType;
@@ -55,6 +74,7 @@ EntityCfg DemoEntityCfg() {
     cfg.definitions.push_back(Definition("Hero", kDemoHeroId, "Hero\\hero", 2500));
     cfg.definitions.push_back(Definition("Crate", kDemoCrateId, "Crate\\crate", 2000));
     cfg.definitions.push_back(Definition("door", kDemoDoorEntityId, "Crate\\crate", 2000));
+    cfg.definitions.push_back(Definition("Guard", kDemoGuardId, "Crate\\crate", 2000));
     return cfg;
 }
 
@@ -79,6 +99,22 @@ std::string DemoWalkerAutomaton() {
            "end\n";
 }
 
+std::vector<PgeLine> DemoGuardProgram() {
+    return {{"LABEL", {"ronde"}, {}}, {"PULSE", {}, {1}},       {"SYNCTIME", {}, {2}}, {"PULSE", {}, {0}},
+            {"SYNCTIME", {}, {2}},    {"LOOP", {"ronde"}, {0}}, {"END", {}, {}}};
+}
+
+std::vector<int16_t> DemoCueSamples(const std::string &name) {
+    // A tenth of a second of square wave; the hall's variant ("_H") an octave lower.
+    const bool hall = name.size() > 2 && name.compare(name.size() - 2, 2, "_H") == 0;
+    const size_t half = hall ? 40 : 20;
+    const int16_t level = name.rfind("walk", 0) == 0 ? 6000 : 3000;
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i < 2205; ++i)
+        samples.push_back((i / half) % 2 ? level : static_cast<int16_t>(-level));
+    return samples;
+}
+
 bool WriteDemoEntities(const std::string &objectsFolder, const std::string &eventScript, std::string &error) {
     const fs::path objects = objectsFolder;
     if (!WriteEntityCfg((objects / "Entite.cfg").string(), DemoEntityCfg(), error) ||
@@ -93,7 +129,14 @@ bool WriteDemoEntities(const std::string &objectsFolder, const std::string &even
         error = "cannot write " + (objects / "Hero" / "walker.aut").string();
         return false;
     }
-    return true;
+    fs::create_directories(objects / "Sons", ec);
+    for (const char *name : {"walk", "walk_H", "breath", "breath_H"})
+        if (ec || !WriteWav16((objects / "Sons" / (std::string(name) + ".wav")).string(), WavFormat{},
+                              DemoCueSamples(name))) {
+            error = "cannot write " + (objects / "Sons" / name).string() + ".wav";
+            return false;
+        }
+    return WritePge((objects / "Prog" / "garde.pge").string(), DemoGuardProgram(), error);
 }
 
 bool WriteDemoWarps(const std::string &warpsFolder, std::string &error) {

@@ -13,7 +13,14 @@
 //     a character).
 //   - Type "Crate\crate" (id 2, Crate\crate.db), no family (a static prop).
 //   - Definitions: "Hero" (id kDemoHeroId), the player, radius 25 units; "Crate" (id 2), an
-//     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model.
+//     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model;
+//     "Guard" (id 4), the hall's active-layer object, a crate driven by the program "garde".
+//   - Program and sound folders "Prog\" and "Sons\". The hero type's cues: "walk" while in state
+//     "walk" (volume 80) and an ambient "breath" (volume 60, a 20 percent try every 10 seconds of
+//     silence), each a tenth of a second of square wave with an "_H" variant for the hall's
+//     ground.
+// - Prog\garde.pge: a pulse every two seconds, round and round, once something starts it (nothing
+//   in the game does: it stays loaded).
 // - The event-names file (the installation's [Files] "Script Automate"): the event codes by
 //   position, 0 "rien", 1 "avancer" (walk), 2 "reculer", 3 "gauche", 4 "droite", 5 "courir" (run).
 // - Hero\walker.aut: "pause" (standing by, so that walks sent by the scripts end) goes to "walk"
@@ -23,6 +30,7 @@
 // Warps (below the "Warps" folder): "hall01" centred on camera C01 at (0, -250, -480) and "hall02"
 // on C02 at (0, -250, 480), six small depth maps each.
 #include "tools/entity_cfg_writer.h"
+#include "tools/pge_writer.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +41,7 @@ namespace tools {
 constexpr int32_t kDemoHeroId = 1;
 constexpr int32_t kDemoCrateId = 2;
 constexpr int32_t kDemoDoorEntityId = 3;
+constexpr int32_t kDemoGuardId = 4;
 // The event-names file the demo's settings name.
 constexpr const char *kDemoEventScript = "events.txt";
 // The depth maps' side, in samples.
@@ -41,9 +50,12 @@ constexpr uint32_t kDemoWarpSize = 4;
 EntityCfg DemoEntityCfg();
 std::vector<std::string> DemoAutoEventNames();
 std::string DemoWalkerAutomaton();
+std::vector<PgeLine> DemoGuardProgram();
+// The samples of a cue sound ("walk", "walk_H", "breath", "breath_H").
+std::vector<int16_t> DemoCueSamples(const std::string &name);
 
-// Writes Entite.cfg, the event names (as eventScript) and Hero\walker.aut into the objects folder
-// (a host path, created when missing).
+// Writes Entite.cfg, the event names (as eventScript), Hero\walker.aut, the cue sounds and the
+// guard's program into the objects folder (a host path, created when missing).
 bool WriteDemoEntities(const std::string &objectsFolder, const std::string &eventScript, std::string &error);
 // Writes the depth maps of warps "hall01" and "hall02" into the warps folder (a host path).
 bool WriteDemoWarps(const std::string &warpsFolder, std::string &error);

@@ -1,0 +1,145 @@
+// The demo installation as mkdemo writes it, on the null sound device: the walking Hero's steps in
+// the hall, and the guard crate of the active layer with its program.
+#include "entities/auto_prog.h"
+#include "entities/entite.h"
+#include "entities/objman.h"
+#include "framework/ini_file.h"
+#include "host/clock.h"
+#include "host/message_box.h"
+#include "host/sound.h"
+#include "media/sound_bank.h"
+#include "media/sound_flags.h"
+#include "media/sound_front.h"
+#include "media/sound_output.h"
+#include "platform/input_state.h"
+#include "support/test_support.h"
+#include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+#include "tools/mkdemo.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DemoSoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetInputStateForTests();
+        host::SetTestClock([this] { return now_; });
+        // A driver open without 3D: the cues play as 2D voices, heard at their own level.
+        ASSERT_TRUE(soundout::Open(host::ListSoundDevices().front(), false));
+        SoundIsOpen = 1;
+        Sound3DEnabled = 0;
+        Sound3DSoftware = 0;
+        std::string error;
+        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        host::SetBoxLog(logs_.Path() + "/boxes.log");
+        world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
+                                               Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
+                                               Folder("Warps").c_str(), Folder("Sound").c_str(),
+                                               Setting("Files", "Script Automate").c_str(), 0, 0, 0);
+        ASSERT_TRUE(world_->Init());
+        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
+    }
+    void TearDown() override {
+        world_.reset();
+        soundout::Close();
+        SoundIsOpen = 0;
+        ResetInputStateForTests();
+        host::SetBoxLog("");
+        host::SetTestClock({});
+    }
+
+    std::string Setting(const char *section, const char *key) const {
+        char buffer[512];
+        const std::string ini = root_.Path() + "\\System\\TAMBOATH.INI";
+        ReadIniString(ini.c_str(), section, key, buffer, sizeof buffer, "");
+        return buffer;
+    }
+    std::string Folder(const char *key) const { return Setting("Paths", key) + "\\"; }
+
+    int32_t Frame() {
+        now_ += 0.1;
+        return world_->Update();
+    }
+    // The loudest sample of the next frames of the mix.
+    int32_t Loudest(size_t frames) {
+        std::vector<int16_t> out(frames * 2, 0);
+        soundout::Device()->MixInto(out.data(), frames);
+        int32_t loudest = 0;
+        for (int16_t sample : out)
+            loudest = std::max(loudest, std::abs(static_cast<int32_t>(sample)));
+        return loudest;
+    }
+
+    double now_ = 100.0;
+    test_support::DataRootFolder root_{"tbo_demo_sounds"};
+    test_support::TempDir logs_{"tbo_demo_sounds_log"};
+    std::unique_ptr<CLevelWorld> world_;
+};
+
+TEST_F(DemoSoundsTest, TheWalkingHeroIsHeardInTheHallUntilItStandsStill) {
+    ObjMan &objMan = *world_->objMan;
+    ASSERT_NE(objMan.soundBank, nullptr);
+    int32_t area = -1;
+    ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area));
+    ASSERT_TRUE(objMan.AddPerso(tools::kDemoHeroId, 1, area, -1));
+    Entite *hero = objMan.GetPlayer();
+    ASSERT_NE(hero, nullptr);
+    // The hall's own sounds (its wind and its drip) silenced, the Hero is heard alone.
+    for (int32_t sound : {1, 2})
+        world_->decMan->SetDecorSoundEnabled(sound, false);
+    ASSERT_EQ(Frame(), 0);
+    EXPECT_EQ(Loudest(2205), 0); // standing, silent
+
+    for (int frame = 0; frame < 3; ++frame) {
+        objMan.PostEvent(1, -1); // what the up key posts
+        ASSERT_GE(Frame(), 0);
+    }
+    ASSERT_STREQ(hero->stateName.Text(), "walk");
+    CSndGroup *steps = objMan.soundBank->FindGroup(hero->soundIdBase + 100);
+    ASSERT_NE(steps, nullptr);
+    auto *walk = static_cast<CSndVoice *>(steps->voices.GetHead());
+    EXPECT_STREQ(walk->GetName(), "walk_H"); // the hall's variant
+    EXPECT_TRUE(walk->IsPlaying());
+    // The square wave at volume 80.
+    EXPECT_GT(Loudest(400), 4000);
+
+    ASSERT_TRUE(objMan.SetAutomatonState(tools::kDemoHeroId, "pause"));
+    ASSERT_GE(Frame(), 0);
+    EXPECT_STREQ(hero->stateName.Text(), "pause");
+    EXPECT_FALSE(walk->IsPlaying());
+    EXPECT_EQ(Loudest(400), 0);
+}
+
+TEST_F(DemoSoundsTest, TheGuardOfTheActiveLayerStandsWithItsProgramLoadedButNotStarted) {
+    ObjMan &objMan = *world_->objMan;
+    ASSERT_EQ(objMan.lists[kListActiveObjects].GetCount(), 1);
+    auto *guard = static_cast<Entite *>(objMan.lists[kListActiveObjects].GetHead());
+    EXPECT_EQ(guard->id, tools::kDemoGuardId);
+    ASSERT_EQ(objMan.lists[kListPrograms].GetCount(), 1);
+    auto *program = static_cast<AutoProg *>(objMan.lists[kListPrograms].GetHead());
+    EXPECT_EQ(program->id, tools::kDemoGuardId);
+    EXPECT_EQ(program->entity, guard);
+    EXPECT_EQ(program->instructions.GetCount(), 6);
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    EXPECT_EQ(program->state, AutoProg::kLoaded);
+    EXPECT_EQ(guard->Pulse, 0);
+    // Started by hand, it pulses from its first run and stops pulsing two seconds later.
+    program->state = AutoProg::kRunning;
+    Frame();
+    EXPECT_EQ(guard->Pulse, 1);
+    for (int frame = 0; frame < 21; ++frame)
+        Frame();
+    EXPECT_EQ(guard->Pulse, 0);
+}
+
+} // namespace
