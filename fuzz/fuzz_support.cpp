@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 struct Root {
     Root() {
         std::random_device rd;
-        // Writers sync every file they replace: a memory file system keeps that cheap.
+        // Writers sync every file they replace: a memory file system keeps that cheap. libFuzzer
+        // may end the process without destructors, so scripts/fuzz names a folder it removes.
         std::error_code ec;
-        const fs::path base =
-            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const char *chosen = std::getenv("TBO_FUZZ_TMP");
+        const fs::path base = chosen && *chosen                  ? fs::path(chosen)
+                              : fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                                 : fs::temp_directory_path();
         folder = base / ("tbo_fuzz_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         fs::create_directories(folder);
         text = folder.string() + "/";
