@@ -6,6 +6,7 @@
 #include "entities/entite.h"
 #include "framework/clock.h"
 #include "framework/errors.h"
+#include "fx/fx_man.h"
 #include "geometry/frame.h"
 #include "geometry/quaternion.h"
 #include "geometry/vec3.h"
@@ -80,6 +81,8 @@ ObjMan::ObjMan(const char *base, CDecMan *decorManager, const char *eventScript)
 }
 
 ObjMan::~ObjMan() {
+    // Effects follow entities' frames and play on characters: they go before any entity.
+    fxMan.reset();
     // Door records point at door entities: they go first. Alter egos go with the other entities,
     // while the models and libraries they use still exist.
     lists[kListDoorRecords].Clear();
@@ -207,6 +210,8 @@ int32_t ObjMan::Update(Entite *followed) {
             return 0;
     }
     CollisionPass(elapsed);
+    if (fxMan)
+        fxMan->Update(elapsed);
     return result;
 }
 

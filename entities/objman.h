@@ -19,6 +19,9 @@ class CNamedCallback;
 class CSndVoice3D;
 struct Vec3;
 class CAutoEventList;
+class CFXAutonome;
+class CFXCallback;
+class CFXMan;
 class Entite;
 
 // Indices of the manager's lists. The first six hold the entities that the lookup by id
@@ -47,9 +50,9 @@ public:
     ~ObjMan();
 
     // One frame: the player's update and area change, then every other entity's update with the
-    // teleport and module triggers, then the collision pass. -1 the player's update or an area
-    // change failed; 0 another entity's update failed, or nothing changed; 1 the player changed
-    // area; 2 the followed entity was moved into another module by a module trigger.
+    // teleport and module triggers, then the collision pass and the effects. -1 the player's update or an
+    // area change failed; 0 another entity's update failed, or nothing changed; 1 the player changed area; 2
+    // the followed entity was moved into another module by a module trigger.
     int32_t Update(Entite *followed);
 
     // Runs every program of the program list once (only running programs do anything).
@@ -202,6 +205,37 @@ public:
     static constexpr float kNearAlignedTolerance = 0.06030738f;
     // --- end of the by-id operations ---
 
+    // --- effects, forwarded to the effects manager: false (or null) without one ---
+    // A box id of 0 or more names a position box that must exist in some module (else a warning
+    // and false); a negative one loads the effect without a box. The value is the callers' own
+    // and is not used.
+    bool LoadFXAtBox(int32_t fxId, int32_t boxId, int32_t area, int32_t value);
+    // Without a box, in no area.
+    bool LoadFXFloating(int32_t fxId);
+    // The character is looked for in the character list only (-1 is nobody there): a warning and
+    // false when it is missing. LoadFXLinked follows the frame of that name (null: the frames the
+    // effect names).
+    bool LoadFXLinked(int32_t fxId, int32_t characterId, const char *frameName, int32_t value);
+    bool LoadFXOnPerso(int32_t fxId, int32_t characterId, int32_t value);
+    // The entity takes -1 for the player.
+    bool LinkFX(int32_t fxId, int32_t entityId, const char *frameName, bool follow);
+    bool UnlinkFX(int32_t fxId);
+    bool UnloadFX(int32_t fxId);
+    bool StartFX(int32_t fxId);
+    bool StopFX(int32_t fxId);
+    bool PauseFX(int32_t fxId);
+    bool ResumeFX(int32_t fxId);
+    bool IsFXDone(int32_t fxId) const;
+    bool IsFXLoaded(int32_t fxId) const;
+    bool GetFXArea(int32_t fxId, int32_t &area) const;
+    // Taken (owned) only when the answer is true.
+    bool AddFXCallback(CFXCallback *callback);
+    bool RemoveFXCallback(int32_t callbackId, int32_t fxId);
+    // The running effect parts seen from the module (see CFXMan).
+    CFXAutonome *IterFirstFXObject(int32_t module);
+    CFXAutonome *IterNextFXObject(int32_t module);
+    // --- end of the effects ---
+
     // False unless both entities exist, are active and stand in the same module; else the
     // distance between their action frames, in world units.
     bool GetDistance(int32_t entityId, int32_t otherId, float &distance) const;
@@ -267,7 +301,8 @@ public:
     // emptied, in reverse order of declaration, and before the event names.
     // --- definitions and placement ---
     // Reads "Entite.cfg" from the base folder into the folders, the unit scale, the families,
-    // types and entity definitions, and the entity sound bank. False, quietly, when the file is
+    // types and entity definitions, the entity sound bank, and the effects manager with the effect
+    // ids (a VFX record without its flags is warned about and skipped). False, quietly, when the file is
     // missing or lacks its header; a syntax fault is fatal; a faulty definition is warned about and
     // skipped.
     bool LoadDefinitions();
@@ -322,6 +357,9 @@ public:
     CObjList definitions; // CEntityType records of the Entite records; parent id = type id
     // Made when the configuration gives at least one sound definition, on base + sound folder.
     std::unique_ptr<CSndBank, SoundBankDeleter> soundBank;
+    // Made by LoadDefinitions on base folder + the configuration's effects folder; the destructor
+    // deletes it before anything else, since its effects hold entities and their frames.
+    std::unique_ptr<CFXMan> fxMan;
     CObjList familyLibraries; // CModelLib by family id
     CObjList typeModels;      // CMeshObject3D by type id
     // --- end of definitions and placement ---

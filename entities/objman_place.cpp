@@ -8,6 +8,7 @@
 #include "entities/entity_script.h"
 #include "entities/objman.h"
 #include "framework/errors.h"
+#include "fx/fx_man.h"
 #include "geometry/mesh_object.h"
 #include "geometry/model_lib.h"
 #include "geometry/skin_object.h"
@@ -262,6 +263,23 @@ bool ObjMan::LoadDefinitions() {
 
     if (soundSeen && !soundBank)
         soundBank.reset(new CSndBank(Join(baseFolder, soundFolder).Text(), ""));
+
+    CStr effectFolder;
+    if (const CEntityScriptRecord *path = reader.FindRecordById(ES_PATH, 0))
+        path->GetStringArg(EK_EFFET, effectFolder, 0, 0);
+    fxMan = std::make_unique<CFXMan>(this, Join(baseFolder, effectFolder).Text());
+    const int32_t effectCount = reader.sections[ES_VFX].GetCount();
+    for (int32_t n = 0; n < effectCount; ++n) {
+        int32_t flags = -1;
+        int32_t size = -1;
+        if (!reader.GetVFXRecord(n, name, id, flags, size)) {
+            ShowWarning("Script Entit\xE9s:\nd\xE9"
+                        "finition effet #%u incorrecte...",
+                        static_cast<uint32_t>(n));
+            continue;
+        }
+        fxMan->RegisterFX(id, name.Text(), flags, size == -1 ? 100 : size);
+    }
     return true;
 }
 

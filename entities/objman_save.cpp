@@ -1,9 +1,11 @@
-// The "ObjMan" object of the world's save section: the alter egos, then the entities of the
-// current area. Entities are matched on restore by name (alter egos) or by id; the object holds
-// neither definitions nor lists nor the clock, which the area's population and the world rebuild.
+// The "ObjMan" object of the world's save section: the alter egos, the entities of the current
+// area, then the effects manager's object. Entities are matched on restore by name (alter egos) or by id; the
+// object holds neither definitions nor lists nor the clock, which the area's population and the world
+// rebuild.
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "framework/save_archive.h"
+#include "fx/fx_man.h"
 
 #include <cstring>
 
@@ -41,6 +43,8 @@ bool ObjMan::Save() {
     if (!SaveEndObject())
         return false;
 
+    if (fxMan && !fxMan->Save())
+        return false;
     return SaveEndObject();
 }
 
@@ -98,5 +102,7 @@ bool ObjMan::Restore() {
         }
     }
     reader->PopPosition();
-    return SaveSkipBlock();
+    if (!SaveSkipBlock())
+        return false;
+    return !fxMan || fxMan->Restore();
 }
