@@ -15,5 +15,6 @@ int RunText(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunFx(const std::vector<std::string>& args);
 int RunPge(const std::vector<std::string>& args);
+int RunDin(const std::vector<std::string>& args);
 
 } // namespace tools

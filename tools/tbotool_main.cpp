@@ -9,9 +9,9 @@
 namespace {
 
 struct Command {
-    const char* name;
-    const char* usage;
-    int (*run)(const std::vector<std::string>& args);
+    const char *name;
+    const char *usage;
+    int (*run)(const std::vector<std::string> &args);
 };
 
 // One line per command; each writer lives in its own tools/ file.
@@ -19,25 +19,30 @@ const Command kCommands[] = {
     {"mkdemo", "mkdemo [--bigfile] DIR   write the demo installation into DIR", &tools::RunMkDemo},
     {"bf", "bf pack|list|cat ...  write, list or print big-file archives", &tools::RunBf},
     {"tga", "tga info FILE | png IN OUT   print a TGA's size, or write it as PNG", &tools::RunTga},
-    {"db", "db dump FILE          print a model database's version and its records by section", &tools::RunDb},
+    {"db", "db dump FILE          print a model database's version and its records by section",
+     &tools::RunDb},
     {"cat", "cat get CATALOG N     print entry N of a string catalog as UTF-8", &tools::RunCat},
     {"snr", "snr check FILE        parse a narrative script and count its records by list", &tools::RunSnr},
-    {"text", "text png \"TEXT\" FONT HEIGHT OUT.png [--shadow] [--outline]   draw a text as PNG", &tools::RunText},
-    {"save", "save dump FILE        print a save archive's header, sections, keys and objects", &tools::RunSave},
-    {"fx", "fx check FILE.ses     parse an effect script: its components and the frames of its main blocks",
+    {"text", "text png \"TEXT\" FONT HEIGHT OUT.png [--shadow] [--outline]   draw a text as PNG",
+     &tools::RunText},
+    {"save", "save dump FILE        print a save archive's header, sections, keys and objects",
+     &tools::RunSave},
+    {"fx", "fx check FILE.ses|FILE.eff   an effect script's components and main blocks, or a descriptor's records",
      &tools::RunFx},
     {"pge", "pge check FILE.pge    read an automaton program and count its instructions", &tools::RunPge},
+    {"din", "din check FILE.din    read a dialog text table: one line per entry, NUMBER FLAG VOICE",
+     &tools::RunDin},
 };
 
-void Usage(FILE* out) {
+void Usage(FILE *out) {
     std::fputs("usage: tbotool COMMAND [ARGS...]\n", out);
-    for (const Command& c : kCommands)
+    for (const Command &c : kCommands)
         std::fprintf(out, "  %s\n", c.usage);
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc < 2) {
         Usage(stderr);
         return 64;
@@ -46,7 +51,7 @@ int main(int argc, char** argv) {
         Usage(stdout);
         return 0;
     }
-    for (const Command& c : kCommands) {
+    for (const Command &c : kCommands) {
         if (std::strcmp(argv[1], c.name) == 0)
             return c.run(std::vector<std::string>(argv + 2, argv + argc));
     }

@@ -1,0 +1,156 @@
+#pragma once
+// The adventure engine: the story's state while a game runs (side, quest, chapter, area), the
+// embedded event server with its request queue, the chapter's dialog table and subtitle catalog,
+// the voice line being said, and the notification lists the game task reads each frame to refresh
+// the HUD. The game task creates one per game (or per replayed journal scene), sets the action
+// flags and the clicked item, then calls Update once per frame. Main thread only.
+#include "adventure/adv_request.h"
+#include "adventure/event_server.h"
+#include "framework/named_object.h"
+#include "framework/str.h"
+
+#include <cstdint>
+#include <memory>
+
+class CCatalog;
+class CDialInfos;
+class CLevelWorld;
+class CSndBank;
+
+// The scope levels of the scenario objects.
+enum : int32_t { kScopeGame = 0, kScopeQuest = 1, kScopeChapter = 2, kScopeCount = 3 };
+
+class CAEngine {
+public:
+    // Folders end with a backslash. The game sound bank is made only when a sound driver is open.
+    CAEngine(CLevelWorld *world, const char *dialogFolder, const char *subtitleFolder,
+             const char *voiceFolder, const char *soundFolder, bool subtitlesOn, int32_t voiceVolume);
+    CAEngine(const CAEngine &) = delete;
+    CAEngine &operator=(const CAEngine &) = delete;
+    virtual ~CAEngine();
+
+    // One frame: the event test, the queued requests, then the world update. Returns the world's
+    // result (-1 failure, 1 the player changed area), 2 when the event server ends the frame, and
+    // 0 when a forced scene has just ended.
+    int32_t Update();
+
+    // The game clock: a pause freezes the time elapsed so far, which the next update counts once.
+    void PauseClock();
+    void ResumeClock();
+
+    bool SetInventoryIds(int32_t objects, int32_t clues, int32_t destinations);
+    int32_t GetPlayerId() const;
+    bool SendEvent(int32_t automatonEvent, int32_t entityId);
+    bool SendEventToPlayer(int32_t automatonEvent);
+    // The code of a named automaton event (letter case ignored); -1 when unknown.
+    int32_t GetEventId(const char *name) const;
+    // False when the entity does not exist.
+    bool SendEventByName(const char *name, int32_t entityId);
+    bool SetTrackerTarget(int32_t entityId);
+
+    // Accessories: plain objects a script loads, filed by scope (0 game, 1 quest, 2 chapter; any
+    // other scope is refused). The object is created without a position box.
+    bool LoadAccessory(int32_t scope, int32_t objectId, bool active);
+    bool UnloadAccessory(int32_t scope, int32_t objectId);
+    // A free-floating effect filed by scope.
+    bool LoadFloatFX(int32_t scope, int32_t effectId);
+
+    // Queues a journal entry with its scene record in JournalEntries.
+    void AddJournalInfo(int32_t textBlock, int32_t eventId, int32_t subEventId, bool fight, bool counter);
+
+    // Voice lines and subtitles.
+    void StartVoiceLine();
+    void EndVoiceLine(bool forced);
+    // False when no line is shown or no catalog is open; otherwise the line's text (or a
+    // placeholder naming the missing number) and its colour.
+    bool GetSubtitle(CWStr &text, uint32_t &colour) const;
+    // The script's own stream. Streaming is off in this engine (no stream channels), so these
+    // succeed without effect, as the sound front end specifies for streaming off.
+    bool PlayScriptStream(const char *name, int32_t volume);
+    bool StopScriptStream(bool fade);
+    bool SetScriptStreamVolume(int32_t volume, bool fade);
+    bool ResetScriptStreamVolume(bool fade);
+    bool GetScriptStreamVolume(int32_t &volume) const;
+    bool DeleteScriptStream();
+
+    // "Q03C12_p" + extension: the file name of a chapter's table or catalog for the side.
+    CStr ChapterFileName(const char *extension) const;
+
+    CStr DialogFolder;
+    CStr SubtitleFolder;
+    CStr VoiceFolder;
+    CLevelWorld *World; // not owned
+    CEventServer EventServer;
+    CObjList Accessories[kScopeCount]; // id nodes
+    CObjList FloatFX[kScopeCount];     // id nodes
+    std::unique_ptr<CSndBank> GameBank;
+    int32_t OfferedGroup = kAdvNone;
+    int32_t FightEvent = kAdvNone;
+    bool AttackClicked = false;
+    int32_t BeginCountdown = 0;
+    int32_t BeginArg = 0;
+    double ExtraTime = 0.0; // seconds; the frozen elapsed time while paused
+    double LastTime = 0.0;
+    bool Paused = false;
+    // Notification lists, spliced out and emptied by the game task after each update.
+    CObjList ItemsAdded;
+    CObjList ItemsRemoved;
+    CObjList ItemStates;
+    CObjList HudCommands;
+    CObjList DocCards;
+    CObjList JournalEntries;
+    bool Action1 = false;
+    bool Action2 = false;
+    int32_t ClickedObject = -1;
+    int32_t ClickedInventory = -1;
+    int32_t Quest = kAdvNone;
+    int32_t Chapter = kAdvNone;
+    int32_t Area = kAdvNone;
+    int32_t InterludeReturnArea = kAdvNone;
+    bool Paladin = false;
+    std::unique_ptr<CCatalog> Subtitles;
+    bool SubtitlesOn;
+    int32_t VoiceVolume;
+    int32_t VoiceLine = kAdvNone;
+    uint32_t VoiceColour = 0xFFFFFF;
+    int32_t InterludeMarker = kAdvNone;
+    int32_t InterludeEvent = kAdvNone;
+    int32_t InterludeLine = kAdvNone;
+    int32_t InterludeBox = kAdvNone;
+    bool InterludeArriving = false;
+    bool InterludeReturning = false;
+    bool InterludeSuccess = false;
+    int32_t TimedLine = kAdvNone;
+    double LineTime = 0.0;
+    bool LineWithoutVoice = false;
+    std::unique_ptr<CDialInfos> DialogTable;
+    bool HudContinue = false;
+    bool HudDialogue = false;
+    bool HudShowTarget = false;
+    bool HudPageZero = false;
+    int32_t HudTarget = kAdvNone;
+    int32_t CluesInventory = 1;
+    int32_t ObjectsInventory = 0;
+    int32_t DestinationsInventory = 2;
+    CStr SoundFolder;
+    bool AutosaveWanted = false;
+    bool SceneEnded = false;
+    bool SceneEnding = false;
+    int32_t SceneEndFrames = 0;
+    bool EventBusy = false;
+    bool PlayerRemoved = false;
+
+protected:
+    // The event server's pass for this frame; virtual so that a test can stand in for the events.
+    virtual int32_t OfferEvents(float seconds);
+
+private:
+    double FrameElapsed(double now) const;
+    // Takes every queued request from the head; in a forced scene only the line requests act.
+    void HandleRequests(bool forcedScene);
+    // Carries out one request; true when it was moved into a notification list.
+    bool HandleRequest(CAdvRequest *request);
+    void StartInterlude(const CAdvRequest &request);
+    void EndInterlude(const CAdvRequest &request);
+    void QueueRequest(CAdvRequest *request);
+};

@@ -1,0 +1,193 @@
+// The engine's frame: the event test, the forced-scene and normal branches, the requests and the
+// interludes.
+#include "adventure/aengine.h"
+
+#include "adventure/dial_infos.h"
+#include "entities/objman.h"
+#include "framework/clock.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+
+namespace {
+
+// The area of the interlude and the companions' events that end it (set up with the quest).
+constexpr int32_t kInterludeArea = 112;
+constexpr int32_t kInterludeEntry = 3;
+constexpr int32_t kInterludeSuccessEvent = 5000;
+constexpr int32_t kInterludeFailureEvent = 5001;
+constexpr int32_t kEventStateDone = 2;
+// The automaton event the player gets when its action key was taken by no event.
+constexpr int32_t kUnansweredAction = 21;
+// Updates that a forced scene runs on after reporting its end.
+constexpr int32_t kSceneEndFrames = 3;
+
+} // namespace
+
+int32_t CAEngine::OfferEvents(float seconds) {
+    // The player's scenario character: this engine keeps no characters' states yet.
+    return EventServer.Update(nullptr, DialogTable.get(), seconds, Action1, Action2, ClickedObject,
+                              ClickedInventory);
+}
+
+int32_t CAEngine::Update() {
+    if (!World->HasCurrentCamera()) {
+        ExtraTime = 0.0;
+        LastTime = GetClockSeconds();
+        return World->Update();
+    }
+    LineTime += FrameElapsed(GetClockSeconds());
+    EndVoiceLine(false);
+    HudContinue = HudDialogue = HudShowTarget = HudPageZero = AutosaveWanted = false;
+    // Taking the offered fight belongs to the combats, which this engine does not hold yet.
+    AttackClicked = false;
+    if (World->objMan && World->objMan->IsLocked(-1))
+        Action1 = false;
+
+    int32_t result = 0;
+    if (SceneEnding) {
+        ++SceneEndFrames;
+        // With streaming off no stream can still be playing.
+        if (SceneEndFrames > kSceneEndFrames) {
+            SceneEnded = true;
+            return 0;
+        }
+    } else {
+        result = OfferEvents(static_cast<float>(FrameElapsed(GetClockSeconds())));
+    }
+
+    if (EventServer.Forced || SceneEnding) {
+        if (result & kEventForcedDone) {
+            SceneEnding = true;
+            SceneEndFrames = 0;
+        }
+        HandleRequests(true);
+        // Streaming is off: the dialog voice never plays on.
+        EventServer.ForcedContinuing = false;
+    } else {
+        EventBusy = (result & kEventBusy) != 0;
+        if (result == 1)
+            return 2;
+        if (Action1) {
+            World->doorRequest = 1;
+            if (result == 0)
+                SendEventToPlayer(kUnansweredAction);
+        }
+        HandleRequests(false);
+        if (ClickedInventory == DestinationsInventory && World->objMan)
+            World->objMan->RequestTriggerReturn(ClickedObject);
+        Action1 = Action2 = false;
+        ClickedObject = ClickedInventory = -1;
+    }
+
+    ExtraTime = 0.0;
+    LastTime = GetClockSeconds();
+    const int32_t worldResult = World->Update();
+    if (worldResult == 1) {
+        ExtraTime = 0.0;
+        LastTime = GetClockSeconds();
+    }
+    return worldResult;
+}
+
+void CAEngine::HandleRequests(bool forcedScene) {
+    // Requests queued while these are handled (a line ending, an interlude's end) are taken in the
+    // same pass.
+    while (CNamedObject *node = EventServer.Requests.GetHead()) {
+        EventServer.Requests.Remove(node);
+        CAdvRequest *request = static_cast<CAdvRequest *>(node);
+        const bool acts = !forcedScene || request->Kind() == ReqVoiceLine;
+        if (!acts || !HandleRequest(request))
+            delete request;
+    }
+}
+
+bool CAEngine::HandleRequest(CAdvRequest *request) {
+    switch (request->Kind()) {
+    case ReqVoiceLine:
+        VoiceLine = request->Arg0;
+        VoiceColour = static_cast<uint32_t>(request->Arg1);
+        if (request->Arg2 != 0) {
+            TimedLine = request->Arg0;
+            LineTime = 0.0;
+        }
+        StartVoiceLine();
+        return false;
+    case ReqJournalEntry:
+        JournalEntries.Insert(request);
+        return true;
+    case ReqDocCard:
+        DocCards.Insert(request);
+        return true;
+    case ReqInterlude:
+        StartInterlude(*request);
+        return false;
+    case ReqEventState:
+        EndInterlude(*request);
+        return false;
+    case ReqOfferFight:
+        if (request->Arg1 == 1) {
+            OfferedGroup = request->Arg0;
+            FightEvent = EventServer.Current ? EventServer.Current->id : kAdvNone;
+        } else {
+            OfferedGroup = kAdvNone;
+        }
+        return false;
+    case ReqHudMode:
+        if (request->Arg0 == 1)
+            HudContinue = true;
+        else
+            HudDialogue = true;
+        return false;
+    case ReqHudTarget:
+        if (request->Arg0 == 1) {
+            HudShowTarget = true;
+            HudTarget = request->Arg1;
+        } else {
+            HudPageZero = true;
+        }
+        return false;
+    case ReqHudCommand:
+        HudCommands.Insert(request);
+        return true;
+    case ReqAutosave:
+        AutosaveWanted = true;
+        return false;
+    default:
+        // Kind 4 and unknown kinds; the kinds that act on the player's inventories (1 to 3),
+        // combats (11), characters' states (12) and dialogs (16) need the scenario characters,
+        // combats and dialogs, which this engine does not hold yet.
+        return false;
+    }
+}
+
+void CAEngine::StartInterlude(const CAdvRequest &request) {
+    InterludeReturnArea = Area;
+    if (World->objMan) {
+        int32_t module = -1;
+        World->objMan->GetModule(-1, module);
+        World->GetFirstEntryBoxId(module, InterludeBox);
+    }
+    if (World->decMan)
+        World->decMan->SetAreaKept(true);
+    if (World->objMan)
+        World->objMan->RequestGotoZI(kInterludeArea, kInterludeEntry, 0);
+    InterludeLine = request.Arg2;
+    InterludeArriving = true;
+    InterludeMarker = request.Arg1;
+    InterludeEvent = request.Arg0;
+    HudPageZero = true;
+}
+
+void CAEngine::EndInterlude(const CAdvRequest &request) {
+    if (InterludeMarker == kAdvNone || request.Arg1 != kEventStateDone)
+        return;
+    if (request.Arg0 != kInterludeSuccessEvent && request.Arg0 != kInterludeFailureEvent)
+        return;
+    InterludeMarker = kAdvNone;
+    if (TimedLine != kAdvNone)
+        QueueRequest(new CAdvRequest(ReqVoiceLine, kAdvNone, 0, 0));
+    if (World->objMan)
+        World->objMan->RequestGotoZI(InterludeReturnArea, InterludeBox, 1);
+    InterludeReturning = true;
+    InterludeSuccess = request.Arg0 == kInterludeSuccessEvent;
+}
