@@ -9,6 +9,7 @@
 #include "host/registry_file.h"
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
+#include "tools/din_writer.h"
 #include "tools/eff_writer.h"
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
@@ -253,6 +254,11 @@ int main(int argc, char **argv) {
         Copy("automaton", f);
     for (const fs::path &f : Files(demo, ".pge"))
         Copy("auto_prog", f);
+    for (const fs::path &f : Files(demo, ".din"))
+        Copy("dial_infos", f);
+    int32_t table = 0;
+    for (const auto &entries : tools::SampleDinTables())
+        Put("dial_infos", "sample" + std::to_string(table++) + ".din", tools::DinText(entries));
     int32_t program = 0;
     for (const auto &lines : tools::SamplePgePrograms())
         Put("auto_prog", "sample" + std::to_string(program++) + ".pge", tools::PgeText(lines));

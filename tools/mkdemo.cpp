@@ -8,6 +8,7 @@
 #include "tools/demo_effects.h"
 #include "tools/demo_entities.h"
 #include "tools/demo_models.h"
+#include "tools/demo_story.h"
 #include "tools/snr_writer.h"
 
 #include <algorithm>
@@ -172,6 +173,9 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))
+        return false;
+    if (!WriteDemoStory((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(),
+                        (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
         return false;
 
     if (!WriteDemoDecor(dataRoot.string(), iniFile, error))

@@ -2,9 +2,11 @@
 // a faulty entry line.
 #include "adventure/dial_infos.h"
 
+#include "framework/catalog.h"
 #include "tests/support/test_support.h"
 #include "tools/commands.h"
 #include "tools/din_writer.h"
+#include "tools/mkdemo.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,24 @@ TEST_F(DialInfosTest, TheSampleTablesAllLoad) {
         Write(entries);
         CDialInfos table;
         EXPECT_TRUE(table.Load("Q00C01_c.din"));
+    }
+}
+
+TEST_F(DialInfosTest, TheDemoStoryHasATableAndACatalogForBothSidesOfItsFirstChapter) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+    for (const char *side : {"c", "p"}) {
+        SCOPED_TRACE(side);
+        CDialInfos table;
+        ASSERT_TRUE(table.Load((std::string("Scenario\\Q00C01_") + side + ".din").c_str()));
+        CCatalog subtitles;
+        ASSERT_TRUE(
+            subtitles.Load((std::string("Locale\\english\\Catalogs\\Q00C01_") + side + ".cat").c_str()));
+        for (const CNamedObject *entry = table.GetEntries().GetHead(); entry; entry = entry->next) {
+            CWStr text;
+            EXPECT_TRUE(subtitles.GetString(entry->id, text)) << entry->id;
+        }
+        EXPECT_GT(table.GetEntries().GetCount(), 0);
     }
 }
 

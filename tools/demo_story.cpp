@@ -1,0 +1,47 @@
+#include "tools/demo_story.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tools {
+
+std::vector<DinEntry> DemoStoryDialogTable() {
+    return {
+        {0, 0, "", 0, "// the hall: the guard greets the hero, the hero answers"},
+        {1, 1, "", 1, ""},
+        {2, 0, "", 1, ""},
+        {3, 1, "", 1, ""},
+    };
+}
+
+std::vector<CatalogText> DemoStorySubtitles(bool paladin) {
+    return {
+        {1, paladin ? "Halt, knight. Who goes there?" : "Halt, stranger. Who goes there?"},
+        {2, "A traveller, looking for the way out."},
+        {3, "The door is open. Mind the crates."},
+    };
+}
+
+bool WriteDemoStory(const std::string &scenarioFolder, const std::string &catalogsFolder,
+                    std::string &error) {
+    std::error_code ec;
+    std::filesystem::create_directories(catalogsFolder, ec);
+    if (ec) {
+        error = "cannot create " + catalogsFolder + ": " + ec.message();
+        return false;
+    }
+    for (const bool paladin : {false, true}) {
+        const std::string name = std::string("Q00C01_") + (paladin ? 'p' : 'c');
+        if (!WriteDin((std::filesystem::path(scenarioFolder) / (name + ".din")).string(),
+                      DemoStoryDialogTable(), error))
+            return false;
+        const std::string catalog = (std::filesystem::path(catalogsFolder) / (name + ".cat")).string();
+        if (!WriteCatalog(catalog, DemoStorySubtitles(paladin), CatalogEncoding::Utf16)) {
+            error = "cannot write " + catalog;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tools

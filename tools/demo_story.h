@@ -1,0 +1,19 @@
+#pragma once
+// The demo story's chapter tables: a new game starts at quest 0, chapter 1, so each side gets
+// "Q00C01_<side>.din" in the scenario folder and "Q00C01_<side>.cat" in each language's catalogs,
+// with the lines the story says (none has a voice stream yet).
+#include "tools/catalog_writer.h"
+#include "tools/din_writer.h"
+
+#include <string>
+#include <vector>
+
+namespace tools {
+
+std::vector<DinEntry> DemoStoryDialogTable();
+std::vector<CatalogText> DemoStorySubtitles(bool paladin);
+
+// scenarioFolder and catalogsFolder are host paths, created when missing.
+bool WriteDemoStory(const std::string &scenarioFolder, const std::string &catalogsFolder, std::string &error);
+
+} // namespace tools
