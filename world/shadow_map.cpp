@@ -5,15 +5,6 @@
 #include "framework/exceptions.h"
 #include "gfx2d/lz.h"
 
-namespace {
-
-// No packed stream unpacks to more than this many bytes per packed byte (a back reference of at
-// most 257 bytes costs at least three), so a larger expected size cannot be met and is refused
-// before anything is allocated for it.
-constexpr uint64_t kMaxUnpackRatio = 128;
-
-} // namespace
-
 void CPackedMap::Read(const char *path) {
     payload.reset();
     payloadSize = 0;
@@ -45,8 +36,9 @@ uint64_t CPackedMap::UnpackedSize() const {
 std::unique_ptr<uint8_t[]> CPackedMap::Unpack() const {
     if (!payload)
         return nullptr;
+    // A larger expected size than the packed bytes can give is refused before it is allocated.
     const uint64_t expected = UnpackedSize();
-    if (expected > static_cast<uint64_t>(payloadSize) * kMaxUnpackRatio)
+    if (expected > static_cast<uint64_t>(payloadSize) * kLzMaxUnpackRatio)
         return nullptr;
     const size_t capacity = static_cast<size_t>(expected);
     auto bitmap = std::make_unique<uint8_t[]>(capacity ? capacity : 1);
