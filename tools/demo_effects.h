@@ -1,5 +1,6 @@
 #pragma once
-// The demo installation's effects, below the effects folder ("Effects"):
+// The demo installation's effects, below the effects folder ("Objets\Effets", which the entity
+// configuration names as its effects folder):
 // - fxauto.cfg: the part models and their textures in "Mesh\", their animations there too.
 // - Mesh\glowball.db: a small square whose frame "glow" is marked as an effect frame (node kind 2),
 //   under the reference frame "_Repere".

@@ -31,6 +31,7 @@ EntityCfg DemoEntityCfg() {
     cfg.automaton = "Hero\\";
     cfg.program = "Prog\\";
     cfg.sound = "Sons\\";
+    cfg.effect = kDemoEffectFolder;
 
     EntityCfgFamily hero;
     hero.name = "Hero";
@@ -75,6 +76,10 @@ EntityCfg DemoEntityCfg() {
     cfg.definitions.push_back(Definition("Crate", kDemoCrateId, "Crate\\crate", 2000));
     cfg.definitions.push_back(Definition("door", kDemoDoorEntityId, "Crate\\crate", 2000));
     cfg.definitions.push_back(Definition("Guard", kDemoGuardId, "Crate\\crate", 2000));
+
+    // The effects: the glow at its own size (no Taille), the aura on a character.
+    cfg.effects.push_back({"glow", kDemoGlowFxId, 0, -1});
+    cfg.effects.push_back({"aura", kDemoAuraFxId, 0, -1});
     return cfg;
 }
 

@@ -19,6 +19,9 @@
 //     "walk" (volume 80) and an ambient "breath" (volume 60, a 20 percent try every 10 seconds of
 //     silence), each a tenth of a second of square wave with an "_H" variant for the hall's
 //     ground.
+//   - Effects folder "Effets\" (the installation's [Paths] "Effects", tools/demo_effects.h) and
+//     the effect ids: "glow" (id kDemoGlowFxId, autonomous, no Taille: size 100) and "aura" (id
+//     kDemoAuraFxId, a character effect), flags 0.
 // - Prog\garde.pge: a pulse every two seconds, round and round, once something starts it (nothing
 //   in the game does: it stays loaded).
 // - The event-names file (the installation's [Files] "Script Automate"): the event codes by
@@ -42,6 +45,10 @@ constexpr int32_t kDemoHeroId = 1;
 constexpr int32_t kDemoCrateId = 2;
 constexpr int32_t kDemoDoorEntityId = 3;
 constexpr int32_t kDemoGuardId = 4;
+// The effect ids of the demo's "glow" and "aura", and the effects folder below the objects folder.
+constexpr int32_t kDemoGlowFxId = 1;
+constexpr int32_t kDemoAuraFxId = 2;
+constexpr const char *kDemoEffectFolder = "Effets\\";
 // The event-names file the demo's settings name.
 constexpr const char *kDemoEventScript = "events.txt";
 // The depth maps' side, in samples.
