@@ -5,7 +5,7 @@
 // the HUD. The game task creates one per game (or per replayed journal scene), sets the action
 // flags and the clicked item, then calls Update once per frame. Main thread only.
 #include "adventure/adv_request.h"
-#include "adventure/event_server.h"
+#include "adventure/events/event_server.h"
 #include "framework/named_object.h"
 #include "framework/str.h"
 

@@ -1,6 +1,7 @@
 // The adventure engine's frame on the demo hall: the request kinds, the event server's results,
 // the forced scene, the game clock and the voice lines.
 #include "adventure/aengine.h"
+#include "tests/adventure/event_doubles.h"
 
 #include "entities/entite.h"
 #include "entities/objman.h"
@@ -204,7 +205,7 @@ TEST_F(AEngineTest, ALockedPlayerLosesItsActionAndAnUntakenActionIsPostedToThePl
 
 TEST_F(AEngineTest, AForcedSceneEndsWithSceneEndedAfterMoreThanThreeFurtherUpdates) {
     ShowHall();
-    CNamedObject forced(nullptr, 7, 0);
+    TestEvent forced(kScopeGame, 7);
     engine_->EventServer.Forced = &forced;
     Queue(ReqAutosave);
     Queue(ReqVoiceLine, 3, 0xFFFFFF, 0);

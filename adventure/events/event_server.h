@@ -1,0 +1,107 @@
+#pragma once
+// The event server embedded in the adventure engine: it owns every scenario event, one area node
+// per area with the area's events in a scope tree, offers the events of the player's area their
+// chance once per frame while keeping the focus on the busy one, and keeps the queue of requests
+// that the events hand to the engine, the player's three inventory ids, the story's quest, chapter
+// and area, and the forced event of a replayed scene. Saved as "SrvEvt". Main thread only.
+#include "adventure/adv_request.h"
+#include "adventure/events/event.h"
+#include "adventure/events/scope_tree.h"
+#include "framework/named_object.h"
+
+#include <cstdint>
+#include <memory>
+
+class CLevelWorld;
+class CDialInfos;
+class CSndBank;
+class Perso;
+
+// The scripts' event kinds, for the values each passes on to the common constructor.
+enum class EEventKind {
+    Pick,
+    PickCad,
+    Explore,
+    Give,
+    Use,
+    SubGive, // a give inside a multi-event
+    SubUse,  // a use inside a multi-event
+    GiveM,
+    UseM,
+    Action,
+    Comment,
+    Sound,
+    Save,
+    Talk,
+};
+
+// The declared values as the kind passes them: some kinds fix the camera, the action key, the
+// comment, the sound, the FX, the journal entries, persistence, chance or delay.
+CEventValues KindValues(EEventKind kind, const CEventValues &declared);
+
+class CEventServer {
+public:
+    // The sound bank, with its groups "Game", "Quest" and "Chapter", exists only with an open
+    // sound driver and a world.
+    explicit CEventServer(CLevelWorld *world);
+    ~CEventServer();
+    CEventServer(const CEventServer &) = delete;
+    CEventServer &operator=(const CEventServer &) = delete;
+
+    // The common path of every top-level registration: sets the trigger (zone, distance, entity,
+    // orientation test) and files the event in its area's tree under the current quest and
+    // chapter. False, the event deleted, when that scope node already holds its id or its level
+    // is above a chapter.
+    bool InsertEvent(Event *event, int32_t zone, int32_t distance, int32_t entity, int32_t orient);
+
+    // The per-frame pass over the events of the player's area: the forced event alone, else the
+    // focused one, else the area's events in tree order up to the first busy one. Result bits.
+    int32_t Update(Perso *perso, CDialInfos *dialogTable, float seconds, bool actionKey, bool secondKey,
+                   int32_t clickedObject, int32_t clickedInventory);
+
+    // Each change drops the focus; leaving while a dialog holds it tells the HUD (kind 14).
+    void SetArea(int32_t area);
+    void CloseQuest();
+    void CloseChapter();
+
+    // The first event with that id, areas in creation order, each tree depth first; null when none.
+    Event *FindEvent(int32_t id) const;
+    Event *FindEventInArea(int32_t id, int32_t area) const;
+    Event *FindEventAtLevel(int32_t level, int32_t id) const;
+    CAreaNode *FindArea(int32_t area) const;
+
+    // Forces the event (none: arg none too) and deactivates the other events of the current area.
+    bool ForceEvent(int32_t id, int32_t arg);
+    // Deactivates every event of the area (-1: the decor manager's current area, false without
+    // one) but exceptId; true also when the area holds no events.
+    bool DisableOtherEvents(int32_t exceptId, int32_t area);
+
+    // The "SrvEvt" record with every event's own record nested, in tree order.
+    bool Save();
+    // False without its "Area" key or when a nested block cannot be skipped. Each saved event goes
+    // to the next not yet restored registered event with its id, in the order Save writes them.
+    bool Load();
+
+    void SetInventoryIds(int32_t objects, int32_t clues, int32_t destinations);
+    void SetQuest(int32_t quest) { Quest = quest; }
+    void SetChapter(int32_t chapter) { Chapter = chapter; }
+
+    CObjList Areas; // CAreaNode, creation order
+    CLevelWorld *World;
+    CObjList Requests; // CAdvRequest, emptied by the engine every update
+    int32_t Quest = kAdvNone;
+    int32_t Chapter = kAdvNone;
+    int32_t Area = kAdvNone;
+    Event *Current = nullptr; // the focused event (not owned)
+    int32_t CluesInventory = 1;
+    int32_t ObjectsInventory = 0;
+    int32_t DestInventory = 2;
+    std::unique_ptr<CSndBank> SoundBank;
+    int32_t ForcedArg = kAdvNone;
+    Event *Forced = nullptr; // the forced event (not owned)
+    bool ForcedContinuing = false;
+
+private:
+    void MoveRequests(Event &event);
+    void DropFocus(bool tellHud);
+};
