@@ -92,7 +92,8 @@ bool Event::TriggerTest(CLevelWorld *world, int32_t playerId) {
     if (static_cast<float>(Delay) > TriggerWait)
         return false;
     const int32_t r = Roll();
-    const auto p = static_cast<int32_t>(static_cast<float>(r) * kRollScale * 100.0f);
+    // In double: in float the product for 32767 would round up to 100.
+    const auto p = static_cast<int32_t>(static_cast<double>(r) * static_cast<double>(kRollScale) * 100.0);
     TriggerWait = 0.0f;
     if (p > Chance)
         return false;
