@@ -3,6 +3,7 @@
 #include "framework/data_roots.h"
 #include "framework/utf8.h"
 #include "tools/commands.h"
+#include "tools/read_from_disk.h"
 
 #include <climits>
 #include <cstdio>
@@ -44,19 +45,10 @@ int RunCat(const std::vector<std::string> &args) {
     int32_t number = 0;
     if (args.size() != 3 || args[0] != "get" || !ParseNumber(args[2], number))
         return Usage();
-    // The catalog is named by its path on disk: one data root, the current folder.
-    ClearDataRoots();
-    AddDataRoot("");
     CCatalog catalog;
-    try {
-        if (!catalog.Load(args[1].c_str())) {
-            std::fprintf(stderr, "tbotool cat: cannot read a catalog from '%s'\n", args[1].c_str());
-            return 1;
-        }
-    } catch (const std::domain_error &e) {
-        std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
-        return 1;
-    }
+    if (int code = ReadFromDisk([&] { return catalog.Load(args[1].c_str()); },
+                                "tbotool cat: cannot read a catalog from '" + args[1] + "'"))
+        return code;
     CWStr text;
     if (!catalog.GetString(number, text)) {
         std::fprintf(stderr, "tbotool cat get: %d: not in %s\n", static_cast<int>(number), args[1].c_str());

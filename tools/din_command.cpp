@@ -3,6 +3,7 @@
 #include "framework/data_roots.h"
 #include "framework/utf8.h"
 #include "tools/commands.h"
+#include "tools/read_from_disk.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -23,21 +24,11 @@ int RunDin(const std::vector<std::string> &args) {
     if (args.size() != 2 || args[0] != "check")
         return Usage();
     const std::string &path = args[1];
-    // The file is named by its path on disk: one data root, the current folder.
-    SetBigFileMode(false);
-    ClearDataRoots();
-    AddDataRoot("");
     CDialInfos table;
-    try {
-        if (!table.Load(path.c_str())) {
-            std::fprintf(stderr, "tbotool din: '%s' was not read: missing, or without \"ZARN_DIAL_INFOS\"\n",
-                         path.c_str());
-            return 1;
-        }
-    } catch (const std::domain_error &e) {
-        std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
-        return 1;
-    }
+    if (int code =
+            ReadFromDisk([&] { return table.Load(path.c_str()); },
+                         "tbotool din: '" + path + "' was not read: missing, or without \"ZARN_DIAL_INFOS\""))
+        return code;
     for (const CNamedObject *entry = table.GetEntries().GetHead(); entry; entry = entry->next) {
         const char *voice = entry->GetName();
         std::printf("%d %d %s\n", entry->id, entry->flags ? 1 : 0,

@@ -3,6 +3,7 @@
 #include "framework/data_roots.h"
 #include "framework/utf8.h"
 #include "tools/commands.h"
+#include "tools/read_from_disk.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -23,22 +24,12 @@ int RunPge(const std::vector<std::string> &args) {
     if (args.size() != 2 || args[0] != "check")
         return Usage();
     const std::string &path = args[1];
-    // The file is named by its path on disk: one data root, the current folder.
-    SetBigFileMode(false);
-    ClearDataRoots();
-    AddDataRoot("");
     // No manager: event names are not looked up (EVENT instructions get code -1).
     CAutoProgReader reader;
-    try {
-        if (!reader.Load(nullptr, nullptr, path.c_str())) {
-            std::fprintf(stderr, "tbotool pge: '%s' was not read: missing, or without \"SCRIPT_PROG_AUTO\"\n",
-                         path.c_str());
-            return 1;
-        }
-    } catch (const std::domain_error &e) {
-        std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
-        return 1;
-    }
+    if (int code = ReadFromDisk([&] { return reader.Load(nullptr, nullptr, path.c_str()); },
+                                "tbotool pge: '" + path +
+                                    "' was not read: missing, or without \"SCRIPT_PROG_AUTO\""))
+        return code;
     std::printf("instructions %d\n", reader.program->instructions.GetCount());
     return 0;
 }

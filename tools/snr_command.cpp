@@ -3,6 +3,7 @@
 #include "framework/utf8.h"
 #include "narrative/narrative_parser.h"
 #include "tools/commands.h"
+#include "tools/read_from_disk.h"
 
 #include <cctype>
 #include <cstdio>
@@ -71,22 +72,11 @@ int RunSnr(const std::vector<std::string> &args) {
                      path.c_str());
         return 1;
     }
-    // The file is named by its path on disk: one data root, the current folder.
-    SetBigFileMode(false);
-    ClearDataRoots();
-    AddDataRoot("");
     CNarrativeParser parser;
-    try {
-        if (!parser.ReadSections(magic, path.c_str())) {
-            std::fprintf(stderr,
-                         "tbotool snr: '%s' was not read: missing, without its magic \"%s\", or in error\n",
-                         path.c_str(), magic);
-            return 1;
-        }
-    } catch (const std::domain_error &e) {
-        std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
-        return 1;
-    }
+    if (int code = ReadFromDisk([&] { return parser.ReadSections(magic, path.c_str()); },
+                                "tbotool snr: '" + path + "' was not read: missing, without its magic \"" +
+                                    magic + "\", or in error"))
+        return code;
     const std::pair<const char *, const CObjList *> lists[] = {
         {"variables", &parser.variables}, {"constants", &parser.constants},
         {"events", &parser.events},       {"dialogs", &parser.dialogs},
