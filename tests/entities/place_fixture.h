@@ -24,10 +24,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace placetest {
 
-inline tools::DbFile RoomModel() {
+struct RoomBox {
+    const char *name;
+    Vec3 position;
+};
+
+// A room module: camera C01 and a 100-unit box mesh placed at each of the boxes given.
+inline tools::DbFile RoomModel(const std::vector<RoomBox> &boxes = {{"P001", Vec3(0, 0, 0)},
+                                                                    {"P002", Vec3(100, 0, 0)}}) {
     tools::DbFile file;
     DbCamera camera;
     camera.name = "C01";
@@ -39,8 +47,7 @@ inline tools::DbFile RoomModel() {
         box.vertices.push_back(Vec3(i & 1 ? 50.0f : -50.0f, i & 2 ? 50.0f : -50.0f, i & 4 ? 50.0f : -50.0f));
     box.vertexCount = 8;
     file.meshes.push_back({"box", 11, box, {}});
-    const std::pair<const char *, Vec3> nodes[] = {{"P001", Vec3(0, 0, 0)}, {"P002", Vec3(100, 0, 0)}};
-    for (const auto &[name, position] : nodes) {
+    for (const auto &[name, position] : boxes) {
         DbNode node;
         node.name = name;
         node.meshName = "box";

@@ -7,6 +7,7 @@
 #include "geometry/skin_object.h"
 #include "host/message_box.h"
 #include "media/sound_flags.h"
+#include "place_fixture.h"
 #include "support/test_support.h"
 #include "tools/db_writer.h"
 #include "tools/demo_models.h"
@@ -30,28 +31,8 @@ namespace {
 using test_support::DataRootFolder;
 
 tools::DbFile ModuleModel() {
-    tools::DbFile file;
-    DbCamera camera;
-    camera.name = "C01";
-    camera.orientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
-    file.cameras.push_back({"C01", 11, camera});
-    DbMeshNode box;
-    box.name = "box";
-    for (int i = 0; i < 8; ++i)
-        box.vertices.push_back(Vec3(i & 1 ? 50.0f : -50.0f, i & 2 ? 50.0f : -50.0f, i & 4 ? 50.0f : -50.0f));
-    box.vertexCount = 8;
-    file.meshes.push_back({"box", 11, box, {}});
-    const std::pair<const char *, Vec3> nodes[] = {
-        {"P001", Vec3(0, 0, 0)}, {"P002", Vec3(100, 0, 0)}, {"P003", Vec3(-200, 0, 40)}};
-    for (const auto &[name, position] : nodes) {
-        DbNode node;
-        node.name = name;
-        node.meshName = "box";
-        node.typeName = "mesh";
-        node.position = position;
-        file.nodes.push_back({name, 11, node});
-    }
-    return file;
+    return placetest::RoomModel(
+        {{"P001", Vec3(0, 0, 0)}, {"P002", Vec3(100, 0, 0)}, {"P003", Vec3(-200, 0, 40)}});
 }
 
 // One landscape area, module 4, entry box 1 and position boxes 2 and 3, with decor objects, a
