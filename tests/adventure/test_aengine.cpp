@@ -11,6 +11,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
+#include "tests/support/demo_install.h"
 #include "tests/support/test_support.h"
 #include "tools/catalog_writer.h"
 #include "tools/demo_decor.h"
@@ -73,12 +74,7 @@ protected:
         ASSERT_TRUE(world_->HasCurrentCamera());
     }
 
-    std::string Folder(const char *key) const {
-        char buffer[512];
-        const std::string ini = root_.Path() + "\\System\\TAMBOATH.INI";
-        ReadIniString(ini.c_str(), "Paths", key, buffer, sizeof buffer, "");
-        return std::string(buffer) + "\\";
-    }
+    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
 
     void Queue(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
         engine_->EventServer.Requests.Insert(new CAdvRequest(kind, a, b, c));

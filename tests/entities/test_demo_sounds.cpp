@@ -12,6 +12,7 @@
 #include "media/sound_front.h"
 #include "media/sound_output.h"
 #include "platform/input_state.h"
+#include "support/demo_install.h"
 #include "support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -58,12 +59,9 @@ protected:
     }
 
     std::string Setting(const char *section, const char *key) const {
-        char buffer[512];
-        const std::string ini = root_.Path() + "\\System\\TAMBOATH.INI";
-        ReadIniString(ini.c_str(), section, key, buffer, sizeof buffer, "");
-        return buffer;
+        return test_support::DemoSetting(root_.Path(), section, key);
     }
-    std::string Folder(const char *key) const { return Setting("Paths", key) + "\\"; }
+    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
 
     int32_t Frame() {
         now_ += 0.1;

@@ -12,6 +12,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
+#include "tests/support/demo_install.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -63,12 +64,9 @@ protected:
     }
 
     std::string Setting(const char *section, const char *key) const {
-        char buffer[512];
-        const std::string ini = root_.Path() + "\\System\\TAMBOATH.INI";
-        ReadIniString(ini.c_str(), section, key, buffer, sizeof buffer, "");
-        return buffer;
+        return test_support::DemoSetting(root_.Path(), section, key);
     }
-    std::string Folder(const char *key) const { return Setting("Paths", key) + "\\"; }
+    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
 
     std::string Boxes() const {
         std::ifstream in(boxLog_, std::ios::binary);
