@@ -1,6 +1,6 @@
 #pragma once
-// The demo installation's effects, below the effects folder ("Objets\Effets", which the entity
-// configuration names as its effects folder):
+// The demo installation's effects, below the effects folder that the entity configuration names
+// ("Effets\" in the objects folder, tools/demo_entities.h):
 // - fxauto.cfg: the part models and their textures in "Mesh\", their animations there too.
 // - Mesh\glowball.db: a small square whose frame "glow" is marked as an effect frame (node kind 2),
 //   under the reference frame "_Repere".

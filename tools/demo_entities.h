@@ -19,7 +19,7 @@
 //     "walk" (volume 80) and an ambient "breath" (volume 60, a 20 percent try every 10 seconds of
 //     silence), each a tenth of a second of square wave with an "_H" variant for the hall's
 //     ground.
-//   - Effects folder "Effets\" (the installation's [Paths] "Effects", tools/demo_effects.h) and
+//   - Effects folder "Effets\" (in the objects folder; its files in tools/demo_effects.h) and
 //     the effect ids: "glow" (id kDemoGlowFxId, autonomous, no Taille: size 100) and "aura" (id
 //     kDemoAuraFxId, a character effect), flags 0.
 // - Prog\garde.pge: a pulse every two seconds, round and round, once something starts it (nothing

@@ -181,7 +181,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (!WriteDemoDecor(dataRoot.string(), iniFile, error))
         return false;
 
-    if (!WriteDemoEffects((dataRoot / FromEnginePath(PathSetting(iniFile, "Effects"))).string(), error))
+    // The entity manager reads its effects below the objects folder, where its configuration says.
+    if (!WriteDemoEffects((fs::path(objects) / FromEnginePath(kDemoEffectFolder)).string(), error))
         return false;
 
     if (options.bigfile) {
