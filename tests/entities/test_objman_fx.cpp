@@ -2,7 +2,6 @@
 // and aura in the demo hall, the per-frame update, and the effects manager's object in the save.
 #include "entities/entite.h"
 #include "entities/objman.h"
-#include "framework/ini_file.h"
 #include "framework/save_archive.h"
 #include "fx/fx_effet.h"
 #include "fx/fx_man.h"
@@ -10,6 +9,7 @@
 #include "host/message_box.h"
 #include "place_fixture.h"
 #include "platform/input_state.h"
+#include "support/demo_install.h"
 #include "support/save_fixture.h"
 #include "support/test_support.h"
 #include "tools/demo_decor.h"
@@ -125,12 +125,9 @@ protected:
     }
 
     std::string Setting(const char *section, const char *key) const {
-        char buffer[512];
-        const std::string ini = root_.Path() + "\\System\\TAMBOATH.INI";
-        ReadIniString(ini.c_str(), section, key, buffer, sizeof buffer, "");
-        return buffer;
+        return test_support::DemoSetting(root_.Path(), section, key);
     }
-    std::string Folder(const char *key) const { return Setting("Paths", key) + "\\"; }
+    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
     std::string Boxes() const {
         std::ifstream in(logs_.Path() + "/boxes.log", std::ios::binary);
         std::stringstream s;
