@@ -155,6 +155,8 @@ public:
     CSndVoice *Voice = nullptr; // owned by the bank's group
     bool DeactivatePending = false;
     bool Forced = false;
+    // Animation callbacks outlive the event on the player; they reach it only through this.
+    std::shared_ptr<Event *> Alive = std::make_shared<Event *>(this);
 
 protected:
     // One draw of the process-wide generator, 0 to 32767; a test may stand in for it.

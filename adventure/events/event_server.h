@@ -16,6 +16,7 @@ class CLevelWorld;
 class CDialInfos;
 class CSndBank;
 class Perso;
+struct CEventGain;
 
 // The scripts' event kinds, for the values each passes on to the common constructor.
 enum class EEventKind {
@@ -53,6 +54,39 @@ public:
     // chapter. False, the event deleted, when that scope node already holds its id or its level
     // is above a chapter.
     bool InsertEvent(Event *event, int32_t zone, int32_t distance, int32_t entity, int32_t orient);
+
+    // Registration of each kind, with the values its declaration gives (zone and distance: the
+    // trigger pair; none for what is not given). Gains and names are copied. False, and no event
+    // left, when the event cannot be inserted or its declaration is refused (a height outside 0-3,
+    // a corpse search without trigger entity), each refusal with a warning naming the event.
+    bool RegisterPick(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone, int32_t distance,
+                      int32_t triggerEntity, int32_t orient, int32_t object, const CEventGain *gains,
+                      int32_t gainCount, int32_t height, bool active, bool actionKey, int32_t comment,
+                      const char *sound, int32_t volume, int32_t fx, int32_t journal, int32_t doc,
+                      bool persist);
+    bool RegisterPickCad(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t distance,
+                         int32_t triggerEntity, int32_t orient, int32_t corpse, const CEventGain *gains,
+                         int32_t gainCount, bool active, bool actionKey, int32_t comment, const char *sound,
+                         int32_t volume, int32_t fx, int32_t journal, int32_t doc, bool persist);
+    bool RegisterExplore(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                         int32_t distance, int32_t triggerEntity, int32_t orient, int32_t object,
+                         const CEventGain *gains, int32_t gainCount, int32_t height, bool active,
+                         bool actionKey, int32_t comment, const char *sound, int32_t volume, int32_t fx,
+                         int32_t journal, int32_t doc, bool persist, int32_t delay);
+    bool RegisterAction(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                        int32_t distance, int32_t triggerEntity, int32_t orient, int32_t animEvent,
+                        const char *anim, bool active, bool actionKey, int32_t comment, const char *sound,
+                        int32_t volume, int32_t journal, int32_t doc, bool persist, bool waitStandby);
+    bool RegisterComment(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
+                         int32_t triggerEntity, int32_t orient, const CEventGain *gains, int32_t gainCount,
+                         bool active, bool actionKey, int32_t comment, const char *sound, int32_t volume,
+                         int32_t journal, int32_t doc, bool persist, int32_t chance, int32_t delay);
+    bool RegisterSound(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
+                       int32_t triggerEntity, int32_t orient, bool active, bool actionKey, int32_t comment,
+                       const char *sound, int32_t volume, int32_t journal, int32_t doc, bool persist,
+                       int32_t chance, int32_t delay);
+    bool RegisterSave(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
+                      int32_t triggerEntity, int32_t orient, bool active, bool persist);
 
     // The per-frame pass over the events of the player's area: the forced event alone, else the
     // focused one, else the area's events in tree order up to the first busy one. Result bits.

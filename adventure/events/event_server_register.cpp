@@ -1,0 +1,141 @@
+// The registration of each event kind: the declared values, cut to what the kind keeps, and the
+// kind's own, then the common insertion.
+#include "adventure/events/event_server.h"
+#include "adventure/events/evt_action.h"
+#include "adventure/events/evt_pick.h"
+
+#include "framework/errors.h"
+#include "media/sound_bank.h"
+
+namespace {
+
+struct Declared {
+    int32_t level, id, area, camera;
+    bool active, actionKey;
+    int32_t comment;
+    const char *sound;
+    int32_t volume, fx, journal, doc;
+    bool persist;
+    int32_t chance = 100, delay = 0;
+};
+
+CEventValues ValuesOf(EEventKind kind, const Declared &d) {
+    CEventValues values;
+    values.Level = d.level;
+    values.Id = d.id;
+    values.Area = d.area;
+    values.Camera = d.camera;
+    values.Active = d.active;
+    values.NeedsAction = d.actionKey;
+    values.CommentText = d.comment;
+    values.Sound = d.sound ? d.sound : "";
+    values.SoundVolume = d.volume;
+    values.Fx = d.fx;
+    values.JournalEntry = d.journal;
+    values.DocEntry = d.doc;
+    values.Persist = d.persist;
+    values.Chance = d.chance;
+    values.Delay = d.delay;
+    return KindValues(kind, values);
+}
+
+// A height without its animation variant would post an automaton event and wait for a state that
+// no automaton has.
+bool HeightAccepted(const char *kind, int32_t id, int32_t height) {
+    if (IsEventHeight(height))
+        return true;
+    ShowWarning("Serveur d'\xE9v\xE9nements:\nimpossible d'enregistrer evt %s #%u\n(hauteur %d invalide)",
+                kind, static_cast<uint32_t>(id), height);
+    return false;
+}
+
+} // namespace
+
+bool CEventServer::RegisterPick(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                                int32_t distance, int32_t triggerEntity, int32_t orient, int32_t object,
+                                const CEventGain *gains, int32_t gainCount, int32_t height, bool active,
+                                bool actionKey, int32_t comment, const char *sound, int32_t volume,
+                                int32_t fx, int32_t journal, int32_t doc, bool persist) {
+    if (!HeightAccepted("PICK", id, height))
+        return false;
+    const Declared d{level, id,     area, camera,  active, actionKey, comment,
+                     sound, volume, fx,   journal, doc,    persist};
+    return InsertEvent(
+        new EvtPick(World, SoundBank.get(), ValuesOf(EEventKind::Pick, d), object, gains, gainCount, height),
+        zone, distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterPickCad(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t distance,
+                                   int32_t triggerEntity, int32_t orient, int32_t corpse,
+                                   const CEventGain *gains, int32_t gainCount, bool active, bool actionKey,
+                                   int32_t comment, const char *sound, int32_t volume, int32_t fx,
+                                   int32_t journal, int32_t doc, bool persist) {
+    if (triggerEntity == kAdvNone) {
+        ShowWarning("Serveur d'\xE9v\xE9nements:\nimpossible d'enregistrer evt PICK_CAD #%u\n(entit\xE9 "
+                    "trigger invalide)",
+                    static_cast<uint32_t>(id));
+        return false;
+    }
+    const Declared d{level, id,     area, camera,  active, actionKey, comment,
+                     sound, volume, fx,   journal, doc,    persist};
+    return InsertEvent(
+        new EvtPickCad(World, SoundBank.get(), ValuesOf(EEventKind::PickCad, d), corpse, gains, gainCount),
+        kAdvNone, distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterExplore(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                                   int32_t distance, int32_t triggerEntity, int32_t orient, int32_t object,
+                                   const CEventGain *gains, int32_t gainCount, int32_t height, bool active,
+                                   bool actionKey, int32_t comment, const char *sound, int32_t volume,
+                                   int32_t fx, int32_t journal, int32_t doc, bool persist, int32_t delay) {
+    // Without an object the height chooses nothing.
+    if (object != kAdvNone && !HeightAccepted("EXPLORE", id, height))
+        return false;
+    Declared d{level, id, area, camera, active, actionKey, comment, sound, volume, fx, journal, doc, persist};
+    d.delay = delay;
+    return InsertEvent(new EvtExplore(World, SoundBank.get(), ValuesOf(EEventKind::Explore, d), object, gains,
+                                      gainCount, height),
+                       zone, distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterAction(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                                  int32_t distance, int32_t triggerEntity, int32_t orient, int32_t animEvent,
+                                  const char *anim, bool active, bool actionKey, int32_t comment,
+                                  const char *sound, int32_t volume, int32_t journal, int32_t doc,
+                                  bool persist, bool waitStandby) {
+    const Declared d{level, id,     area,     camera,  active, actionKey, comment,
+                     sound, volume, kAdvNone, journal, doc,    persist};
+    return InsertEvent(
+        new EvtAction(World, SoundBank.get(), ValuesOf(EEventKind::Action, d), animEvent, anim, waitStandby),
+        zone, distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterComment(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
+                                   int32_t triggerEntity, int32_t orient, const CEventGain *gains,
+                                   int32_t gainCount, bool active, bool actionKey, int32_t comment,
+                                   const char *sound, int32_t volume, int32_t journal, int32_t doc,
+                                   bool persist, int32_t chance, int32_t delay) {
+    const Declared d{level,  id,       area,    kAdvNone, active,  actionKey, comment, sound,
+                     volume, kAdvNone, journal, doc,      persist, chance,    delay};
+    return InsertEvent(
+        new EvtComment(World, SoundBank.get(), ValuesOf(EEventKind::Comment, d), gains, gainCount), zone,
+        distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterSound(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
+                                 int32_t triggerEntity, int32_t orient, bool active, bool actionKey,
+                                 int32_t comment, const char *sound, int32_t volume, int32_t journal,
+                                 int32_t doc, bool persist, int32_t chance, int32_t delay) {
+    const Declared d{level,  id,       area,    kAdvNone, active,  actionKey, comment, sound,
+                     volume, kAdvNone, journal, doc,      persist, chance,    delay};
+    return InsertEvent(new EvtSound(World, SoundBank.get(), ValuesOf(EEventKind::Sound, d)), zone, distance,
+                       triggerEntity, orient);
+}
+
+bool CEventServer::RegisterSave(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
+                                int32_t triggerEntity, int32_t orient, bool active, bool persist) {
+    const Declared d{level, id, area,     kAdvNone, active,   false,  kAdvNone,
+                     "",    0,  kAdvNone, kAdvNone, kAdvNone, persist};
+    return InsertEvent(new EvtSave(World, SoundBank.get(), ValuesOf(EEventKind::Save, d)), zone, distance,
+                       triggerEntity, orient);
+}
