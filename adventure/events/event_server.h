@@ -17,6 +17,7 @@ class CDialInfos;
 class CSndBank;
 class Perso;
 struct CEventGain;
+struct CUseAnims;
 
 // The scripts' event kinds, for the values each passes on to the common constructor.
 enum class EEventKind {
@@ -87,6 +88,36 @@ public:
                        int32_t chance, int32_t delay);
     bool RegisterSave(int32_t level, int32_t id, int32_t area, int32_t zone, int32_t distance,
                       int32_t triggerEntity, int32_t orient, bool active, bool persist);
+    // Items: the (object, inventory) pair that must be given or used (false without one).
+    bool RegisterGive(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone, int32_t distance,
+                      int32_t triggerEntity, int32_t orient, const CEventGain *items, int32_t height,
+                      bool active, bool actionKey, int32_t comment, const char *sound, int32_t volume,
+                      int32_t fx, int32_t journal, int32_t doc, bool persist);
+    bool RegisterGiveM(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                       int32_t distance, int32_t triggerEntity, int32_t orient, int32_t height, bool active,
+                       bool persist);
+    // A give inside the multi-event of that level and id; false when there is no such give
+    // multi-event.
+    bool AddGiveSubEvent(int32_t level, int32_t parentId, int32_t id, const CEventGain *items,
+                         int32_t comment, const char *sound, int32_t volume, int32_t fx, int32_t journal,
+                         int32_t doc, bool persist);
+    // The names: animation, held object's attach and detach, sound, FX start and stop (null or
+    // empty: none).
+    bool RegisterUse(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone, int32_t distance,
+                     int32_t triggerEntity, int32_t orient, const CEventGain *items, int32_t animEvent,
+                     const char *anim, int32_t held, const char *attachAnim, const char *detachAnim,
+                     bool active, bool actionKey, int32_t comment, const char *sound, int32_t volume,
+                     const char *soundAnim, int32_t fx, const char *fxFrame, bool fxOnHeld,
+                     const char *fxStartAnim, const char *fxStopAnim, int32_t journal, int32_t doc,
+                     bool persist, bool commentFirst);
+    bool RegisterUseM(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone, int32_t distance,
+                      int32_t triggerEntity, int32_t orient, bool active, bool persist);
+    bool AddUseSubEvent(int32_t level, int32_t parentId, int32_t id, const CEventGain *items,
+                        int32_t animEvent, const char *anim, int32_t held, const char *attachAnim,
+                        const char *detachAnim, int32_t comment, const char *sound, int32_t volume,
+                        const char *soundAnim, int32_t fx, const char *fxFrame, bool fxOnHeld,
+                        const char *fxStartAnim, const char *fxStopAnim, int32_t journal, int32_t doc,
+                        bool persist, bool commentFirst);
 
     // The per-frame pass over the events of the player's area: the forced event alone, else the
     // focused one, else the area's events in tree order up to the first busy one. Result bits.

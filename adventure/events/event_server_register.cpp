@@ -2,6 +2,7 @@
 // kind's own, then the common insertion.
 #include "adventure/events/event_server.h"
 #include "adventure/events/evt_action.h"
+#include "adventure/events/evt_give_use.h"
 #include "adventure/events/evt_pick.h"
 
 #include "framework/errors.h"
@@ -138,4 +139,111 @@ bool CEventServer::RegisterSave(int32_t level, int32_t id, int32_t area, int32_t
                      "",    0,  kAdvNone, kAdvNone, kAdvNone, persist};
     return InsertEvent(new EvtSave(World, SoundBank.get(), ValuesOf(EEventKind::Save, d)), zone, distance,
                        triggerEntity, orient);
+}
+
+namespace {
+
+CUseAnims UseAnimsOf(int32_t animEvent, const char *anim, int32_t held, const char *attachAnim,
+                     const char *detachAnim, const char *soundAnim, const char *fxFrame, bool fxOnHeld,
+                     const char *fxStartAnim, const char *fxStopAnim, bool commentFirst) {
+    auto text = [](const char *s) { return s ? s : ""; };
+    CUseAnims anims;
+    anims.AnimEvent = animEvent;
+    anims.Anim = text(anim);
+    anims.Held = held;
+    anims.AttachAnim = text(attachAnim);
+    anims.DetachAnim = text(detachAnim);
+    anims.SoundAnim = text(soundAnim);
+    anims.FxFrame = text(fxFrame);
+    anims.FxOnHeld = fxOnHeld;
+    anims.FxStartAnim = text(fxStartAnim);
+    anims.FxStopAnim = text(fxStopAnim);
+    anims.CommentFirst = commentFirst;
+    return anims;
+}
+
+} // namespace
+
+bool CEventServer::RegisterGive(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                                int32_t distance, int32_t triggerEntity, int32_t orient,
+                                const CEventGain *items, int32_t height, bool active, bool actionKey,
+                                int32_t comment, const char *sound, int32_t volume, int32_t fx,
+                                int32_t journal, int32_t doc, bool persist) {
+    if (!items || !HeightAccepted("GIVE", id, height))
+        return false;
+    const Declared d{level, id,     area, camera,  active, actionKey, comment,
+                     sound, volume, fx,   journal, doc,    persist};
+    return InsertEvent(new EvtGive(World, SoundBank.get(), ValuesOf(EEventKind::Give, d), items->Object,
+                                   items->Inventory, height),
+                       zone, distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterGiveM(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                                 int32_t distance, int32_t triggerEntity, int32_t orient, int32_t height,
+                                 bool active, bool persist) {
+    if (!HeightAccepted("GIVEM", id, height))
+        return false;
+    const Declared d{level, id, area,     camera,   active,   false,  kAdvNone,
+                     "",    0,  kAdvNone, kAdvNone, kAdvNone, persist};
+    return InsertEvent(new EvtGiveM(World, SoundBank.get(), ValuesOf(EEventKind::GiveM, d), height), zone,
+                       distance, triggerEntity, orient);
+}
+
+bool CEventServer::AddGiveSubEvent(int32_t level, int32_t parentId, int32_t id, const CEventGain *items,
+                                   int32_t comment, const char *sound, int32_t volume, int32_t fx,
+                                   int32_t journal, int32_t doc, bool persist) {
+    auto *parent = dynamic_cast<EvtGiveM *>(FindEventAtLevel(level, parentId));
+    if (!parent || !items)
+        return false;
+    const Declared d{level, id,     parent->Area, kAdvNone, true, false,  comment,
+                     sound, volume, fx,           journal,  doc,  persist};
+    parent->AddSubEvent(new EvtGive(World, SoundBank.get(), ValuesOf(EEventKind::SubGive, d), items->Object,
+                                    items->Inventory, parent->Height));
+    return true;
+}
+
+bool CEventServer::RegisterUse(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                               int32_t distance, int32_t triggerEntity, int32_t orient,
+                               const CEventGain *items, int32_t animEvent, const char *anim, int32_t held,
+                               const char *attachAnim, const char *detachAnim, bool active, bool actionKey,
+                               int32_t comment, const char *sound, int32_t volume, const char *soundAnim,
+                               int32_t fx, const char *fxFrame, bool fxOnHeld, const char *fxStartAnim,
+                               const char *fxStopAnim, int32_t journal, int32_t doc, bool persist,
+                               bool commentFirst) {
+    if (!items)
+        return false;
+    const Declared d{level, id,     area, camera,  active, actionKey, comment,
+                     sound, volume, fx,   journal, doc,    persist};
+    return InsertEvent(new EvtUse(World, SoundBank.get(), ValuesOf(EEventKind::Use, d), items->Object,
+                                  items->Inventory,
+                                  UseAnimsOf(animEvent, anim, held, attachAnim, detachAnim, soundAnim,
+                                             fxFrame, fxOnHeld, fxStartAnim, fxStopAnim, commentFirst)),
+                       zone, distance, triggerEntity, orient);
+}
+
+bool CEventServer::RegisterUseM(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t zone,
+                                int32_t distance, int32_t triggerEntity, int32_t orient, bool active,
+                                bool persist) {
+    const Declared d{level, id, area,     camera,   active,   false,  kAdvNone,
+                     "",    0,  kAdvNone, kAdvNone, kAdvNone, persist};
+    return InsertEvent(new EvtUseM(World, SoundBank.get(), ValuesOf(EEventKind::UseM, d)), zone, distance,
+                       triggerEntity, orient);
+}
+
+bool CEventServer::AddUseSubEvent(int32_t level, int32_t parentId, int32_t id, const CEventGain *items,
+                                  int32_t animEvent, const char *anim, int32_t held, const char *attachAnim,
+                                  const char *detachAnim, int32_t comment, const char *sound, int32_t volume,
+                                  const char *soundAnim, int32_t fx, const char *fxFrame, bool fxOnHeld,
+                                  const char *fxStartAnim, const char *fxStopAnim, int32_t journal,
+                                  int32_t doc, bool persist, bool commentFirst) {
+    auto *parent = dynamic_cast<EvtUseM *>(FindEventAtLevel(level, parentId));
+    if (!parent || !items)
+        return false;
+    const Declared d{level, id,     parent->Area, kAdvNone, true, false,  comment,
+                     sound, volume, fx,           journal,  doc,  persist};
+    parent->AddSubEvent(new EvtUse(World, SoundBank.get(), ValuesOf(EEventKind::SubUse, d), items->Object,
+                                   items->Inventory,
+                                   UseAnimsOf(animEvent, anim, held, attachAnim, detachAnim, soundAnim,
+                                              fxFrame, fxOnHeld, fxStartAnim, fxStopAnim, commentFirst)));
+    return true;
 }

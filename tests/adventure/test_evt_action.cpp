@@ -218,3 +218,33 @@ TEST(EventStateNames, EachHeightHasItsOwnAnimationStates) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EventKindTest, AMultiEventForcedWithASubEventItDoesNotHoldEndsTheForcingAtOnce) {
+    ASSERT_TRUE(server_.RegisterGiveM(0, 50, kArea, N, N, N, N, 0, 1, true, false));
+    const CEventGain item{40, 0};
+    ASSERT_TRUE(server_.AddGiveSubEvent(0, 50, 51, &item, N, "", 100, N, N, N, false));
+    EXPECT_FALSE(server_.AddGiveSubEvent(0, 99, 52, &item, N, "", 100, N, N, N, false));
+    // Sub-events stay outside the trees.
+    EXPECT_EQ(server_.FindEvent(51), nullptr);
+    EXPECT_EQ(server_.FindEvent(50)->SetSubEventActive(51, false), true);
+    EXPECT_EQ(server_.FindEvent(50)->SetSubEventActive(52, false), false);
+    ASSERT_TRUE(server_.ForceEvent(50, 77));
+    EXPECT_EQ(Pass(), kEventForcedDone);
+}
+
+TEST_F(EventKindTest, AGiveRegistrationNeedsItsPairAndAHeightOfItsVariants) {
+    const CEventGain item{40, 0};
+    EXPECT_FALSE(server_.RegisterGive(0, 60, kArea, N, N, N, N, 0, nullptr, 1, true, false, N, "", 100, N, N,
+                                      N, false));
+    EXPECT_FALSE(
+        server_.RegisterGive(0, 61, kArea, N, N, N, N, 0, &item, 4, true, false, N, "", 100, N, N, N, false));
+    EXPECT_FALSE(server_.RegisterGiveM(0, 62, kArea, N, N, N, N, 0, 7, true, false));
+    EXPECT_TRUE(
+        server_.RegisterGive(0, 63, kArea, N, N, N, N, 0, &item, 3, true, false, N, "", 100, N, N, N, false));
+    EXPECT_NE(Boxes().find("evt GIVE #61\n(hauteur 4 invalide)"), std::string::npos);
+    EXPECT_EQ(server_.FindEvent(61), nullptr);
+}
+
+} // namespace
