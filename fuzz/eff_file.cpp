@@ -16,9 +16,9 @@ uint32_t FixedSeed() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::UseDemoInstallation();
     SetFXSeedSource(&FixedSeed);
-    fuzz::PutFile("Effects/fuzz.eff", data, size);
+    fuzz::PutFile("Objets/Effets/fuzz.eff", data, size);
     fuzz::Guarded([&] {
-        CFXEffet effet(nullptr, nullptr, "Effects\\", "fuzz");
+        CFXEffet effet(nullptr, nullptr, "Objets\\Effets\\", "fuzz");
         if (!effet.LoadEff())
             return;
         if (!effet.CreateAutonomes(1, nullptr, 0, 100))

@@ -18,12 +18,12 @@ uint32_t FixedSeed() {
 
 // The character, made once per process.
 Entite &Character() {
-    static CModelLib library("glowball", 0, "Effects\\Mesh\\", 0);
+    static CModelLib library("glowball", 0, "Objets\\Effets\\Mesh\\", 0);
     static std::unique_ptr<CStaticMeshObject> model;
     static std::unique_ptr<Entite> character;
     if (!character) {
         model = std::make_unique<CStaticMeshObject>("glowball", 0, 100, &library, 0, 0, 1, 0, 1, 0);
-        if (!model->BuildFromDb("Effects\\Mesh\\", nullptr))
+        if (!model->BuildFromDb("Objets\\Effets\\Mesh\\", nullptr))
             std::abort();
         character = std::make_unique<Entite>(nullptr, "hero", 1, model.get(), nullptr, 0, 0, 100, 0.0f, 90.0f,
                                              30.0f, -1, -1);
@@ -38,12 +38,12 @@ Entite &Character() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::UseDemoInstallation();
     SetFXSeedSource(&FixedSeed);
-    fuzz::PutFile("Effects/fuzz.ses", data, size);
+    fuzz::PutFile("Objets/Effets/fuzz.ses", data, size);
     Entite &character = Character();
     fuzz::Guarded([&] {
         CFXPersoDef def;
         def.Script = "fuzz";
-        CFXPerso perso(nullptr, 1, "Effects\\", def, &character);
+        CFXPerso perso(nullptr, 1, "Objets\\Effets\\", def, &character);
         if (!perso.IsLoaded())
             return;
         perso.Start();

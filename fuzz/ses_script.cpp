@@ -57,17 +57,17 @@ void Play(const CFXTableEntry &entry, bool forPart) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SetFXSeedSource(&FixedSeed);
-    fuzz::PutFile("Effects/script.ses", data, size);
+    fuzz::PutFile("Objets/Effets/script.ses", data, size);
     fuzz::Guarded([&] {
         CFXScriptLexer lexer;
-        if (!lexer.Open("Effects\\", "script.ses"))
+        if (!lexer.Open("Objets\\Effets\\", "script.ses"))
             return;
         while (lexer.TokenKind() != CFXScriptLexer::kEnd)
             lexer.Next();
     });
     fuzz::Guarded([&] {
         const std::string text = fuzz::AsString(data, size);
-        CObjetEffets reader(nullptr, "Effects\\");
+        CObjetEffets reader(nullptr, "Objets\\Effets\\");
         if (!reader.Parse(text.data(), static_cast<int32_t>(text.size()), "script"))
             return;
         for (const CFXTableEntry &entry : reader.ScriptTable()) {
