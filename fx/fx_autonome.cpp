@@ -206,39 +206,20 @@ void CFXAutonome::SetSound(CSndBank *bank, int32_t group, const char *sound, int
     SoundGroup = group;
     if (!bank || !sound)
         return;
-    float nearDistance = 0.0f;
-    float farDistance = 0.0f;
-    if (!DecorManager || !DecorManager->GetModuleSoundDistances(Mod(), nearDistance, farDistance)) {
-        nearDistance = SoundDefaultMinDistance;
-        farDistance = SoundDefaultMaxDistance;
-    }
-    Voice = bank->CreateGroupVoice3D(group, sound, 0, false);
-    if (!Voice)
-        return;
-    Voice->SetVolume(volume);
-    Voice->SetDistances(nearDistance, farDistance, true);
-    SoundLoops = loop;
+    Voice = CreateFXVoice(*bank, group, sound, DecorManager, Mod(), volume);
+    if (Voice)
+        SoundLoops = loop;
 }
 
 bool CFXAutonome::Save() {
     if (Endless)
         return true;
-    bool ok = SaveBeginObject();
-    ok &= SaveWriteString("Class      ", "CFXAutonome");
-    ok &= SaveWriteInt("ID         ", id);
-    ok &= SaveWriteBool("WasStarted", WasStarted != 0);
-    ok &= SaveEndObject();
-    return ok;
+    return SaveFXRecord("CFXAutonome", 11, id, WasStarted != 0);
 }
 
 bool CFXAutonome::Restore() {
-    SaveValue value = 0;
-    int32_t count = 0;
-    if (SaveReadKey("WasStarted", "b", &value, count)) {
-        WasStarted = value ? 1 : 0;
-        // A play that had begun counts as played: the restore does not start it again.
-        if (WasStarted)
-            PartFinished = 1;
-    }
+    // A play that had begun counts as played: the restore does not start it again.
+    if (ReadFXWasStarted(WasStarted) && WasStarted)
+        PartFinished = 1;
     return true;
 }

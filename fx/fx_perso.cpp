@@ -138,39 +138,19 @@ void CFXPerso::SetSound(CSndBank *bank, int32_t group, const char *sound, int32_
     SoundGroup = group;
     if (!bank || !sound)
         return;
-    float nearDistance = 0.0f;
-    float farDistance = 0.0f;
-    const int32_t module = Character ? Character->Mod() : -1;
-    if (!DecorManager || !DecorManager->GetModuleSoundDistances(module, nearDistance, farDistance)) {
-        nearDistance = SoundDefaultMinDistance;
-        farDistance = SoundDefaultMaxDistance;
-    }
-    Voice = bank->CreateGroupVoice3D(group, sound, 0, false);
-    if (!Voice)
-        return;
-    Voice->SetVolume(volume);
-    Voice->SetDistances(nearDistance, farDistance, true);
-    SoundLoops = loop;
+    Voice = CreateFXVoice(*bank, group, sound, DecorManager, Character ? Character->Mod() : -1, volume);
+    if (Voice)
+        SoundLoops = loop;
 }
 
 bool CFXPerso::Save() {
     if (Endless)
         return true;
-    bool ok = SaveBeginObject();
-    ok &= SaveWriteString("Class     ", "CFXPerso");
-    ok &= SaveWriteInt("ID        ", Id);
-    ok &= SaveWriteBool("WasStarted", WasStarted != 0);
-    ok &= SaveEndObject();
-    return ok;
+    return SaveFXRecord("CFXPerso", 10, Id, WasStarted != 0);
 }
 
 bool CFXPerso::Restore() {
-    SaveValue value = 0;
-    int32_t count = 0;
-    if (SaveReadKey("WasStarted", "b", &value, count)) {
-        WasStarted = value ? 1 : 0;
-        if (WasStarted)
-            PersoFinished = 1;
-    }
+    if (ReadFXWasStarted(WasStarted) && WasStarted)
+        PersoFinished = 1;
     return true;
 }

@@ -3,7 +3,12 @@
 
 #include "entities/entite.h"
 #include "framework/datafile.h"
+#include "framework/save_archive.h"
+#include "media/sound_bank.h"
+#include "media/sound_flags.h"
+#include "world/dec_man.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,4 +90,42 @@ bool ReadFXScriptFile(const char *path, std::string &text) {
         return false;
     text.assign(size, '\0');
     return size == 0 || file.Read(text.data(), size);
+}
+
+CSndVoice3D *CreateFXVoice(CSndBank &bank, int32_t group, const char *sound, CDecMan *decor, int32_t module,
+                           int32_t volume) {
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    if (!decor || !decor->GetModuleSoundDistances(module, nearDistance, farDistance)) {
+        nearDistance = SoundDefaultMinDistance;
+        farDistance = SoundDefaultMaxDistance;
+    }
+    CSndVoice3D *voice = bank.CreateGroupVoice3D(group, sound, 0, false);
+    if (!voice)
+        return nullptr;
+    voice->SetVolume(volume);
+    voice->SetDistances(nearDistance, farDistance, true);
+    return voice;
+}
+
+bool SaveFXRecord(const char *className, size_t keyWidth, int32_t id, bool wasStarted) {
+    std::string classKey = "Class";
+    std::string idKey = "ID";
+    classKey.resize(std::max(keyWidth, classKey.size()), ' ');
+    idKey.resize(std::max(keyWidth, idKey.size()), ' ');
+    bool ok = SaveBeginObject();
+    ok &= SaveWriteString(classKey.c_str(), className);
+    ok &= SaveWriteInt(idKey.c_str(), id);
+    ok &= SaveWriteBool("WasStarted", wasStarted);
+    ok &= SaveEndObject();
+    return ok;
+}
+
+bool ReadFXWasStarted(uint8_t &wasStarted) {
+    SaveValue value = 0;
+    int32_t count = 0;
+    if (!SaveReadKey("WasStarted", "b", &value, count))
+        return false;
+    wasStarted = value ? 1 : 0;
+    return true;
 }

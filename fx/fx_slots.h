@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+class CDecMan;
+class CSndBank;
+class CSndVoice3D;
 class Entite;
 
 struct CFXSlotComponent {
@@ -44,3 +47,14 @@ void WriteFXSlotRecords(const CFXSlots &slots, Entite &owner, bool ownerIsPart);
 // Reads the effect script file at the path (relative to the data roots) whole from the first root
 // that holds it. False when no root holds it or it cannot be read.
 bool ReadFXScriptFile(const char *path, std::string &text);
+
+// The 3D voice of an effect's sound in the bank's group, at the sound distances of the module it
+// plays in (the defaults where the module gives none), at its volume; null when it cannot load.
+CSndVoice3D *CreateFXVoice(CSndBank &bank, int32_t group, const char *sound, CDecMan *decor, int32_t module,
+                           int32_t volume);
+
+// The save record of an effect owner: its class and id, keys padded to `keyWidth`, and whether its
+// play had begun.
+bool SaveFXRecord(const char *className, size_t keyWidth, int32_t id, bool wasStarted);
+// "WasStarted" of the current record into `wasStarted`; false (and left as it is) without one.
+bool ReadFXWasStarted(uint8_t &wasStarted);
