@@ -46,9 +46,20 @@ protected:
         Start(cfg,
               placetest::DecorScript(decor, "AENV 1\nSNDDIST 300 6000\n", "AENV 7\n", "SNDDIST 200 3200\n"));
     }
+    // An entity of the definition, kept by the test (never handed to the manager's lists).
     Entite *Create(int32_t definitionId, int32_t instanceId = 3) {
-        return objMan_->CreateEntity(definitionId, decMan_->FindPositionBox(2, -1), area_, instanceId);
+        Entite *entity =
+            objMan_->CreateEntity(definitionId, decMan_->FindPositionBox(2, -1), area_, instanceId);
+        if (entity)
+            created_.emplace_back(entity);
+        return entity;
     }
+    void TearDown() override {
+        // Their sound groups live in the manager's bank: they go first.
+        created_.clear();
+        PlaceFixture::TearDown();
+    }
+    std::vector<std::unique_ptr<Entite>> created_;
     CSndGroup *Group(int32_t id) { return objMan_->soundBank->FindGroup(id); }
     CSndVoice3D *Voice(int32_t groupId, int32_t voiceId) {
         CSndGroup *group = Group(groupId);
