@@ -69,6 +69,12 @@ int32_t Event::StatusAfterCallback(int32_t status) {
     }
 }
 
+int32_t Event::StatusAfterLoad(int32_t saved) const {
+    // A wait for an animation callback would never end: callbacks are not saved. The sequence
+    // goes on from where that callback would have taken it.
+    return WaitsForCallbackAt(saved) ? StatusAfterCallback(saved) : saved;
+}
+
 void Event::SetTrigger(int32_t zone, int32_t distance, int32_t entity, int32_t orient) {
     auto trigger = std::make_unique<CEventTrigger>();
     if (zone != kAdvNone) {
@@ -102,6 +108,9 @@ bool Event::TriggerTest(CLevelWorld *world, int32_t playerId) {
     ObjMan *objMan = ObjManOf(world);
     if (!objMan)
         return false;
+    // The kinds name the player -1; the entity manager's tests know it by its own id.
+    if (playerId == -1)
+        playerId = world->GetPlayerId();
     if (Trigger->ByDistance) {
         float distance = 0.0f;
         if (!objMan->GetDistance(playerId, Trigger->Entity, distance))
@@ -270,11 +279,7 @@ bool Event::Load() {
     SaveValue value = 0;
     int32_t count = 0;
     if (SaveReadKey("Status", "u", &value, count))
-        Status = static_cast<int32_t>(value);
-    // A wait for an animation callback would never end: callbacks are not saved. The sequence
-    // goes on from where that callback would have taken it.
-    if (WaitsForCallbackAt(Status))
-        Status = StatusAfterCallback(Status);
+        Status = StatusAfterLoad(static_cast<int32_t>(value));
     if (SaveReadKey("Count", "u", &value, count))
         Count = static_cast<uint32_t>(value);
     if (SaveReadKey("Active", "b", &value, count))

@@ -18,6 +18,7 @@ class CSndBank;
 class CSndVoice;
 class Perso;
 class CBJInfo;
+class SubDial;
 
 // Result bits of the update operations.
 enum : int32_t {
@@ -102,9 +103,20 @@ public:
     virtual int32_t ForcedResume(CLevelWorld *world, Perso *perso, int32_t arg, bool continuing) = 0;
     virtual bool SaveExtra() = 0;
     virtual bool LoadExtra() = 0;
+    // The dialog event's operations and queries, reached through the server; every other kind
+    // refuses them.
+    virtual bool ApplyOp(int32_t code, int32_t index, int32_t value) { return false; }
+    virtual bool Query(int32_t code, int32_t id, int32_t &out) { return false; }
+    // The dialog event takes the entry into the list of its kind, with its sound bank (and the
+    // entry's voice in the group of its scope), its character and its id. False: the entry stays
+    // with the caller.
+    virtual bool AttachEntry(SubDial *entry) { return false; }
     // Whether the kind's sequence waits at that status for an animation callback. Such a wait
     // cannot survive a save (callbacks are not saved), so loading moves past it.
     virtual bool WaitsForCallbackAt(int32_t status) const { return false; }
+    // The status a saved one is restored at: past an awaited callback, else as saved. A kind whose
+    // running state is not saved takes its sequence back where it can resume.
+    virtual int32_t StatusAfterLoad(int32_t saved) const;
 
     // The status the animation callback awaited at that status sets.
     static int32_t StatusAfterCallback(int32_t status);

@@ -242,6 +242,42 @@ bool CEventServer::DisableOtherEvents(int32_t exceptId, int32_t area) {
     return true;
 }
 
+namespace {
+
+Event *DialogOrNull(Event *event) {
+    return event && event->IsDialog() ? event : nullptr;
+}
+
+} // namespace
+
+bool CEventServer::ApplyDialogOp(int32_t id, int32_t area, int32_t op, int32_t entry, int32_t value) {
+    Event *dialog = DialogOrNull(FindEventInArea(id, area));
+    return dialog && dialog->ApplyOp(op, entry, value);
+}
+
+bool CEventServer::ApplyDialogOpAnyArea(int32_t id, int32_t op, int32_t entry, int32_t value) {
+    Event *dialog = DialogOrNull(FindEvent(id));
+    return dialog && dialog->ApplyOp(op, entry, value);
+}
+
+bool CEventServer::QueryDialog(int32_t id, int32_t area, int32_t code, int32_t entryId, int32_t &out) {
+    Event *dialog = DialogOrNull(FindEventInArea(id, area));
+    return dialog && dialog->Query(code, entryId, out);
+}
+
+bool CEventServer::QueryDialogAnyArea(int32_t id, int32_t code, int32_t entryId, int32_t &out) {
+    Event *dialog = DialogOrNull(FindEvent(id));
+    return dialog && dialog->Query(code, entryId, out);
+}
+
+bool CEventServer::AddSubDialog(int32_t level, int32_t dialogId, int32_t area, SubDial *entry) {
+    CAreaNode *node = FindArea(area);
+    if (!node || !entry)
+        return false;
+    Event *dialog = DialogOrNull(static_cast<Event *>(ScopeTreeFindAtLevel(&node->Root, level, dialogId)));
+    return dialog && dialog->AttachEntry(entry);
+}
+
 bool CEventServer::Save() {
     if (!SaveBeginObject() || !SaveWriteString("Class", "SrvEvt") ||
         !SaveWriteUInt("Quest", static_cast<uint32_t>(Quest)) ||

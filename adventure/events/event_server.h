@@ -18,6 +18,7 @@ class CSndBank;
 class Perso;
 struct CEventGain;
 struct CUseAnims;
+class SubDial;
 
 // The scripts' event kinds, for the values each passes on to the common constructor.
 enum class EEventKind {
@@ -140,6 +141,18 @@ public:
     // Deactivates every event of the area (-1: the decor manager's current area, false without
     // one) but exceptId; true also when the area holds no events.
     bool DisableOtherEvents(int32_t exceptId, int32_t area);
+
+    // The dialog operations: the dialog event with that id in that area's tree (AnyArea: the
+    // first area holding the id) applies the operation or answers the query (out carries the
+    // query's argument in and its answer out). False when that event is missing or is not a
+    // dialog.
+    bool ApplyDialogOp(int32_t id, int32_t area, int32_t op, int32_t entry, int32_t value);
+    bool ApplyDialogOpAnyArea(int32_t id, int32_t op, int32_t entry, int32_t value);
+    bool QueryDialog(int32_t id, int32_t area, int32_t code, int32_t entryId, int32_t &out);
+    bool QueryDialogAnyArea(int32_t id, int32_t code, int32_t entryId, int32_t &out);
+    // Hands the entry to the dialog event with that id at that scope level in the area's tree;
+    // false, the entry left with the caller, when there is no such dialog.
+    bool AddSubDialog(int32_t level, int32_t dialogId, int32_t area, SubDial *entry);
 
     // The "SrvEvt" record with every event's own record nested, in tree order.
     bool Save();

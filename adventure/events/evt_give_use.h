@@ -77,6 +77,10 @@ public:
     bool SaveExtra() override { return true; }
     // The sub-events come back idle.
     bool LoadExtra() override;
+    // Saved while a sub-event ran: that sub-event is not saved, so the multi-event is armed again.
+    int32_t StatusAfterLoad(int32_t saved) const override {
+        return saved == kStatusStarted ? kStatusIdle : saved;
+    }
     int32_t GetLastSubEvent() const override { return LastSubEvent; }
     bool SetSubEventActive(int32_t id, bool active) override;
     // Takes the sub-event, at the tail.

@@ -2,6 +2,7 @@
 // comment line, the server's pass and focus, lookups, forcing, scope changes, the kinds' common
 // values, and the "Event" and "SrvEvt" records.
 #include "adventure/events/event_server.h"
+#include "adventure/events/evt_give_use.h"
 #include "framework/random.h"
 #include "framework/save_archive.h"
 #include "tests/adventure/event_doubles.h"
@@ -113,6 +114,60 @@ TEST(EventUpdate, ACommentWithoutVoiceKeepsTheBusyBitForFiveSecondsAfterCompleti
     EXPECT_EQ(static_cast<CAdvRequest *>(event.Requests.GetHead())->Arg0, kAdvNone);
 }
 
+TEST(EventCamera, ADeactivationWhileTheCameraIsHeldWaitsForTheNextUpdate) {
+    CEventValues values;
+    values.Camera = 4;
+    TestEvent event(0, 1, 1, values);
+    EXPECT_EQ(Offer(event), kEventBusy);
+    ASSERT_TRUE(event.CameraOn);
+    event.SetActive(false);
+    EXPECT_TRUE(event.IsActive());
+    EXPECT_TRUE(event.DeactivatePending);
+    const int32_t sequences = event.sequences;
+    EXPECT_EQ(Offer(event), 0);
+    EXPECT_FALSE(event.IsActive());
+    EXPECT_FALSE(event.CameraOn);
+    EXPECT_FALSE(event.DeactivatePending);
+    EXPECT_EQ(event.sequences, sequences);
+    EXPECT_EQ(event.Status, kStatusStarted); // keeps its status
+    // Without a held camera a deactivation is immediate.
+    event.SetActive(true);
+    event.SetActive(false);
+    EXPECT_FALSE(event.IsActive());
+}
+
+TEST(EventCamera, APersistentEventLetsItsCameraGoWhenItsTriggerNoLongerHolds) {
+    CEventValues values;
+    values.Camera = 4;
+    values.Persist = true;
+    values.Chance = 50;
+    TestEvent event(0, 1, 1, values);
+    event.rolls = {0, 0}; // camera test, start
+    Offer(event);
+    event.OnAnimEnd(1);
+    event.rolls = {0, 0}; // camera test (held), completion, release test (held)
+    EXPECT_EQ(Offer(event), 0);
+    EXPECT_EQ(event.Status, kStatusIdle);
+    EXPECT_EQ(event.Count, 1u);
+    EXPECT_TRUE(event.CameraOn); // the completing frame kept the trigger
+    // Every test of the next frame fails: the camera test, the kind's start, the release test.
+    event.rolls = {32767, 32767, 32767};
+    EXPECT_EQ(Offer(event), 0);
+    EXPECT_FALSE(event.CameraOn);
+    EXPECT_EQ(event.rollCount, 7);
+}
+
+TEST(EventCamera, AForcedEventTakesItsCameraWithoutATriggerTest) {
+    CEventValues values;
+    values.Camera = 4;
+    values.Chance = 0;
+    TestEvent event(0, 1, 1, values);
+    EXPECT_EQ(event.ForcedUpdate(nullptr, nullptr, nullptr, 0.1f, 0, true), kEventBusy);
+    EXPECT_TRUE(event.CameraOn);
+    EXPECT_TRUE(event.Forced);
+    EXPECT_EQ(event.rollCount, 0);
+}
+
 TEST(EventServerPass, OnlyTheFirstReadyEventRunsAndKeepsTheFocusUntilItCompletes) {
     CEventServer server(nullptr);
     TestEvent *first = Add(server, 0, 1, 5);
@@ -189,6 +244,101 @@ TEST(EventServerRegistration, TheSameIdTwiceInOneScopeKeepsTheFirst) {
     EXPECT_NE(server.FindEvent(7), first);
     server.CloseQuest();
     EXPECT_EQ(server.FindEvent(7), nullptr);
+}
+
+TEST(EventServerAreas, ClosingTheScopeOfTheForcedEventEndsTheForcing) {
+    struct Case {
+        const char *name;
+        int32_t level;
+        bool closeChapter, cleared;
+    };
+    const Case cases[] = {
+        {"chapter event, chapter closed", 2, true, true}, {"quest event, quest closed", 1, false, true},
+        {"chapter event, quest closed", 2, false, true},  {"quest event, chapter closed", 1, true, false},
+        {"game event, quest closed", 0, false, false},
+    };
+    for (const Case &c : cases) {
+        CEventServer server(nullptr);
+        server.SetQuest(3);
+        server.SetChapter(7);
+        TestEvent *event = Add(server, c.level, 5, 1);
+        server.SetArea(1);
+        ASSERT_TRUE(server.ForceEvent(5, 0));
+        c.closeChapter ? server.CloseChapter() : server.CloseQuest();
+        EXPECT_EQ(server.Forced == nullptr, c.cleared) << c.name;
+        if (!c.cleared) {
+            EXPECT_EQ(server.Forced, event) << c.name;
+            EXPECT_EQ(Pass(server), kEventBusy) << c.name;
+        } else {
+            EXPECT_EQ(Pass(server), 0) << c.name; // nothing left to run
+        }
+    }
+}
+
+// A dialog stand-in that records what the server forwards to it.
+class DialogDouble : public TestEvent {
+public:
+    DialogDouble(int32_t level, int32_t id, int32_t area) : TestEvent(level, id, area) { dialog = true; }
+    bool ApplyOp(int32_t code, int32_t index, int32_t value) override {
+        last = {code, index, value};
+        return true;
+    }
+    bool Query(int32_t code, int32_t id, int32_t &out) override {
+        last = {code, id, out};
+        out = 42;
+        return true;
+    }
+    bool AttachEntry(SubDial *entry) override {
+        attached = entry;
+        return true;
+    }
+    std::vector<int32_t> last;
+    SubDial *attached = nullptr;
+};
+
+TEST(EventServerDialogs, OperationsReachOnlyADialogFoundByIdAndArea) {
+    CEventServer server(nullptr);
+    server.SetQuest(3);
+    Add(server, 0, 14, 5); // the same id, not a dialog, in the area created first
+    auto *talk = new DialogDouble(1, 14, 6);
+    ASSERT_TRUE(server.InsertEvent(talk, kAdvNone, kAdvNone, kAdvNone, 0));
+    Add(server, 0, 15, 6);
+
+    EXPECT_TRUE(server.ApplyDialogOp(14, 6, 38, 2, 1));
+    EXPECT_EQ(talk->last, (std::vector<int32_t>{38, 2, 1}));
+    EXPECT_FALSE(server.ApplyDialogOp(14, 5, 38, 0, 0)); // not a dialog
+    EXPECT_FALSE(server.ApplyDialogOp(15, 6, 38, 0, 0));
+    EXPECT_FALSE(server.ApplyDialogOp(14, 7, 38, 0, 0));     // no such area
+    EXPECT_FALSE(server.ApplyDialogOpAnyArea(14, 39, 0, 0)); // the first area's 14 is no dialog
+    EXPECT_FALSE(server.ApplyDialogOpAnyArea(99, 39, 0, 0));
+
+    int32_t out = 3;
+    EXPECT_TRUE(server.QueryDialog(14, 6, 16, 8, out));
+    EXPECT_EQ(talk->last, (std::vector<int32_t>{16, 8, 3}));
+    EXPECT_EQ(out, 42);
+    out = 5;
+    EXPECT_FALSE(server.QueryDialog(15, 6, 1, 8, out));
+    EXPECT_FALSE(server.QueryDialogAnyArea(14, 1, 8, out));
+    EXPECT_EQ(out, 5);
+
+    auto *entry = reinterpret_cast<SubDial *>(&out);    // never dereferenced by the server
+    EXPECT_FALSE(server.AddSubDialog(0, 14, 6, entry)); // wrong scope level
+    EXPECT_FALSE(server.AddSubDialog(1, 14, 5, entry)); // no dialog there
+    EXPECT_FALSE(server.AddSubDialog(1, 14, 9, entry)); // no such area
+    EXPECT_EQ(talk->attached, nullptr);
+    EXPECT_TRUE(server.AddSubDialog(1, 14, 6, entry));
+    EXPECT_EQ(talk->attached, entry);
+}
+
+TEST(EventServerDialogs, TheAnyAreaFormsTakeTheFirstAreaHoldingTheId) {
+    CEventServer server(nullptr);
+    auto *first = new DialogDouble(0, 14, 6);
+    auto *second = new DialogDouble(0, 14, 5);
+    ASSERT_TRUE(server.InsertEvent(first, kAdvNone, kAdvNone, kAdvNone, 0));
+    ASSERT_TRUE(server.InsertEvent(second, kAdvNone, kAdvNone, kAdvNone, 0));
+    EXPECT_TRUE(server.ApplyDialogOpAnyArea(14, 39, 0, 0));
+    EXPECT_EQ(first->last, (std::vector<int32_t>{39, 0, 0}));
+    EXPECT_TRUE(second->last.empty());
 }
 
 TEST(EventServerRegistration, EachKindPassesItsCommonValues) {
@@ -331,6 +481,36 @@ TEST_F(EventRecordTest, EachWaitingStatusLoadsAtTheStatusItsCallbackSets) {
         ASSERT_TRUE(loaded.Load());
         CloseCurrentSave();
         EXPECT_EQ(after->Status, c.loaded) << c.kind;
+    }
+}
+
+TEST_F(EventRecordTest, AMultiEventSavedWhileASubEventRanIsArmedAgain) {
+    struct Case {
+        int32_t saved, loaded;
+    };
+    // 1: a sub-event ran, and sub-events are not saved; 15 and 0 are kept.
+    const Case cases[] = {
+        {kStatusStarted, kStatusIdle}, {kStatusDone, kStatusDone}, {kStatusIdle, kStatusIdle}};
+    for (const Case &c : cases) {
+        CEventValues values;
+        values.Id = 20;
+        values.Area = 5;
+        CEventServer saved(nullptr);
+        auto *before = new EvtGiveM(nullptr, nullptr, values, 0);
+        ASSERT_TRUE(saved.InsertEvent(before, kAdvNone, kAdvNone, kAdvNone, 0));
+        before->Status = c.saved;
+        before->Count = 2;
+        WriteSave(saved);
+        CEventServer loaded(nullptr);
+        auto *after = new EvtUseM(nullptr, nullptr, values);
+        ASSERT_TRUE(loaded.InsertEvent(after, kAdvNone, kAdvNone, kAdvNone, 0));
+        after->AddSubEvent(new TestEvent(0, 21, 5));
+        ASSERT_TRUE(OpenSave());
+        ASSERT_TRUE(loaded.Load());
+        CloseCurrentSave();
+        EXPECT_EQ(after->Status, c.loaded) << c.saved;
+        EXPECT_EQ(after->Count, 2u) << c.saved;
+        EXPECT_EQ(after->Running, nullptr);
     }
 }
 
