@@ -13,26 +13,6 @@
 
 namespace fxtest {
 
-// The flame model: "fire" and "smoke" marked as effect frames, "base" not.
-inline tools::DbFile FlameDb() {
-    tools::DbFile file;
-    DbMaterial hot = modeltest::Material("hot", "", 0.25f, 0x1000000);
-    modeltest::AddMaterial(file, hot);
-    modeltest::AddMaterial(file, modeltest::Material("grey", "", 0.5f, 0x1000002));
-    modeltest::AddMesh(file, modeltest::Triangle("firemesh", 1, {"hot"}));
-    modeltest::AddMesh(file, modeltest::Triangle("smokemesh", 1, {"grey"}));
-    modeltest::AddMesh(file, modeltest::Triangle("basemesh", 1, {"grey"}));
-    modeltest::AddNode(file, modeltest::Node("_Repere", "", ""), "a");
-    DbNode fire = modeltest::Node("fire", "_Repere", "firemesh");
-    fire.kind = kFXEffectFrameKind;
-    modeltest::AddNode(file, fire, "b");
-    modeltest::AddNode(file, modeltest::Node("base", "_Repere", "basemesh"), "c");
-    DbNode smoke = modeltest::Node("smoke", "_Repere", "smokemesh");
-    smoke.kind = kFXEffectFrameKind;
-    modeltest::AddNode(file, smoke, "d");
-    return file;
-}
-
 // A colour variation that plays for one second (keys at steps 0 and 30).
 inline tools::SesComponent OneSecondGlow(const std::string &name) {
     return tools::SesTransparency(name, "additive", "LINEAR", {{0, 0, 0, 0}, {30, 255, 255, 255}});

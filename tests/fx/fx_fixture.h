@@ -107,28 +107,35 @@ inline std::unique_ptr<CFXComponent> CharacterCopy(const CObjetEffets &reader, c
     return copy;
 }
 
+// The flame model: mesh frames "fire" and "smoke" marked as effect frames, "base" not, each with a
+// mesh of its own material, under a root "_Repere".
+inline tools::DbFile FlameDb() {
+    tools::DbFile file;
+    DbMaterial hot = modeltest::Material("hot", "", 0.25f, 0x1000000);
+    modeltest::AddMaterial(file, hot);
+    modeltest::AddMaterial(file, modeltest::Material("grey", "", 0.5f, 0x1000002));
+    modeltest::AddMesh(file, modeltest::Triangle("firemesh", 1, {"hot"}));
+    modeltest::AddMesh(file, modeltest::Triangle("smokemesh", 1, {"grey"}));
+    modeltest::AddMesh(file, modeltest::Triangle("basemesh", 1, {"grey"}));
+    modeltest::AddNode(file, modeltest::Node("_Repere", "", ""), "a");
+    DbNode fire = modeltest::Node("fire", "_Repere", "firemesh");
+    fire.kind = kFXEffectFrameKind;
+    modeltest::AddNode(file, fire, "b");
+    modeltest::AddNode(file, modeltest::Node("base", "_Repere", "basemesh"), "c");
+    DbNode smoke = modeltest::Node("smoke", "_Repere", "smokemesh");
+    smoke.kind = kFXEffectFrameKind;
+    modeltest::AddNode(file, smoke, "d");
+    return file;
+}
+
 // An effect model: mesh frames "fire" and "smoke" marked as effect frames, "base" not, each with
 // a mesh of its own material, under a root "_Repere".
 class EffectModel : public modeltest::ModelFolder {
 protected:
     void SetUp() override {
         ModelFolder::SetUp();
-        tools::DbFile file;
-        DbMaterial hot = modeltest::Material("hot", "", 0.25f, 0x1000000);
-        hot.colour4 = 0x80FF4020;
-        modeltest::AddMaterial(file, hot);
-        modeltest::AddMaterial(file, modeltest::Material("grey", "", 0.5f, 0x1000002));
-        modeltest::AddMesh(file, modeltest::Triangle("firemesh", 1, {"hot"}));
-        modeltest::AddMesh(file, modeltest::Triangle("smokemesh", 1, {"grey"}));
-        modeltest::AddMesh(file, modeltest::Triangle("basemesh", 1, {"grey"}));
-        modeltest::AddNode(file, modeltest::Node("_Repere", "", ""), "a");
-        DbNode fire = modeltest::Node("fire", "_Repere", "firemesh");
-        fire.kind = kFXEffectFrameKind;
-        modeltest::AddNode(file, fire, "b");
-        modeltest::AddNode(file, modeltest::Node("base", "_Repere", "basemesh"), "c");
-        DbNode smoke = modeltest::Node("smoke", "_Repere", "smokemesh");
-        smoke.kind = kFXEffectFrameKind;
-        modeltest::AddNode(file, smoke, "d");
+        tools::DbFile file = FlameDb();
+        file.materials[0].record.colour4 = 0x80FF4020; // the "hot" material
         PutDb("Fx/flame.db", file);
         model_ = std::make_unique<CStaticMeshObject>("flame", 0, 100, &lib_, 0, 0, 1, 0, 1, 0);
         ASSERT_TRUE(model_->BuildFromDb("Fx\\", nullptr));
