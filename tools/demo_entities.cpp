@@ -84,15 +84,64 @@ EntityCfg DemoEntityCfg() {
 }
 
 std::vector<std::string> DemoAutoEventNames() {
-    return {"rien", "avancer", "reculer", "gauche", "droite", "courir"};
+    std::vector<std::string> names = {"rien",   "avancer", "reculer", "gauche", "droite",
+                                      "courir", "libre 6", "ouvrir",  "fermer"};
+    for (int height = 0; height < 4; ++height)
+        names.push_back("pick " + std::to_string(height));
+    names.insert(names.end(), {"parler", "ecouter", "libre 15", "libre 16"});
+    // Code 19, the give at height 2, is also the door gesture.
+    for (int height = 0; height < 4; ++height)
+        names.push_back("give " + std::to_string(height));
+    names.insert(names.end(), {"refus", "trouve"});
+    for (int height = 0; height < 4; ++height)
+        names.push_back("obs pick " + std::to_string(height));
+    names.insert(names.end(), {"fouille cad", "fin dialogue", "dialogue"});
+    return names;
 }
 
+namespace {
+
+std::string Quoted(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
+// A state that plays its animation through and goes on to the next one.
+std::string ChainState(const std::string &state, const char *animation, const std::string &next) {
+    return Quoted(state) + " " + animation + "\n{\ndefault " + Quoted(next) + "\n}\n";
+}
+
+} // namespace
+
 std::string DemoWalkerAutomaton() {
+    std::string pauseMoves;
+    std::string chains;
+    for (int height = 0; height < 4; ++height) {
+        const std::string n = std::to_string(height);
+        pauseMoves += Quoted("pick " + n) + " " + Quoted("pause - pick " + n) + "\n";
+        pauseMoves += Quoted("obs pick " + n) + " " + Quoted("pause - obs pick " + n) + "\n";
+        pauseMoves += Quoted("give " + n) + " " + Quoted("pause - give " + n) + "\n";
+        chains += ChainState("pause - pick " + n, "bend", "pick " + n + " - pause");
+        chains += ChainState("pick " + n + " - pause", "bend", "pause");
+        chains += ChainState("pause - obs pick " + n, "bend", "obs pick " + n);
+        chains += ChainState("obs pick " + n, "bend", "obs pick " + n + " - pause");
+        chains += ChainState("obs pick " + n + " - pause", "bend", "pause");
+        chains += ChainState("pause - give " + n, "gesture", "give " + n + " - pause");
+        chains += ChainState("give " + n + " - pause", "gesture", "pause");
+    }
+    pauseMoves += "trouve trouve\n" + Quoted("fouille cad") + " " + Quoted("fouille cad") + "\n" +
+                  "parler parle\necouter ecoute\n";
+    chains += ChainState("trouve", "bend", "pause");
+    chains += ChainState("fouille cad", "bend", "fouille cad - pick");
+    chains += ChainState("fouille cad - pick", "bend", "pick cad - releve");
+    chains += ChainState("pick cad - releve", "bend", "pause");
+    chains += ChainState("parle", "gesture", "pause");
+    chains += ChainState("ecoute", "gesture", "pause");
     return "perso\n"
            "pause pause break standby rotation_1\n"
            "{\n"
            "avancer walk\n"
-           "courir walk\n"
+           "courir walk\n" +
+           pauseMoves +
            "default pause\n"
            "}\n"
            "walk walk break rotation_1\n"
@@ -100,8 +149,8 @@ std::string DemoWalkerAutomaton() {
            "avancer walk\n"
            "courir walk\n"
            "default pause\n"
-           "}\n"
-           "end\n";
+           "}\n" +
+           chains + "end\n";
 }
 
 std::vector<PgeLine> DemoGuardProgram() {

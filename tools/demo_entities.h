@@ -25,10 +25,19 @@
 // - Prog\garde.pge: a pulse every two seconds, round and round, once something starts it (nothing
 //   in the game does: it stays loaded).
 // - The event-names file (the installation's [Files] "Script Automate"): the event codes by
-//   position, 0 "rien", 1 "avancer" (walk), 2 "reculer", 3 "gauche", 4 "droite", 5 "courir" (run).
+//   position, 0 "rien", 1 "avancer" (walk), 2 "reculer", 3 "gauche", 4 "droite", 5 "courir" (run),
+//   6 "libre 6", 7 "ouvrir" and 8 "fermer" (a door opening and closing), 9-12 "pick 0" to
+//   "pick 3", 13 "parler" and 14 "ecouter" (talk), 15 "libre 15", 16 "libre 16", 17-20 "give 0"
+//   to "give 3" (19 is also the door gesture), 21 "refus" (refusal), 22 "trouve" (explore without
+//   object), 23-26 "obs pick 0" to "obs pick 3", 27 "fouille cad" (corpse search),
+//   28 "fin dialogue" and 29 "dialogue" (dialog end and start).
 // - Hero\walker.aut: "pause" (standing by, so that walks sent by the scripts end) goes to "walk"
 //   on avancer or courir; "walk" keeps walking on them and goes back to "pause" without; both
-//   turn on gauche and droite.
+//   turn on gauche and droite. From "pause" the event codes above play the scenario's sequences,
+//   each state running its short animation (bend.db, gesture.db) through to the next: per height
+//   N, "pause - pick N", "pick N - pause"; "pause - obs pick N", "obs pick N",
+//   "obs pick N - pause"; "pause - give N", "give N - pause"; and "trouve"; "fouille cad",
+//   "fouille cad - pick", "pick cad - releve"; "parle" and "ecoute", each back to "pause".
 //
 // Warps (below the "Warps" folder): "hall01" centred on camera C01 at (0, -250, -480) and "hall02"
 // on C02 at (0, -250, 480), six small depth maps each.

@@ -179,12 +179,17 @@ DbFile DemoHeroModel() {
     return file;
 }
 
-// Times are frames: a walk cycle of 31 frames swinging the legs, and a slow breath for "pause".
+// Times are frames: a walk cycle of 31 frames swinging the legs, a slow breath for "pause", and
+// two short moves of 11 frames, where the spine leans forward ("bend") or back ("gesture") and
+// straightens again.
 DbFile DemoHeroAnimation(const std::string &name) {
     DbFile file;
     file.nodes = HeroNodes();
     const bool walk = name == "walk";
-    const uint32_t length = walk ? 31 : 61;
+    const bool shortMove = name == "bend" || name == "gesture";
+    const uint32_t length = walk ? 31 : shortMove ? 11 : 61;
+    const int32_t middle = static_cast<int32_t>(length - 1) / 2;
+    const float lean = name == "bend" ? 0.6f : name == "gesture" ? -0.3f : 0.0f;
     for (const char *bone : kBones) {
         DbAnimTrack track;
         track.name = bone;
@@ -216,11 +221,13 @@ DbFile DemoHeroAnimation(const std::string &name) {
             if (std::string(bone) == "leg_l")
                 track.noteKeys = {{0, "step"}, {15, "step"}};
         } else {
-            // Linear keys: the spine rises a little and settles again.
-            const float rise = std::string(bone) == "spine" ? -2.0f : 0.0f;
-            for (int32_t t : {0, 30, 60}) {
-                track.linearRotKeys.push_back({t, Quaternion()});
-                track.linearPosKeys.push_back({t, node.position + Vec3(0, t == 30 ? rise : 0.0f, 0)});
+            // Linear keys: the spine rises a little (or leans) and settles again.
+            const bool spine = std::string(bone) == "spine";
+            const float rise = spine && !shortMove ? -2.0f : 0.0f;
+            const Quaternion leaning = Quaternion::FromAxisAngle(Vec3(1, 0, 0), spine ? lean : 0.0f);
+            for (int32_t t : {0, middle, static_cast<int32_t>(length) - 1}) {
+                track.linearRotKeys.push_back({t, t == middle ? leaning : Quaternion()});
+                track.linearPosKeys.push_back({t, node.position + Vec3(0, t == middle ? rise : 0.0f, 0)});
                 track.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
             }
         }
@@ -247,7 +254,7 @@ DbFile DemoHeroAnimation(const std::string &name) {
         scale.value = Vec3(1, 1, 1);
         reference.scaleKeys.push_back(scale);
     } else {
-        for (int32_t t : {0, 60}) {
+        for (int32_t t : {0, static_cast<int32_t>(length) - 1}) {
             reference.linearRotKeys.push_back({t, Quaternion()});
             reference.linearPosKeys.push_back({t, Vec3(0, 0, 0)});
             reference.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
@@ -295,6 +302,8 @@ bool WriteDemoModels(const std::string &objectsFolder, std::string &error) {
            WriteDbFile((objects / "Hero" / "hero.db").string(), DemoHeroModel(), error) &&
            WriteDbFile((objects / "Hero" / "pause.db").string(), DemoHeroAnimation("pause"), error) &&
            WriteDbFile((objects / "Hero" / "walk.db").string(), DemoHeroAnimation("walk"), error) &&
+           WriteDbFile((objects / "Hero" / "bend.db").string(), DemoHeroAnimation("bend"), error) &&
+           WriteDbFile((objects / "Hero" / "gesture.db").string(), DemoHeroAnimation("gesture"), error) &&
            WriteText(objects / "Hero" / "hero.aut", DemoHeroAutomaton(), error);
 }
 

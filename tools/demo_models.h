@@ -1,6 +1,7 @@
 #pragma once
 // The demo installation's models, written with the .db writer: a prop ("Crate") and a skinned
-// character ("Hero") with its "pause" and "walk" animations and its automaton file.
+// character ("Hero") with its "pause" and "walk" animations, the short "bend" and "gesture" moves of
+// its event states, and its automaton file.
 #include "tools/db_writer.h"
 
 #include <string>
@@ -10,10 +11,11 @@ namespace tools {
 // The files, each as the writer describes it; tests use them as ordinary models.
 DbFile DemoCrateModel();
 DbFile DemoHeroModel();
-DbFile DemoHeroAnimation(const std::string &name); // "pause" or "walk"
+DbFile DemoHeroAnimation(const std::string &name); // "pause", "walk", "bend" or "gesture"
 std::string DemoHeroAutomaton();
 
-// Writes Crate\crate.db and Hero\hero.db, pause.db, walk.db and hero.aut below the objects folder
+// Writes Crate\crate.db and Hero\hero.db, pause.db, walk.db, bend.db, gesture.db and hero.aut below
+// the objects folder
 // (created when missing).
 bool WriteDemoModels(const std::string &objectsFolder, std::string &error);
 

@@ -17,6 +17,10 @@ ObjMan *EventObjMan(CLevelWorld *world) {
     return world ? world->objMan : nullptr;
 }
 
+int32_t EventPlayerId(CLevelWorld *world) {
+    return world ? world->GetPlayerId() : -1;
+}
+
 bool AddEventCallback(Event &event, CLevelWorld *world, int32_t id, const char *stateName) {
     ObjMan *objMan = EventObjMan(world);
     if (!objMan)

@@ -35,6 +35,9 @@ private:
 };
 
 ObjMan *EventObjMan(CLevelWorld *world);
+// The player character's own id, for the operations that find an entity without the player
+// shortcut (the contact list, the hand slots); -1 without a world.
+int32_t EventPlayerId(CLevelWorld *world);
 // Registers the callback on the player; false (nothing registered) when the player or the state
 // is missing.
 bool AddEventCallback(Event &event, CLevelWorld *world, int32_t id, const char *stateName);

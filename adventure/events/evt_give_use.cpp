@@ -32,10 +32,6 @@ bool Selects(const CEventSelection &selection, int32_t object, int32_t inventory
     return selection.object == object && selection.inventory == inventory;
 }
 
-int32_t PlayerOf(CLevelWorld *world) {
-    return world ? world->GetPlayerId() : -1;
-}
-
 } // namespace
 
 EvtGive::EvtGive(CLevelWorld *world, CSndBank *soundBank, const CEventValues &values, int32_t object,
@@ -121,10 +117,10 @@ void EvtUse::OnAnimEnd(int32_t callbackId) {
         StopAndUnlinkFx(*this, World);
         break;
     case kUseAttach:
-        objMan->AttachHeld(PlayerOf(World), Anims.Held, kHandSlot);
+        objMan->AttachHeld(EventPlayerId(World), Anims.Held, kHandSlot);
         break;
     case kUseDetach:
-        objMan->DetachHeld(PlayerOf(World), kHandSlot);
+        objMan->DetachHeld(EventPlayerId(World), kHandSlot);
         break;
     case kUseSound:
         PlaySound();
@@ -163,7 +159,7 @@ int32_t EvtUse::RunSequence(CLevelWorld *world, Perso *perso, const CEventSelect
             if (Named(Anims.AttachAnim))
                 RegisterStep(world, kUseAttach, Anims.AttachAnim);
             else
-                objMan.AttachHeld(PlayerOf(world), Anims.Held, kHandSlot);
+                objMan.AttachHeld(EventPlayerId(world), Anims.Held, kHandSlot);
             if (Named(Anims.DetachAnim))
                 RegisterStep(world, kUseDetach, Anims.DetachAnim);
         }
@@ -183,7 +179,7 @@ int32_t EvtUse::RunSequence(CLevelWorld *world, Perso *perso, const CEventSelect
         if (!Anims.CommentFirst)
             StartComment();
         if (objMan && Anims.Held != kAdvNone && !Named(Anims.DetachAnim))
-            objMan->DetachHeld(PlayerOf(world), kHandSlot);
+            objMan->DetachHeld(EventPlayerId(world), kHandSlot);
         if (!Named(Anims.FxStopAnim))
             StopAndUnlinkFx(*this, world);
         if (!Forced) {

@@ -210,7 +210,7 @@ int32_t EvtPickCad::RunSequence(CLevelWorld *world, Perso *perso, const CEventSe
             return 0;
         if (!Forced && HoldsAnyGain(perso, Gains))
             return 0;
-        if (!(Forced || TriggerTest(world, -1)) || !objMan->HasContact(-1, Corpse))
+        if (!(Forced || TriggerTest(world, -1)) || !objMan->HasContact(EventPlayerId(world), Corpse))
             return 0;
         LockPlayer(*this, world, true);
         for (const char *state : kCorpseStates)

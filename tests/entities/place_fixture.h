@@ -120,10 +120,9 @@ protected:
         ASSERT_TRUE(
             tools::WriteDbFile(root_.Path() + "/Objets/Mesh/crate.db", tools::DemoCrateModel(), error));
         ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Mesh/hero.db", tools::DemoHeroModel(), error));
-        ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Anim/pause.db",
-                                       tools::DemoHeroAnimation("pause"), error));
-        ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Anim/walk.db",
-                                       tools::DemoHeroAnimation("walk"), error));
+        for (const char *animation : {"pause", "walk", "bend", "gesture"})
+            ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Anim/" + animation + ".db",
+                                           tools::DemoHeroAnimation(animation), error));
         root_.Put("Objets/Auto/walker.aut", tools::DemoWalkerAutomaton());
     }
     void TearDown() override {
