@@ -16,6 +16,7 @@ class CCatalog;
 class CDialInfos;
 class CLevelWorld;
 class CSndBank;
+class Perso;
 
 // The scope levels of the scenario objects.
 enum : int32_t { kScopeGame = 0, kScopeQuest = 1, kScopeChapter = 2, kScopeCount = 3 };
@@ -73,6 +74,51 @@ public:
     bool GetScriptStreamVolume(int32_t &volume) const;
     bool DeleteScriptStream();
 
+    // Characters' scenario states, found by character id in any area (first area node first).
+    // Every operation answers false (or 0) when the character has no state.
+    Perso *FindPerso(int32_t characterId) const;
+    // The state of the world's player character, in any area; null when none.
+    Perso *FindPlayerPerso() const;
+    // Files a new state in the area's tree under the current quest and chapter; false when the
+    // insertion fails. In the current area the entity is created and set up at once; an entity
+    // that cannot be created is tried again at the next area entry.
+    bool LoadCharacter(int32_t scope, int32_t characterId, int32_t box, int32_t area, int32_t leftObject,
+                       int32_t rightObject, bool active, bool visible, bool collideDecor);
+    // Deletes the state with its entity, held objects and effects.
+    bool UnloadCharacter(int32_t characterId);
+    bool ShowCharacter(int32_t characterId);
+    bool HideCharacter(int32_t characterId);
+    bool EnableCharacter(int32_t characterId);
+    bool DisableCharacter(int32_t characterId);
+    bool IsCharacterActive(int32_t characterId) const;
+    bool TakeLeft(int32_t characterId, int32_t objectId);
+    bool DropLeft(int32_t characterId);
+    bool TakeRight(int32_t characterId, int32_t objectId);
+    bool DropRight(int32_t characterId);
+    bool PutOnHead(int32_t characterId, int32_t objectId);
+    bool TakeOffHead(int32_t characterId);
+    bool SetAATarget(int32_t characterId, int32_t targetId);
+    // Makes the character the player and refills the HUD pages quietly from its inventories.
+    bool SetPlayer(int32_t characterId);
+
+    // Inventories of a character; false when the character or the inventory is missing.
+    bool PutInInventory(int32_t characterId, int32_t inventoryId, int32_t objectId);
+    bool RemoveFromInventory(int32_t characterId, int32_t inventoryId, int32_t objectId);
+    bool AddInventory(int32_t characterId, int32_t inventoryId);
+    // Tells the HUD to clear that inventory's page (kind 15, command 5).
+    bool DeleteInventory(int32_t characterId, int32_t inventoryId);
+    bool HasInventory(int32_t characterId, int32_t inventoryId) const;
+    bool HasObject(int32_t characterId, int32_t inventoryId, int32_t objectId) const;
+    int32_t GetInventoryCount(int32_t characterId, int32_t inventoryId) const;
+    // The object at position n + 1 (n = -1: the first); -1 past the end, 0 without the inventory.
+    int32_t GetInventoryItem(int32_t characterId, int32_t inventoryId, int32_t n) const;
+    // The player's inventories, with their notifications for the HUD.
+    bool PutInPlayerInventory(int32_t inventoryId, int32_t objectId, bool quiet);
+    bool RemoveFromPlayerInventory(int32_t inventoryId, int32_t objectId);
+    // One kind-3 notification per object of the player's destinations inventory: 5 when the
+    // object's virtual trigger is active, 1 otherwise.
+    void RefreshItemStates();
+
     // "Q03C12_p" + extension: the file name of a chapter's table or catalog for the side.
     CStr ChapterFileName(const char *extension) const;
 
@@ -81,6 +127,7 @@ public:
     CStr VoiceFolder;
     CLevelWorld *World; // not owned
     CEventServer EventServer;
+    CObjList PLinker;                  // CAreaNode holding Perso
     CObjList Accessories[kScopeCount]; // id nodes
     CObjList FloatFX[kScopeCount];     // id nodes
     std::unique_ptr<CSndBank> GameBank;
@@ -146,11 +193,14 @@ protected:
 
 private:
     double FrameElapsed(double now) const;
-    // Takes every queued request from the head; in a forced scene only the line requests act.
+    // Takes every queued request from the head; in a forced scene only the line and character
+    // requests act.
     void HandleRequests(bool forcedScene);
     // Carries out one request; true when it was moved into a notification list.
     bool HandleRequest(CAdvRequest *request);
     void StartInterlude(const CAdvRequest &request);
     void EndInterlude(const CAdvRequest &request);
     void QueueRequest(CAdvRequest *request);
+    // The player's state when it stands in the decor manager's current area.
+    Perso *PlayerPersoInCurrentArea() const;
 };

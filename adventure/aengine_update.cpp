@@ -3,6 +3,7 @@
 #include "adventure/aengine.h"
 
 #include "adventure/dial_infos.h"
+#include "adventure/perso.h"
 #include "entities/objman.h"
 #include "framework/clock.h"
 #include "world/dec_man.h"
@@ -24,9 +25,8 @@ constexpr int32_t kSceneEndFrames = 3;
 } // namespace
 
 int32_t CAEngine::OfferEvents(float seconds) {
-    // The player's scenario character: this engine keeps no characters' states yet.
-    return EventServer.Update(nullptr, DialogTable.get(), seconds, Action1, Action2, ClickedObject,
-                              ClickedInventory);
+    return EventServer.Update(PlayerPersoInCurrentArea(), DialogTable.get(), seconds, Action1, Action2,
+                              ClickedObject, ClickedInventory);
 }
 
 int32_t CAEngine::Update() {
@@ -95,7 +95,8 @@ void CAEngine::HandleRequests(bool forcedScene) {
     while (CNamedObject *node = EventServer.Requests.GetHead()) {
         EventServer.Requests.Remove(node);
         CAdvRequest *request = static_cast<CAdvRequest *>(node);
-        const bool acts = !forcedScene || request->Kind() == ReqVoiceLine;
+        const bool acts =
+            !forcedScene || request->Kind() == ReqVoiceLine || request->Kind() == ReqDisableCharacter;
         if (!acts || !HandleRequest(request))
             delete request;
     }
@@ -103,6 +104,20 @@ void CAEngine::HandleRequests(bool forcedScene) {
 
 bool CAEngine::HandleRequest(CAdvRequest *request) {
     switch (request->Kind()) {
+    case ReqPutItem:
+        PutInPlayerInventory(request->Arg1, request->Arg0, false);
+        return false;
+    case ReqRemoveItem:
+        RemoveFromPlayerInventory(request->Arg1, request->Arg0);
+        return false;
+    case ReqItemState:
+        if (GetPlayerId() == -1 || !HasObject(GetPlayerId(), request->Arg1, request->Arg0))
+            return false;
+        ItemStates.Insert(request);
+        return true;
+    case ReqDisableCharacter:
+        DisableCharacter(request->Arg0);
+        return false;
     case ReqVoiceLine:
         VoiceLine = request->Arg0;
         VoiceColour = static_cast<uint32_t>(request->Arg1);
@@ -153,9 +168,8 @@ bool CAEngine::HandleRequest(CAdvRequest *request) {
         AutosaveWanted = true;
         return false;
     default:
-        // Kind 4 and unknown kinds; the kinds that act on the player's inventories (1 to 3),
-        // combats (11), characters' states (12) and dialogs (16) need the scenario characters,
-        // combats and dialogs, which this engine does not hold yet.
+        // Kind 4 and unknown kinds; combats (11) and the turn toward a dialog's target (16) need
+        // the combats and dialogs, which this engine does not hold yet.
         return false;
     }
 }

@@ -1,6 +1,7 @@
 // The adventure engine's frame on the demo hall: the request kinds, the event server's results,
 // the forced scene, the game clock and the voice lines.
 #include "adventure/aengine.h"
+#include "adventure/perso.h"
 #include "tests/adventure/event_doubles.h"
 
 #include "entities/entite.h"
@@ -104,9 +105,39 @@ int32_t Count(const CObjList &list) {
 
 TEST_F(AEngineTest, EachRequestKindActsOrMovesAndIsNeverLeftQueued) {
     ShowHall();
+    ASSERT_TRUE(engine_->LoadCharacter(kScopeGame, tools::kDemoHeroId, 1, tools::kDemoAreaId, kAdvNone,
+                                       kAdvNone, true, true, true));
+    ASSERT_TRUE(engine_->AddInventory(tools::kDemoHeroId, 0));
     const RequestCase cases[] = {
         {"3 without the item", ReqItemState, 5, 0, 1,
          [](const CAEngine &e) { EXPECT_EQ(Count(e.ItemStates), 0); }},
+        {"1 without the inventory", ReqPutItem, 5, 1, 0,
+         [](const CAEngine &e) { EXPECT_EQ(Count(e.ItemsAdded), 0); }},
+        {"1", ReqPutItem, 5, 0, 0,
+         [](const CAEngine &e) {
+             ASSERT_EQ(Count(e.ItemsAdded), 1);
+             const auto *added = static_cast<const CAdvRequest *>(e.ItemsAdded.GetHead());
+             EXPECT_EQ(added->Kind(), ReqPutItem);
+             EXPECT_EQ(added->Arg0, 5);
+             EXPECT_EQ(added->Arg1, 0);
+             EXPECT_EQ(added->Arg2, 0); // announced as new
+             EXPECT_TRUE(e.HasObject(tools::kDemoHeroId, 0, 5));
+         }},
+        {"3 with the item", ReqItemState, 5, 0, 5,
+         [](const CAEngine &e) {
+             ASSERT_EQ(Count(e.ItemStates), 1);
+             EXPECT_EQ(static_cast<const CAdvRequest *>(e.ItemStates.GetHead())->Arg2, 5);
+         }},
+        {"3 in another inventory", ReqItemState, 5, 2, 5,
+         [](const CAEngine &e) { EXPECT_EQ(Count(e.ItemStates), 0); }},
+        {"2", ReqRemoveItem, 5, 0, 0,
+         [](const CAEngine &e) {
+             ASSERT_EQ(Count(e.ItemsRemoved), 1);
+             const auto *removed = static_cast<const CAdvRequest *>(e.ItemsRemoved.GetHead());
+             EXPECT_EQ(removed->Arg0, 5);
+             EXPECT_EQ(removed->Arg1, 0);
+             EXPECT_FALSE(e.HasObject(tools::kDemoHeroId, 0, 5));
+         }},
         {"4", 4, 1, 2, 3, [](const CAEngine &e) {}},
         {"unknown", 99, 1, 2, 3, [](const CAEngine &e) {}},
         {"5", ReqVoiceLine, 12, 0x00FF00, 0,
@@ -143,12 +174,17 @@ TEST_F(AEngineTest, EachRequestKindActsOrMovesAndIsNeverLeftQueued) {
         {"17", ReqAutosave, 0, 0, 0, [](const CAEngine &e) { EXPECT_TRUE(e.AutosaveWanted); }},
         {"9 without interlude", ReqEventState, 5000, 2, 0,
          [](const CAEngine &e) { EXPECT_FALSE(e.InterludeReturning); }},
+        {"12", ReqDisableCharacter, tools::kDemoHeroId, 0, 0,
+         [](const CAEngine &e) { EXPECT_FALSE(e.IsCharacterActive(tools::kDemoHeroId)); }},
     };
     for (const RequestCase &c : cases) {
         SCOPED_TRACE(c.name);
         engine_->JournalEntries.Clear();
         engine_->DocCards.Clear();
         engine_->HudCommands.Clear();
+        engine_->ItemsAdded.Clear();
+        engine_->ItemsRemoved.Clear();
+        engine_->ItemStates.Clear();
         Queue(c.kind, c.a, c.b, c.c);
         EXPECT_GE(Frame(), 0);
         EXPECT_EQ(Count(engine_->EventServer.Requests), 0);

@@ -1,0 +1,197 @@
+#include "adventure/perso.h"
+
+#include "entities/objman.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+
+namespace {
+
+// The automaton event a character gets once its entity has been set up.
+constexpr int32_t kArrivedEvent = 28;
+constexpr float kFaceAtOnceTolerance = 30.0f;
+constexpr float kFaceStepTolerance = 15.0f;
+
+ObjMan *Manager(CLevelWorld *world) {
+    return world ? world->objMan : nullptr;
+}
+
+} // namespace
+
+void Inventaire::Put(int32_t objectId) {
+    Nodes.Insert(new CNamedObject(nullptr, objectId, 0));
+}
+
+bool Inventaire::Remove(int32_t objectId) {
+    if (CNamedObject *node = Nodes.FindById(objectId)) {
+        Nodes.Remove(node);
+        delete node;
+    }
+    return true;
+}
+
+bool Inventaire::Has(int32_t objectId) const {
+    return Nodes.FindById(objectId) != nullptr;
+}
+
+int32_t Inventaire::GetItem(int32_t n) const {
+    const int32_t position = n + 1;
+    if (position < 0 || position >= Nodes.GetCount())
+        return -1;
+    return Nodes.GetAt(position)->id;
+}
+
+Perso::Perso(int32_t characterId, int32_t scope, CLevelWorld *world, int32_t area, int32_t box)
+    : CScenarioObject(characterId, scope), Area(area), Box(box), World(world) {
+    flags = 1;
+}
+
+Perso::~Perso() {
+    ObjMan *objMan = Manager(World);
+    if (!objMan)
+        return;
+    if (AccessG != kAdvNone)
+        objMan->RemoveEntity(kListObjects, AccessG);
+    if (AccessD != kAdvNone)
+        objMan->RemoveEntity(kListObjects, AccessD);
+    if (OwnFX != kAdvNone && objMan->IsFXLoaded(OwnFX))
+        objMan->UnloadFX(OwnFX);
+    if (HasEntity()) {
+        for (CNamedObject *node = LinkedFX.GetHead(); node; node = node->next)
+            if (objMan->IsFXLoaded(node->id))
+                objMan->UnloadFX(node->id);
+        objMan->RemoveEntity(kListCharacters, id);
+    }
+}
+
+bool Perso::HasEntity() const {
+    ObjMan *objMan = Manager(World);
+    return objMan && objMan->lists[kListCharacters].FindById(id) != nullptr;
+}
+
+bool Perso::IsCurrent() const {
+    int32_t current = kAdvNone;
+    return World && World->decMan && World->decMan->GetCurrentAreaId(current) && current == Area;
+}
+
+void Perso::SetActive(bool active) {
+    Active = active;
+    flags = active ? 1 : 0;
+    if (active)
+        return;
+    ObjMan *objMan = Manager(World);
+    if (OwnFXStarted && OwnFX != kAdvNone && objMan && objMan->IsFXLoaded(OwnFX))
+        objMan->StopFX(OwnFX);
+    OwnFXStarted = false;
+    for (CNamedObject *node = LinkedFX.GetHead(); node; node = node->next) {
+        if (objMan && objMan->IsFXLoaded(node->id))
+            objMan->StopFX(node->id);
+        static_cast<CLinkedFXNode *>(node)->Started = false;
+    }
+}
+
+bool Perso::Apply() {
+    ObjMan *objMan = Manager(World);
+    if (!objMan || !HasEntity())
+        return false;
+    if (Pending & kPendingFlags) {
+        if (Active != objMan->IsActive(id))
+            objMan->SetActive(id, Active);
+        if (Visible != objMan->IsVisible(id))
+            objMan->SetVisible(id, Visible);
+        objMan->SetCollideDecor(id, ColliD);
+        objMan->SetCollideObjects(id, ColliO);
+        if (Dead) {
+            objMan->SetAutomatonState(id, DeadState.Text() ? DeadState.Text() : "");
+            objMan->SetDead(id);
+        } else if (ColliB) {
+            objMan->SetCollideBox(id, true);
+        }
+        Pending &= ~kPendingFlags;
+    }
+    if (Pending & kPendingHeld) {
+        if (AccessG != kAdvNone && LinkG)
+            objMan->AttachHeld(id, AccessG, kSlotLeft);
+        if (AccessD != kAdvNone && LinkD)
+            objMan->AttachHeld(id, AccessD, kSlotRight);
+        if (AccessT != kAdvNone && LinkT)
+            objMan->AttachHeld(id, AccessT, kSlotHead);
+        Pending &= ~kPendingHeld;
+    }
+    // A dead character keeps its facing bit: it never turns to its target.
+    if ((Pending & kPendingFacing) && !Dead) {
+        if (AATarget != kAdvNone)
+            objMan->FaceEntity(id, AATarget, true, kFaceAtOnceTolerance);
+        objMan->PostEvent(kArrivedEvent, id);
+        Pending &= ~kPendingFacing;
+    }
+    return true;
+}
+
+bool Perso::FaceTarget() {
+    if (AATarget == kAdvNone)
+        return true;
+    ObjMan *objMan = Manager(World);
+    return objMan && objMan->FaceEntity(id, AATarget, false, kFaceStepTolerance);
+}
+
+bool Perso::CreateEntity() {
+    ObjMan *objMan = Manager(World);
+    if (!objMan || !objMan->AddPerso(id, Box, Area, -1))
+        return false;
+    for (const int32_t object : {AccessG, AccessD}) {
+        if (object != kAdvNone && !objMan->FindEntity(object) && !objMan->AddObject(object, -1, Area))
+            return false;
+    }
+    Pending = kPendingAll;
+    return Apply();
+}
+
+Inventaire *Perso::FindInventory(int32_t inventoryId) const {
+    return static_cast<Inventaire *>(Inventories.FindById(inventoryId));
+}
+
+int32_t &Perso::SlotField(int32_t slot) {
+    return slot == kSlotLeft ? AccessG : slot == kSlotRight ? AccessD : AccessT;
+}
+
+bool &Perso::SlotLink(int32_t slot) {
+    return slot == kSlotLeft ? LinkG : slot == kSlotRight ? LinkD : LinkT;
+}
+
+bool Perso::Take(int32_t slot, int32_t objectId) {
+    int32_t &field = SlotField(slot);
+    bool &link = SlotLink(slot);
+    const bool current = IsCurrent();
+    ObjMan *objMan = Manager(World);
+    if (field == kAdvNone) {
+        if (current) {
+            if (!objMan || (!objMan->FindEntity(objectId) && !objMan->AddObject(objectId, -1, Area)))
+                return false;
+        }
+        field = objectId;
+        link = true;
+        if (current)
+            objMan->AttachHeld(id, objectId, slot);
+        return true;
+    }
+    if (field == objectId && link)
+        return true;
+    field = objectId;
+    link = true;
+    if (current && objMan)
+        objMan->AttachHeld(id, objectId, slot);
+    return true;
+}
+
+bool Perso::Drop(int32_t slot) {
+    int32_t &field = SlotField(slot);
+    bool &link = SlotLink(slot);
+    if (field == kAdvNone || !link)
+        return false;
+    link = false;
+    if (IsCurrent()) {
+        if (ObjMan *objMan = Manager(World))
+            objMan->DetachHeld(id, slot);
+    }
+    return true;
+}
