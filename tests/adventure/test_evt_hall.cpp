@@ -257,6 +257,31 @@ TEST_F(EventHallTest, AnExploreWithoutObjectPlaysTrouveAndCompletesOnTheNextUpda
     EXPECT_EQ(hero_->Lock[0], 0);
 }
 
+TEST_F(EventHallTest, AnExploreWithAnObjectPlaysItsThreeAnimationsOfItsHeight) {
+    ASSERT_TRUE(AddExplore(44, kCrate, {{kCrate, 0}}, 3));
+    Event *explore = Find(44);
+    ASSERT_NE(explore, nullptr);
+    Pass();
+    EXPECT_EQ(Queued(), std::vector<int32_t>{26});
+    std::vector<std::string> endedStates;
+    std::vector<Req> requests;
+    for (int frame = 0; frame < 60 && explore->Status != kStatusDone; ++frame) {
+        const int32_t before = explore->Status;
+        WorldFrame();
+        if (explore->Status != before)
+            endedStates.push_back(hero_->previousStateName.Text());
+        const FrameLog log = Pass();
+        requests.insert(requests.end(), log.requests.begin(), log.requests.end());
+    }
+    EXPECT_EQ(explore->Status, kStatusDone);
+    EXPECT_EQ(endedStates,
+              (std::vector<std::string>{"pause - obs pick 3", "obs pick 3", "obs pick 3 - pause"}));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, ReqDisableCharacter);
+    EXPECT_EQ(requests[1], (Req{ReqPutItem, kCrate, 0}));
+    EXPECT_EQ(hero_->Lock[0], 0);
+}
+
 TEST_F(EventHallTest, AGiveStartsOnlyOnItsExactSelectionAndRemovesTheObjectAtOnce) {
     ASSERT_TRUE(AddGive(50, {kCrate, 0}, 1));
     Event *give = Find(50);
