@@ -1,5 +1,6 @@
 #include "adventure/events/evt_common.h"
 
+#include "adventure/perso.h"
 #include "docdb/bj_info.h"
 #include "entities/objman.h"
 #include "geometry/frame.h"
@@ -55,6 +56,14 @@ int32_t PostGains(Event &event, const std::vector<CEventGain> &gains) {
 }
 
 bool HoldsAnyGain(const Perso *perso, const std::vector<CEventGain> &gains) {
+    if (!perso)
+        return false;
+    // Lists only: the events' library does not link the characters' code.
+    for (const CEventGain &gain : gains) {
+        const auto *inventory = static_cast<const Inventaire *>(perso->Inventories.FindById(gain.Inventory));
+        if (inventory && inventory->Nodes.FindById(gain.Object))
+            return true;
+    }
     return false;
 }
 

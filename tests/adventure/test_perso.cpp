@@ -2,6 +2,7 @@
 // inventory operations, the player's HUD notifications, held objects and the state applied to a
 // character's entity.
 #include "adventure/aengine.h"
+#include "adventure/events/evt_common.h"
 #include "adventure/perso.h"
 
 #include "entities/entite.h"
@@ -277,6 +278,36 @@ TEST_F(PersoTest, FacingWithoutTargetIsDoneAtOnce) {
     EXPECT_TRUE(engine_->SetAATarget(kHero, 4242));
     // A target that does not exist is never faced.
     EXPECT_FALSE(perso->FaceTarget());
+}
+
+TEST_F(PersoTest, TheEventsSeeThePlayersInventoriesThroughTheEngine) {
+    LoadHero();
+    constexpr int32_t kCrateBox = 3;
+    ASSERT_TRUE(Objects().AddObject(kCrate, kCrateBox, kArea));
+    ASSERT_TRUE(Objects().MoveToBox(kHero, kCrateBox, true));
+    ASSERT_TRUE(world_->SetTrackerTarget(kHero));
+    world_->Update();
+    ASSERT_TRUE(world_->HasCurrentCamera());
+    ASSERT_TRUE(Objects().IsStandby(-1));
+    engine_->EventServer.SetArea(kArea);
+    const CEventGain gain{kCrate, kObjects};
+    ASSERT_TRUE(engine_->EventServer.RegisterPick(0, 40, kArea, kAdvNone, kAdvNone, 200000, kCrate, 0, kCrate,
+                                                  &gain, 1, 2, true, false, kAdvNone, "", 100, kAdvNone,
+                                                  kAdvNone, kAdvNone, false));
+    Event *pick = engine_->EventServer.FindEvent(40);
+    ASSERT_NE(pick, nullptr);
+    // The player already holds the gain: the pick does not start.
+    ASSERT_TRUE(engine_->PutInInventory(kHero, kObjects, kCrate));
+    engine_->Action1 = true;
+    now_ += 0.1;
+    engine_->Update();
+    EXPECT_EQ(pick->Status, kStatusIdle);
+    // Once it is gone, it does.
+    ASSERT_TRUE(engine_->RemoveFromInventory(kHero, kObjects, kCrate));
+    engine_->Action1 = true;
+    now_ += 0.1;
+    engine_->Update();
+    EXPECT_NE(pick->Status, kStatusIdle);
 }
 
 } // namespace
