@@ -1,4 +1,5 @@
 #include "tools/demo_decor.h"
+#include "tools/file_out.h"
 
 #include "framework/ini_file.h"
 #include "tools/smc_writer.h"
@@ -58,17 +59,6 @@ std::string PathSetting(const std::string &iniFile, const char *key) {
     std::string text = buffer;
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
-}
-
-bool WriteBytes(const fs::path &path, const std::string &bytes, std::string &error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -231,12 +221,12 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
             return false;
         }
     }
-    return WriteBytes(scripts / "Q001.sdc", DemoDecorScript(), error) &&
+    return WriteFileBytes((scripts / "Q001.sdc").string(), DemoDecorScript(), error) &&
            WriteDbFile((modules / "hall.db").string(), DemoHallModel(), error) &&
            WriteSmcFile((modules / "hall.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
                         DemoHallShadowBitmap(), error) &&
-           WriteBytes(modules / "Sound" / "wind.wav", DemoWindWav(), error) &&
-           WriteBytes(modules / "Sound" / "drip.wav", DemoDripWav(), error);
+           WriteFileBytes((modules / "Sound" / "wind.wav").string(), DemoWindWav(), error) &&
+           WriteFileBytes((modules / "Sound" / "drip.wav").string(), DemoDripWav(), error);
 }
 
 } // namespace tools

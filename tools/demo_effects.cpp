@@ -1,4 +1,5 @@
 #include "tools/demo_effects.h"
+#include "tools/file_out.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,17 +13,6 @@ namespace fs = std::filesystem;
 
 // The node kind that marks an effect frame.
 constexpr uint32_t kEffectFrameKind = 2;
-
-bool WriteText(const fs::path &path, const std::string &text, std::string &error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -130,10 +120,10 @@ bool WriteDemoEffects(const std::string &effectsFolder, std::string &error) {
     return WriteFxAutoCfg((effects / "fxauto.cfg").string(), cfg, error) &&
            WriteDbFile((effects / "Mesh" / "glowball.db").string(), DemoGlowballModel(), error) &&
            WriteEff((effects / "glow.eff").string(), DemoGlowEff(), error) &&
-           WriteText(effects / "glow.ses", SesText(DemoGlowScript()), error) &&
-           WriteText(effects / "spark.ses", SesText(DemoSparkScript()), error) &&
+           WriteFileBytes((effects / "glow.ses").string(), SesText(DemoGlowScript()), error) &&
+           WriteFileBytes((effects / "spark.ses").string(), SesText(DemoSparkScript()), error) &&
            WriteEff((effects / "aura.eff").string(), DemoAuraEff(), error) &&
-           WriteText(effects / "aura.ses", SesText(DemoAuraScript()), error);
+           WriteFileBytes((effects / "aura.ses").string(), SesText(DemoAuraScript()), error);
 }
 
 } // namespace tools

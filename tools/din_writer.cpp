@@ -1,4 +1,5 @@
 #include "tools/din_writer.h"
+#include "tools/file_out.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,18 +21,7 @@ std::string DinText(const std::vector<DinEntry> &entries) {
 }
 
 bool WriteDin(const std::string &path, const std::vector<DinEntry> &entries, std::string &error) {
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    const std::string text = DinText(entries);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteFileBytes(path, DinText(entries), error);
 }
 
 std::vector<std::vector<DinEntry>> SampleDinTables() {

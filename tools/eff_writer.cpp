@@ -1,4 +1,5 @@
 #include "tools/eff_writer.h"
+#include "tools/file_out.h"
 
 #include "tools/entity_cfg_writer.h"
 
@@ -10,21 +11,6 @@
 namespace tools {
 
 namespace {
-
-bool WriteBytes(const std::string &path, const std::string &bytes, std::string &error) {
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
 
 void SoundTail(std::string &line, const std::string &sound, int32_t volume, int32_t loop) {
     if (sound.empty())
@@ -69,7 +55,7 @@ std::string EffText(const EffFile &file) {
 }
 
 bool WriteEff(const std::string &path, const EffFile &file, std::string &error) {
-    return WriteBytes(path, EffText(file), error);
+    return WriteFileBytes(path, EffText(file), error);
 }
 
 std::string FxAutoCfgText(const FxAutoCfg &cfg) {
@@ -83,7 +69,7 @@ std::string FxAutoCfgText(const FxAutoCfg &cfg) {
 }
 
 bool WriteFxAutoCfg(const std::string &path, const FxAutoCfg &cfg, std::string &error) {
-    return WriteBytes(path, FxAutoCfgText(cfg), error);
+    return WriteFileBytes(path, FxAutoCfgText(cfg), error);
 }
 
 } // namespace tools

@@ -1,4 +1,5 @@
 #include "tools/entity_cfg_writer.h"
+#include "tools/file_out.h"
 
 #include <filesystem>
 #include <fstream>
@@ -41,24 +42,6 @@ public:
 
     std::string out;
 };
-
-bool WriteBytes(const std::string &path, const std::string &bytes, std::string &error) {
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        error = "cannot create " + path;
-        return false;
-    }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -139,7 +122,7 @@ std::string EntityCfgText(const EntityCfg &cfg) {
 }
 
 bool WriteEntityCfg(const std::string &path, const EntityCfg &cfg, std::string &error) {
-    return WriteBytes(path, EntityCfgText(cfg), error);
+    return WriteFileBytes(path, EntityCfgText(cfg), error);
 }
 
 std::string AutoEventText(const std::vector<std::string> &names) {
@@ -151,7 +134,7 @@ std::string AutoEventText(const std::vector<std::string> &names) {
 }
 
 bool WriteAutoEvents(const std::string &path, const std::vector<std::string> &names, std::string &error) {
-    return WriteBytes(path, AutoEventText(names), error);
+    return WriteFileBytes(path, AutoEventText(names), error);
 }
 
 } // namespace tools

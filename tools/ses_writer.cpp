@@ -1,4 +1,5 @@
 #include "tools/ses_writer.h"
+#include "tools/file_out.h"
 
 #include <fstream>
 
@@ -77,14 +78,7 @@ std::string SesText(const SesScript &script) {
 }
 
 bool WriteSesScript(const std::string &path, const SesScript &script, std::string &error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string text = SesText(script);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteFileBytes(path, SesText(script), error);
 }
 
 } // namespace tools

@@ -1,4 +1,5 @@
 #include "tools/smc_writer.h"
+#include "tools/file_out.h"
 
 #include <algorithm>
 #include <fstream>
@@ -122,13 +123,7 @@ std::string BuildSmcFile(uint32_t width, uint32_t height, const std::vector<uint
 
 bool WriteSmcFile(const std::string &path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t> &bitmap, std::string &error) {
-    const std::string bytes = BuildSmcFile(width, height, bitmap);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteFileBytes(path, BuildSmcFile(width, height, bitmap), error);
 }
 
 } // namespace tools

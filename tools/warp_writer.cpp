@@ -1,4 +1,5 @@
 #include "tools/warp_writer.h"
+#include "tools/file_out.h"
 
 #include <cstring>
 #include <filesystem>
@@ -41,13 +42,7 @@ std::string BuildZbfFile(float x, float y, float z, uint32_t width, uint32_t hei
 
 bool WriteZbfFile(const std::string &path, float x, float y, float z, uint32_t width, uint32_t height,
                   const std::vector<float> &samples, std::string &error) {
-    const std::string bytes = BuildZbfFile(x, y, z, width, height, samples);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteFileBytes(path, BuildZbfFile(x, y, z, width, height, samples), error);
 }
 
 bool WriteWarpDepthMaps(const std::string &folder, const std::string &warpName, float x, float y, float z,
