@@ -98,6 +98,25 @@ public:
     bool PutOnHead(int32_t characterId, int32_t objectId);
     bool TakeOffHead(int32_t characterId);
     bool SetAATarget(int32_t characterId, int32_t targetId);
+    bool SetCharacterCollideDecor(int32_t characterId, bool on);
+    bool SetCharacterCollideObjects(int32_t characterId, bool on);
+    bool DisableObjectCollision(int32_t characterId);
+    bool SetCharacterCollideBox(int32_t characterId, bool on);
+    // Dead in the automaton state its entity is in now, when it has one.
+    bool KillCharacter(int32_t characterId);
+    // True also when the character has no entity to turn.
+    bool IsCharacterTurned(int32_t characterId) const;
+    // Puts the entity on the target entity's frame at once; the state is not touched.
+    bool MoveToObject(int32_t characterId, int32_t targetId);
+    bool MoveToBox(int32_t characterId, int32_t boxId);
+    // The character's own effect, loaded on its entity when it has one.
+    bool LoadCharacterFX(int32_t effectId, int32_t characterId);
+    // Effects bound to a named frame of the character.
+    bool LoadLinkedFX(int32_t effectId, int32_t characterId, const char *frame, bool start);
+    // A free effect becomes bound to the character's frame.
+    bool LinkFX(int32_t effectId, int32_t characterId, const char *frame);
+    // A bound effect becomes free again, in the scope it was bound with.
+    bool UnlinkFX(int32_t effectId, int32_t characterId);
     // Makes the character the player and refills the HUD pages quietly from its inventories.
     bool SetPlayer(int32_t characterId);
 

@@ -270,3 +270,141 @@ void CAEngine::RefreshItemStates() {
                                           usable ? kItemUsable : kItemNormal));
     }
 }
+
+bool CAEngine::SetCharacterCollideDecor(int32_t characterId, bool on) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    perso->ColliD = on;
+    if (perso->IsCurrent() && World->objMan)
+        World->objMan->SetCollideDecor(characterId, on);
+    return true;
+}
+
+bool CAEngine::SetCharacterCollideObjects(int32_t characterId, bool on) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    perso->ColliO = on;
+    if (perso->IsCurrent() && World->objMan)
+        World->objMan->SetCollideObjects(characterId, on);
+    return true;
+}
+
+bool CAEngine::DisableObjectCollision(int32_t characterId) {
+    return SetCharacterCollideObjects(characterId, false);
+}
+
+bool CAEngine::SetCharacterCollideBox(int32_t characterId, bool on) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    perso->ColliB = on;
+    if (perso->IsCurrent() && World->objMan)
+        World->objMan->SetCollideBox(characterId, on);
+    return true;
+}
+
+bool CAEngine::KillCharacter(int32_t characterId) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    perso->Dead = true;
+    CStr state;
+    if (perso->HasEntity() && World->objMan->GetAutomatonState(characterId, state))
+        perso->DeadState = state;
+    if (perso->IsCurrent() && World->objMan)
+        World->objMan->SetDead(characterId);
+    return true;
+}
+
+bool CAEngine::IsCharacterTurned(int32_t characterId) const {
+    const Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    return !perso->HasEntity() || !World->objMan->IsTurning(characterId);
+}
+
+bool CAEngine::MoveToObject(int32_t characterId, int32_t targetId) {
+    return FindPerso(characterId) && World->objMan &&
+           World->objMan->PlaceAtEntity(characterId, targetId, true);
+}
+
+bool CAEngine::MoveToBox(int32_t characterId, int32_t boxId) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    perso->Box = boxId;
+    if (perso->HasEntity())
+        World->objMan->MoveToBox(characterId, boxId, true);
+    return true;
+}
+
+bool CAEngine::LoadCharacterFX(int32_t effectId, int32_t characterId) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    if (perso->HasEntity()) {
+        ObjMan &objMan = *World->objMan;
+        if (perso->OwnFX != kAdvNone)
+            objMan.UnloadFX(perso->OwnFX);
+        if (!objMan.LoadFXOnPerso(effectId, characterId, 0))
+            return false;
+    }
+    perso->OwnFX = effectId;
+    return true;
+}
+
+bool CAEngine::LoadLinkedFX(int32_t effectId, int32_t characterId, const char *frame, bool start) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    if (perso->HasEntity()) {
+        ObjMan &objMan = *World->objMan;
+        const bool bound = objMan.IsFXLoaded(effectId) ? objMan.LinkFX(effectId, characterId, frame, true)
+                                                       : objMan.LoadFXLinked(effectId, characterId, frame, 0);
+        if (!bound)
+            return false;
+        if (start)
+            objMan.StartFX(effectId);
+    }
+    auto *node = new CLinkedFXNode(effectId, perso->Level(), frame);
+    node->Started = start;
+    perso->LinkedFX.Insert(node);
+    return true;
+}
+
+bool CAEngine::LinkFX(int32_t effectId, int32_t characterId, const char *frame) {
+    Perso *perso = FindPerso(characterId);
+    if (!perso)
+        return false;
+    int32_t scope = kScopeGame;
+    CNamedObject *free = nullptr;
+    for (; scope < kScopeCount && !free; ++scope)
+        free = FloatFX[scope].FindById(effectId);
+    if (!free)
+        return false;
+    --scope;
+    FloatFX[scope].Remove(free);
+    delete free;
+    // A linked effect is always recorded, so that it can be unlinked and leaves with the entity.
+    if (perso->HasEntity() && !World->objMan->LinkFX(effectId, characterId, frame, true))
+        return false;
+    perso->LinkedFX.Insert(new CLinkedFXNode(effectId, scope, frame));
+    return true;
+}
+
+bool CAEngine::UnlinkFX(int32_t effectId, int32_t characterId) {
+    Perso *perso = FindPerso(characterId);
+    CNamedObject *node = perso ? perso->LinkedFX.FindById(effectId) : nullptr;
+    if (!node)
+        return false;
+    if (perso->HasEntity() && !World->objMan->UnlinkFX(effectId))
+        return false;
+    const int32_t scope = node->key;
+    perso->LinkedFX.Remove(node);
+    delete node;
+    FloatFX[scope >= kScopeGame && scope < kScopeCount ? scope : kScopeGame].Insert(
+        new CNamedObject(nullptr, effectId, 0));
+    return true;
+}

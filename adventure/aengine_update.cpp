@@ -21,6 +21,8 @@ constexpr int32_t kEventStateDone = 2;
 constexpr int32_t kUnansweredAction = 21;
 // Updates that a forced scene runs on after reporting its end.
 constexpr int32_t kSceneEndFrames = 3;
+// The dialog operation telling a dialog event that its character faces its target.
+constexpr int32_t kDialogOpFacing = 39;
 
 } // namespace
 
@@ -95,8 +97,8 @@ void CAEngine::HandleRequests(bool forcedScene) {
     while (CNamedObject *node = EventServer.Requests.GetHead()) {
         EventServer.Requests.Remove(node);
         CAdvRequest *request = static_cast<CAdvRequest *>(node);
-        const bool acts =
-            !forcedScene || request->Kind() == ReqVoiceLine || request->Kind() == ReqDisableCharacter;
+        const bool acts = !forcedScene || request->Kind() == ReqVoiceLine ||
+                          request->Kind() == ReqDisableCharacter || request->Kind() == ReqFaceTarget;
         if (!acts || !HandleRequest(request))
             delete request;
     }
@@ -118,6 +120,13 @@ bool CAEngine::HandleRequest(CAdvRequest *request) {
     case ReqDisableCharacter:
         DisableCharacter(request->Arg0);
         return false;
+    case ReqFaceTarget: {
+        // A character without scenario state has no target to wait for: its dialog goes on.
+        Perso *perso = FindPerso(request->Arg1);
+        if (!perso || perso->FaceTarget())
+            EventServer.ApplyDialogOpAnyArea(request->Arg2, kDialogOpFacing, 0, 0);
+        return false;
+    }
     case ReqVoiceLine:
         VoiceLine = request->Arg0;
         VoiceColour = static_cast<uint32_t>(request->Arg1);
@@ -168,8 +177,8 @@ bool CAEngine::HandleRequest(CAdvRequest *request) {
         AutosaveWanted = true;
         return false;
     default:
-        // Kind 4 and unknown kinds; combats (11) and the turn toward a dialog's target (16) need
-        // the combats and dialogs, which this engine does not hold yet.
+        // Kind 4 and unknown kinds; starting a fight (11) needs the combats, which this engine does
+        // not hold yet.
         return false;
     }
 }

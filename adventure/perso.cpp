@@ -146,6 +146,38 @@ bool Perso::CreateEntity() {
     return Apply();
 }
 
+void Perso::LeaveArea() {
+    ObjMan *objMan = Manager(World);
+    if (!objMan)
+        return;
+    if (OwnFX != kAdvNone && objMan->IsFXLoaded(OwnFX) && objMan->IsFXDone(OwnFX))
+        OwnFXStarted = false;
+    for (CNamedObject *node = LinkedFX.GetHead(); node; node = node->next)
+        if (objMan->IsFXLoaded(node->id) && objMan->IsFXDone(node->id))
+            static_cast<CLinkedFXNode *>(node)->Started = false;
+    if (CNamedObject *entity = objMan->lists[kListCharacters].FindById(id))
+        SetName(entity->GetName());
+    if (OwnFX != kAdvNone)
+        objMan->UnloadFX(OwnFX);
+    for (CNamedObject *node = LinkedFX.GetHead(); node; node = node->next)
+        objMan->UnloadFX(node->id);
+    objMan->RemoveEntity(kListCharacters, id);
+}
+
+bool Perso::ArriveInArea() {
+    ObjMan *objMan = Manager(World);
+    if (!CreateEntity())
+        return false;
+    if (OwnFX != kAdvNone && objMan->LoadFXOnPerso(OwnFX, id, 0) && OwnFXStarted)
+        objMan->StartFX(OwnFX);
+    for (CNamedObject *node = LinkedFX.GetHead(); node; node = node->next) {
+        if (objMan->LoadFXLinked(node->id, id, node->GetName(), 0) &&
+            static_cast<CLinkedFXNode *>(node)->Started)
+            objMan->StartFX(node->id);
+    }
+    return true;
+}
+
 Inventaire *Perso::FindInventory(int32_t inventoryId) const {
     return static_cast<Inventaire *>(Inventories.FindById(inventoryId));
 }

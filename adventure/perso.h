@@ -64,6 +64,11 @@ public:
     // state left to be tried again at the next area entry, when a creation fails.
     bool CreateEntity();
 
+    // The area changes: leaving records the entity's name and which effects still run, then takes
+    // the effects and the entity out; arriving creates the entity and brings its effects back.
+    void LeaveArea();
+    bool ArriveInArea();
+
     Inventaire *FindInventory(int32_t inventoryId) const;
 
     // Held objects by slot (kSlotLeft, kSlotRight, kSlotHead).

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -193,6 +194,46 @@ TEST_F(AEngineTest, EachRequestKindActsOrMovesAndIsNeverLeftQueued) {
     // The autosave request holds for one frame only.
     Frame();
     EXPECT_FALSE(engine_->AutosaveWanted);
+}
+
+// A dialog that records the operations applied to it.
+class RecordingDialog : public TestEvent {
+public:
+    RecordingDialog(std::vector<int32_t> &ops) : TestEvent(kScopeGame, 60, 99), ops_(ops) { dialog = true; }
+    bool ApplyOp(int32_t code, int32_t index, int32_t value) override {
+        ops_.push_back(code);
+        return true;
+    }
+
+private:
+    std::vector<int32_t> &ops_;
+};
+
+TEST_F(AEngineTest, TheDialogIsToldWhenItsCharacterFacesItsTarget) {
+    ShowHall();
+    std::vector<int32_t> ops;
+    ASSERT_TRUE(engine_->EventServer.InsertEvent(new RecordingDialog(ops), kAdvNone, kAdvNone, kAdvNone, 0));
+    ASSERT_TRUE(engine_->LoadCharacter(kScopeGame, tools::kDemoHeroId, 1, tools::kDemoAreaId, kAdvNone,
+                                       kAdvNone, true, true, true));
+    const struct {
+        const char *name;
+        int32_t character, target;
+        bool told;
+    } cases[] = {
+        {"without target", tools::kDemoHeroId, kAdvNone, true},
+        // A target that does not exist is never faced: the dialog keeps waiting.
+        {"target missing", tools::kDemoHeroId, 4242, false},
+        // No scenario state, hence no target to wait for.
+        {"without state", 77, kAdvNone, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ops.clear();
+        ASSERT_TRUE(engine_->SetAATarget(tools::kDemoHeroId, c.target));
+        Queue(ReqFaceTarget, 0, c.character, 60);
+        Frame();
+        EXPECT_EQ(ops, c.told ? std::vector<int32_t>{39} : std::vector<int32_t>{});
+    }
 }
 
 TEST_F(AEngineTest, AServerResultOfOneEndsTheFrameWithTwoAndKeepsTheRequests) {

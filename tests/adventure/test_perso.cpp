@@ -280,6 +280,59 @@ TEST_F(PersoTest, FacingWithoutTargetIsDoneAtOnce) {
     EXPECT_FALSE(perso->FaceTarget());
 }
 
+TEST_F(PersoTest, LeavingAndEnteringTheAreaKeepsTheStateAndItsOwnEffect) {
+    LoadHero();
+    ASSERT_TRUE(engine_->LoadCharacterFX(tools::kDemoAuraFxId, kHero));
+    EXPECT_TRUE(Objects().IsFXLoaded(tools::kDemoAuraFxId));
+    ASSERT_TRUE(engine_->HideCharacter(kHero));
+    ASSERT_TRUE(engine_->KillCharacter(kHero));
+    Perso *perso = engine_->FindPerso(kHero);
+    CStr state;
+    ASSERT_TRUE(Objects().GetAutomatonState(kHero, state));
+    EXPECT_STREQ(perso->DeadState.Text(), state.Text());
+
+    perso->LeaveArea();
+    EXPECT_EQ(Objects().FindEntity(kHero), nullptr);
+    EXPECT_FALSE(Objects().IsFXLoaded(tools::kDemoAuraFxId));
+    EXPECT_STREQ(perso->GetName(), "Hero");
+    // Without entity the character counts as turned, and a box is only recorded.
+    EXPECT_TRUE(engine_->IsCharacterTurned(kHero));
+    EXPECT_TRUE(engine_->MoveToBox(kHero, 3));
+    EXPECT_EQ(perso->Box, 3);
+
+    ASSERT_TRUE(perso->ArriveInArea());
+    EXPECT_NE(Objects().FindEntity(kHero), nullptr);
+    EXPECT_TRUE(Objects().IsFXLoaded(tools::kDemoAuraFxId));
+    EXPECT_FALSE(Objects().IsVisible(kHero));
+    EXPECT_TRUE(Objects().IsDead(kHero));
+}
+
+TEST_F(PersoTest, AFreeEffectIsBoundAndFreedAgainInItsScope) {
+    ASSERT_TRUE(
+        engine_->LoadCharacter(kScopeGame, kHero, 1, kOtherArea, kAdvNone, kAdvNone, true, true, true));
+    engine_->FloatFX[kScopeQuest].Insert(new CNamedObject(nullptr, 9, 0));
+    EXPECT_FALSE(engine_->LinkFX(8, kHero, "tete")); // not a free effect
+    EXPECT_FALSE(engine_->UnlinkFX(9, kHero));       // not bound
+    ASSERT_TRUE(engine_->LinkFX(9, kHero, "tete"));
+    EXPECT_EQ(engine_->FloatFX[kScopeQuest].GetCount(), 0);
+    const CNamedObject *node = engine_->FindPerso(kHero)->LinkedFX.FindById(9);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->key, kScopeQuest);
+    EXPECT_STREQ(node->GetName(), "tete");
+    ASSERT_TRUE(engine_->UnlinkFX(9, kHero));
+    EXPECT_NE(engine_->FloatFX[kScopeQuest].FindById(9), nullptr);
+    EXPECT_EQ(engine_->FindPerso(kHero)->LinkedFX.GetCount(), 0);
+    // Loading a linked effect without entity only records it, with the character's scope.
+    ASSERT_TRUE(engine_->LoadLinkedFX(12, kHero, "main", true));
+    const auto *linked = static_cast<const CLinkedFXNode *>(engine_->FindPerso(kHero)->LinkedFX.FindById(12));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->key, kScopeGame);
+    EXPECT_TRUE(linked->Started);
+    // Deactivating clears what runs.
+    ASSERT_TRUE(engine_->DisableCharacter(kHero));
+    EXPECT_FALSE(linked->Started);
+}
+
 TEST_F(PersoTest, TheEventsSeeThePlayersInventoriesThroughTheEngine) {
     LoadHero();
     constexpr int32_t kCrateBox = 3;
