@@ -344,15 +344,7 @@ bool CAEngine::LoadCharacterFX(int32_t effectId, int32_t characterId) {
     Perso *perso = FindPerso(characterId);
     if (!perso)
         return false;
-    if (perso->HasEntity()) {
-        ObjMan &objMan = *World->objMan;
-        if (perso->OwnFX != kAdvNone)
-            objMan.UnloadFX(perso->OwnFX);
-        if (!objMan.LoadFXOnPerso(effectId, characterId, 0))
-            return false;
-    }
-    perso->OwnFX = effectId;
-    return true;
+    return perso->LoadOwnFX(effectId);
 }
 
 bool CAEngine::LoadLinkedFX(int32_t effectId, int32_t characterId, const char *frame, bool start) {

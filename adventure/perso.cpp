@@ -1,8 +1,12 @@
 #include "adventure/perso.h"
 
 #include "entities/objman.h"
+#include "framework/save_archive.h"
 #include "world/dec_man.h"
 #include "world/level_world.h"
+
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -13,6 +17,30 @@ constexpr float kFaceStepTolerance = 15.0f;
 
 ObjMan *Manager(CLevelWorld *world) {
     return world ? world->objMan : nullptr;
+}
+
+bool IsClass(const CStr &className, const char *expected) {
+    return className.Text() && std::strcmp(className.Text(), expected) == 0;
+}
+
+uint32_t Unsigned(int32_t value) {
+    return static_cast<uint32_t>(value);
+}
+
+// A key read when present; false only when present and malformed.
+template <class T> bool ReadOptional(const char *key, const char *format, T &out) {
+    SaveValue value = 0;
+    int32_t count = 0;
+    CStr text;
+    if (!SaveFindKey(key, text))
+        return true;
+    if (!SaveReadKey(key, format, &value, count) || count != 1)
+        return false;
+    if constexpr (std::is_same_v<T, bool>)
+        out = value == 1;
+    else
+        out = static_cast<T>(value);
+    return true;
 }
 
 } // namespace
@@ -174,6 +202,133 @@ bool Perso::ArriveInArea() {
         if (objMan->LoadFXLinked(node->id, id, node->GetName(), 0) &&
             static_cast<CLinkedFXNode *>(node)->Started)
             objMan->StartFX(node->id);
+    }
+    return true;
+}
+
+bool Perso::LoadOwnFX(int32_t effectId) {
+    if (HasEntity()) {
+        ObjMan &objMan = *Manager(World);
+        if (OwnFX != kAdvNone)
+            objMan.UnloadFX(OwnFX);
+        if (!objMan.LoadFXOnPerso(effectId, id, 0))
+            return false;
+    }
+    OwnFX = effectId;
+    return true;
+}
+
+bool Perso::Save() {
+    ObjMan *objMan = Manager(World);
+    auto finished = [objMan](int32_t effect) {
+        return objMan && objMan->IsFXLoaded(effect) && objMan->IsFXDone(effect);
+    };
+    bool ok = SaveBeginObject() && SaveWriteString("Class    ", "Perso") &&
+              SaveWriteUInt("ID       ", Unsigned(id)) && SaveWriteUInt("Scope    ", Unsigned(key)) &&
+              SaveWriteUInt("Area     ", Unsigned(Area)) && SaveWriteBool("Active   ", Active) &&
+              SaveWriteBool("Visible  ", Visible) && SaveWriteBool("ColliD   ", ColliD) &&
+              SaveWriteBool("ColliO   ", ColliO) && SaveWriteBool("ColliB   ", ColliB) &&
+              SaveWriteBool("Dead     ", Dead) &&
+              SaveWriteString("DeadState", DeadState.Text() ? DeadState.Text() : "") &&
+              SaveWriteUInt("AccessG  ", Unsigned(AccessG)) && SaveWriteBool("LinkG    ", LinkG) &&
+              SaveWriteUInt("AccessD  ", Unsigned(AccessD)) && SaveWriteBool("LinkD    ", LinkD) &&
+              SaveWriteUInt("AccessT  ", Unsigned(AccessT)) && SaveWriteBool("LinkT    ", LinkT);
+    for (CNamedObject *node = Inventories.GetHead(); ok && node; node = node->next) {
+        ok = SaveBeginObject() && SaveWriteString("Class", "Inventaire") &&
+             SaveWriteUInt("ID", Unsigned(node->id));
+        for (CNamedObject *item = static_cast<Inventaire *>(node)->Nodes.GetHead(); ok && item;
+             item = item->next)
+            ok = SaveBeginObject() && SaveWriteString("Class", "Node") &&
+                 SaveWriteUInt("ID   ", Unsigned(item->id)) && SaveEndObject();
+        ok = ok && SaveEndObject();
+    }
+    for (CNamedObject *node = LinkedFX.GetHead(); ok && node; node = node->next) {
+        auto *linked = static_cast<CLinkedFXNode *>(node);
+        if (finished(linked->id))
+            linked->Started = false;
+        ok = SaveBeginObject() && SaveWriteString("Class  ", "FX") && SaveWriteInt("ID     ", linked->id) &&
+             SaveWriteString("Frame  ", linked->GetName() ? linked->GetName() : "") &&
+             SaveWriteInt("Scope  ", linked->key) && SaveWriteBool("Started", linked->Started) &&
+             SaveEndObject();
+    }
+    if (OwnFX != kAdvNone && finished(OwnFX))
+        OwnFXStarted = false;
+    return ok && SaveBeginObject() && SaveWriteString("Class  ", "FXP") &&
+           SaveWriteUInt("ID     ", Unsigned(OwnFX)) && SaveWriteBool("Started", OwnFXStarted) &&
+           SaveEndObject() && SaveEndObject();
+}
+
+bool Perso::Restore() {
+    if (!SaveArchiveInfo.reader)
+        return false;
+    bool active = Active;
+    if (!ReadOptional("Active", "b", active) || !ReadOptional("Visible", "b", Visible) ||
+        !ReadOptional("ColliD", "b", ColliD) || !ReadOptional("ColliO", "b", ColliO) ||
+        !ReadOptional("ColliB", "b", ColliB) || !ReadOptional("Dead", "b", Dead) ||
+        !ReadOptional("AccessG", "u", AccessG) || !ReadOptional("LinkG", "b", LinkG) ||
+        !ReadOptional("AccessD", "u", AccessD) || !ReadOptional("LinkD", "b", LinkD) ||
+        !ReadOptional("AccessT", "u", AccessT) || !ReadOptional("LinkT", "b", LinkT))
+        return false;
+    SetActive(active);
+    CStr text;
+    if (SaveFindKey("DeadState", text)) {
+        SaveValue value = 0;
+        int32_t count = 0;
+        if (!SaveReadKey("DeadState", "s", &value, count) || count != 1)
+            return false;
+        DeadState = reinterpret_cast<const char *>(value);
+        SaveFreeValues(&value, "s");
+    }
+
+    CStr className;
+    uint32_t objectId = 0;
+    bool firstFX = true;
+    while (SaveNextObject(true, className, objectId)) {
+        const int32_t object = static_cast<int32_t>(objectId);
+        if (IsClass(className, "Inventaire")) {
+            if (Inventaire *inventory = FindInventory(object)) {
+                inventory->Nodes.Clear();
+                CStr nodeClass;
+                uint32_t item = 0;
+                // The node walk ends past the inventory's closing brace; come back for the skip.
+                SaveArchiveInfo.reader->PushPosition();
+                while (SaveNextObject(true, nodeClass, item)) {
+                    if (IsClass(nodeClass, "Node"))
+                        inventory->Put(static_cast<int32_t>(item));
+                    if (!SaveSkipBlock()) {
+                        SaveArchiveInfo.reader->PopPosition();
+                        return false;
+                    }
+                }
+                SaveArchiveInfo.reader->PopPosition();
+            }
+        } else if (IsClass(className, "FX")) {
+            if (firstFX)
+                SavedLinkedFX.Clear();
+            firstFX = false;
+            SaveValue values[2] = {0, 0};
+            int32_t count = 0;
+            bool started = false;
+            if (!SaveReadKey("Scope", "d", values, count) || count != 1 ||
+                !ReadOptional("Started", "b", started))
+                return false;
+            const int32_t scope = static_cast<int32_t>(values[0]);
+            if (!SaveReadKey("Frame", "s", values, count) || count != 1)
+                return false;
+            auto *node = new CLinkedFXNode(object, scope, reinterpret_cast<const char *>(values[0]));
+            SaveFreeValues(values, "s");
+            node->Started = started;
+            SavedLinkedFX.Insert(node);
+        } else if (IsClass(className, "FXP")) {
+            bool started = false;
+            if (!ReadOptional("Started", "b", started))
+                return false;
+            if (object != kAdvNone)
+                LoadOwnFX(object);
+            OwnFXStarted = started;
+        }
+        if (!SaveSkipBlock())
+            return false;
     }
     return true;
 }

@@ -69,6 +69,19 @@ public:
     void LeaveArea();
     bool ArriveInArea();
 
+    // The own effect: the previous one unloaded and the new one loaded on the entity when it
+    // exists (false when that fails), else only recorded.
+    bool LoadOwnFX(int32_t effectId);
+
+    // The "Perso" record with its inventories and effects; a started flag is cleared first when
+    // its effect is loaded and done.
+    bool Save();
+    // Reads the record the reader is in, but its area and scope (the engine's): the keys present
+    // and the sub-objects. Only inventories the character still has are refilled. False for a
+    // malformed sub-object. The walk ends past the record's closing brace: a caller keeps its
+    // position around the call, then skips the record.
+    bool Restore();
+
     Inventaire *FindInventory(int32_t inventoryId) const;
 
     // Held objects by slot (kSlotLeft, kSlotRight, kSlotHead).

@@ -7,11 +7,13 @@
 
 #include "entities/entite.h"
 #include "entities/objman.h"
+#include "framework/save_archive.h"
 #include "host/clock.h"
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,6 +334,68 @@ TEST_F(PersoTest, AFreeEffectIsBoundAndFreedAgainInItsScope) {
     // Deactivating clears what runs.
     ASSERT_TRUE(engine_->DisableCharacter(kHero));
     EXPECT_FALSE(linked->Started);
+}
+
+TEST(PersoRecordTest, TheRecordIsWrittenAndReadBackIntoTheCharactersOwnInventories) {
+    test_support::DataRootFolder root("tbo_perso_save");
+    std::filesystem::create_directories(std::filesystem::path(root.Path()) / "Saves" / "USER00");
+    Perso saved(kHero, kScopeQuest, nullptr, kOtherArea, 1);
+    saved.Dead = true;
+    saved.DeadState = "mort lente";
+    saved.Visible = false;
+    saved.AccessG = kCrate;
+    saved.LinkG = false;
+    saved.OwnFX = 6;
+    saved.OwnFXStarted = true;
+    for (int32_t inventory : {kObjects, kClues}) {
+        saved.Inventories.Insert(new Inventaire(inventory));
+        saved.FindInventory(inventory)->Put(30 + inventory);
+        saved.FindInventory(inventory)->Put(40);
+    }
+    auto *linked = new CLinkedFXNode(8, kScopeChapter, "main droite");
+    linked->Started = true;
+    saved.LinkedFX.Insert(linked);
+    ASSERT_TRUE(test_support::BeginGameSave(1));
+    SaveWriteSection("Adv");
+    ASSERT_TRUE(saved.Save());
+    ASSERT_TRUE(CloseSaveArchive());
+    const std::string text = test_support::GameSaveText(root, 1);
+    for (const char *line : {"DeadState\t\t\"mort lente\"", "Class\t\t\"Inventaire\"", "Class  \t\t\"FX\"",
+                             "Frame  \t\t\"main droite\"", "Class  \t\t\"FXP\""})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    // The scripts gave the character its objects inventory only, already holding something.
+    Perso restored(kHero, kScopeQuest, nullptr, kOtherArea, 1);
+    restored.Inventories.Insert(new Inventaire(kObjects));
+    restored.FindInventory(kObjects)->Put(99);
+    CStr className;
+    uint32_t id = 0;
+    ASSERT_TRUE(test_support::OpenGameSaveObject(1, "Adv", true, className, id));
+    EXPECT_STREQ(className.Text(), "Perso");
+    EXPECT_EQ(id, static_cast<uint32_t>(kHero));
+    ASSERT_TRUE(restored.Restore());
+    CloseCurrentSave();
+    EXPECT_TRUE(restored.Dead);
+    EXPECT_STREQ(restored.DeadState.Text(), "mort lente");
+    EXPECT_FALSE(restored.Visible);
+    EXPECT_EQ(restored.AccessG, kCrate);
+    EXPECT_FALSE(restored.LinkG);
+    EXPECT_EQ(restored.AccessD, kAdvNone);
+    EXPECT_EQ(restored.OwnFX, 6);
+    EXPECT_TRUE(restored.OwnFXStarted);
+    ASSERT_EQ(restored.Inventories.GetCount(), 1);
+    const Inventaire *objects = restored.FindInventory(kObjects);
+    ASSERT_EQ(objects->GetCount(), 2);
+    EXPECT_EQ(objects->GetItem(-1), 30);
+    EXPECT_EQ(objects->GetItem(0), 40);
+    // Bound effects wait in the saved list until the area's state is restored.
+    EXPECT_EQ(restored.LinkedFX.GetCount(), 0);
+    const auto *waiting = static_cast<const CLinkedFXNode *>(restored.SavedLinkedFX.GetHead());
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->id, 8);
+    EXPECT_EQ(waiting->key, kScopeChapter);
+    EXPECT_STREQ(waiting->GetName(), "main droite");
+    EXPECT_TRUE(waiting->Started);
 }
 
 TEST_F(PersoTest, TheEventsSeeThePlayersInventoriesThroughTheEngine) {
