@@ -171,8 +171,10 @@ TEST_F(PersoTest, ThePlayersInventoriesNotifyTheHud) {
               (std::vector<std::vector<int32_t>>{{ReqItemState, 40, kDestinations, 1}}));
     EXPECT_TRUE(engine_->RemoveFromPlayerInventory(kObjects, 5));
     EXPECT_FALSE(engine_->HasObject(kHero, kObjects, 5));
+    // The HUD is told to remove the button even when the inventory is missing.
+    EXPECT_FALSE(engine_->RemoveFromPlayerInventory(9, 6));
     EXPECT_EQ(Requests(engine_->ItemsRemoved),
-              (std::vector<std::vector<int32_t>>{{ReqRemoveItem, 5, kObjects, 0}}));
+              (std::vector<std::vector<int32_t>>{{ReqRemoveItem, 5, kObjects, 0}, {ReqRemoveItem, 6, 9, 0}}));
 }
 
 TEST_F(PersoTest, ChangingThePlayerClearsThePagesAndRefillsThemQuietly) {
@@ -396,6 +398,29 @@ TEST(PersoRecordTest, TheRecordIsWrittenAndReadBackIntoTheCharactersOwnInventori
     EXPECT_EQ(waiting->key, kScopeChapter);
     EXPECT_STREQ(waiting->GetName(), "main droite");
     EXPECT_TRUE(waiting->Started);
+}
+
+TEST(PersoRecordTest, AMalformedSubObjectFailsTheRestore) {
+    test_support::DataRootFolder root("tbo_perso_bad");
+    std::filesystem::create_directories(std::filesystem::path(root.Path()) / "Saves" / "USER00");
+    ASSERT_TRUE(test_support::BeginGameSave(1));
+    SaveWriteSection("Adv");
+    SaveBeginObject();
+    SaveWriteString("Class", "Perso");
+    SaveWriteUInt("ID", kHero);
+    SaveBeginObject();
+    SaveWriteString("Class", "FX");
+    SaveWriteInt("ID", 8);
+    SaveWriteInt("Scope", 1); // no frame
+    SaveEndObject();
+    SaveEndObject();
+    ASSERT_TRUE(CloseSaveArchive());
+    Perso restored(kHero, kScopeGame, nullptr, kOtherArea, 1);
+    CStr className;
+    uint32_t id = 0;
+    ASSERT_TRUE(test_support::OpenGameSaveObject(1, "Adv", true, className, id));
+    EXPECT_FALSE(restored.Restore());
+    CloseCurrentSave();
 }
 
 TEST_F(PersoTest, TheEventsSeeThePlayersInventoriesThroughTheEngine) {
