@@ -12,7 +12,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
-#include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/test_support.h"
 #include "tools/catalog_writer.h"
 #include "tools/demo_decor.h"
@@ -43,28 +43,16 @@ protected:
     }
 };
 
-class AEngineTest : public ::testing::Test {
+class AEngineTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        SoundIsOpen = 0;
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
-        host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), "events.txt", 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
         engine_ = std::make_unique<ScriptedEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
                                                    Folder("Sound").c_str(), true, 100);
     }
     void TearDown() override {
         engine_.reset();
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
+        DemoWorldTest::TearDown();
     }
 
     // The hall shown with the hero in it, after one world frame.
@@ -76,8 +64,6 @@ protected:
         ASSERT_TRUE(world_->HasCurrentCamera());
     }
 
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
-
     void Queue(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
         engine_->EventServer.Requests.Insert(new CAdvRequest(kind, a, b, c));
     }
@@ -87,10 +73,6 @@ protected:
         return engine_->Update();
     }
 
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_aengine"};
-    test_support::TempDir logs_{"tbo_aengine_log"};
-    std::unique_ptr<CLevelWorld> world_;
     std::unique_ptr<ScriptedEngine> engine_;
 };
 

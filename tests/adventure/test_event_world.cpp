@@ -9,7 +9,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
-#include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -29,40 +29,14 @@ constexpr int32_t kDoorZone = 1;
 constexpr int32_t kDoorBox = 2;
 constexpr int32_t kHallCamera = 2;
 
-class EventWorldTest : public ::testing::Test {
+class EventWorldTest : public test_support::DemoWorldTest {
 protected:
-    void SetUp() override {
-        SoundIsOpen = 0;
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
-        host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), "events.txt", 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
-    }
-    void TearDown() override {
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
-    }
-
     void ShowHall() {
         ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
         ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, tools::kDemoAreaId, -1));
         ASSERT_TRUE(world_->SetTrackerTarget(tools::kDemoHeroId));
         world_->Update();
     }
-
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
-
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_event_world"};
-    test_support::TempDir logs_{"tbo_event_world_log"};
-    std::unique_ptr<CLevelWorld> world_;
 };
 
 TEST_F(EventWorldTest, ZoneModePassesOnlyWhileTheHeroStandsInTheZone) {

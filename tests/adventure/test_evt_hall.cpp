@@ -12,7 +12,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
-#include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
@@ -51,19 +51,10 @@ struct FrameLog {
     std::vector<Req> requests;
 };
 
-class EventHallTest : public ::testing::Test {
+class EventHallTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        SoundIsOpen = 0;
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
-        host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
         ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
         ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, tools::kDemoAreaId, -1));
         ASSERT_TRUE(world_->objMan->AddObject(kCrate, kCrateBox, tools::kDemoAreaId));
@@ -81,13 +72,8 @@ protected:
     }
     void TearDown() override {
         server_.reset();
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
+        DemoWorldTest::TearDown();
     }
-
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
 
     // The server's pass and its requests, taken off as the adventure engine does.
     FrameLog Pass(int32_t object = -1, int32_t inventory = -1) {
@@ -144,10 +130,6 @@ protected:
         return log;
     }
 
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_evt_hall"};
-    test_support::TempDir logs_{"tbo_evt_hall_log"};
-    std::unique_ptr<CLevelWorld> world_;
     std::unique_ptr<CEventServer> server_;
     Entite *hero_ = nullptr;
 };

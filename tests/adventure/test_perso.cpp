@@ -12,7 +12,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
-#include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
@@ -37,32 +37,18 @@ constexpr int32_t kObjects = 0;
 constexpr int32_t kClues = 1;
 constexpr int32_t kDestinations = 2;
 
-class PersoTest : public ::testing::Test {
+class PersoTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        SoundIsOpen = 0;
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
-        host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), "events.txt", 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
         engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
                                              Folder("Sound").c_str(), true, 100);
         ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
     }
     void TearDown() override {
         engine_.reset();
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
+        DemoWorldTest::TearDown();
     }
-
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
 
     // The hero as the player, standing in the hall with its three inventories.
     void LoadHero() {
@@ -75,10 +61,6 @@ protected:
 
     ObjMan &Objects() { return *world_->objMan; }
 
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_perso"};
-    test_support::TempDir logs_{"tbo_perso_log"};
-    std::unique_ptr<CLevelWorld> world_;
     std::unique_ptr<CAEngine> engine_;
 };
 

@@ -1,0 +1,51 @@
+#pragma once
+// A level world on a freshly written demo installation, for the tests that play in the demo's
+// landscape: no sound driver, a test clock the test moves, message boxes logged to a private file.
+#include "framework/ini_file.h"
+#include "host/clock.h"
+#include "host/message_box.h"
+#include "media/sound_flags.h"
+#include "platform/input_state.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/test_support.h"
+#include "tools/demo_entities.h"
+#include "tools/mkdemo.h"
+#include "world/level_world.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace test_support {
+
+class DemoWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SoundIsOpen = 0;
+        ResetInputStateForTests();
+        host::SetTestClock([this] { return now_; });
+        std::string error;
+        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
+        world_ = std::make_unique<CLevelWorld>(
+            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
+            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        ASSERT_TRUE(world_->Init());
+    }
+    void TearDown() override {
+        world_.reset();
+        ResetInputStateForTests();
+        host::SetBoxLog("");
+        host::SetTestClock({});
+    }
+
+    std::string Folder(const char *key) const { return DemoFolder(root_.Path(), key); }
+
+    double now_ = 100.0;
+    DataRootFolder root_{"tbo_demo_world"};
+    TempDir logs_{"tbo_demo_world_log"};
+    std::unique_ptr<CLevelWorld> world_;
+};
+
+} // namespace test_support
