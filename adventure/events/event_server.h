@@ -120,6 +120,14 @@ public:
                         const char *fxStartAnim, const char *fxStopAnim, int32_t journal, int32_t doc,
                         bool persist, bool commentFirst);
 
+    // A conversation with the character: the primary trigger (zone or distance, trigger entity,
+    // orientation) brings the character to the player, the secondary one lets the player choose.
+    // False, no event left, when it cannot be inserted.
+    bool RegisterDialog(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t entity,
+                        int32_t primaryZone, int32_t primaryDistance, int32_t secondZone,
+                        int32_t secondDistance, int32_t triggerEntity, int32_t primaryOrient,
+                        int32_t secondOrient, bool active);
+
     // The per-frame pass over the events of the player's area: the forced event alone, else the
     // focused one, else the area's events in tree order up to the first busy one. Result bits.
     int32_t Update(Perso *perso, CDialInfos *dialogTable, float seconds, bool actionKey, bool secondKey,

@@ -1,5 +1,6 @@
 // The registration of each event kind: the declared values, cut to what the kind keeps, and the
 // kind's own, then the common insertion.
+#include "adventure/dialogs/evt_dial.h"
 #include "adventure/events/event_server.h"
 #include "adventure/events/evt_action.h"
 #include "adventure/events/evt_give_use.h"
@@ -245,5 +246,29 @@ bool CEventServer::AddUseSubEvent(int32_t level, int32_t parentId, int32_t id, c
                                    items->Inventory,
                                    UseAnimsOf(animEvent, anim, held, attachAnim, detachAnim, soundAnim,
                                               fxFrame, fxOnHeld, fxStartAnim, fxStopAnim, commentFirst)));
+    return true;
+}
+
+bool CEventServer::RegisterDialog(int32_t level, int32_t id, int32_t area, int32_t camera, int32_t entity,
+                                  int32_t primaryZone, int32_t primaryDistance, int32_t secondZone,
+                                  int32_t secondDistance, int32_t triggerEntity, int32_t primaryOrient,
+                                  int32_t secondOrient, bool active) {
+    const Declared d{level, id,  area,     camera,   active,   false, kAdvNone,
+                     "",    100, kAdvNone, kAdvNone, kAdvNone, false};
+    auto *dialog = new EvtDial(World, SoundBank.get(), ValuesOf(EEventKind::Talk, d), entity);
+    if (!InsertEvent(dialog, primaryZone, primaryDistance, triggerEntity, primaryOrient))
+        return false;
+    auto second = std::make_unique<CEventTrigger>();
+    if (secondZone == kAdvNone) {
+        second->ZoneOrDistance = secondDistance;
+        second->ByDistance = true;
+    } else {
+        second->ZoneOrDistance = secondZone;
+    }
+    second->Entity = triggerEntity;
+    second->Orient = secondOrient;
+    dialog->SecondTrigger = std::move(second);
+    dialog->ObjectsInventory = ObjectsInventory;
+    dialog->CluesInventory = CluesInventory;
     return true;
 }
