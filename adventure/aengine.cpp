@@ -41,6 +41,7 @@ CAEngine::~CAEngine() {
         for (CNamedObject *node = FloatFX[kScopeGame].GetHead(); node; node = node->next)
             objMan->UnloadFX(node->id);
     }
+    DeleteLinkedObjects();
     GameBank.reset();
     Subtitles.reset();
     DialogTable.reset();

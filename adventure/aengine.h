@@ -6,12 +6,16 @@
 // flags and the clicked item, then calls Update once per frame. Main thread only.
 #include "adventure/adv_request.h"
 #include "adventure/events/event_server.h"
+#include "adventure/linkers.h"
 #include "framework/named_object.h"
 #include "framework/str.h"
 
 #include <cstdint>
 #include <memory>
 
+class CAdvDecorSound;
+class CAdvDoor;
+class CAdvFX;
 class CCatalog;
 class CDialInfos;
 class CLevelWorld;
@@ -138,6 +142,52 @@ public:
     // object's virtual trigger is active, 1 otherwise.
     void RefreshItemStates();
 
+    // Doors, placed effects, scenario sounds and decor switches of an area, kept in the linkers and
+    // carried out at once when the area is current. Objects made here belong to the scope given
+    // and are filed under the current quest and chapter; every method answers false when its
+    // object is missing or cannot be filed.
+    bool LockDoor(int32_t scope, int32_t doorId, int32_t area, bool lock);
+    bool OpenDoor(int32_t scope, int32_t doorId, int32_t area, bool atOnce);
+    bool CloseDoor(int32_t scope, int32_t doorId, int32_t area, bool atOnce);
+    // From the first door object of the area's tree (game level first); false without one.
+    bool IsDoorLocked(int32_t doorId, int32_t area) const;
+    bool LoadFXAtBox(int32_t scope, int32_t effectId, int32_t boxId, int32_t area, bool active);
+    bool UnloadFX(int32_t effectId);
+    // Placed effects first; otherwise the characters' own and frame-bound effects (starting: of
+    // any area; stopping: of the current area only; pausing and resuming: the effect directly).
+    bool StartFX(int32_t effectId);
+    bool StopFX(int32_t effectId);
+    bool PauseFX(int32_t effectId);
+    bool ResumeFX(int32_t effectId);
+    bool IsFXPaused(int32_t effectId) const;
+    bool IsFXDone(int32_t effectId) const;
+    // Scenario sounds: 2D ones per scope with a voice from their creation; 3D ones per area at a
+    // position box, with a voice while their area is current.
+    bool LoadSound2D(int32_t scope, const char *name, int32_t voiceId);
+    bool LoadSound3D(int32_t scope, const char *name, int32_t voiceId, int32_t boxId, int32_t area);
+    // A 3D sound of that id (any area) before the first 2D one (game, quest, chapter).
+    bool UnloadSound(int32_t voiceId);
+    bool PlaySound(int32_t voiceId, int32_t volume, bool loop);
+    bool StopSound(int32_t voiceId);
+    // The decor switches: the link of (element, area) is made on first use, then switched.
+    bool SetCollisionLinkActive(int32_t scope, int32_t objectId, int32_t area, bool active);
+    bool SetObjectDecorLinkActive(int32_t scope, int32_t objectId, int32_t area, bool active);
+    bool SetDecorSoundLinkActive(int32_t scope, int32_t soundId, int32_t area, bool active);
+    bool SetExitZILinkActive(int32_t scope, int32_t triggerId, int32_t area, bool active);
+    bool SetExitModLinkActive(int32_t scope, int32_t triggerId, int32_t area, bool active);
+    bool SetExitTelLinkActive(int32_t scope, int32_t triggerId, int32_t area, bool active);
+    bool SetExitLandLinkActive(int32_t scope, int32_t triggerId, int32_t area, bool active);
+    // On entering an area, in this order. The placed effects of the old area are unloaded, or
+    // follow the player when the entity manager has them in the new area, and those of the new
+    // area are loaded at their boxes; the 3D sounds of the old area lose their voices and those of
+    // the new one get theirs; then the decor switches and doors of the new area are applied
+    // (collision objects, the four exit kinds, doors, decor objects, decor sounds).
+    void MovePlacedFX(int32_t oldArea, int32_t newArea);
+    void MoveDecorSoundVoices(int32_t oldArea, int32_t newArea);
+    void ApplyDecorLinks(int32_t area);
+    // The sound bank of a scope (null without one).
+    CSndBank *ScopeBank(int32_t scope) const;
+
     // "Q03C12_p" + extension: the file name of a chapter's table or catalog for the side.
     CStr ChapterFileName(const char *extension) const;
 
@@ -150,6 +200,19 @@ public:
     CObjList Accessories[kScopeCount]; // id nodes
     CObjList FloatFX[kScopeCount];     // id nodes
     std::unique_ptr<CSndBank> GameBank;
+    std::unique_ptr<CSndBank> QuestBank;
+    std::unique_ptr<CSndBank> ChapterBank;
+    CLinker CoLinker;               // LinkColliObj
+    CLinker FXLinker;               // CAdvFX
+    CLinker DLinker;                // CAdvDoor
+    CLinker EZILinker;              // LinkExitZI
+    CLinker EMoLinker;              // LinkExitMod
+    CLinker ELaLinker;              // LinkExitLand
+    CLinker ETeLinker;              // LinkExitTel
+    CLinker SDLinker;               // LinkDecSnd
+    CLinker ODLinker;               // LinkObjDec
+    CLinker DecorSounds;            // 3D CAdvDecorSound
+    CObjList Sounds2D[kScopeCount]; // 2D CAdvDecorSound
     int32_t OfferedGroup = kAdvNone;
     int32_t FightEvent = kAdvNone;
     bool AttackClicked = false;
@@ -222,4 +285,13 @@ private:
     void QueueRequest(CAdvRequest *request);
     // The player's state when it stands in the decor manager's current area.
     Perso *PlayerPersoInCurrentArea() const;
+    // The door object of (scope, door) in the area, made unlocked and closed when missing.
+    CAdvDoor *FindOrAddDoor(int32_t scope, int32_t doorId, int32_t area);
+    // The link of (element, area), made by the factory and filed when missing, then switched.
+    template <class Link>
+    bool SetLinkActive(CLinker &linker, int32_t scope, int32_t id, int32_t area, bool active);
+    CAdvFX *FindPlacedFX(int32_t effectId) const;
+    CAdvDecorSound *FindSound(int32_t voiceId) const;
+    // The decor switches are dropped before the sounds, and the sounds before their banks.
+    void DeleteLinkedObjects();
 };
