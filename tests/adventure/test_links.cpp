@@ -9,6 +9,7 @@
 #include "framework/save_archive.h"
 #include "host/clock.h"
 #include "host/message_box.h"
+#include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
 #include "tests/support/demo_install.h"
@@ -276,6 +277,26 @@ TEST_F(LinksTest, UnloadingASoundPrefersThe3DOneAndUnknownSoundsAnswerFalse) {
     EXPECT_NE(engine_->Sounds2D[kScopeGame].FindById(5), nullptr);
     ASSERT_TRUE(engine_->UnloadSound(5));
     EXPECT_FALSE(engine_->UnloadSound(5));
+}
+
+TEST_F(LinksTest, A2DSoundHasItsVoiceAtOnceAnd3DSoundsOnlyInTheirArea) {
+    engine_->GameBank = std::make_unique<CSndBank>((Folder("Modules Decor") + "Sound\\").c_str(), nullptr);
+    const CObjList &voices = engine_->GameBank->voices;
+    ASSERT_TRUE(engine_->LoadSound2D(kScopeGame, "wind", 5));
+    EXPECT_EQ(voices.GetCount(), 1);
+    ASSERT_TRUE(engine_->LoadSound3D(kScopeGame, "drip", 6, 3, kHall));
+    const auto *drip = static_cast<const CAdvDecorSound *>(engine_->DecorSounds.Find(kHall, 6));
+    ASSERT_NE(drip, nullptr);
+    EXPECT_EQ(drip->Voice, nullptr);
+    EnterHall();
+    engine_->MoveDecorSoundVoices(kOtherArea, kHall);
+    EXPECT_NE(drip->Voice, nullptr);
+    EXPECT_EQ(voices.GetCount(), 2);
+    engine_->MoveDecorSoundVoices(kHall, kOtherArea);
+    EXPECT_EQ(drip->Voice, nullptr);
+    // Unloading takes the sound's own voice out of the bank.
+    ASSERT_TRUE(engine_->UnloadSound(5));
+    EXPECT_EQ(voices.GetCount(), 0);
 }
 
 TEST(LinkRecordTest, ALinkRecordCarriesItsClassIdScopeAreaAndFlag) {
