@@ -4,6 +4,7 @@
 #include "adventure/adv_objects.h"
 #include "adventure/aengine.h"
 #include "adventure/links.h"
+#include "adventure/perso.h"
 
 #include "entities/objman.h"
 #include "framework/save_archive.h"
@@ -261,6 +262,20 @@ TEST_F(LinksTest, OnEntryPlacedEffectsOfTheOldAreaGoAndThoseOfTheNewOneAreLoaded
     engine_->MovePlacedFX(kHall, kOtherArea);
     EXPECT_FALSE(Objects().IsFXLoaded(kGlow));
     EXPECT_NE(engine_->FXLinker.Find(kHall, kGlow), nullptr);
+}
+
+TEST_F(LinksTest, WithoutAPlacedEffectStartLooksInEveryAreaAndStopOnlyInTheCurrentOne) {
+    constexpr int32_t kHero = tools::kDemoHeroId;
+    constexpr int32_t kGlow = tools::kDemoGlowFxId;
+    EnterHall();
+    ASSERT_TRUE(
+        engine_->LoadCharacter(kScopeGame, kHero, 1, kOtherArea, kAdvNone, kAdvNone, true, true, true));
+    ASSERT_TRUE(engine_->LoadCharacterFX(kGlow, kHero));
+    const Perso *hero = engine_->FindPerso(kHero);
+    ASSERT_TRUE(engine_->StartFX(kGlow));
+    EXPECT_TRUE(hero->OwnFXStarted);
+    EXPECT_FALSE(engine_->StopFX(kGlow));
+    EXPECT_TRUE(hero->OwnFXStarted);
 }
 
 TEST_F(LinksTest, UnloadingASoundPrefersThe3DOneAndUnknownSoundsAnswerFalse) {
