@@ -296,4 +296,71 @@ TEST_F(DialEventTest, ARunningConversationRestartsFromTheApproachOrIdle) {
     }
 }
 
+TEST_F(DialEventTest, ASubjectWithATestWaitsForTheResultThenItsFollowUpPlays) {
+    CEventServer server(nullptr);
+    EvtDial *dialog = Register(server);
+    const int32_t close[] = {-1, -1};
+    CObjList groups;
+    groups.Insert(CTalkGroup::FromList(1, 2, close, 2));
+    CSubDialValues v;
+    v.Id = kClue;
+    v.Type = kDialSujet;
+    v.TestLine = 900;
+    ASSERT_TRUE(server.AddSubDialog(0, kDialog, kArea, MakeSubDial(nullptr, v, groups)));
+    ASSERT_TRUE(Add(server, kDialRetTcP, kClue));
+    ASSERT_TRUE(Add(server, kDialRetTcN, kClue));
+    dialog->Once = true;
+    ASSERT_TRUE(dialog->ChooseByItem(kClue, dialog->CluesInventory));
+    PlayOut(*dialog);
+    const std::vector<Req> end = Take(*dialog);
+    EXPECT_NE(std::find(end.begin(), end.end(), Req{8, kDialog, kClue, 900}), end.end());
+    EXPECT_EQ(dialog->Test, kClue);
+    ASSERT_TRUE(dialog->ApplyOp(6, 1, 0));
+    EXPECT_EQ(dialog->Test, N);
+    EXPECT_EQ(dialog->Status, kDialIdle);
+    dialog->Status = kDialChoosing;
+    ASSERT_TRUE(dialog->ChooseNext(nullptr));
+    EXPECT_EQ(dialog->Mode, kDialRetTcP);
+    PlayOut(*dialog);
+    EXPECT_EQ(dialog->TestRet, N);
+}
+
+TEST_F(DialEventTest, SwitchingOffDuringAnEntryFinishesItOnTheNextStep) {
+    CEventServer server(nullptr);
+    EvtDial *dialog = Register(server);
+    ASSERT_TRUE(Add(server, kDialStand, 1));
+    ASSERT_TRUE(dialog->ChooseNext(nullptr));
+    dialog->SetActive(false);
+    EXPECT_TRUE(dialog->IsActive());
+    EXPECT_TRUE(dialog->DeferredOff);
+    EXPECT_EQ(dialog->Step(nullptr, nullptr, nullptr, false, true, {}), 0);
+    EXPECT_FALSE(dialog->IsActive());
+    EXPECT_EQ(dialog->Status, kDialIdle);
+    EXPECT_TRUE(dialog->Gone);
+    int32_t count = 0;
+    EXPECT_TRUE(dialog->Query(1, 1, count));
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(DialEventTest, AForcedConversationPlaysItsEntryAndEnds) {
+    CEventServer server(nullptr);
+    EvtDial *dialog = Register(server);
+    ASSERT_TRUE(Add(server, kDialRetour, 3, false));
+    ASSERT_TRUE(Add(server, kDialRetour, 4));
+    EXPECT_EQ(dialog->ForcedUpdate(nullptr, nullptr, nullptr, 0.1f, (kDialRetour << 16) | 3, false),
+              kEventBusy);
+    EXPECT_EQ(dialog->Sub, 3);
+    EXPECT_FALSE(dialog->FindEntry(kDialRetour, 4)->IsActive());
+    int32_t result = 0;
+    for (int i = 0; i < 10 && !(result & kEventForcedDone); ++i)
+        result = dialog->ForcedUpdate(nullptr, nullptr, nullptr, 0.1f, 0, true);
+    EXPECT_EQ(dialog->Status, kDialForcedOver);
+    EXPECT_EQ(dialog->ForcedUpdate(nullptr, nullptr, nullptr, 0.1f, 0, true), kEventForcedDone);
+    // Nothing to play: over at once.
+    CEventServer empty(nullptr);
+    EvtDial *none = Register(empty);
+    none->ForcedUpdate(nullptr, nullptr, nullptr, 0.1f, (kDialSujet << 16) | 7, false);
+    EXPECT_EQ(none->Status, kDialForcedOver);
+}
+
 } // namespace
