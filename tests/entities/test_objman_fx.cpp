@@ -12,6 +12,7 @@
 #include "support/demo_install.h"
 #include "support/save_fixture.h"
 #include "support/test_support.h"
+#include "tests/support/demo_world.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_effects.h"
 #include "tools/demo_entities.h"
@@ -96,20 +97,11 @@ TEST_F(ObjManFXConfig, TheUpdatePlaysTheEffectsWithNoEntityAtAll) {
 
 // ---- the demo hall ----
 
-class DemoHallFX : public ::testing::Test {
+class DemoHallFX : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
         std::filesystem::create_directories(root_.Path() + "/Saves/USER00");
-        host::SetBoxLog(logs_.Path() + "/boxes.log");
-        world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
-                                               Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-                                               Folder("Warps").c_str(), Folder("Sound").c_str(),
-                                               Setting("Files", "Script Automate").c_str(), 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
         ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
         ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area_));
         objMan_ = world_->objMan;
@@ -118,26 +110,9 @@ protected:
         CloseCurrentSave();
         // The manager goes with its effects first: the aura's character is still there to give
         // back its plain look.
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
+        DemoWorldTest::TearDown();
     }
 
-    std::string Setting(const char *section, const char *key) const {
-        return test_support::DemoSetting(root_.Path(), section, key);
-    }
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
-    std::string Boxes() const {
-        std::ifstream in(logs_.Path() + "/boxes.log", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    int32_t Frame() {
-        now_ += 0.1;
-        return world_->Update();
-    }
     CFXAutonome *GlowPart(size_t index) const {
         auto *effet = static_cast<CFXEffet *>(objMan_->fxMan->Effets.FindByName("glow", nullptr, true, true));
         if (!effet || effet->Autonomes.empty())
@@ -161,10 +136,6 @@ protected:
         return objMan_->Restore();
     }
 
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_demo_fx"};
-    test_support::TempDir logs_{"tbo_demo_fx_log"};
-    std::unique_ptr<CLevelWorld> world_;
     ObjMan *objMan_ = nullptr;
     int32_t area_ = -1;
 };

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace test_support {
@@ -23,6 +25,7 @@ class DemoWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SoundIsOpen = 0;
+        Sound3DSoftware = 0;
         ResetInputStateForTests();
         host::SetTestClock([this] { return now_; });
         std::string error;
@@ -41,6 +44,18 @@ protected:
     }
 
     std::string Folder(const char *key) const { return DemoFolder(root_.Path(), key); }
+    // What the message boxes said so far.
+    std::string Boxes() const {
+        std::ifstream in(logs_.Path() + "/boxes.log", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // One frame of the world: the clock moves on, then the world updates.
+    int32_t Frame(double seconds = 0.1) {
+        now_ += seconds;
+        return world_->Update();
+    }
 
     double now_ = 100.0;
     DataRootFolder root_{"tbo_demo_world"};

@@ -12,7 +12,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
-#include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -37,60 +37,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFrameSeconds = 0.1;
-
-class DemoWorldTest : public ::testing::Test {
+class DemoWorldTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        SoundIsOpen = 0;
-        Sound3DSoftware = 0;
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
-        host::SetBoxLog(boxLog_.string());
-        world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
-                                               Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-                                               Folder("Warps").c_str(), Folder("Sound").c_str(),
-                                               Setting("Files", "Script Automate").c_str(), 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(test_support::DemoWorldTest::SetUp());
         ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
-    }
-    void TearDown() override {
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
-    }
-
-    std::string Setting(const char *section, const char *key) const {
-        return test_support::DemoSetting(root_.Path(), section, key);
-    }
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
-
-    std::string Boxes() const {
-        std::ifstream in(boxLog_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // One frame of the game: the clock moves on, then the world updates.
-    int32_t Frame() {
-        now_ += kFrameSeconds;
-        return world_->Update();
     }
 
     const char *CurrentWarpName() const {
         return world_->warpView && world_->warpView->current ? world_->warpView->current->GetName() : "";
     }
-
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_demo_world"};
-    // Outside the installation, so that the installation is the demo and nothing else.
-    test_support::TempDir logs_{"tbo_demo_world_log"};
-    fs::path boxLog_ = fs::path(logs_.Path()) / "boxes.log";
-    std::unique_ptr<CLevelWorld> world_;
 };
 
 TEST_F(DemoWorldTest, TheHeroWalksOnTheUpKeyFromTheFirstCameraZoneIntoTheSecond) {
