@@ -34,6 +34,8 @@ CAEngine::CAEngine(CLevelWorld *world, const char *dialogFolder, const char *sub
 CAEngine::~CAEngine() {
     EndVoiceLine(true);
     DeleteScriptStream();
+    CloseChapter();
+    CloseQuest();
     ObjMan *objMan = World ? World->objMan : nullptr;
     if (objMan) {
         for (CNamedObject *node = Accessories[kScopeGame].GetHead(); node; node = node->next)

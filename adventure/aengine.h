@@ -18,6 +18,7 @@ class CAdvDoor;
 class CAdvFX;
 class CCatalog;
 class CDialInfos;
+class CAreaNode;
 class CLevelWorld;
 class CSndBank;
 class Perso;
@@ -188,6 +189,26 @@ public:
     // The sound bank of a scope (null without one).
     CSndBank *ScopeBank(int32_t scope) const;
 
+    // Quests, chapters and areas. SetQuest closes the previous quest, loads the quest's landscape
+    // and, with the player, enters area 112 with the player and the two companions and their
+    // events; false, the quest left closed, when the landscape or that area cannot be entered.
+    bool SetQuest(int32_t quest, bool paladin, bool withPlayer);
+    // Opens the chapter's subtitle catalog and dialog table; one that does not load is reported
+    // and the chapter opens without it.
+    void OpenChapter(int32_t chapter);
+    // Delete the objects of the chapter (or the quest, with its chapters).
+    void CloseChapter();
+    void CloseQuest();
+    // False, nothing changed, when the world refuses the area.
+    bool SetArea(int32_t area);
+    // Follows the change of area the world has just made: characters leave or follow, the new
+    // area's characters and links are applied, the interlude's arrival and return are finished.
+    void EnterArea();
+    // The decor manager's current area, 0 when there is none.
+    int32_t GetCurrentArea() const;
+    // Files the character's state under another area; false without a state.
+    bool MovePerso(int32_t characterId, int32_t area);
+
     // "Q03C12_p" + extension: the file name of a chapter's table or catalog for the side.
     CStr ChapterFileName(const char *extension) const;
 
@@ -285,6 +306,10 @@ private:
     void QueueRequest(CAdvRequest *request);
     // The player's state when it stands in the decor manager's current area.
     Perso *PlayerPersoInCurrentArea() const;
+    // Closing a quest or a chapter: the scope's objects go, linker by linker, in a fixed order.
+    void CloseScope(int32_t scope);
+    // The characters' area node, created when missing.
+    CAreaNode *FindOrAddPersoArea(int32_t area);
     // The door object of (scope, door) in the area, made unlocked and closed when missing.
     CAdvDoor *FindOrAddDoor(int32_t scope, int32_t doorId, int32_t area);
     // The link of (element, area), made by the factory and filed when missing, then switched.

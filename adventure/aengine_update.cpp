@@ -85,6 +85,7 @@ int32_t CAEngine::Update() {
     LastTime = GetClockSeconds();
     const int32_t worldResult = World->Update();
     if (worldResult == 1) {
+        EnterArea();
         ExtraTime = 0.0;
         LastTime = GetClockSeconds();
     }

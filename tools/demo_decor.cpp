@@ -102,6 +102,105 @@ std::string DemoDecorScript() {
            "SECTION END\n";
 }
 
+std::string DemoQuestDecorScript() {
+    return "SCRIPT_DECOR\n"
+           "// Landscape 0 of the demo: quest 0's courtyard and the hall, interior areas.\n"
+           "SECTION IN\n"
+           "[def, 0]\n"
+           "ID 0\n"
+           "[def, 1]\n"
+           "AREA 0 112\n"
+           "SECTION END\n"
+           "\n"
+           "SECTION ZINTER\n"
+           "[def, 0]\n"
+           "ID 112\n"
+           "[def, 1]\n"
+           "NAME \"Cour\"\n"
+           "[mod, 0]\n"
+           "FILE \"cour\"\n"
+           "IN 1 1 0\n"
+           "IN 3 3 0\n"
+           "PBOX 1 1 0\n"
+           "PBOX 2 2 0\n"
+           "PBOX 3 3 0\n"
+           "PBOX 4 4 0\n"
+           "LIGHT 1 1 0\n"
+           "// To the hall, arriving on its entry box 1.\n"
+           "TOZI 1 1 1 1 1\n"
+           "ZFAR 100000\n"
+           "SECTION END\n"
+           "\n"
+           "SECTION ZINTER\n"
+           "[def, 0]\n"
+           "ID 1\n"
+           "[def, 1]\n"
+           "NAME \"Salle\"\n"
+           "[mod, 0]\n"
+           "FILE \"hall\"\n"
+           "IN 1 1 0\n"
+           "PBOX 2 2 0\n"
+           "PBOX 3 3 0\n"
+           "LIGHT 1 1 0\n"
+           "CAM 1 2 0\n"
+           "TRIG 1 1 1\n"
+           "COLLI 1 1 1\n"
+           "DOOR 1 \"door\" 2 1 0 0 0\n"
+           "// Back to the courtyard, arriving on the player's place.\n"
+           "TOZI 2 2 112 3 1\n"
+           "ZFAR 100000\n"
+           "SECTION END\n";
+}
+
+DbFile DemoCourtyardModel() {
+    DbFile file;
+    auto mesh = [&](const DbMeshNode &m) { file.meshes.push_back({m.name, 11, m, {}}); };
+    auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
+    const Quaternion floorTurn = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.57079632679f);
+    mesh(Quad("Col_flor", Vec3(-400, -400, 0), Vec3(400, -400, 0), Vec3(400, 400, 0), Vec3(-400, 400, 0)));
+    mesh(Quad("Col_walls", Vec3(-400, -300, 400), Vec3(400, -300, 400), Vec3(400, 0, 400),
+              Vec3(-400, 0, 400)));
+    mesh(Cloud("box", Vec3(50, 50, 50)));
+    mesh(Cloud("zone", Vec3(400, 250, 400)));
+    mesh(Cloud("trigger", Vec3(100, 150, 100)));
+    mesh(Cloud("spot", Vec3(30, 30, 30)));
+    DbNode floor = Node("Col_flor", "Col_flor", Vec3());
+    floor.orientation = floorTurn;
+    node(floor);
+    node(Node("Col_walls", "Col_walls", Vec3()));
+    for (const auto &[name, position] : {std::pair<const char *, Vec3>{"P001", Vec3(-150, 0, 0)},
+                                         {"P002", Vec3(150, 0, 0)},
+                                         {"P003", Vec3(0, 0, 250)},
+                                         {"P004", Vec3(250, 0, -300)}}) {
+        DbNode box = Node(name, "box", position);
+        box.orientation = floorTurn;
+        node(box);
+    }
+    node(Node("Z01", "zone", Vec3(0, -150, 0)));
+    node(Node("T01", "trigger", Vec3(-300, -100, -300)));
+    for (const auto &[name, position, links] :
+         {std::tuple<const char *, Vec3, const char *>{"PP_001", Vec3(0, 0, 250), "PP_002 PP_003"},
+          {"PP_002", Vec3(-150, 0, -150), "PP_001 PP_003"},
+          {"PP_003", Vec3(150, 0, -150), "PP_001 PP_002"}}) {
+        DbNode waypoint = Node(name, "spot", position);
+        waypoint.typeName = links;
+        node(waypoint);
+    }
+    DbCamera camera;
+    camera.name = "C01";
+    camera.position = Vec3(0, -300, -450);
+    file.cameras.push_back({camera.name, 11, camera});
+    DbLight lamp;
+    lamp.name = "L01";
+    lamp.position = Vec3(0, -280, 0);
+    lamp.colour1 = 0xFFFFF0D0;
+    lamp.colour2 = 0xFFFFFFFF;
+    lamp.colour2Scale = 1.0f;
+    lamp.flags = 2;
+    file.lights.push_back({lamp.name, 11, lamp});
+    return file;
+}
+
 // +y points down: the floor faces -y at y = 0, the wall stands at z = 500 facing the hall, the
 // gate (collision object 1) at x = -500. Units are those of the demo's characters (a hero is
 // about 160 tall).
@@ -222,6 +321,10 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
         }
     }
     return WriteFileBytes((scripts / "Q001.sdc").string(), DemoDecorScript(), error) &&
+           WriteFileBytes((scripts / "Q000.sdc").string(), DemoQuestDecorScript(), error) &&
+           WriteDbFile((modules / "cour.db").string(), DemoCourtyardModel(), error) &&
+           WriteSmcFile((modules / "cour.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
+                        DemoHallShadowBitmap(), error) &&
            WriteDbFile((modules / "hall.db").string(), DemoHallModel(), error) &&
            WriteSmcFile((modules / "hall.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
                         DemoHallShadowBitmap(), error) &&

@@ -26,6 +26,21 @@
 //   up to 300 units away. Script distances (ZFAR, SNDDIST) are hundredths of these units.
 // - Waypoints: pp_001_hall at (0, 0, 250), pp_002_hall at (0, 0, -250), pp_003_hall at
 //   (-300, 0, 0), each linked to the two others.
+//
+// Landscape 0 (Decor\Q000.sdc), quest 0's world: two interior areas joined by an exit trigger
+// each way, entered by number (it names area 112 first).
+// - Area 112, "Cour", the quest's opening area: one module, "cour" (Modules\cour.db, cour.smc).
+//   Floor x, z in [-400, 400], walls at z = 400; the floor and walls are the collision group.
+//   Camera C01 at (0, -300, -450) looking along +z, its zone Z01 over the whole floor. Boxes:
+//   P001 at (-150, 0, 0) and P002 at (150, 0, 0), the companions' places; P003 at (0, 0, 250),
+//   the player's; P004 at (250, 0, -300), the object's, out of the companions' reach. Entry
+//   boxes 1 (P001) and 3 (P003); position boxes 1-4 on P001-P004. Exit trigger 1 (T01,
+//   x in [-400, -200], z in [-400, -200]) leads to area 1 through entry 1. Waypoints PP_001 at
+//   (0, 0, 250), PP_002 at (-150, 0, -150) and PP_003 at (150, 0, -150), each linked to the
+//   two others. Lamp L01 above the middle.
+// - Area 1, "Salle": the hall's module as in landscape 1 (door, its trigger and collision
+//   object), without its sounds and active object; its trigger volume T02 becomes exit trigger 2
+//   back to area 112 through entry 3.
 #include "tools/db_writer.h"
 
 #include <cstdint>
@@ -41,6 +56,13 @@ constexpr const char *kDemoModuleName = "hall";
 
 std::string DemoDecorScript();
 DbFile DemoHallModel();
+
+constexpr int32_t kDemoQuestLandscape = 0;
+constexpr int32_t kDemoQuestArea = 112;
+constexpr int32_t kDemoQuestHallArea = 1;
+constexpr const char *kDemoCourtyardName = "cour";
+std::string DemoQuestDecorScript();
+DbFile DemoCourtyardModel();
 // The hall's shadow map: kDemoShadowWidth × kDemoShadowHeight cells, lit but for a square in the
 // middle.
 constexpr uint32_t kDemoShadowWidth = 32;
@@ -50,9 +72,9 @@ std::vector<uint8_t> DemoHallShadowBitmap();
 std::string DemoWindWav();
 std::string DemoDripWav();
 
-// Writes Q001.sdc into the "Script Decor" folder, and hall.db, hall.smc and the sounds (in its
-// "Sound" subfolder) into the "Modules Decor" folder that the installation's settings file names,
-// below the data root (created when missing).
+// Writes Q001.sdc and Q000.sdc into the "Script Decor" folder, and hall.db, hall.smc, cour.db,
+// cour.smc and the sounds (in its "Sound" subfolder) into the "Modules Decor" folder that the installation's
+// settings file names, below the data root (created when missing).
 bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std::string &error);
 
 } // namespace tools

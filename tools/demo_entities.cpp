@@ -76,6 +76,15 @@ EntityCfg DemoEntityCfg() {
     cfg.definitions.push_back(Definition("Crate", kDemoCrateId, "Crate\\crate", 2000));
     cfg.definitions.push_back(Definition("door", kDemoDoorEntityId, "Crate\\crate", 2000));
     cfg.definitions.push_back(Definition("Guard", kDemoGuardId, "Crate\\crate", 2000));
+    // Quest 0's cast: the player of each side, the two companions, and an object to pick up that
+    // stands still in its "pause" state.
+    cfg.definitions.push_back(Definition("Celte", kDemoCeltePlayerId, "Hero\\hero", 2500));
+    cfg.definitions.push_back(Definition("Paladin", kDemoPaladinPlayerId, "Hero\\hero", 2500));
+    cfg.definitions.push_back(Definition("Compagnon", kDemoCompanionId, "Hero\\hero", 2500));
+    cfg.definitions.push_back(Definition("Druide", kDemoDruidId, "Hero\\hero", 2500));
+    EntityCfgDefinition relic = Definition("Relique", kDemoRelicId, "Crate\\crate", 2000);
+    relic.automaton = "objet";
+    cfg.definitions.push_back(relic);
 
     // The effects: the glow at its own size (no Taille), the aura on a character.
     cfg.effects.push_back({"glow", kDemoGlowFxId, 0, -1});
@@ -169,6 +178,15 @@ std::vector<int16_t> DemoCueSamples(const std::string &name) {
     return samples;
 }
 
+std::string DemoStillAutomaton() {
+    return "perso\n"
+           "pause pause break\n"
+           "{\n"
+           "default pause\n"
+           "}\n"
+           "end\n";
+}
+
 bool WriteDemoEntities(const std::string &objectsFolder, const std::string &eventScript, std::string &error) {
     const fs::path objects = objectsFolder;
     if (!WriteEntityCfg((objects / "Entite.cfg").string(), DemoEntityCfg(), error) ||
@@ -183,6 +201,13 @@ bool WriteDemoEntities(const std::string &objectsFolder, const std::string &even
         error = "cannot write " + (objects / "Hero" / "walker.aut").string();
         return false;
     }
+    std::ofstream still(objects / "Hero" / "objet.aut", std::ios::binary | std::ios::trunc);
+    still << DemoStillAutomaton();
+    still.close();
+    if (!still) {
+        error = "cannot write " + (objects / "Hero" / "objet.aut").string();
+        return false;
+    }
     fs::create_directories(objects / "Sons", ec);
     for (const char *name : {"walk", "walk_H", "breath", "breath_H"})
         if (ec || !WriteWav16((objects / "Sons" / (std::string(name) + ".wav")).string(), WavFormat{},
@@ -195,7 +220,8 @@ bool WriteDemoEntities(const std::string &objectsFolder, const std::string &even
 
 bool WriteDemoWarps(const std::string &warpsFolder, std::string &error) {
     return WriteWarpDepthMaps(warpsFolder, "hall01", 0.0f, -250.0f, -480.0f, kDemoWarpSize, error) &&
-           WriteWarpDepthMaps(warpsFolder, "hall02", 0.0f, -250.0f, 480.0f, kDemoWarpSize, error);
+           WriteWarpDepthMaps(warpsFolder, "hall02", 0.0f, -250.0f, 480.0f, kDemoWarpSize, error) &&
+           WriteWarpDepthMaps(warpsFolder, "cour01", 0.0f, -300.0f, -450.0f, kDemoWarpSize, error);
 }
 
 } // namespace tools

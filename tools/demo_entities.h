@@ -54,6 +54,13 @@ constexpr int32_t kDemoHeroId = 1;
 constexpr int32_t kDemoCrateId = 2;
 constexpr int32_t kDemoDoorEntityId = 3;
 constexpr int32_t kDemoGuardId = 4;
+// Quest 0's cast: the player on the celte and on the paladin side, the two companions, and the
+// object to pick up (a crate in a still automaton, Hero\objet.aut, whose one state is "pause").
+constexpr int32_t kDemoCeltePlayerId = 109;
+constexpr int32_t kDemoPaladinPlayerId = 108;
+constexpr int32_t kDemoCompanionId = 600;
+constexpr int32_t kDemoDruidId = 540;
+constexpr int32_t kDemoRelicId = 700;
 // The effect ids of the demo's "glow" and "aura", and the effects folder below the objects folder.
 constexpr int32_t kDemoGlowFxId = 1;
 constexpr int32_t kDemoAuraFxId = 2;
@@ -66,6 +73,8 @@ constexpr uint32_t kDemoWarpSize = 4;
 EntityCfg DemoEntityCfg();
 std::vector<std::string> DemoAutoEventNames();
 std::string DemoWalkerAutomaton();
+// Hero\objet.aut: one state, "pause", playing the "pause" animation over and over.
+std::string DemoStillAutomaton();
 std::vector<PgeLine> DemoGuardProgram();
 // The samples of a cue sound ("walk", "walk_H", "breath", "breath_H").
 std::vector<int16_t> DemoCueSamples(const std::string &name);

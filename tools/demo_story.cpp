@@ -1,4 +1,5 @@
 #include "tools/demo_story.h"
+#include "tools/file_out.h"
 
 #include <filesystem>
 #include <system_error>
@@ -22,6 +23,18 @@ std::vector<CatalogText> DemoStorySubtitles(bool paladin) {
     };
 }
 
+std::string DemoQuestHeader() {
+    return "SCRIPT_QHEAD demo\r\n"
+           "// Quest 0: one chapter, beginning in the courtyard (area 112) where the quest leaves\r\n"
+           "// the player and the companions.\r\n"
+           "SECTION DECLARE\r\n"
+           "_NBR 1\r\n"
+           "_FIRST 1\r\n"
+           "_AREA 112\r\n"
+           "_VOL 1\r\n"
+           "SECTION END\r\n";
+}
+
 bool WriteDemoStory(const std::string &scenarioFolder, const std::string &catalogsFolder,
                     std::string &error) {
     std::error_code ec;
@@ -31,6 +44,11 @@ bool WriteDemoStory(const std::string &scenarioFolder, const std::string &catalo
         return false;
     }
     for (const bool paladin : {false, true}) {
+        const std::string header =
+            (std::filesystem::path(scenarioFolder) / (std::string("Q00H_") + (paladin ? 'P' : 'C') + ".snr"))
+                .string();
+        if (!WriteFileBytes(header, DemoQuestHeader(), error))
+            return false;
         const std::string name = std::string("Q00C01_") + (paladin ? 'p' : 'c');
         if (!WriteDin((std::filesystem::path(scenarioFolder) / (name + ".din")).string(),
                       DemoStoryDialogTable(), error))

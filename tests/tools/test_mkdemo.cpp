@@ -97,6 +97,34 @@ TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
     }
 }
 
+TEST_F(MkDemo, WritesQuest0sLandscapeHeaderAndCast) {
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    const fs::path root = install_;
+    std::ifstream script(root / Setting("Paths", "Script Decor") / "Q000.sdc", std::ios::binary);
+    std::stringstream text;
+    text << script.rdbuf();
+    EXPECT_EQ(text.str(), tools::DemoQuestDecorScript());
+    const fs::path modules = root / Setting("Paths", "Modules Decor");
+    const fs::path scenario = root / Setting("Paths", "Scenario");
+    const fs::path objects = root / Setting("Paths", "Objets");
+    for (const fs::path &file : {modules / "cour.db", modules / "cour.smc", scenario / "Q00H_C.snr",
+                                 scenario / "Q00H_P.snr", objects / "Hero" / "objet.aut"}) {
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_GT(fs::file_size(file), 0u) << file;
+    }
+    std::ifstream header(scenario / "Q00H_C.snr", std::ios::binary);
+    std::stringstream headerText;
+    headerText << header.rdbuf();
+    EXPECT_NE(headerText.str().find("_AREA 112"), std::string::npos);
+    std::ifstream cfg(objects / "Entite.cfg", std::ios::binary);
+    std::stringstream cfgText;
+    cfgText << cfg.rdbuf();
+    for (const int32_t id : {tools::kDemoCeltePlayerId, tools::kDemoPaladinPlayerId, tools::kDemoCompanionId,
+                             tools::kDemoDruidId, tools::kDemoRelicId})
+        EXPECT_NE(cfgText.str().find(std::to_string(id)), std::string::npos) << id;
+}
+
 std::string FileText(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
