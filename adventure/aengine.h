@@ -16,6 +16,8 @@
 class CAdvDecorSound;
 class CAdvDoor;
 class CAdvFX;
+class CCombat;
+class CCombatGroup;
 class CCatalog;
 class CDialInfos;
 class CAreaNode;
@@ -209,6 +211,21 @@ public:
     // Files the character's state under another area; false without a state.
     bool MovePerso(int32_t characterId, int32_t area);
 
+    // Fights. AddCombat takes over the combatant list (CCombatant, the player's place first) and
+    // AddCombatGroup the entry list (CCombatEntry); both file the object under the area and answer
+    // false, the list left with the caller, when it cannot be filed. Camera none keeps the camera.
+    bool AddCombat(int32_t scope, int32_t combatId, int32_t area, CObjList &combatants, int32_t camera,
+                   int32_t cameraTarget);
+    bool AddCombatGroup(int32_t scope, int32_t groupId, int32_t area, CObjList &entries);
+    // Arms the combat of the group's entry (combat none: the first entry), which begins two updates
+    // later; false when the group is missing.
+    bool StartFight(int32_t groupId, int32_t combatId, bool keepEvent);
+    // Done and the number of ends; false for an unknown combat.
+    bool GetCombatState(int32_t combatId, int32_t &count) const;
+    bool GetGroupCombatDone(int32_t groupId, int32_t combatId) const;
+    bool IsFightRunning(int32_t combatId) const;
+    bool GetCurrentCombatId(int32_t &combatId) const;
+
     // "Q03C12_p" + extension: the file name of a chapter's table or catalog for the side.
     CStr ChapterFileName(const char *extension) const;
 
@@ -220,6 +237,8 @@ public:
     CObjList PLinker;                  // CAreaNode holding Perso
     CObjList Accessories[kScopeCount]; // id nodes
     CObjList FloatFX[kScopeCount];     // id nodes
+    CLinker Combats;                   // CCombat
+    CLinker Groups;                    // CCombatGroup
     std::unique_ptr<CSndBank> GameBank;
     std::unique_ptr<CSndBank> QuestBank;
     std::unique_ptr<CSndBank> ChapterBank;
@@ -236,9 +255,13 @@ public:
     CObjList Sounds2D[kScopeCount]; // 2D CAdvDecorSound
     int32_t OfferedGroup = kAdvNone;
     int32_t FightEvent = kAdvNone;
+    CCombatGroup *PendingGroup = nullptr; // owned by Groups
+    CCombat *CurrentCombat = nullptr;     // owned by Combats
     bool AttackClicked = false;
     int32_t BeginCountdown = 0;
     int32_t BeginArg = 0;
+    // The combat was armed during this update: its countdown starts with the next one.
+    bool ArmedThisUpdate = false;
     double ExtraTime = 0.0; // seconds; the frozen elapsed time while paused
     double LastTime = 0.0;
     bool Paused = false;
@@ -316,6 +339,15 @@ private:
     template <class Link>
     bool SetLinkActive(CLinker &linker, int32_t scope, int32_t id, int32_t area, bool active);
     CAdvFX *FindPlacedFX(int32_t effectId) const;
+    // The fight steps of the frame.
+    void TakeOfferedFight();
+    // A click on an item while a group is pending; true when it chose an entry.
+    bool ChooseClickedEntry(int32_t objectId);
+    void ChooseEntry(const CNamedObject &entry, bool started);
+    // Marks usable (5) or normal (1) the group's entry objects the player holds.
+    void MarkEntryItems(int32_t state);
+    void StepCombat();
+    void EndCombat();
     CAdvDecorSound *FindSound(int32_t voiceId) const;
     // The decor switches are dropped before the sounds, and the sounds before their banks.
     void DeleteLinkedObjects();

@@ -2,6 +2,7 @@
 // interludes.
 #include "adventure/aengine.h"
 
+#include "adventure/combat.h"
 #include "adventure/dial_infos.h"
 #include "adventure/perso.h"
 #include "entities/objman.h"
@@ -40,8 +41,14 @@ int32_t CAEngine::Update() {
     LineTime += FrameElapsed(GetClockSeconds());
     EndVoiceLine(false);
     HudContinue = HudDialogue = HudShowTarget = HudPageZero = AutosaveWanted = false;
-    // Taking the offered fight belongs to the combats, which this engine does not hold yet.
-    AttackClicked = false;
+    // Only a combat armed from now on waits an extra update before counting down.
+    ArmedThisUpdate = false;
+    if (AttackClicked) {
+        AttackClicked = false;
+        TakeOfferedFight();
+    }
+    if (PendingGroup || CurrentCombat)
+        Action1 = Action2 = false;
     if (World->objMan && World->objMan->IsLocked(-1))
         Action1 = false;
 
@@ -77,6 +84,9 @@ int32_t CAEngine::Update() {
         HandleRequests(false);
         if (ClickedInventory == DestinationsInventory && World->objMan)
             World->objMan->RequestTriggerReturn(ClickedObject);
+        if (PendingGroup && (ClickedObject != -1 || ClickedInventory != -1))
+            ChooseClickedEntry(ClickedObject);
+        StepCombat();
         Action1 = Action2 = false;
         ClickedObject = ClickedInventory = -1;
     }
@@ -157,6 +167,10 @@ bool CAEngine::HandleRequest(CAdvRequest *request) {
             OfferedGroup = kAdvNone;
         }
         return false;
+    case ReqStartFight:
+        FightEvent = EventServer.Current ? EventServer.Current->id : kAdvNone;
+        StartFight(request->Arg0, kAdvNone, true);
+        return false;
     case ReqHudMode:
         if (request->Arg0 == 1)
             HudContinue = true;
@@ -178,8 +192,7 @@ bool CAEngine::HandleRequest(CAdvRequest *request) {
         AutosaveWanted = true;
         return false;
     default:
-        // Kind 4 and unknown kinds; starting a fight (11) needs the combats, which this engine does
-        // not hold yet.
+        // Kind 4 and unknown kinds.
         return false;
     }
 }
