@@ -91,8 +91,12 @@ TEST_F(QuestTest, TheQuestOpensInTheCourtyardWithThePlayerAndTheCompanions) {
         EXPECT_TRUE(perso->Active && perso->Visible) << member.id;
         EXPECT_EQ(perso->AccessG, kAdvNone) << member.id;
         EXPECT_EQ(perso->AccessD, kAdvNone) << member.id;
-        EXPECT_NE(EntityOf(member.id), nullptr) << member.id;
+        const Entite *entity = EntityOf(member.id);
+        ASSERT_NE(entity, nullptr) << member.id;
+        EXPECT_EQ(entity->ColDec != 0, member.collidesWithDecor) << member.id;
+        EXPECT_EQ(entity->Area, kCourtyard) << member.id;
     }
+    EXPECT_EQ(engine_->GetPlayerId(), kCelte);
     EXPECT_EQ(engine_->FindPerso(kPaladin), nullptr);
 
     const struct { int32_t event, companion; } events[] = {{5001, kCompanion}, {5000, kDruid}};
