@@ -1,6 +1,7 @@
 // Quests, chapters and areas: what the engine loads, creates and deletes when the story opens a
 // quest or a chapter, closes one, or when the player changes area.
 #include "adventure/aengine.h"
+#include "adventure/combat.h"
 #include "adventure/dial_infos.h"
 #include "adventure/perso.h"
 
@@ -142,8 +143,14 @@ void CAEngine::CloseScope(int32_t scope) {
         EventServer.CloseChapter();
     else
         EventServer.CloseQuest();
-    // This engine holds no combat groups or combats yet: the collision objects and placed effects
-    // come next.
+    // A pending group or a running combat of the closing scope goes with it: the engine forgets it
+    // rather than keep a pointer to a deleted object.
+    if (PendingGroup && PendingGroup->Level() >= scope)
+        PendingGroup = nullptr;
+    if (CurrentCombat && CurrentCombat->Level() >= scope)
+        CurrentCombat = nullptr;
+    deleteScope(Groups);
+    deleteScope(Combats);
     deleteScope(CoLinker);
     deleteScope(FXLinker);
     for (CNamedObject *node = FloatFX[scope].GetHead(); node && objMan; node = node->next)

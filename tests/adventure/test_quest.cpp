@@ -2,6 +2,7 @@
 // chapter's files, the closings, the change of area with followers, and the interlude.
 #include "adventure/adv_objects.h"
 #include "adventure/aengine.h"
+#include "adventure/combat.h"
 #include "adventure/dial_infos.h"
 #include "adventure/events/evt_action.h"
 #include "adventure/perso.h"
@@ -331,7 +332,7 @@ TEST_F(QuestTest, TheHallsDoorAndGateSwitchedFromTheCourtyardAreAppliedOnEntry) 
     EXPECT_EQ(engine_->FindPerso(kCelte)->Area, kHall);
 }
 
-TEST_F(QuestTest, ClosingTheChapterKeepsTheDecorSoundAndDecorObjectSwitches) {
+TEST_F(QuestTest, ClosingTheChapterKeepsTheDecorSoundAndDecorObjectSwitchesOnly) {
     OpenQuest();
     engine_->OpenChapter(1);
     ASSERT_TRUE(engine_->SetDecorSoundLinkActive(kScopeChapter, 1, kHall, false));
@@ -339,7 +340,17 @@ TEST_F(QuestTest, ClosingTheChapterKeepsTheDecorSoundAndDecorObjectSwitches) {
     ASSERT_TRUE(engine_->SetCollisionLinkActive(kScopeChapter, 1, kHall, false));
     ASSERT_TRUE(engine_->SetExitZILinkActive(kScopeChapter, 2, kHall, false));
     ASSERT_TRUE(engine_->OpenDoor(kScopeChapter, 1, kHall, false));
+    for (const auto &[scope, group] : {std::pair{kScopeChapter, 8}, std::pair{kScopeQuest, 9}}) {
+        CObjList entries;
+        entries.Insert(new CCombatEntry(kRelic, 1, kAdvNone));
+        ASSERT_TRUE(engine_->AddCombatGroup(scope, group, kHall, entries));
+    }
+    engine_->PendingGroup = static_cast<CCombatGroup *>(engine_->Groups.Find(kHall, 8));
+    ASSERT_NE(engine_->PendingGroup, nullptr);
     engine_->CloseChapter();
+    EXPECT_EQ(engine_->Groups.Find(kHall, 8), nullptr);
+    EXPECT_EQ(engine_->PendingGroup, nullptr);
+    EXPECT_NE(engine_->Groups.Find(kHall, 9), nullptr);
     EXPECT_NE(engine_->SDLinker.Find(kHall, 1), nullptr);
     EXPECT_NE(engine_->ODLinker.Find(kHall, 1), nullptr);
     EXPECT_EQ(engine_->CoLinker.Find(kHall, 1), nullptr);
