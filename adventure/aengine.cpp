@@ -1,5 +1,6 @@
 #include "adventure/aengine.h"
 
+#include "adventure/combat.h"
 #include "adventure/dial_infos.h"
 #include "docdb/bj_info.h"
 #include "entities/auto_events.h"
@@ -9,6 +10,7 @@
 #include "geometry/frame.h"
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
+#include "world/dec_man.h"
 #include "world/level_world.h"
 
 #include <cstdio>
@@ -17,6 +19,22 @@ namespace {
 
 bool IsScope(int32_t scope) {
     return scope >= kScopeGame && scope < kScopeCount;
+}
+
+// The combat group of the area whose entries hold the combat (any group with entries when the
+// combat is none), in tree order; null when there is none.
+CCombatGroup *FindFightGroup(const CLinker &groups, int32_t area, int32_t combat) {
+    CAreaNode *node = groups.FindArea(area);
+    if (!node)
+        return nullptr;
+    ScopeTreeRestart(&node->Root);
+    while (CScenarioObject *object = ScopeTreeNext(&node->Root)) {
+        auto *group = static_cast<CCombatGroup *>(object);
+        for (CNamedObject *entry = group->Entries.GetHead(); entry; entry = entry->next)
+            if (combat == kAdvNone || entry->key == combat)
+                return group;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -142,10 +160,18 @@ void CAEngine::AddJournalInfo(int32_t textBlock, int32_t eventId, int32_t subEve
     CFrame3D playerFrame;
     if (World && World->objMan)
         World->objMan->GetFrame(-1, playerFrame);
-    // A fight entry without sub-event names the combat group whose entries hold the event; this
-    // engine holds no combat groups, so such an entry finds none and nothing is queued.
-    if (fight && subEventId == kAdvNone)
-        return;
+    // A fight entry without sub-event is written for the combat group that holds the fight: the
+    // group becomes the event and the fight its sub-event. No such group, nothing is written.
+    if (fight && subEventId == kAdvNone) {
+        int32_t area = kAdvNone;
+        if (World && World->decMan)
+            World->decMan->GetCurrentAreaId(area);
+        CCombatGroup *group = FindFightGroup(Groups, area, eventId);
+        if (!group || group->id == kAdvNone)
+            return;
+        subEventId = eventId;
+        eventId = group->id;
+    }
     auto record = std::make_unique<CBJInfo>(eventId, subEventId);
     record->playerId = GetPlayerId();
     record->characterId = kAdvNone;

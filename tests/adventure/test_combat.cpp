@@ -301,4 +301,25 @@ TEST_F(CombatTest, UnknownIdsAnswerFalse) {
     EXPECT_EQ(engine_->CurrentCombat, nullptr);
 }
 
+TEST_F(CombatTest, AFightJournalEntryIsWrittenForTheGroupThatHoldsTheFight) {
+    AddFight({});
+    struct Case {
+        int32_t combat;
+        bool queued;
+    };
+    // The fight held by the group, any fight (none), and a fight no group holds.
+    for (const Case &c : {Case{kCombatId, true}, Case{kAdvNone, true}, Case{999, false}}) {
+        engine_->JournalEntries.Clear();
+        engine_->AddJournalInfo(12, c.combat, kAdvNone, true, false);
+        ASSERT_EQ(engine_->JournalEntries.GetCount(), c.queued ? 1 : 0) << c.combat;
+        if (!c.queued)
+            continue;
+        const auto *request = static_cast<const CAdvRequest *>(engine_->JournalEntries.GetHead());
+        ASSERT_NE(request->Record, nullptr);
+        EXPECT_EQ(request->Record->id, kGroupId);
+        EXPECT_EQ(request->Record->key, c.combat);
+        EXPECT_EQ(request->Record->fight, 1);
+    }
+}
+
 } // namespace
