@@ -435,4 +435,32 @@ TEST_F(PersoTest, TheEventsSeeThePlayersInventoriesThroughTheEngine) {
     EXPECT_NE(pick->Status, kStatusIdle);
 }
 
+TEST_F(PersoTest, APickedObjectGoesIntoTheFirstInventoryAndItsStateIsSwitchedOff) {
+    LoadHero();
+    constexpr int32_t kCrateBox = 3;
+    // The crate has a scenario state of its own, standing on its box in the hall.
+    ASSERT_TRUE(
+        engine_->LoadCharacter(kScopeGame, kCrate, kCrateBox, kArea, kAdvNone, kAdvNone, true, true, false));
+    ASSERT_TRUE(Objects().MoveToBox(kHero, kCrateBox, true));
+    ASSERT_TRUE(world_->SetTrackerTarget(kHero));
+    world_->Update();
+    ASSERT_TRUE(world_->HasCurrentCamera());
+    engine_->EventServer.SetArea(kArea);
+    const CEventGain gain{kCrate, kObjects};
+    ASSERT_TRUE(engine_->EventServer.RegisterPick(0, 41, kArea, kAdvNone, kAdvNone, 200000, kCrate, 0, kCrate,
+                                                  &gain, 1, 2, true, false, kAdvNone, "", 100, kAdvNone,
+                                                  kAdvNone, kAdvNone, false));
+    Event *pick = engine_->EventServer.FindEvent(41);
+    ASSERT_NE(pick, nullptr);
+    ASSERT_TRUE(engine_->IsCharacterActive(kCrate));
+    engine_->Action1 = true;
+    for (int32_t i = 0; i < 400 && pick->Count == 0; ++i) {
+        now_ += 0.1;
+        engine_->Update();
+    }
+    ASSERT_EQ(pick->Count, 1);
+    EXPECT_TRUE(engine_->HasObject(kHero, kObjects, kCrate));
+    EXPECT_FALSE(engine_->IsCharacterActive(kCrate));
+}
+
 } // namespace
