@@ -154,19 +154,23 @@ void SubDial::Ended() {
     ++Count;
 }
 
-bool SubDial::Step(int32_t player, bool continuing) {
-    if (Status == kSubDone)
-        return false;
+bool SubDial::TalkOn(bool continuing, bool offerAlways) {
     if (!continuing) {
         PlayerLine = kAdvNone;
         NpcLine = kAdvNone;
         return true;
     }
     if (Status == kSubPlayerSaid) {
-        SayNpcLine(false);
+        SayNpcLine(offerAlways);
         return true;
     }
-    if (Status != kSubNpcSaid || NextGroup())
+    return Status != kSubNpcSaid || NextGroup();
+}
+
+bool SubDial::Step(int32_t player, bool continuing) {
+    if (Status == kSubDone)
+        return false;
+    if (TalkOn(continuing, false))
         return true;
     PostJournal(player);
     if (DocCard != kAdvNone)
@@ -350,16 +354,7 @@ bool SubDialGive::Step(int32_t player, bool continuing) {
     }
     if (GiveDone)
         StopFx();
-    if (!continuing) {
-        PlayerLine = kAdvNone;
-        NpcLine = kAdvNone;
-        return true;
-    }
-    if (Status == kSubPlayerSaid) {
-        SayNpcLine(true);
-        return true;
-    }
-    if (Status != kSubNpcSaid || NextGroup())
+    if (TalkOn(continuing, true))
         return true;
     if (DocCard != kAdvNone)
         Post(new CAdvRequest(ReqDocCard, DocCard));
@@ -505,16 +500,7 @@ bool SubDialUse::Steps(int32_t player, bool continuing) {
         Ended();
         return false;
     }
-    if (!continuing) {
-        PlayerLine = kAdvNone;
-        NpcLine = kAdvNone;
-        return true;
-    }
-    if (Status == kSubPlayerSaid) {
-        SayNpcLine(true);
-        return true;
-    }
-    if (Status != kSubNpcSaid || NextGroup())
+    if (TalkOn(continuing, true))
         return true;
     PostJournal(player);
     if (DocCard != kAdvNone)

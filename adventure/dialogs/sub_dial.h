@@ -175,6 +175,10 @@ protected:
     void SayPlayerLine();
     // Status 1 to 2: the character's line, and the FIGHT offer on the last group.
     void SayNpcLine(bool offerAlways);
+    // One step of the talk: the lines are cleared when the talk does not go on, the character
+    // answers the player's line, or the next group begins. True while the entry is still talking;
+    // false once its last group has been said.
+    bool TalkOn(bool continuing, bool offerAlways);
     // Status 2: the group's objects; true when a next group was begun.
     bool NextGroup();
     void Ended();
