@@ -60,28 +60,30 @@ CSndGroup *CSndBank::FindGroup(int32_t id) const {
     return static_cast<CSndGroup *>(groups.FindById(id));
 }
 
-CSndVoice *CSndBank::CreateGroupVoice(int32_t groupId, const char *name, int32_t id, bool quiet) {
-    CSndGroup *group = FindGroup(groupId);
+namespace {
+
+// A voice of the named sound filed in the group; null without the group or the sound.
+template <class Voice, class... Extra>
+Voice *NewGroupVoice(CSndBank &bank, CSndGroup *group, const char *name, int32_t id, bool quiet,
+                     Extra... extra) {
     if (!group)
         return nullptr;
-    CSndBuffer *buffer = GetBuffer(name, -1, quiet);
+    CSndBuffer *buffer = bank.GetBuffer(name, -1, quiet);
     if (!buffer)
         return nullptr;
-    auto *voice = new CSndVoice(buffer, name, id);
+    auto *voice = new Voice(buffer, name, id, extra...);
     group->voices.Insert(voice);
     return voice;
 }
 
+} // namespace
+
+CSndVoice *CSndBank::CreateGroupVoice(int32_t groupId, const char *name, int32_t id, bool quiet) {
+    return NewGroupVoice<CSndVoice>(*this, FindGroup(groupId), name, id, quiet);
+}
+
 CSndVoice3D *CSndBank::CreateGroupVoice3D(int32_t groupId, const char *name, int32_t id, bool quiet) {
-    CSndGroup *group = FindGroup(groupId);
-    if (!group)
-        return nullptr;
-    CSndBuffer *buffer = GetBuffer(name, -1, quiet);
-    if (!buffer)
-        return nullptr;
-    auto *voice = new CSndVoice3D(buffer, name, id, -1.0f, -1.0f);
-    group->voices.Insert(voice);
-    return voice;
+    return NewGroupVoice<CSndVoice3D>(*this, FindGroup(groupId), name, id, quiet, -1.0f, -1.0f);
 }
 
 bool CSndBank::DeleteGroup(int32_t id) {
