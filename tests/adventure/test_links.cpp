@@ -13,7 +13,7 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
-#include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
@@ -37,39 +37,22 @@ constexpr int32_t kGate = 1; // the hall's collision object
 constexpr int32_t kMissing = 99;
 
 // The engine is made before the hall is entered, so the hall starts as "another area".
-class LinksTest : public ::testing::Test {
+class LinksTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        SoundIsOpen = 0;
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
-        host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), "events.txt", 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
         engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
                                              Folder("Sound").c_str(), true, 100);
     }
     void TearDown() override {
         engine_.reset();
-        world_.reset();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
+        DemoWorldTest::TearDown();
     }
 
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
     void EnterHall() { ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true)); }
     ObjMan &Objects() { return *world_->objMan; }
     CDecMan &Decor() { return *world_->decMan; }
 
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_links"};
-    test_support::TempDir logs_{"tbo_links_log"};
-    std::unique_ptr<CLevelWorld> world_;
     std::unique_ptr<CAEngine> engine_;
 };
 
