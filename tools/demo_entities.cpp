@@ -80,7 +80,9 @@ EntityCfg DemoEntityCfg() {
     // stands still in its "pause" state.
     cfg.definitions.push_back(Definition("Celte", kDemoCeltePlayerId, "Hero\\hero", 2500));
     cfg.definitions.push_back(Definition("Paladin", kDemoPaladinPlayerId, "Hero\\hero", 2500));
-    cfg.definitions.push_back(Definition("Compagnon", kDemoCompanionId, "Hero\\hero", 2500));
+    EntityCfgDefinition companion = Definition("Compagnon", kDemoCompanionId, "Hero\\hero", 2500);
+    companion.automaton = "compagnon";
+    cfg.definitions.push_back(companion);
     cfg.definitions.push_back(Definition("Druide", kDemoDruidId, "Hero\\hero", 2500));
     EntityCfgDefinition relic = Definition("Relique", kDemoRelicId, "Crate\\crate", 2000);
     relic.automaton = "objet";
@@ -121,7 +123,10 @@ std::string ChainState(const std::string &state, const char *animation, const st
 
 } // namespace
 
-std::string DemoWalkerAutomaton() {
+namespace {
+
+// The walker's states, with the companion's extra moves out of "pause" and its extra states.
+std::string WalkerStates(const std::string &morePauseMoves, const std::string &moreStates) {
     std::string pauseMoves;
     std::string chains;
     for (int height = 0; height < 4; ++height) {
@@ -138,13 +143,15 @@ std::string DemoWalkerAutomaton() {
         chains += ChainState("give " + n + " - pause", "gesture", "pause");
     }
     pauseMoves += "trouve trouve\n" + Quoted("fouille cad") + " " + Quoted("fouille cad") + "\n" +
-                  "parler parle\necouter ecoute\n";
+                  "parler parle\necouter ecoute\n" + morePauseMoves;
     chains += ChainState("trouve", "bend", "pause");
     chains += ChainState("fouille cad", "bend", "fouille cad - pick");
     chains += ChainState("fouille cad - pick", "bend", "pick cad - releve");
     chains += ChainState("pick cad - releve", "bend", "pause");
     chains += ChainState("parle", "gesture", "pause");
     chains += ChainState("ecoute", "gesture", "pause");
+    // A fight sets this state directly and waits for its end.
+    chains += ChainState("combat", "fight", "pause");
     return "perso\n"
            "pause pause break standby rotation_1\n"
            "{\n"
@@ -159,7 +166,34 @@ std::string DemoWalkerAutomaton() {
            "courir walk\n"
            "default pause\n"
            "}\n" +
-           chains + "end\n";
+           chains + moreStates + "end\n";
+}
+
+} // namespace
+
+std::string DemoWalkerAutomaton() {
+    return WalkerStates("", "");
+}
+
+std::string DemoCompanionAutomaton() {
+    // The conversation state stands by (the dialog waits for that) and turns toward the player;
+    // its lines are gestures that come back to it, and the end of the conversation passes through
+    // an automatic state on the way back to "pause".
+    const std::string talk = "dialogue pause break standby rotation_1\n"
+                             "{\n"
+                             "parler " +
+                             Quoted("dialogue - parle") +
+                             "\n"
+                             "ecouter " +
+                             Quoted("dialogue - ecoute") + "\n" + Quoted("fin dialogue") + " " +
+                             Quoted("aauto fin dialogue") +
+                             "\n"
+                             "default dialogue\n"
+                             "}\n" +
+                             ChainState("dialogue - parle", "gesture", "dialogue") +
+                             ChainState("dialogue - ecoute", "gesture", "dialogue") +
+                             ChainState("aauto fin dialogue", "bend", "pause");
+    return WalkerStates("dialogue dialogue\n", talk);
 }
 
 std::vector<PgeLine> DemoGuardProgram() {
@@ -206,6 +240,13 @@ bool WriteDemoEntities(const std::string &objectsFolder, const std::string &even
     still.close();
     if (!still) {
         error = "cannot write " + (objects / "Hero" / "objet.aut").string();
+        return false;
+    }
+    std::ofstream companion(objects / "Hero" / "compagnon.aut", std::ios::binary | std::ios::trunc);
+    companion << DemoCompanionAutomaton();
+    companion.close();
+    if (!companion) {
+        error = "cannot write " + (objects / "Hero" / "compagnon.aut").string();
         return false;
     }
     fs::create_directories(objects / "Sons", ec);

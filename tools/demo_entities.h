@@ -37,7 +37,9 @@
 //   each state running its short animation (bend.db, gesture.db) through to the next: per height
 //   N, "pause - pick N", "pick N - pause"; "pause - obs pick N", "obs pick N",
 //   "obs pick N - pause"; "pause - give N", "give N - pause"; and "trouve"; "fouille cad",
-//   "fouille cad - pick", "pick cad - releve"; "parle" and "ecoute", each back to "pause".
+//   "fouille cad - pick", "pick cad - releve"; "parle" and "ecoute", each back to "pause". A fight
+//   sets "combat" directly, which plays the short "fight" move (fight.db) back to "pause".
+// - Hero\compagnon.aut: the automaton of definition "Compagnon" (DemoCompanionAutomaton).
 //
 // Warps (below the "Warps" folder): "hall01" centred on camera C01 at (0, -250, -480) and "hall02"
 // on C02 at (0, -250, 480), six small depth maps each.
@@ -73,13 +75,19 @@ constexpr uint32_t kDemoWarpSize = 4;
 EntityCfg DemoEntityCfg();
 std::vector<std::string> DemoAutoEventNames();
 std::string DemoWalkerAutomaton();
+// Hero\compagnon.aut, the automaton of companion 600: the walker's states, and from "pause" the
+// conversation state "dialogue" on event 29 (standing by, turning), with its lines ("dialogue -
+// parle", "dialogue - ecoute") coming back to it, and on event 28 the automatic state
+// "aauto fin dialogue" on the way back to "pause".
+std::string DemoCompanionAutomaton();
 // Hero\objet.aut: one state, "pause", playing the "pause" animation over and over.
 std::string DemoStillAutomaton();
 std::vector<PgeLine> DemoGuardProgram();
 // The samples of a cue sound ("walk", "walk_H", "breath", "breath_H").
 std::vector<int16_t> DemoCueSamples(const std::string &name);
 
-// Writes Entite.cfg, the event names (as eventScript), Hero\walker.aut, the cue sounds and the
+// Writes Entite.cfg, the event names (as eventScript), Hero\walker.aut, Hero\objet.aut,
+// Hero\compagnon.aut, the cue sounds and the
 // guard's program into the objects folder (a host path, created when missing).
 bool WriteDemoEntities(const std::string &objectsFolder, const std::string &eventScript, std::string &error);
 // Writes the depth maps of warps "hall01" and "hall02" into the warps folder (a host path).

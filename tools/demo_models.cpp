@@ -181,15 +181,16 @@ DbFile DemoHeroModel() {
 
 // Times are frames: a walk cycle of 31 frames swinging the legs, a slow breath for "pause", and
 // two short moves of 11 frames, where the spine leans forward ("bend") or back ("gesture") and
-// straightens again.
+// straightens again, and a fight move of 21 frames leaning forward harder ("fight").
 DbFile DemoHeroAnimation(const std::string &name) {
     DbFile file;
     file.nodes = HeroNodes();
     const bool walk = name == "walk";
-    const bool shortMove = name == "bend" || name == "gesture";
-    const uint32_t length = walk ? 31 : shortMove ? 11 : 61;
+    const bool fight = name == "fight";
+    const bool shortMove = name == "bend" || name == "gesture" || fight;
+    const uint32_t length = walk ? 31 : fight ? 21 : shortMove ? 11 : 61;
     const int32_t middle = static_cast<int32_t>(length - 1) / 2;
-    const float lean = name == "bend" ? 0.6f : name == "gesture" ? -0.3f : 0.0f;
+    const float lean = name == "bend" ? 0.6f : name == "gesture" ? -0.3f : fight ? 0.9f : 0.0f;
     for (const char *bone : kBones) {
         DbAnimTrack track;
         track.name = bone;
@@ -304,6 +305,7 @@ bool WriteDemoModels(const std::string &objectsFolder, std::string &error) {
            WriteDbFile((objects / "Hero" / "walk.db").string(), DemoHeroAnimation("walk"), error) &&
            WriteDbFile((objects / "Hero" / "bend.db").string(), DemoHeroAnimation("bend"), error) &&
            WriteDbFile((objects / "Hero" / "gesture.db").string(), DemoHeroAnimation("gesture"), error) &&
+           WriteDbFile((objects / "Hero" / "fight.db").string(), DemoHeroAnimation("fight"), error) &&
            WriteText(objects / "Hero" / "hero.aut", DemoHeroAutomaton(), error);
 }
 

@@ -109,7 +109,8 @@ TEST_F(MkDemo, WritesQuest0sLandscapeHeaderAndCast) {
     const fs::path scenario = root / Setting("Paths", "Scenario");
     const fs::path objects = root / Setting("Paths", "Objets");
     for (const fs::path &file : {modules / "cour.db", modules / "cour.smc", scenario / "Q00H_C.snr",
-                                 scenario / "Q00H_P.snr", objects / "Hero" / "objet.aut"}) {
+                                 scenario / "Q00H_P.snr", objects / "Hero" / "objet.aut",
+                                 objects / "Hero" / "compagnon.aut", objects / "Hero" / "fight.db"}) {
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
         EXPECT_GT(fs::file_size(file), 0u) << file;
     }
