@@ -16,8 +16,8 @@ struct EffPartLine {
     std::string part;
     std::string script;
     bool nozbuffer = false;
-    std::string frame;
-    std::string sound;
+    std::string frame{};
+    std::string sound{};
     int32_t volume = -1;
     int32_t loop = -1;
 };
@@ -25,7 +25,7 @@ struct EffPartLine {
 // A character effect's record: its script, then optionally its sound, volume and loop number.
 struct EffPersoLine {
     std::string script;
-    std::string sound;
+    std::string sound{};
     int32_t volume = -1;
     int32_t loop = -1;
 };

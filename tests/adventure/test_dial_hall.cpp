@@ -29,7 +29,8 @@ struct Req {
     bool operator==(const Req &o) const { return kind == o.kind && a == o.a && b == o.b; }
 };
 
-std::ostream &operator<<(std::ostream &out, const Req &r) {
+// How a failed comparison shows a request.
+[[maybe_unused]] std::ostream &operator<<(std::ostream &out, const Req &r) {
     return out << "{" << r.kind << ", " << r.a << ", " << r.b << "}";
 }
 

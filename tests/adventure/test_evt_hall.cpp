@@ -153,8 +153,9 @@ TEST_F(EventHallTest, APickAtHeightTwoRunsThroughTheHerosAnimationsNearTheCrate)
             completing = log.result;
             break;
         }
-        if (frame == 0)
+        if (frame == 0) {
             EXPECT_EQ(Queued(), std::vector<int32_t>{11});
+        }
         locks.push_back(hero_->Lock[0]);
         WorldFrame();
         if (statuses.back() != pick->Status) {
@@ -225,8 +226,9 @@ TEST_F(EventHallTest, AnExploreWithoutObjectPlaysTrouveAndCompletesOnTheNextUpda
     int frames = 0;
     while (explore->Status == kStatusStarted && frames++ < 30) {
         WorldFrame();
-        if (explore->Status == kStatusStarted)
+        if (explore->Status == kStatusStarted) {
             EXPECT_TRUE(Pass().requests.empty());
+        }
     }
     ASSERT_EQ(explore->Status, kStatusFirstDone);
     EXPECT_STREQ(hero_->previousStateName.Text(), "trouve");
