@@ -120,7 +120,7 @@ protected:
         ASSERT_TRUE(
             tools::WriteDbFile(root_.Path() + "/Objets/Mesh/crate.db", tools::DemoCrateModel(), error));
         ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Mesh/hero.db", tools::DemoHeroModel(), error));
-        for (const char *animation : {"pause", "walk", "bend", "gesture"})
+        for (const char *animation : {"pause", "walk", "bend", "gesture", "fight"})
             ASSERT_TRUE(tools::WriteDbFile(root_.Path() + "/Objets/Anim/" + animation + ".db",
                                            tools::DemoHeroAnimation(animation), error));
         root_.Put("Objets/Auto/walker.aut", tools::DemoWalkerAutomaton());
