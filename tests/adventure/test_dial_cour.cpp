@@ -12,6 +12,8 @@
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 
+#include "request_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,14 +34,7 @@ constexpr int32_t kCombatId = 21;
 constexpr int32_t kGroupId = 31;
 constexpr int32_t kChoiceObject = 701;
 
-struct Req {
-    int32_t kind, a, b;
-    bool operator==(const Req &o) const { return kind == o.kind && a == o.a && b == o.b; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Req &r) {
-    return out << "{" << r.kind << ", " << r.a << ", " << r.b << "}";
-}
+using advtest::Req;
 
 // The engine's own offers stay out of the way: the test drives the event server itself.
 class QuietEngine : public CAEngine {

@@ -2,6 +2,8 @@
 // so only the entries' own request lists are seen.
 #include "adventure/dialogs/sub_dial.h"
 
+#include "request_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,14 +20,7 @@ constexpr int32_t kAttack = 71;
 constexpr int32_t kCard = 72;
 constexpr int32_t kJournal = 73;
 
-struct Req {
-    int32_t kind, a, b, c;
-    bool operator==(const Req &o) const { return kind == o.kind && a == o.a && b == o.b && c == o.c; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Req &r) {
-    return out << "{" << r.kind << ", " << r.a << ", " << r.b << ", " << r.c << "}";
-}
+using advtest::Req;
 
 std::vector<Req> Take(SubDial &entry) {
     std::vector<Req> out;

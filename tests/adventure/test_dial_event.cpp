@@ -6,6 +6,8 @@
 #include "framework/save_archive.h"
 #include "tests/support/save_fixture.h"
 
+#include "request_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,14 +23,7 @@ constexpr int32_t kDialog = 40;
 constexpr int32_t kCharacter = 600;
 constexpr int32_t kClue = 44;
 
-struct Req {
-    int32_t kind, a, b, c;
-    bool operator==(const Req &o) const { return kind == o.kind && a == o.a && b == o.b && c == o.c; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Req &r) {
-    return out << "{" << r.kind << ", " << r.a << ", " << r.b << ", " << r.c << "}";
-}
+using advtest::Req;
 
 class DialEventTest : public ::testing::Test {
 protected:

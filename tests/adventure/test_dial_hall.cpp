@@ -10,6 +10,8 @@
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 
+#include "request_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,15 +26,7 @@ constexpr int32_t kBox = 3;
 constexpr int32_t kNear = 200000;
 constexpr int32_t kGift = 2;
 
-struct Req {
-    int32_t kind, a, b;
-    bool operator==(const Req &o) const { return kind == o.kind && a == o.a && b == o.b; }
-};
-
-// How a failed comparison shows a request.
-[[maybe_unused]] std::ostream &operator<<(std::ostream &out, const Req &r) {
-    return out << "{" << r.kind << ", " << r.a << ", " << r.b << "}";
-}
+using advtest::Req;
 
 class DialHallTest : public test_support::DemoWorldTest {
 protected:

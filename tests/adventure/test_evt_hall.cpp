@@ -20,6 +20,8 @@
 #include "tools/mkdemo.h"
 #include "world/level_world.h"
 
+#include "request_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,14 +38,7 @@ constexpr int32_t kCrateBox = 3;
 // Well within reach of the whole hall (hundredths of a unit).
 constexpr int32_t kNear = 200000;
 
-struct Req {
-    int32_t kind, a, b;
-    bool operator==(const Req &o) const { return kind == o.kind && a == o.a && b == o.b; }
-};
-
-std::ostream &operator<<(std::ostream &out, const Req &r) {
-    return out << "{" << r.kind << ", " << r.a << ", " << r.b << "}";
-}
+using advtest::Req;
 
 // What the test sees of a frame.
 struct FrameLog {
