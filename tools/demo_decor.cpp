@@ -152,6 +152,22 @@ std::string DemoQuestDecorScript() {
            "SECTION END\n";
 }
 
+namespace {
+
+// Three waypoints PP_001 to PP_003 at the given places, each linked to the other two.
+void AddWaypointTriangle(DbFile &file, Vec3 first, Vec3 second, Vec3 third) {
+    for (const auto &[name, position, links] :
+         {std::tuple<const char *, Vec3, const char *>{"PP_001", first, "PP_002 PP_003"},
+          {"PP_002", second, "PP_001 PP_003"},
+          {"PP_003", third, "PP_001 PP_002"}}) {
+        DbNode waypoint = Node(name, "spot", position);
+        waypoint.typeName = links;
+        file.nodes.push_back({waypoint.name, 11, waypoint});
+    }
+}
+
+} // namespace
+
 DbFile DemoCourtyardModel() {
     DbFile file;
     auto mesh = [&](const DbMeshNode &m) { file.meshes.push_back({m.name, 11, m, {}}); };
@@ -178,14 +194,7 @@ DbFile DemoCourtyardModel() {
     }
     node(Node("Z01", "zone", Vec3(0, -150, 0)));
     node(Node("T01", "trigger", Vec3(-300, -100, -300)));
-    for (const auto &[name, position, links] :
-         {std::tuple<const char *, Vec3, const char *>{"PP_001", Vec3(0, 0, 250), "PP_002 PP_003"},
-          {"PP_002", Vec3(-150, 0, -150), "PP_001 PP_003"},
-          {"PP_003", Vec3(150, 0, -150), "PP_001 PP_002"}}) {
-        DbNode waypoint = Node(name, "spot", position);
-        waypoint.typeName = links;
-        node(waypoint);
-    }
+    AddWaypointTriangle(file, Vec3(0, 0, 250), Vec3(-150, 0, -150), Vec3(150, 0, -150));
     DbCamera camera;
     camera.name = "C01";
     camera.position = Vec3(0, -300, -450);
@@ -241,14 +250,7 @@ DbFile DemoHallModel() {
     node(Node("T01", "trigger", Vec3(-400, -100, 0)));
     node(Node("T02", "trigger", Vec3(300, -100, -300)));
     // Waypoints list their links in their type text.
-    for (const auto &[name, position, links] :
-         {std::tuple<const char *, Vec3, const char *>{"PP_001", Vec3(0, 0, 250), "PP_002 PP_003"},
-          {"PP_002", Vec3(0, 0, -250), "PP_001 PP_003"},
-          {"PP_003", Vec3(-300, 0, 0), "PP_001 PP_002"}}) {
-        DbNode waypoint = Node(name, "spot", position);
-        waypoint.typeName = links;
-        node(waypoint);
-    }
+    AddWaypointTriangle(file, Vec3(0, 0, 250), Vec3(0, 0, -250), Vec3(-300, 0, 0));
 
     DbCamera first;
     first.name = "C01";
