@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #if TBO_HAVE_SDL2
 #include <SDL.h>
@@ -35,6 +36,10 @@ struct WindowState {
     // the cap below does it everywhere else, so an idle window does not spin a core.
     std::chrono::steady_clock::duration refreshPeriod{};
     std::chrono::steady_clock::time_point nextPresent{};
+    // The frame last shown. A frame equal to it is not sent to the window again unless the window
+    // lost its picture (shown, exposed, resized): an idle screen then costs nearly nothing.
+    std::vector<uint16_t> shown;
+    bool redraw = true;
 };
 
 WindowState gWindow;
@@ -90,6 +95,28 @@ bool IsDisplayLess(const char *driver) {
     return !asked || std::strcmp(asked, driver) != 0;
 }
 
+bool SameAsShown(const uint16_t *pixels, int width, int height, int pitchBytes) {
+    const size_t row = static_cast<size_t>(width);
+    if (gWindow.shown.size() != row * static_cast<size_t>(height))
+        return false;
+    const auto *base = reinterpret_cast<const uint8_t *>(pixels);
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const uint16_t *>(base + static_cast<size_t>(y) * pitchBytes);
+        if (std::memcmp(line, gWindow.shown.data() + row * y, row * sizeof(uint16_t)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void KeepShown(const uint16_t *pixels, int width, int height, int pitchBytes) {
+    const size_t row = static_cast<size_t>(width);
+    gWindow.shown.resize(row * static_cast<size_t>(height));
+    const auto *base = reinterpret_cast<const uint8_t *>(pixels);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(gWindow.shown.data() + row * y, base + static_cast<size_t>(y) * pitchBytes,
+                    row * sizeof(uint16_t));
+}
+
 bool MakeTexture(int width, int height) {
     if (gWindow.texture && gWindow.textureWidth == width && gWindow.textureHeight == height)
         return true;
@@ -101,6 +128,7 @@ bool MakeTexture(int width, int height) {
         return false;
     gWindow.textureWidth = width;
     gWindow.textureHeight = height;
+    gWindow.redraw = true;
     // Keeps the picture's proportions whatever the window's shape; the rest is black.
     SDL_RenderSetLogicalSize(gWindow.renderer, width, height);
     return true;
@@ -143,6 +171,10 @@ void HandleEvent(const SDL_Event &event) {
         PostQuitMessage(0);
         break;
     case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED)
+            gWindow.redraw = true;
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED)
             display.SetActive(true);
@@ -235,6 +267,8 @@ void CloseWindow() {
     gWindow.renderer = nullptr;
     gWindow.window = nullptr;
     gWindow.textureWidth = gWindow.textureHeight = 0;
+    gWindow.shown.clear();
+    gWindow.redraw = true;
     if (gWindow.started) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         gWindow.started = false;
@@ -248,6 +282,12 @@ bool IsWindowOpen() {
 void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes) {
     if (!gWindow.texture || !pixels || width != gWindow.textureWidth || height != gWindow.textureHeight)
         return;
+    if (!gWindow.redraw && SameAsShown(pixels, width, height, pitchBytes)) {
+        PaceToRefresh();
+        return;
+    }
+    KeepShown(pixels, width, height, pitchBytes);
+    gWindow.redraw = false;
     SDL_UpdateTexture(gWindow.texture, nullptr, pixels, pitchBytes);
     SDL_SetRenderDrawColor(gWindow.renderer, 0, 0, 0, 255);
     SDL_RenderClear(gWindow.renderer);
