@@ -3,12 +3,12 @@
 #include "framework/data_roots.h"
 #include "host/message_box.h"
 #include "host/options.h"
+#include "tools/file_out.h"
 #include "tools/mkdemo.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 namespace fuzz {
@@ -57,16 +57,15 @@ const std::string &DataRoot() {
     return TheRoot().text;
 }
 
-std::string PutFile(const std::string &name, const uint8_t *data, size_t size) {
-    fs::path path = TheRoot().folder / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    return path.string();
+std::string PutFile(const std::string &name, const std::string &bytes) {
+    const std::string path = (TheRoot().folder / name).string();
+    std::string error;
+    tools::WriteFileBytes(path, bytes, error);
+    return path;
 }
 
-std::string PutFile(const std::string &name, const std::string &bytes) {
-    return PutFile(name, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+std::string PutFile(const std::string &name, const uint8_t *data, size_t size) {
+    return PutFile(name, std::string(reinterpret_cast<const char *>(data), size));
 }
 
 void UseDemoInstallation() {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -154,6 +155,29 @@ std::string DemoQuestDecorScript() {
 
 namespace {
 
+// Position boxes on mesh "box". Loading turns a box's frame by -90 degrees about its X axis; these
+// nodes turn it back, so that whoever stands on a box stands upright and faces -z.
+void AddUprightBoxes(DbFile &file, std::initializer_list<std::pair<const char *, Vec3>> boxes) {
+    const Quaternion upright = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.57079632679f);
+    for (const auto &[name, position] : boxes) {
+        DbNode box = Node(name, "box", position);
+        box.orientation = upright;
+        file.nodes.push_back({box.name, 11, box});
+    }
+}
+
+// The warm lamp hanging over the middle of a module.
+void AddCeilingLamp(DbFile &file) {
+    DbLight lamp;
+    lamp.name = "L01";
+    lamp.position = Vec3(0, -280, 0);
+    lamp.colour1 = 0xFFFFF0D0;
+    lamp.colour2 = 0xFFFFFFFF;
+    lamp.colour2Scale = 1.0f;
+    lamp.flags = 2;
+    file.lights.push_back({lamp.name, 11, lamp});
+}
+
 // Three waypoints PP_001 to PP_003 at the given places, each linked to the other two.
 void AddWaypointTriangle(DbFile &file, Vec3 first, Vec3 second, Vec3 third) {
     for (const auto &[name, position, links] :
@@ -184,14 +208,10 @@ DbFile DemoCourtyardModel() {
     floor.orientation = floorTurn;
     node(floor);
     node(Node("Col_walls", "Col_walls", Vec3()));
-    for (const auto &[name, position] : {std::pair<const char *, Vec3>{"P001", Vec3(-150, 0, 0)},
-                                         {"P002", Vec3(150, 0, 0)},
-                                         {"P003", Vec3(0, 0, 250)},
-                                         {"P004", Vec3(250, 0, -300)}}) {
-        DbNode box = Node(name, "box", position);
-        box.orientation = floorTurn;
-        node(box);
-    }
+    AddUprightBoxes(file, {{"P001", Vec3(-150, 0, 0)},
+                           {"P002", Vec3(150, 0, 0)},
+                           {"P003", Vec3(0, 0, 250)},
+                           {"P004", Vec3(250, 0, -300)}});
     node(Node("Z01", "zone", Vec3(0, -150, 0)));
     node(Node("T01", "trigger", Vec3(-300, -100, -300)));
     AddWaypointTriangle(file, Vec3(0, 0, 250), Vec3(-150, 0, -150), Vec3(150, 0, -150));
@@ -199,14 +219,7 @@ DbFile DemoCourtyardModel() {
     camera.name = "C01";
     camera.position = Vec3(0, -300, -450);
     file.cameras.push_back({camera.name, 11, camera});
-    DbLight lamp;
-    lamp.name = "L01";
-    lamp.position = Vec3(0, -280, 0);
-    lamp.colour1 = 0xFFFFF0D0;
-    lamp.colour2 = 0xFFFFFFFF;
-    lamp.colour2Scale = 1.0f;
-    lamp.flags = 2;
-    file.lights.push_back({lamp.name, 11, lamp});
+    AddCeilingLamp(file);
     return file;
 }
 
@@ -235,16 +248,8 @@ DbFile DemoHallModel() {
     node(Node("Col_walls", "Col_walls", Vec3()));
     node(Node("Col_gate_001", "Col_gates", Vec3()));
 
-    // Loading turns a box's frame by -90 degrees about its X axis; these nodes turn it back, so
-    // that whoever stands on a box stands upright and faces -z.
-    const Quaternion upright = floorTurn;
-    for (const auto &[name, position] : {std::pair<const char *, Vec3>{"P001", Vec3(0, 0, 250)},
-                                         {"P002", Vec3(-450, 0, 0)},
-                                         {"P003", Vec3(0, 0, -300)}}) {
-        DbNode box = Node(name, "box", position);
-        box.orientation = upright;
-        node(box);
-    }
+    AddUprightBoxes(file,
+                    {{"P001", Vec3(0, 0, 250)}, {"P002", Vec3(-450, 0, 0)}, {"P003", Vec3(0, 0, -300)}});
     node(Node("Z01", "zone", Vec3(0, -150, 250)));
     node(Node("Z02", "zone", Vec3(0, -150, -250)));
     node(Node("T01", "trigger", Vec3(-400, -100, 0)));
@@ -262,14 +267,7 @@ DbFile DemoHallModel() {
     second.orientation = Quaternion(0, 1, 0, 0); // half a turn about y: looking along -z
     file.cameras.push_back({second.name, 11, second});
 
-    DbLight lamp;
-    lamp.name = "L01";
-    lamp.position = Vec3(0, -280, 0);
-    lamp.colour1 = 0xFFFFF0D0;
-    lamp.colour2 = 0xFFFFFFFF;
-    lamp.colour2Scale = 1.0f;
-    lamp.flags = 2;
-    file.lights.push_back({lamp.name, 11, lamp});
+    AddCeilingLamp(file);
     // The shadow light leans so that a quarter of its direction is horizontal: strength 0.5.
     DbLight shadow;
     shadow.name = "ombre";
