@@ -1,0 +1,69 @@
+#pragma once
+// External commands run on the demo world: a real adventure engine on the demo's quest 0 (the
+// courtyard, area 112, with the Celtic player), the registry built on them, and a way to run a
+// written reference as a script would ("OBJ LOAD(700, 4, 1, 0, 0, 0)", "DEC AREA()").
+#include "adventure/aengine.h"
+#include "narrative/commands/extern_command.h"
+#include "tests/support/demo_world.h"
+#include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace narrative_test {
+
+class CommandTest : public test_support::DemoWorldTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
+        engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
+                                             Folder("Sound").c_str(), false, 100);
+        ASSERT_TRUE(engine_->SetQuest(tools::kDemoQuestLandscape, false, true));
+        ASSERT_EQ(engine_->GetCurrentArea(), tools::kDemoQuestArea);
+        RegisterExternCommands(tables_, engine_.get(), world_.get());
+    }
+    void TearDown() override {
+        for (int32_t domain = 0; domain < kExternDomainCount; ++domain) {
+            tables_.values[domain].Clear();
+            tables_.statements[domain].Clear();
+        }
+        engine_.reset();
+        DemoWorldTest::TearDown();
+    }
+
+    // Resolves the reference in the statement or value table and runs it at `scope` with its
+    // written arguments (decimal numbers, possibly negative, or quoted texts). A reference that
+    // does not resolve fails the test and gives -999.
+    int32_t Call(const std::string &reference, bool statement, int32_t scope = 2) {
+        CExternResolution resolution;
+        if (const char *error = ResolveExternReference(tables_, reference.c_str(), statement, resolution)) {
+            ADD_FAILURE() << reference << ": " << error;
+            return -999;
+        }
+        std::vector<std::string> texts;
+        texts.reserve(resolution.arguments.size());
+        std::vector<CExternArg> words(resolution.arguments.size());
+        for (size_t i = 0; i < resolution.arguments.size(); ++i) {
+            const std::string_view argument = resolution.arguments[i];
+            if (!argument.empty() && argument.front() == '"') {
+                texts.emplace_back(argument.substr(1, argument.size() >= 2 ? argument.size() - 2 : 0));
+                words[i].text = texts.back().c_str();
+            } else {
+                words[i].number = static_cast<int32_t>(std::strtol(std::string(argument).c_str(), nullptr, 10));
+            }
+        }
+        return resolution.command->Execute(scope, words.empty() ? nullptr : words.data());
+    }
+    int32_t Run(const std::string &reference, int32_t scope = 2) { return Call(reference, true, scope); }
+    int32_t Value(const std::string &reference, int32_t scope = 2) { return Call(reference, false, scope); }
+
+    std::unique_ptr<CAEngine> engine_;
+    CExternTables tables_;
+};
+
+} // namespace narrative_test
