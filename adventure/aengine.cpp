@@ -185,6 +185,10 @@ void CAEngine::AddJournalInfo(int32_t textBlock, int32_t eventId, int32_t subEve
     JournalEntries.Insert(new CAdvRequest(textBlock, std::move(record)));
 }
 
+void CAEngine::EnableDocCard(int32_t card) {
+    DocCards.Insert(new CAdvRequest(ReqDocCard, card));
+}
+
 CStr CAEngine::ChapterFileName(const char *extension) const {
     CStr name;
     name.Format("Q%02uC%02u_%c%s", static_cast<uint32_t>(Quest), static_cast<uint32_t>(Chapter),

@@ -65,10 +65,14 @@ public:
 
     // Queues a journal entry with its scene record in JournalEntries.
     void AddJournalInfo(int32_t textBlock, int32_t eventId, int32_t subEventId, bool fight, bool counter);
+    // Hands the encyclopaedia card to the game task at once (DocCards), without the queue.
+    void EnableDocCard(int32_t card);
 
     // Voice lines and subtitles.
     void StartVoiceLine();
     void EndVoiceLine(bool forced);
+    // Queues a white, timed line: it starts, and TimedLine takes it, in the next update.
+    void PlayComment(int32_t line);
     // False when no line is shown or no catalog is open; otherwise the line's text (or a
     // placeholder naming the missing number) and its colour.
     bool GetSubtitle(CWStr &text, uint32_t &colour) const;

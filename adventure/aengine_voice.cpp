@@ -26,6 +26,10 @@ void CAEngine::EndVoiceLine(bool forced) {
     TimedLine = kAdvNone;
 }
 
+void CAEngine::PlayComment(int32_t line) {
+    QueueRequest(new CAdvRequest(ReqVoiceLine, line, 0xFFFFFF, 1));
+}
+
 bool CAEngine::GetSubtitle(CWStr &text, uint32_t &colour) const {
     if (VoiceLine == kAdvNone || !Subtitles)
         return false;

@@ -340,6 +340,27 @@ TEST_F(VoiceLineTest, AnUntimedLineStaysUntilReplaced) {
     EXPECT_EQ(Subtitle(shown), u"Adieu");
 }
 
+TEST_F(VoiceLineTest, AScriptCommentIsAWhiteTimedLineFromTheNextUpdate) {
+    ShowHall();
+    OpenCatalog();
+    engine_->PlayComment(2);
+    EXPECT_EQ(engine_->TimedLine, kAdvNone);
+    Frame();
+    bool shown = false;
+    EXPECT_EQ(Subtitle(shown), u"Adieu");
+    EXPECT_EQ(engine_->VoiceColour, 0xFFFFFFu);
+    EXPECT_EQ(engine_->TimedLine, 2);
+}
+
+TEST_F(AEngineTest, AScriptCardReachesTheGameTaskWithoutAnUpdate) {
+    engine_->EnableDocCard(44);
+    EXPECT_EQ(engine_->EventServer.Requests.GetCount(), 0);
+    ASSERT_EQ(engine_->DocCards.GetCount(), 1);
+    const auto *card = static_cast<const CAdvRequest *>(engine_->DocCards.GetHead());
+    EXPECT_EQ(card->Kind(), ReqDocCard);
+    EXPECT_EQ(card->Arg0, 44);
+}
+
 TEST_F(VoiceLineTest, AMissingLineAndTheSideLetterOfChapterNames) {
     ShowHall();
     OpenCatalog();
