@@ -230,6 +230,15 @@ public:
     bool IsFightRunning(int32_t combatId) const;
     bool GetCurrentCombatId(int32_t &combatId) const;
 
+    // The "Adv" section of a save archive. Save writes it whole (false when a record cannot be
+    // written). Restore runs on a loaded chapter whose scripts have made their objects again: it
+    // checks the whole section first and changes nothing when anything is missing or malformed
+    // (false), then puts back the state of the objects that exist. RestoreAreaState, after the
+    // world's restore, applies the current area's characters and their effects to the world.
+    bool Save();
+    bool Restore();
+    bool RestoreAreaState();
+
     // "Q03C12_p" + extension: the file name of a chapter's table or catalog for the side.
     CStr ChapterFileName(const char *extension) const;
 
