@@ -84,7 +84,8 @@ protected:
         const struct {
             int32_t kind;
             int32_t id;
-        } entries[] = {{kDialRetTcN, 5}, {kDialRetActN, 5}, {kDialAction, 7}, {kDialStand, 9}};
+        } entries[] = {
+            {kDialRetTcN, 5}, {kDialRetActN, 5}, {kDialAction, 7}, {kDialStand, 9}, {kDialRetAobN, 5}};
         for (const auto &e : entries) {
             CSubDialValues values;
             values.Id = e.id;
@@ -191,6 +192,20 @@ TEST_F(DlgCommandTest, FlagsAndResetLookOnlyInTheListTheKeywordNames) {
     EXPECT_EQ(Run("DLG RESETSTD(81, 112, 9)"), 0);
     EXPECT_EQ(stand->Status, kSubReady);
     EXPECT_TRUE(stand->Optc);
+}
+
+TEST_F(DlgCommandTest, ObjectActionReturnsAreNotSwitchedButTheirFlagsAre) {
+    EvtDial *dialog = AddConversation();
+    ASSERT_NE(dialog, nullptr);
+    SubDial *entry = dialog->FindEntry(kDialRetAobN, 5);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Run("DLG ENABLERETACTOBJN(81, 112, 5)"), 0);
+    EXPECT_FALSE(entry->IsActive());
+    entry->SetActive(true);
+    EXPECT_EQ(Run("DLG DISABLERETACTOBJN(81, 112, 5)"), 0);
+    EXPECT_TRUE(entry->IsActive());
+    EXPECT_EQ(Run("DLG DISABLERETACTOBJNOPTC(81, 112, 5)"), 0);
+    EXPECT_FALSE(entry->Optc);
 }
 
 TEST_F(DlgCommandTest, MisplacedKeywordsAreUnknownCommands) {
