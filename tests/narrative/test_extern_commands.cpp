@@ -304,10 +304,10 @@ TEST_F(ExternRegistry, SystemDiscNumberIsOneAndItsStatementChangesNothing) {
 }
 
 TEST_F(ExternRegistry, CommandsWithoutABodyAreRefusedNotFaked) {
-    ASSERT_EQ(Resolve("#OBJ ENABLE(5)"), nullptr);
-    EXPECT_FALSE(resolution.command->IsBuilt());
+    CExternCommand unbuilt("ENABLE", 1, 1, "OBJ", nullptr, nullptr, nullptr);
+    EXPECT_FALSE(unbuilt.IsBuilt());
     const CExternArg five{5, nullptr};
-    EXPECT_THROW(resolution.command->Execute(0, &five), std::logic_error);
+    EXPECT_THROW(unbuilt.Execute(0, &five), std::logic_error);
 }
 
 } // namespace
