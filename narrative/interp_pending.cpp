@@ -12,39 +12,6 @@ namespace {
 } // namespace
 
 // interpreter core
-CInterp::CInterp(CAEngine *, CLevelWorld *, const char *, uint32_t, uint32_t, uint32_t) { NotBuilt("CInterp"); }
-CInterp::CInterp(CAEngine *, CLevelWorld *, const char *, bool) { NotBuilt("CInterp"); }
-CInterp::~CInterp() = default;
-void CInterpScope::Clear() { NotBuilt("CInterpScope::Clear"); }
-int32_t CInterp::Step(bool) { NotBuilt("Step"); }
-int32_t CInterp::RunList(CObjList &) { NotBuilt("RunList"); }
-int32_t CInterp::ResumeList(CObjList &, const CNamedObject *, bool &) { NotBuilt("ResumeList"); }
-bool CInterp::StartCtr(int32_t, bool) { NotBuilt("StartCtr"); }
-void CInterp::SetPendingMovie(const char *) { NotBuilt("SetPendingMovie"); }
-int32_t CInterp::EndMovie() { NotBuilt("EndMovie"); }
-void CInterp::PauseClock() { NotBuilt("PauseClock"); }
-void CInterp::ResumeClock() { NotBuilt("ResumeClock"); }
-double CInterp::ReadClock() const { NotBuilt("ReadClock"); }
-bool CInterp::AddQuestStartListener(CNamedCallback *) { NotBuilt("AddQuestStartListener"); }
-bool CInterp::AddQuestEndListener(CNamedCallback *) { NotBuilt("AddQuestEndListener"); }
-bool CInterp::AddCtrStartCallback(CNamedCallback *) { NotBuilt("AddCtrStartCallback"); }
-bool CInterp::AddCtrEndCallback(CNamedCallback *) { NotBuilt("AddCtrEndCallback"); }
-bool CInterp::FireQuestStart() { NotBuilt("FireQuestStart"); }
-bool CInterp::FireQuestEnd() { NotBuilt("FireQuestEnd"); }
-uint32_t CInterp::GetVar(int32_t) const { NotBuilt("GetVar"); }
-bool CInterp::SetVar(int32_t, uint32_t) { NotBuilt("SetVar"); }
-bool CInterp::FindConstant(const char *, int32_t, int32_t &) const { NotBuilt("FindConstant"); }
-bool CInterp::FindVariable(const char *, int32_t, int32_t &) const { NotBuilt("FindVariable"); }
-void CInterp::ResolveOperand(const CScriptOperand *, int32_t, int32_t &, const char **) const { NotBuilt("ResolveOperand"); }
-bool CInterp::StartFight(int32_t, int32_t) { NotBuilt("StartFight"); }
-bool CInterp::IsCombatDone(int32_t) const { NotBuilt("IsCombatDone"); }
-bool CInterp::HasStoppedTurning(int32_t) const { NotBuilt("HasStoppedTurning"); }
-bool CInterp::IsVoiceLineShown() const { NotBuilt("IsVoiceLineShown"); }
-void CInterp::BeginCtr() { NotBuilt("BeginCtr"); }
-bool CInterp::StepCtr() { NotBuilt("StepCtr"); }
-int32_t CInterp::FinishCtr() { NotBuilt("FinishCtr"); }
-void CInterp::RefreshPublicValues() { NotBuilt("RefreshPublicValues"); }
-void CInterp::ResetClock() { NotBuilt("ResetClock"); }
 
 // loading and saving
 int32_t CInterp::LoadScripts(int32_t, bool) { NotBuilt("LoadScripts"); }
@@ -52,7 +19,6 @@ bool CInterp::LoadGameHeader() { NotBuilt("LoadGameHeader"); }
 int32_t CInterp::LoadQuestHeader(int32_t, bool) { NotBuilt("LoadQuestHeader"); }
 bool CInterp::LoadChapter() { NotBuilt("LoadChapter"); }
 int32_t CInterp::Restore() { NotBuilt("Restore"); }
-bool CInterp::GetRestoredPosition(uint32_t &, uint32_t &, uint32_t &, int32_t &) const { NotBuilt("GetRestoredPosition"); }
 bool CInterp::Save() { NotBuilt("Save"); }
 
 // compiling declarations

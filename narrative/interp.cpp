@@ -1,0 +1,557 @@
+// The interpreter object: its two constructions, the variables of the three levels, name lookups,
+// the script clock, statement lists, the services the statements and waits call, and the
+// listeners.
+#include "narrative/interp.h"
+
+#include "adventure/aengine.h"
+#include "app/named_callback.h"
+#include "entities/objman.h"
+#include "framework/clock.h"
+#include "framework/errors.h"
+#include "framework/save_archive.h"
+#include "media/sound_flags.h"
+#include "narrative/ctr_prog.h"
+#include "narrative/script_operand.h"
+#include "world/level_world.h"
+
+void CInterpScope::Clear() {
+    values.reset();
+    count = 0;
+    base = 0;
+    constants.Clear();
+    variables.Clear();
+    init.Clear();
+    loop.Clear();
+    exit.Clear();
+    ctrBlocks.Clear();
+}
+
+CInterp::CInterp(CAEngine *engine, CLevelWorld *world, const char *scriptFolder, uint32_t side,
+                 uint32_t quest, uint32_t chapter)
+    : engine(engine), world(world), scriptFolder(scriptFolder ? scriptFolder : ""), side(side), quest(quest),
+      chapter(chapter) {
+    RegisterExternCommands(commands, engine, world);
+    startSeconds = GetClockSeconds();
+}
+
+namespace {
+
+// One position key of section "Int", as one unsigned value; fatal with the key's own text.
+uint32_t ReadPositionKey(const char *key, const char *message) {
+    SaveValue value[1] = {0};
+    int32_t count = 0;
+    if (!SaveReadKey(key, "u", value, count) || count != 1)
+        ThrowError("%s", message);
+    return static_cast<uint32_t>(value[0]);
+}
+
+} // namespace
+
+CInterp::CInterp(CAEngine *engine, CLevelWorld *world, const char *scriptFolder, bool restoring)
+    : engine(engine), world(world), scriptFolder(scriptFolder ? scriptFolder : "") {
+    (void)restoring;
+    RegisterExternCommands(commands, engine, world);
+    if (!SaveSeekSection("Int", false))
+        ThrowError("%s", "CInterp::CInterp(): archive corrompue\n(section 'Int' introuvable)");
+    side =
+        ReadPositionKey("Side", "CInterp::CInterp(): archive corrompue\n(cl\xe9 'Side' introuvable ou valeur "
+                                "invalide)");
+    quest = ReadPositionKey("Quest", "CInterp::CInterp(): archive corrompue (cl\xe9 'Quest' introuvable ou "
+                                     "valeur invalide)");
+    chapter = ReadPositionKey("Chapt", "CInterp::CInterp(): archive corrompue (cl\xe9 'Chapt' introuvable ou "
+                                       "valeur invalide)");
+    restoredArea = static_cast<int32_t>(ReadPositionKey(
+        "Area", "CInterp::CInterp(): archive corrompue\n(cl\xe9 'Area' introuvable ou valeur invalide)"));
+    restoredPositionPending = 1;
+    startSeconds = GetClockSeconds();
+}
+
+// The scopes' statements point at commands of the registry, which outlives nothing that uses it:
+// statements are destroyed with the scopes and never call their commands while dying.
+CInterp::~CInterp() {
+    ctrCursors.reset();
+    ctrCursorCount = 0;
+    resumeStatement = nullptr;
+    for (CInterpScope &scope : scopes)
+        scope.Clear();
+}
+
+// ---- variables and lookups ----
+
+uint32_t CInterp::GetVar(int32_t globalIndex) const {
+    for (const CInterpScope &scope : scopes)
+        if (scope.values && globalIndex >= scope.base && globalIndex - scope.base < scope.count)
+            return scope.values[globalIndex - scope.base];
+    return 0;
+}
+
+bool CInterp::SetVar(int32_t globalIndex, uint32_t value) {
+    for (CInterpScope &scope : scopes)
+        if (scope.values && globalIndex >= scope.base && globalIndex - scope.base < scope.count) {
+            scope.values[globalIndex - scope.base] = value;
+            return true;
+        }
+    return false;
+}
+
+bool CInterp::FindConstant(const char *name, int32_t level, int32_t &value) const {
+    if (!name || level < LevelGame)
+        return false;
+    for (int32_t l = level < kInterpLevelCount ? level : LevelChapter; l >= LevelGame; --l)
+        if (const CNamedObject *found = scopes[l].constants.FindByName(name, nullptr, true)) {
+            value = found->key;
+            return true;
+        }
+    return false;
+}
+
+bool CInterp::FindVariable(const char *name, int32_t level, int32_t &globalIndex) const {
+    if (!name || level < LevelGame)
+        return false;
+    for (int32_t l = level < kInterpLevelCount ? level : LevelChapter; l >= LevelGame; --l)
+        if (const CNamedObject *found = scopes[l].variables.FindByName(name, nullptr, true)) {
+            globalIndex = found->id + scopes[l].base;
+            return true;
+        }
+    return false;
+}
+
+void CInterp::ResolveOperand(const CScriptOperand *operand, int32_t level, int32_t &value,
+                             const char **text) const {
+    if (!operand)
+        return;
+    switch (operand->Kind()) {
+    case OperandNumber:
+        value = operand->Number();
+        return;
+    case OperandName: {
+        const char *written = operand->Text();
+        if (!written || !written[0])
+            return;
+        int32_t found = 0;
+        if (written[0] == '_' && FindConstant(written + 1, level, found))
+            value = found;
+        else if (written[0] == '$' && FindVariable(written + 1, level, found))
+            value = found;
+        return;
+    }
+    case OperandText:
+        if (text)
+            *text = operand->Text();
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- the clock ----
+
+void CInterp::PauseClock() {
+    if (paused)
+        return;
+    pausedSeconds = GetClockSeconds() - startSeconds;
+    paused = 1;
+}
+
+void CInterp::ResumeClock() {
+    if (!paused)
+        return;
+    startSeconds = GetClockSeconds();
+    paused = 0;
+}
+
+double CInterp::ReadClock() const {
+    if (paused)
+        return pausedSeconds;
+    return GetClockSeconds() - startSeconds + pausedSeconds;
+}
+
+void CInterp::ResetClock() {
+    pausedSeconds = 0.0;
+    startSeconds = GetClockSeconds();
+}
+
+// ---- statement lists ----
+
+namespace {
+
+bool AreaMovePending(const CLevelWorld *world) {
+    return world && world->objMan &&
+           (world->objMan->areaChangeRequest || world->objMan->landscapeReturnRequest);
+}
+
+} // namespace
+
+int32_t CInterp::RunList(CObjList &list) {
+    for (CNamedObject *node = list.GetHead(); node; node = node->next) {
+        auto *statement = static_cast<CInterpStatement *>(node);
+        if (statement->Kind() == InterpStatementBlock) {
+            auto *block = static_cast<CScriptHandler *>(statement);
+            if (block->Test(*this, true)) {
+                if (const int32_t code = RunList(block->body))
+                    return code;
+                block->AfterBody(true);
+            }
+            continue;
+        }
+        statement->Execute(*this, true);
+        if (endOfChapter)
+            return ListEndOfChapter;
+        if (stop)
+            return ListStopped;
+        if (pendingCtr != kAdvNone) {
+            resumeStatement = statement;
+            return ListCtrPending;
+        }
+        if (!pendingMovie.IsEmpty()) {
+            resumeStatement = statement;
+            return ListMoviePending;
+        }
+        if (AreaMovePending(world)) {
+            resumeStatement = statement;
+            return ListAreaMove;
+        }
+    }
+    return ListDone;
+}
+
+int32_t CInterp::ResumeList(CObjList &list, const CNamedObject *target, bool &found) {
+    for (CNamedObject *node = list.GetHead(); node; node = node->next) {
+        auto *statement = static_cast<CInterpStatement *>(node);
+        if (found) {
+            if (statement->Kind() == InterpStatementBlock) {
+                auto *block = static_cast<CScriptHandler *>(statement);
+                if (block->Test(*this, true)) {
+                    if (const int32_t code = RunList(block->body))
+                        return code;
+                    block->AfterBody(true);
+                }
+                continue;
+            }
+            statement->Execute(*this, true);
+            if (endOfChapter)
+                return ListEndOfChapter;
+            if (stop)
+                return ListStopped;
+            if (pendingCtr != kAdvNone) {
+                resumeStatement = statement;
+                return ListCtrPending;
+            }
+            if (!pendingMovie.IsEmpty()) {
+                resumeStatement = statement;
+                return ListMoviePending;
+            }
+            if (AreaMovePending(world)) {
+                resumeStatement = statement;
+                return ListAreaMove;
+            }
+            continue;
+        }
+        // Before the target: a block is searched, not tested. A block that is itself the target
+        // is never matched, so resuming after a first statement that is a block runs nothing.
+        if (statement->Kind() == InterpStatementBlock) {
+            auto *block = static_cast<CScriptHandler *>(statement);
+            const int32_t code = ResumeList(block->body, target, found);
+            if (found) {
+                if (code)
+                    return code;
+                block->AfterBody(true);
+            }
+        } else if (statement == target) {
+            found = true;
+        }
+    }
+    return ListDone;
+}
+
+// ---- CTR blocks ----
+
+bool CInterp::StartCtr(int32_t number, bool waitForSpeech) {
+    if (!scopes[LevelChapter].ctrBlocks.FindById(number))
+        return false;
+    pendingCtr = number;
+    resumeStatement = scopes[LevelChapter].loop.GetHead();
+    ctrStartRequested = 1;
+    ctrWaitsForSpeech = waitForSpeech ? 1 : 0;
+    return true;
+}
+
+// ---- movies ----
+
+void CInterp::SetPendingMovie(const char *movieName) {
+    pendingMovie = movieName ? movieName : "";
+    if (world && world->objMan)
+        world->objMan->Lock(-1, true);
+}
+
+int32_t CInterp::EndMovie() {
+    pendingMovie = "";
+    if (world && world->objMan)
+        world->objMan->Lock(-1, false);
+    const CNamedObject *target = resumeStatement;
+    resumeStatement = nullptr;
+    bool found = false;
+    return ResumeList(scopes[LevelChapter].loop, target, found);
+}
+
+// ---- services ----
+
+bool CInterp::StartFight(int32_t group, int32_t combat) {
+    return engine && engine->StartFight(group, combat, false);
+}
+
+bool CInterp::IsCombatDone(int32_t combat) const {
+    int32_t count = 0;
+    return engine && engine->GetCombatState(combat, count);
+}
+
+bool CInterp::HasStoppedTurning(int32_t character) const {
+    if (!engine || !engine->FindPerso(character))
+        return false;
+    return !(world && world->objMan && world->objMan->IsTurning(character));
+}
+
+bool CInterp::IsVoiceLineShown() const {
+    return engine && engine->VoiceLine != kAdvNone;
+}
+
+// ---- listeners ----
+
+namespace {
+
+bool AddByKey(CObjList &list, CNamedCallback *callback) {
+    if (!callback)
+        return false;
+    list.Insert(callback, list.FindInsertPos(callback->key));
+    return true;
+}
+
+// Quest listeners get (quest, no text, side, volume code) and read their user value themselves.
+// A refusal stops the walk; a callback without keep goes once it has agreed.
+bool NotifyQuestListeners(CObjList &list, uint32_t quest, uint32_t side, int32_t volumeCode) {
+    CNamedObject *node = list.GetHead();
+    while (node) {
+        auto *callback = static_cast<CNamedCallback *>(node);
+        node = node->next;
+        if (callback->id != -1 && static_cast<uint32_t>(callback->id) != quest)
+            continue;
+        if (!callback->Fire(static_cast<int32_t>(quest), nullptr, static_cast<int32_t>(side), volumeCode))
+            return false;
+        if (!callback->keep) {
+            list.Remove(callback);
+            delete callback;
+        }
+    }
+    return true;
+}
+
+// CTR callbacks get (CTR number, no text, user value, 0); their answers do not matter.
+void NotifyCtrCallbacks(CObjList &list, int32_t number) {
+    CNamedObject *node = list.GetHead();
+    while (node) {
+        auto *callback = static_cast<CNamedCallback *>(node);
+        node = node->next;
+        callback->Fire(number, nullptr, callback->value, 0);
+        if (!callback->keep) {
+            list.Remove(callback);
+            delete callback;
+        }
+    }
+}
+
+} // namespace
+
+bool CInterp::AddQuestStartListener(CNamedCallback *callback) {
+    return AddByKey(questStartListeners, callback);
+}
+bool CInterp::AddQuestEndListener(CNamedCallback *callback) {
+    return AddByKey(questEndListeners, callback);
+}
+bool CInterp::AddCtrStartCallback(CNamedCallback *callback) {
+    return AddByKey(ctrStartCallbacks, callback);
+}
+bool CInterp::AddCtrEndCallback(CNamedCallback *callback) {
+    return AddByKey(ctrEndCallbacks, callback);
+}
+
+bool CInterp::FireQuestStart() {
+    return NotifyQuestListeners(questStartListeners, quest, side, volumeCode);
+}
+bool CInterp::FireQuestEnd() {
+    return NotifyQuestListeners(questEndListeners, quest, side, volumeCode);
+}
+
+// ---- public values ----
+
+void CInterp::RefreshPublicValues() {
+    const CInterpScope &game = scopes[LevelGame];
+    for (CPublicValue &pair : publicValues)
+        if (pair.index != kAdvNone && game.values && pair.index >= 0 && pair.index < game.count)
+            pair.value = game.values[pair.index];
+}
+
+// ---- CTR blocks ----
+
+namespace {
+
+// A block that is not declared behaves as one without PROG blocks.
+const CCtrBlock *FindCtrBlock(const CInterpScope &chapter, int32_t number) {
+    return static_cast<const CCtrBlock *>(chapter.ctrBlocks.FindById(number));
+}
+
+// Speech only plays through the two stream channels, which exist only with sound and streaming
+// on; this engine has no stream channels (streaming is off), so they are always silent.
+bool SpeechStreamsSilent() {
+    return true;
+}
+
+} // namespace
+
+void CInterp::BeginCtr() {
+    const CCtrBlock *block = FindCtrBlock(scopes[LevelChapter], pendingCtr);
+    const int32_t programs = block ? block->programs.GetCount() : 0;
+    ctrCursors.reset();
+    ctrCursorCount = 0;
+    if (programs == 0) {
+        resumeStatement = nullptr;
+        pendingCtr = kAdvNone;
+        return;
+    }
+    ctrCursors = std::make_unique<CNamedObject *[]>(static_cast<size_t>(programs));
+    ctrCursorCount = programs;
+    int32_t i = 0;
+    for (CNamedObject *node = block->programs.GetHead(); node && i < programs; node = node->next, ++i)
+        ctrCursors[i] = static_cast<CCtrProg *>(node)->statements.GetHead();
+    if (world && world->objMan)
+        world->objMan->Lock(-1, true);
+    NotifyCtrCallbacks(ctrStartCallbacks, pendingCtr);
+}
+
+bool CInterp::StepCtr() {
+    const double elapsed = ReadClock();
+    bool done = true;
+    for (int32_t i = 0; i < ctrCursorCount; ++i) {
+        CNamedObject *&cursor = ctrCursors[i];
+        if (!cursor)
+            continue;
+        // Completion is seen one step after the last statement ran.
+        done = false;
+        while (cursor) {
+            auto *statement = static_cast<CInterpStatement *>(cursor);
+            if (statement->Kind() == InterpStatementWait) {
+                if (!static_cast<CSyncWait *>(statement)->Check(*this, elapsed))
+                    break;
+            } else {
+                // A block is only tested here: its body never runs inside a PROG block.
+                statement->Execute(*this, true);
+            }
+            cursor = cursor->next;
+        }
+    }
+    if (done && ctrWaitsForSpeech)
+        done = !SoundIsOpen || SpeechStreamsSilent();
+    return done;
+}
+
+int32_t CInterp::FinishCtr() {
+    NotifyCtrCallbacks(ctrEndCallbacks, pendingCtr);
+    pendingCtr = kAdvNone;
+    ctrCursors.reset();
+    ctrCursorCount = 0;
+    if (world && world->objMan)
+        world->objMan->Lock(-1, false);
+    ctrFinished = 1;
+    const CNamedObject *target = resumeStatement;
+    resumeStatement = nullptr;
+    bool found = false;
+    return ResumeList(scopes[LevelChapter].loop, target, found);
+}
+
+// ---- the step ----
+
+namespace {
+
+// The chapter ended: its EXIT list, then the next chapter, or the end of the quest (its listeners
+// and EXIT list, then the next quest's header), or the end of the game (its EXIT list). 1, 2, 4,
+// or -1 when a part of it failed.
+int32_t ChapterTransition(CInterp &interp) {
+    if (interp.RunList(interp.GetScope(LevelChapter).exit) != ListDone)
+        return StepFailed;
+    if (interp.engine)
+        interp.engine->CloseChapter();
+    ++interp.chapter;
+    int32_t code = StepNewChapter;
+    if (static_cast<int64_t>(interp.chapter) ==
+        static_cast<int64_t>(interp.firstChapter) + interp.chapterCount) {
+        if (!interp.FireQuestEnd())
+            return StepFailed;
+        if (interp.RunList(interp.GetScope(LevelQuest).exit) != ListDone)
+            return StepFailed;
+        ++interp.quest;
+        code = StepNewQuest;
+        if (static_cast<int64_t>(interp.quest) == static_cast<int64_t>(interp.firstQuest) + interp.questCount)
+            return interp.RunList(interp.GetScope(LevelGame).exit) == ListDone ? StepGameFinished
+                                                                               : StepFailed;
+        if (interp.LoadQuestHeader(kAdvNone, true) != 0)
+            return StepFailed;
+        interp.chapter = static_cast<uint32_t>(interp.firstChapter);
+    }
+    if (!interp.LoadChapter())
+        return StepFailed;
+    return code;
+}
+
+} // namespace
+
+int32_t CInterp::Step(bool run) {
+    if (!pendingMovie.IsEmpty())
+        return StepMoviePending;
+    if (stop)
+        return StepStopped;
+    int32_t code = ListDone;
+    if (ctrStartRequested) {
+        BeginCtr();
+        ctrStartRequested = 0;
+        ctrFinished = 0;
+        ResetClock();
+        return code;
+    }
+    if (ctrCursors) {
+        if (StepCtr())
+            code = FinishCtr();
+    } else if (run) {
+        if (resumeStatement) {
+            const CNamedObject *target = resumeStatement;
+            resumeStatement = nullptr;
+            bool found = false;
+            code = ResumeList(scopes[LevelChapter].loop, target, found);
+        } else {
+            code = RunList(scopes[LevelChapter].loop);
+        }
+    }
+    if (run) {
+        RefreshPublicValues();
+        switch (code) {
+        case ListAreaMove:
+            code = StepRunning;
+            break;
+        case ListCtrPending:
+            ctrWaitsForSpeech = 0;
+            BeginCtr();
+            code = StepRunning;
+            break;
+        case ListStopped:
+            code = StepStopped;
+            break;
+        case ListEndOfChapter:
+            code = ChapterTransition(*this);
+            if (code == StepFailed || code == StepGameFinished)
+                return code;
+            break;
+        default:
+            break;
+        }
+    }
+    ResetClock();
+    return code;
+}
