@@ -74,6 +74,37 @@ TEST_F(CommandTest, EveryCameraTimerAndDecorCommandIsBuiltInItsListsOrder) {
     }
 }
 
+// The value and statement lists are apart: a keyword of one is unknown to the other, and PAUSE,
+// in both, is two commands with their own behaviour.
+TEST_F(CommandTest, AKeywordResolvesOnlyInTheListsThatHoldIt) {
+    const struct {
+        const char *reference;
+        bool statement;
+        const char *error;
+    } cases[] = {
+        {"CAM LOCKED()", true, kMsgUnknownExtern},
+        {"CAM LOCK()", false, kMsgUnknownExtern},
+        {"CAM ACTIVE(1)", true, kMsgUnknownExtern},
+        {"TIM VALUE(1)", true, kMsgUnknownExtern},
+        {"TIM PAUSED(1)", false, kMsgUnknownExtern},
+        {"DEC AREA()", true, kMsgUnknownExtern},
+        {"CAM FORCE(2)", true, kMsgBadArgumentCount},
+        {"TIM PAUSE(1)", true, nullptr},
+        {"tim pause(1)", false, nullptr},
+        {"dec pushparent(3)", true, nullptr},
+    };
+    for (const auto &c : cases) {
+        CExternResolution resolution;
+        const char *error = ResolveExternReference(tables_, c.reference, c.statement, resolution);
+        EXPECT_EQ(error, c.error) << c.reference << (c.statement ? " as a statement" : " as a value");
+    }
+    CExternResolution value;
+    CExternResolution statement;
+    ASSERT_EQ(ResolveExternReference(tables_, "TIM PAUSE(1)", false, value), nullptr);
+    ASSERT_EQ(ResolveExternReference(tables_, "TIM PAUSE(1)", true, statement), nullptr);
+    EXPECT_NE(value.command, statement.command);
+}
+
 // ---- cameras, in the hall (camera 1 over zone 1 where the player stands, camera 2 over zone 2) ----
 
 class CameraCommandTest : public CommandTest {

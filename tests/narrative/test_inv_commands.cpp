@@ -26,6 +26,7 @@ constexpr int32_t kHallDoor = 1;
 constexpr int32_t kDoorOpenEvent = 7;
 constexpr int32_t kHallGate = 1;      // the hall's collision object
 constexpr int32_t kCourtyardExit = 1; // exit trigger to the hall
+constexpr int32_t kHallExit = 2;      // exit trigger back to the courtyard
 constexpr int32_t kUnknownArea = 999; // no decor: switches are only stored
 constexpr int32_t kInventory = 4;     // never equal to an object id below
 
@@ -145,6 +146,14 @@ TEST_F(CommandTest, RemovingFromThePlayersInventoryNotifiesTheHud) {
     EXPECT_EQ(request->Kind(), ReqRemoveItem);
     EXPECT_EQ(request->Arg0, kRelic);
     EXPECT_EQ(request->Arg1, kInventory);
+}
+
+// The removal is announced whether or not the player held the object: the HUD drops a button
+// that is not there without harm, and the engine's own removal requests do the same.
+TEST_F(CommandTest, RemovingWhatThePlayerDoesNotHoldIsStillAnnounced) {
+    Run("INV ADD(109, 4)");
+    EXPECT_EQ(Run("INV REMPL(700, 4)"), 0);
+    EXPECT_EQ(engine_->ItemsRemoved.GetCount(), 1);
 }
 
 TEST_F(CommandTest, PutRemAndAddNeverNotifyEvenForThePlayer) {
@@ -269,6 +278,27 @@ TEST_F(CommandTest, AnExitOfTheCurrentAreaIsSwitchedOnTheLiveDecor) {
     EXPECT_EQ(engine_->EZILinker.Find(kCourtyard, kCourtyardExit), nullptr);
 }
 
+// Switched from the courtyard, the hall's exit back is in that state once the player walks in.
+TEST_F(CommandTest, AnExitSwitchedForAnotherAreaIsAppliedWhenThatAreaIsEntered) {
+    const auto moveTo = [this](int32_t area) {
+        for (const int32_t id : {kPlayer, kCompanion})
+            ASSERT_TRUE(world_->objMan->SetAreaAndModule(id, area, 0));
+        ASSERT_TRUE(engine_->SetArea(area));
+    };
+    const struct {
+        const char *reference;
+        bool active;
+    } cases[] = {
+        {"TRG DISABLESZ(2, 1)", false}, {"TRG ENABLESZ(2, 1)", true}, {"TRG DISABLESZ(2, 1)", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reference);
+        Run(c.reference);
+        ASSERT_NO_FATAL_FAILURE(moveTo(kHall));
+        EXPECT_EQ(world_->decMan->IsExitToZITriggerActive(kHallExit), c.active);
+        ASSERT_NO_FATAL_FAILURE(moveTo(kCourtyard));
+    }
+}
+
 // ---- in the hall, where the door and the gate stand ----
 
 class HallCommandTest : public CommandTest {
@@ -308,6 +338,25 @@ TEST_F(HallCommandTest, OnlyOneMeansAtOnceForADoor) {
         // The opening is played through the door gesture's event.
         EXPECT_EQ(door->entity->eventQueue.FindById(kDoorOpenEvent) != nullptr, c.animated);
     }
+}
+
+TEST_F(HallCommandTest, ALockedDoorOfTheCurrentAreaRefusesToOpen) {
+    Run("DOO LOCK(1, 1)");
+    EXPECT_EQ(Value("DOO LOCKED(1, 1)"), 1);
+    Run("DOO OPEN(1, 1, 1)");
+    EXPECT_FALSE(world_->objMan->IsDoorOpen(kHallDoor));
+    Run("DOO UNLOCK(1, 1)");
+    Run("DOO OPEN(1, 1, 1)");
+    EXPECT_TRUE(world_->objMan->IsDoorOpen(kHallDoor));
+}
+
+// LOCKED asks the engine's door object, not the decor.
+TEST_F(HallCommandTest, ADoorLockedOnlyInTheDecorIsNotLockedForScripts) {
+    auto *door = static_cast<CDoor *>(world_->objMan->lists[kListDoorRecords].FindById(kHallDoor));
+    ASSERT_NE(door, nullptr);
+    door->locked = 1;
+    EXPECT_EQ(Value("DOO LOCKED(1, 1)"), 0);
+    EXPECT_EQ(engine_->DLinker.Find(kHall, kHallDoor), nullptr);
 }
 
 TEST_F(HallCommandTest, DisableSwitchesTheGateOfTheCurrentArea) {
