@@ -16,6 +16,8 @@ class CLevelWorld;
 class CNamedCallback;
 class CNarrativeParser;
 class CScriptOperand;
+class CScriptStatement;
+class CBlockStatement;
 
 // Scope levels of scripts and of the scenario objects they create.
 enum InterpLevel : int32_t { LevelGame = 0, LevelQuest = 1, LevelChapter = 2 };
@@ -138,6 +140,15 @@ public:
     void CompileBlocks(CNarrativeParser &parser, int32_t level);
     bool CompileStatementList(CNarrativeParser &parser, int32_t level, CObjList &parsed, CObjList &output);
     bool CompileCtrBlocks(CNarrativeParser &parser, int32_t level);
+    // An "@" or "#" reference of the parsed record (its first operand, or its second), bound to a
+    // command of the statement table or of the value table. Null after the warning naming the line.
+    std::unique_ptr<CExternCall> CompileExternCall(CNarrativeParser &parser, int32_t level,
+                                                   const CScriptStatement &parsed, bool fromStatement,
+                                                   bool useSecond);
+    // Each appends the handler to `output`, then compiles its body into it. False after a warning.
+    bool CompileOnEvent(CNarrativeParser &parser, int32_t level, CBlockStatement &parsed, CObjList &output);
+    bool CompileOnDial(CNarrativeParser &parser, int32_t level, CBlockStatement &parsed, CObjList &output);
+    bool CompileOnFight(CNarrativeParser &parser, int32_t level, CBlockStatement &parsed, CObjList &output);
 
     // ---- services of the statements and waits ----
     bool StartFight(int32_t group, int32_t combat);

@@ -28,14 +28,3 @@ bool CInterp::CompileCombats(CNarrativeParser &, int32_t) { NotBuilt("CompileCom
 bool CInterp::CompileTalkLines(int32_t, CObjList &, CObjList &) { NotBuilt("CompileTalkLines"); }
 
 // compiling and running statements
-void CInterp::CompileBlocks(CNarrativeParser &, int32_t) { NotBuilt("CompileBlocks"); }
-bool CInterp::CompileStatementList(CNarrativeParser &, int32_t, CObjList &, CObjList &) { NotBuilt("CompileStatementList"); }
-bool CInterp::CompileCtrBlocks(CNarrativeParser &, int32_t) { NotBuilt("CompileCtrBlocks"); }
-CExternArg CInterpOperand::Evaluate(CInterp &, int32_t) { NotBuilt("CInterpOperand::Evaluate"); }
-int32_t CInterpOperand::Execute(CInterp &, int32_t) { NotBuilt("CInterpOperand::Execute"); }
-int32_t CExternCall::Execute(CInterp &, int32_t) { NotBuilt("CExternCall::Execute"); }
-CExternArg CExternCall::Evaluate(CInterp &, int32_t) { NotBuilt("CExternCall::Evaluate"); }
-bool CInterpStatement::Execute(CInterp &, bool) { NotBuilt("CInterpStatement::Execute"); }
-bool CInterpStatement::Save(CInterp &) { NotBuilt("CInterpStatement::Save"); }
-bool CInterpOperation::Execute(CInterp &, bool) { NotBuilt("CInterpOperation::Execute"); }
-bool CScriptHandler::Test(CInterp &, bool) { NotBuilt("CScriptHandler::Test"); }
