@@ -7,9 +7,11 @@
 #include "adventure/perso.h"
 
 #include "entities/objman.h"
+#include "framework/data_roots.h"
 #include "framework/save_archive.h"
 #include "tests/support/demo_world.h"
 #include "tests/support/save_fixture.h"
+#include "tools/commands.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 #include "world/dec_man.h"
@@ -184,6 +186,25 @@ TEST_F(AEngineSaveTest, TheSectionHoldsThePositionThenItsObjectsInOrder) {
     const std::string record = text.substr(glow, text.find('}', glow) - glow);
     EXPECT_NE(record.find("Start \t\tfalse"), std::string::npos) << record;
     EXPECT_NE(record.find("Done  \t\ttrue"), std::string::npos) << record;
+}
+
+TEST_F(AEngineSaveTest, TheSaveDumpShowsTheSectionWithItsRecords) {
+    ASSERT_NO_FATAL_FAILURE(PlayTheChapter());
+    ASSERT_NO_FATAL_FAILURE(WriteSave());
+    const test_support::CommandOutput dump =
+        test_support::CaptureCommand(tools::RunSave, {"dump", SavePath().string()});
+    // The dump makes the save's folder its only data root.
+    ClearDataRoots();
+    AddDataRoot((root_.Path() + "/").c_str());
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    size_t at = dump.out.find("[Adv]");
+    ASSERT_NE(at, std::string::npos);
+    for (const char *record :
+         {"\"SrvEvt\"", "\"Event\"", "\"FloatFX\"", "\"PLinker\"", "\"Perso\"", "\"Inventaire\"",
+          "\"DLinker\"", "\"AdvDoor\"", "\"CoLinker\"", "\"LinkColliObj\"", "\"FXLinker\"", "\"AdvFX\""}) {
+        at = dump.out.find(record, at);
+        ASSERT_NE(at, std::string::npos) << record;
+    }
 }
 
 TEST_F(AEngineSaveTest, ARestoredEngineHasThePickTheDoorTheGateAndTheEffectsAsSaved) {
