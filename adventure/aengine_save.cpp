@@ -477,16 +477,27 @@ bool CAEngine::RestoreAreaState() {
         }
 
         // The links the scripts made give way to the saved ones; what the save no longer links
-        // floats again.
+        // floats again. A character effect cannot leave its character (the entity manager refuses
+        // to unlink it): it stays linked, since a free effect would outlive the entity it plays on.
         CObjList unlinked;
+        CObjList kept;
         while (CNamedObject *linked = perso->LinkedFX.GetHead()) {
             perso->LinkedFX.Remove(linked);
-            objMan->UnlinkFX(linked->id);
-            unlinked.Insert(linked);
+            (objMan->UnlinkFX(linked->id) ? unlinked : kept).Insert(linked);
+        }
+        while (CNamedObject *linked = kept.GetHead()) {
+            kept.Remove(linked);
+            perso->LinkedFX.Insert(linked);
         }
         while (CNamedObject *saved = perso->SavedLinkedFX.GetHead()) {
             perso->SavedLinkedFX.Remove(saved);
             const auto *record = static_cast<CLinkedFXNode *>(saved);
+            if (CNamedObject *stays = perso->LinkedFX.FindById(record->id)) {
+                static_cast<CLinkedFXNode *>(stays)->Started = record->Started;
+                record->Started ? objMan->StartFX(record->id) : objMan->StopFX(record->id);
+                delete saved;
+                continue;
+            }
             bool found = false;
             if (CNamedObject *was = unlinked.FindById(record->id)) {
                 unlinked.Remove(was);

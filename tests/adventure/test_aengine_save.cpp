@@ -321,6 +321,33 @@ TEST_F(FrameLinkSaveTest, ALinkTheSaveDoesNotHoldFloatsAgain) {
     EXPECT_TRUE(world_->objMan->IsFXLoaded(kGlow));
 }
 
+// The aura plays on the character itself: it cannot be unlinked, so it stays with the companion
+// whatever the save says, and only takes the saved running state.
+TEST_F(FrameLinkSaveTest, ACharacterEffectOnAFrameStaysWithItsCharacter) {
+    const bool savedStates[] = {true, false};
+    for (const bool savedLinked : savedStates) {
+        if (savedLinked) {
+            ASSERT_TRUE(engine_->LoadLinkedFX(kAura, kCompanion, "spine", true));
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteSave());
+        ASSERT_NO_FATAL_FAILURE(Reload());
+        ASSERT_TRUE(engine_->LoadLinkedFX(kAura, kCompanion, "spine", false));
+
+        ASSERT_TRUE(RestoreEngine()) << savedLinked;
+        const Perso *companion = engine_->FindPerso(kCompanion);
+        ASSERT_NE(companion, nullptr);
+        const auto *aura = static_cast<const CLinkedFXNode *>(companion->LinkedFX.FindById(kAura));
+        ASSERT_NE(aura, nullptr) << savedLinked;
+        EXPECT_EQ(aura->Started, savedLinked);
+        EXPECT_EQ(companion->LinkedFX.GetCount(), 1) << savedLinked;
+        EXPECT_EQ(engine_->FloatFX[kScopeQuest].FindById(kAura), nullptr) << savedLinked;
+        // The companion leaves with its effect.
+        ASSERT_TRUE(engine_->UnloadCharacter(kCompanion));
+        EXPECT_FALSE(world_->objMan->IsFXLoaded(kAura)) << savedLinked;
+        ASSERT_NO_FATAL_FAILURE(Reload());
+    }
+}
+
 struct Damage {
     const char *name;
     const char *after; // the first line holding `cut` after this text goes
