@@ -22,9 +22,5 @@ int32_t CInterp::Restore() { NotBuilt("Restore"); }
 bool CInterp::Save() { NotBuilt("Save"); }
 
 // compiling declarations
-bool CInterp::CompileEvents(CNarrativeParser &, int32_t, CObjList &, bool, int32_t) { NotBuilt("CompileEvents"); }
-bool CInterp::CompileDialogs(CNarrativeParser &, int32_t) { NotBuilt("CompileDialogs"); }
-bool CInterp::CompileCombats(CNarrativeParser &, int32_t) { NotBuilt("CompileCombats"); }
-bool CInterp::CompileTalkLines(int32_t, CObjList &, CObjList &) { NotBuilt("CompileTalkLines"); }
 
 // compiling and running statements

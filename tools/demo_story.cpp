@@ -12,6 +12,9 @@ std::vector<DinEntry> DemoStoryDialogTable() {
         {1, 1, "", 1, ""},
         {2, 0, "", 1, ""},
         {3, 1, "", 1, ""},
+        {0, 0, "", 0, "// the relic: the hero's remark as he picks it up, then his thought"},
+        {4, 0, "", 1, ""},
+        {5, 0, "", 1, ""},
     };
 }
 
@@ -20,6 +23,8 @@ std::vector<CatalogText> DemoStorySubtitles(bool paladin) {
         {1, paladin ? "Halt, knight. Who goes there?" : "Halt, stranger. Who goes there?"},
         {2, "A traveller, looking for the way out."},
         {3, "The door is open. Mind the crates."},
+        {4, "An old relic, left here on purpose."},
+        {5, "My companion may know where it comes from."},
     };
 }
 

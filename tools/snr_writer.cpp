@@ -1,5 +1,8 @@
 #include "tools/snr_writer.h"
 
+#include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,10 +12,10 @@ namespace tools {
 namespace {
 
 const char kDemoGameHeader[] = "SCRIPT_GHEAD demo\r\n"
-                               "// The whole story: one quest.\r\n"
+                               "// The whole story: quest 0 alone.\r\n"
                                "SECTION DECLARE\r\n"
                                "_NBR 1\r\n"
-                               "_FIRST 1\r\n"
+                               "_FIRST 0\r\n"
                                "$pub0 0\r\n"
                                "$visits 0\r\n"
                                "SECTION END\r\n"
@@ -20,71 +23,104 @@ const char kDemoGameHeader[] = "SCRIPT_GHEAD demo\r\n"
                                "SET $visits, 0\r\n"
                                "SECTION END\r\n";
 
-const char kDemoQuestHeader[] = "SCRIPT_QHEAD demo\r\n"
-                                "SECTION DECLARE\r\n"
-                                "_NBR 1\r\n"
-                                "_FIRST 1\r\n"
-                                "_AREA 1\r\n"
-                                "_VOL 1\r\n"
-                                "$questStep 0\r\n"
+// Quest 0, chapter 1, in the courtyard: the hero picks up the relic and remarks on it, talks with
+// the companion, the game saves once the conversation is over, and the chapter (the story's last)
+// ends when the relic is picked up and the game was saved. The lines are those of the chapter's
+// dialog table (tools/demo_story.h).
+const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
+                                "PICK\r\n"
+                                "{\r\n"
+                                "    ID 1\r\n"
+                                "    AREA _COURTYARD\r\n"
+                                "    ENTITE _RELIC\r\n"
+                                "    ITEM (_RELIC, _OBJECTS)\r\n"
+                                "    COMMENT 4\r\n"
+                                "    PRIMTRIG\r\n"
+                                "    {\r\n"
+                                "        DIST _NEAR\r\n"
+                                "        ENTITE _RELIC\r\n"
+                                "    }\r\n"
+                                "}\r\n"
+                                "DIALOG\r\n"
+                                "{\r\n"
+                                "    ID 2\r\n"
+                                "    AREA _COURTYARD\r\n"
+                                "    ENTITE _COMPANION\r\n"
+                                "    PRIMTRIG\r\n"
+                                "    {\r\n"
+                                "        DIST _NEAR\r\n"
+                                "        ENTITE _COMPANION\r\n"
+                                "    }\r\n"
+                                "    SECTRIG\r\n"
+                                "    {\r\n"
+                                "        DIST _NEAR\r\n"
+                                "    }\r\n"
+                                "    FIN\r\n"
+                                "    {\r\n"
+                                "        ID 1\r\n"
+                                "        TALK (2, 3)\r\n"
+                                "    }\r\n"
+                                "}\r\n"
+                                "// Switched on by the end of the conversation.\r\n"
+                                "SAVE\r\n"
+                                "{\r\n"
+                                "    ID 3\r\n"
+                                "    AREA _COURTYARD\r\n"
+                                "    STATUS 0\r\n"
+                                "    PRIMTRIG\r\n"
+                                "    {\r\n"
+                                "        DIST _NEAR\r\n"
+                                "        ENTITE _COMPANION\r\n"
+                                "    }\r\n"
+                                "}\r\n"
                                 "SECTION END\r\n"
+                                "\r\n"
                                 "SECTION INIT\r\n"
-                                "ADD $visits, 1\r\n"
+                                "#INV ADD(_PLAYER, _OBJECTS)\r\n"
+                                "#INV ADD(_PLAYER, _CLUES)\r\n"
+                                "#INV ADD(_PLAYER, _DESTINATIONS)\r\n"
+                                "#OBJ LOAD(_RELIC, _RELIC_BOX, _COURTYARD, 1, 1, 0)\r\n"
+                                "SECTION END\r\n"
+                                "\r\n"
+                                "SECTION LOOP\r\n"
+                                "ONEVENT 1\r\n"
+                                "{\r\n"
+                                "    SET $picked, 1\r\n"
+                                "    #NAR COMMENT(5)\r\n"
+                                "}\r\n"
+                                "ONDIALOG 2 FIN 1\r\n"
+                                "{\r\n"
+                                "    SET $talked, 1\r\n"
+                                "    #EVT ENABLE(3)\r\n"
+                                "}\r\n"
+                                "ONEVENT 3\r\n"
+                                "{\r\n"
+                                "    SET $saved, 1\r\n"
+                                "}\r\n"
+                                "IF $picked = 1 & $saved = 1\r\n"
+                                "{\r\n"
+                                "    ENDC\r\n"
+                                "}\r\n"
                                 "SECTION END\r\n";
 
-const char kDemoChapter[] = "SCRIPT_CHAPTER demo\r\n"
-                            "SECTION DECLARE\r\n"
-                            "$picked 0\r\n"
-                            "$loops 0\r\n"
-                            "_AREA_HALL 1\r\n"
-                            "_KEY 7\r\n"
-                            "SECTION END\r\n"
-                            "\r\n"
-                            "SECTION EVENTS\r\n"
-                            "PICK\r\n"
-                            "{\r\n"
-                            "    ID 1\r\n"
-                            "    AREA _AREA_HALL\r\n"
-                            "    ITEM (_KEY, 1)\r\n"
-                            "    PRIMTRIG\r\n"
-                            "    {\r\n"
-                            "        DIST 1500\r\n"
-                            "        ORIENT \"FACE\"\r\n"
-                            "    }\r\n"
-                            "}\r\n"
-                            "SECTION END\r\n"
-                            "\r\n"
-                            "SECTION INIT\r\n"
-                            "SET $picked, 0\r\n"
-                            "SECTION END\r\n"
-                            "\r\n"
-                            "SECTION LOOP\r\n"
-                            "ADD $loops, 1\r\n"
-                            "ONEVENT 1 PERM\r\n"
-                            "{\r\n"
-                            "    SET $picked, 1\r\n"
-                            "}\r\n"
-                            "IF $picked = 1 & $loops > 100\r\n"
-                            "{\r\n"
-                            "    RUN 1\r\n"
-                            "}\r\n"
-                            "SECTION END\r\n"
-                            "\r\n"
-                            "SECTION CTR\r\n"
-                            "CTR\r\n"
-                            "{\r\n"
-                            "    ID 1\r\n"
-                            "    PROG\r\n"
-                            "    {\r\n"
-                            "        SYNCTIME 2\r\n"
-                            "        ENDC\r\n"
-                            "    }\r\n"
-                            "}\r\n"
-                            "SECTION END\r\n"
-                            "\r\n"
-                            "SECTION EXIT\r\n"
-                            "SET $loops, 0\r\n"
-                            "SECTION END\r\n";
+// The chapter's names for the demo's ids; the two sides differ only by their player.
+std::string DemoChapter(bool paladin) {
+    std::string text = "SCRIPT_CHAPTER demo\r\nSECTION DECLARE\r\n$picked 0\r\n$talked 0\r\n$saved 0\r\n";
+    const std::pair<const char *, int32_t> constants[] = {
+        {"PLAYER", paladin ? kDemoPaladinPlayerId : kDemoCeltePlayerId},
+        {"RELIC", kDemoRelicId},
+        {"RELIC_BOX", 4},
+        {"COMPANION", kDemoCompanionId},
+        {"COURTYARD", kDemoQuestArea},
+        {"OBJECTS", 0},
+        {"CLUES", 1},
+        {"DESTINATIONS", 2},
+        {"NEAR", 200000},
+    };
+    for (const auto &[name, value] : constants)
+        text += std::string("_") + name + " " + std::to_string(value) + "\r\n";
+    return text + "SECTION END\r\n\r\n" + kDemoChapterBody;
+}
 
 } // namespace
 
@@ -104,11 +140,11 @@ bool WriteDemoNarrative(const std::string &scenarioFolder, std::string &error) {
         error = "cannot create " + folder.string() + ": " + ec.message();
         return false;
     }
-    for (char side : {'C', 'P'}) {
-        const std::pair<std::string, const char *> files[] = {
+    for (const bool paladin : {false, true}) {
+        const char side = paladin ? 'P' : 'C';
+        const std::pair<std::string, std::string> files[] = {
             {std::string("GH_") + side + ".snr", kDemoGameHeader},
-            {std::string("Q01H_") + side + ".snr", kDemoQuestHeader},
-            {std::string("Q01C01_") + side + ".snr", kDemoChapter},
+            {std::string("Q00C01_") + side + ".snr", DemoChapter(paladin)},
         };
         for (const auto &[name, text] : files) {
             if (!WriteNarrativeScript((folder / name).string(), text)) {

@@ -12,12 +12,14 @@
 #include "tests/support/demo_world.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
+#include "tools/demo_story.h"
 #include "world/dec_area.h"
 #include "world/dec_man.h"
 #include "world/level_world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -196,7 +198,10 @@ TEST_F(QuestTest, TheDemoChapterOpensItsDialogTable) {
     ASSERT_TRUE(engine_->SetQuest(kQuest, false, false));
     engine_->OpenChapter(1);
     ASSERT_TRUE(engine_->DialogTable);
-    EXPECT_EQ(engine_->DialogTable->GetHighestNumber(), 3);
+    int32_t highest = 0;
+    for (const tools::DinEntry &line : tools::DemoStoryDialogTable())
+        highest = std::max(highest, line.number);
+    EXPECT_EQ(engine_->DialogTable->GetHighestNumber(), highest);
     EXPECT_EQ(Said().find("impossible de charger"), std::string::npos) << Said();
 }
 

@@ -28,7 +28,9 @@ protected:
         fs::remove_all(dir_);
     }
     using Output = test_support::CommandOutput;
-    Output Run(const std::vector<std::string> &args) { return test_support::CaptureCommand(&tools::RunSnr, args); }
+    Output Run(const std::vector<std::string> &args) {
+        return test_support::CaptureCommand(&tools::RunSnr, args);
+    }
     std::string Write(const std::string &name, const std::string &text) {
         std::string path = (dir_ / name).string();
         EXPECT_TRUE(tools::WriteNarrativeScript(path, text));
@@ -84,15 +86,14 @@ TEST_F(SnrCommand, WrongArgumentsShowTheUsage) {
 TEST_F(SnrCommand, DemoScriptsOfBothSidesRead) {
     std::string error;
     ASSERT_TRUE(tools::WriteDemoNarrative((dir_ / "Scenario").string(), error)) << error;
-    for (const char *name :
-         {"GH_C.snr", "Q01H_C.snr", "Q01C01_C.snr", "GH_P.snr", "Q01H_P.snr", "Q01C01_P.snr"}) {
+    for (const char *name : {"GH_C.snr", "Q00C01_C.snr", "GH_P.snr", "Q00C01_P.snr"}) {
         Output r = Run({"check", (dir_ / "Scenario" / name).string()});
         EXPECT_EQ(r.code, 0) << name << ": " << r.err;
     }
-    Output chapter = Run({"check", (dir_ / "Scenario" / "Q01C01_C.snr").string()});
+    Output chapter = Run({"check", (dir_ / "Scenario" / "Q00C01_C.snr").string()});
     EXPECT_EQ(chapter.out,
-              "variables 2\nconstants 2\nevents 1\ndialogs 0\ncombats 0\nfight_events 0\ninit 1\n"
-              "loop 3\nexit 1\ncontrollers 1\n");
+              "variables 3\nconstants 9\nevents 2\ndialogs 1\ncombats 0\nfight_events 0\ninit 4\n"
+              "loop 4\nexit 0\ncontrollers 0\n");
 }
 
 } // namespace
