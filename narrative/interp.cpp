@@ -475,6 +475,8 @@ namespace {
 // and EXIT list, then the next quest's header), or the end of the game (its EXIT list). 1, 2, 4,
 // or -1 when a part of it failed.
 int32_t ChapterTransition(CInterp &interp) {
+    // The ENDC that got us here must not stop the EXIT lists at their first statement.
+    interp.endOfChapter = 0;
     if (interp.RunList(interp.GetScope(LevelChapter).exit) != ListDone)
         return StepFailed;
     if (interp.engine)

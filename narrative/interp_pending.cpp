@@ -14,11 +14,6 @@ namespace {
 // interpreter core
 
 // loading and saving
-int32_t CInterp::LoadScripts(int32_t, bool) { NotBuilt("LoadScripts"); }
-bool CInterp::LoadGameHeader() { NotBuilt("LoadGameHeader"); }
-int32_t CInterp::LoadQuestHeader(int32_t, bool) { NotBuilt("LoadQuestHeader"); }
-bool CInterp::LoadChapter() { NotBuilt("LoadChapter"); }
-int32_t CInterp::Restore() { NotBuilt("Restore"); }
 bool CInterp::Save() { NotBuilt("Save"); }
 
 // compiling declarations
