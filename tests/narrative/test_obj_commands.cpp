@@ -541,7 +541,11 @@ TEST_F(ObjCommandTest, TargetsDecorSwitchesAndUnloadReachTheState) {
     EXPECT_EQ(engine_->ODLinker.Find(kHall, 5), link);
     EXPECT_TRUE(link->IsActive());
 
+    // The state goes with its entity and what that holds.
+    EXPECT_EQ(Run("OBJ ENMAIND(600, 2)"), 0);
+    ASSERT_NE(EntityOf(kCrate), nullptr);
     EXPECT_EQ(Run("OBJ UNLOAD(600)"), 0);
+    EXPECT_EQ(EntityOf(kCrate), nullptr);
     EXPECT_EQ(PersoOf(kCompanion), nullptr);
     EXPECT_EQ(EntityOf(kCompanion), nullptr);
     EXPECT_EQ(Value("OBJ ACTIVE(600)"), 0);
