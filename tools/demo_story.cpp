@@ -37,6 +37,10 @@ std::string DemoQuestHeader() {
            "_FIRST 1\r\n"
            "_AREA 112\r\n"
            "_VOL 1\r\n"
+           "SECTION END\r\n"
+           "SECTION EXIT\r\n"
+           "MUL $ending, 10\r\n"
+           "ADD $ending, 2\r\n"
            "SECTION END\r\n";
 }
 

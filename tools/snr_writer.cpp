@@ -11,17 +11,24 @@ namespace tools {
 
 namespace {
 
-const char kDemoGameHeader[] = "SCRIPT_GHEAD demo\r\n"
-                               "// The whole story: quest 0 alone.\r\n"
-                               "SECTION DECLARE\r\n"
-                               "_NBR 1\r\n"
-                               "_FIRST 0\r\n"
-                               "$pub0 0\r\n"
-                               "$visits 0\r\n"
-                               "SECTION END\r\n"
-                               "SECTION INIT\r\n"
-                               "SET $visits, 0\r\n"
-                               "SECTION END\r\n";
+const char kDemoGameHeader[] =
+    "SCRIPT_GHEAD demo\r\n"
+    "// The whole story: quest 0 alone.\r\n"
+    "SECTION DECLARE\r\n"
+    "_NBR 1\r\n"
+    "_FIRST 0\r\n"
+    "$pub0 0\r\n"
+    "$visits 0\r\n"
+    "// Each level's EXIT leaves its digit: 123 once the story has closed in order.\r\n"
+    "$ending 0\r\n"
+    "SECTION END\r\n"
+    "SECTION INIT\r\n"
+    "SET $visits, 0\r\n"
+    "SECTION END\r\n"
+    "SECTION EXIT\r\n"
+    "MUL $ending, 10\r\n"
+    "ADD $ending, 3\r\n"
+    "SECTION END\r\n";
 
 // Quest 0, chapter 1, in the courtyard: the hero picks up the relic and remarks on it, talks with
 // the companion, the game saves once the conversation is over, and the chapter (the story's last)
@@ -90,7 +97,9 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
                                 "}\r\n"
                                 "ONDIALOG 2 FIN 1\r\n"
                                 "{\r\n"
+                                "    // The companion has said all he knows: he goes back to his own business.\r\n"
                                 "    SET $talked, 1\r\n"
+                                "    #EVT DISABLE(2)\r\n"
                                 "    #EVT ENABLE(3)\r\n"
                                 "}\r\n"
                                 "ONEVENT 3\r\n"
@@ -101,6 +110,10 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
                                 "{\r\n"
                                 "    ENDC\r\n"
                                 "}\r\n"
+                                "SECTION END\r\n"
+                                "\r\n"
+                                "SECTION EXIT\r\n"
+                                "SET $ending, 1\r\n"
                                 "SECTION END\r\n";
 
 // The chapter's names for the demo's ids; the two sides differ only by their player.
