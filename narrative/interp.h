@@ -149,6 +149,8 @@ public:
     bool CompileOnEvent(CNarrativeParser &parser, int32_t level, CBlockStatement &parsed, CObjList &output);
     bool CompileOnDial(CNarrativeParser &parser, int32_t level, CBlockStatement &parsed, CObjList &output);
     bool CompileOnFight(CNarrativeParser &parser, int32_t level, CBlockStatement &parsed, CObjList &output);
+    // A SYNC record of a CTR program (statement kinds 5 to 12) as its wait, appended to `output`.
+    bool CompileWait(CNarrativeParser &parser, int32_t level, CScriptStatement &parsed, CObjList &output);
 
     // ---- services of the statements and waits ----
     bool StartFight(int32_t group, int32_t combat);

@@ -356,6 +356,16 @@ bool CInterp::CompileStatementList(CNarrativeParser &parser, int32_t level, CObj
         case StatementCommand:
             compiled = compiler.Operation(record, output);
             break;
+        case StatementSyncState:
+        case StatementSyncTime:
+        case StatementSyncPulse:
+        case StatementSyncFx:
+        case StatementSyncFight:
+        case StatementSyncGoto:
+        case StatementSyncOrient:
+        case StatementSyncComm:
+            compiled = CompileWait(parser, level, record, output);
+            break;
         default:
             break;
         }

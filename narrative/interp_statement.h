@@ -143,6 +143,8 @@ public:
     // Outside a CTR block a wait does nothing.
     bool Execute(CInterp &, bool) override { return true; }
     virtual bool Check(CInterp &interp, double elapsed) = 0;
+
+    uint8_t done = 0; // satisfied: the next Check lets the program go on
 };
 
 // One CTR block of the chapter: id is its number; `programs` holds CCtrProg nodes (id: the PROG
