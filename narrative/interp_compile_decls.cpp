@@ -101,6 +101,7 @@ struct CEventFields {
     std::vector<CEventGain> items; // empty without ITEM, else closed by (-1, -1)
     int32_t itemCount;
     bool hasTrigger, hasDist;
+    int32_t dist;           // DIST as written
     int32_t zone, distance; // the zone pair: (trigger, none) or (none, dist)
     int32_t triggerEntity, orient;
 
@@ -149,9 +150,9 @@ CEventFields ResolveEvent(const CInterp &interp, int32_t level, const CResolver 
     f.hasTrigger = e.trigger.trigger != nullptr;
     f.hasDist = e.trigger.dist != nullptr;
     const int32_t trigger = r.Number(e.trigger.trigger.get(), kAdvNone);
-    const int32_t dist = r.Number(e.trigger.dist.get(), kAdvNone);
+    f.dist = r.Number(e.trigger.dist.get(), kAdvNone);
     f.zone = f.hasTrigger ? trigger : kAdvNone;
-    f.distance = f.hasTrigger ? kAdvNone : dist;
+    f.distance = f.hasTrigger ? kAdvNone : f.dist;
     f.triggerEntity = r.Number(e.trigger.entite.get(), kAdvNone);
     f.orient = r.Orient(e.trigger.orient.get());
     return f;
@@ -189,9 +190,9 @@ bool CInterp::CompileEvents(CNarrativeParser &parser, int32_t level, CObjList &e
                                 f.sound, f.volume, f.fx, f.journal, f.doc, f.persist);
             break;
         case TokPICK_CAD:
-            server.RegisterPickCad(level, f.id, f.area, f.camera, f.distance, f.triggerEntity, f.orient,
-                                   f.entity, f.Items(), f.itemCount, f.enabled, f.action, f.comment, f.sound,
-                                   f.volume, f.fx, f.journal, f.doc, f.persist);
+            server.RegisterPickCad(level, f.id, f.area, f.camera, f.dist, f.triggerEntity, f.orient, f.entity,
+                                   f.Items(), f.itemCount, f.enabled, f.action, f.comment, f.sound, f.volume,
+                                   f.fx, f.journal, f.doc, f.persist);
             break;
         case TokEXPLORE:
             server.RegisterExplore(level, f.id, f.area, f.camera, f.zone, f.distance, f.triggerEntity,

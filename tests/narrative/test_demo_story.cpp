@@ -41,14 +41,17 @@ private:
     std::vector<uint32_t> &seen_;
 };
 
-class DemoStory : public narrative_test::CommandTest {
+// On the side of the parameter (0 celte, 1 paladin).
+class DemoStory : public narrative_test::CommandTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
-        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(), 0, 0, 1);
+        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(),
+                                            GetParam(), 0, 1);
         ASSERT_TRUE(interp_->AddQuestEndListener(new QuestEndRecorder(*interp_, questEnds_)));
         ASSERT_EQ(interp_->LoadScripts(kAdvNone, true), 0) << Boxes();
-        ASSERT_TRUE(engine_->SetTrackerTarget(tools::kDemoCeltePlayerId));
+        ASSERT_EQ(engine_->GetPlayerId(), player_);
+        ASSERT_TRUE(engine_->SetTrackerTarget(player_));
     }
     void TearDown() override {
         interp_.reset();
@@ -73,13 +76,14 @@ protected:
         return interp_->Step(true);
     }
 
+    const int32_t player_ = GetParam() ? tools::kDemoPaladinPlayerId : tools::kDemoCeltePlayerId;
     std::unique_ptr<CInterp> interp_;
     std::vector<uint32_t> questEnds_;
 };
 
-TEST_F(DemoStory, TheChapterOpensWithTheInventoriesTheRelicAndItsEvents) {
+TEST_P(DemoStory, TheChapterOpensWithTheInventoriesTheRelicAndItsEvents) {
     for (const int32_t inventory : {0, 1, 2})
-        EXPECT_TRUE(engine_->HasInventory(tools::kDemoCeltePlayerId, inventory)) << inventory;
+        EXPECT_TRUE(engine_->HasInventory(player_, inventory)) << inventory;
     EXPECT_TRUE(engine_->IsCharacterActive(tools::kDemoRelicId));
     ASSERT_NE(EventOf(kPick), nullptr);
     ASSERT_NE(dynamic_cast<EvtDial *>(EventOf(kDialog)), nullptr);
@@ -88,7 +92,7 @@ TEST_F(DemoStory, TheChapterOpensWithTheInventoriesTheRelicAndItsEvents) {
     EXPECT_EQ(Var("picked"), 0u);
 }
 
-TEST_F(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
+TEST_P(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
     // The pick: its handler waits for the step after the update that completed it, and for the
     // end of the event's comment.
     Event *pick = EventOf(kPick);
@@ -106,7 +110,7 @@ TEST_F(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
     }
     ASSERT_LT(frame, kMaxFrames);
     EXPECT_GT(spokenFrames, 0);
-    EXPECT_TRUE(engine_->HasObject(tools::kDemoCeltePlayerId, 0, tools::kDemoRelicId));
+    EXPECT_TRUE(engine_->HasObject(player_, 0, tools::kDemoRelicId));
 
     // The conversation: the action key chooses the FIN entry, the second key runs its lines; the
     // handler follows the end of the entry.
@@ -147,5 +151,7 @@ TEST_F(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
     ASSERT_TRUE(interp_->FindVariable("ending", LevelGame, ending));
     EXPECT_EQ(interp_->GetVar(ending), 123u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSides, DemoStory, ::testing::Values(0u, 1u));
 
 } // namespace

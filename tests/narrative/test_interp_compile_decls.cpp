@@ -121,11 +121,12 @@ TEST_F(CompileDecls, ItemGroupsBecomePairsClosedByMinusOne) {
 }
 
 TEST_F(CompileDecls, ZonePairIsTheTriggerElseTheDistance) {
-    Compile(Events(Block("EXPLORE", "ID 1\nAREA 112\n" + Trigger("TRIGGER 5\nDIST 300\n")) +
-                   Block("EXPLORE", "ID 2\nAREA 112\n" + Trigger("DIST 300\n")) +
-                   Block("SAVE", "ID 3\nAREA 112\n") +
-                   Block("SAVE", "ID 4\nAREA 112\n" + Trigger("DIST 250\n")) +
-                   Block("SAVE", "ID 5\nAREA 112\n" + Trigger("ENTITE 600\n"))));
+    Compile(Events(
+        Block("EXPLORE", "ID 1\nAREA 112\n" + Trigger("TRIGGER 5\nDIST 300\n")) +
+        Block("EXPLORE", "ID 2\nAREA 112\n" + Trigger("DIST 300\n")) + Block("SAVE", "ID 3\nAREA 112\n") +
+        Block("SAVE", "ID 4\nAREA 112\n" + Trigger("DIST 250\n")) +
+        Block("SAVE", "ID 5\nAREA 112\n" + Trigger("ENTITE 600\n")) +
+        Block("PICK_CAD", "ID 6\nAREA 112\nENTITE 540\n" + Trigger("TRIGGER 5\nDIST 300\nENTITE 540\n"))));
     ASSERT_NE(Find(1), nullptr);
     EXPECT_EQ(Find(1)->Trigger->ZoneOrDistance, 5);
     EXPECT_FALSE(Find(1)->Trigger->ByDistance);
@@ -137,6 +138,11 @@ TEST_F(CompileDecls, ZonePairIsTheTriggerElseTheDistance) {
     ASSERT_NE(Find(4), nullptr);
     EXPECT_EQ(Find(4)->Trigger->ZoneOrDistance, 250);
     EXPECT_EQ(Find(5), nullptr);
+    // A corpse search is found by distance alone.
+    ASSERT_NE(Find(6), nullptr);
+    EXPECT_EQ(Find(6)->Trigger->ZoneOrDistance, 300);
+    EXPECT_TRUE(Find(6)->Trigger->ByDistance);
+    EXPECT_EQ(Find(6)->Trigger->Entity, 540);
 }
 
 TEST_F(CompileDecls, MultiEventsTakeTheSubEventsThatHaveItems) {
@@ -197,7 +203,8 @@ TEST_F(CompileDecls, AnimationTextIsTheAutomatonEventOfThatName) {
 
 std::string Entry(const char *keyword, int32_t id) {
     return std::string(keyword) + "\n{\nID " + std::to_string(id) +
-           "\nTALK (1, 2)\nTEST 9\nBASEDOC 5\nBASEJEU 6\nBREAK 1\nATTACK 4\nSOUND \"voix\" 50 \"bis\"\nHEIGHT "
+           "\nTALK (1, 2)\nTEST 9\nBASEDOC 5\nBASEJEU 6\nBREAK 1\nATTACK 4\nSOUND \"voix\" 50 "
+           "\"bis\"\nHEIGHT "
            "\"H0\"\n}\n";
 }
 
