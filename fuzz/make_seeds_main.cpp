@@ -244,8 +244,10 @@ int main(int argc, char **argv) {
         Copy("ini", f);
     for (const fs::path &f : Files(demo, ".db"))
         Copy("model_db", f);
-    for (const fs::path &f : Files(demo, ".snr"))
+    for (const fs::path &f : Files(demo, ".snr")) {
         Copy("narrative_script", f);
+        Copy("narrative_load", f);
+    }
     for (const fs::path &f : Files(demo, ".sdc")) {
         Copy("decor_script", f);
         Copy("text_reader", f);

@@ -6,9 +6,9 @@
 #include "adventure/aengine.h"
 #include "framework/errors.h"
 #include "framework/save_archive.h"
+#include "narrative/interp_check.h"
 #include "narrative/narrative_parser.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -19,15 +19,6 @@ const char *SideName(uint32_t side) {
 }
 char SideLetter(uint32_t side) {
     return side ? 'P' : 'C';
-}
-
-// A system constant of the level itself (written "_NAME" in the script), ignoring case.
-bool FindSystemConstant(const CInterpScope &scope, const char *name, int32_t &value) {
-    const CNamedObject *found = scope.constants.FindByName(name, nullptr, true);
-    if (!found)
-        return false;
-    value = found->key;
-    return true;
 }
 
 // Takes the parser's constants and variables over, in order, and gives the level one value per
@@ -46,24 +37,6 @@ void TakeDeclarations(CInterpScope &scope, CNarrativeParser &parser, int32_t bas
         node->id = position;
         scope.values[position] = static_cast<uint32_t>(node->key);
     }
-}
-
-// "pub" in any case, then the decimal number k that starts at the fourth character: public value
-// k, when k is below the number of public values.
-bool PublicValueNumber(const char *name, int32_t &k) {
-    if (!name || std::tolower(static_cast<unsigned char>(name[0])) != 'p' ||
-        std::tolower(static_cast<unsigned char>(name[1])) != 'u' ||
-        std::tolower(static_cast<unsigned char>(name[2])) != 'b' ||
-        !std::isdigit(static_cast<unsigned char>(name[3])))
-        return false;
-    int32_t number = 0;
-    for (const char *c = name + 3; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
-        number = number * 10 + (*c - '0');
-        if (number >= kPublicValueCount)
-            return false;
-    }
-    k = number;
-    return true;
 }
 
 // Events, dialogs, combats, then the statement lists, in that order, at the level.
@@ -96,19 +69,18 @@ bool CInterp::LoadGameHeader() {
     game.Clear();
     TakeDeclarations(game, parser, 0);
     for (CNamedObject *node = game.variables.GetHead(); node; node = node->next) {
-        int32_t k = 0;
         // A later variable of the same number takes the public value over.
-        if (PublicValueNumber(node->GetName(), k)) {
+        if (const int32_t k = PublicValueNumber(node->GetName()); k >= 0) {
             publicValues[k].index = node->id;
             publicValues[k].value = static_cast<uint32_t>(node->key);
         }
     }
-    if (!FindSystemConstant(game, "NBR", questCount))
+    if (!FindSystemConstant(game.constants, "NBR", questCount))
         ThrowError("Ent\xeate de jeu voie %s:\nconstante syst\xe8me _NBR non d\xe9"
                    "clar\xe9"
                    "e...\n",
                    SideName(side));
-    if (!FindSystemConstant(game, "FIRST", firstQuest))
+    if (!FindSystemConstant(game.constants, "FIRST", firstQuest))
         ThrowError("Ent\xeate de jeu voie %s:\nconstante syst\xe8me _FIRST non d\xe9"
                    "clar\xe9"
                    "e...\n",
@@ -142,24 +114,24 @@ int32_t CInterp::LoadQuestHeader(int32_t area, bool flag) {
     endOfChapter = 0;
     CInterpScope &header = scopes[LevelQuest];
     TakeDeclarations(header, parser, scopes[LevelGame].count);
-    if (!FindSystemConstant(header, "NBR", chapterCount))
+    if (!FindSystemConstant(header.constants, "NBR", chapterCount))
         ThrowError("Ent\xeate de qu\xeate #%u voie %s:\nconstante syst\xe8me _NBR non d\xe9"
                    "clar\xe9"
                    "e...\n",
                    quest, SideName(side));
-    if (!FindSystemConstant(header, "FIRST", firstChapter))
+    if (!FindSystemConstant(header.constants, "FIRST", firstChapter))
         ThrowError("Ent\xeate de qu\xeate #%u voie %s:\nconstante syst\xe8me _FIRST non d\xe9"
                    "clar\xe9"
                    "e...\n",
                    quest, SideName(side));
-    if (!FindSystemConstant(header, "VOL", volumeCode))
+    if (!FindSystemConstant(header.constants, "VOL", volumeCode))
         volumeCode = 1;
     if (!FireQuestStart())
         return 1;
     int32_t startArea = area;
     if (restoredPositionPending)
         startArea = restoredArea;
-    else if (area == kAdvNone && !FindSystemConstant(header, "AREA", startArea))
+    else if (area == kAdvNone && !FindSystemConstant(header.constants, "AREA", startArea))
         ThrowError("Ent\xeate de qu\xeate #%u voie %s:\nconstante syst\xe8me _AREA non d\xe9"
                    "clar\xe9"
                    "e...\n",
@@ -213,7 +185,9 @@ int32_t CInterp::Restore() {
         return code;
     if (!SaveSeekSection("Int", false))
         return 2;
-    // The saved variables and handler states of the three levels are read next, from here.
+    // A damaged level keeps what its INIT list made; the next one still reads its own block.
+    for (CInterpScope &scope : scopes)
+        scope.Restore(*this);
     restoredPositionPending = 0;
     return 0;
 }

@@ -1,6 +1,8 @@
 // tbotool snr: reads narrative script files as the engine reads them.
 #include "framework/data_roots.h"
 #include "framework/utf8.h"
+#include "narrative/commands/extern_command.h"
+#include "narrative/interp_check.h"
 #include "narrative/narrative_parser.h"
 #include "tools/commands.h"
 #include "tools/read_from_disk.h"
@@ -18,7 +20,7 @@ namespace tools {
 namespace {
 
 int Usage() {
-    std::fputs("usage: tbotool snr check FILE\n", stderr);
+    std::fputs("usage: tbotool snr check [--resolve] FILE\n", stderr);
     return 64;
 }
 
@@ -62,9 +64,10 @@ const char *MagicFor(const std::string &path) {
 } // namespace
 
 int RunSnr(const std::vector<std::string> &args) {
-    if (args.size() != 2 || args[0] != "check")
+    const bool resolve = args.size() == 3 && args[1] == "--resolve";
+    if ((args.size() != 2 && !resolve) || args[0] != "check")
         return Usage();
-    const std::string &path = args[1];
+    const std::string &path = args.back();
     const char *magic = MagicFor(path);
     if (!magic) {
         std::fprintf(stderr,
@@ -77,6 +80,17 @@ int RunSnr(const std::vector<std::string> &args) {
                                 "tbotool snr: '" + path + "' was not read: missing, without its magic \"" +
                                     magic + "\", or in error"))
         return code;
+    int32_t externals = 0;
+    if (resolve) {
+        CExternTables tables;
+        RegisterExternCommands(tables, nullptr, nullptr);
+        int32_t line = 0;
+        if (const char *error = ResolveScriptExterns(tables, parser, externals, line)) {
+            // The engine's warning for the file and line, as the compiler shows it.
+            std::fprintf(stderr, "%s,\n\n[ligne %d]: %s\n", path.c_str(), line, AnsiToUtf8(error).c_str());
+            return 1;
+        }
+    }
     const std::pair<const char *, const CObjList *> lists[] = {
         {"variables", &parser.variables}, {"constants", &parser.constants},
         {"events", &parser.events},       {"dialogs", &parser.dialogs},
@@ -86,6 +100,8 @@ int RunSnr(const std::vector<std::string> &args) {
     };
     for (const auto &[name, list] : lists)
         std::printf("%s %d\n", name, list->GetCount());
+    if (resolve)
+        std::printf("externals %d\n", externals);
     return 0;
 }
 

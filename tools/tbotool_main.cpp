@@ -22,7 +22,10 @@ const Command kCommands[] = {
     {"db", "db dump FILE          print a model database's version and its records by section",
      &tools::RunDb},
     {"cat", "cat get CATALOG N     print entry N of a string catalog as UTF-8", &tools::RunCat},
-    {"snr", "snr check FILE        parse a narrative script and count its records by list", &tools::RunSnr},
+    {"snr",
+     "snr check [--resolve] FILE   parse a narrative script and count its records by list; --resolve also "
+     "binds its external references",
+     &tools::RunSnr},
     {"text", "text png \"TEXT\" FONT HEIGHT OUT.png [--shadow] [--outline]   draw a text as PNG",
      &tools::RunText},
     {"save", "save dump FILE        print a save archive's header, sections, keys and objects",

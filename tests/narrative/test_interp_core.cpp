@@ -477,6 +477,7 @@ TEST_F(InterpRunTest, ServicesForwardToTheEngine) {
     EXPECT_TRUE(interp_->IsVoiceLineShown());
     engine_->VoiceLine = kAdvNone;
     EXPECT_FALSE(interp_->HasStoppedTurning(424242)); // the engine has no such character
+    EXPECT_TRUE(interp_->HasStoppedTurning(tools::kDemoCompanionId));
     EXPECT_FALSE(interp_->IsCombatDone(424242));
     EXPECT_FALSE(interp_->StartFight(424242, kAdvNone));
     CInterp alone(nullptr, nullptr, "", 0, 0, 0);

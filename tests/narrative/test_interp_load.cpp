@@ -2,6 +2,7 @@
 // public values, the quest listeners, LoadScripts' answers, and the step's transitions between
 // chapters and quests, on scripts written into the demo installation.
 #include "app/named_callback.h"
+#include "entities/objman.h"
 #include "narrative/interp.h"
 #include "tests/narrative/command_fixture.h"
 #include "tools/demo_decor.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -320,6 +322,25 @@ TEST_F(InterpLoadTest, OverStopsTheStoryOnEveryLaterStep) {
     EXPECT_EQ(interp.Step(true), StepStopped);
     EXPECT_EQ(interp.stopValue, 2);
     EXPECT_EQ(interp.Step(true), StepStopped);
+}
+
+TEST_F(InterpLoadTest, RunPlaysTheCtrBlockThenTheLoopGoesOnAfterIt) {
+    WriteStory(GameHeader(), QuestHeader(),
+               Chapter("$n 0\n", "SECTION LOOP\nADD $n, 1\nRUN 1\nADD $n, 10\nSECTION END\n"
+                                 "SECTION CTR\nCTR\n{\nID 1\nPROG\n{\nSYNCTIME 2\nADD $n, 100\n}\n"
+                                 "PROG\n{\nADD $n, 1000\n}\n}\nSECTION END\n"));
+    CInterp &interp = Make();
+    ASSERT_EQ(interp.LoadScripts(kAdvNone, true), 0);
+    // One step a second: the wait is reached, counts 1 then 2, lets its program go on, and the
+    // block is seen finished one step after its last statement.
+    const uint32_t expected[] = {1, 1001, 1001, 1001, 1101, 1111, 1112};
+    const bool locked[] = {true, true, true, true, true, false, true};
+    for (size_t step = 0; step < std::size(expected); ++step) {
+        EXPECT_EQ(interp.Step(true), StepRunning) << step;
+        EXPECT_EQ(interp.GetVar(0), expected[step]) << step;
+        EXPECT_EQ(world_->objMan->IsLocked(-1), locked[step]) << step;
+        now_ += 1.0;
+    }
 }
 
 } // namespace

@@ -96,4 +96,57 @@ TEST_F(SnrCommand, DemoScriptsOfBothSidesRead) {
               "loop 4\nexit 1\ncontrollers 0\n");
 }
 
+TEST_F(SnrCommand, ResolveBindsEveryExternalReference) {
+    std::string path =
+        Write("Q01C01_C.snr", "SCRIPT_CHAPTER\r\nSECTION DECLARE\r\n$a 0\r\nSECTION END\r\n"
+                              "SECTION INIT\r\n#OBJ ENABLE(5)\r\nSECTION END\r\n"
+                              "SECTION LOOP\r\nIF @SYS:CDNUM() = 1 & $a = @sys cdnum()\r\n{\r\n"
+                              "  #obj enable(2)\r\n}\r\nONEVENT 1\r\n{\r\n"
+                              "  SET $a, @SYS CDNUM()\r\n}\r\nSECTION END\r\n"
+                              "SECTION CTR\r\nCTR\r\n{\r\nID 1\r\nPROG\r\n{\r\n"
+                              "#OBJ ENABLE(1)\r\nSYNCTIME 1\r\n}\r\n}\r\nSECTION END\r\n");
+    Output r = Run({"check", "--resolve", path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "variables 1\nconstants 0\nevents 0\ndialogs 0\ncombats 0\nfight_events 0\ninit 1\n"
+                     "loop 2\nexit 0\ncontrollers 1\nexternals 6\n");
+    EXPECT_EQ(Run({"check", path}).out.find("externals"), std::string::npos);
+}
+
+TEST_F(SnrCommand, ResolveReportsTheFirstReferenceThatDoesNotBind) {
+    struct Case {
+        const char *line;
+        const char *message;
+    } cases[] = {
+        {"#XYZ FOO()", "domaine inconnu."},
+        {"#OBJ ENABLE", "erreur de syntaxe."},
+        {"#FIG RUNNING(1)", "variable/commande externe inconnue."},
+        {"#OBJ ENMAIND(1)", "nombre d'arguments invalide."},
+        {"#OBJ ENABLE(,1)", "nombre d'arguments invalide."},
+        {"SET $a, @OBJ ENABLE(1)", "variable/commande externe inconnue."},
+        {"IF $a = @XYZ FOO()", "domaine inconnu."},
+    };
+    for (const Case &c : cases) {
+        const std::string text =
+            std::string("SCRIPT_CHAPTER\nSECTION DECLARE\n$a 0\nSECTION END\nSECTION EXIT\n") +
+            "#OBJ ENABLE(3)\nONEVENT 1\n{\n" + c.line + (c.line[0] == 'I' ? "\n{\n}\n" : "\n") +
+            "}\nSECTION END\n";
+        std::string path = Write("Q01C02_C.snr", text);
+        Output r = Run({"check", "--resolve", path});
+        EXPECT_EQ(r.code, 1) << c.line;
+        EXPECT_EQ(r.err, path + ",\n\n[ligne 9]: " + c.message + "\n") << c.line;
+        EXPECT_EQ(r.out, "") << c.line;
+    }
+}
+
+TEST_F(SnrCommand, DemoScriptsResolve) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteDemoNarrative((dir_ / "Scenario").string(), error)) << error;
+    for (const char *name : {"GH_C.snr", "Q00C01_C.snr", "GH_P.snr", "Q00C01_P.snr"}) {
+        Output r = Run({"check", "--resolve", (dir_ / "Scenario" / name).string()});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        EXPECT_NE(r.out.find("externals "), std::string::npos) << name;
+    }
+    EXPECT_EQ(Run({"check", "--other", (dir_ / "Scenario" / "GH_C.snr").string()}).code, 64);
+}
+
 } // namespace
