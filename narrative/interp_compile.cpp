@@ -272,11 +272,6 @@ std::unique_ptr<CExternCall> CInterp::CompileExternCall(CNarrativeParser &parser
     const char *reference = written + 1;
     CExternResolution resolution;
     if (const char *error = ResolveExternReference(commands, reference, fromStatement, resolution)) {
-        // Past the opening parenthesis, a list that is not closed or holds an empty item is a
-        // wrong argument count in the language's terms.
-        const std::string_view text(reference);
-        if (error == kMsgSyntax && text.size() >= 5 && text.find('(', 4) != std::string_view::npos)
-            error = kMsgBadArgumentCount;
         Fail(parser, parsed.line, error);
         return nullptr;
     }

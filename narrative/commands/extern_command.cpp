@@ -66,28 +66,37 @@ bool EqualsFolded(std::string_view a, const char *b) {
     return b[i] == '\0';
 }
 
-// Splits "(a, b, "x, y")" at the commas outside double quotes. `list` starts at "(". The list ends
-// at the first ")" outside quotes; what follows it is not read, as scripts may carry anything there.
+// Splits "(a, b, "x, y")" at the commas outside double quotes. `list` starts at "(" and ends at
+// its first ")" outside quotes; what follows is not read, as scripts may carry anything there.
+// Blanks begin an item; a ")" there ends the list without counting an item ("()", "( )" and
+// "(5, )" hold 0, 0 and 1), a "," there is an empty item. False for an empty item or a list that
+// is never closed: both are a wrong argument count in the language's terms.
 bool SplitArguments(std::string_view list, std::vector<std::string_view> &arguments) {
     arguments.clear();
-    bool quoted = false;
-    size_t start = 1;
-    for (size_t i = 1; i < list.size(); ++i) {
-        const char c = list[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (c == ',' || c == ')')) {
-            arguments.push_back(Trim(list.substr(start, i - start)));
-            start = i + 1;
-            if (c == ')') {
-                // "()" and "( )" hold no argument at all.
-                if (arguments.size() == 1 && arguments[0].empty())
-                    arguments.clear();
-                return true;
-            }
+    size_t i = 1;
+    for (;;) {
+        while (i < list.size() && IsBlank(list[i]))
+            ++i;
+        if (i >= list.size() || list[i] == ',')
+            return false;
+        if (list[i] == ')')
+            return true;
+        const size_t start = i;
+        bool quoted = false;
+        for (; i < list.size(); ++i) {
+            const char c = list[i];
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == ',' || c == ')'))
+                break;
         }
+        if (i >= list.size())
+            return false;
+        arguments.push_back(Trim(list.substr(start, i - start)));
+        if (list[i] == ')')
+            return true;
+        ++i;
     }
-    return false;
 }
 
 } // namespace
@@ -127,13 +136,9 @@ const char *ResolveExternReference(const CExternTables &tables, const char *text
         return kMsgUnknownExtern;
 
     std::vector<std::string_view> arguments;
-    if (!SplitArguments(rest.substr(open), arguments))
-        return kMsgSyntax;
-    if (static_cast<int32_t>(arguments.size()) != command->ArgCount())
+    if (!SplitArguments(rest.substr(open), arguments) ||
+        static_cast<int32_t>(arguments.size()) != command->ArgCount())
         return kMsgBadArgumentCount;
-    for (std::string_view argument : arguments)
-        if (argument.empty())
-            return kMsgSyntax;
 
     out.command = command;
     out.domain = domain;

@@ -244,9 +244,13 @@ const ResolveCase kResolveCases[] = {
     {"#CAM TRACK()", "nombre d'arguments invalide."},
     // The character after the domain is skipped whatever it is.
     {"#OBJ:ENABLE(5)", nullptr},
-    // A missing ")" or an empty argument cannot be compiled.
-    {"#OBJ ENABLE(5", "erreur de syntaxe."},
-    {"#OBJ AATARGET(1, )", "erreur de syntaxe."},
+    // A list never closed or with an empty item is a wrong argument count; blanks before ")"
+    // end the list without an item.
+    {"#OBJ ENABLE(5", "nombre d'arguments invalide."},
+    {"#OBJ AATARGET(,1)", "nombre d'arguments invalide."},
+    {"#OBJ AATARGET(1,,2)", "nombre d'arguments invalide."},
+    {"#OBJ AATARGET(1, )", "nombre d'arguments invalide."},
+    {"#OBJ ENABLE(5, )", nullptr},
     {"#OBJ AATARGET(1, 2, 3)", "nombre d'arguments invalide."},
     // What follows the closing parenthesis is not read.
     {"#OBJ ENABLE(5) ; comment", nullptr},
@@ -289,7 +293,8 @@ TEST_F(ExternRegistry, QuotedTextsKeepTheirCommasAndParentheses) {
     ASSERT_EQ(resolution.arguments.size(), 2u);
     EXPECT_EQ(resolution.arguments[0], "\"Voix\\a, b).wav\"");
     EXPECT_EQ(resolution.arguments[1], "80");
-    EXPECT_EQ(Resolve("#SND STREAM2D(\"open, 80)"), std::string("erreur de syntaxe."));
+    // A quote left open never closes the list.
+    EXPECT_EQ(Resolve("#SND STREAM2D(\"open, 80)"), std::string("nombre d'arguments invalide."));
 }
 
 TEST_F(ExternRegistry, SystemDiscNumberIsOneAndItsStatementChangesNothing) {
