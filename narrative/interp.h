@@ -51,6 +51,10 @@ class CInterpScope {
 public:
     // Frees the values (count and base 0) and empties the six lists with their objects.
     void Clear();
+    // Reads the level's next "Scope" block of the save open for reading (section "Int") back over
+    // the loaded scripts: the variables it names, then the handlers' states. The read position ends
+    // after the block. False when the block is missing or damaged; what was read before stays.
+    bool Restore(CInterp &interp);
 
     std::unique_ptr<uint32_t[]> values; // current word of each variable, by local index
     int32_t count = 0;
