@@ -486,4 +486,36 @@ TEST_F(InterpRunTest, ServicesForwardToTheEngine) {
     EXPECT_FALSE(alone.StartFight(1, 1));
 }
 
+// A conditional block whose test always holds.
+class AlwaysBlock : public CScriptHandler {
+public:
+    AlwaysBlock() : CScriptHandler(HandlerIf, LevelChapter, 0) {}
+    bool Test(CInterp &, bool) override { return true; }
+};
+
+TEST_F(InterpRunTest, ReplayAfterALoopThatBeginsWithABlockResumesNothing) {
+    int inBody = 0, after = 0, ran = 0;
+    auto *block = new AlwaysBlock;
+    Add(block->body, [&](CInterp &) { ++inBody; });
+    Chapter().loop.Insert(block);
+    Add(Chapter().loop, [&](CInterp &) { ++after; });
+    auto *ctr = new CCtrBlock(2);
+    auto *program = new CCtrProg(0);
+    Add(program->statements, [&](CInterp &) { ++ran; });
+    ctr->programs.Insert(program);
+    Chapter().ctrBlocks.Insert(ctr);
+    ASSERT_TRUE(interp_->StartCtr(2, false));
+    EXPECT_EQ(interp_->resumeStatement, block);
+    for (int step = 0; step < 3; ++step)
+        EXPECT_EQ(interp_->Step(true), StepRunning) << step;
+    // The resume target is the block itself, which a resume never matches: nothing ran after it.
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(interp_->ctrFinished, 1);
+    EXPECT_EQ(inBody, 0);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(interp_->Step(true), StepRunning); // the LOOP from its head again
+    EXPECT_EQ(inBody, 1);
+    EXPECT_EQ(after, 1);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // chapters and quests, on scripts written into the demo installation.
 #include "app/named_callback.h"
 #include "entities/objman.h"
+#include "framework/save_archive.h"
 #include "narrative/interp.h"
 #include "tests/narrative/command_fixture.h"
 #include "tools/demo_decor.h"
@@ -62,6 +63,7 @@ protected:
     }
     void TearDown() override {
         interp_.reset();
+        CloseCurrentSave();
         CommandTest::TearDown();
     }
     void Write(const std::string &name, const std::string &text) {
@@ -341,6 +343,41 @@ TEST_F(InterpLoadTest, RunPlaysTheCtrBlockThenTheLoopGoesOnAfterIt) {
         EXPECT_EQ(world_->objMan->IsLocked(-1), locked[step]) << step;
         now_ += 1.0;
     }
+}
+
+TEST_F(InterpLoadTest, RestoredGameBeginsInTheSavedAreaNotTheHeadersArea) {
+    WriteStory(GameHeader(), QuestHeader(), Chapter());
+    std::filesystem::create_directories(root_.Path() + "/Tests");
+    ASSERT_TRUE(tools::WriteNarrativeScript(
+        root_.Path() + "/Tests/game.sav", "TOC_ARC_FILE\r\n[Int]\r\nSide  0\r\nQuest 0\r\nChapt 1\r\nArea  " +
+                                              std::to_string(tools::kDemoQuestHallArea) + "\r\n"));
+    auto *reader = new CSaveReader;
+    ASSERT_TRUE(reader->Load("Tests\\game.sav"));
+    SaveArchiveInfo.reader = reader;
+    interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), "Tests\\", true);
+    EXPECT_EQ(interp_->Restore(), 0);
+    CloseCurrentSave();
+    EXPECT_EQ(engine_->GetCurrentArea(), tools::kDemoQuestHallArea);
+    uint32_t side = 0, quest = 0, chapter = 0;
+    int32_t area = 0;
+    EXPECT_FALSE(interp_->GetRestoredPosition(side, quest, chapter, area));
+}
+
+TEST_F(InterpLoadTest, RestoreWithoutTheScriptsAnswersTheLoadersCode) {
+    WriteStory(GameHeader(), QuestHeader(), Chapter());
+    ASSERT_TRUE(
+        tools::WriteNarrativeScript(root_.Path() + "/Tests/game.sav",
+                                    "TOC_ARC_FILE\r\n[Int]\r\nSide  0\r\nQuest 4\r\nChapt 1\r\nArea  1\r\n"));
+    auto *reader = new CSaveReader;
+    ASSERT_TRUE(reader->Load("Tests\\game.sav"));
+    SaveArchiveInfo.reader = reader;
+    interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), "Tests\\", true);
+    EXPECT_EQ(interp_->Restore(), 2); // no header for quest 4
+    CloseCurrentSave();
+    uint32_t side = 0, quest = 0, chapter = 0;
+    int32_t area = 0;
+    EXPECT_TRUE(interp_->GetRestoredPosition(side, quest, chapter, area));
+    EXPECT_EQ(quest, 4u);
 }
 
 } // namespace
