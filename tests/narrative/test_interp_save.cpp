@@ -12,6 +12,7 @@
 #include "narrative/interp.h"
 #include "narrative/interp_handlers.h"
 #include "tests/narrative/command_fixture.h"
+#include "tests/support/save_fixture.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 #include "tools/snr_writer.h"
@@ -608,5 +609,140 @@ INSTANTIATE_TEST_SUITE_P(Int, DamagedSection, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// ---- the demo story ----
+
+constexpr int32_t kDemoPick = 1;
+constexpr int32_t kDemoDialog = 2;
+constexpr int32_t kDemoSave = 3;
+constexpr int32_t kDemoFinEntry = 1;
+constexpr int32_t kMaxFrames = 600;
+constexpr uint32_t kDemoSlot = 4;
+
+// The demo's chapter as the game task plays, saves and loads it: the engine's update then the
+// interpreter's step each frame; "Eng", "Adv" and "Int" written in that order; a loaded game
+// builds the interpreter from "Int", restores it, then the engine, the world, the area's state.
+class DemoStorySave : public CommandTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
+        fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
+        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(), 0, 0, 1);
+        ASSERT_EQ(interp_->LoadScripts(kAdvNone, true), 0) << Boxes();
+        ASSERT_TRUE(engine_->SetTrackerTarget(tools::kDemoCeltePlayerId));
+    }
+    void TearDown() override {
+        CloseCurrentSave();
+        interp_.reset();
+        CommandTest::TearDown();
+    }
+
+    int32_t Frame(bool action = false, bool next = false) {
+        now_ += 0.1;
+        engine_->Action1 = action;
+        engine_->Action2 = next;
+        engine_->Update();
+        return interp_->Step(true);
+    }
+    uint32_t Var(const char *name) const {
+        int32_t index = -1;
+        EXPECT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
+        return interp_->GetVar(index);
+    }
+    std::vector<HandlerState> States() {
+        std::vector<CScriptHandler *> handlers;
+        Collect(interp_->GetScope(LevelChapter).loop, handlers);
+        std::vector<HandlerState> states;
+        for (CScriptHandler *handler : handlers)
+            states.push_back(StateOf(handler));
+        return states;
+    }
+
+    // The relic picked up and its remark over, then the conversation with the companion chosen
+    // and spoken to its end.
+    void PickAndTalk() {
+        Event *pick = engine_->EventServer.FindEvent(kDemoPick);
+        ASSERT_NE(pick, nullptr);
+        for (int32_t frame = 0; frame < kMaxFrames && (pick->Count == 0 || pick->Speaking); ++frame)
+            ASSERT_EQ(Frame(), StepRunning);
+        ASSERT_EQ(Frame(), StepRunning);
+        ASSERT_EQ(Var("picked"), 1u);
+        auto *dialog = dynamic_cast<EvtDial *>(engine_->EventServer.FindEvent(kDemoDialog));
+        ASSERT_NE(dialog, nullptr);
+        SubDial *fin = dialog->FindEntry(kDialFin, kDemoFinEntry);
+        ASSERT_NE(fin, nullptr);
+        for (int32_t frame = 0; frame < kMaxFrames && fin->Count == 0; ++frame)
+            ASSERT_EQ(Frame(dialog->Status == kDialChoosing, true), StepRunning);
+        ASSERT_EQ(Frame(), StepRunning);
+        ASSERT_EQ(Var("talked"), 1u);
+    }
+
+    void SaveGame() {
+        ASSERT_TRUE(BeginSave(kDemoSlot));
+        EXPECT_TRUE(world_->Save());
+        EXPECT_TRUE(engine_->Save());
+        EXPECT_TRUE(interp_->Save());
+        ASSERT_TRUE(CloseSaveArchive());
+    }
+
+    void LoadGame() {
+        interp_.reset();
+        engine_.reset();
+        world_ = std::make_unique<CLevelWorld>(
+            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
+            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        ASSERT_TRUE(world_->Init());
+        engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
+                                             Folder("Sound").c_str(), false, 100);
+        ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, kDemoSlot, 'C', false));
+        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(), true);
+        ASSERT_EQ(interp_->Restore(), 0) << Boxes();
+        ASSERT_TRUE(engine_->SetTrackerTarget(tools::kDemoCeltePlayerId));
+        ASSERT_TRUE(engine_->Restore());
+        EXPECT_TRUE(world_->Restore());
+        EXPECT_TRUE(engine_->RestoreAreaState());
+        CloseCurrentSave();
+    }
+
+    std::unique_ptr<CInterp> interp_;
+};
+
+TEST_F(DemoStorySave, APickAndAConversationComeBackAsSavedAndTheStoryGoesOnToItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(PickAndTalk());
+    const std::vector<HandlerState> handlers = States();
+    ASSERT_EQ(handlers, (std::vector<HandlerState>{{1, 0}, {1, 0}, {0, 0}}));
+    ASSERT_NO_FATAL_FAILURE(SaveGame());
+
+    const std::string text = test_support::GameSaveText(root_, kDemoSlot);
+    const size_t eng = text.find("[Eng]"), adv = text.find("[Adv]"), ints = text.find("[Int]");
+    ASSERT_NE(eng, std::string::npos);
+    EXPECT_LT(eng, adv);
+    EXPECT_LT(adv, ints);
+    EXPECT_NE(ints, std::string::npos);
+
+    ASSERT_NO_FATAL_FAILURE(LoadGame());
+    EXPECT_EQ(Var("picked"), 1u);
+    EXPECT_EQ(Var("talked"), 1u);
+    EXPECT_EQ(Var("saved"), 0u);
+    EXPECT_EQ(States(), handlers);
+    EXPECT_TRUE(engine_->HasObject(tools::kDemoCeltePlayerId, 0, tools::kDemoRelicId));
+    Event *pick = engine_->EventServer.FindEvent(kDemoPick);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->Status, kStatusDone);
+    EXPECT_EQ(pick->Count, 1u);
+
+    // The save event the conversation switched on asks for the autosave, the chapter ends, and
+    // with it the story; nothing the handlers did before the save happens again.
+    int32_t result = StepRunning;
+    for (int32_t frame = 0; frame < kMaxFrames && result == StepRunning; ++frame) {
+        result = Frame();
+        if (result == StepRunning)
+            ASSERT_EQ(Var("picked"), 1u);
+    }
+    EXPECT_EQ(result, StepGameFinished);
+    int32_t ending = -1;
+    ASSERT_TRUE(interp_->FindVariable("ending", LevelGame, ending));
+    EXPECT_EQ(interp_->GetVar(ending), 123u);
+}
 
 } // namespace
