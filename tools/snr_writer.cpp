@@ -87,6 +87,11 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
                                 "#INV ADD(_PLAYER, _CLUES)\r\n"
                                 "#INV ADD(_PLAYER, _DESTINATIONS)\r\n"
                                 "#OBJ LOAD(_RELIC, _RELIC_BOX, _COURTYARD, 1, 1, 0)\r\n"
+                                "// The hall's door stands open for whoever goes in later.\r\n"
+                                "#DOO OPEN(_HALL_DOOR, _HALL, 1)\r\n"
+                                "// The chapter's own clock: how long the hero lingers before speaking.\r\n"
+                                "#TIM ADD(_LINGER)\r\n"
+                                "#TIM START(_LINGER)\r\n"
                                 "SECTION END\r\n"
                                 "\r\n"
                                 "SECTION LOOP\r\n"
@@ -99,12 +104,17 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
                                 "{\r\n"
                                 "    // The companion has said all he knows: he goes back to his own business.\r\n"
                                 "    SET $talked, 1\r\n"
+                                "    SET $lingered, @TIM VALUE(_LINGER)\r\n"
+                                "    #TIM STOP(_LINGER)\r\n"
                                 "    #EVT DISABLE(2)\r\n"
                                 "    #EVT ENABLE(3)\r\n"
+                                "    // The view holds on the courtyard's camera, whoever moves, until the game is saved.\r\n"
+                                "    #CAM FORCE(_COURTYARD_VIEW, 0)\r\n"
                                 "}\r\n"
                                 "ONEVENT 3\r\n"
                                 "{\r\n"
                                 "    SET $saved, 1\r\n"
+                                "    #CAM UNLOCK()\r\n"
                                 "}\r\n"
                                 "IF $picked = 1 & $saved = 1\r\n"
                                 "{\r\n"
@@ -118,7 +128,7 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
 
 // The chapter's names for the demo's ids; the two sides differ only by their player.
 std::string DemoChapter(bool paladin) {
-    std::string text = "SCRIPT_CHAPTER demo\r\nSECTION DECLARE\r\n$picked 0\r\n$talked 0\r\n$saved 0\r\n";
+    std::string text = "SCRIPT_CHAPTER demo\r\nSECTION DECLARE\r\n$picked 0\r\n$talked 0\r\n$saved 0\r\n$lingered 0\r\n";
     const std::pair<const char *, int32_t> constants[] = {
         {"PLAYER", paladin ? kDemoPaladinPlayerId : kDemoCeltePlayerId},
         {"RELIC", kDemoRelicId},
@@ -129,6 +139,10 @@ std::string DemoChapter(bool paladin) {
         {"CLUES", 1},
         {"DESTINATIONS", 2},
         {"NEAR", 200000},
+        {"HALL", kDemoQuestHallArea},
+        {"HALL_DOOR", 1},
+        {"LINGER", 1},
+        {"COURTYARD_VIEW", 1},
     };
     for (const auto &[name, value] : constants)
         text += std::string("_") + name + " " + std::to_string(value) + "\r\n";

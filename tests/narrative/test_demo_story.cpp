@@ -1,6 +1,7 @@
 // The demo story played frame by frame as the game task plays it (the engine's update, then the
 // interpreter's step): quest 0's only chapter, in the courtyard, from its INIT to the end of the
 // game.
+#include "adventure/adv_objects.h"
 #include "adventure/aengine.h"
 #include "adventure/dialogs/evt_dial.h"
 #include "adventure/events/event.h"
@@ -23,6 +24,7 @@ constexpr int32_t kPick = 1;
 constexpr int32_t kDialog = 2;
 constexpr int32_t kSave = 3;
 constexpr int32_t kFinEntry = 1;
+constexpr int32_t kHallDoor = 1;
 constexpr int32_t kMaxFrames = 600;
 
 // Records the game variable "ending" at each quest end.
@@ -90,6 +92,12 @@ TEST_P(DemoStory, TheChapterOpensWithTheInventoriesTheRelicAndItsEvents) {
     ASSERT_NE(EventOf(kSave), nullptr);
     EXPECT_FALSE(EventOf(kSave)->IsActive());
     EXPECT_EQ(Var("picked"), 0u);
+    // The hall's door, opened from the courtyard, waits there for the hall to be entered.
+    const auto *door =
+        static_cast<const CAdvDoor *>(engine_->DLinker.Find(tools::kDemoQuestHallArea, kHallDoor));
+    ASSERT_NE(door, nullptr);
+    EXPECT_FALSE(door->Closed);
+    EXPECT_EQ(Value("TIM ACTIVE(1)"), 1);
 }
 
 TEST_P(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
@@ -125,6 +133,12 @@ TEST_P(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
     }
     ASSERT_EQ(fin->Count, 1u);
     EXPECT_EQ(Var("talked"), 1u);
+    // The chapter's timer ran from its INIT to the end of the talk, and the view holds on the
+    // courtyard's camera.
+    EXPECT_GT(Var("lingered"), 1000u);
+    EXPECT_EQ(Value("TIM ACTIVE(1)"), 0);
+    EXPECT_EQ(Value("CAM ACTIVE(1)"), 1);
+    EXPECT_EQ(Value("CAM LOCKED()"), 1);
 
     // The save event, switched on by the handler, asks for the autosave; the step after it ends
     // the chapter (which takes its events away), the quest and the game.
@@ -144,6 +158,7 @@ TEST_P(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
     }
     EXPECT_EQ(autosaves, 1);
     EXPECT_EQ(saveCount, 1u);
+    EXPECT_EQ(Value("CAM LOCKED()"), 0);
     ASSERT_EQ(result, StepGameFinished);
     // Chapter EXIT, then the quest-end listeners, then the quest's EXIT and the game's.
     EXPECT_EQ(questEnds_, std::vector<uint32_t>{1});
