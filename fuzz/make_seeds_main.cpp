@@ -1,19 +1,29 @@
 // Writes the seed corpus of every fuzz target into OUT/<target>/ with the project's own writers:
 // the demo installation's files for the readers it feeds, and small files made here for the
 // others (TGA variants, a save with its picture, a registry file, wide catalogs).
+#include "adventure/aengine.h"
+#include "adventure/dialogs/evt_dial.h"
+#include "adventure/dialogs/sub_dial.h"
+#include "adventure/events/event.h"
 #include "framework/data_roots.h"
+#include "framework/ini_file.h"
 #include "framework/registry.h"
 #include "framework/save_archive.h"
 #include "gfx2d/tga.h"
+#include "host/clock.h"
 #include "host/options.h"
 #include "host/registry_file.h"
+#include "media/sound_flags.h"
+#include "narrative/interp.h"
 #include "tools/bf_writer.h"
 #include "tools/catalog_writer.h"
+#include "tools/demo_entities.h"
 #include "tools/din_writer.h"
 #include "tools/eff_writer.h"
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
 #include "tools/ses_writer.h"
+#include "world/level_world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,6 +158,77 @@ void SaveSeed(const fs::path &work) {
     }
     Put("save_archive", "game.sav", save);
     Put("save_archive", "with_picture.sav", save + "\n#THUMBNAIL\n" + thumbnail);
+}
+
+// The demo story saved as the game saves it ("Eng", "Adv", "Int") at the chapter's start, once
+// the relic is picked up, and once the conversation is over; for the target that loads a game.
+void StorySaves(const fs::path &demo) {
+    SetBigFileMode(false);
+    ClearDataRoots();
+    AddDataRoot((demo.string() + "/").c_str());
+    fs::create_directories(demo / "Saves" / "USER00");
+    const std::string ini = (demo / "System" / "TAMBOATH.INI").string();
+    const auto folder = [&ini](const char *key) {
+        char buffer[512];
+        ReadIniString(ini.c_str(), "Paths", key, buffer, sizeof buffer, "");
+        return std::string(buffer) + "\\";
+    };
+    double now = 100.0;
+    host::SetTestClock([&now] { return now; });
+    SoundIsOpen = 0;
+    SaveVersion = 4;
+    SaveRevision = 54;
+    {
+        CLevelWorld world(folder("Script Decor").c_str(), folder("Modules Decor").c_str(),
+                          folder("Objets").c_str(), folder("Warps").c_str(), folder("Sound").c_str(),
+                          tools::kDemoEventScript, 0, 0, 0);
+        if (!world.Init()) {
+            std::fputs("fuzz_seeds: the demo world does not start\n", stderr);
+            host::SetTestClock({});
+            return;
+        }
+        CAEngine engine(&world, folder("Scenario").c_str(), "", "", folder("Sound").c_str(), false, 100);
+        CInterp interp(&engine, &world, folder("Scenario").c_str(), 0, 0, 1);
+        if (interp.LoadScripts(kAdvNone, true) != 0 || !engine.SetTrackerTarget(tools::kDemoCeltePlayerId)) {
+            std::fputs("fuzz_seeds: the demo story does not start\n", stderr);
+            host::SetTestClock({});
+            return;
+        }
+        const auto frame = [&](bool action, bool next) {
+            now += 0.1;
+            engine.Action1 = action;
+            engine.Action2 = next;
+            engine.Update();
+            interp.Step(true);
+        };
+        const auto save = [&](const char *name) {
+            CMipSurface picture;
+            Gradient(picture, 138, 8, 6);
+            if (!CreateSaveArchive("Saves\\", 0, 1, 'C', picture, false))
+                return;
+            world.Save();
+            engine.Save();
+            interp.Save();
+            if (!CloseSaveArchive())
+                return;
+            for (const fs::path &file : Files(demo / "Saves", ".sav"))
+                Put("save_restore", name, ReadFile(file));
+        };
+        save("start.sav");
+        const Event *pick = engine.EventServer.FindEvent(1);
+        for (int32_t n = 0; pick && n < 600 && (pick->Count == 0 || pick->Speaking); ++n)
+            frame(false, false);
+        frame(false, false);
+        save("picked.sav");
+        const auto *dialog = dynamic_cast<const EvtDial *>(engine.EventServer.FindEvent(2));
+        const SubDial *fin = dialog ? dialog->FindEntry(kDialFin, 1) : nullptr;
+        for (int32_t n = 0; fin && n < 600 && fin->Count == 0; ++n)
+            frame(dialog->Status == kDialChoosing, true);
+        frame(false, false);
+        save("talked.sav");
+    }
+    host::SetTestClock({});
+    ClearDataRoots();
 }
 
 // Effect scripts: every component kind, loops, parallel branches and sub-effects, and a block
@@ -307,6 +388,7 @@ int main(int argc, char **argv) {
     TgaSeeds("tga_image");
     TgaSeeds("tga_texture");
     SaveSeed(work);
+    StorySaves(demo);
     RegistrySeed(work);
     fs::remove_all(work);
     return 0;
