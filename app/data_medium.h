@@ -1,15 +1,24 @@
 #pragma once
-// The data medium the game runs from (installation disk or data CD), checked again when the
-// display comes back so that a changed disc is noticed.
+// The data medium the game runs from (installation disk or data CD): mounted at start-up or when
+// the application comes back to the foreground, released when it leaves, and ejected when the
+// game asks for another CD. Main thread only.
+#include <cstdint>
 
 // True when the installation is not a CD installation; for a CD installation, true when the CD's
 // volume label can be read and, when a label is given, equals it ignoring case.
 bool CheckDataCd(const char *expectedLabel);
-// Mounts the data medium again after the display came back; ends with SetDataMediumFlag(true).
-bool RemountDataMedium();
-// Records whether the data medium is held. Always true.
-bool SetDataMediumFlag(bool held);
-bool IsDataMediumHeld();
+// Takes hold of the CD volume (when AutoEject is set) and, with big files, rebuilds the data roots
+// as the installation folder then the CD folder with their archives; then marks the medium ready.
+// Does nothing when the CD check fails or the volume cannot be opened.
+void MountDataMedium();
+// Lets go of the CD: only the hard disk's archive stays open; with AutoEject the disc is ejected.
+// False when the CD check fails; with AutoEject the eject's result; otherwise true.
+bool EjectDataCd();
+// Records whether the medium is mounted and hides the system's pointer. Always true.
+bool SetDataMediumReady(bool ready);
 
-// Set by start-up when the installation runs from a CD.
-extern bool gCdInstallation;
+// The medium has been mounted and not yet ejected or released.
+extern bool DataMediumReady;
+// The system family that chooses the CD tray device: the volume device, else the older family's
+// virtual device. Set by start-up.
+extern bool IsNtFamily;

@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
+#include "app/app_settings.h"
+#include "app/data_medium.h"
+#include "app/installation.h"
 #include "framework/input.h"
 #include "framework/master_input.h"
 #include "framework/save_archive.h"
+#include "framework/system_process.h"
 #include "framework/task_registry.h"
-#include "host/files.h"
 #include "host/message_box.h"
-#include "host/options.h"
 #include "platform/display_window.h"
 
 CTimedEvent FrameEvent;
@@ -22,13 +24,11 @@ CTask* AsTask(CNamedObject* node) { return static_cast<CTask*>(node); }
 
 bool StartUp(CApplication& application) {
     gApplication = application;
+    IsNtFamily = GetOSVersionCode() == 5 || GetOSVersionCode() == 6;
     RegisterInputCallbacks(kPointerSpeed);
-    const std::string& install = host::GetOptions().install;
-    if (!install.empty() && !host::IsDirectory(install)) {
-        host::ShowMessageBox("Error", "Installation folder not found: " + install, host::BoxButtons::Ok,
-                             host::BoxIcon::Error);
+    AppFolders[kFolderSystem] = "System";
+    if (!LocateInstallation())
         return false;
-    }
     DisplayWindow.Open(kDisplayWidth, kDisplayHeight);
     RunTask(new CMasterInput, false, false, true);
     SaveVersion = 4;

@@ -34,6 +34,10 @@ CStr GetDataRoot(int32_t index);
 // std::domain_error when one cannot be opened); switching off deletes every channel.
 void SetBigFileMode(bool on);
 bool GetBigFileMode();
+// Opens a channel on the root's archive (the folder recorded for that root when big-file mode was
+// switched on, or the root's own folder when none was) unless the root has one. Always true; an
+// archive that cannot be opened throws std::domain_error.
+bool OpenDataRootArchive(int32_t rootIndex);
 
 // Name relative to the root. In big-file mode without forceDisk the root's archive answers (its
 // channel is created when missing); otherwise the root folder. With folder set, a name longer

@@ -138,6 +138,17 @@ bool GetBigFileMode() {
     return gBigFileMode.load();
 }
 
+bool OpenDataRootArchive(int32_t rootIndex) {
+    if (rootIndex < 0 || rootIndex >= kMaxDataRoots)
+        return true;
+    std::unique_lock<std::shared_mutex> lock(gDataMutex);
+    if (gArchiveRoots[rootIndex].IsEmpty())
+        gArchiveRoots[rootIndex] = RootPathLocked(rootIndex).c_str();
+    if (!ChannelLocked(rootIndex))
+        CreateChannelLocked(rootIndex);
+    return true;
+}
+
 CBigFile::CChannel *FindChannel(int32_t root) {
     std::shared_lock<std::shared_mutex> lock(gDataMutex);
     return ChannelLocked(root);

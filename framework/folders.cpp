@@ -24,6 +24,12 @@ CStr &GetLanguageDataPath(CStr &path) {
     return path;
 }
 
+CStr &GetCatalogsPath(CStr &path) {
+    GetLanguageDataPath(path);
+    path.AppendText("Catalogs\\");
+    return path;
+}
+
 namespace {
 
 // The folder of the language whose voices (and localised movies) the current language uses.

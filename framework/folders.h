@@ -10,6 +10,8 @@ bool MakeFolderPath(const char *text, CStr &path);
 
 // The Locale folder, the current language's folder name and a backslash.
 CStr &GetLanguageDataPath(CStr &path);
+// "Catalogs\" in the current language's data folder.
+CStr &GetCatalogsPath(CStr &path);
 // "Voices\" in the current language's data folder, or, for a text-only language, in the folder
 // of the language it takes its voices from.
 CStr &GetVoicesPath(CStr &path);

@@ -156,7 +156,7 @@ uint8_t RunModalLoop() {
                 gTasksActivated = 1;
                 gInputBlocked = 0;
                 if (CheckDataCd(nullptr))
-                    RemountDataMedium();
+                    MountDataMedium();
             }
             CTask *previous = nullptr;
             for (CTask *task = AsTask(GetTaskRegistry().head); task;) {
@@ -189,7 +189,7 @@ uint8_t RunModalLoop() {
             ActivateRegisteredTasks(false, false, true);
             top->Activate(false);
             if (CheckDataCd(nullptr))
-                SetDataMediumFlag(false);
+                SetDataMediumReady(false);
             gTasksActivated = 0;
         }
         if (MessagePumpEvent.updateCallback)

@@ -1,5 +1,8 @@
 #include "host/drives.h"
 
+#include "host/folders.h"
+#include "host/modules.h"
+#include "host/options.h"
 #include "host/registry_file.h"
 
 #include <algorithm>
@@ -28,6 +31,14 @@ char Upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
+// The host's --install folder, else the program's own; empty when it is a drive path itself.
+std::string InstallationFolder() {
+    const std::string &given = GetOptions().install;
+    if (given.size() >= 2 && given[1] == ':')
+        return std::string();
+    return given.empty() ? ProgramFolder() : AbsolutePath(given);
+}
+
 void InitialiseLocked(Table &t) {
     if (t.initialised)
         return;
@@ -41,7 +52,16 @@ void InitialiseLocked(Table &t) {
 
     const std::string key = "software\\Zarn\\Tamber's Oath\\Pseudo CD";
     std::string folder, label, letter;
-    if (RegistryGetString(key, "Folder", folder) && !folder.empty()) {
+    if (!RegistryGetString(key, "Folder", folder) || folder.empty()) {
+        // The game refuses to start from a hard disk on a machine without a CD drive, so one
+        // is always there: over the installation folder, without a volume label.
+        Drive cd;
+        cd.letter = 'D';
+        cd.type = DriveType::CdRom;
+        cd.folder = InstallationFolder();
+        if (!cd.folder.empty())
+            t.drives.push_back(cd);
+    } else {
         RegistryGetString(key, "Label", label);
         Drive cd;
         cd.letter = 'D';

@@ -3,7 +3,9 @@
 // is our own: drive C: is the disk the installation is on (the root folder), and an optional
 // pseudo CD drive is a folder with a volume label, set by SetPseudoCdDrive or in the registry
 // file: key "software\Zarn\Tamber's Oath\Pseudo CD", string values "Folder" and "Label", and
-// optionally "Letter" (D when absent). Ejecting a pseudo CD marks it empty; inserting gives its
+// optionally "Letter" (D when absent). When the registry file names none, the pseudo CD drive D:
+// is the installation folder (--install, else the program's folder) without a volume label, so
+// the table always holds a CD drive. Ejecting a pseudo CD marks it empty; inserting gives its
 // medium back. Thread-safe.
 #include <cstdint>
 #include <string>

@@ -11,8 +11,6 @@
 
 namespace host {
 
-namespace {
-
 std::string ProgramFolder() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -22,6 +20,8 @@ std::string ProgramFolder() {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+
+namespace {
 
 bool EndsWithDllIgnoringCase(const std::string &name) {
     if (name.size() < 4)

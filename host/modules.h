@@ -7,6 +7,9 @@
 
 namespace host {
 
+// The folder the running program lies in, without a final separator; empty when it cannot be read.
+std::string ProgramFolder();
+
 // A library handle, or null with the reason in `error` (when given).
 void *LoadModule(const std::string &fileName, std::string *error = nullptr);
 // The exported symbol, or null.

@@ -16,5 +16,6 @@ int RunSave(const std::vector<std::string>& args);
 int RunFx(const std::vector<std::string>& args);
 int RunPge(const std::vector<std::string>& args);
 int RunDin(const std::vector<std::string>& args);
+int RunSettings(const std::vector<std::string>& args);
 
 } // namespace tools

@@ -35,6 +35,8 @@ const Command kCommands[] = {
     {"pge", "pge check FILE.pge    read an automaton program and count its instructions", &tools::RunPge},
     {"din", "din check FILE.din    read a dialog text table: one line per entry, NUMBER FLAG VOICE",
      &tools::RunDin},
+    {"settings", "settings INSTALL_DIR  print the settings and the language that start-up reads from an installation",
+     &tools::RunSettings},
 };
 
 void Usage(FILE *out) {

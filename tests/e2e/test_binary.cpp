@@ -35,7 +35,7 @@ TEST(Binary, FailingStartUpEndsWithCodeOneAfterItsBoxAndRunsNoFrame) {
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/missing", "--headless", "--frames", "5",
                                      "--box-log", log, "--screenshot", shots});
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(e2e::ReadFile(log).find("Installation folder not found"), std::string::npos);
+    EXPECT_NE(e2e::ReadFile(log).find("Could not locate game installation"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(shots)) << "no frame may be drawn";
 }
 

@@ -1,0 +1,223 @@
+// Locating the installation and keeping the data roots in step with the data CD.
+#include "install_fixture.h"
+#include "tools/bf_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app_test::SettingsWithInstall;
+
+class Locate : public app_test::Installation {
+protected:
+    void SetUp() override {
+        Installation::SetUp();
+        Language("english", true, true, "[Language]\n");
+    }
+    void Archive(const std::string &path, const std::string &file) {
+        std::string error;
+        ASSERT_TRUE(tools::WriteBfArchive(path, tools::BfTreeFromFiles({{file, "x"}}), error)) << error;
+    }
+    host::Drive DriveD() {
+        host::Drive drive;
+        EXPECT_TRUE(host::FindDrive('D', drive));
+        return drive;
+    }
+};
+
+TEST_F(Locate, AFlatInstallationUsesItsFolderAndThePseudoCdOverIt) {
+    Settings(SettingsWithInstall("Type=flat"));
+    ASSERT_TRUE(LocateInstallation());
+    EXPECT_EQ(std::string(InstallFolder.Text()), InstallRoot()) << "the folder keeps its letter case";
+    EXPECT_EQ(std::string(CdFolder.Text()), InstallRoot());
+    EXPECT_EQ(Roots(), (std::vector<std::string>{InstallRoot(), "D:\\"}));
+    EXPECT_FALSE(DataMediumReady) << "a flat installation mounts when the application is shown";
+    EXPECT_EQ(BoxLog(), "");
+    host::Drive drive = DriveD();
+    EXPECT_EQ(drive.type, host::DriveType::CdRom);
+    EXPECT_EQ(drive.label, "");
+}
+
+TEST_F(Locate, AnInstallFolderWithoutItsSeparatorStillGetsOneBackslash) {
+    host::GetOptions().install = Install() + "/";
+    Settings(SettingsWithInstall("Type=flat"));
+    ASSERT_TRUE(LocateInstallation());
+    EXPECT_EQ(std::string(InstallFolder.Text()), InstallRoot());
+}
+
+TEST_F(Locate, ACdInstallationFindsItsDiscByLabelInAnyCaseAndMountsIt) {
+    dir_.Put("disc/TBO_CD.BF", "");
+    Settings(SettingsWithInstall("Type=CD\nAuto-Eject=0"));
+    PseudoCd("disc", "tamboath1");
+    ASSERT_TRUE(LocateInstallation());
+    EXPECT_EQ(std::string(CdFolder.Text()), "D:\\");
+    EXPECT_EQ(Roots(), (std::vector<std::string>{InstallRoot(), "D:\\"}));
+    EXPECT_TRUE(DataMediumReady);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+TEST_F(Locate, AMislabelledDiscIsAskedForAgainUntilCancelled) {
+    Settings(SettingsWithInstall("Type=cd"));
+    InstallCatalog({{102, "Insert disc one (100%)"}});
+    PseudoCd("disc", "TAMBOATH2");
+    host::QueueBoxAnswer(host::kBoxOk);
+    EXPECT_FALSE(LocateInstallation());
+    EXPECT_EQ(BoxLog(), "[Warning] Insert disc one (100%)\n[Warning] Insert disc one (100%)\n")
+        << "OK checks again; the default answer Cancels";
+    EXPECT_FALSE(DataMediumReady);
+}
+
+TEST_F(Locate, AVolatileInstallationStartedFromTheCdUsesTheCdAlone) {
+    dir_.Put("disc/System/TAMBOATH.INI", SettingsWithInstall("Type=VOLATILE\nUseBIF=1"));
+    dir_.Put("disc/Locale/english/Catalogs/.keep", "");
+    PseudoCd("disc", "TAMBOATH1");
+    host::GetOptions().install = "D:\\";
+    ASSERT_TRUE(LocateInstallation());
+    EXPECT_EQ(std::string(InstallFolder.Text()), "D:\\");
+    EXPECT_EQ(std::string(CdFolder.Text()), "D:\\");
+    EXPECT_EQ(Roots(), (std::vector<std::string>{"D:\\"}));
+    EXPECT_EQ(InstallType, kInstallVolatile);
+    EXPECT_FALSE(GetBigFileMode()) << "big files wait for the first mount";
+    EXPECT_EQ(BoxLog(), "");
+}
+
+TEST_F(Locate, AVolatileInstallationOnTheDiskMountsAtOnce) {
+    Settings(SettingsWithInstall("Type=volatile\nUseBIF=1\nAuto-Eject=0"));
+    Archive(Install() + "/TBO_DD.BF", "a.txt");
+    Archive(Install() + "/TBO_CD.BF", "b.txt"); // the pseudo CD is the installation folder
+    ASSERT_TRUE(LocateInstallation());
+    EXPECT_TRUE(DataMediumReady);
+    EXPECT_TRUE(GetBigFileMode());
+    EXPECT_EQ(Roots(), (std::vector<std::string>{InstallRoot(), "D:\\"}))
+        << "mounted before the CD folder became the installation";
+    EXPECT_EQ(std::string(CdFolder.Text()), InstallRoot());
+}
+
+TEST_F(Locate, BigFilesOpenTheDisksArchiveAtTheFirstMount) {
+    Settings(SettingsWithInstall("Type=flat\nUseBIF=1\nAuto-Eject=0"));
+    Archive(Install() + "/TBO_DD.BF", "a.txt");
+    ASSERT_TRUE(LocateInstallation());
+    EXPECT_FALSE(GetBigFileMode());
+    EXPECT_EQ(FindChannel(0), nullptr);
+    MountDataMedium();
+    EXPECT_TRUE(GetBigFileMode());
+    EXPECT_NE(FindChannel(0), nullptr);
+    EXPECT_EQ(Roots(), (std::vector<std::string>{InstallRoot()})) << "the CD folder is the installation";
+    EXPECT_TRUE(FileExists("a.txt", 0, false, false));
+}
+
+TEST_F(Locate, MountingTwiceBuildsTheSameRoots) {
+    dir_.Put("disc/.keep", "");
+    Archive(dir_.Path() + "/disc/TBO_CD.BF", "b.txt");
+    Archive(Install() + "/TBO_DD.BF", "a.txt");
+    Settings(SettingsWithInstall("Type=CD\nUseBIF=1"));
+    PseudoCd("disc", "TAMBOATH1");
+    IsNtFamily = true;
+    ASSERT_TRUE(LocateInstallation());
+    std::vector<std::string> first = Roots();
+    MountDataMedium();
+    EXPECT_EQ(Roots(), first);
+    EXPECT_EQ(first, (std::vector<std::string>{InstallRoot(), "D:\\"}));
+    EXPECT_NE(FindChannel(0), nullptr);
+    EXPECT_NE(FindChannel(1), nullptr);
+    EXPECT_TRUE(FileExists("b.txt", 1, false, false));
+}
+
+TEST_F(Locate, EjectingWithoutAutoEjectReleasesTheCdArchiveButNotTheTray) {
+    dir_.Put("disc/.keep", "");
+    Archive(dir_.Path() + "/disc/TBO_CD.BF", "b.txt");
+    Archive(Install() + "/TBO_DD.BF", "a.txt");
+    Settings(SettingsWithInstall("Type=CD\nUseBIF=1\nAuto-Eject=0"));
+    PseudoCd("disc", "TAMBOATH1");
+    ASSERT_TRUE(LocateInstallation());
+    ASSERT_NE(FindChannel(1), nullptr);
+    const double before = now_;
+    EXPECT_TRUE(EjectDataCd());
+    EXPECT_GE(now_ - before, 0.5) << "the drive is given half a second";
+    EXPECT_EQ(Roots(), (std::vector<std::string>{InstallRoot()}));
+    EXPECT_NE(FindChannel(0), nullptr);
+    EXPECT_EQ(FindChannel(1), nullptr);
+    EXPECT_TRUE(DriveD().hasMedium);
+    EXPECT_TRUE(DataMediumReady) << "only an eject of the tray clears it";
+}
+
+class EjectByFamily : public Locate, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EjectByFamily, AutoEjectTakesTheDiscOut) {
+    dir_.Put("disc/.keep", "");
+    Settings(SettingsWithInstall("Type=CD"));
+    PseudoCd("disc", "TAMBOATH1");
+    IsNtFamily = GetParam();
+    ASSERT_TRUE(LocateInstallation());
+    ASSERT_TRUE(DataMediumReady);
+    EXPECT_TRUE(EjectDataCd());
+    EXPECT_FALSE(DriveD().hasMedium);
+    EXPECT_FALSE(DataMediumReady);
+    EXPECT_FALSE(CheckDataCd(nullptr)) << "no disc is left to read";
+    EXPECT_FALSE(EjectDataCd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locate, EjectByFamily, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "VolumeDevice" : "OlderFamilysDevice";
+                         });
+
+TEST_F(Locate, AVolumeThatCannotBeOpenedLeavesTheMediumUnmounted) {
+    dir_.Put("disc/.keep", "");
+    Settings(SettingsWithInstall("Type=CD"));
+    PseudoCd("disc", "TAMBOATH1");
+    IsNtFamily = true;
+    int other = host::OpenVolume('D'); // held by someone else, without sharing
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(LocateInstallation());
+    EXPECT_FALSE(DataMediumReady);
+    host::CloseVolume(other);
+}
+
+TEST_F(Locate, TheDataCdCheckPassesForEveryTypeButCd) {
+    for (int32_t type : {kInstallFlat, kInstallDvd, kInstallVolatile}) {
+        InstallType = type;
+        EXPECT_TRUE(CheckDataCd("anything")) << type;
+    }
+    InstallType = kInstallCd;
+    CdFolder = "D:\\";
+    EXPECT_TRUE(CheckDataCd(nullptr)) << "the pseudo CD holds a disc without a label";
+    EXPECT_FALSE(CheckDataCd(kDataCdLabel));
+    CdFolder = "Q:\\";
+    EXPECT_FALSE(CheckDataCd(nullptr));
+}
+
+TEST_F(Locate, ARootIsAddedOnlyWhenNoRootHasExactlyItsPath) {
+    AddDataRootIfMissing("/a/b\\");
+    AddDataRootIfMissing("/a/b\\");
+    EXPECT_EQ(Roots(), (std::vector<std::string>{"/a/b\\"}));
+    AddDataRootIfMissing("/A/B\\");
+    EXPECT_EQ(Roots(), (std::vector<std::string>{"/a/b\\", "/A/B\\"}));
+}
+
+TEST(SoundSettings, DefaultsAreScaledAsStartUpUsesThem) {
+    app_test::ResetStartupValues();
+    InstallFolder = "/no/such/installation\\";
+    SoundSettings sound = ReadSoundSettings();
+    EXPECT_FLOAT_EQ(sound.minDistance, 3.0f);
+    EXPECT_FLOAT_EQ(sound.maxDistance, 30.0f);
+    EXPECT_FLOAT_EQ(sound.rolloff, 1.0f);
+    EXPECT_EQ(sound.voices, 100);
+    EXPECT_EQ(sound.movies, 100);
+    EXPECT_EQ(ReadWarpDisplayMode(), 0);
+    InstallFolder = "";
+}
+
+TEST_F(Locate, SoundAndWarpValuesComeFromTheSettingsFile) {
+    Settings("[Sound]\nMinDist=150\nRolloff=25\nMovies=0\n[Warp]\nSoft=1\n");
+    InstallFolder = InstallRoot().c_str();
+    SoundSettings sound = ReadSoundSettings();
+    EXPECT_FLOAT_EQ(sound.minDistance, 1.5f);
+    EXPECT_FLOAT_EQ(sound.rolloff, 2.5f);
+    EXPECT_EQ(sound.movies, 0);
+    EXPECT_EQ(ReadWarpDisplayMode(), 1);
+    Settings("[Warp]\nSoft=2\n");
+    EXPECT_EQ(ReadWarpDisplayMode(), 0);
+}
+
+} // namespace

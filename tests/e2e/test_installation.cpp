@@ -1,0 +1,121 @@
+// The installation types through the real program: which installations start, and what the
+// others show before they end.
+#include "e2e_util.h"
+#include "framework/ini_file.h"
+#include "tools/bf_writer.h"
+#include "tools/catalog_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstallationTypes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = e2e::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
+        ASSERT_EQ(demo.exitCode, 0) << demo.output;
+        fs::create_directories(dir_ + "/config");
+    }
+    std::string Demo() const { return dir_ + "/demo"; }
+    std::string Log() const { return dir_ + "/box.log"; }
+    void Set(const char *key, const char *value) {
+        ASSERT_TRUE(WriteIniString((Demo() + "/System/TAMBOATH.INI").c_str(), "Install", key, value));
+    }
+    // The registry file names a pseudo CD drive over a folder of the test, with that label.
+    void PseudoCd(const std::string &folder, const std::string &label) {
+        fs::create_directories(dir_ + "/" + folder);
+        std::ofstream(dir_ + "/config/registry.ini")
+            << "[software\\Zarn\\Tamber's Oath\\Pseudo CD]\n\"Folder\"=sz:\"" << dir_ << "/" << folder
+            << "\"\n\"Label\"=sz:\"" << label << "\"\n";
+    }
+    e2e::RunResult Start() {
+        return e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless",
+                                       "--frames", "3", "--box-log", Log(), "--screenshot", dir_ + "/shots"});
+    }
+    bool Drew() const { return fs::exists(dir_ + "/shots/frame_000003.png"); }
+    std::string dir_;
+};
+
+TEST_F(InstallationTypes, TheDemoStartsOnAMachineWithoutACdDrive) {
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(fs::exists(Log())) << e2e::ReadFile(Log());
+    EXPECT_TRUE(Drew());
+}
+
+TEST_F(InstallationTypes, ADvdInstallationShowsTheCatalogsTextAsItStandsAndEnds) {
+    Set("Type", "DVD");
+    ASSERT_TRUE(tools::WriteCatalog(Demo() + "/Locale/english/Catalogs/Install.cat",
+                                    {{103, "No DVD: 100%s sure\nBye"}}, tools::CatalogEncoding::Utf16));
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(e2e::ReadFile(Log()), "[Error] No DVD: 100%s sure\nBye\n");
+    EXPECT_FALSE(Drew());
+}
+
+TEST_F(InstallationTypes, ADvdInstallationWithoutItsCatalogShowsTheEnglishText) {
+    Set("Type", "dvd");
+    fs::remove(Demo() + "/Locale/english/Catalogs/Install.cat");
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(e2e::ReadFile(Log()), "[Error] DVD install type not yet supported:\nApplication aborted...\n");
+}
+
+TEST_F(InstallationTypes, ACdInstallationWithAnotherDiscAsksAndEndsWhenCancelled) {
+    Set("Type", "CD");
+    PseudoCd("disc", "TAMBOATH2");
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(e2e::ReadFile(Log()), "[Warning] Please insert\nTamber's Oath CD #1\nin your CD player\n");
+    EXPECT_FALSE(Drew());
+}
+
+TEST_F(InstallationTypes, ACdInstallationWithoutAConfiguredDiscAsksForIt) {
+    Set("Type", "CD");
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(e2e::ReadFile(Log()).find("[Warning] Please insert"), std::string::npos);
+}
+
+TEST_F(InstallationTypes, ACdInstallationStartsWithItsDiscLabelledInOtherCase) {
+    Set("Type", "Cd");
+    PseudoCd("disc", "Tamboath1");
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(fs::exists(Log())) << e2e::ReadFile(Log());
+    EXPECT_TRUE(Drew());
+}
+
+TEST_F(InstallationTypes, ACdInstallationWithBigFilesOpensBothArchivesAtStartUp) {
+    auto packed = e2e::Run(TBOTOOL_BIN, {"mkdemo", "--bigfile", Demo()});
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+    Set("Type", "CD");
+    PseudoCd("disc", "TAMBOATH1");
+    std::string error;
+    ASSERT_TRUE(tools::WriteBfArchive(dir_ + "/disc/TBO_CD.BF", {}, error)) << error;
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Drew());
+
+    // Without the disc's archive the mount at start-up fails, before any frame.
+    fs::remove(dir_ + "/disc/TBO_CD.BF");
+    fs::remove_all(dir_ + "/shots");
+    r = Start();
+    EXPECT_NE(e2e::ReadFile(Log()).find("TBO_CD.BF"), std::string::npos) << r.output;
+    EXPECT_FALSE(Drew());
+}
+
+TEST_F(InstallationTypes, AMissingInstallationFolderCannotBeLocated) {
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir_ + "/missing", "--config-dir", dir_ + "/config",
+                                     "--headless", "--frames", "3", "--box-log", Log()});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(e2e::ReadFile(Log()), "[Error] Could not locate game installation:\nApplication aborted...\n");
+}
+
+} // namespace
