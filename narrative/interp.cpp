@@ -180,38 +180,42 @@ bool AreaMovePending(const CLevelWorld *world) {
            (world->objMan->areaChangeRequest || world->objMan->landscapeReturnRequest);
 }
 
+// One statement of a list run: a block's body runs when its test holds; any other statement
+// executes, then what it asked for ends the run (the resume point is set where the LOOP goes on).
+// ListDone lets the run go on.
+int32_t RunStatement(CInterp &interp, CInterpStatement &statement) {
+    if (statement.Kind() == InterpStatementBlock) {
+        auto &block = static_cast<CScriptHandler &>(statement);
+        if (block.Test(interp, true)) {
+            if (const int32_t code = interp.RunList(block.body))
+                return code;
+            block.AfterBody(true);
+        }
+        return ListDone;
+    }
+    statement.Execute(interp, true);
+    if (interp.endOfChapter)
+        return ListEndOfChapter;
+    if (interp.stop)
+        return ListStopped;
+    int32_t code = ListDone;
+    if (interp.pendingCtr != kAdvNone)
+        code = ListCtrPending;
+    else if (!interp.pendingMovie.IsEmpty())
+        code = ListMoviePending;
+    else if (AreaMovePending(interp.world))
+        code = ListAreaMove;
+    if (code != ListDone)
+        interp.resumeStatement = &statement;
+    return code;
+}
+
 } // namespace
 
 int32_t CInterp::RunList(CObjList &list) {
-    for (CNamedObject *node = list.GetHead(); node; node = node->next) {
-        auto *statement = static_cast<CInterpStatement *>(node);
-        if (statement->Kind() == InterpStatementBlock) {
-            auto *block = static_cast<CScriptHandler *>(statement);
-            if (block->Test(*this, true)) {
-                if (const int32_t code = RunList(block->body))
-                    return code;
-                block->AfterBody(true);
-            }
-            continue;
-        }
-        statement->Execute(*this, true);
-        if (endOfChapter)
-            return ListEndOfChapter;
-        if (stop)
-            return ListStopped;
-        if (pendingCtr != kAdvNone) {
-            resumeStatement = statement;
-            return ListCtrPending;
-        }
-        if (!pendingMovie.IsEmpty()) {
-            resumeStatement = statement;
-            return ListMoviePending;
-        }
-        if (AreaMovePending(world)) {
-            resumeStatement = statement;
-            return ListAreaMove;
-        }
-    }
+    for (CNamedObject *node = list.GetHead(); node; node = node->next)
+        if (const int32_t code = RunStatement(*this, *static_cast<CInterpStatement *>(node)))
+            return code;
     return ListDone;
 }
 
@@ -219,32 +223,8 @@ int32_t CInterp::ResumeList(CObjList &list, const CNamedObject *target, bool &fo
     for (CNamedObject *node = list.GetHead(); node; node = node->next) {
         auto *statement = static_cast<CInterpStatement *>(node);
         if (found) {
-            if (statement->Kind() == InterpStatementBlock) {
-                auto *block = static_cast<CScriptHandler *>(statement);
-                if (block->Test(*this, true)) {
-                    if (const int32_t code = RunList(block->body))
-                        return code;
-                    block->AfterBody(true);
-                }
-                continue;
-            }
-            statement->Execute(*this, true);
-            if (endOfChapter)
-                return ListEndOfChapter;
-            if (stop)
-                return ListStopped;
-            if (pendingCtr != kAdvNone) {
-                resumeStatement = statement;
-                return ListCtrPending;
-            }
-            if (!pendingMovie.IsEmpty()) {
-                resumeStatement = statement;
-                return ListMoviePending;
-            }
-            if (AreaMovePending(world)) {
-                resumeStatement = statement;
-                return ListAreaMove;
-            }
+            if (const int32_t code = RunStatement(*this, *statement))
+                return code;
             continue;
         }
         // Before the target: a block is searched, not tested. A block that is itself the target
