@@ -380,4 +380,19 @@ TEST_F(InterpLoadTest, RestoreWithoutTheScriptsAnswersTheLoadersCode) {
     EXPECT_EQ(quest, 4u);
 }
 
+TEST_F(InterpLoadTest, CpcHoldsTheStoryUntilTheMovieIsPlayed) {
+    WriteStory(GameHeader(), QuestHeader(),
+               Chapter("$n 0\n", "SECTION LOOP\nADD $n, 1\nCPC \"intro\"\nADD $n, 10\nSECTION END\n"));
+    CInterp &interp = Make();
+    ASSERT_EQ(interp.LoadScripts(kAdvNone, true), 0);
+    EXPECT_EQ(interp.Step(true), StepMoviePending);
+    EXPECT_EQ(interp.Step(true), StepMoviePending);
+    EXPECT_STREQ(interp.pendingMovie.Text(), "intro");
+    EXPECT_EQ(interp.GetVar(0), 1u);
+    EXPECT_TRUE(world_->objMan->IsLocked(-1));
+    EXPECT_EQ(interp.EndMovie(), ListDone);
+    EXPECT_EQ(interp.GetVar(0), 11u);
+    EXPECT_FALSE(world_->objMan->IsLocked(-1));
+}
+
 } // namespace
