@@ -44,7 +44,14 @@ bool ReadFileText(const std::string &path, std::string &text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A read that fails (a folder of that name, an I/O error) is thrown from the stream buffer
+    // itself; the file then counts as unreadable.
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception &) {
+        text.clear();
+        return false;
+    }
     return !in.bad();
 }
 

@@ -174,6 +174,23 @@ TEST_F(Locate, AVolumeThatCannotBeOpenedLeavesTheMediumUnmounted) {
     host::CloseVolume(other);
 }
 
+// The installations start-up refuses end the process: each runs in a child of its own.
+TEST_F(Locate, StartedFromTheCdAnyTypeButVolatileCannotBeLocated) {
+    dir_.Put("disc/System/TAMBOATH.INI", SettingsWithInstall("Type=flat"));
+    PseudoCd("disc", "TAMBOATH1");
+    host::GetOptions().install = "D:\\";
+    EXPECT_EXIT(LocateInstallation(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(BoxLog(), "[Error] Could not locate game installation:\nApplication aborted...\n");
+}
+
+TEST_F(Locate, AHardDiskInstallationWithoutACdDriveEndsEvenWhenFlat) {
+    Settings(SettingsWithInstall("Type=flat"));
+    InstallCatalog({{101, "No drive at 50%d"}});
+    host::RemovePseudoCdDrive();
+    EXPECT_EXIT(LocateInstallation(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(BoxLog(), "[Error] No drive at 50%d\n") << "the settings and language were read first";
+}
+
 TEST_F(Locate, TheDataCdCheckPassesForEveryTypeButCd) {
     for (int32_t type : {kInstallFlat, kInstallDvd, kInstallVolatile}) {
         InstallType = type;

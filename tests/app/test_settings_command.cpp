@@ -122,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "Font 3 arial 18 0"}}),
     Describe);
 
+TEST_F(Installation, AnUnreadableSettingsFileGivesTheDefaults) {
+    dir_.Put("install/System/TAMBOATH.INI/inside", ""); // a folder where the file should be
+    test_support::CommandOutput r = test_support::CaptureCommand(&tools::RunSettings, {Install()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 75),
+              "InstallType 0\nUseBigFiles 0\nAutoEject 1\nDisplayDriver display\nFullScreen 1\n");
+}
+
 TEST_F(Installation, TheRegistrysDriverReplacesDefault) {
     Settings("[Display]\nDriver=default\n");
     host::RegistryValue value;
