@@ -7,7 +7,6 @@
 #include "narrative/narrative_tokens.h"
 
 #include <cctype>
-#include <string_view>
 
 bool FindSystemConstant(const CObjList &constants, const char *name, int32_t &value) {
     const CNamedObject *found = constants.FindByName(name, nullptr, true);
@@ -86,14 +85,8 @@ private:
             return Fail(kMsgSyntax, at);
         const char *reference = written + 1;
         CExternResolution resolution;
-        if (const char *error = ResolveExternReference(tables_, reference, statement, resolution)) {
-            // As the compiler reports it: past the opening parenthesis, a list that is not closed
-            // or holds an empty item is a wrong argument count.
-            const std::string_view text(reference);
-            if (error == kMsgSyntax && text.size() >= 5 && text.find('(', 4) != std::string_view::npos)
-                error = kMsgBadArgumentCount;
+        if (const char *error = ResolveExternReference(tables_, reference, statement, resolution))
             return Fail(error, at);
-        }
         ++count;
         return true;
     }
