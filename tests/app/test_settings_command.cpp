@@ -141,6 +141,20 @@ TEST_F(Installation, TheRegistrysDriverReplacesDefault) {
     EXPECT_NE(r.out.find("\nDisplayDriver soft\n"), std::string::npos) << r.out;
 }
 
+TEST_F(Installation, TheProfileNumberComesFromTheRegistry) {
+    Settings("[Paths]\n");
+    test_support::CaptureCommand(&tools::RunSettings, {Install()});
+    EXPECT_EQ(CurrentUser, 1);
+    host::RegistryValue value;
+    value.type = host::kRegDword;
+    value.data = {3, 0, 0, 0};
+    ASSERT_TRUE(host::RegistrySetValue("software\\Zarn\\Tamber's Oath\\Current profile", "user", value));
+    test_support::CaptureCommand(&tools::RunSettings, {Install()});
+    EXPECT_EQ(CurrentUser, 3);
+    EXPECT_EQ(DisplayWidth, 800);
+    EXPECT_EQ(DisplayHeight, 600);
+}
+
 TEST_F(Installation, LanguagesWithoutPathsAreFoundAtTheTopOfTheRoot) {
     Settings("[Paths]\n");
     Language("french", true, false, kFullLocale, "install/");
