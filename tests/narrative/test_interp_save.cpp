@@ -263,6 +263,13 @@ TEST_F(InterpSave, TheSectionHoldsThePositionThenThreeScopesWithTheHandlersDepth
     }
 }
 
+// The writer's refusal is the save's failure, not a section reported as written.
+TEST_F(InterpSave, SaveAnswersFalseWhenTheSectionCannotBeWritten) {
+    ASSERT_NO_FATAL_FAILURE(NewGame());
+    CloseSaveArchiveIfOpen();
+    EXPECT_FALSE(interp_->Save());
+}
+
 // ---- round trips ----
 
 TEST_F(InterpSave, VariablesAndHandlerStatesComeBackOverTheLoadedScripts) {
