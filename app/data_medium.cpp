@@ -25,12 +25,14 @@ char DriveLetterOf(const CStr &folder) {
 }
 
 // Half a second of the engine's clock, for the drive to settle. The fixed-step clock only moves
-// with frames, so there is nothing to wait for under it.
+// with frames, so there is nothing to wait for under it; a test's clock is read a bounded number
+// of times, so one that stands still cannot hold the game here.
 void WaitForTheDrive() {
     if (host::FixedStep() > 0.0)
         return;
+    constexpr int kMaxReads = 100; // 100 sleeps of 10 ms outlast the half second
     const double end = GetClockSeconds() + 0.5;
-    while (GetClockSeconds() < end) {
+    for (int i = 0; i < kMaxReads && GetClockSeconds() < end; ++i) {
         if (!host::ClockIsVirtual())
             SleepMs(10);
     }

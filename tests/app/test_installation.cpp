@@ -162,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(Locate, EjectByFamily, ::testing::Bool(),
                              return info.param ? "VolumeDevice" : "OlderFamilysDevice";
                          });
 
+TEST_F(Locate, AClockThatStandsStillDoesNotHoldTheEject) {
+    dir_.Put("disc/.keep", "");
+    Settings(SettingsWithInstall("Type=CD"));
+    PseudoCd("disc", "TAMBOATH1");
+    IsNtFamily = true;
+    ASSERT_TRUE(LocateInstallation());
+    host::SetTestClock([] { return 5.0; });
+    EXPECT_TRUE(EjectDataCd());
+}
+
 TEST_F(Locate, AVolumeThatCannotBeOpenedLeavesTheMediumUnmounted) {
     dir_.Put("disc/.keep", "");
     Settings(SettingsWithInstall("Type=CD"));
