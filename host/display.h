@@ -19,6 +19,7 @@ public:
     // Asks for a real window at the next Open (off by default: headless, and tests, never start
     // the window system).
     void SetWindowed(bool windowed) { windowed_ = windowed; }
+    bool IsWindowed() const { return windowed_; }
     // True while the back buffer is shown in a window.
     bool HasWindow() const { return window_; }
 

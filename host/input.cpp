@@ -1,10 +1,12 @@
 #include "host/input.h"
 
 #include "host/display.h"
+#include "host/key_layout.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -16,10 +18,6 @@ InputDevices &GetInput() {
 }
 
 namespace {
-
-int64_t CurrentFrame() {
-    return static_cast<int64_t>(GetDisplay().FramesFlipped());
-}
 
 bool ParseNumber(const std::string &word, int64_t &value) {
     if (word.empty())
@@ -54,6 +52,7 @@ bool InputDevices::LoadScript(const std::string &path, std::string &error) {
 bool InputDevices::ParseScript(const std::string &text, const std::string &name, std::string &error) {
     std::deque<KeyEvent> keys;
     std::deque<MouseEvent> mouse;
+    std::deque<WindowEventAt> window;
     int64_t frame = 0;
     std::istringstream lines(text);
     std::string line;
@@ -96,12 +95,20 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
             if (a < 0 || a > 3)
                 return fail("button out of range 0-3");
             mouse.push_back({frame, 1, 0, 0, 0, static_cast<int>(a), w[1] == "down"});
+        } else if (w.size() == 2 && w[0] == "focus" && (w[1] == "lost" || w[1] == "gained")) {
+            window.push_back({frame, w[1] == "lost" ? WindowEvent::FocusLost : WindowEvent::FocusGained});
+        } else if (w.size() == 1 && (w[0] == "minimise" || w[0] == "restore" || w[0] == "close")) {
+            WindowEvent event = w[0] == "minimise"  ? WindowEvent::Minimised
+                                : w[0] == "restore" ? WindowEvent::Restored
+                                                    : WindowEvent::Close;
+            window.push_back({frame, event});
         } else {
             return fail("not understood: " + line);
         }
     }
     keys_.insert(keys_.end(), keys.begin(), keys.end());
     mouse_.insert(mouse_.end(), mouse.begin(), mouse.end());
+    window_.insert(window_.end(), window.begin(), window.end());
     return true;
 }
 
@@ -116,6 +123,23 @@ void InputDevices::QueueMotion(int64_t frame, int32_t dx, int32_t dy, int32_t dz
 void InputDevices::QueueButton(int64_t frame, int button, bool down) {
     if (button >= 0 && button < 4)
         mouse_.push_back({frame, 1, 0, 0, 0, button, down});
+}
+
+void InputDevices::QueueWindowEvent(int64_t frame, WindowEvent event) {
+    window_.push_back({frame, event});
+}
+
+int64_t InputDevices::CurrentFrame() const {
+    return static_cast<int64_t>(GetDisplay().FramesFlipped()) + inactivePumps_;
+}
+
+void InputDevices::DeliverWindowEvents() {
+    int64_t now = CurrentFrame();
+    while (!window_.empty() && window_.front().frame <= now) {
+        WindowEvent event = window_.front().event;
+        window_.pop_front();
+        PostWindowEvent(event);
+    }
 }
 
 int InputDevices::ReadKeyboard(KeyRecord *records, int capacity) {
@@ -163,46 +187,162 @@ MouseState InputDevices::ReadMouse() {
 void InputDevices::Clear() {
     keys_.clear();
     mouse_.clear();
+    window_.clear();
+    inactivePumps_ = 0;
     for (bool &h : held_)
         h = false;
 }
 
+int KeyCharacter(uint8_t code, const uint8_t keyState[256]) {
+    uint8_t state[256];
+    GetKeyboardState(keyState, true, state);
+    uint16_t character = 0;
+    if (!ToAscii(MapVirtualKey(code, 1), code, state, &character))
+        return 0;
+    // Control with a letter gives a control code, which is no printable character either.
+    return character;
+}
+
 namespace {
-struct LayoutKey {
-    uint8_t code;
-    char plain;
-    char shifted;
+
+constexpr DeviceInstance kDevices[] = {
+    {1, kDeviceTypeMouse, "Mouse"},
+    {2, kDeviceTypeKeyboard, "Keyboard"},
 };
-constexpr LayoutKey kLayout[] = {
-    {0x01, 27, 27},    {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'},  {0x05, '4', '$'},
-    {0x06, '5', '%'},  {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'},  {0x0A, '9', '('},
-    {0x0B, '0', ')'},  {0x0C, '-', '_'}, {0x0D, '=', '+'}, {0x0E, 8, 8},      {0x0F, 9, 9},
-    {0x10, 'q', 'Q'},  {0x11, 'w', 'W'}, {0x12, 'e', 'E'}, {0x13, 'r', 'R'},  {0x14, 't', 'T'},
-    {0x15, 'y', 'Y'},  {0x16, 'u', 'U'}, {0x17, 'i', 'I'}, {0x18, 'o', 'O'},  {0x19, 'p', 'P'},
-    {0x1A, '[', '{'},  {0x1B, ']', '}'}, {0x1C, 13, 13},   {0x1E, 'a', 'A'},  {0x1F, 's', 'S'},
-    {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},  {0x24, 'j', 'J'},
-    {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'}, {0x29, '`', '~'},
-    {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},  {0x2F, 'v', 'V'},
-    {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},  {0x34, '.', '>'},
-    {0x35, '/', '?'},  {0x37, '*', '*'}, {0x39, ' ', ' '}, {0x47, '7', '7'},  {0x48, '8', '8'},
-    {0x49, '9', '9'},  {0x4A, '-', '-'}, {0x4B, '4', '4'}, {0x4C, '5', '5'},  {0x4D, '6', '6'},
-    {0x4E, '+', '+'},  {0x4F, '1', '1'}, {0x50, '2', '2'}, {0x51, '3', '3'},  {0x52, '0', '0'},
-    {0x53, '.', '.'},  {0x9C, 13, 13},   {0xB5, '/', '/'},
-};
+
+// The devices that exist, so that a lost focus reaches them. A plain array: the devices are
+// few, and the engine's own are destroyed at exit after anything dynamic here would be.
+constexpr int kMaxDevices = 16;
+InputDevice *gDevices[kMaxDevices] = {};
+
+template <class Test> bool AnyDevice(Test test) {
+    for (InputDevice *device : gDevices)
+        if (device && test(*device))
+            return true;
+    return false;
+}
+
 } // namespace
 
-int KeyCharacter(uint8_t code, const uint8_t keyState[256]) {
-    bool shift = keyState[0x2A] || keyState[0x36];
-    bool control = keyState[0x1D] || keyState[0x9D];
-    for (const LayoutKey &key : kLayout) {
-        if (key.code != code)
-            continue;
-        char c = shift ? key.shifted : key.plain;
-        if (control && static_cast<unsigned char>(c) >= 32)
-            return 0;
-        return static_cast<unsigned char>(c);
+int ListInputDevices(const DeviceInstance **devices) {
+    *devices = kDevices;
+    return static_cast<int>(std::size(kDevices));
+}
+
+InputDevice::InputDevice(uint32_t type) : type_(type) {
+    for (InputDevice *&slot : gDevices) {
+        if (!slot) {
+            slot = this;
+            break;
+        }
     }
-    return 0;
+}
+
+InputDevice::~InputDevice() {
+    for (InputDevice *&slot : gDevices)
+        if (slot == this)
+            slot = nullptr;
+}
+
+int32_t InputDevice::SetCooperativeLevel(uint32_t flags) {
+    bool exclusive = (flags & kCooperativeExclusive) != 0;
+    bool shared = (flags & kCooperativeNonExclusive) != 0;
+    if (exclusive == shared)
+        return kDeviceInvalidParam;
+    level_ = flags;
+    return kDeviceOk;
+}
+
+int32_t InputDevice::SetBufferSize(uint32_t records) {
+    bufferSize_ = records;
+    return kDeviceOk;
+}
+
+int32_t InputDevice::Acquire() {
+    if (failNextAcquire_ != kDeviceOk) {
+        int32_t code = failNextAcquire_;
+        failNextAcquire_ = kDeviceOk;
+        return code;
+    }
+    if ((level_ & kCooperativeForeground) && !AppWindowHasFocus())
+        return kDeviceOtherAppHasPriority;
+    if (acquired_)
+        return kDeviceNoEffect;
+    acquired_ = true;
+    lost_ = false;
+    return kDeviceOk;
+}
+
+int32_t InputDevice::Unacquire() {
+    if (!acquired_ && !lost_)
+        return kDeviceNoEffect;
+    acquired_ = false;
+    lost_ = false;
+    return kDeviceOk;
+}
+
+void InputDevice::LoseAcquisition() {
+    if (acquired_)
+        lost_ = true;
+    acquired_ = false;
+}
+
+int32_t InputDevice::CheckRead() {
+    if (loseNextReads_ > 0 && acquired_) {
+        --loseNextReads_;
+        LoseAcquisition();
+    }
+    if (lost_) {
+        lost_ = false;
+        return kDeviceInputLost;
+    }
+    return acquired_ ? kDeviceOk : kDeviceNotAcquired;
+}
+
+int32_t InputDevice::GetDeviceData(KeyRecord *records, uint32_t &count) {
+    if (type_ != kDeviceTypeKeyboard || !records) {
+        count = 0;
+        return kDeviceInvalidParam;
+    }
+    int32_t result = CheckRead();
+    if (result != kDeviceOk) {
+        count = 0;
+        return result;
+    }
+    uint32_t capacity = count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu;
+    count = static_cast<uint32_t>(GetInput().ReadKeyboard(records, static_cast<int>(capacity)));
+    return kDeviceOk;
+}
+
+int32_t InputDevice::GetDeviceState(MouseState &state) {
+    if (type_ != kDeviceTypeMouse)
+        return kDeviceInvalidParam;
+    int32_t result = CheckRead();
+    if (result != kDeviceOk)
+        return result;
+    state = GetInput().ReadMouse();
+    return kDeviceOk;
+}
+
+void LoseInputAcquisition() {
+    for (InputDevice *device : gDevices)
+        if (device)
+            device->LoseAcquisition();
+}
+
+bool IsPointerCaptured() {
+    return AppWindowHasFocus() && AnyDevice([](const InputDevice &d) {
+               return d.Type() == kDeviceTypeMouse && d.IsAcquired() &&
+                      (d.CooperativeLevel() & kCooperativeExclusive);
+           });
+}
+
+bool IsKeyboardAcquired() {
+    return AnyDevice([](const InputDevice &d) { return d.Type() == kDeviceTypeKeyboard && d.IsAcquired(); });
+}
+
+bool IsMouseAcquired() {
+    return AnyDevice([](const InputDevice &d) { return d.Type() == kDeviceTypeMouse && d.IsAcquired(); });
 }
 
 } // namespace host

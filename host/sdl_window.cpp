@@ -1,9 +1,7 @@
 #include "host/sdl_window.h"
 
-#include "host/cursor.h"
 #include "host/display.h"
 #include "host/input.h"
-#include "host/process.h"
 #include "host/sdl_keys.h"
 
 #include <chrono>
@@ -149,10 +147,10 @@ int ButtonIndex(uint8_t button) {
     }
 }
 
-// The pointer is captured while the engine hides the system cursor (it then draws its own and
-// reads only motion); otherwise the system cursor stays visible over the window.
+// The pointer is captured while an exclusive mouse is acquired (the engine then draws its own
+// pointer and reads only motion); a non-exclusive mouse leaves the system pointer free.
 void FollowCursor() {
-    bool capture = !IsSystemCursorShown() && GetDisplay().IsActive();
+    bool capture = IsPointerCaptured();
     if (capture != gWindow.relative) {
         SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
         gWindow.relative = capture;
@@ -160,45 +158,70 @@ void FollowCursor() {
 }
 
 void HandleEvent(const SDL_Event &event) {
-    Display &display = GetDisplay();
     InputDevices &input = GetInput();
-    int64_t frame = static_cast<int64_t>(display.FramesFlipped());
-    // While the display is inactive the engine reads no input: only releases are kept, so that
-    // nothing stays held once it comes back.
-    bool active = display.IsActive();
+    int64_t frame = input.CurrentFrame();
     switch (event.type) {
     case SDL_QUIT:
-        PostQuitMessage(0);
+        PostWindowEvent(WindowEvent::Close);
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            event.window.event == SDL_WINDOWEVENT_RESTORED)
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            PostWindowEvent(WindowEvent::Close);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
             gWindow.redraw = true;
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-            event.window.event == SDL_WINDOWEVENT_RESTORED)
-            display.SetActive(true);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                 event.window.event == SDL_WINDOWEVENT_MINIMIZED)
-            display.SetActive(false);
+            PostWindowEvent(WindowEvent::Exposed);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            gWindow.redraw = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PostWindowEvent(WindowEvent::FocusGained);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            PostWindowEvent(WindowEvent::FocusLost);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            PostWindowEvent(WindowEvent::Minimised);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            gWindow.redraw = true;
+            PostWindowEvent(WindowEvent::Restored);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            PostWindowEvent(WindowEvent::Moved);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            PostWindowEvent(WindowEvent::PointerOver);
+            break;
+        default:
+            break;
+        }
         break;
+#if SDL_VERSION_ATLEAST(2, 0, 9)
+    case SDL_DISPLAYEVENT:
+        PostWindowEvent(WindowEvent::DisplayChanged);
+        break;
+#endif
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         // The engine's keyboard reported a press once; the system's auto-repeat is not a press.
-        if (event.key.repeat)
+        // An unacquired keyboard buffers nothing, as the engine's input API did.
+        if (event.key.repeat || !IsKeyboardAcquired())
             break;
-        bool down = event.type == SDL_KEYDOWN;
         uint8_t code = SdlScancodeToDeviceCode(event.key.keysym.scancode);
-        if (code != 0 && (active || !down))
-            input.QueueKey(frame, code, down);
+        if (code != 0)
+            input.QueueKey(frame, code, event.type == SDL_KEYDOWN);
         break;
     }
     case SDL_MOUSEMOTION:
-        if (active && (event.motion.xrel != 0 || event.motion.yrel != 0))
+        if (IsMouseAcquired() && (event.motion.xrel != 0 || event.motion.yrel != 0))
             input.QueueMotion(frame, event.motion.xrel, event.motion.yrel, 0);
         break;
     case SDL_MOUSEWHEEL:
-        if (active && event.wheel.y != 0) {
+        if (IsMouseAcquired() && event.wheel.y != 0) {
             int32_t notches =
                 event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             input.QueueMotion(frame, 0, 0, notches * kWheelNotch);
@@ -208,7 +231,9 @@ void HandleEvent(const SDL_Event &event) {
     case SDL_MOUSEBUTTONUP: {
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         int button = ButtonIndex(event.button.button);
-        if (button >= 0 && (active || !down))
+        // A release is kept even unacquired: the mouse is read as a state, and a button held
+        // through a focus change must come up.
+        if (button >= 0 && (IsMouseAcquired() || !down))
             input.QueueButton(frame, button, down);
         break;
     }
@@ -217,27 +242,126 @@ void HandleEvent(const SDL_Event &event) {
     }
 }
 
+bool StartVideo() {
+    if (gWindow.started)
+        return true;
+    // Without any of these there is no display to look for, and probing for one only prints
+    // the probed libraries' complaints.
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER"))
+        return Fail("no display", "DISPLAY and WAYLAND_DISPLAY are not set");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return Fail("cannot start the video system");
+    gWindow.started = true;
+    if (IsDisplayLess(SDL_GetCurrentVideoDriver()))
+        return Fail("no display", "only a display-less video driver is available");
+    // The screen saver and the monitor's power saving stay off while the program runs.
+    SDL_DisableScreenSaver();
+    return true;
+}
+
+bool MakeWindow(Uint32 shown) {
+    if (gWindow.window)
+        return true;
+    SDL_Rect screen{0, 0, 800, 600};
+    SDL_GetDisplayBounds(0, &screen);
+    gWindow.window = SDL_CreateWindow("tamboath", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.w,
+                                      screen.h, shown);
+    if (!gWindow.window)
+        return Fail("cannot create the window");
+    // Keys are read as keys; no text input method in between.
+    SDL_StopTextInput();
+    return true;
+}
+
 } // namespace
+
+bool CreateSystemWindow() {
+    if (gWindow.failed || !GetDisplay().IsWindowed())
+        return false;
+    return StartVideo() && MakeWindow(SDL_WINDOW_HIDDEN);
+}
+
+bool HasSystemWindow() {
+    return gWindow.window != nullptr;
+}
+
+void StyleSystemWindow(bool fullScreen, int32_t clientWidth, int32_t clientHeight) {
+    if (!gWindow.window)
+        return;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(gWindow.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(gWindow.window, 0);
+    SDL_SetWindowResizable(gWindow.window, SDL_FALSE);
+    SDL_SetWindowMinimumSize(gWindow.window, clientWidth, clientHeight);
+    SDL_SetWindowMaximumSize(gWindow.window, clientWidth, clientHeight);
+    SDL_SetWindowSize(gWindow.window, clientWidth, clientHeight);
+}
+
+void MoveSystemWindow(int32_t left, int32_t top) {
+    if (gWindow.window)
+        SDL_SetWindowPosition(gWindow.window, left, top);
+}
+
+void ShowSystemWindow() {
+    if (!gWindow.window)
+        return;
+    SDL_ShowWindow(gWindow.window);
+    SDL_RaiseWindow(gWindow.window);
+}
+
+bool GetSystemWindowRects(WindowRect &outer, WindowRect &client) {
+    if (!gWindow.window)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(gWindow.window, &x, &y);
+    SDL_GetWindowSize(gWindow.window, &w, &h);
+    client = {x, y, x + w, y + h};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(gWindow.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    outer = {x - left, y - top, x + w + right, y + h + bottom};
+    return true;
+}
+
+bool GetSystemScreen(WindowRect &screen, WindowRect &workArea) {
+    if (!gWindow.window)
+        return false;
+    int index = SDL_GetWindowDisplayIndex(gWindow.window);
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0)
+        return false;
+    SDL_Rect usable = bounds;
+    if (SDL_GetDisplayUsableBounds(index, &usable) != 0)
+        usable = bounds;
+    screen = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    workArea = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    return true;
+}
+
+void HideSystemWindowCursor() {
+    if (gWindow.window)
+        SDL_ShowCursor(SDL_DISABLE);
+}
+
+void PollSystemWindow() {
+    if (!gWindow.window)
+        return;
+    SDL_Event event;
+    if ((!AppWindowHasFocus() || IsAppWindowMinimised()) && SDL_WaitEventTimeout(&event, kInactiveWaitMs))
+        HandleEvent(event);
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+    FollowCursor();
+}
 
 bool OpenWindow(int width, int height) {
     if (gWindow.failed)
         return false;
-    if (!gWindow.started) {
-        // Without any of these there is no display to look for, and probing for one only prints
-        // the probed libraries' complaints.
-        if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER"))
-            return Fail("no display", "DISPLAY and WAYLAND_DISPLAY are not set");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return Fail("cannot start the video system");
-        gWindow.started = true;
-        if (IsDisplayLess(SDL_GetCurrentVideoDriver()))
-            return Fail("no display", "only a display-less video driver is available");
-    }
-    if (!gWindow.window) {
-        gWindow.window = SDL_CreateWindow("tamboath", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800,
-                                          600, SDL_WINDOW_RESIZABLE);
-        if (!gWindow.window)
-            return Fail("cannot create the window");
+    if (!StartVideo() || !MakeWindow(SDL_WINDOW_SHOWN))
+        return false;
+    if (!gWindow.renderer) {
         gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!gWindow.renderer)
             gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_SOFTWARE);
@@ -245,8 +369,6 @@ bool OpenWindow(int width, int height) {
             return Fail("cannot draw into the window");
         gWindow.refreshPeriod = RefreshPeriod(gWindow.window);
         gWindow.nextPresent = {};
-        // Keys are read as keys; no text input method in between.
-        SDL_StopTextInput();
     }
     if (!MakeTexture(width, height))
         return Fail("cannot make the window's picture");
@@ -296,17 +418,6 @@ void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes
     PaceToRefresh();
 }
 
-void PumpWindowEvents() {
-    if (!gWindow.window)
-        return;
-    SDL_Event event;
-    if (!GetDisplay().IsActive() && SDL_WaitEventTimeout(&event, kInactiveWaitMs))
-        HandleEvent(event);
-    while (SDL_PollEvent(&event))
-        HandleEvent(event);
-    FollowCursor();
-}
-
 bool IsWindowSystemStarted() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
@@ -325,7 +436,23 @@ bool IsWindowOpen() {
     return false;
 }
 void PresentWindow(const uint16_t *, int, int, int) {}
-void PumpWindowEvents() {}
+bool CreateSystemWindow() {
+    return false;
+}
+bool HasSystemWindow() {
+    return false;
+}
+void StyleSystemWindow(bool, int32_t, int32_t) {}
+void MoveSystemWindow(int32_t, int32_t) {}
+void ShowSystemWindow() {}
+bool GetSystemWindowRects(WindowRect &, WindowRect &) {
+    return false;
+}
+bool GetSystemScreen(WindowRect &, WindowRect &) {
+    return false;
+}
+void HideSystemWindowCursor() {}
+void PollSystemWindow() {}
 bool IsWindowSystemStarted() {
     return false;
 }

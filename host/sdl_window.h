@@ -1,7 +1,10 @@
 #pragma once
 // The real window of the process's display: it shows the 16-bit back buffer scaled to the window
-// and turns the window system's events into the input devices' records. At most one exists.
-// Main thread only. Nothing here starts the window system unless a window is asked for.
+// and turns the window system's events into window events (host/window_events.h) and the input
+// devices' records. At most one exists. Main thread only. Nothing here starts the window system
+// unless a window is asked for.
+#include "host/window_events.h"
+
 #include <cstdint>
 
 namespace host {
@@ -16,10 +19,20 @@ bool IsWindowOpen();
 // Shows the back buffer, scaled to the window.
 void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes);
 
-// Reads the window system's events: closing the window posts the quit message, focus sets the
-// display active or not, keys, pointer motion, wheel and buttons go to the input devices. Does
-// nothing without a window.
-void PumpWindowEvents();
+// The real window behind the application window record, for a windowed run (Display::
+// IsWindowed) with a display: created hidden, the size of the screen. False without one.
+bool CreateSystemWindow();
+bool HasSystemWindow();
+void StyleSystemWindow(bool fullScreen, int32_t clientWidth, int32_t clientHeight);
+void MoveSystemWindow(int32_t left, int32_t top);
+void ShowSystemWindow();
+// The outer rectangle and the client area in screen coordinates; false without a window.
+bool GetSystemWindowRects(WindowRect &outer, WindowRect &client);
+// The screen and its work area (the desktop without its panels); false without a window.
+bool GetSystemScreen(WindowRect &screen, WindowRect &workArea);
+void HideSystemWindowCursor();
+// Reads the window system's events. Does nothing without a window.
+void PollSystemWindow();
 
 // True while the window system is started (for tests: headless runs never start it).
 bool IsWindowSystemStarted();

@@ -5,6 +5,7 @@
 #include "framework/task_registry.h"
 #include "host/display.h"
 #include "host/input.h"
+#include "host/process.h"
 #include "platform/display_window.h"
 #include "platform/input_state.h"
 
@@ -103,6 +104,10 @@ protected:
         MessagePumpEvent.updateCallback = savedPump_;
         MessagePumpEvent.Unschedule();
         DisplayWindow.Close();
+        // Destroying the window posted the quit message; the next test's pump must not see it.
+        int code = 0;
+        while (host::TakeQuitMessage(code)) {
+        }
     }
     // A task the fixture deletes at the end.
     RecordingTask *Make(const char *name, int32_t priority = 0, int32_t drawOrder = 0, int32_t id = -1) {

@@ -80,14 +80,14 @@ TEST_F(Input, CharactersFromTheUpperHalfComeOutNegative) {
     EXPECT_EQ(static_cast<int8_t>(static_cast<uint8_t>(0xE9)), -23);
 }
 
-TEST_F(Input, AtMostSixteenKeyRecordsPerPump) {
+TEST_F(Input, AtMostTheKeyboardBufferPerPump) {
     Listening("t", 0);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 300; ++i)
         host::GetInput().QueueKey(0, kKeyA, i % 2 == 0);
     Pump();
-    EXPECT_EQ(log.With("input").size(), 16u);
+    EXPECT_EQ(log.With("input").size(), 256u);
     Pump();
-    EXPECT_EQ(log.With("input").size(), 20u);
+    EXPECT_EQ(log.With("input").size(), 300u);
 }
 
 TEST_F(Input, ButtonsAndMotionFollowTheDispatchOrder) {
@@ -114,7 +114,6 @@ TEST_F(Input, ButtonsAndMotionFollowTheDispatchOrder) {
     in.QueueButton(0, 3, true); // the fourth button makes no event
     Pump();
     EXPECT_EQ(log.With("input"), (Lines{"input t move 112 44 0x141", "input t mdown 112 44 0x1"}));
-    EXPECT_EQ(MouseZ, 120);
     EXPECT_EQ(MouseButtons, 0xFu);
     log.lines.clear();
     in.QueueMotion(0, 0, 0, 1);

@@ -1,0 +1,48 @@
+#include "e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DemoRun {
+    e2e::RunResult result;
+    std::string shots;
+};
+
+// Runs the demo installation headless for `frames` frames with the input script.
+DemoRun RunDemo(const std::string &name, const std::string &script, int frames) {
+    std::string dir = e2e::MakeTempDir(name);
+    auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
+    EXPECT_EQ(demo.exitCode, 0) << demo.output;
+    std::string path = dir + "/input.txt";
+    std::ofstream(path) << script;
+    std::string shots = dir + "/shots";
+    auto r =
+        e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--headless", "--frames", std::to_string(frames),
+                                "--fixed-step", "20", "--screenshot", shots, "--input", path});
+    return {r, shots};
+}
+
+TEST(WindowE2E, ClosingTheWindowEndsTheRunEarlyWithCodeZero) {
+    DemoRun run = RunDemo("window_close", "frame 3\nclose\n", 50);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    EXPECT_TRUE(fs::exists(run.shots + "/frame_000001.png"));
+    EXPECT_FALSE(fs::exists(run.shots + "/frame_000050.png"));
+}
+
+// While the window is away nothing flips, so the script's frames count message pumps: the focus
+// comes back and the run reaches its last frame.
+TEST(WindowE2E, AFocusLostWithAKeyHeldComesBackAndTheRunEnds) {
+    DemoRun run = RunDemo(
+        "window_focus",
+        "frame 1\nkey down 0x11\nframe 2\nfocus lost\nminimise\nframe 6\nrestore\nfocus gained\n", 10);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    EXPECT_TRUE(fs::exists(run.shots + "/frame_000010.png"));
+}
+
+} // namespace
