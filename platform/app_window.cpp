@@ -235,8 +235,10 @@ void CMSWindowBase::Open(int32_t width, int32_t height, uint32_t newFlags, Windo
         if (!window)
             throw Zarnex::CException("CMSWindowBase::Open, cannot create window");
         created = true;
-        // A new window is not minimised, whatever the one before it was.
+        // A new window is neither minimised nor active, whatever the one before it was: its own
+        // messages tell.
         minimised = 0;
+        active = 0;
         if (!opened) {
             MessagePumpEvent.updateCallback = CEventCallback(pump);
             MessagePumpEvent.Start();

@@ -1,9 +1,12 @@
+#include "host/display.h"
 #include "host/input.h"
 #include "host/key_layout.h"
+#include "host/sdl_window.h"
 #include "host/window_events.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -113,6 +116,32 @@ TEST_F(WindowScript, TheWindowRecordIsStyledAndMoved) {
     EXPECT_EQ(host::GetAppWindowRect().Width(), host::GetScreenRect().Width());
     EXPECT_TRUE(host::DestroyAppWindow());
     EXPECT_FALSE(host::DestroyAppWindow());
+}
+
+// On the window system's display-less driver: the record gets a real window, framed at the
+// client size, and destroying it stops the window system.
+TEST_F(WindowScript, AWindowedRunHasARealWindowBehindTheRecord) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    host::GetDisplay().SetWindowed(true);
+    ASSERT_TRUE(host::CreateAppWindow());
+    bool real = host::HasSystemWindow();
+    if (real) {
+        host::StyleAppWindow(false, 320, 200);
+        host::ShowAppWindow();
+        host::PumpWindowEvents();
+        host::WindowRect client = host::GetAppClientRect();
+        EXPECT_EQ(client.Width(), 320);
+        EXPECT_EQ(client.Height(), 200);
+        host::StyleAppWindow(true, 320, 200);
+        host::HideCursorOverAppWindow();
+        EXPECT_TRUE(host::IsWindowSystemStarted());
+    }
+    EXPECT_TRUE(host::DestroyAppWindow());
+    EXPECT_FALSE(host::IsWindowSystemStarted());
+    host::GetDisplay().SetWindowed(false);
+    unsetenv("SDL_VIDEODRIVER");
+    if (!real)
+        GTEST_SKIP() << "the display-less window driver is not available";
 }
 
 struct VirtualScan {

@@ -71,7 +71,6 @@ TEST_F(DirectInputDevices, TheKeyboardIsBufferedSharedAndSwitchesToScanCodes) {
     ASSERT_NE(KeyboardDevice.device, nullptr);
     EXPECT_EQ(KeyboardDevice.device->CooperativeLevel(), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND);
     EXPECT_EQ(KeyboardDevice.device->BufferSize(), 256u);
-    EXPECT_TRUE(KeyboardDevice.device->IsAcquired());
     EXPECT_EQ(KeyboardMode, 1);
 }
 
