@@ -67,7 +67,10 @@ void MoveAppWindow(int32_t left, int32_t top) {
         return;
     WindowRect &r = gAppWindow.outer;
     r = {left, top, left + r.Width(), top + r.Height()};
-    MoveSystemWindow(left, top);
+    // The window system places the client area; the frame sits around it.
+    WindowRect outer, client;
+    if (GetSystemWindowRects(outer, client))
+        MoveSystemWindow(left + client.left - outer.left, top + client.top - outer.top);
 }
 
 void ShowAppWindow() {

@@ -37,6 +37,7 @@ bool AppWindowExists();
 // Full screen: the whole screen (desktop full screen). Framed: a client area of that size that
 // the user cannot resize, moved so that it starts inside the work area.
 void StyleAppWindow(bool fullScreen, int32_t clientWidth, int32_t clientHeight);
+// Puts the window's outer top-left corner there.
 void MoveAppWindow(int32_t left, int32_t top);
 // Shows the window; it then has the focus.
 void ShowAppWindow();
