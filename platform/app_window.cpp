@@ -14,9 +14,15 @@ CTimedEvent MessagePumpEvent;
 
 namespace {
 
-// The classes registered: the program registers one.
+// The classes registered: the program registers one. Each keeps its own copy of its name, so a
+// name that does not live on cannot be read after its end.
 constexpr int kMaxClasses = 4;
-CWindowClass gClasses[kMaxClasses];
+constexpr size_t kMaxClassName = 128;
+struct RegisteredClass {
+    CWindowClass windowClass;
+    char name[kMaxClassName];
+};
+RegisteredClass gClasses[kMaxClasses];
 int gClassCount = 0;
 
 // The host has one window, so this layer has one record, reused when the window is made again.
@@ -132,9 +138,9 @@ bool GetClassInfo(const char *className, CWindowClass *windowClass) {
     if (!className)
         return false;
     for (int i = 0; i < gClassCount; ++i) {
-        if (std::strcmp(gClasses[i].className, className) == 0) {
+        if (std::strcmp(gClasses[i].name, className) == 0) {
             if (windowClass)
-                *windowClass = gClasses[i];
+                *windowClass = gClasses[i].windowClass;
             return true;
         }
     }
@@ -142,10 +148,14 @@ bool GetClassInfo(const char *className, CWindowClass *windowClass) {
 }
 
 bool RegisterClass(const CWindowClass &windowClass) {
-    if (!windowClass.className || !*windowClass.className || !windowClass.procedure ||
-        gClassCount == kMaxClasses || GetClassInfo(windowClass.className, nullptr))
+    const char *name = windowClass.className;
+    if (!name || !*name || std::strlen(name) >= kMaxClassName || !windowClass.procedure ||
+        gClassCount == kMaxClasses || GetClassInfo(name, nullptr))
         return false;
-    gClasses[gClassCount++] = windowClass;
+    RegisteredClass &entry = gClasses[gClassCount++];
+    std::memcpy(entry.name, name, std::strlen(name) + 1);
+    entry.windowClass = windowClass;
+    entry.windowClass.className = entry.name;
     return true;
 }
 

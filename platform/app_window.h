@@ -94,7 +94,8 @@ struct CWindowRecord {
 
 // The class of that name; false when none is registered.
 bool GetClassInfo(const char *className, CWindowClass *windowClass);
-// False when the name is empty or a class of that name exists.
+// False when the name is empty or too long (127 characters at most), or a class of that name
+// exists.
 bool RegisterClass(const CWindowClass &windowClass);
 
 // Creates the window of a registered class: null when the class is unknown or the host has a
