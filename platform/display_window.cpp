@@ -139,7 +139,7 @@ bool CDirectDrawWindow::IsActive() const {
 }
 
 void CDirectDrawWindow::Flip() {
-    if (minimised)
+    if (minimised || !host::GetDisplay().IsOpen())
         return;
     host::GetDisplay().Flip();
 }

@@ -24,7 +24,8 @@ public:
     // True while the application is active and the display usable: drawing and flipping then
     // make sense.
     bool IsActive() const;
-    // Presents the back buffer (end of a frame); nothing while the window is minimised.
+    // Presents the back buffer (end of a frame); nothing while the window is minimised or the
+    // display is closed.
     void Flip();
     // Fills the back buffer with the colour (0xAARRGGBB); the memory display has no depth buffer,
     // so a depth-only clear does nothing.

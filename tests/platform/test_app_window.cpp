@@ -98,6 +98,26 @@ TEST_F(AppWindow, MinimisedTheDisplayDoesNotFlip) {
     EXPECT_EQ(host::GetDisplay().FramesFlipped(), flipped + 1);
 }
 
+TEST_F(AppWindow, PaintFlipsTheFramedDisplayOnly) {
+    uint64_t flipped = host::GetDisplay().FramesFlipped();
+    EXPECT_EQ(Send(WM_PAINT, 0), 0);
+    EXPECT_EQ(host::GetDisplay().FramesFlipped(), flipped + 1);
+    DisplayWindow.Open(800, 600, kWindowFullScreen);
+    Send(WM_PAINT, 0);
+    EXPECT_EQ(host::GetDisplay().FramesFlipped(), flipped + 1);
+}
+
+TEST_F(AppWindow, MovingAndSizingKeepTheClientRectangleInScreenCoordinates) {
+    host::MoveAppWindow(30, 40);
+    EXPECT_EQ(Send(WM_MOVE, 0), 0);
+    EXPECT_EQ(DisplayWindow.clientRect.left, 30);
+    EXPECT_EQ(DisplayWindow.clientRect.top, 40);
+    host::StyleAppWindow(false, 320, 200);
+    Send(WM_SIZE, SIZE_RESTORED);
+    EXPECT_EQ(DisplayWindow.clientRect.right, 350);
+    EXPECT_EQ(DisplayWindow.clientRect.bottom, 240);
+}
+
 TEST_F(AppWindow, MinMaxSizesArePinnedUnlessMinimised) {
     CMinMaxInfo info;
     EXPECT_EQ(Send(WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info)), 0);
