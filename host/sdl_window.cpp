@@ -259,13 +259,13 @@ bool StartVideo() {
     return true;
 }
 
-bool MakeWindow(Uint32 shown) {
+bool MakeWindow(const char *title, Uint32 shown) {
     if (gWindow.window)
         return true;
     SDL_Rect screen{0, 0, 800, 600};
     SDL_GetDisplayBounds(0, &screen);
-    gWindow.window = SDL_CreateWindow("tamboath", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.w,
-                                      screen.h, shown);
+    gWindow.window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.w, screen.h, shown);
     if (!gWindow.window)
         return Fail("cannot create the window");
     // Keys are read as keys; no text input method in between.
@@ -275,10 +275,10 @@ bool MakeWindow(Uint32 shown) {
 
 } // namespace
 
-bool CreateSystemWindow() {
+bool CreateSystemWindow(const char *title) {
     if (gWindow.failed || !GetDisplay().IsWindowed())
         return false;
-    return StartVideo() && MakeWindow(SDL_WINDOW_HIDDEN);
+    return StartVideo() && MakeWindow(title && *title ? title : "tamboath", SDL_WINDOW_HIDDEN);
 }
 
 bool HasSystemWindow() {
@@ -359,7 +359,7 @@ void PollSystemWindow() {
 bool OpenWindow(int width, int height) {
     if (gWindow.failed)
         return false;
-    if (!StartVideo() || !MakeWindow(SDL_WINDOW_SHOWN))
+    if (!StartVideo() || !MakeWindow("tamboath", SDL_WINDOW_SHOWN))
         return false;
     if (!gWindow.renderer) {
         gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -436,7 +436,7 @@ bool IsWindowOpen() {
     return false;
 }
 void PresentWindow(const uint16_t *, int, int, int) {}
-bool CreateSystemWindow() {
+bool CreateSystemWindow(const char *) {
     return false;
 }
 bool HasSystemWindow() {

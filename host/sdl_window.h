@@ -20,8 +20,9 @@ bool IsWindowOpen();
 void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes);
 
 // The real window behind the application window record, for a windowed run (Display::
-// IsWindowed) with a display: created hidden, the size of the screen. False without one.
-bool CreateSystemWindow();
+// IsWindowed) with a display: created hidden, the size of the screen, with that caption. False
+// without one.
+bool CreateSystemWindow(const char *title);
 bool HasSystemWindow();
 void StyleSystemWindow(bool fullScreen, int32_t clientWidth, int32_t clientHeight);
 void MoveSystemWindow(int32_t left, int32_t top);

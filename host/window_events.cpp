@@ -27,13 +27,13 @@ std::deque<WindowEvent> gEvents;
 
 } // namespace
 
-bool CreateAppWindow() {
+bool CreateAppWindow(const char *title) {
     if (gAppWindow.exists)
         return false;
     gAppWindow = AppWindow{};
     gAppWindow.exists = true;
     gAppWindow.outer = GetScreenRect();
-    CreateSystemWindow();
+    CreateSystemWindow(title);
     return true;
 }
 

@@ -29,8 +29,9 @@ enum class WindowEvent : uint8_t {
 };
 
 // Creates the window record (and, for a windowed run with a display, the real window, not shown
-// yet): the size of the screen at its top-left corner. False when a window exists already.
-bool CreateAppWindow();
+// yet): the size of the screen at its top-left corner, captioned `title`. False when a window
+// exists already.
+bool CreateAppWindow(const char *title = "tamboath");
 // Destroys it; false when there is none.
 bool DestroyAppWindow();
 bool AppWindowExists();

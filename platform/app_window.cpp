@@ -161,7 +161,7 @@ bool RegisterClass(const CWindowClass &windowClass) {
 
 CWindowRecord *CreateWindow(const char *className) {
     CWindowClass windowClass;
-    if (!GetClassInfo(className, &windowClass) || gWindow.alive || !host::CreateAppWindow())
+    if (!GetClassInfo(className, &windowClass) || gWindow.alive || !host::CreateAppWindow(className))
         return nullptr;
     gWindow = CWindowRecord{};
     gWindow.procedure = windowClass.procedure;
