@@ -146,24 +146,27 @@ struct SavedAdv {
     std::vector<SavedFX> effects;
 };
 
-// A character's sub-objects as Perso::Restore reads them: every one with its class and id, an
-// inventory's nodes too, a linked effect with its scope and frame.
-bool CheckPersoRecord() {
+// Walks the object blocks of the current block (each with its class and id) up to its end, handing
+// each to `record`, which reads what it needs and leaves the block behind it; false at the first
+// broken block or refused record.
+template <typename Record> bool ReadRecords(Record record) {
     CStr className;
     uint32_t id = 0;
     for (;;) {
         const Child next = NextChild(true, className, id);
         if (next == Child::End)
             return true;
-        if (next == Child::Broken)
+        if (next == Child::Broken || !record(className, id))
             return false;
-        if (IsClass(className, "Inventaire")) {
-            CStr nodeClass;
-            for (Child node; (node = NextChild(true, nodeClass, id)) != Child::End;)
-                if (node == Child::Broken || !CheckBlockShape())
-                    return false;
-            continue;
-        }
+    }
+}
+
+// A character's sub-objects as Perso::Restore reads them: every one with its class and id, an
+// inventory's nodes too, a linked effect with its scope and frame.
+bool CheckPersoRecord() {
+    return ReadRecords([](const CStr &className, uint32_t) {
+        if (IsClass(className, "Inventaire"))
+            return ReadRecords([](const CStr &, uint32_t) { return CheckBlockShape(); });
         if (IsClass(className, "FX")) {
             SaveValue frame = 0;
             int32_t count = 0;
@@ -172,41 +175,24 @@ bool CheckPersoRecord() {
                 return false;
             SaveFreeValues(&frame, "s");
         }
-        if (!CheckBlockShape())
-            return false;
-    }
+        return CheckBlockShape();
+    });
 }
 
 bool ReadPersos(SavedAdv &saved) {
-    CStr className;
-    uint32_t id = 0;
-    for (;;) {
-        const Child next = NextChild(true, className, id);
-        if (next == Child::End)
-            return true;
-        if (next == Child::Broken)
+    return ReadRecords([&saved](const CStr &className, uint32_t id) {
+        if (!IsClass(className, "Perso"))
+            return CheckBlockShape();
+        SavedPerso perso{static_cast<int32_t>(id), kAdvNone, 0};
+        if (!ReadInt("Area", "u", perso.area) || !ReadInt("Scope", "u", perso.scope) || !CheckPersoRecord())
             return false;
-        if (IsClass(className, "Perso")) {
-            SavedPerso perso{static_cast<int32_t>(id), kAdvNone, 0};
-            if (!ReadInt("Area", "u", perso.area) || !ReadInt("Scope", "u", perso.scope) ||
-                !CheckPersoRecord())
-                return false;
-            saved.persos.push_back(perso);
-        } else if (!CheckBlockShape()) {
-            return false;
-        }
-    }
+        saved.persos.push_back(perso);
+        return true;
+    });
 }
 
 bool ReadDoors(SavedAdv &saved) {
-    CStr className;
-    uint32_t id = 0;
-    for (;;) {
-        const Child next = NextChild(true, className, id);
-        if (next == Child::End)
-            return true;
-        if (next == Child::Broken)
-            return false;
+    return ReadRecords([&saved](const CStr &className, uint32_t id) {
         if (IsClass(className, "AdvDoor")) {
             SavedDoor door{static_cast<int32_t>(id), 0, kAdvNone, false, true};
             if (!ReadInt("Area", "u", door.area) || !ReadBool("Locked", door.locked) ||
@@ -214,20 +200,12 @@ bool ReadDoors(SavedAdv &saved) {
                 return false;
             saved.doors.push_back(door);
         }
-        if (!CheckBlockShape())
-            return false;
-    }
+        return CheckBlockShape();
+    });
 }
 
 bool ReadLinks(const char *linkClass, std::vector<SavedLink> &out) {
-    CStr className;
-    uint32_t id = 0;
-    for (;;) {
-        const Child next = NextChild(true, className, id);
-        if (next == Child::End)
-            return true;
-        if (next == Child::Broken)
-            return false;
+    return ReadRecords([linkClass, &out](const CStr &className, uint32_t id) {
         if (IsClass(className, linkClass)) {
             SavedLink link{static_cast<int32_t>(id), 0, kAdvNone, true};
             if (!ReadInt("Area", "u", link.area) || !ReadInt("Scope", "d", link.scope) ||
@@ -235,29 +213,20 @@ bool ReadLinks(const char *linkClass, std::vector<SavedLink> &out) {
                 return false;
             out.push_back(link);
         }
-        if (!CheckBlockShape())
-            return false;
-    }
+        return CheckBlockShape();
+    });
 }
 
 bool ReadPlacedFX(SavedAdv &saved) {
-    CStr className;
-    uint32_t id = 0;
-    for (;;) {
-        const Child next = NextChild(true, className, id);
-        if (next == Child::End)
-            return true;
-        if (next == Child::Broken)
-            return false;
+    return ReadRecords([&saved](const CStr &className, uint32_t id) {
         if (IsClass(className, "AdvFX")) {
             SavedFX fx{static_cast<int32_t>(id), false, false, false};
             if (!ReadBool("Start", fx.start) || !ReadBool("Stop", fx.stop) || !ReadBool("Done", fx.done))
                 return false;
             saved.effects.push_back(fx);
         }
-        if (!CheckBlockShape())
-            return false;
-    }
+        return CheckBlockShape();
+    });
 }
 
 // The whole section, read without changing anything; false at the first thing missing.
