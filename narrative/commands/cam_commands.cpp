@@ -16,10 +16,6 @@ constexpr int32_t kNoDecorArea = 88888888;
 // Cameras and camera triggers named by a script belong to the current area's first module.
 constexpr int32_t kFirstModule = -1;
 
-bool IsYes(int32_t word) {
-    return word == 1;
-}
-
 // ---- CAM ----
 
 int32_t CamLockedValue(CExternCommand &command, int32_t, const CExternArg *) {
@@ -72,7 +68,7 @@ int32_t CamUnfixStatement(CExternCommand &command, int32_t, const CExternArg *) 
 // (camera, re-aim): the selected camera stays held until a script releases it.
 int32_t CamForceStatement(CExternCommand &command, int32_t, const CExternArg *args) {
     if (command.world)
-        command.world->SelectCamera(args[0].number, kFirstModule, IsYes(args[1].number));
+        command.world->SelectCamera(args[0].number, kFirstModule, Yes(args[1]));
     return 0;
 }
 
@@ -103,7 +99,7 @@ int32_t CamDisabletrigStatement(CExternCommand &command, int32_t, const CExternA
 // (gradual): at once, or over the next frames of the tracker.
 int32_t CamRetargetStatement(CExternCommand &command, int32_t, const CExternArg *args) {
     if (command.world)
-        command.world->AimCamera(IsYes(args[0].number));
+        command.world->AimCamera(Yes(args[0]));
     return 0;
 }
 

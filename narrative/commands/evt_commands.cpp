@@ -4,7 +4,6 @@
 #include "adventure/aengine.h"
 #include "entities/objman.h"
 #include "narrative/commands/extern_bodies.h"
-#include "world/level_world.h"
 
 #include <iterator>
 
@@ -106,10 +105,6 @@ int32_t IntControl(CExternCommand &command, int32_t, const CExternArg *args) {
     if (command.engine)
         command.engine->SetPlayer(args[0].number);
     return 0;
-}
-
-ObjMan *EntityManager(const CExternCommand &command) {
-    return command.world ? command.world->objMan : nullptr;
 }
 
 int32_t IntGozi(CExternCommand &command, int32_t, const CExternArg *args) {

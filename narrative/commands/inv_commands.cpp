@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsYes(int32_t word) {
-    return word == 1;
-}
-
 // ---- INV ----
 // Scripts write the object before the inventory; the engine takes (character, inventory, object).
 // The player forms ask the engine for the player at the moment of the call.
@@ -88,27 +84,15 @@ int32_t DooLockedValue(CExternCommand &command, int32_t, const CExternArg *args)
     return command.engine && command.engine->IsDoorLocked(args[0].number, args[1].number) ? 1 : 0;
 }
 
-int32_t DooLockStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        command.engine->LockDoor(scope, args[0].number, args[1].number, true);
-    return 0;
-}
-
-int32_t DooUnlockStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        command.engine->LockDoor(scope, args[0].number, args[1].number, false);
-    return 0;
-}
-
 int32_t DooOpenStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
     if (command.engine)
-        command.engine->OpenDoor(scope, args[0].number, args[1].number, IsYes(args[2].number));
+        command.engine->OpenDoor(scope, args[0].number, args[1].number, Yes(args[2]));
     return 0;
 }
 
 int32_t DooCloseStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
     if (command.engine)
-        command.engine->CloseDoor(scope, args[0].number, args[1].number, IsYes(args[2].number));
+        command.engine->CloseDoor(scope, args[0].number, args[1].number, Yes(args[2]));
     return 0;
 }
 
@@ -119,28 +103,7 @@ int32_t ColActiveValue(CExternCommand &, int32_t, const CExternArg *) {
     return 1;
 }
 
-int32_t ColEnableStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCollisionLinkActive(scope, args[0].number, args[1].number, true);
-    return 0;
-}
-
-int32_t ColDisableStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCollisionLinkActive(scope, args[0].number, args[1].number, false);
-    return 0;
-}
-
 // ---- TRG ---- (trigger, area): one switch per exit kind and direction.
-
-using ExitSwitch = bool (CAEngine::*)(int32_t scope, int32_t triggerId, int32_t area, bool active);
-
-template <ExitSwitch Switch, bool Active>
-int32_t TrgStatement(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        (command.engine->*Switch)(scope, args[0].number, args[1].number, Active);
-    return 0;
-}
 
 const CExternCommandDef kInvValues[] = {
     {"OWN", 3, 0, InvOwnValue},
@@ -161,8 +124,8 @@ const CExternCommandDef kDooValues[] = {
 };
 
 const CExternCommandDef kDooStatements[] = {
-    {"LOCK", 2, 1, DooLockStatement},
-    {"UNLOCK", 2, 1, DooUnlockStatement},
+    {"LOCK", 2, 1, EngineScopedSwitch<&CAEngine::LockDoor, true>},
+    {"UNLOCK", 2, 1, EngineScopedSwitch<&CAEngine::LockDoor, false>},
     {"OPEN", 3, 1, DooOpenStatement},
     {"CLOSE", 3, 1, DooCloseStatement},
 };
@@ -172,19 +135,19 @@ const CExternCommandDef kColValues[] = {
 };
 
 const CExternCommandDef kColStatements[] = {
-    {"ENABLE", 2, 1, ColEnableStatement},
-    {"DISABLE", 2, 1, ColDisableStatement},
+    {"ENABLE", 2, 1, EngineScopedSwitch<&CAEngine::SetCollisionLinkActive, true>},
+    {"DISABLE", 2, 1, EngineScopedSwitch<&CAEngine::SetCollisionLinkActive, false>},
 };
 
 const CExternCommandDef kTrgStatements[] = {
-    {"DISABLESL", 2, 1, TrgStatement<&CAEngine::SetExitLandLinkActive, false>},
-    {"ENABLESL", 2, 1, TrgStatement<&CAEngine::SetExitLandLinkActive, true>},
-    {"DISABLESM", 2, 1, TrgStatement<&CAEngine::SetExitModLinkActive, false>},
-    {"ENABLESM", 2, 1, TrgStatement<&CAEngine::SetExitModLinkActive, true>},
-    {"DISABLEST", 2, 1, TrgStatement<&CAEngine::SetExitTelLinkActive, false>},
-    {"ENABLEST", 2, 1, TrgStatement<&CAEngine::SetExitTelLinkActive, true>},
-    {"DISABLESZ", 2, 1, TrgStatement<&CAEngine::SetExitZILinkActive, false>},
-    {"ENABLESZ", 2, 1, TrgStatement<&CAEngine::SetExitZILinkActive, true>},
+    {"DISABLESL", 2, 1, EngineScopedSwitch<&CAEngine::SetExitLandLinkActive, false>},
+    {"ENABLESL", 2, 1, EngineScopedSwitch<&CAEngine::SetExitLandLinkActive, true>},
+    {"DISABLESM", 2, 1, EngineScopedSwitch<&CAEngine::SetExitModLinkActive, false>},
+    {"ENABLESM", 2, 1, EngineScopedSwitch<&CAEngine::SetExitModLinkActive, true>},
+    {"DISABLEST", 2, 1, EngineScopedSwitch<&CAEngine::SetExitTelLinkActive, false>},
+    {"ENABLEST", 2, 1, EngineScopedSwitch<&CAEngine::SetExitTelLinkActive, true>},
+    {"DISABLESZ", 2, 1, EngineScopedSwitch<&CAEngine::SetExitZILinkActive, false>},
+    {"ENABLESZ", 2, 1, EngineScopedSwitch<&CAEngine::SetExitZILinkActive, true>},
 };
 
 } // namespace

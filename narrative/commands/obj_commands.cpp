@@ -13,15 +13,6 @@
 
 namespace {
 
-// A yes/no argument is yes only when it equals 1: 0, 2 or -1 are no.
-bool Yes(const CExternArg &arg) {
-    return arg.number == 1;
-}
-
-ObjMan *Objects(const CExternCommand &command) {
-    return command.world ? command.world->objMan : nullptr;
-}
-
 // ---- value commands ----
 
 int32_t ObjActiveValue(CExternCommand &command, int32_t, const CExternArg *args) {
@@ -29,19 +20,19 @@ int32_t ObjActiveValue(CExternCommand &command, int32_t, const CExternArg *args)
 }
 
 int32_t ObjLockedValue(CExternCommand &command, int32_t, const CExternArg *args) {
-    const ObjMan *objects = Objects(command);
+    const ObjMan *objects = EntityManager(command);
     return objects && objects->IsLocked(args[0].number) ? 1 : 0;
 }
 
 int32_t ObjUsrLockedValue(CExternCommand &command, int32_t, const CExternArg *args) {
-    const ObjMan *objects = Objects(command);
+    const ObjMan *objects = EntityManager(command);
     return objects && objects->IsUserLocked(args[0].number) ? 1 : 0;
 }
 
 // The hands and the head are read from the entity, not from the scenario state: a character given
 // an object outside the loaded area holds nothing here until its area is entered.
 int32_t HeldIn(CExternCommand &command, const CExternArg *args, int32_t slot) {
-    const ObjMan *objects = Objects(command);
+    const ObjMan *objects = EntityManager(command);
     return objects && objects->HasHeld(args[0].number, slot) ? 1 : 0;
 }
 
@@ -54,7 +45,7 @@ int32_t ObjEnmaindValue(CExternCommand &command, int32_t, const CExternArg *args
 }
 
 int32_t ObjEnmainValue(CExternCommand &command, int32_t, const CExternArg *args) {
-    const ObjMan *objects = Objects(command);
+    const ObjMan *objects = EntityManager(command);
     return objects && objects->IsHeldObject(args[0].number) ? 1 : 0;
 }
 
@@ -177,27 +168,11 @@ int32_t ObjUnloadaccess(CExternCommand &command, int32_t scope, const CExternArg
     return 0;
 }
 
-int32_t ObjLock(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->Lock(args[0].number, true);
-    return 0;
-}
-
-int32_t ObjUnlock(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->Lock(args[0].number, false);
-    return 0;
-}
-
-int32_t ObjUsrlock(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->UserLock(args[0].number, true);
-    return 0;
-}
-
-int32_t ObjUsrunlock(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->UserLock(args[0].number, false);
+// A lock of the entity manager's, set or cleared on (entity).
+template <auto Lock, bool On>
+int32_t ObjLockSwitch(CExternCommand &command, int32_t, const CExternArg *args) {
+    if (ObjMan *objects = EntityManager(command))
+        (objects->*Lock)(args[0].number, On);
     return 0;
 }
 
@@ -209,7 +184,7 @@ int32_t ObjSendevent(CExternCommand &command, int32_t, const CExternArg *args) {
 }
 
 int32_t ObjOriente(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
+    if (ObjMan *objects = EntityManager(command))
         objects->OrientToEntity(args[0].number, args[1].number);
     return 0;
 }
@@ -227,87 +202,16 @@ int32_t ObjMovetoobj(CExternCommand &command, int32_t, const CExternArg *args) {
 }
 
 // The walks: (entity, target[, distance], face); distance 0 walks all the way.
-int32_t ObjGotobox(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->GotoBox(args[0].number, args[1].number, 0, Yes(args[2]));
-    return 0;
-}
-
-int32_t ObjGotoboxnear(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->GotoBox(args[0].number, args[1].number, args[2].number, Yes(args[3]));
-    return 0;
-}
-
-int32_t ObjGotoibox(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->GotoIBox(args[0].number, args[1].number, 0, Yes(args[2]));
-    return 0;
-}
-
-int32_t ObjGotoiboxnear(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->GotoIBox(args[0].number, args[1].number, args[2].number, Yes(args[3]));
-    return 0;
-}
-
-int32_t ObjGotoobj(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->GotoEntity(args[0].number, args[1].number, 0, Yes(args[2]));
-    return 0;
-}
-
-int32_t ObjGotoobjnear(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (ObjMan *objects = Objects(command))
-        objects->GotoEntity(args[0].number, args[1].number, args[2].number, Yes(args[3]));
-    return 0;
-}
-
-int32_t ObjEnablecolliobj(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCharacterCollideObjects(args[0].number, true);
+template <auto Walk, bool Near> int32_t ObjWalk(CExternCommand &command, int32_t, const CExternArg *args) {
+    const CExternArg *face = args + (Near ? 3 : 2);
+    if (ObjMan *objects = EntityManager(command))
+        (objects->*Walk)(args[0].number, args[1].number, Near ? args[2].number : 0, Yes(*face));
     return 0;
 }
 
 int32_t ObjDisablecolliobj(CExternCommand &command, int32_t, const CExternArg *args) {
     if (command.engine)
         command.engine->DisableObjectCollision(args[0].number);
-    return 0;
-}
-
-int32_t ObjEnablecollidec(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCharacterCollideDecor(args[0].number, true);
-    return 0;
-}
-
-int32_t ObjDisablecollidec(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCharacterCollideDecor(args[0].number, false);
-    return 0;
-}
-
-int32_t ObjEnablecollibox(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCharacterCollideBox(args[0].number, true);
-    return 0;
-}
-
-int32_t ObjDisablecollibox(CExternCommand &command, int32_t, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetCharacterCollideBox(args[0].number, false);
-    return 0;
-}
-
-int32_t ObjEnabledecf(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetObjectDecorLinkActive(scope, args[0].number, args[1].number, true);
-    return 0;
-}
-
-int32_t ObjDisabledecf(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    if (command.engine)
-        command.engine->SetObjectDecorLinkActive(scope, args[0].number, args[1].number, false);
     return 0;
 }
 
@@ -337,31 +241,35 @@ const CExternCommandDef kObjStatements[] = {
     {"LOADACCESS", 2, 1, ObjLoadaccess},
     {"UNLOAD", 1, 1, ObjUnload},
     {"UNLOADACCESS", 1, 1, ObjUnloadaccess},
-    {"LOCK", 1, 1, ObjLock},
-    {"UNLOCK", 1, 1, ObjUnlock},
-    {"USRLOCK", 1, 1, ObjUsrlock},
-    {"USRUNLOCK", 1, 1, ObjUsrunlock},
+    {"LOCK", 1, 1, ObjLockSwitch<&ObjMan::Lock, true>},
+    {"UNLOCK", 1, 1, ObjLockSwitch<&ObjMan::Lock, false>},
+    {"USRLOCK", 1, 1, ObjLockSwitch<&ObjMan::UserLock, true>},
+    {"USRUNLOCK", 1, 1, ObjLockSwitch<&ObjMan::UserLock, false>},
     {"SENDEVENT", 2, 1, ObjSendevent},
     {"ORIENTE", 2, 1, ObjOriente},
     {"MOVETOBOX", 2, 1, ObjMovetobox},
     {"MOVETOOBJ", 2, 1, ObjMovetoobj},
-    {"GOTOBOX", 3, 1, ObjGotobox},
-    {"GOTOBOXNEAR", 4, 1, ObjGotoboxnear},
-    {"GOTOIBOX", 3, 1, ObjGotoibox},
-    {"GOTOIBOXNEAR", 4, 1, ObjGotoiboxnear},
-    {"GOTOOBJ", 3, 1, ObjGotoobj},
-    {"GOTOOBJNEAR", 4, 1, ObjGotoobjnear},
-    {"ENABLECOLLIOBJ", 1, 1, ObjEnablecolliobj},
+    {"GOTOBOX", 3, 1, ObjWalk<&ObjMan::GotoBox, false>},
+    {"GOTOBOXNEAR", 4, 1, ObjWalk<&ObjMan::GotoBox, true>},
+    {"GOTOIBOX", 3, 1, ObjWalk<&ObjMan::GotoIBox, false>},
+    {"GOTOIBOXNEAR", 4, 1, ObjWalk<&ObjMan::GotoIBox, true>},
+    {"GOTOOBJ", 3, 1, ObjWalk<&ObjMan::GotoEntity, false>},
+    {"GOTOOBJNEAR", 4, 1, ObjWalk<&ObjMan::GotoEntity, true>},
+    {"ENABLECOLLIOBJ", 1, 1, EngineSwitch<&CAEngine::SetCharacterCollideObjects, true>},
     {"DISABLECOLLIOBJ", 1, 1, ObjDisablecolliobj},
-    {"ENABLECOLLIDEC", 1, 1, ObjEnablecollidec},
-    {"DISABLECOLLIDEC", 1, 1, ObjDisablecollidec},
-    {"ENABLECOLLIBOX", 1, 1, ObjEnablecollibox},
-    {"DISABLECOLLIBOX", 1, 1, ObjDisablecollibox},
-    {"ENABLEDECF", 2, 1, ObjEnabledecf},
-    {"DISABLEDECF", 2, 1, ObjDisabledecf},
+    {"ENABLECOLLIDEC", 1, 1, EngineSwitch<&CAEngine::SetCharacterCollideDecor, true>},
+    {"DISABLECOLLIDEC", 1, 1, EngineSwitch<&CAEngine::SetCharacterCollideDecor, false>},
+    {"ENABLECOLLIBOX", 1, 1, EngineSwitch<&CAEngine::SetCharacterCollideBox, true>},
+    {"DISABLECOLLIBOX", 1, 1, EngineSwitch<&CAEngine::SetCharacterCollideBox, false>},
+    {"ENABLEDECF", 2, 1, EngineScopedSwitch<&CAEngine::SetObjectDecorLinkActive, true>},
+    {"DISABLEDECF", 2, 1, EngineScopedSwitch<&CAEngine::SetObjectDecorLinkActive, false>},
 };
 
 } // namespace
+
+ObjMan *EntityManager(const CExternCommand &command) {
+    return command.world ? command.world->objMan : nullptr;
+}
 
 const CExternDomainTable kObjValuesRows = {kObjValues, std::size(kObjValues)};
 const CExternDomainTable kObjStatementsRows = {kObjStatements, std::size(kObjStatements)};

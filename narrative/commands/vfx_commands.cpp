@@ -8,11 +8,7 @@
 
 namespace {
 
-// A script's yes/no argument is yes only when it is 1; the script-stream fades take any non-zero.
-bool Yes(const CExternArg &arg) {
-    return arg.number == 1;
-}
-
+// The script-stream fades take any non-zero, where the other yes/no arguments want 1.
 bool NonZero(const CExternArg &arg) {
     return arg.number != 0;
 }
@@ -98,16 +94,6 @@ int32_t SndStrvolValue(CExternCommand &command, int32_t, const CExternArg *) {
     return command.engine->GetScriptStreamVolume(volume) ? volume : 0;
 }
 
-int32_t SndEnableDec(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    command.engine->SetDecorSoundLinkActive(scope, args[0].number, args[1].number, true);
-    return 0;
-}
-
-int32_t SndDisableDec(CExternCommand &command, int32_t scope, const CExternArg *args) {
-    command.engine->SetDecorSoundLinkActive(scope, args[0].number, args[1].number, false);
-    return 0;
-}
-
 int32_t SndLoad2D(CExternCommand &command, int32_t scope, const CExternArg *args) {
     if (args[0].text)
         command.engine->LoadSound2D(scope, args[0].text, args[1].number);
@@ -174,10 +160,17 @@ const CExternCommandDef kSndValues[] = {
 };
 
 const CExternCommandDef kSndStatements[] = {
-    {"ENABLEDEC", 2, 1, SndEnableDec}, {"DISABLEDEC", 2, 1, SndDisableDec}, {"LOAD2D", 2, 1, SndLoad2D},
-    {"LOAD3D", 4, 1, SndLoad3D},       {"UNLOAD", 1, 1, SndUnload},         {"PLAY", 3, 1, SndPlay},
-    {"STOP", 1, 1, SndStop},           {"STREAM2D", 2, 1, SndStream2D},     {"STOPSTR", 1, 1, SndStopStr},
-    {"SETSTRVOL", 2, 1, SndSetStrVol}, {"RSTSTRVOL", 1, 1, SndRstStrVol},
+    {"ENABLEDEC", 2, 1, EngineScopedSwitch<&CAEngine::SetDecorSoundLinkActive, true>},
+    {"DISABLEDEC", 2, 1, EngineScopedSwitch<&CAEngine::SetDecorSoundLinkActive, false>},
+    {"LOAD2D", 2, 1, SndLoad2D},
+    {"LOAD3D", 4, 1, SndLoad3D},
+    {"UNLOAD", 1, 1, SndUnload},
+    {"PLAY", 3, 1, SndPlay},
+    {"STOP", 1, 1, SndStop},
+    {"STREAM2D", 2, 1, SndStream2D},
+    {"STOPSTR", 1, 1, SndStopStr},
+    {"SETSTRVOL", 2, 1, SndSetStrVol},
+    {"RSTSTRVOL", 1, 1, SndRstStrVol},
 };
 
 } // namespace
