@@ -17,6 +17,33 @@
 
 namespace narrative_test {
 
+// One command as its domain's list should hold it.
+struct CommandRow {
+    const char *keyword;
+    int32_t arguments;
+};
+
+// The domain's index in the registry tables; -1 for a name that is none.
+inline int32_t DomainIndex(const std::string &domain) {
+    for (int32_t i = 0; i < kExternDomainCount; ++i)
+        if (domain == ExternDomains[i])
+            return i;
+    return -1;
+}
+
+// The list holds exactly these commands, in this order, each with its argument count and a body.
+inline void ExpectCommandRows(const CObjList &list, const std::vector<CommandRow> &rows) {
+    ASSERT_EQ(list.GetCount(), static_cast<int32_t>(rows.size()));
+    const CNamedObject *node = list.GetHead();
+    for (const CommandRow &row : rows) {
+        const auto *command = static_cast<const CExternCommand *>(node);
+        EXPECT_STREQ(command->GetName(), row.keyword);
+        EXPECT_EQ(command->ArgCount(), row.arguments) << row.keyword;
+        EXPECT_TRUE(command->IsBuilt()) << row.keyword;
+        node = node->next;
+    }
+}
+
 class CommandTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
@@ -34,6 +61,18 @@ protected:
         }
         engine_.reset();
         DemoWorldTest::TearDown();
+    }
+
+    // A fresh world and engine on the demo's folders, as a loaded game makes them; the registry
+    // still holds the old ones.
+    void NewWorldAndEngine() {
+        engine_.reset();
+        world_ = std::make_unique<CLevelWorld>(
+            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
+            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        ASSERT_TRUE(world_->Init());
+        engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
+                                             Folder("Sound").c_str(), false, 100);
     }
 
     // Resolves the reference in the statement or value table and runs it at `scope` with its
@@ -54,7 +93,8 @@ protected:
                 texts.emplace_back(argument.substr(1, argument.size() >= 2 ? argument.size() - 2 : 0));
                 words[i].text = texts.back().c_str();
             } else {
-                words[i].number = static_cast<int32_t>(std::strtol(std::string(argument).c_str(), nullptr, 10));
+                words[i].number =
+                    static_cast<int32_t>(std::strtol(std::string(argument).c_str(), nullptr, 10));
             }
         }
         return resolution.command->Execute(scope, words.empty() ? nullptr : words.data());

@@ -15,6 +15,8 @@
 namespace {
 
 using narrative_test::CommandTest;
+using narrative_test::DomainIndex;
+using narrative_test::ExpectCommandRows;
 
 constexpr int32_t kPlayer = tools::kDemoCeltePlayerId;
 constexpr int32_t kCompanion = tools::kDemoCompanionId;
@@ -43,33 +45,17 @@ const Row kRows[] = {
     {"DEC", false, "AREA", 0},       {"DEC", false, "AREAZI", 0},     {"DEC", true, "PUSHPARENT", 1},
 };
 
-int32_t DomainIndex(const std::string &domain) {
-    for (int32_t i = 0; i < kExternDomainCount; ++i)
-        if (domain == ExternDomains[i])
-            return i;
-    return -1;
-}
-
 TEST_F(CommandTest, EveryCameraTimerAndDecorCommandIsBuiltInItsListsOrder) {
     for (const char *domain : {"CAM", "TIM", "DEC"}) {
         const int32_t index = DomainIndex(domain);
         ASSERT_GE(index, 0);
         for (bool statement : {false, true}) {
             SCOPED_TRACE(std::string(domain) + (statement ? " statements" : " values"));
-            std::vector<const Row *> expected;
+            std::vector<narrative_test::CommandRow> expected;
             for (const Row &row : kRows)
                 if (std::string(row.domain) == domain && row.statement == statement)
-                    expected.push_back(&row);
-            const CObjList &list = statement ? tables_.statements[index] : tables_.values[index];
-            ASSERT_EQ(list.GetCount(), static_cast<int32_t>(expected.size()));
-            const CNamedObject *node = list.GetHead();
-            for (const Row *row : expected) {
-                const auto *command = static_cast<const CExternCommand *>(node);
-                EXPECT_STREQ(command->GetName(), row->keyword);
-                EXPECT_EQ(command->ArgCount(), row->arguments) << row->keyword;
-                EXPECT_TRUE(command->IsBuilt()) << row->keyword;
-                node = node->next;
-            }
+                    expected.push_back({row.keyword, row.arguments});
+            ExpectCommandRows(statement ? tables_.statements[index] : tables_.values[index], expected);
         }
     }
 }

@@ -7,7 +7,7 @@
 #include "adventure/events/event.h"
 #include "app/named_callback.h"
 #include "narrative/interp.h"
-#include "tests/narrative/command_fixture.h"
+#include "tests/narrative/interp_fixture.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 
@@ -44,10 +44,10 @@ private:
 };
 
 // On the side of the parameter (0 celte, 1 paladin).
-class DemoStory : public narrative_test::CommandTest, public ::testing::WithParamInterface<uint32_t> {
+class DemoStory : public narrative_test::DemoStoryTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(DemoStoryTest::SetUp());
         interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(),
                                             GetParam(), 0, 1);
         ASSERT_TRUE(interp_->AddQuestEndListener(new QuestEndRecorder(*interp_, questEnds_)));
@@ -55,31 +55,9 @@ protected:
         ASSERT_EQ(engine_->GetPlayerId(), player_);
         ASSERT_TRUE(engine_->SetTrackerTarget(player_));
     }
-    void TearDown() override {
-        interp_.reset();
-        CommandTest::TearDown();
-    }
-
-    uint32_t Var(const char *name) const {
-        int32_t index = 0;
-        EXPECT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
-        return interp_->GetVar(index);
-    }
     Event *EventOf(int32_t id) const { return engine_->EventServer.FindEvent(id); }
-    // One frame of the game: the clock moves on, the engine updates (with the player's keys of
-    // the frame), `between` looks at what the update did, then the interpreter steps.
-    int32_t Frame(bool action = false, bool next = false, const std::function<void()> &between = {}) {
-        now_ += 0.1;
-        engine_->Action1 = action;
-        engine_->Action2 = next;
-        engine_->Update();
-        if (between)
-            between();
-        return interp_->Step(true);
-    }
 
     const int32_t player_ = GetParam() ? tools::kDemoPaladinPlayerId : tools::kDemoCeltePlayerId;
-    std::unique_ptr<CInterp> interp_;
     std::vector<uint32_t> questEnds_;
 };
 

@@ -23,10 +23,7 @@ constexpr int32_t kSubEvent = 61;
 constexpr int32_t kCombatId = 21;
 constexpr int32_t kGroupId = 31;
 
-struct Row {
-    const char *keyword;
-    int32_t arguments;
-};
+using Row = narrative_test::CommandRow;
 
 struct DomainRows {
     const char *domain;
@@ -54,22 +51,12 @@ TEST(EvtCommandRows, EveryRowStandsInTabledOrderAndReachesABody) {
     CExternTables tables;
     RegisterExternCommands(tables, nullptr, nullptr);
     for (const DomainRows &d : domains) {
-        int32_t index = 0;
-        while (std::string(ExternDomains[index]) != d.domain)
-            ++index;
+        const int32_t index = narrative_test::DomainIndex(d.domain);
+        ASSERT_GE(index, 0) << d.domain;
         for (const bool statement : {false, true}) {
             SCOPED_TRACE(std::string(d.domain) + (statement ? " statements" : " values"));
-            const std::vector<Row> &rows = statement ? d.statements : d.values;
-            const CObjList &list = statement ? tables.statements[index] : tables.values[index];
-            ASSERT_EQ(list.GetCount(), static_cast<int32_t>(rows.size()));
-            const CNamedObject *node = list.GetHead();
-            for (const Row &row : rows) {
-                const auto *command = static_cast<const CExternCommand *>(node);
-                EXPECT_STREQ(command->GetName(), row.keyword);
-                EXPECT_EQ(command->ArgCount(), row.arguments) << row.keyword;
-                EXPECT_TRUE(command->IsBuilt()) << row.keyword;
-                node = node->next;
-            }
+            narrative_test::ExpectCommandRows(statement ? tables.statements[index] : tables.values[index],
+                                              statement ? d.statements : d.values);
         }
     }
     // The dialog domain's rows, all 99 statements.

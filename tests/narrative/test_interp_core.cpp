@@ -6,7 +6,7 @@
 #include "host/clock.h"
 #include "narrative/ctr_prog.h"
 #include "narrative/interp.h"
-#include "tests/narrative/command_fixture.h"
+#include "tests/narrative/interp_fixture.h"
 #include "tests/narrative/narrative_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 namespace {
 
 using narrative_test::CommandTest;
+using narrative_test::InterpWorldTest;
 using narrative_test::NarrativeFiles;
 
 // A statement that does what the test says when it runs.
@@ -323,16 +324,8 @@ TEST_F(InterpCoreTest, RestoredPositionIsGivenUntilTheRestore) {
 
 // ---- lists, movies and CTR blocks on the demo world ----
 
-class InterpRunTest : public CommandTest {
+class InterpRunTest : public InterpWorldTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
-        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), "", 0, 0, 1);
-    }
-    void TearDown() override {
-        interp_.reset();
-        CommandTest::TearDown();
-    }
     CInterpScope &Chapter() { return interp_->GetScope(LevelChapter); }
     ProbeStatement *Add(CObjList &list, std::function<void(CInterp &)> action) {
         auto *statement = new ProbeStatement(std::move(action));
@@ -340,8 +333,6 @@ protected:
         return statement;
     }
     bool PlayerLocked() const { return world_->objMan->IsLocked(-1); }
-
-    std::unique_ptr<CInterp> interp_;
 };
 
 TEST_F(InterpRunTest, MovieHoldsEveryStepUntilEndMovieRunsTheRest) {

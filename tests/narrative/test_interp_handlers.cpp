@@ -3,15 +3,11 @@
 #include "adventure/combat.h"
 #include "adventure/dialogs/sub_dial.h"
 #include "adventure/events/event.h"
-#include "command_fixture.h"
-#include "narrative/interp.h"
+#include "interp_fixture.h"
 #include "narrative/interp_handlers.h"
-#include "narrative/narrative_parser.h"
 #include "tests/support/save_fixture.h"
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace narrative_test {
@@ -24,80 +20,34 @@ constexpr int32_t kDialog = 9100;
 constexpr int32_t kEntry = 5;
 constexpr int32_t kCombat = 9200;
 
-class Handlers : public CommandTest {
+class Handlers : public InterpWorldTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
-        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), "", 0, 0, 1);
-    }
-    void TearDown() override {
-        interp_.reset();
-        parser_.reset();
-        CommandTest::TearDown();
-    }
-
     // A chapter whose DECLARE and LOOP are these lines, taken over as the chapter level and its
     // LOOP compiled.
     void Load(const std::string &declare, const std::string &loop) {
-        const std::string name = "Q09C01_C.snr";
-        std::ofstream(std::filesystem::path(root_.Path()) / name, std::ios::binary)
-            << "SCRIPT_CHAPTER\nSECTION DECLARE\n" + declare + "SECTION END\nSECTION LOOP\n" + loop +
-                   "SECTION END\n";
-        parser_ = std::make_unique<CNarrativeParser>();
-        ASSERT_TRUE(parser_->ReadSections(kChapterMagic, name.c_str())) << Boxes();
-        CInterpScope &scope = interp_->GetScope(LevelChapter);
-        scope.variables.Splice(parser_->variables);
-        scope.constants.Splice(parser_->constants);
-        scope.count = scope.variables.GetCount();
-        scope.values = std::make_unique<uint32_t[]>(scope.count > 0 ? scope.count : 1);
-        int32_t i = 0;
-        for (CNamedObject *v = scope.variables.GetHead(); v; v = v->next)
-            scope.values[i++] = static_cast<uint32_t>(v->key);
-        ASSERT_TRUE(
-            interp_->CompileStatementList(*parser_, LevelChapter, parser_->loopStatements, scope.loop))
+        ASSERT_TRUE(ReadChapter(declare, "SECTION LOOP\n" + loop + "SECTION END\n")) << Boxes();
+        ASSERT_TRUE(interp_->CompileStatementList(*parser_, LevelChapter, parser_->loopStatements,
+                                                  interp_->GetScope(LevelChapter).loop))
             << Boxes();
     }
     // One run of the LOOP; answers the hit counter.
     uint32_t Run() {
         EXPECT_EQ(interp_->RunList(interp_->GetScope(LevelChapter).loop), ListDone);
-        int32_t index = -1;
-        EXPECT_TRUE(interp_->FindVariable("hits", LevelChapter, index));
-        return interp_->GetVar(index);
+        return ChapterVar(*interp_, "hits");
     }
     template <class T> T *LoopAt(int index) {
         return static_cast<T *>(interp_->GetScope(LevelChapter).loop.GetAt(index));
     }
 
-    Event *AddEvent(int32_t id) {
-        EXPECT_TRUE(engine_->EventServer.RegisterSave(LevelChapter, id, kArea, kAdvNone, 1000, kAdvNone, 0,
-                                                      true, false));
-        return engine_->EventServer.FindEvent(id);
-    }
+    Event *AddEvent(int32_t id) { return AddChapterEvent(*engine_, id, kArea); }
     SubDial *AddDialogEntry() {
-        EXPECT_TRUE(engine_->EventServer.RegisterDialog(LevelChapter, kDialog, kArea, kAdvNone,
-                                                        tools::kDemoCompanionId, kAdvNone, 1000, kAdvNone,
-                                                        1000, kAdvNone, 0, 0, true));
-        CSubDialValues values;
-        values.Id = kEntry;
-        values.Type = kDialFin;
-        values.Character = tools::kDemoCompanionId;
-        CObjList groups;
-        auto *entry = new SubDial(world_.get(), values, groups);
-        if (!engine_->EventServer.AddSubDialog(LevelChapter, kDialog, kArea, entry)) {
-            delete entry;
-            ADD_FAILURE() << "entry refused";
-            return nullptr;
-        }
-        return entry;
+        return AddChapterDialogEntry(*engine_, world_.get(), kDialog, kEntry, kArea);
     }
     CCombat *AddCombat() {
         CObjList combatants;
         EXPECT_TRUE(engine_->AddCombat(LevelChapter, kCombat, kArea, combatants, kAdvNone, kAdvNone));
         return static_cast<CCombat *>(engine_->Combats.FindAnywhere(kCombat));
     }
-
-    std::unique_ptr<CInterp> interp_;
-    std::unique_ptr<CNarrativeParser> parser_;
 };
 
 TEST_F(Handlers, OnEventWithoutPermFiresOnceWhateverTheCount) {

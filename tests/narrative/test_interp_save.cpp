@@ -11,7 +11,7 @@
 #include "gfx2d/surface.h"
 #include "narrative/interp.h"
 #include "narrative/interp_handlers.h"
-#include "tests/narrative/command_fixture.h"
+#include "tests/narrative/interp_fixture.h"
 #include "tests/support/save_fixture.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -146,13 +146,7 @@ protected:
     // answer of Restore. `beforeRestore` may add listeners or change the open save.
     int32_t LoadGame(uint32_t slot, const std::function<void()> &beforeRestore = {}) {
         interp_.reset();
-        engine_.reset();
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        EXPECT_TRUE(world_->Init());
-        engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
-                                             Folder("Sound").c_str(), false, 100);
+        NewWorldAndEngine();
         EXPECT_TRUE(OpenSaveArchive("Saves\\", 0, slot, 'C', false));
         interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), "Tests\\", true);
         if (beforeRestore)
@@ -162,16 +156,8 @@ protected:
         return code;
     }
 
-    uint32_t Var(const char *name) const {
-        int32_t index = -1;
-        EXPECT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
-        return interp_->GetVar(index);
-    }
-    void SetVar(const char *name, uint32_t value) {
-        int32_t index = -1;
-        ASSERT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
-        interp_->SetVar(index, value);
-    }
+    uint32_t Var(const char *name) const { return narrative_test::ChapterVar(*interp_, name); }
+    void SetVar(const char *name, uint32_t value) { narrative_test::SetChapterVar(*interp_, name, value); }
     std::vector<CScriptHandler *> Handlers() {
         std::vector<CScriptHandler *> handlers;
         Collect(interp_->GetScope(LevelChapter).loop, handlers);
@@ -186,29 +172,17 @@ protected:
     void RunLoop() { EXPECT_EQ(interp_->RunList(interp_->GetScope(LevelChapter).loop), ListDone); }
 
     Event *AddEvent(int32_t id, uint32_t count) {
-        EXPECT_TRUE(engine_->EventServer.RegisterSave(LevelChapter, id, kArea, kAdvNone, 1000, kAdvNone, 0,
-                                                      true, false));
-        Event *event = engine_->EventServer.FindEvent(id);
+        Event *event = narrative_test::AddChapterEvent(*engine_, id, kArea);
         if (event)
             event->Count = count;
         return event;
     }
     // The dialog and its FIN entry, chosen `count` times.
     SubDial *AddDialogEntry(int32_t count) {
-        EXPECT_TRUE(engine_->EventServer.RegisterDialog(LevelChapter, kDialog, kArea, kAdvNone,
-                                                        tools::kDemoCompanionId, kAdvNone, 1000, kAdvNone,
-                                                        1000, kAdvNone, 0, 0, true));
-        CSubDialValues values;
-        values.Id = kEntry;
-        values.Type = kDialFin;
-        values.Character = tools::kDemoCompanionId;
-        CObjList groups;
-        auto *entry = new SubDial(world_.get(), values, groups);
-        if (!engine_->EventServer.AddSubDialog(LevelChapter, kDialog, kArea, entry)) {
-            delete entry;
-            ADD_FAILURE() << "entry refused";
+        SubDial *entry =
+            narrative_test::AddChapterDialogEntry(*engine_, world_.get(), kDialog, kEntry, kArea);
+        if (!entry)
             return nullptr;
-        }
         entry->Once = count > 0;
         entry->Count = count;
         return entry;
@@ -629,10 +603,10 @@ constexpr uint32_t kDemoSlot = 4;
 // The demo's chapter as the game task plays, saves and loads it: the engine's update then the
 // interpreter's step each frame; "Eng", "Adv" and "Int" written in that order; a loaded game
 // builds the interpreter from "Int", restores it, then the engine, the world, the area's state.
-class DemoStorySave : public CommandTest {
+class DemoStorySave : public narrative_test::DemoStoryTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(DemoStoryTest::SetUp());
         fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
         interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(), 0, 0, 1);
         ASSERT_EQ(interp_->LoadScripts(kAdvNone, true), 0) << Boxes();
@@ -640,22 +614,9 @@ protected:
     }
     void TearDown() override {
         CloseCurrentSave();
-        interp_.reset();
-        CommandTest::TearDown();
+        DemoStoryTest::TearDown();
     }
 
-    int32_t Frame(bool action = false, bool next = false) {
-        now_ += 0.1;
-        engine_->Action1 = action;
-        engine_->Action2 = next;
-        engine_->Update();
-        return interp_->Step(true);
-    }
-    uint32_t Var(const char *name) const {
-        int32_t index = -1;
-        EXPECT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
-        return interp_->GetVar(index);
-    }
     std::vector<HandlerState> States() {
         std::vector<CScriptHandler *> handlers;
         Collect(interp_->GetScope(LevelChapter).loop, handlers);
@@ -694,13 +655,7 @@ protected:
 
     void LoadGame() {
         interp_.reset();
-        engine_.reset();
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
-        engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
-                                             Folder("Sound").c_str(), false, 100);
+        ASSERT_NO_FATAL_FAILURE(NewWorldAndEngine());
         ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, kDemoSlot, 'C', false));
         interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), Folder("Scenario").c_str(), true);
         ASSERT_EQ(interp_->Restore(), 0) << Boxes();
@@ -710,8 +665,6 @@ protected:
         EXPECT_TRUE(engine_->RestoreAreaState());
         CloseCurrentSave();
     }
-
-    std::unique_ptr<CInterp> interp_;
 };
 
 TEST_F(DemoStorySave, APickAndAConversationComeBackAsSavedAndTheStoryGoesOnToItsEnd) {

@@ -1,5 +1,6 @@
 // Compiled statements: arithmetic on 32-bit words, IF chains, external calls and their argument
 // words, operations that steer the interpreter, CTR programs, and the compile errors.
+#include "interp_fixture.h"
 #include "narrative/ctr_prog.h"
 #include "narrative/interp.h"
 #include "narrative_fixture.h"
@@ -57,14 +58,7 @@ protected:
         ParseOutcome outcome = Parse("SCRIPT_CHAPTER\nSECTION DECLARE\n" + declare +
                                      "SECTION END\nSECTION LOOP\n" + loop + "SECTION END\n");
         ASSERT_TRUE(outcome.result) << outcome.boxes << outcome.fatalText;
-        CInterpScope &scope = interp_->GetScope(LevelChapter);
-        scope.variables.Splice(parser_->variables);
-        scope.constants.Splice(parser_->constants);
-        scope.count = scope.variables.GetCount();
-        scope.values = std::make_unique<uint32_t[]>(scope.count > 0 ? scope.count : 1);
-        int32_t i = 0;
-        for (CNamedObject *v = scope.variables.GetHead(); v; v = v->next)
-            scope.values[i++] = static_cast<uint32_t>(v->key);
+        TakeChapterDeclarations(*interp_, *parser_);
     }
     // Reads, then compiles the LOOP; true when it compiled.
     bool Compile(const std::string &declare, const std::string &loop) {
@@ -75,16 +69,8 @@ protected:
                                              interp_->GetScope(LevelChapter).loop);
     }
     int32_t Run() { return interp_->RunList(interp_->GetScope(LevelChapter).loop); }
-    uint32_t Var(const char *name) {
-        int32_t index = -1;
-        EXPECT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
-        return interp_->GetVar(index);
-    }
-    void SetVar(const char *name, uint32_t value) {
-        int32_t index = -1;
-        ASSERT_TRUE(interp_->FindVariable(name, LevelChapter, index)) << name;
-        interp_->SetVar(index, value);
-    }
+    uint32_t Var(const char *name) { return ChapterVar(*interp_, name); }
+    void SetVar(const char *name, uint32_t value) { SetChapterVar(*interp_, name, value); }
 
     std::unique_ptr<CInterp> interp_;
 };

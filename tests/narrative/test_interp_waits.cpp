@@ -2,17 +2,12 @@
 // (half a second of script time per step), and the callbacks they leave behind or take away.
 #include "adventure/combat.h"
 #include "app/named_callback.h"
-#include "command_fixture.h"
 #include "entities/entite.h"
 #include "entities/objman.h"
+#include "interp_fixture.h"
 #include "narrative/ctr_prog.h"
-#include "narrative/interp.h"
 #include "narrative/interp_waits.h"
-#include "narrative/narrative_parser.h"
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace narrative_test {
@@ -21,34 +16,14 @@ namespace {
 constexpr int32_t kCombat = 9200;
 constexpr double kStepSeconds = 0.5;
 
-class Waits : public CommandTest {
+class Waits : public InterpWorldTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
-        interp_ = std::make_unique<CInterp>(engine_.get(), world_.get(), "", 0, 0, 1);
-    }
-    void TearDown() override {
-        interp_.reset();
-        parser_.reset();
-        CommandTest::TearDown();
-    }
-
     // The first statement of the only PROG of a CTR block made of these lines.
     CSyncWait *Compile(const std::string &declare, const std::string &prog) {
-        const std::string name = "Q09C01_C.snr";
-        std::ofstream(std::filesystem::path(root_.Path()) / name, std::ios::binary)
-            << "SCRIPT_CHAPTER\nSECTION DECLARE\n" + declare +
-                   "SECTION END\nSECTION CTR\nCTR\n{\nID 1\nPROG\n{\n" + prog + "}\n}\nSECTION END\n";
-        parser_ = std::make_unique<CNarrativeParser>();
-        EXPECT_TRUE(parser_->ReadSections(kChapterMagic, name.c_str())) << Boxes();
+        EXPECT_TRUE(
+            ReadChapter(declare, "SECTION CTR\nCTR\n{\nID 1\nPROG\n{\n" + prog + "}\n}\nSECTION END\n"))
+            << Boxes();
         CInterpScope &scope = interp_->GetScope(LevelChapter);
-        scope.variables.Splice(parser_->variables);
-        scope.constants.Splice(parser_->constants);
-        scope.count = scope.variables.GetCount();
-        scope.values = std::make_unique<uint32_t[]>(scope.count > 0 ? scope.count : 1);
-        int32_t i = 0;
-        for (CNamedObject *v = scope.variables.GetHead(); v; v = v->next)
-            scope.values[i++] = static_cast<uint32_t>(v->key);
         EXPECT_TRUE(interp_->CompileCtrBlocks(*parser_, LevelChapter));
         auto *block = static_cast<CCtrBlock *>(scope.ctrBlocks.GetHead());
         if (!block || block->programs.GetCount() != 1)
@@ -65,9 +40,6 @@ protected:
                 return step;
         return 0;
     }
-
-    std::unique_ptr<CInterp> interp_;
-    std::unique_ptr<CNarrativeParser> parser_;
 };
 
 struct WaitCase {
