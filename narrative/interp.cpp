@@ -45,6 +45,20 @@ uint32_t ReadPositionKey(const char *key, const char *message) {
     return static_cast<uint32_t>(value[0]);
 }
 
+// The nearest declaration of the name in that list of the levels, from `level` out to the game's
+// (a level past the chapter looks from the chapter); null when none declares it.
+const CNamedObject *FindDeclared(const CInterpScope *scopes, CObjList CInterpScope::*list, const char *name,
+                                 int32_t level, int32_t &foundLevel) {
+    if (!name || level < LevelGame)
+        return nullptr;
+    for (int32_t l = level < kInterpLevelCount ? level : LevelChapter; l >= LevelGame; --l)
+        if (const CNamedObject *found = (scopes[l].*list).FindByName(name, nullptr, true)) {
+            foundLevel = l;
+            return found;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 CInterp::CInterp(CAEngine *engine, CLevelWorld *world, const char *scriptFolder, bool restoring)
@@ -95,25 +109,19 @@ bool CInterp::SetVar(int32_t globalIndex, uint32_t value) {
 }
 
 bool CInterp::FindConstant(const char *name, int32_t level, int32_t &value) const {
-    if (!name || level < LevelGame)
-        return false;
-    for (int32_t l = level < kInterpLevelCount ? level : LevelChapter; l >= LevelGame; --l)
-        if (const CNamedObject *found = scopes[l].constants.FindByName(name, nullptr, true)) {
-            value = found->key;
-            return true;
-        }
-    return false;
+    int32_t found = 0;
+    const CNamedObject *constant = FindDeclared(scopes, &CInterpScope::constants, name, level, found);
+    if (constant)
+        value = constant->key;
+    return constant != nullptr;
 }
 
 bool CInterp::FindVariable(const char *name, int32_t level, int32_t &globalIndex) const {
-    if (!name || level < LevelGame)
-        return false;
-    for (int32_t l = level < kInterpLevelCount ? level : LevelChapter; l >= LevelGame; --l)
-        if (const CNamedObject *found = scopes[l].variables.FindByName(name, nullptr, true)) {
-            globalIndex = found->id + scopes[l].base;
-            return true;
-        }
-    return false;
+    int32_t found = 0;
+    const CNamedObject *variable = FindDeclared(scopes, &CInterpScope::variables, name, level, found);
+    if (variable)
+        globalIndex = variable->id + scopes[found].base;
+    return variable != nullptr;
 }
 
 void CInterp::ResolveOperand(const CScriptOperand *operand, int32_t level, int32_t &value,

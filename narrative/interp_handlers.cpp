@@ -8,10 +8,6 @@
 
 namespace {
 
-uint32_t Word(CInterpOperand *operand, CInterp &interp, int32_t level) {
-    return operand ? static_cast<uint32_t>(operand->Evaluate(interp, level).number) : 0u;
-}
-
 // What a handler whose condition holds answers: without PERM simply yes; with PERM (when the test
 // consumes) yes once for every occurrence it has not answered yet.
 bool Fire(uint8_t repeat, bool consume, uint32_t &handled, uint32_t occurrences) {
@@ -36,12 +32,17 @@ bool RestoreState(uint8_t &done, uint32_t *handled) {
 
 } // namespace
 
+void CStoryHandler::AfterBody(bool) {
+    if (!repeat)
+        done = 1;
+}
+
 // ---- OnEvent ----
 
 bool OnEvent::Test(CInterp &interp, bool consume) {
     if (done || !interp.engine)
         return false;
-    const int32_t eventId = static_cast<int32_t>(Word(first.get(), interp, Level()));
+    const int32_t eventId = static_cast<int32_t>(OperandWord(first.get(), interp, Level()));
     const Event *event = interp.engine->EventServer.FindEvent(eventId);
     // An event still speaking its comment has not finished: its handler waits for the silence.
     if (!event || event->Count == 0 || event->Speaking)
@@ -49,15 +50,10 @@ bool OnEvent::Test(CInterp &interp, bool consume) {
     return Fire(repeat, consume, handledCount, event->Count);
 }
 
-void OnEvent::AfterBody(bool) {
-    if (!repeat)
-        done = 1;
-}
-
 bool OnEvent::Save(CInterp &interp) {
     return SaveBeginObject() && SaveWriteString("Class", "OnEvent") &&
-           SaveWriteUInt("ID   ", Word(first.get(), interp, Level())) && SaveWriteBool("Done ", done != 0) &&
-           SaveWriteUInt("Count", handledCount) && SaveEndObject();
+           SaveWriteUInt("ID   ", OperandWord(first.get(), interp, Level())) &&
+           SaveWriteBool("Done ", done != 0) && SaveWriteUInt("Count", handledCount) && SaveEndObject();
 }
 
 bool OnEvent::Restore() {
@@ -69,23 +65,19 @@ bool OnEvent::Restore() {
 bool OnDial::Test(CInterp &interp, bool consume) {
     if (done || !interp.engine)
         return false;
-    const int32_t entryId = static_cast<int32_t>(Word(second.get(), interp, Level()));
-    const int32_t dialogId = static_cast<int32_t>(Word(first.get(), interp, Level()));
+    const int32_t entryId = static_cast<int32_t>(OperandWord(second.get(), interp, Level()));
+    const int32_t dialogId = static_cast<int32_t>(OperandWord(first.get(), interp, Level()));
     int32_t chosen = 0;
     if (!interp.engine->EventServer.QueryDialogAnyArea(dialogId, entryKind, entryId, chosen))
         return false;
     return Fire(repeat, consume, handledCount, static_cast<uint32_t>(chosen));
 }
 
-void OnDial::AfterBody(bool) {
-    if (!repeat)
-        done = 1;
-}
-
 bool OnDial::Save(CInterp &interp) {
     return SaveBeginObject() && SaveWriteString("Class", "OnDial") &&
-           SaveWriteUInt("ID  ", Word(first.get(), interp, Level())) &&
-           SaveWriteUInt2("Sub  ", static_cast<uint32_t>(entryKind), Word(second.get(), interp, Level())) &&
+           SaveWriteUInt("ID  ", OperandWord(first.get(), interp, Level())) &&
+           SaveWriteUInt2("Sub  ", static_cast<uint32_t>(entryKind),
+                          OperandWord(second.get(), interp, Level())) &&
            SaveWriteBool("Done", done != 0) && SaveWriteUInt("Count", handledCount) && SaveEndObject();
 }
 
@@ -98,21 +90,16 @@ bool OnDial::Restore() {
 bool OnFight::Test(CInterp &interp, bool consume) {
     if (done || !interp.engine)
         return false;
-    const int32_t combatId = static_cast<int32_t>(Word(first.get(), interp, Level()));
+    const int32_t combatId = static_cast<int32_t>(OperandWord(first.get(), interp, Level()));
     int32_t ends = 0;
     if (!interp.engine->GetCombatState(combatId, ends))
         return false;
     return Fire(repeat, consume, handledCount, static_cast<uint32_t>(ends));
 }
 
-void OnFight::AfterBody(bool) {
-    if (!repeat)
-        done = 1;
-}
-
 bool OnFight::Save(CInterp &interp) {
     return SaveBeginObject() && SaveWriteString("Class ", "OnFight") &&
-           SaveWriteUInt("ID    ", Word(first.get(), interp, Level())) &&
+           SaveWriteUInt("ID    ", OperandWord(first.get(), interp, Level())) &&
            SaveWriteBool("Done  ", done != 0) && SaveEndObject();
 }
 

@@ -18,10 +18,6 @@ bool IsClass(const CStr &className, const char *expected) {
     return className.Text() && std::strcmp(className.Text(), expected) == 0;
 }
 
-uint32_t Word(CInterpOperand *operand, CInterp &interp, int32_t level) {
-    return operand ? static_cast<uint32_t>(operand->Evaluate(interp, level).number) : 0u;
-}
-
 enum class Child { Object, End, Broken };
 
 // The next object block inside the current block, key lines passed over: Object with its class
@@ -82,11 +78,11 @@ using HandlerKey = std::tuple<int32_t, uint32_t, uint32_t, uint32_t>;
 
 HandlerKey KeyOf(CInterp &interp, CScriptHandler &handler) {
     const int32_t level = handler.Level();
-    const uint32_t id = Word(handler.first.get(), interp, level);
+    const uint32_t id = OperandWord(handler.first.get(), interp, level);
     if (handler.handlerKind == HandlerOnDial) {
         const auto &dial = static_cast<OnDial &>(handler);
         return {HandlerOnDial, id, static_cast<uint32_t>(dial.entryKind),
-                Word(handler.second.get(), interp, level)};
+                OperandWord(handler.second.get(), interp, level)};
     }
     return {handler.handlerKind, id, 0u, 0u};
 }

@@ -53,13 +53,9 @@ bool CInterpStatement::Save(CInterp &) {
     return true;
 }
 
-namespace {
-
-uint32_t Word(CInterpOperand *operand, CInterp &interp, int32_t level) {
+uint32_t OperandWord(CInterpOperand *operand, CInterp &interp, int32_t level) {
     return operand ? static_cast<uint32_t>(operand->Evaluate(interp, level).number) : 0u;
 }
-
-} // namespace
 
 bool CInterpOperation::Execute(CInterp &interp, bool) {
     const int32_t level = Level();
@@ -72,7 +68,7 @@ bool CInterpOperation::Execute(CInterp &interp, bool) {
         if (!first)
             break;
         const int32_t target = first->value;
-        const uint32_t operand = Word(second.get(), interp, level);
+        const uint32_t operand = OperandWord(second.get(), interp, level);
         const uint32_t current = interp.GetVar(target);
         uint32_t result = operand;
         if (code == OperationAdd)
@@ -94,15 +90,15 @@ bool CInterpOperation::Execute(CInterp &interp, bool) {
         interp.endOfChapter = 1;
         break;
     case OperationRun:
-        interp.pendingCtr = static_cast<int32_t>(Word(first.get(), interp, level));
+        interp.pendingCtr = static_cast<int32_t>(OperandWord(first.get(), interp, level));
         break;
     case OperationOver:
         interp.stop = 1;
-        interp.stopValue = static_cast<int32_t>(Word(first.get(), interp, level));
+        interp.stopValue = static_cast<int32_t>(OperandWord(first.get(), interp, level));
         break;
     case OperationFight:
-        interp.StartFight(static_cast<int32_t>(Word(first.get(), interp, level)),
-                          static_cast<int32_t>(Word(second.get(), interp, level)));
+        interp.StartFight(static_cast<int32_t>(OperandWord(first.get(), interp, level)),
+                          static_cast<int32_t>(OperandWord(second.get(), interp, level)));
         break;
     case OperationCpc:
         if (first)
@@ -125,8 +121,8 @@ bool CScriptHandler::Test(CInterp &interp, bool consume) {
             return notFlag == 0;
     }
     const int32_t level = Level();
-    const uint32_t left = Word(first.get(), interp, level);
-    const uint32_t right = Word(second.get(), interp, level);
+    const uint32_t left = OperandWord(first.get(), interp, level);
+    const uint32_t right = OperandWord(second.get(), interp, level);
     bool result = false;
     switch (comparison) {
     case 1:

@@ -39,6 +39,9 @@ public:
     CStr text;
 };
 
+// The operand's number as a 32-bit word; 0 for a statement without that operand.
+uint32_t OperandWord(CInterpOperand *operand, CInterp &interp, int32_t level);
+
 // An external reference bound to its command (which belongs to the registry).
 class CExternCall : public CInterpOperand {
 public:
