@@ -96,17 +96,25 @@ bool EnterObject(const char *expected) {
     return NextChild(false, className, id) == Child::Object && IsClass(className, expected);
 }
 
-// Every object of the current block is well formed, nested ones included; the block is left.
-bool CheckBlockShape(int32_t depth = 0) {
+// Walks the object blocks of the current block up to its end, handing each to `record` with its
+// class (and id, when wanted), which reads what it needs and leaves the block behind it; false at
+// the first broken block or refused record.
+template <typename Record> bool ReadRecords(Record record, bool wantId = true) {
     CStr className;
     uint32_t id = 0;
     for (;;) {
-        const Child next = NextChild(false, className, id);
+        const Child next = NextChild(wantId, className, id);
         if (next == Child::End)
             return true;
-        if (next == Child::Broken || depth > 8 || !CheckBlockShape(depth + 1))
+        if (next == Child::Broken || !record(className, id))
             return false;
     }
+}
+
+// Every object of the current block is well formed, nested ones included; the block is left.
+bool CheckBlockShape(int32_t depth = 0) {
+    return ReadRecords([depth](const CStr &, uint32_t) { return depth <= 8 && CheckBlockShape(depth + 1); },
+                       false);
 }
 
 struct SavedPerso {
@@ -145,21 +153,6 @@ struct SavedAdv {
     std::vector<SavedLink> links[kSwitchLinkerCount];
     std::vector<SavedFX> effects;
 };
-
-// Walks the object blocks of the current block (each with its class and id) up to its end, handing
-// each to `record`, which reads what it needs and leaves the block behind it; false at the first
-// broken block or refused record.
-template <typename Record> bool ReadRecords(Record record) {
-    CStr className;
-    uint32_t id = 0;
-    for (;;) {
-        const Child next = NextChild(true, className, id);
-        if (next == Child::End)
-            return true;
-        if (next == Child::Broken || !record(className, id))
-            return false;
-    }
-}
 
 // A character's sub-objects as Perso::Restore reads them: every one with its class and id, an
 // inventory's nodes too, a linked effect with its scope and frame.
