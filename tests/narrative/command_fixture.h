@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,31 @@ inline void ExpectCommandRows(const CObjList &list, const std::vector<CommandRow
         EXPECT_EQ(command->ArgCount(), row.arguments) << row.keyword;
         EXPECT_TRUE(command->IsBuilt()) << row.keyword;
         node = node->next;
+    }
+}
+
+// One command as the registry should hold it, with its domain and its table.
+struct ListedCommand {
+    const char *domain;
+    bool statement;
+    const char *keyword;
+    int32_t arguments;
+};
+
+// Each of the domains' two lists holds exactly the rows of `listed` for it, in their order.
+inline void ExpectListedInOrder(const CExternTables &tables, std::initializer_list<const char *> domains,
+                                const std::vector<ListedCommand> &listed) {
+    for (const char *domain : domains) {
+        const int32_t index = DomainIndex(domain);
+        ASSERT_GE(index, 0) << domain;
+        for (bool statement : {false, true}) {
+            SCOPED_TRACE(std::string(domain) + (statement ? " statements" : " values"));
+            std::vector<CommandRow> expected;
+            for (const ListedCommand &row : listed)
+                if (std::string(row.domain) == domain && row.statement == statement)
+                    expected.push_back({row.keyword, row.arguments});
+            ExpectCommandRows(statement ? tables.statements[index] : tables.values[index], expected);
+        }
     }
 }
 

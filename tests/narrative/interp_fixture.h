@@ -4,6 +4,7 @@
 #include "adventure/aengine.h"
 #include "adventure/dialogs/sub_dial.h"
 #include "adventure/events/event.h"
+#include "app/named_callback.h"
 #include "command_fixture.h"
 #include "narrative/interp.h"
 #include "narrative/narrative_parser.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace narrative_test {
 
@@ -72,6 +74,23 @@ inline SubDial *AddChapterDialogEntry(CAEngine &engine, CLevelWorld *world, int3
     }
     return entry;
 }
+
+// A listener that records the three numbers of every call into `calls` and answers `agree`; the
+// record type names them as the test reads them.
+template <class Record> class RecordingListener : public CNamedCallback {
+public:
+    RecordingListener(std::vector<Record> &calls, bool agree = true, int32_t filter = -1,
+                      int32_t userValue = 0)
+        : CNamedCallback(nullptr, filter, 0, nullptr, userValue), calls_(calls), agree_(agree) {}
+    bool Fire(int32_t first, const char *, int32_t second, int32_t third) override {
+        calls_.push_back({first, second, third});
+        return agree_;
+    }
+
+private:
+    std::vector<Record> &calls_;
+    bool agree_;
+};
 
 // An interpreter on the demo world's engine, and the parser of the last chapter read.
 class InterpWorldTest : public CommandTest {

@@ -15,8 +15,6 @@
 namespace {
 
 using narrative_test::CommandTest;
-using narrative_test::DomainIndex;
-using narrative_test::ExpectCommandRows;
 
 constexpr int32_t kPlayer = tools::kDemoCeltePlayerId;
 constexpr int32_t kCompanion = tools::kDemoCompanionId;
@@ -25,15 +23,8 @@ constexpr int32_t kHall = tools::kDemoQuestHallArea;
 constexpr int32_t kFarBox = 3; // the hall's position box in the second camera's zone
 constexpr int32_t kNoDecorArea = 88888888;
 
-struct Row {
-    const char *domain;
-    bool statement;
-    const char *keyword;
-    int32_t arguments;
-};
-
 // The three domains' lists, in the order scripts rely on.
-const Row kRows[] = {
+const std::vector<narrative_test::ListedCommand> kRows = {
     {"CAM", false, "LOCKED", 0},     {"CAM", false, "FIXED", 0},      {"CAM", false, "ACTIVE", 1},
     {"CAM", false, "TRIGACTIVE", 1}, {"CAM", true, "TRACK", 1},       {"CAM", true, "LOCK", 0},
     {"CAM", true, "UNLOCK", 0},      {"CAM", true, "FIX", 0},         {"CAM", true, "UNFIX", 0},
@@ -46,18 +37,7 @@ const Row kRows[] = {
 };
 
 TEST_F(CommandTest, EveryCameraTimerAndDecorCommandIsBuiltInItsListsOrder) {
-    for (const char *domain : {"CAM", "TIM", "DEC"}) {
-        const int32_t index = DomainIndex(domain);
-        ASSERT_GE(index, 0);
-        for (bool statement : {false, true}) {
-            SCOPED_TRACE(std::string(domain) + (statement ? " statements" : " values"));
-            std::vector<narrative_test::CommandRow> expected;
-            for (const Row &row : kRows)
-                if (std::string(row.domain) == domain && row.statement == statement)
-                    expected.push_back({row.keyword, row.arguments});
-            ExpectCommandRows(statement ? tables_.statements[index] : tables_.values[index], expected);
-        }
-    }
+    narrative_test::ExpectListedInOrder(tables_, {"CAM", "TIM", "DEC"}, kRows);
 }
 
 // The value and statement lists are apart: a keyword of one is unknown to the other, and PAUSE,

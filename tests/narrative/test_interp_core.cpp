@@ -55,19 +55,11 @@ struct CallRecord {
 };
 
 // Records every call; answers `agree`.
-class RecordingCallback : public CNamedCallback {
+class RecordingCallback : public narrative_test::RecordingListener<CallRecord> {
 public:
     RecordingCallback(int32_t filter, std::vector<CallRecord> &calls, bool agree = true,
                       int32_t userValue = 0)
-        : CNamedCallback(nullptr, filter, 0, nullptr, userValue), calls_(calls), agree_(agree) {}
-    bool Fire(int32_t first, const char *, int32_t second, int32_t third) override {
-        calls_.push_back({first, second, third});
-        return agree_;
-    }
-
-private:
-    std::vector<CallRecord> &calls_;
-    bool agree_;
+        : RecordingListener(calls, agree, filter, userValue) {}
 };
 
 // Gives a level `count` variables named v<base+i> (initial value 10 * global index) at `base`.

@@ -5,7 +5,7 @@
 #include "entities/objman.h"
 #include "framework/save_archive.h"
 #include "narrative/interp.h"
-#include "tests/narrative/command_fixture.h"
+#include "tests/narrative/interp_fixture.h"
 #include "tools/demo_decor.h"
 #include "tools/snr_writer.h"
 
@@ -28,20 +28,8 @@ struct QuestCall {
     int32_t quest, side, volume;
 };
 
-// Records every call, with the value of one variable at that moment; answers `agree`.
-class QuestListener : public CNamedCallback {
-public:
-    QuestListener(std::vector<QuestCall> &calls, bool agree = true, int32_t filter = -1)
-        : CNamedCallback(nullptr, filter, 0, nullptr, 0), calls_(calls), agree_(agree) {}
-    bool Fire(int32_t quest, const char *, int32_t side, int32_t volume) override {
-        calls_.push_back({quest, side, volume});
-        return agree_;
-    }
-
-private:
-    std::vector<QuestCall> &calls_;
-    bool agree_;
-};
+// Records every call; answers `agree`.
+using QuestListener = narrative_test::RecordingListener<QuestCall>;
 
 // A game header of one quest (quest 0) unless told otherwise.
 std::string GameHeader(const std::string &declarations = "_NBR 1\n_FIRST 0\n", const std::string &rest = "") {

@@ -16,8 +16,6 @@
 namespace {
 
 using narrative_test::CommandTest;
-using narrative_test::DomainIndex;
-using narrative_test::ExpectCommandRows;
 
 constexpr int32_t kPlayer = tools::kDemoCeltePlayerId;
 constexpr int32_t kCompanion = tools::kDemoCompanionId;
@@ -32,15 +30,8 @@ constexpr int32_t kHallExit = 2;      // exit trigger back to the courtyard
 constexpr int32_t kUnknownArea = 999; // no decor: switches are only stored
 constexpr int32_t kInventory = 4;     // never equal to an object id below
 
-struct Row {
-    const char *domain;
-    bool statement;
-    const char *keyword;
-    int32_t arguments;
-};
-
 // The four domains' lists, in the order scripts rely on.
-const Row kRows[] = {
+const std::vector<narrative_test::ListedCommand> kRows = {
     {"INV", false, "OWN", 3},      {"INV", false, "OWNPL", 2},    {"INV", false, "EXIST", 2},
     {"INV", false, "EXISTPL", 1},  {"INV", true, "REM", 3},       {"INV", true, "PUTPL", 2},
     {"INV", true, "PUTPLQ", 2},    {"INV", true, "REMPL", 2},     {"INV", true, "ADD", 2},
@@ -53,18 +44,7 @@ const Row kRows[] = {
 };
 
 TEST_F(CommandTest, EveryInventoryDoorCollisionAndTriggerCommandIsBuiltInItsListsOrder) {
-    for (const char *domain : {"INV", "DOO", "COL", "TRG"}) {
-        const int32_t index = DomainIndex(domain);
-        ASSERT_GE(index, 0);
-        for (bool statement : {false, true}) {
-            SCOPED_TRACE(std::string(domain) + (statement ? " statements" : " values"));
-            std::vector<narrative_test::CommandRow> expected;
-            for (const Row &row : kRows)
-                if (std::string(row.domain) == domain && row.statement == statement)
-                    expected.push_back({row.keyword, row.arguments});
-            ExpectCommandRows(statement ? tables_.statements[index] : tables_.values[index], expected);
-        }
-    }
+    narrative_test::ExpectListedInOrder(tables_, {"INV", "DOO", "COL", "TRG"}, kRows);
 }
 
 // ---- inventories ----
