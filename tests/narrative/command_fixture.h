@@ -81,22 +81,31 @@ protected:
         RegisterExternCommands(tables_, engine_.get(), world_.get());
     }
     void TearDown() override {
-        for (int32_t domain = 0; domain < kExternDomainCount; ++domain) {
-            tables_.values[domain].Clear();
-            tables_.statements[domain].Clear();
-        }
+        ClearTables(tables_);
         engine_.reset();
         DemoWorldTest::TearDown();
+    }
+
+    static void ClearTables(CExternTables &tables) {
+        for (int32_t domain = 0; domain < kExternDomainCount; ++domain) {
+            tables.values[domain].Clear();
+            tables.statements[domain].Clear();
+        }
+    }
+
+    // A world made like the fixture's, initialised.
+    void MakeWorld(std::unique_ptr<CLevelWorld> &world) {
+        world = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(),
+                                              Folder("Objets").c_str(), Folder("Warps").c_str(),
+                                              Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        ASSERT_TRUE(world->Init());
     }
 
     // A fresh world and engine on the demo's folders, as a loaded game makes them; the registry
     // still holds the old ones.
     void NewWorldAndEngine() {
         engine_.reset();
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(MakeWorld(world_));
         engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "",
                                              Folder("Sound").c_str(), false, 100);
     }
@@ -105,8 +114,13 @@ protected:
     // written arguments (decimal numbers, possibly negative, or quoted texts). A reference that
     // does not resolve fails the test and gives -999.
     int32_t Call(const std::string &reference, bool statement, int32_t scope = 2) {
+        return CallIn(tables_, reference, statement, scope);
+    }
+    // The same in other tables.
+    static int32_t CallIn(const CExternTables &tables, const std::string &reference, bool statement,
+                          int32_t scope) {
         CExternResolution resolution;
-        if (const char *error = ResolveExternReference(tables_, reference.c_str(), statement, resolution)) {
+        if (const char *error = ResolveExternReference(tables, reference.c_str(), statement, resolution)) {
             ADD_FAILURE() << reference << ": " << error;
             return -999;
         }

@@ -264,30 +264,16 @@ class FreshWorldCommandTest : public CommandTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CommandTest::SetUp());
-        fresh_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(fresh_->Init());
+        ASSERT_NO_FATAL_FAILURE(MakeWorld(fresh_));
         RegisterExternCommands(freshTables_, engine_.get(), fresh_.get());
     }
     void TearDown() override {
-        for (int32_t domain = 0; domain < kExternDomainCount; ++domain) {
-            freshTables_.values[domain].Clear();
-            freshTables_.statements[domain].Clear();
-        }
+        ClearTables(freshTables_);
         fresh_.reset();
         CommandTest::TearDown();
     }
     int32_t FreshCall(const char *reference, bool statement) {
-        CExternResolution resolution;
-        if (const char *error = ResolveExternReference(freshTables_, reference, statement, resolution)) {
-            ADD_FAILURE() << reference << ": " << error;
-            return -999;
-        }
-        CExternArg args[kMaxExternArgs];
-        for (size_t i = 0; i < resolution.arguments.size(); ++i)
-            args[i].number = std::stoi(std::string(resolution.arguments[i]));
-        return resolution.command->Execute(kScopeChapter, args);
+        return CallIn(freshTables_, reference, statement, kScopeChapter);
     }
 
     std::unique_ptr<CLevelWorld> fresh_;

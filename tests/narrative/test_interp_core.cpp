@@ -324,6 +324,15 @@ protected:
         list.Insert(statement);
         return statement;
     }
+    // A chapter CTR block of that id whose one program runs `action`.
+    CCtrBlock *AddCtr(int32_t id, std::function<void(CInterp &)> action) {
+        auto *block = new CCtrBlock(id);
+        auto *program = new CCtrProg(0);
+        Add(program->statements, std::move(action));
+        block->programs.Insert(program);
+        Chapter().ctrBlocks.Insert(block);
+        return block;
+    }
     bool PlayerLocked() const { return world_->objMan->IsLocked(-1); }
 };
 
@@ -420,11 +429,7 @@ TEST_F(InterpRunTest, StartCtrRefusesAnUndeclaredBlockAndResumesAfterTheFirstSta
     int first = 0, second = 0, ran = 0;
     Add(Chapter().loop, [&](CInterp &) { ++first; });
     Add(Chapter().loop, [&](CInterp &) { ++second; });
-    auto *block = new CCtrBlock(3);
-    auto *program = new CCtrProg(0);
-    Add(program->statements, [&](CInterp &) { ++ran; });
-    block->programs.Insert(program);
-    Chapter().ctrBlocks.Insert(block);
+    AddCtr(3, [&](CInterp &) { ++ran; });
     EXPECT_FALSE(interp_->StartCtr(4, true));
     EXPECT_EQ(interp_->pendingCtr, kAdvNone);
     EXPECT_FALSE(interp_->ctrStartRequested);
@@ -482,11 +487,7 @@ TEST_F(InterpRunTest, ReplayAfterALoopThatBeginsWithABlockResumesNothing) {
     Add(block->body, [&](CInterp &) { ++inBody; });
     Chapter().loop.Insert(block);
     Add(Chapter().loop, [&](CInterp &) { ++after; });
-    auto *ctr = new CCtrBlock(2);
-    auto *program = new CCtrProg(0);
-    Add(program->statements, [&](CInterp &) { ++ran; });
-    ctr->programs.Insert(program);
-    Chapter().ctrBlocks.Insert(ctr);
+    AddCtr(2, [&](CInterp &) { ++ran; });
     ASSERT_TRUE(interp_->StartCtr(2, false));
     EXPECT_EQ(interp_->resumeStatement, block);
     for (int step = 0; step < 3; ++step)
