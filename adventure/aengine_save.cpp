@@ -65,35 +65,11 @@ bool ReadBool(const char *key, bool &out) {
     return true;
 }
 
-enum class Child { Object, End, Broken };
-
-// The next object block inside the current block, its key lines passed over: Object with its class
-// (and id) read and the position just inside it; End once the block's closing brace is consumed;
-// Broken for a truncated block or an object without its class (or id).
-Child NextChild(bool wantId, CStr &className, uint32_t &id) {
-    CSaveReader *reader = SaveArchiveInfo.reader;
-    char line[1024];
-    for (;;) {
-        reader->PushPosition();
-        const bool read = reader->ReadLine(line, sizeof line);
-        reader->PopPosition();
-        if (!read || line[0] == '[')
-            return Child::Broken;
-        if (line[0] == '}') {
-            reader->ReadLine(line, sizeof line);
-            return Child::End;
-        }
-        if (line[0] == '{')
-            return SaveNextObject(wantId, className, id) ? Child::Object : Child::Broken;
-        reader->ReadLine(line, sizeof line);
-    }
-}
-
 // The next object block of the current block must be of that class; the position is then inside it.
 bool EnterObject(const char *expected) {
     CStr className;
     uint32_t id = 0;
-    return NextChild(false, className, id) == Child::Object && IsClass(className, expected);
+    return SaveNextChild(false, className, id) == SaveChild::Object && IsClass(className, expected);
 }
 
 // Walks the object blocks of the current block up to its end, handing each to `record` with its
@@ -103,10 +79,10 @@ template <typename Record> bool ReadRecords(Record record, bool wantId = true) {
     CStr className;
     uint32_t id = 0;
     for (;;) {
-        const Child next = NextChild(wantId, className, id);
-        if (next == Child::End)
+        const SaveChild next = SaveNextChild(wantId, className, id);
+        if (next == SaveChild::End)
             return true;
-        if (next == Child::Broken || !record(className, id))
+        if (next == SaveChild::Broken || !record(className, id))
             return false;
     }
 }
@@ -246,7 +222,7 @@ bool SeekPersoRecord(size_t n) {
     CStr className;
     uint32_t id = 0;
     for (size_t seen = 0;;) {
-        if (NextChild(true, className, id) != Child::Object)
+        if (SaveNextChild(true, className, id) != SaveChild::Object)
             return false;
         if (IsClass(className, "Perso") && seen++ == n)
             return true;

@@ -138,6 +138,13 @@ bool SaveSkipBlock();
 // or when the class or id is missing.
 bool SaveNextObject(bool wantId, CStr &className, uint32_t &id);
 
+enum class SaveChild { Object, End, Broken };
+// The next object block inside the current block, its key lines passed over: Object with its class
+// (and, with wantId, its id) read and the position just inside it; End once the block's closing
+// brace is consumed; Broken at a section line, at the end of the save, for an object without its
+// class (or id), or when no save is open.
+SaveChild SaveNextChild(bool wantId, CStr &className, uint32_t &id);
+
 // Parses the value text by the format's letters into values (one slot per letter): "b" true or
 // false in lower case; "u" a decimal number up to 4294967295; "d" the same or a negative one down
 // to -2147483648, kept as its 32-bit pattern (so a number written unsigned reads back alike); "s"

@@ -313,6 +313,27 @@ bool SaveNextObject(bool wantId, CStr &className, uint32_t &id) {
     return false;
 }
 
+SaveChild SaveNextChild(bool wantId, CStr &className, uint32_t &id) {
+    CSaveReader *reader = SaveArchiveInfo.reader;
+    if (!reader)
+        return SaveChild::Broken;
+    char line[1024];
+    for (;;) {
+        reader->PushPosition();
+        const bool read = reader->ReadLine(line, sizeof line);
+        reader->PopPosition();
+        if (!read || line[0] == '[')
+            return SaveChild::Broken;
+        if (line[0] == '}') {
+            reader->ReadLine(line, sizeof line);
+            return SaveChild::End;
+        }
+        if (line[0] == '{')
+            return SaveNextObject(wantId, className, id) ? SaveChild::Object : SaveChild::Broken;
+        reader->ReadLine(line, sizeof line);
+    }
+}
+
 bool SaveParseValues(const char *text, const char *format, SaveValue *values, int32_t &count) {
     count = 0;
     if (!text || !format)

@@ -18,31 +18,10 @@ bool IsClass(const CStr &className, const char *expected) {
     return className.Text() && std::strcmp(className.Text(), expected) == 0;
 }
 
-enum class Child { Object, End, Broken };
-
-// The next object block inside the current block, key lines passed over: Object with its class
-// read and the position just inside it; End once the block's closing brace is consumed; Broken at
-// a section line, at the end of the save, or for an object without its class.
-Child NextChild(CStr &className) {
-    CSaveReader *reader = SaveArchiveInfo.reader;
-    if (!reader)
-        return Child::Broken;
-    char line[1024];
-    for (;;) {
-        reader->PushPosition();
-        const bool read = reader->ReadLine(line, sizeof line);
-        reader->PopPosition();
-        if (!read || line[0] == '[')
-            return Child::Broken;
-        if (line[0] == '}') {
-            reader->ReadLine(line, sizeof line);
-            return Child::End;
-        }
-        uint32_t id = 0;
-        if (line[0] == '{')
-            return SaveNextObject(false, className, id) ? Child::Object : Child::Broken;
-        reader->ReadLine(line, sizeof line);
-    }
+// Scope blocks carry no ids.
+SaveChild NextChild(CStr &className) {
+    uint32_t id = 0;
+    return SaveNextChild(false, className, id);
 }
 
 bool ReadUnsigned(const char *key, const char *format, uint32_t *out, int32_t wanted) {
@@ -121,7 +100,7 @@ bool RestoreHandler(CScriptHandler &handler) {
 bool RestoreScopeBlock(CInterpScope &scope, CInterp &interp) {
     CObjList &variables = scope.variables;
     CStr className;
-    if (NextChild(className) != Child::Object || !IsClass(className, "Vars"))
+    if (NextChild(className) != SaveChild::Object || !IsClass(className, "Vars"))
         return false;
     CStr key, valueText;
     for (bool end = false;;) {
@@ -143,18 +122,18 @@ bool RestoreScopeBlock(CInterpScope &scope, CInterp &interp) {
         variable->key = static_cast<int32_t>(value);
     }
 
-    if (NextChild(className) != Child::Object || !IsClass(className, "Handlers"))
+    if (NextChild(className) != SaveChild::Object || !IsClass(className, "Handlers"))
         return false;
     // Two handlers on the same event (or entry, or combat) each get their own record back: the
     // n-th record of a key goes to the n-th handler with that key.
     std::map<HandlerKey, int32_t> seen;
     for (;;) {
         switch (NextChild(className)) {
-        case Child::End:
+        case SaveChild::End:
             return true;
-        case Child::Broken:
+        case SaveChild::Broken:
             return false;
-        case Child::Object:
+        case SaveChild::Object:
             break;
         }
         int32_t kind = HandlerIf;
@@ -203,12 +182,12 @@ bool CInterp::Save() {
 bool CInterpScope::Restore(CInterp &interp) {
     CStr className;
     switch (NextChild(className)) {
-    case Child::Broken:
+    case SaveChild::Broken:
         return false;
-    case Child::End:
+    case SaveChild::End:
         // A closing brace where the scope should be: nothing of this level is in the save.
         return false;
-    case Child::Object:
+    case SaveChild::Object:
         break;
     }
     if (!IsClass(className, "Scope")) {
