@@ -4,18 +4,18 @@ bool gAppCallbacksRegistered = false;
 
 namespace {
 
-int StartHook(CApplication& application) {
-    if (!StartUp(application))
+int StartHook(CApplication &application) {
+    if (!AppStart(application))
         application.Exit(1);
     return 1;
 }
 
-int ExitHook(CApplication&) {
-    ShutDown();
+int ExitHook(CApplication &) {
+    AppExit();
     return 0;
 }
 
-int ErrorHook(const std::exception& exception) {
+int ErrorHook(const std::exception &exception) {
     ShowRunTimeException(exception.what());
     return 0;
 }

@@ -2,101 +2,234 @@
 
 #include "app/app_settings.h"
 #include "app/data_medium.h"
+#include "app/fatal_error.h"
 #include "app/installation.h"
+#include "app/languages.h"
+#include "app/pictures.h"
+#include "framework/data_roots.h"
+#include "framework/errors.h"
+#include "framework/exceptions.h"
+#include "framework/folders.h"
 #include "framework/input.h"
 #include "framework/master_input.h"
 #include "framework/save_archive.h"
+#include "framework/settings.h"
+#include "framework/system_drives.h"
+#include "framework/system_files.h"
 #include "framework/system_process.h"
 #include "framework/task_registry.h"
 #include "host/message_box.h"
+#include "media/sound_driver.h"
+#include "platform/display_setup.h"
 #include "platform/display_window.h"
+#include "ui/bulle.h"
+#include "ui/copy_voices.h"
+#include "ui/interfaces.h"
+#include "ui/mouse.h"
+
+#include <cstring>
+#include <string>
 
 CTimedEvent FrameEvent;
 CApplication gApplication;
+bool StartupDone = false;
+
+const char kAppTitle[] = "Tamber's Oath";
+const char kDisplayErrorText[] = "Could not initialize display:\nApplication aborted...";
+const char kInstanceName[] = "_TAMBER_OATH_";
 
 namespace {
-bool gShutDownDone = false;
+
+constexpr bool kFromIni = false;
+constexpr bool kFromRegistry = true;
 // Pointer motion is doubled on its way to the screen.
 constexpr float kPointerSpeed = 2.0f;
+// The number of voice files the copy's progress is measured against.
+constexpr int32_t kVoiceFileCount = 2885;
+constexpr char kNoSoundDriver[] = "_none_";
 
-CTask* AsTask(CNamedObject* node) { return static_cast<CTask*>(node); }
+bool gExitDone = true;
+
+void OpenStartDisplay() {
+    if (!EnumDisplayDrivers())
+        FatalError(1, "%s", kDisplayErrorText);
+    bool opened = false;
+    try {
+        opened = OpenDisplayMode(DisplayDriverName.Text(), DisplayWidth, DisplayHeight, FullScreen, kAppTitle,
+                                 1, ReadWarpDisplayMode());
+    } catch (const Zarnex::CException &) {
+        opened = false;
+    }
+    if (!opened)
+        FatalError(1, "%s", kDisplayErrorText);
+}
+
+void StartSound() {
+    CStr driverName;
+    GetSettingStr("Options", "sound drv", driverName, "", kFromRegistry);
+    const SoundSettings settings = ReadSoundSettings();
+    bool initialised = InitSound(settings.minDistance, settings.maxDistance, settings.rolloff);
+    const bool none = std::strcmp(driverName.Text(), kNoSoundDriver) == 0;
+    int32_t index = 0;
+    if (!driverName.IsEmpty() && SoundDriverList.Count() > 0 && !none) {
+        for (int32_t i = 0; i < SoundDriverList.Count(); ++i) {
+            if (std::strcmp(SoundDriverList.names[static_cast<size_t>(i)].Text(), driverName.Text()) == 0) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (!none && initialised && SoundDriverList.Count() > 0 && OpenSoundDriver(MainWindow(), index, true) &&
+        GetSettingInt("Options", "sound invert", 0, kFromRegistry) == 1)
+        SetSoundStereoInvert(true);
+    InitSoundStreams();
+}
+
+void StartInterfaces() {
+    CStr folder;
+    MakeFolderPath(AppFolders[kFolderInterface].Text(), folder);
+    CStr fontName;
+    int32_t fontSize = 0;
+    GetFontSetting(kFontInterf, fontName, fontSize);
+    CStr catalogs;
+    GetCatalogsPath(catalogs);
+    std::string catalog = std::string(catalogs.Text()) + "tales.cat";
+    InitInterfaces(folder.Text(), ".txt", folder.Text(), catalog.c_str(), fontName.Text(), fontSize);
+    if (CurrentLanguage >= 0 && CurrentLanguage < kLanguageCount && LanguageTable[CurrentLanguage].RTLReading)
+        SetRightToLeft(true);
+}
+
 } // namespace
 
-bool StartUp(CApplication& application) {
+bool AppStart(CApplication &application) {
     gApplication = application;
+    gExitDone = false;
+    if (CreateInstanceMapping(kInstanceName))
+        application.Exit(0);
     IsNtFamily = GetOSVersionCode() == 5 || GetOSVersionCode() == 6;
     RegisterInputCallbacks(kPointerSpeed);
+    FrameEvent.updateCallback = CEventCallback(&OnFrame);
     AppFolders[kFolderSystem] = "System";
     if (!LocateInstallation())
         return false;
-    DisplayWindow.Open(kDisplayWidth, kDisplayHeight);
-    RunTask(new CMasterInput, false, false, true);
-    SaveVersion = 4;
-    SaveRevision = 54;
-    FrameEvent.updateCallback = CEventCallback(&FrameCallback);
+    OpenStartDisplay();
+    SetWindowIcon(nullptr, MainWindow());
+    ShowSplash(false);
+    StartSound();
+    StartInterfaces();
+    CreateStandardTasks();
+    SaveVersion = kSaveVersion;
+    SaveRevision = kSaveRevision;
+    if (InstallType == kInstallCd || InstallType == kInstallDvd)
+        StartVoicesCopy();
+    gTasksActivated = 1;
     FrameEvent.Start();
+    PlayLogoMovies();
+    StartupDone = true;
     return true;
 }
 
-void ShutDown() {
-    if (gShutDownDone)
+void CreateStandardTasks() {
+    auto *master = new CMasterInput;
+    master->quitRequest = 0;
+    RunTask(master, false, false, true);
+    auto *mouse = new CMouse;
+    mouse->shown = false;
+    RunTask(mouse, true, false, true);
+    RunTask(new CBulle, true, false, true);
+}
+
+void StartVoicesCopy() {
+    if (GetSettingInt("Options", "FastVoices", 0, kFromRegistry) != 1 ||
+        GetSettingInt("Current profile", "FVInstalled", 0, kFromRegistry) != 0)
         return;
-    gShutDownDone = true;
+    CStr voices;
+    GetVoicesPath(voices);
+    std::string destination = std::string(InstallFolder.Text()) + voices.Text();
+    std::string test = destination;
+    if (test.size() > 3 && test.back() == '\\')
+        test.pop_back();
+    if (!IsDirectory(test.c_str())) {
+        size_t cut = test.rfind('\\');
+        std::string parent = cut == std::string::npos ? test : test.substr(0, cut);
+        if (!IsDirectory(parent.c_str()) && !CreateDir(parent.c_str()))
+            return;
+        if (!CreateDir(test.c_str()))
+            return;
+    }
+    std::string source = std::string(CdFolder.Text()) + voices.Text();
+    auto *task = new CCopyVoicesTask(source.c_str(), destination.c_str(), kVoiceFileCount);
+    if (RunTask(task, false, true, false))
+        SetSettingInt("Current profile", "FVInstalled", 1, kFromRegistry);
+    delete task;
+    ShowSplash(false);
+}
+
+void PlayLogoMovies() {
+    CStr folder;
+    MakeFolderPath(AppFolders[kFolderMovies].Text(), folder);
+    int32_t volume = ReadSoundSettings().movies;
+    PlayMovie(folder.Text(), "LogoC", volume, nullptr, nullptr, nullptr, 25, 15);
+    PlayMovie(folder.Text(), "LogoD", volume, nullptr, nullptr, nullptr, 25, 15);
+    // The numbered movies go on while the volume reads 0; they end at the first one missing, or
+    // a volume of 0 would hold start-up for ever.
+    for (int32_t n = 0;; ++n) {
+        std::string name = "LogoD" + std::to_string(n);
+        PlayMovie(folder.Text(), name.c_str(), 100, nullptr, nullptr, nullptr, 25, 15);
+        if (!MovieExists(folder.Text(), name.c_str()) || ReadSoundSettings().movies != 0)
+            break;
+    }
+}
+
+void RemoveGameTask() {
+    if (CTask *game = FindTask("Game")) {
+        RemoveTask(game);
+        delete game;
+    }
+}
+
+namespace {
+
+void ClearTaskList(CObjList &list) {
+    while (CNamedObject *node = list.PopBack()) {
+        auto *task = static_cast<CTask *>(node);
+        if (CNamedObject *entry = GetDrawList().FindById(task->id)) {
+            GetDrawList().Remove(entry);
+            delete entry;
+        }
+        delete task;
+    }
+}
+
+} // namespace
+
+void AppExit() {
+    if (gExitDone)
+        return;
+    gExitDone = true;
+    RemoveGameTask();
+    CloseSaveArchiveIfOpen();
+    CloseSoundStreams();
+    ShutdownSound();
+    ClearTaskList(GetTaskRegistry());
+    ClearTaskList(GetModalStack());
+    ShutdownInterfaces();
+    StartupDone = false;
+    SetBigFileMode(false);
+    ClearDataRoots();
+    CloseInstanceMapping();
+    SetDataMediumReady(false);
+    if (IsNtFamily)
+        CloseVolume();
+    else
+        CloseVwin32();
     FrameEvent.Unschedule();
     MessagePumpEvent.Unschedule();
     DisplayWindow.Close();
 }
 
-void ShowRunTimeException(const std::string& text) {
-    host::ShowMessageBox("Error", "Run-Time Exception:\n\n" + text, host::BoxButtons::Ok, host::BoxIcon::Error);
-    ShutDown();
-}
-
-int FrameCallback(CTimedEvent&) {
-    if (!DisplayWindow.IsActive()) {
-        if (gTasksActivated) {
-            gInputBlocked = 1;
-            ActivateRegisteredTasks(false);
-            gTasksActivated = 0;
-        }
-        return 0;
-    }
-    if (!gTasksActivated) {
-        ActivateRegisteredTasks(true);
-        gTasksActivated = 1;
-        gInputBlocked = 0;
-    }
-
-    CObjList& registry = GetTaskRegistry();
-    CTask* previous = nullptr;
-    for (CTask* task = AsTask(registry.head); task;) {
-        int code = task->paused ? 1 : task->Run();
-        if (code == 0)
-            break;
-        if (code == -1)
-            QuitApplication();
-        if (code == 2) {
-            RemoveTask(task);
-            delete task;
-            task = AsTask(previous ? previous->next : registry.head);
-            continue;
-        }
-        // A task may have taken itself out during its run; go on after the one before it.
-        bool linked = task->previous || task->next || registry.head == task;
-        CTask* next = AsTask(linked ? task->next : (previous ? previous->next : registry.head));
-        if (linked)
-            previous = task;
-        task = next;
-    }
-
-    CObjList& drawList = GetDrawList();
-    for (CNamedObject* entry = drawList.tail; entry;) {
-        CNamedObject* before = entry->previous;
-        CTask* task = FindTaskById(entry->id);
-        if (task && !task->hidden && !task->Draw())
-            break;
-        entry = before;
-    }
-    DisplayWindow.Flip();
-    return 0;
+void ShowRunTimeException(const std::string &text) {
+    host::ShowMessageBox("Error", "Run-Time Exception:\n\n" + text, host::BoxButtons::Ok,
+                         host::BoxIcon::Error);
+    AppExit();
 }

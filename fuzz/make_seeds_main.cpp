@@ -23,6 +23,7 @@
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
 #include "tools/ses_writer.h"
+#include "tools/tgp_writer.h"
 #include "world/level_world.h"
 
 #include <algorithm>
@@ -365,6 +366,11 @@ int main(int argc, char **argv) {
             Put("lz", f.filename().string() + ".lz", seed + smc.substr(44));
         }
     }
+    for (const fs::path &f : Files(demo, ".tgp"))
+        Copy("tgp", f);
+    Put("tgp", "small.tgp", tools::BuildTgpFile(24, 16, tools::TestPicture565(24, 16, 3)));
+    Put("tgp", "one_pixel.tgp", tools::BuildTgpFile(1, 1, {0xF81F}));
+
     // A small archive of the demo's scenario scripts and entity folder.
     std::string bf;
     const fs::path stage = work / "bf";

@@ -314,8 +314,21 @@ void SoundDevice::MixInto(int16_t *samples, size_t frames) {
     for (auto &b : buffers_)
         if (b->playing_)
             MixBuffer(*b, accumulator_.data(), frames, channels);
+    if (swapChannels_ && channels == 2)
+        for (size_t i = 0; i + 1 < accumulator_.size(); i += 2)
+            std::swap(accumulator_[i], accumulator_[i + 1]);
     for (size_t i = 0; i < accumulator_.size(); ++i)
         samples[i] = int16_t(std::clamp(accumulator_[i], -32768, 32767));
+}
+
+void SoundDevice::SetSwapChannels(bool swap) {
+    std::lock_guard lock(mutex_);
+    swapChannels_ = swap;
+}
+
+bool SoundDevice::SwapChannels() const {
+    std::lock_guard lock(mutex_);
+    return swapChannels_;
 }
 
 } // namespace host

@@ -175,6 +175,11 @@ public:
     void CommitDeferredSettings();
     uint32_t CommitCount() const;
 
+    // Swaps the left and right channels of a stereo output (the player's speakers are the wrong way
+    // round).
+    void SetSwapChannels(bool swap);
+    bool SwapChannels() const;
+
     // Fills frames × channels samples (interleaved, the primary format's rate and channels) with
     // what the playing buffers sound like next, and advances them; a buffer that reaches its end
     // without looping stops and returns to position 0.
@@ -196,6 +201,7 @@ private:
     SoundListenerParams pendingListener_;
     SoundListenerParams listener_;
     uint32_t commits_ = 0;
+    bool swapChannels_ = false;
     std::vector<int32_t> accumulator_;
 };
 

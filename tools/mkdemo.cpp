@@ -10,6 +10,7 @@
 #include "tools/demo_models.h"
 #include "tools/demo_story.h"
 #include "tools/snr_writer.h"
+#include "tools/tgp_writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -183,6 +184,12 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
 
     // The entity manager reads its effects below the objects folder, where its configuration says.
     if (!WriteDemoEffects((fs::path(objects) / FromEnginePath(kDemoEffectFolder)).string(), error))
+        return false;
+
+    // The splash pictures; the .tga ones stay on disk, where the engine opens them.
+    const std::string screens = PathSetting(iniFile, "Screens");
+    if (!screens.empty() && !WriteDemoPictures((dataRoot / FromEnginePath(screens)).string(),
+                                               (install / FromEnginePath(screens)).string(), error))
         return false;
 
     if (options.bigfile) {

@@ -9,7 +9,8 @@
 
 namespace e2e {
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args) {
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& env) {
     RunResult r;
     int fds[2];
     if (pipe(fds) != 0)
@@ -20,6 +21,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args) 
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
+        std::string runtime = std::filesystem::temp_directory_path().string() + "/tbo_e2e_rt_" +
+                              std::to_string(getpid());
+        std::filesystem::create_directories(runtime);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args)

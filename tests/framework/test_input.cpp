@@ -279,7 +279,7 @@ TEST_F(Input, EscapeQuitsWithCodeOneWhenTheSwitchIsSet) {
             host::GetInput().QueueKey(0, kEscape, true);
             host::GetInput().QueueKey(0, kEscape, false);
             DXDispatch(MessagePumpEvent);
-            FrameCallback(FrameEvent);
+            OnFrame(FrameEvent);
             std::exit(5);
         },
         ::testing::ExitedWithCode(1), "");

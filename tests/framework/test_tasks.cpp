@@ -239,7 +239,7 @@ TEST_F(Tasks, LosingTheDisplayInAModalLoopBlocksInputAndDeactivatesOnce) {
     EXPECT_EQ(blockedAtRun, (std::vector<uint8_t>{0, 0}));
 }
 
-TEST_F(Tasks, FrameCallbackActivatesOnceRunsAndDrawsInOrder) {
+TEST_F(Tasks, OnFrameActivatesOnceRunsAndDrawsInOrder) {
     RecordingTask *game = Make("game", 10, 100);
     RecordingTask *cursor = Make("cursor", 100, 30200);
     RecordingTask *iface = Make("iface", 10, 150);
@@ -248,8 +248,8 @@ TEST_F(Tasks, FrameCallbackActivatesOnceRunsAndDrawsInOrder) {
     RunTask(iface, false, false, false);
     iface->hidden = 1;
     log.lines.clear();
-    FrameCallback(FrameEvent);
-    FrameCallback(FrameEvent);
+    OnFrame(FrameEvent);
+    OnFrame(FrameEvent);
     EXPECT_EQ(log.With("activate"), (Lines{"activate cursor", "activate game", "activate iface"}));
     EXPECT_EQ(log.With("run"),
               (Lines{"run cursor", "run game", "run iface", "run cursor", "run game", "run iface"}));
@@ -257,17 +257,17 @@ TEST_F(Tasks, FrameCallbackActivatesOnceRunsAndDrawsInOrder) {
 
     host::GetDisplay().SetActive(false);
     log.lines.clear();
-    FrameCallback(FrameEvent);
-    FrameCallback(FrameEvent);
+    OnFrame(FrameEvent);
+    OnFrame(FrameEvent);
     EXPECT_EQ(log.With("deactivate"), (Lines{"deactivate cursor", "deactivate game", "deactivate iface"}));
     EXPECT_TRUE(log.With("run").empty());
     EXPECT_EQ(gInputBlocked, 1);
     host::GetDisplay().SetActive(true);
-    FrameCallback(FrameEvent);
+    OnFrame(FrameEvent);
     EXPECT_EQ(gInputBlocked, 0);
 }
 
-TEST_F(Tasks, FrameCallbackRemovesATaskThatAnswersTwoAndGoesOn) {
+TEST_F(Tasks, OnFrameRemovesATaskThatAnswersTwoAndGoesOn) {
     RecordingTask *first = Make("first", 30);
     auto *leaving = new RecordingTask(log, "leaving", -1, 20, 50);
     RecordingTask *last = Make("last", 10);
@@ -276,13 +276,13 @@ TEST_F(Tasks, FrameCallbackRemovesATaskThatAnswersTwoAndGoesOn) {
     RunTask(last, false, false, false);
     leaving->runResult = 2;
     log.lines.clear();
-    FrameCallback(FrameEvent); // deletes `leaving`
+    OnFrame(FrameEvent); // deletes `leaving`
     EXPECT_EQ(log.With("run"), (Lines{"run first", "run leaving", "run last"}));
     EXPECT_EQ(RegistryNames(), (Lines{"first", "last"}));
     EXPECT_EQ(GetDrawList().count, 2);
 }
 
-TEST_F(Tasks, FrameCallbackStopsRunsAtZeroAndSkipsPausedTasks) {
+TEST_F(Tasks, OnFrameStopsRunsAtZeroAndSkipsPausedTasks) {
     RecordingTask *paused = Make("paused", 40);
     RecordingTask *stopper = Make("stopper", 30);
     RecordingTask *after = Make("after", 20);
@@ -292,16 +292,16 @@ TEST_F(Tasks, FrameCallbackStopsRunsAtZeroAndSkipsPausedTasks) {
     paused->paused = 1;
     stopper->runResult = 0;
     log.lines.clear();
-    FrameCallback(FrameEvent);
+    OnFrame(FrameEvent);
     EXPECT_EQ(log.With("run"), (Lines{"run stopper"}));
     EXPECT_EQ(log.With("draw").size(), 3u);
 }
 
-TEST_F(Tasks, FrameCallbackQuitsWithCodeOneOnMinusOne) {
+TEST_F(Tasks, OnFrameQuitsWithCodeOneOnMinusOne) {
     RecordingTask *quitter = Make("quitter");
     RunTask(quitter, false, false, false);
     quitter->runResult = -1;
-    EXPECT_EXIT(FrameCallback(FrameEvent), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(OnFrame(FrameEvent), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(Tasks, MouseBusyRemembersTheShapeAndRestoresIt) {

@@ -186,13 +186,17 @@ TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
     Output decor = Run({"bf", "cat", archive.string(), "Decor\\Q001.sdc"});
     EXPECT_EQ(decor.code, 0) << decor.err;
     EXPECT_NE(decor.out.find("FILE \"hall\""), std::string::npos);
-    // Only the archive and the two on-disk folders remain at the root.
+    // Only the archive and the on-disk folders remain at the root: the settings, the saves and the
+    // screen pictures that are read from disk (.tga); the packed ones (.tgp) are in the archive.
     int entries = 0;
     for (const auto &e : fs::directory_iterator(install_)) {
         (void)e;
         ++entries;
     }
-    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(entries, 4);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(install_) / "Screens" / "640x480" / "Couv.tga"));
+    EXPECT_FALSE(fs::exists(fs::path(install_) / "Screens" / "800x600" / "Couv.tgp"));
+    EXPECT_EQ(Run({"bf", "cat", archive.string(), "Screens\\800x600\\Couv.tgp"}).code, 0);
 }
 
 TEST_F(MkDemo, PlainRunAfterABigFileRunDropsTheArchive) {

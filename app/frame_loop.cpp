@@ -1,0 +1,98 @@
+#include "app/data_medium.h"
+#include "app/launch.h"
+#include "app/pictures.h"
+#include "app/startup.h"
+#include "framework/task_registry.h"
+#include "platform/display_window.h"
+
+namespace {
+
+CTask *AsTask(CNamedObject *node) {
+    return static_cast<CTask *>(node);
+}
+
+// The launch flow and the game task, when none exists and the game task can be built.
+void StartGameIfNone() {
+    if (!CreateGameTask || FindTask("Game"))
+        return;
+    LaunchResults results;
+    results.voicesVolume = 100;
+    results.moviesVolume = 100;
+    if (!LaunchGame(results)) {
+        FrameEvent.Unschedule();
+        gApplication.Exit(0);
+    }
+    if (!PromptForDataCd())
+        return;
+    CTask *game = CreateGameTask(results);
+    if (!game)
+        return;
+    if (RunTask(game, false, false, false)) {
+        GameStartedOnce = true;
+        FadeOutScreen();
+    } else {
+        delete game;
+    }
+}
+
+void RunPass() {
+    CObjList &registry = GetTaskRegistry();
+    CTask *previous = nullptr;
+    for (CTask *task = AsTask(registry.head); task;) {
+        int code = task->paused ? 1 : task->Run();
+        if (code == 0)
+            break;
+        if (code == -1)
+            QuitApplication();
+        if (code == 2) {
+            RemoveTask(task);
+            delete task;
+            task = AsTask(previous ? previous->next : registry.head);
+            continue;
+        }
+        // A task may have taken itself out during its run; go on after the one before it.
+        bool linked = task->previous || task->next || registry.head == task;
+        CTask *next = AsTask(linked ? task->next : (previous ? previous->next : registry.head));
+        if (linked)
+            previous = task;
+        task = next;
+    }
+}
+
+void DrawPass() {
+    CObjList &drawList = GetDrawList();
+    for (CNamedObject *entry = drawList.tail; entry;) {
+        CNamedObject *before = entry->previous;
+        CTask *task = FindTaskById(entry->id);
+        if (task && !task->hidden && !task->Draw())
+            break;
+        entry = before;
+    }
+}
+
+} // namespace
+
+int OnFrame(CTimedEvent &) {
+    if (!DisplayWindow.IsActive()) {
+        if (gTasksActivated) {
+            gInputBlocked = 1;
+            ActivateRegisteredTasks(false);
+            if (CheckDataCd(nullptr))
+                SetDataMediumReady(false);
+            gTasksActivated = 0;
+        }
+        return 0;
+    }
+    StartGameIfNone();
+    if (!gTasksActivated) {
+        ActivateRegisteredTasks(true);
+        gTasksActivated = 1;
+        gInputBlocked = 0;
+        if (CheckDataCd(nullptr))
+            MountDataMedium();
+    }
+    RunPass();
+    DrawPass();
+    DisplayWindow.Flip();
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The launch flow that comes before each game: the optional front end with the write-back of its
+// options, the choice between a new game, the newest autosave and a saved slot, the display and
+// sound changes the front end asked for, and the request for the data CD. Main thread only.
+#include "framework/task.h"
+
+#include <cstdint>
+
+class CAccueil;
+
+// What LaunchGame decides and the game task is built from.
+struct LaunchResults {
+    bool fromSave = false;
+    int32_t slot = 0; // 0: the autosave ("continue")
+    int32_t side = 0; // 0 celte, 1 paladin
+    bool warpCache = true;
+    bool softBilinear = false;
+    int32_t voicesVolume = 100;
+    int32_t moviesVolume = 100;
+};
+
+// A game was started since the program began (the front end offers "continue" then).
+extern bool GameStartedOnce;
+// 2 with the front end's shadows option, else 1.
+extern int32_t ShadowLevel;
+
+// Builds the game task "Game" from the launch results. Installed by the game task; while it is
+// null the frame callback runs no launch flow and no game starts.
+using GameTaskFactory = CTask *(*)(const LaunchResults &results);
+extern GameTaskFactory CreateGameTask;
+
+// Fills the results; false when the player quit in the front end.
+bool LaunchGame(LaunchResults &results);
+// Writes the front end's choices to the registry; the chosen user becomes CurrentUser.
+void SaveOptions(CAccueil &frontEnd);
+// True when the data medium is there (or not needed); false when the player cancelled.
+bool PromptForDataCd();
+
+// The side of the newer autosave of CurrentUser in the profile folder: 1 when only the paladin one
+// opens or it is newer, else 0.
+int32_t NewerAutosaveSide();

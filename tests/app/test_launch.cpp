@@ -1,0 +1,257 @@
+#include "app/launch.h"
+#include "app/pictures.h"
+#include "app_start_fixture.h"
+#include "framework/settings.h"
+#include "media/sound_driver.h"
+#include "media/sound_flags.h"
+#include "platform/display_setup.h"
+#include "platform/display_window.h"
+#include "ui/accueil.h"
+#include "ui/mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using app_test::DemoStart;
+
+struct SideCase {
+    const char *value; // null: no value
+    int32_t side;
+};
+
+class LaunchSide : public DemoStart, public ::testing::WithParamInterface<SideCase> {};
+
+TEST_P(LaunchSide, OnlyTheExactWordPaladinChoosesThePaladinSide) {
+    if (GetParam().value)
+        Ini("Debug", "Side", GetParam().value);
+    else
+        ASSERT_TRUE(WriteIniString(IniFile().c_str(), "Debug", "Side", nullptr));
+    ASSERT_TRUE(Start());
+    LaunchResults results;
+    ASSERT_TRUE(LaunchGame(results));
+    EXPECT_EQ(results.side, GetParam().side);
+    EXPECT_FALSE(results.fromSave);
+    EXPECT_EQ(results.slot, 0);
+    EXPECT_TRUE(results.warpCache);
+    EXPECT_TRUE(results.softBilinear);
+    EXPECT_EQ(results.voicesVolume, 100);
+    EXPECT_EQ(results.moviesVolume, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, LaunchSide,
+                         ::testing::Values(SideCase{"paladin", 1}, SideCase{"Paladin", 0},
+                                           SideCase{"celte", 0}, SideCase{nullptr, 0}));
+
+// A front end that answers as told and remembers what it was built with.
+struct FrontEndScript {
+    int32_t exitCode = 2;
+    int32_t side = 0;
+    int32_t slot = 0;
+    bool size800x600 = true;
+    bool accelerated = false;
+    bool shadows = false;
+    bool warpCache = true;
+    const char *displayDriver = "display";
+    const char *soundDriver = "null";
+    int built = 0;
+    bool startedBefore = false;
+};
+FrontEndScript gScript;
+
+class ScriptedAccueil : public CAccueil {
+public:
+    using CAccueil::CAccueil;
+    int32_t Execute() override {
+        side = gScript.side;
+        slot = gScript.slot;
+        size800x600 = gScript.size800x600;
+        accelerated = gScript.accelerated;
+        shadows = gScript.shadows;
+        warpCache = gScript.warpCache;
+        return gScript.exitCode;
+    }
+    CStr GetDisplayDriverName() override { return CStr(gScript.displayDriver); }
+    CStr GetSoundDriverName() override { return CStr(gScript.soundDriver); }
+};
+
+CAccueil *MakeScripted(int32_t user, bool accelerated, bool stereo, bool shadows, bool warpCache,
+                       bool size800, bool startedBefore, int32_t a, int32_t b, int32_t c, int32_t d) {
+    ++gScript.built;
+    gScript.startedBefore = startedBefore;
+    return new ScriptedAccueil(user, accelerated, stereo, shadows, warpCache, size800, startedBefore, a, b, c,
+                               d);
+}
+
+class Launch : public DemoStart {
+protected:
+    void SetUp() override {
+        DemoStart::SetUp();
+        gScript = FrontEndScript{};
+        CreateAccueil = &MakeScripted;
+        CreateGameTask = nullptr;
+        GameStartedOnce = false;
+        ShadowLevel = 1;
+    }
+    void TearDown() override {
+        CreateAccueil = nullptr;
+        CreateGameTask = nullptr;
+        DemoStart::TearDown();
+    }
+    // A hand-made autosave of the current profile with that date (day, month, year, h, m, s).
+    void Autosave(char side, int day, int month, int year, int hour, int minute, int second) {
+        std::filesystem::create_directories(Install() + "/Archive/USER01");
+        std::ofstream(Install() + "/Archive/USER01/AUTO" + side + ".SAV", std::ios::binary)
+            << "TOC_ARC_FILE\r\n\r\n[HEAD]\r\n\r\n    VERSION\t4\r\n    REVISION\t54\r\n    UTC\t\t1 " << day
+            << " " << month << " " << year << " " << hour << " " << minute << " " << second
+            << "\r\n    USER\t1\r\n\r\n[Int]\r\n\r\n    Side \t0\r\n    Quest\t0\r\n    Chapt\t1\r\n";
+    }
+    int32_t ContinueSide() {
+        gScript.exitCode = CAccueil::kContinue;
+        LaunchResults results;
+        EXPECT_TRUE(LaunchGame(results));
+        EXPECT_TRUE(results.fromSave);
+        EXPECT_EQ(results.slot, 0);
+        return results.side;
+    }
+};
+
+TEST_F(Launch, ContinueTakesTheSideOfTheNewerAutosave) {
+    Ini("Debug", "Accueil", "1");
+    ASSERT_TRUE(Start());
+    Autosave('p', 5, 6, 2026, 10, 0, 0);
+    EXPECT_EQ(ContinueSide(), 1) << "only the paladin autosave";
+    Autosave('c', 5, 6, 2026, 10, 0, 0);
+    EXPECT_EQ(ContinueSide(), 0) << "equal dates keep the celte side";
+    Autosave('c', 5, 6, 2026, 9, 59, 59);
+    EXPECT_EQ(ContinueSide(), 1) << "the paladin one a second newer";
+    Autosave('c', 5, 6, 2027, 0, 0, 0);
+    EXPECT_EQ(ContinueSide(), 0) << "the celte one a year newer";
+    std::filesystem::remove(Install() + "/Archive/USER01/AUTOp.SAV");
+    EXPECT_EQ(ContinueSide(), 0) << "only the celte autosave";
+}
+
+TEST_F(Launch, AQuitInTheFrontEndEndsTheLaunchAndTheFrameCallbackEndsWithCodeZero) {
+    Ini("Debug", "Accueil", "1");
+    ASSERT_TRUE(Start());
+    gScript.exitCode = 5;
+    LaunchResults results;
+    EXPECT_FALSE(LaunchGame(results));
+    EXPECT_EQ(gScript.built, 1);
+    CreateGameTask = [](const LaunchResults &) -> CTask * { return nullptr; };
+    EXPECT_EXIT(OnFrame(FrameEvent), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Launch, LoadingASlotTakesTheFrontEndsSlotAndSide) {
+    Ini("Debug", "Accueil", "1");
+    ASSERT_TRUE(Start());
+    gScript.exitCode = CAccueil::kLoadSlot;
+    gScript.slot = 7;
+    gScript.side = 3;
+    LaunchResults results;
+    ASSERT_TRUE(LaunchGame(results));
+    EXPECT_TRUE(results.fromSave);
+    EXPECT_EQ(results.slot, 7);
+    EXPECT_EQ(results.side, 1);
+}
+
+TEST_F(Launch, TheFrontEndsChoicesAreWrittenToTheRegistryAndTheDisplayFollowsThem) {
+    Ini("Debug", "Accueil", "1");
+    ASSERT_TRUE(Start());
+    gScript.size800x600 = false;
+    gScript.shadows = true;
+    gScript.warpCache = false;
+    gScript.soundDriver = "";
+    LaunchResults results;
+    ASSERT_TRUE(LaunchGame(results));
+    EXPECT_EQ(GetSettingInt("Options", "display size", -1, true), 0);
+    EXPECT_EQ(GetSettingInt("Options", "display accel", -1, true), 0);
+    EXPECT_EQ(GetSettingInt("Options", "display shadow", -1, true), 1);
+    EXPECT_EQ(GetSettingInt("Options", "warp cache", -1, true), 0);
+    CStr sound;
+    GetSettingStr("Options", "sound drv", sound, "", true);
+    EXPECT_STREQ(sound.Text(), "_none_");
+    EXPECT_EQ(GetSettingInt("Profile01", "Side", -1, true), 0);
+    // 640 x 480 without acceleration: reopened in the plain type, with a hidden pointer.
+    EXPECT_EQ(DisplayWindow.GetWidth(), 640);
+    EXPECT_EQ(DisplayType, kDisplayTypePlain);
+    auto *mouse = dynamic_cast<CMouse *>(FindTask("Mouse"));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_FALSE(mouse->shown);
+    EXPECT_EQ(ShadowLevel, 2);
+    EXPECT_FALSE(results.warpCache);
+    // No sound driver chosen: the driver is closed and the library shut down.
+    EXPECT_EQ(SoundIsOpen, 0);
+    EXPECT_EQ(SoundLibraryOpen, 0);
+}
+
+TEST_F(Launch, WithoutAFrontEndTheWarningNamesItAndANewGameStarts) {
+    CreateAccueil = nullptr;
+    Ini("Debug", "Accueil", "1");
+    Ini("Debug", "Side", "paladin");
+    ASSERT_TRUE(Start());
+    LaunchResults results;
+    ASSERT_TRUE(LaunchGame(results));
+    EXPECT_FALSE(results.fromSave);
+    EXPECT_EQ(results.side, 1);
+    EXPECT_NE(BoxLog().find("[Warning] The front end (Accueil) is not part of this engine yet"),
+              std::string::npos)
+        << BoxLog();
+}
+
+// The game task stand-in counts its runs.
+struct GameDouble : CTask {
+    explicit GameDouble(bool starts) : CTask("Game", 1, 100, 100), starts(starts) {}
+    bool Init() override { return starts; }
+    int Run() override {
+        ++runs;
+        return 1;
+    }
+    bool Draw() override { return true; }
+    bool starts;
+    int runs = 0;
+};
+LaunchResults gBuiltWith;
+int gGamesBuilt = 0;
+bool gGameStarts = true;
+
+TEST_F(Launch, TheFrameCallbackStartsTheGameOnceAndFadesTheSplashOut) {
+    ASSERT_TRUE(Start());
+    gGamesBuilt = 0;
+    gGameStarts = true;
+    CreateGameTask = [](const LaunchResults &results) -> CTask * {
+        ++gGamesBuilt;
+        gBuiltWith = results;
+        return new GameDouble(gGameStarts);
+    };
+    OnFrame(FrameEvent);
+    OnFrame(FrameEvent);
+    EXPECT_EQ(gGamesBuilt, 1);
+    auto *game = dynamic_cast<GameDouble *>(FindTask("Game"));
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->runs, 2);
+    EXPECT_TRUE(GameStartedOnce);
+    EXPECT_EQ(gBuiltWith.voicesVolume, 100);
+    // The fade ended black.
+    EXPECT_EQ(DisplayWindow.GetBackBuffer()[0], 0);
+}
+
+TEST_F(Launch, AGameTaskThatDoesNotStartIsDeletedAndTriedAgainNextFrame) {
+    ASSERT_TRUE(Start());
+    gGamesBuilt = 0;
+    gGameStarts = false;
+    CreateGameTask = [](const LaunchResults &) -> CTask * {
+        ++gGamesBuilt;
+        return new GameDouble(gGameStarts);
+    };
+    OnFrame(FrameEvent);
+    OnFrame(FrameEvent);
+    EXPECT_EQ(gGamesBuilt, 2);
+    EXPECT_EQ(FindTask("Game"), nullptr);
+    EXPECT_FALSE(GameStartedOnce);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "e2e_util.h"
+#include "framework/ini_file.h"
+#include "framework/system_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A demo installation and the folders a run writes to.
+struct DemoRun {
+    explicit DemoRun(const std::string &name) : dir(e2e::MakeTempDir(name)) {
+        auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
+        EXPECT_EQ(demo.exitCode, 0) << demo.output;
+        fs::create_directories(dir + "/shots");
+    }
+    std::vector<std::string> Args(const char *frames) const {
+        return {"--install",   dir + "/demo", "--config-dir",   dir + "/config",
+                "--headless",  "--frames",    frames,           "--fixed-step",
+                "20",          "--box-log",   dir + "/box.log", "--screenshot",
+                dir + "/shots"};
+    }
+    std::string BoxLog() const { return e2e::ReadFile(dir + "/box.log"); }
+    std::string dir;
+};
+
+TEST(StartE2E, ASecondInstanceWhileTheFirstRunsEndsWithCodeZeroAndShowsNothing) {
+    DemoRun run("second_instance");
+    const std::string runtime = run.dir + "/runtime";
+    fs::create_directories(runtime);
+    // This process is the first instance.
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_FALSE(CreateInstanceMapping("_TAMBER_OATH_"));
+    auto r = e2e::Run(TAMBOATH_BIN, run.Args("5"), {"XDG_RUNTIME_DIR=" + runtime});
+    CloseInstanceMapping();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(run.BoxLog(), "");
+    EXPECT_TRUE(fs::is_empty(run.dir + "/shots")) << "no window, no frame";
+}
+
+TEST(StartE2E, NoDisplayDriverEndsWithCodeOneAndTheDisplayMessage) {
+    DemoRun run("no_display");
+    auto r = e2e::Run(TAMBOATH_BIN, run.Args("5"), {"TBO_TEST_NO_DISPLAY_DRIVER=1"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(run.BoxLog(), "[Error] Could not initialize display:\nApplication aborted...\n");
+    EXPECT_TRUE(fs::is_empty(run.dir + "/shots"));
+}
+
+TEST(StartE2E, AMoviesVolumeOfZeroStillEndsStartUpAndTheRunEndsWithCodeZero) {
+    DemoRun run("movies_zero");
+    ASSERT_TRUE(WriteIniString((run.dir + "/demo/System/TAMBOATH.INI").c_str(), "Sound", "Movies", "0"));
+    auto r = e2e::Run(TAMBOATH_BIN, run.Args("12"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(run.dir + "/shots/frame_000012.png"));
+}
+
+TEST(StartE2E, TheSplashIsOnScreenFromTheFirstFrames) {
+    DemoRun run("splash");
+    auto r = e2e::Run(TAMBOATH_BIN, run.Args("8"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // The display's three black frames come first, then the splash's three.
+    EXPECT_LT(fs::file_size(run.dir + "/shots/frame_000001.png"),
+              fs::file_size(run.dir + "/shots/frame_000008.png"));
+}
+
+} // namespace

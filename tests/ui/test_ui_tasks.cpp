@@ -1,0 +1,143 @@
+#include "framework/data_roots.h"
+#include "framework/task_registry.h"
+#include "host/message_box.h"
+#include "support/test_support.h"
+#include "tools/catalog_writer.h"
+#include "ui/accueil.h"
+#include "ui/bulle.h"
+#include "ui/copy_voices.h"
+#include "ui/interfaces.h"
+#include "ui/mouse.h"
+#include "ui/widget_message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BoxCase {
+    uint32_t kind;
+    int queued; // 0: none
+    bool result;
+    int32_t first;
+    int32_t second; // -1: no second label
+};
+
+class MessageBoxes : public ::testing::TestWithParam<BoxCase> {
+protected:
+    void SetUp() override {
+        root_.Put("tales.cat", "");
+        ASSERT_TRUE(tools::WriteCatalog(root_.Path() + "/tales.cat",
+                                        {{501, "OK"}, {502, "Cancel"}, {503, "Yes"}, {504, "No"}},
+                                        tools::CatalogEncoding::Utf16));
+        InitInterfaces("Interface\\", ".txt", "Interface\\", "tales.cat", "arial", 16);
+        host::ClearBoxAnswers();
+    }
+    void TearDown() override {
+        host::ClearBoxAnswers();
+        ShutdownInterfaces();
+    }
+    test_support::DataRootFolder root_{"tbo_boxes"};
+};
+
+std::u16string Text(int32_t number) {
+    return number < 0 ? u"" : std::u16string(GetInterfaceText(number).Text());
+}
+
+TEST_P(MessageBoxes, TheFirstButtonAnswersTrueAndTheLabelsFollowTheKind) {
+    if (GetParam().queued)
+        host::QueueBoxAnswer(GetParam().queued);
+    CWidgetMessageBox box("c8msb", u"Insert the disc", GetParam().kind);
+    EXPECT_EQ(box.RunModal(), GetParam().result);
+    EXPECT_EQ(std::u16string(box.FirstLabel().Text()), Text(GetParam().first));
+    EXPECT_EQ(std::u16string(box.SecondLabel().Text()), Text(GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxes,
+                         ::testing::Values(BoxCase{130, host::kBoxOk, true, 501, 502},
+                                           BoxCase{130, host::kBoxCancel, false, 501, 502},
+                                           BoxCase{130, 0, false, 501, 502}, // headless default: cancel
+                                           BoxCase{2 | 64, host::kBoxOk, true, 503, 504},
+                                           BoxCase{4 | 16, 0, true, 501, -1},
+                                           BoxCase{8 | 256, host::kBoxCancel, false, 503, 502}));
+
+TEST(Interfaces, TheLayoutFollowsTheDisplayWidthOrTheWidthGiven) {
+    const std::pair<int32_t, int32_t> cases[] = {
+        {640, 640}, {800, 800}, {1024, 1024}, {700, 640}, {1280, 1024}};
+    for (auto [width, layout] : cases) {
+        SetResolution(width);
+        EXPECT_EQ(Interfaces.resolution, layout) << width;
+    }
+    SetRightToLeft(true);
+    EXPECT_TRUE(Interfaces.rightToLeft);
+    ShutdownInterfaces();
+    EXPECT_FALSE(Interfaces.rightToLeft);
+    EXPECT_EQ(std::u16string(GetInterfaceText(501).Text()), u"") << "no texts after shut-down";
+}
+
+TEST(StandardUiTasks, ThePointerAndTheTooltipHaveTheirNamesPrioritiesAndDrawOrders) {
+    CMouse mouse;
+    CBulle bulle;
+    EXPECT_STREQ(mouse.GetName(), "Mouse");
+    EXPECT_EQ(mouse.key, 100);
+    EXPECT_EQ(mouse.drawOrder, 30200);
+    EXPECT_TRUE(mouse.shown) << "shown when made";
+    EXPECT_STREQ(bulle.GetName(), "Bulle");
+    EXPECT_EQ(bulle.key, 100);
+    EXPECT_EQ(bulle.drawOrder, 30190);
+}
+
+class VoiceCopy : public ::testing::Test {
+protected:
+    std::string Source() const { return dir_.Path() + "\\cd\\Voices\\"; }
+    std::string Destination() const { return dir_.Path() + "\\disk\\Voices\\"; }
+    test_support::TempDir dir_{"tbo_voices"};
+};
+
+TEST_F(VoiceCopy, CopiesEveryFileAndFolderAndAnswersOne) {
+    for (int i = 0; i < 20; ++i)
+        dir_.Put("cd/Voices/v" + std::to_string(i) + ".vdq", std::string(i + 1, 'x'));
+    dir_.Put("cd/Voices/Quest1/q.vdq", "quest");
+    fs::create_directories(dir_.Path() + "/disk/Voices");
+    CCopyVoicesTask task(Source().c_str(), Destination().c_str(), 42);
+    EXPECT_STREQ(task.GetName(), "Copy_Voices_Task");
+    ASSERT_TRUE(task.Init());
+    int runs = 0;
+    while (!task.ended && runs < 100) {
+        task.Run();
+        ++runs;
+    }
+    EXPECT_EQ(task.result, 1);
+    EXPECT_EQ(runs, 2) << "16 files a frame";
+    EXPECT_EQ(task.Progress(), 50);
+    std::ifstream copied(dir_.Path() + "/disk/Voices/Quest1/q.vdq");
+    std::string text;
+    copied >> text;
+    EXPECT_EQ(text, "quest");
+    EXPECT_TRUE(fs::exists(dir_.Path() + "/disk/Voices/v19.vdq"));
+}
+
+TEST_F(VoiceCopy, AMissingSourceDoesNotStartAndAFailedCopyAnswersZero) {
+    CCopyVoicesTask missing(Source().c_str(), Destination().c_str(), 1);
+    EXPECT_FALSE(missing.Init());
+
+    dir_.Put("cd/Voices/a.vdq", "a");
+    // The destination's folder is a file: nothing can be copied into it.
+    dir_.Put("disk/Voices", "in the way");
+    CCopyVoicesTask blocked(Source().c_str(), Destination().c_str(), 1);
+    ASSERT_TRUE(blocked.Init());
+    blocked.Run();
+    EXPECT_EQ(blocked.ended, 1);
+    EXPECT_EQ(blocked.result, 0);
+}
+
+TEST(FrontEnd, ThereIsNoneUntilTheInterfaceScreensInstallIt) {
+    EXPECT_EQ(CreateAccueil, nullptr);
+}
+
+} // namespace

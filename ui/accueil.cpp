@@ -1,0 +1,3 @@
+#include "ui/accueil.h"
+
+AccueilFactory CreateAccueil = nullptr;

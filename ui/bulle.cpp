@@ -1,0 +1,3 @@
+#include "ui/bulle.h"
+
+CBulle::CBulle() : CTask("Bulle", -1, kRunPriority, kDrawOrder) {}
