@@ -97,6 +97,7 @@ TEST_P(FrameAnswers, RunAnswersShapeThePassButEveryFrameIsDrawnAndFlipped) {
 INSTANTIATE_TEST_SUITE_P(Answers, FrameAnswers,
                          ::testing::Values(AnswerCase{1, {"run A", "run B", "draw A", "draw B"}, true},
                                            AnswerCase{0, {"run A", "draw A", "draw B"}, true},
-                                           AnswerCase{2, {"run A", "run B", "draw B"}, false}));
+                                           AnswerCase{2, {"run A", "run B", "draw B"}, false}),
+                         [](const auto &info) { return "Answer" + std::to_string(info.param.answer); });
 
 } // namespace

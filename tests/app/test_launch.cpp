@@ -1,7 +1,9 @@
+#include "app/data_medium.h"
 #include "app/launch.h"
 #include "app/pictures.h"
 #include "app_start_fixture.h"
 #include "framework/settings.h"
+#include "host/message_box.h"
 #include "media/sound_driver.h"
 #include "media/sound_flags.h"
 #include "platform/display_setup.h"
@@ -44,7 +46,10 @@ TEST_P(LaunchSide, OnlyTheExactWordPaladinChoosesThePaladinSide) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, LaunchSide,
                          ::testing::Values(SideCase{"paladin", 1}, SideCase{"Paladin", 0},
-                                           SideCase{"celte", 0}, SideCase{nullptr, 0}));
+                                           SideCase{"celte", 0}, SideCase{nullptr, 0}),
+                         [](const auto &info) {
+                             return std::string(info.param.value ? info.param.value : "unset");
+                         });
 
 // A front end that answers as told and remembers what it was built with.
 struct FrontEndScript {
@@ -252,6 +257,75 @@ TEST_F(Launch, AGameTaskThatDoesNotStartIsDeletedAndTriedAgainNextFrame) {
     EXPECT_EQ(gGamesBuilt, 2);
     EXPECT_EQ(FindTask("Game"), nullptr);
     EXPECT_FALSE(GameStartedOnce);
+}
+
+} // namespace
+
+namespace {
+
+class DataCd : public DemoStart {
+protected:
+    void SetUp() override {
+        DemoStart::SetUp();
+        ASSERT_TRUE(Start());
+        InstallType = kInstallCd;
+        AutoEject = false;
+    }
+    size_t Boxes(const std::string &text) const {
+        size_t count = 0;
+        std::string log = BoxLog();
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(DataCd, ADiscInTheDriveNeedsNoQuestion) {
+    CdFolder = "D:\\"; // the pseudo CD over the installation
+    EXPECT_TRUE(PromptForDataCd());
+    EXPECT_EQ(BoxLog(), "");
+}
+
+TEST_F(DataCd, WithoutADiscTheQuestionRepeatsUntilThePlayerCancels) {
+    CdFolder = "Q:\\";
+    host::QueueBoxAnswer(host::kBoxOk);
+    EXPECT_FALSE(PromptForDataCd());
+    EXPECT_EQ(Boxes("Please insert\nTamber's Oath CD #1\nin your CD player"), 2u) << BoxLog();
+    EXPECT_EQ(FindTask("Couv"), nullptr) << "the picture task is gone";
+    ASSERT_NE(FindTask("Mouse"), nullptr);
+    EXPECT_FALSE(dynamic_cast<CMouse *>(FindTask("Mouse"))->shown);
+    EXPECT_FALSE(DataMediumReady);
+}
+
+class VoicesCopy : public DemoStart {
+protected:
+    void SetUp() override {
+        DemoStart::SetUp();
+        ASSERT_TRUE(Start());
+        CdFolder = (dir_.Path() + "/cd\\").c_str();
+        dir_.Put("cd/Locale/english/Voices/hello.vdq", "hello");
+        dir_.Put("cd/Locale/english/Voices/Q1/bye.vdq", "bye");
+        SetSettingInt("Options", "FastVoices", 1, true);
+    }
+    std::string Copied(const std::string &name) const { return Install() + "/Locale/english/Voices/" + name; }
+};
+
+TEST_F(VoicesCopy, CopiesOnceIntoTheExistingFolderAndRemembersIt) {
+    ASSERT_TRUE(std::filesystem::is_directory(Install() + "/Locale/english/Voices"));
+    StartVoicesCopy();
+    EXPECT_TRUE(std::filesystem::exists(Copied("hello.vdq")));
+    EXPECT_TRUE(std::filesystem::exists(Copied("Q1/bye.vdq")));
+    EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
+
+    std::filesystem::remove(Copied("hello.vdq"));
+    StartVoicesCopy();
+    EXPECT_FALSE(std::filesystem::exists(Copied("hello.vdq"))) << "FVInstalled = 1 suppresses the copy";
+}
+
+TEST_F(VoicesCopy, AFailedCopyLeavesTheMarkForTheNextStart) {
+    std::filesystem::remove_all(dir_.Path() + "/cd");
+    StartVoicesCopy();
+    EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 0);
 }
 
 } // namespace

@@ -137,7 +137,8 @@ TEST_P(StartDisplayType, SoftWarpSettingChoosesTheDisplayType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Warp, StartDisplayType,
-                         ::testing::Values(WarpCase{"1", 1}, WarpCase{"0", 0}, WarpCase{"2", 0}));
+                         ::testing::Values(WarpCase{"1", 1}, WarpCase{"0", 0}, WarpCase{"2", 0}),
+                         [](const auto &info) { return std::string("Soft") + info.param.soft; });
 
 TEST_F(DemoStart, InterfacesLoadTheLanguagesTextsAndFollowTheDisplayWidth) {
     ASSERT_TRUE(Start());

@@ -64,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxes,
                                            BoxCase{130, 0, false, 501, 502}, // headless default: cancel
                                            BoxCase{2 | 64, host::kBoxOk, true, 503, 504},
                                            BoxCase{4 | 16, 0, true, 501, -1},
-                                           BoxCase{8 | 256, host::kBoxCancel, false, 503, 502}));
+                                           BoxCase{8 | 256, host::kBoxCancel, false, 503, 502}),
+                         [](const auto &info) {
+                             return "Kind" + std::to_string(info.param.kind) + "Answer" +
+                                    std::to_string(info.param.queued);
+                         });
 
 TEST(Interfaces, TheLayoutFollowsTheDisplayWidthOrTheWidthGiven) {
     const std::pair<int32_t, int32_t> cases[] = {
