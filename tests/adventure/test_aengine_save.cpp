@@ -83,10 +83,7 @@ protected:
     // A new world and engine, as a loaded game builds them before reading the save.
     void Reload() {
         engine_.reset();
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(MakeWorld(world_));
         ASSERT_NO_FATAL_FAILURE(OpenStory());
     }
 

@@ -93,14 +93,6 @@ protected:
         }
     }
 
-    // A world made like the fixture's, initialised.
-    void MakeWorld(std::unique_ptr<CLevelWorld> &world) {
-        world = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(),
-                                              Folder("Objets").c_str(), Folder("Warps").c_str(),
-                                              Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(world->Init());
-    }
-
     // A fresh world and engine on the demo's folders, as a loaded game makes them; the registry
     // still holds the old ones.
     void NewWorldAndEngine() {

@@ -31,10 +31,7 @@ protected:
         std::string error;
         ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
         host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(MakeWorld(world_));
     }
     void TearDown() override {
         world_.reset();
@@ -44,6 +41,13 @@ protected:
     }
 
     std::string Folder(const char *key) const { return DemoFolder(root_.Path(), key); }
+    // A world on the demo's folders, initialised, as the game (or a loaded game) builds it.
+    void MakeWorld(std::unique_ptr<CLevelWorld> &world) const {
+        world = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(),
+                                              Folder("Objets").c_str(), Folder("Warps").c_str(),
+                                              Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        ASSERT_TRUE(world->Init());
+    }
     // What the message boxes said so far.
     std::string Boxes() const {
         std::ifstream in(logs_.Path() + "/boxes.log", std::ios::binary);
