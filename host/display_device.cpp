@@ -1,0 +1,498 @@
+#include "host/display_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+const Guid kNullDeviceGuid = {
+    {0x4E, 0x55, 0x4C, 0x4C, 0x2D, 0x44, 0x45, 0x56, 0x49, 0x43, 0x45, 0, 0, 0, 0, 1}};
+const Guid kHalDeviceGuid = {{0x48, 0x41, 0x4C, 0x2D, 0x44, 0x45, 0x56, 0x49, 0x43, 0x45, 0, 0, 0, 0, 0, 2}};
+const Guid kSoftwareDriverGuid = {{0x53, 0x4F, 0x46, 0x54, 0x57, 0x41, 0x52, 0x45, 0, 0, 0, 0, 0, 0, 0, 3}};
+
+namespace {
+
+// Far beyond any mode or texture; keeps a wrong size from asking for gigabytes.
+constexpr uint32_t kMaxSide = 16384;
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+void Log(const std::string &line) {
+    if (DisplayDeviceSettings().logCalls)
+        DisplayDeviceLog().push_back(line);
+}
+
+uint32_t FourCC(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
+}
+
+DDPIXELFORMAT Rgb565() {
+    DDPIXELFORMAT format;
+    format.flags = DDPF_RGB;
+    format.bitCount = 16;
+    format.redMask = 0xF800;
+    format.greenMask = 0x7E0;
+    format.blueMask = 0x1F;
+    return format;
+}
+
+// Bytes of one row of a surface `pixels` wide, or of its whole block for compressed formats.
+uint64_t RowBytes(const DDPIXELFORMAT &format, uint64_t pixels) {
+    return (pixels * format.bitCount + 7) / 8;
+}
+
+uint64_t LinearSize(const DDPIXELFORMAT &format, uint32_t width, uint32_t height) {
+    uint64_t blocks = uint64_t(std::max(1u, (width + 3) / 4)) * std::max(1u, (height + 3) / 4);
+    return blocks * (format.fourCC == FourCC('D', 'X', 'T', '1') ? 8 : 16);
+}
+
+bool ValidBitCount(uint32_t bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+void FillPixels(uint8_t *row, uint32_t width, uint32_t bytesPerPixel, uint32_t value) {
+    switch (bytesPerPixel) {
+    case 1:
+        std::memset(row, int(value & 0xFF), width);
+        break;
+    case 2: {
+        uint16_t v = uint16_t(value);
+        for (uint32_t x = 0; x < width; ++x)
+            std::memcpy(row + x * 2, &v, 2);
+        break;
+    }
+    default:
+        for (uint32_t x = 0; x < width; ++x)
+            std::memcpy(row + x * bytesPerPixel, &value, bytesPerPixel);
+        break;
+    }
+}
+
+} // namespace
+
+bool IsBlockCompressed(const DDPIXELFORMAT &format) {
+    if (!(format.flags & DDPF_FOURCC))
+        return false;
+    for (char n = '1'; n <= '5'; ++n)
+        if (format.fourCC == FourCC('D', 'X', 'T', n))
+            return true;
+    return false;
+}
+
+DDObjectBase::DDObjectBase(const char *kind) : kind_(kind) {}
+
+uint32_t DDObjectBase::Release() {
+    if (--refs_ > 0)
+        return refs_;
+    Log(std::string("Release ") + kind_);
+    delete this;
+    return 0;
+}
+
+DDPaletteObject::DDPaletteObject(uint32_t caps, uint32_t count, const uint32_t *entries)
+    : DDObjectBase("palette"), caps_(caps), entries_(entries, entries + count) {}
+
+int32_t DDPaletteObject::SetEntries(uint32_t, uint32_t first, uint32_t count, const void *entries) {
+    if (!entries || first > entries_.size() || count > entries_.size() - first)
+        return DDERR_INVALIDPARAMS;
+    std::memcpy(entries_.data() + first, entries, size_t(count) * 4);
+    Log("SetEntries " + std::to_string(count));
+    return DD_OK;
+}
+
+DDSurfaceObject::DDSurfaceObject(const DDSURFACEDESC2 &desc, uint32_t width, uint32_t height,
+                                 int32_t pitchPadding)
+    : DDObjectBase("surface"), desc_(desc) {
+    desc_.width = width;
+    desc_.height = height;
+    desc_.surface = nullptr;
+    if (IsBlockCompressed(desc_.pixelFormat)) {
+        pitchBytes_ = int32_t(LinearSize(desc_.pixelFormat, width, height));
+        pixels_.assign(size_t(pitchBytes_), 0);
+    } else {
+        pitchBytes_ =
+            int32_t(RowBytes(desc_.pixelFormat, uint64_t(width) + uint32_t(std::max(0, pitchPadding))));
+        pixels_.assign(size_t(pitchBytes_) * height, 0);
+    }
+}
+
+DDSurfaceObject::~DDSurfaceObject() {
+    if (next_)
+        next_->Release();
+    if (palette_)
+        palette_->Release();
+}
+
+int32_t DDSurfaceObject::GetSurfaceDesc(DDSURFACEDESC2 *desc) const {
+    if (!desc)
+        return DDERR_INVALIDPARAMS;
+    *desc = desc_;
+    desc->flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT |
+                  (IsBlockCompressed(desc_.pixelFormat) ? DDSD_LINEARSIZE : DDSD_PITCH);
+    desc->pitch = pitchBytes_;
+    desc->surface = nullptr;
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::Lock(DDSURFACEDESC2 *desc, uint32_t) {
+    DisplayDeviceConfig &config = DisplayDeviceSettings();
+    if (!desc)
+        return DDERR_INVALIDPARAMS;
+    if (locked_ || dc_)
+        return DDERR_SURFACEBUSY;
+    if (config.surfaceLostOnce) {
+        config.surfaceLostOnce = false;
+        Log("Lock lost");
+        return DDERR_SURFACELOST;
+    }
+    if (config.textureLockUnsupported && (desc_.caps & DDSCAPS_TEXTURE) &&
+        !(desc_.caps & DDSCAPS_SYSTEMMEMORY)) {
+        Log("Lock refused");
+        return DDERR_UNSUPPORTED;
+    }
+    GetSurfaceDesc(desc);
+    desc->flags |= DDSD_LPSURFACE;
+    desc->surface = pixels_.data();
+    locked_ = true;
+    Log("Lock " + std::to_string(desc_.width) + "x" + std::to_string(desc_.height));
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::Unlock() {
+    if (!locked_)
+        return DDERR_NOTLOCKED;
+    locked_ = false;
+    Log("Unlock " + std::to_string(desc_.width) + "x" + std::to_string(desc_.height));
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::GetAttachedSurface(uint32_t caps, DDSurfaceObject **level) {
+    if (!level)
+        return DDERR_INVALIDPARAMS;
+    *level = nullptr;
+    if (!next_ || (caps & ~(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP)) != 0)
+        return DDERR_NOTFOUND;
+    next_->AddRef();
+    *level = next_;
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBLTFX *fx) {
+    if (locked_ || dc_ || (source && (source->locked_ || source->dc_)))
+        return DDERR_SURFACEBUSY;
+    if (IsBlockCompressed(desc_.pixelFormat) || desc_.pixelFormat.bitCount < 8)
+        return DDERR_UNSUPPORTED;
+    uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
+    if (flags & DDBLT_COLORFILL) {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        for (uint32_t y = 0; y < desc_.height; ++y)
+            FillPixels(pixels_.data() + size_t(y) * pitchBytes_, desc_.width, bytesPerPixel, fx->fillColour);
+        Log("Blt fill " + Hex(fx->fillColour));
+        return DD_OK;
+    }
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    if (source->desc_.pixelFormat.bitCount != desc_.pixelFormat.bitCount ||
+        IsBlockCompressed(source->desc_.pixelFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    uint32_t rows = std::min(desc_.height, source->desc_.height);
+    size_t bytes = size_t(std::min(desc_.width, source->desc_.width)) * bytesPerPixel;
+    for (uint32_t y = 0; y < rows; ++y)
+        std::memcpy(pixels_.data() + size_t(y) * pitchBytes_,
+                    source->pixels_.data() + size_t(y) * source->pitchBytes_, bytes);
+    Log("Blt copy");
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::GetDC(SurfaceDC *dc) {
+    if (!dc)
+        return DDERR_INVALIDPARAMS;
+    if (dc_)
+        return DDERR_DCALREADYCREATED;
+    if (locked_)
+        return DDERR_SURFACEBUSY;
+    const DDPIXELFORMAT &format = desc_.pixelFormat;
+    // The text drawing writes 16-bit pixels only.
+    if (!(format.flags & DDPF_RGB) || format.bitCount != 16)
+        return DDERR_UNSUPPORTED;
+    dc->pixels = reinterpret_cast<uint16_t *>(pixels_.data());
+    dc->width = int32_t(desc_.width);
+    dc->height = int32_t(desc_.height);
+    dc->pitchBytes = pitchBytes_;
+    dc->redMask = format.redMask;
+    dc->greenMask = format.greenMask;
+    dc->blueMask = format.blueMask;
+    dc_ = true;
+    Log("GetDC");
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::ReleaseDC() {
+    if (!dc_)
+        return DDERR_NODC;
+    dc_ = false;
+    Log("ReleaseDC");
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::SetPalette(DDPaletteObject *palette) {
+    if (palette)
+        palette->AddRef();
+    if (palette_)
+        palette_->Release();
+    palette_ = palette;
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::QueryTexture(D3DTextureObject **texture) {
+    if (!texture)
+        return DDERR_INVALIDPARAMS;
+    *texture = nullptr;
+    if (!(desc_.caps & DDSCAPS_TEXTURE))
+        return DDERR_INVALIDCAPS;
+    *texture = new D3DTextureObject(this);
+    return DD_OK;
+}
+
+D3DTextureObject::D3DTextureObject(DDSurfaceObject *surface) : DDObjectBase("texture"), surface_(surface) {
+    surface_->AddRef();
+}
+
+D3DTextureObject::~D3DTextureObject() {
+    surface_->Release();
+}
+
+int32_t D3DTextureObject::Load(D3DTextureObject *source) {
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    DDSurfaceObject &to = *surface_;
+    const DDSurfaceObject &from = *source->surface_;
+    if (&to == &from) {
+        Log("Load self");
+        return DD_OK;
+    }
+    if (to.locked_ || from.locked_)
+        return DDERR_SURFACEBUSY;
+    if (to.desc_.pixelFormat.bitCount != from.desc_.pixelFormat.bitCount ||
+        IsBlockCompressed(to.desc_.pixelFormat) != IsBlockCompressed(from.desc_.pixelFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (IsBlockCompressed(to.desc_.pixelFormat)) {
+        std::memcpy(to.pixels_.data(), from.pixels_.data(), std::min(to.pixels_.size(), from.pixels_.size()));
+    } else {
+        uint32_t rows = std::min(to.desc_.height, from.desc_.height);
+        size_t bytes = RowBytes(to.desc_.pixelFormat, std::min(to.desc_.width, from.desc_.width));
+        for (uint32_t y = 0; y < rows; ++y)
+            std::memcpy(to.pixels_.data() + size_t(y) * to.pitchBytes_,
+                        from.pixels_.data() + size_t(y) * from.pitchBytes_, bytes);
+    }
+    Log("Load " + std::to_string(to.desc_.width) + "x" + std::to_string(to.desc_.height));
+    return DD_OK;
+}
+
+D3DObject::D3DObject(DriverSpec driver) : DDObjectBase("3D"), driver_(std::move(driver)) {}
+
+int32_t D3DObject::EnumDevices(DeviceEnumCallback callback, void *context) {
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    for (const DeviceSpec &device : driver_.devices) {
+        if (!callback(device.guid ? &*device.guid : nullptr, device.description.c_str(), device.name.c_str(),
+                      device.hardware ? &*device.hardware : nullptr,
+                      device.emulation ? &*device.emulation : nullptr, context))
+            break;
+    }
+    return DD_OK;
+}
+
+int32_t D3DObject::EnumZBufferFormats(const Guid &device, PixelFormatEnumCallback callback, void *context) {
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    bool known = std::any_of(driver_.devices.begin(), driver_.devices.end(),
+                             [&](const DeviceSpec &spec) { return spec.guid && *spec.guid == device; });
+    if (!known)
+        return DDERR_INVALIDPARAMS;
+    for (const DDPIXELFORMAT &format : driver_.zBufferFormats)
+        if (!callback(&format, context))
+            break;
+    return DD_OK;
+}
+
+DDrawObject::DDrawObject(DriverSpec driver) : DDObjectBase("DirectDraw"), driver_(std::move(driver)) {}
+
+int32_t DDrawObject::CreateSurface(const DDSURFACEDESC2 &desc, DDSurfaceObject **surface) {
+    if (!surface)
+        return DDERR_INVALIDPARAMS;
+    *surface = nullptr;
+    if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc.width == 0 ||
+        desc.height == 0 || desc.width > kMaxSide || desc.height > kMaxSide)
+        return DDERR_INVALIDPARAMS;
+    DDSURFACEDESC2 made = desc;
+    if (!(desc.flags & DDSD_PIXELFORMAT))
+        made.pixelFormat = Rgb565();
+    if (!IsBlockCompressed(made.pixelFormat) && !ValidBitCount(made.pixelFormat.bitCount))
+        return DDERR_INVALIDPIXELFORMAT;
+    uint32_t levels = 1;
+    if ((desc.caps & DDSCAPS_MIPMAP) && (desc.flags & DDSD_MIPMAPCOUNT) && desc.mipMapCount > 1)
+        levels = desc.mipMapCount;
+    int32_t padding = DisplayDeviceSettings().pitchPadding;
+    Log("CreateSurface " + std::to_string(desc.width) + "x" + std::to_string(desc.height) + " caps " +
+        Hex(desc.caps) + " " + Hex(desc.caps2) + " levels " + std::to_string(levels));
+    made.mipMapCount = levels;
+    auto *top = new DDSurfaceObject(made, desc.width, desc.height, padding);
+    DDSurfaceObject *last = top;
+    for (uint32_t level = 1; level < levels; ++level) {
+        uint32_t w = std::max(1u, desc.width >> level), h = std::max(1u, desc.height >> level);
+        made.mipMapCount = levels - level;
+        last->next_ = new DDSurfaceObject(made, w, h, padding);
+        last = last->next_;
+    }
+    *surface = top;
+    return DD_OK;
+}
+
+int32_t DDrawObject::CreatePalette(uint32_t caps, const uint32_t *entries, DDPaletteObject **palette) {
+    if (!palette || !entries)
+        return DDERR_INVALIDPARAMS;
+    *palette = nullptr;
+    uint32_t count = (caps & DDPCAPS_8BIT)   ? 256
+                     : (caps & DDPCAPS_4BIT) ? 16
+                     : (caps & DDPCAPS_2BIT) ? 4
+                     : (caps & DDPCAPS_1BIT) ? 2
+                                             : 0;
+    if (count == 0)
+        return DDERR_INVALIDPARAMS;
+    *palette = new DDPaletteObject(caps, count, entries);
+    Log("CreatePalette " + Hex(caps));
+    return DD_OK;
+}
+
+int32_t DDrawObject::EnumDisplayModes(uint32_t flags, const DDSURFACEDESC2 *, ModeEnumCallback callback,
+                                      void *context) {
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    for (size_t i = 0; i < driver_.modes.size(); ++i) {
+        const DisplayModeSpec &mode = driver_.modes[i];
+        // Without refresh rates a size is reported once, whatever its rates.
+        if (!(flags & DDEDM_REFRESHRATES)) {
+            bool seen = std::any_of(
+                driver_.modes.begin(), driver_.modes.begin() + long(i), [&](const DisplayModeSpec &m) {
+                    return m.width == mode.width && m.height == mode.height && m.format == mode.format;
+                });
+            if (seen)
+                continue;
+        }
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+        desc.width = mode.width;
+        desc.height = mode.height;
+        desc.pitch = int32_t(RowBytes(mode.format, mode.width));
+        desc.refreshRate = (flags & DDEDM_REFRESHRATES) ? mode.refreshRate : 0;
+        desc.pixelFormat = mode.format;
+        if (!callback(&desc, context))
+            break;
+    }
+    return DD_OK;
+}
+
+int32_t DDrawObject::GetCaps(DDCAPS *hardware, DDCAPS *emulation) {
+    if (!hardware && !emulation)
+        return DDERR_INVALIDPARAMS;
+    if (hardware)
+        *hardware = driver_.hardware;
+    if (emulation)
+        *emulation = driver_.emulation;
+    return DD_OK;
+}
+
+int32_t DDrawObject::QueryDirect3D(D3DObject **direct3d) {
+    if (!direct3d)
+        return DDERR_INVALIDPARAMS;
+    *direct3d = nullptr;
+    if (!driver_.direct3d)
+        return DDERR_NO3D;
+    *direct3d = new D3DObject(driver_);
+    Log("QueryDirect3D " + driver_.name);
+    return DD_OK;
+}
+
+DisplayDeviceConfig DefaultDisplayDeviceConfig() {
+    DisplayDeviceConfig config;
+    DriverSpec display;
+    display.description = "Host display";
+    display.name = "display";
+    display.hardware.caps2 = DDCAPS2_CANRENDERWINDOWED;
+    display.emulation.caps2 = DDCAPS2_CANRENDERWINDOWED;
+    for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {1024u, 768u}})
+        display.modes.push_back({w, h, 60, Rgb565()});
+    DriverSpec software = display;
+    DeviceSpec hal;
+    hal.guid = kHalDeviceGuid;
+    hal.description = "Direct3D HAL";
+    hal.name = "Direct3D HAL";
+    hal.hardware = D3DDEVICEDESC{0x7FF, D3DDEVCAPS_TEXTUREVIDEOMEMORY};
+    hal.emulation = D3DDEVICEDESC{};
+    display.devices.push_back(hal);
+    DDPIXELFORMAT depth16;
+    depth16.flags = DDPF_ZBUFFER;
+    depth16.bitCount = 16;
+    depth16.greenMask = 0xFFFF;
+    display.zBufferFormats.push_back(depth16);
+    software.guid = kSoftwareDriverGuid;
+    software.description = "Host software display";
+    software.name = "software";
+    config.drivers = {display, software};
+    return config;
+}
+
+DisplayDeviceConfig &DisplayDeviceSettings() {
+    static auto *config = new DisplayDeviceConfig(DefaultDisplayDeviceConfig());
+    return *config;
+}
+
+std::vector<std::string> &DisplayDeviceLog() {
+    static auto *log = new std::vector<std::string>;
+    return *log;
+}
+
+void ResetDisplayDevice() {
+    DisplayDeviceSettings() = DefaultDisplayDeviceConfig();
+    DisplayDeviceLog().clear();
+}
+
+bool DirectDrawEnumerateEx(DriverEnumCallback callback, void *context, uint32_t) {
+    const DisplayDeviceConfig &config = DisplayDeviceSettings();
+    if (!config.libraryPresent || !callback)
+        return false;
+    // A copy: a callback may create drivers, and tests may change the settings meanwhile.
+    std::vector<DriverSpec> drivers = config.drivers;
+    for (const DriverSpec &driver : drivers)
+        if (!callback(driver.guid ? &*driver.guid : nullptr, driver.description.c_str(), driver.name.c_str(),
+                      context, nullptr))
+            break;
+    return true;
+}
+
+int32_t DirectDrawCreate(const Guid *guid, DDrawObject **object) {
+    if (!object)
+        return DDERR_INVALIDPARAMS;
+    *object = nullptr;
+    for (const DriverSpec &driver : DisplayDeviceSettings().drivers) {
+        bool match = guid ? (driver.guid && *driver.guid == *guid) : !driver.guid;
+        if (!match)
+            continue;
+        Log("DirectDrawCreate " + driver.name);
+        if (!driver.creatable)
+            return DDERR_NODIRECTDRAWHW;
+        *object = new DDrawObject(driver);
+        return DD_OK;
+    }
+    return DDERR_INVALIDDIRECTDRAWGUID;
+}
+
+} // namespace host
