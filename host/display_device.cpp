@@ -61,12 +61,12 @@ void FillPixels(uint8_t *row, uint32_t width, uint32_t bytesPerPixel, uint32_t v
     case 1:
         std::memset(row, int(value & 0xFF), width);
         break;
-    case 2: {
-        uint16_t v = uint16_t(value);
-        for (uint32_t x = 0; x < width; ++x)
-            std::memcpy(row + x * 2, &v, 2);
+    case 2: // every row starts on a whole pixel
+        std::fill_n(reinterpret_cast<uint16_t *>(row), width, uint16_t(value));
         break;
-    }
+    case 4:
+        std::fill_n(reinterpret_cast<uint32_t *>(row), width, value);
+        break;
     default:
         for (uint32_t x = 0; x < width; ++x)
             std::memcpy(row + x * bytesPerPixel, &value, bytesPerPixel);
@@ -192,8 +192,11 @@ int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBL
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
-        for (uint32_t y = 0; y < desc_.height; ++y)
-            FillPixels(pixels_.data() + size_t(y) * pitchBytes_, desc_.width, bytesPerPixel, fx->fillColour);
+        // One row filled, the others copied from it.
+        FillPixels(pixels_.data(), desc_.width, bytesPerPixel, fx->fillColour);
+        for (uint32_t y = 1; y < desc_.height; ++y)
+            std::memcpy(pixels_.data() + size_t(y) * pitchBytes_, pixels_.data(),
+                        size_t(desc_.width) * bytesPerPixel);
         Log("Blt fill " + Hex(fx->fillColour));
         return DD_OK;
     }
