@@ -1,5 +1,7 @@
 #include "host/sound.h"
 
+#include "host/sdl_audio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -44,18 +46,28 @@ bool SoundFormat::IsPlayable() const {
 }
 
 std::vector<SoundDeviceInfo> ListSoundDevices() {
-    // A real backend lists its outputs here; headless there is only the device that mixes into
-    // memory, which positions 3D buffers itself.
+    // The device that mixes into memory, which positions 3D buffers itself.
     SoundDeviceInfo null;
     null.description = "Null sound device";
     null.module = "null";
     null.hardware3DBuffers = 32;
     null.caps = kSoundCapsPrimaryStereo | kSoundCapsPrimary16Bit;
+    // While a window runs, the speakers come first, so that the driver start-up opens by default
+    // is heard; their 3D sound is the same mixer's.
+    if (SdlAudioOffered()) {
+        SoundDeviceInfo speakers = null;
+        speakers.description = "Sound output";
+        speakers.module = kSdlAudioModule;
+        return {speakers, null};
+    }
     return {null};
 }
 
 std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info) {
-    return std::make_unique<SoundDevice>(info);
+    auto device = std::make_unique<SoundDevice>(info);
+    if (info.module == kSdlAudioModule && !StartSdlAudio(*device))
+        return nullptr;
+    return device;
 }
 
 SoundBuffer::SoundBuffer(SoundDevice &device, const SoundFormat &format,
@@ -159,7 +171,9 @@ Sound3DBufferParams SoundBuffer::Get3D() const {
 
 SoundDevice::SoundDevice(const SoundDeviceInfo &info) : info_(info) {}
 
-SoundDevice::~SoundDevice() = default;
+SoundDevice::~SoundDevice() {
+    StopSdlAudio(*this);
+}
 
 bool SoundDevice::SetPrimaryFormat(const SoundFormat &format) {
     if (!format.IsPlayable())

@@ -87,7 +87,8 @@ struct SoundDeviceInfo {
     uint32_t caps = 0;
 };
 
-// The devices a machine offers. Headless: the one null device.
+// The devices a machine offers: the null device ("null"), after the speakers ("sdl") while a window
+// runs, which play what the same mixer mixes.
 std::vector<SoundDeviceInfo> ListSoundDevices();
 
 class SoundDevice;
@@ -205,7 +206,8 @@ private:
     std::vector<int32_t> accumulator_;
 };
 
-// Opens the device described (headless: a null device with that description and those caps).
+// Opens the device described: a device with that description and those caps that mixes into
+// memory, and for the speakers also plays its mix. Null when the speakers cannot be opened.
 std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info);
 
 } // namespace host

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-// The drivers of the sound library, in its order (the host's: "null", the device that plays into
-// memory). Empty until InitSound and after ShutdownSound.
+// The drivers of the sound library, in its order: the host's speakers ("sdl") while a window runs,
+// then "null", the device that plays into memory. Empty until InitSound and after ShutdownSound.
 struct CSoundDriverList {
     std::vector<CStr> names;
     int32_t Count() const { return static_cast<int32_t>(names.size()); }

@@ -1,4 +1,6 @@
 #include "framework/debug_stream.h"
+#include "host/display.h"
+#include "host/sound.h"
 #include "media/sound_driver.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
@@ -6,6 +8,9 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -115,6 +120,42 @@ TEST(Movies, AMissingMoviePlaysNothingAndAPresentOneIsSkippedWithALine) {
     EXPECT_EQ(gLines,
               (std::vector<std::string>{"movie Movies\\Absent.vkm: not found\n",
                                         "movie Movies\\Intro.vkm: skipped, movies cannot be played yet\n"}));
+}
+
+} // namespace
+
+namespace {
+
+// On the window system's display-less video and audio drivers, where they exist.
+TEST(Speakers, WhileAWindowRunsTheSpeakersAreListedFirstAndOpen) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    host::GetDisplay().SetWindowed(true);
+    host::GetDisplay().Open(64, 48);
+    const bool window = host::GetDisplay().HasWindow();
+    std::vector<host::SoundDeviceInfo> devices = host::ListSoundDevices();
+    std::unique_ptr<host::SoundDevice> speakers;
+    if (window && devices.size() == 2)
+        speakers = host::OpenSoundDevice(devices[0]);
+    const bool opened = speakers != nullptr;
+    speakers.reset();
+    host::GetDisplay().Close();
+    host::GetDisplay().SetWindowed(false);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+    if (!window)
+        GTEST_SKIP() << "the display-less window driver is not available";
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].module, "sdl");
+    EXPECT_EQ(devices[1].module, "null");
+    if (!opened)
+        GTEST_SKIP() << "the display-less audio driver is not available";
+}
+
+TEST(Speakers, HeadlessOnlyTheNullDeviceIsListed) {
+    std::vector<host::SoundDeviceInfo> devices = host::ListSoundDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].module, "null");
 }
 
 } // namespace
