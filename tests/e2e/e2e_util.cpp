@@ -9,9 +9,13 @@
 
 namespace e2e {
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<std::string>& env) {
+RunResult Run(const std::string &program, const std::vector<std::string> &args,
+              const std::vector<std::string> &env) {
     RunResult r;
+    static int runs = 0;
+    const std::string runtime = std::filesystem::temp_directory_path().string() + "/tbo_e2e_rt_" +
+                                std::to_string(getpid()) + "_" + std::to_string(++runs);
+    std::filesystem::create_directories(runtime);
     int fds[2];
     if (pipe(fds) != 0)
         return r;
@@ -21,16 +25,13 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        std::string runtime = std::filesystem::temp_directory_path().string() + "/tbo_e2e_rt_" +
-                              std::to_string(getpid());
-        std::filesystem::create_directories(runtime);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        for (const std::string& e : env)
-            putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string &e : env)
+            putenv(const_cast<char *>(e.c_str()));
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -43,11 +44,13 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
 
-std::string MakeTempDir(const std::string& name) {
+std::string MakeTempDir(const std::string &name) {
     namespace fs = std::filesystem;
     fs::path base = fs::temp_directory_path() / ("tbo_e2e_" + std::to_string(getpid()));
     fs::path dir = base / name;
@@ -56,7 +59,7 @@ std::string MakeTempDir(const std::string& name) {
     return dir.string();
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
