@@ -1,5 +1,7 @@
 #include "host/display_device.h"
 
+#include "host/display.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -264,6 +266,24 @@ int32_t DDSurfaceObject::QueryTexture(D3DTextureObject **texture) {
     return DD_OK;
 }
 
+int32_t DDSurfaceObject::Flip() {
+    if (!(desc_.caps & DDSCAPS_PRIMARYSURFACE))
+        return DDERR_NOTFLIPPABLE;
+    if (locked_ || dc_)
+        return DDERR_SURFACEBUSY;
+    Display &display = GetDisplay();
+    if (!display.IsOpen() || uint32_t(display.Width()) != desc_.width ||
+        uint32_t(display.Height()) != desc_.height)
+        return DDERR_WRONGMODE;
+    auto *screen = reinterpret_cast<uint8_t *>(display.BackBuffer());
+    for (uint32_t y = 0; y < desc_.height; ++y)
+        std::memcpy(screen + size_t(y) * size_t(display.Pitch()), pixels_.data() + size_t(y) * pitchBytes_,
+                    size_t(desc_.width) * 2);
+    display.Flip();
+    Log("Flip");
+    return DD_OK;
+}
+
 D3DTextureObject::D3DTextureObject(DDSurfaceObject *surface) : DDObjectBase("texture"), surface_(surface) {
     surface_->AddRef();
 }
@@ -332,10 +352,24 @@ int32_t DDrawObject::CreateSurface(const DDSURFACEDESC2 &desc, DDSurfaceObject *
     if (!surface)
         return DDERR_INVALIDPARAMS;
     *surface = nullptr;
+    DDSURFACEDESC2 made = desc;
+    if (desc.caps & DDSCAPS_PRIMARYSURFACE) {
+        // The screen itself: the host display's size and format, whatever was asked.
+        const Display &display = GetDisplay();
+        if (!display.IsOpen())
+            return DDERR_WRONGMODE;
+        made.flags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        made.width = uint32_t(display.Width());
+        made.height = uint32_t(display.Height());
+        made.pixelFormat = Rgb565();
+        made.caps &= ~DDSCAPS_MIPMAP;
+        Log("CreateSurface primary");
+        *surface = new DDSurfaceObject(made, made.width, made.height, DisplayDeviceSettings().pitchPadding);
+        return DD_OK;
+    }
     if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc.width == 0 ||
         desc.height == 0 || desc.width > kMaxSide || desc.height > kMaxSide)
         return DDERR_INVALIDPARAMS;
-    DDSURFACEDESC2 made = desc;
     if (!(desc.flags & DDSD_PIXELFORMAT))
         made.pixelFormat = Rgb565();
     if (!IsBlockCompressed(made.pixelFormat) && !ValidBitCount(made.pixelFormat.bitCount))

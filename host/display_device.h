@@ -2,7 +2,8 @@
 // The host's display driver, shaped as the DirectDraw-style objects the platform layer calls: a
 // driver enumeration, driver objects that create surfaces and palettes and list their display
 // modes, the 3D object that lists devices and depth formats, and memory surfaces with their own
-// pitch (mip chains attached to their top level). Every call answers 0 or one of the display
+// pitch (mip chains attached to their top level). The primary surface takes the size of the open
+// host display and is what a flip shows. Every call answers 0 or one of the display
 // error codes, so the platform layer reports failures by their names.
 //
 // Two drivers are offered, both rendering windowed, with the modes 640 x 480, 800 x 600 and
@@ -39,7 +40,9 @@ enum : int32_t {
     DDERR_SURFACELOST = static_cast<int32_t>(0x887601C2u),
     DDERR_INVALIDDIRECTDRAWGUID = static_cast<int32_t>(0x88760231u),
     DDERR_NODIRECTDRAWHW = static_cast<int32_t>(0x88760233u),
+    DDERR_NOTFLIPPABLE = static_cast<int32_t>(0x88760246u),
     DDERR_NOTLOCKED = static_cast<int32_t>(0x88760248u),
+    DDERR_WRONGMODE = static_cast<int32_t>(0x8876024Bu),
     DDERR_NODC = static_cast<int32_t>(0x8876024Au),
     DDERR_DCALREADYCREATED = static_cast<int32_t>(0x8876026Cu),
 };
@@ -227,6 +230,9 @@ public:
     int32_t SetPalette(DDPaletteObject *palette);
     // The texture face of a texture surface, with a reference for the caller.
     int32_t QueryTexture(D3DTextureObject **texture);
+    // Primary surface only: shows its pixels (host::Display's flip: the window when there is one,
+    // the frame count, the screenshots).
+    int32_t Flip();
 
     bool IsLocked() const { return locked_; }
     DDPaletteObject *Palette() const { return palette_; }

@@ -1,3 +1,4 @@
+#include "host/display.h"
 #include "host/display_device.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,37 @@ TEST_F(DisplayDevice, UnknownDriverAndRefusedSizesAreErrors) {
     desc.pixelFormat = odd;
     EXPECT_EQ(driver_->CreateSurface(desc, &surface), DDERR_INVALIDPIXELFORMAT);
     EXPECT_EQ(surface, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplayDevice, PrimarySurfaceIsTheDisplayAndFlipShowsIt) {
+    host::DDSURFACEDESC2 desc;
+    desc.flags = host::DDSD_CAPS;
+    desc.caps = host::DDSCAPS_PRIMARYSURFACE;
+    host::DDSurfaceObject *primary = nullptr;
+    EXPECT_EQ(driver_->CreateSurface(desc, &primary), host::DDERR_WRONGMODE);
+
+    host::Display &display = host::GetDisplay();
+    display.Open(16, 8);
+    host::DisplayDeviceSettings().pitchPadding = 8;
+    ASSERT_EQ(driver_->CreateSurface(desc, &primary), host::DD_OK);
+    host::DDSURFACEDESC2 locked;
+    ASSERT_EQ(primary->Lock(&locked, host::DDLOCK_WAIT), host::DD_OK);
+    EXPECT_EQ(locked.width, 16u);
+    EXPECT_EQ(locked.pitch, 48);
+    reinterpret_cast<uint16_t *>(static_cast<uint8_t *>(locked.surface) + 7 * locked.pitch)[15] = 0xABCD;
+    EXPECT_EQ(primary->Flip(), host::DDERR_SURFACEBUSY);
+    primary->Unlock();
+    uint64_t frames = display.FramesFlipped();
+    EXPECT_EQ(primary->Flip(), host::DD_OK);
+    EXPECT_EQ(display.FramesFlipped(), frames + 1);
+    EXPECT_EQ(display.BackBuffer()[7 * 16 + 15], 0xABCD);
+    display.Close();
+    EXPECT_EQ(primary->Flip(), host::DDERR_WRONGMODE);
+    primary->Release();
 }
 
 } // namespace
