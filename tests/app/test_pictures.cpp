@@ -157,7 +157,11 @@ TEST_F(Pictures, ADamagedOrMissingPictureLeavesTheScreenAsItWas) {
     EXPECT_EQ(At(10, 10), 0x1234);
 
     std::filesystem::remove(Screens() + "800x600/Couv.tgp");
-    { std::ofstream(Screens() + "800x600/Couv.tga", std::ios::binary | std::ios::trunc) << "not a tga"; }
+    const std::string tga = Screens() + "800x600/Couv.tga";
+    std::filesystem::resize_file(tga, std::filesystem::file_size(tga) / 2);
+    EXPECT_FALSE(ShowSplash(false)) << "a .tga cut in half";
+    EXPECT_EQ(At(10, 10), 0x1234);
+    { std::ofstream(tga, std::ios::binary | std::ios::trunc) << "not a tga"; }
     EXPECT_FALSE(ShowSplash(false));
     EXPECT_EQ(At(10, 10), 0x1234);
 }
