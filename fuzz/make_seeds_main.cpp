@@ -20,6 +20,7 @@
 #include "tools/demo_entities.h"
 #include "tools/din_writer.h"
 #include "tools/eff_writer.h"
+#include "tools/icons_writer.h"
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
 #include "tools/ses_writer.h"
@@ -370,6 +371,10 @@ int main(int argc, char **argv) {
         Copy("tgp", f);
     Put("tgp", "small.tgp", tools::BuildTgpFile(24, 16, tools::TestPicture565(24, 16, 3)));
     Put("tgp", "one_pixel.tgp", tools::BuildTgpFile(1, 1, {0xF81F}));
+    for (const char *name : {"IconsC.cfg", "IconsP.cfg"})
+        Copy("icons_database", demo / "Interface" / name);
+    Put("icons_database", "wide.cfg",
+        tools::IconsText(tools::DemoIcons(true), tools::CatalogEncoding::Utf16));
 
     // A small archive of the demo's scenario scripts and entity folder.
     std::string bf;

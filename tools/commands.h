@@ -17,5 +17,6 @@ int RunFx(const std::vector<std::string>& args);
 int RunPge(const std::vector<std::string>& args);
 int RunDin(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
+int RunIcons(const std::vector<std::string>& args);
 
 } // namespace tools

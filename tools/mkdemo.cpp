@@ -9,6 +9,7 @@
 #include "tools/demo_entities.h"
 #include "tools/demo_models.h"
 #include "tools/demo_story.h"
+#include "tools/icons_writer.h"
 #include "tools/snr_writer.h"
 #include "tools/tgp_writer.h"
 
@@ -180,6 +181,11 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     if (!WriteDemoDecor(dataRoot.string(), iniFile, error))
+        return false;
+
+    // The game task's icon databases (one per side) and the item texts of the HUD's three pages.
+    if (!WriteDemoIcons((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
+                        (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
         return false;
 
     // The entity manager reads its effects below the objects folder, where its configuration says.

@@ -37,6 +37,9 @@ const Command kCommands[] = {
      &tools::RunDin},
     {"settings", "settings INSTALL_DIR  print the settings and the language that start-up reads from an installation",
      &tools::RunSettings},
+    {"icons", "icons check FILE      read an icon database: one line per item of each section, gaps included, "
+     "SECTION ITEM 0xENTRY ICONNAME",
+     &tools::RunIcons},
 };
 
 void Usage(FILE *out) {

@@ -1,0 +1,95 @@
+// `tbotool icons check` on generated files, and the demo installation's icon databases and item
+// catalogs read as the game task reads them.
+#include "app/icons_database.h"
+
+#include "framework/catalog.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/test_support.h"
+#include "tools/commands.h"
+#include "tools/icons_writer.h"
+#include "tools/mkdemo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using test_support::CaptureCommand;
+
+class IconsCommandTest : public ::testing::Test {
+protected:
+    test_support::TempDir dir_{"tbo_icons_command"};
+};
+
+TEST_F(IconsCommandTest, CheckPrintsEveryItemOfEachSectionWithItsGaps) {
+    const std::string path = dir_.Put("IconsP.cfg", tools::IconsText({{"Indices", {{2, 40, 0, ""}}},
+                                                                      {"Objets", {{1, 17, 3, ""}}},
+                                                                      {"Indices", {{0, 41, 0, ""}}}}));
+    const auto r = CaptureCommand(&tools::RunIcons, {"check", path});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Objets 0 0x88888888 iic034952\n"
+                     "Objets 1 0x00030011 iic0017\n"
+                     "Indices 0 0x00000029 iic1041\n"
+                     "Indices 1 0x88888888 iic134952\n"
+                     "Indices 2 0x00000028 iic1040\n");
+    EXPECT_TRUE(r.err.empty());
+}
+
+TEST_F(IconsCommandTest, CheckReportsAFaultyFileOnStderrWithExitCode1) {
+    const struct {
+        const char *text;
+        const char *expectedError;
+    } cases[] = {
+        {"SCRIPT_ICONS\r\n[Objets]\r\n5 17\r\n", "Icons Database,\n\n[ligne 3]: Erreur de syntaxe.\n"},
+        {"SCRIPT_ICONS\r\n[objets]\r\n", "Icons Database,\n\n[ligne 2]: Erreur de syntaxe.\n"},
+        {"[Objets]\r\n5 17 3\r\n", "SCRIPT_ICONS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir_.Put("faulty.cfg", c.text);
+        const auto r = CaptureCommand(&tools::RunIcons, {"check", path});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.expectedError), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check", (dir_.Path() + "/none.cfg")}).code, 1);
+    EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"dump", dir_.Put("a.cfg", "SCRIPT_ICONS\r\n")}).code, 64);
+    EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check"}).code, 64);
+}
+
+TEST(DemoIcons, BothSidesHaveADatabaseAndEveryItemHasItsTextInItsPageCatalog) {
+    test_support::DataRootFolder root("tbo_icons_demo");
+    std::string error;
+    ASSERT_TRUE(tools::MakeDemo(root.Path(), error)) << error;
+    const std::string interface = test_support::DemoFolder(root.Path(), "Interface");
+    const std::string catalogs = "Locale\\english\\Catalogs\\";
+
+    CCatalog texts[CIconsDatabase::kSectionCount];
+    for (int32_t page = 0; page < CIconsDatabase::kSectionCount; ++page)
+        ASSERT_TRUE(texts[page].Load((catalogs + kIconCatalogNames[page]).c_str()))
+            << kIconCatalogNames[page];
+
+    for (const bool paladin : {false, true}) {
+        SCOPED_TRACE(paladin ? "paladin" : "celte");
+        CIconsDatabase database;
+        ASSERT_TRUE(database.Load((interface + IconsDatabaseName(paladin).Text()).c_str()));
+        for (const tools::IconsSection &section : tools::DemoIcons(paladin)) {
+            int32_t page = 0;
+            while (section.name != CIconsDatabase::kSectionNames[page])
+                ++page;
+            for (const tools::IconsEntry &entry : section.entries) {
+                if (!entry.raw.empty())
+                    continue;
+                EXPECT_EQ(database.GetIconNumber(page, entry.item), static_cast<uint32_t>(entry.second));
+                EXPECT_FALSE(IconItemText(texts[page], static_cast<int32_t>(entry.item)).IsEmpty())
+                    << section.name << " " << entry.item;
+            }
+        }
+    }
+    // An item the catalog does not name has no text.
+    EXPECT_TRUE(IconItemText(texts[0], 1).IsEmpty());
+    EXPECT_TRUE(IconItemText(texts[0], -1).IsEmpty());
+}
+
+} // namespace
