@@ -207,6 +207,21 @@ TEST_F(DirectDrawSurfaceTest, WithoutDirectDrawStaysEmpty) {
     EXPECT_EQ(surface.pitch, 0);
     EXPECT_EQ(ClearDirectDrawSurface(surface, ColourARGB(1, 2, 3, 4)), 0);
     EXPECT_THROW(surface.Lock(kSurfaceLockWrite, 0), Zarnex::CDirectDrawException);
+    CDirectDrawPalette palette;
+    EXPECT_THROW(palette.Initialize(16), Zarnex::CDirectDrawException);
+    EXPECT_EQ(palette.palette, nullptr);
+}
+
+TEST_F(DirectDrawSurfaceTest, LevelPastTheChainLocksTheLastLevel) {
+    CDirectDrawSurface texture;
+    texture.Initialize(8, 8, R5G6B5(), 0x100001);
+    ASSERT_EQ(texture.levelCount, 4u);
+    texture.Lock(kSurfaceLockRead, 9);
+    EXPECT_EQ(texture.width, 1);
+    EXPECT_EQ(texture.height, 1);
+    texture.flags &= kSurfaceUnlockMask;
+    texture.Unlock();
+    EXPECT_EQ(texture.width, 8);
 }
 
 TEST_F(DirectDrawSurfaceTest, WrappedSurfaceIsNeverReleased) {
