@@ -319,12 +319,12 @@ int32_t D3DTextureObject::Load(D3DTextureObject *source) {
     return DD_OK;
 }
 
-D3DObject::D3DObject(DriverSpec driver) : DDObjectBase("3D"), driver_(std::move(driver)) {}
+D3DObject::D3DObject(DriverSetup driver) : DDObjectBase("3D"), driver_(std::move(driver)) {}
 
 int32_t D3DObject::EnumDevices(DeviceEnumCallback callback, void *context) {
     if (!callback)
         return DDERR_INVALIDPARAMS;
-    for (const DeviceSpec &device : driver_.devices) {
+    for (const DeviceSetup &device : driver_.devices) {
         if (!callback(device.guid ? &*device.guid : nullptr, device.description.c_str(), device.name.c_str(),
                       device.hardware ? &*device.hardware : nullptr,
                       device.emulation ? &*device.emulation : nullptr, context))
@@ -337,7 +337,7 @@ int32_t D3DObject::EnumZBufferFormats(const Guid &device, PixelFormatEnumCallbac
     if (!callback)
         return DDERR_INVALIDPARAMS;
     bool known = std::any_of(driver_.devices.begin(), driver_.devices.end(),
-                             [&](const DeviceSpec &spec) { return spec.guid && *spec.guid == device; });
+                             [&](const DeviceSetup &setup) { return setup.guid && *setup.guid == device; });
     if (!known)
         return DDERR_INVALIDPARAMS;
     for (const DDPIXELFORMAT &format : driver_.zBufferFormats)
@@ -346,7 +346,7 @@ int32_t D3DObject::EnumZBufferFormats(const Guid &device, PixelFormatEnumCallbac
     return DD_OK;
 }
 
-DDrawObject::DDrawObject(DriverSpec driver) : DDObjectBase("DirectDraw"), driver_(std::move(driver)) {}
+DDrawObject::DDrawObject(DriverSetup driver) : DDObjectBase("DirectDraw"), driver_(std::move(driver)) {}
 
 int32_t DDrawObject::CreateSurface(const DDSURFACEDESC2 &desc, DDSurfaceObject **surface) {
     if (!surface)
@@ -414,11 +414,11 @@ int32_t DDrawObject::EnumDisplayModes(uint32_t flags, const DDSURFACEDESC2 *, Mo
     if (!callback)
         return DDERR_INVALIDPARAMS;
     for (size_t i = 0; i < driver_.modes.size(); ++i) {
-        const DisplayModeSpec &mode = driver_.modes[i];
+        const DisplayModeSetup &mode = driver_.modes[i];
         // Without refresh rates a size is reported once, whatever its rates.
         if (!(flags & DDEDM_REFRESHRATES)) {
             bool seen = std::any_of(
-                driver_.modes.begin(), driver_.modes.begin() + long(i), [&](const DisplayModeSpec &m) {
+                driver_.modes.begin(), driver_.modes.begin() + long(i), [&](const DisplayModeSetup &m) {
                     return m.width == mode.width && m.height == mode.height && m.format == mode.format;
                 });
             if (seen)
@@ -460,15 +460,15 @@ int32_t DDrawObject::QueryDirect3D(D3DObject **direct3d) {
 
 DisplayDeviceConfig DefaultDisplayDeviceConfig() {
     DisplayDeviceConfig config;
-    DriverSpec display;
+    DriverSetup display;
     display.description = "Host display";
     display.name = "display";
     display.hardware.caps2 = DDCAPS2_CANRENDERWINDOWED;
     display.emulation.caps2 = DDCAPS2_CANRENDERWINDOWED;
     for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {1024u, 768u}})
         display.modes.push_back({w, h, 60, Rgb565()});
-    DriverSpec software = display;
-    DeviceSpec hal;
+    DriverSetup software = display;
+    DeviceSetup hal;
     hal.guid = kHalDeviceGuid;
     hal.description = "Direct3D HAL";
     hal.name = "Direct3D HAL";
@@ -507,8 +507,8 @@ bool DirectDrawEnumerateEx(DriverEnumCallback callback, void *context, uint32_t)
     if (!config.libraryPresent || !callback)
         return false;
     // A copy: a callback may create drivers, and tests may change the settings meanwhile.
-    std::vector<DriverSpec> drivers = config.drivers;
-    for (const DriverSpec &driver : drivers)
+    std::vector<DriverSetup> drivers = config.drivers;
+    for (const DriverSetup &driver : drivers)
         if (!callback(driver.guid ? &*driver.guid : nullptr, driver.description.c_str(), driver.name.c_str(),
                       context, nullptr))
             break;
@@ -519,7 +519,7 @@ int32_t DirectDrawCreate(const Guid *guid, DDrawObject **object) {
     if (!object)
         return DDERR_INVALIDPARAMS;
     *object = nullptr;
-    for (const DriverSpec &driver : DisplayDeviceSettings().drivers) {
+    for (const DriverSetup &driver : DisplayDeviceSettings().drivers) {
         bool match = guid ? (driver.guid && *driver.guid == *guid) : !driver.guid;
         if (!match)
             continue;

@@ -272,34 +272,34 @@ public:
 };
 
 // The host's configuration of its drivers.
-struct DisplayModeSpec {
+struct DisplayModeSetup {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t refreshRate = 0;
     DDPIXELFORMAT format;
 };
-struct DeviceSpec {
+struct DeviceSetup {
     std::optional<Guid> guid;
     std::string description;
     std::string name;
     std::optional<D3DDEVICEDESC> hardware;
     std::optional<D3DDEVICEDESC> emulation;
 };
-struct DriverSpec {
+struct DriverSetup {
     std::optional<Guid> guid; // none: the primary display driver
     std::string description;
     std::string name;
     bool creatable = true;
     DDCAPS hardware;
     DDCAPS emulation;
-    std::vector<DisplayModeSpec> modes;
+    std::vector<DisplayModeSetup> modes;
     bool direct3d = true;
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceSetup> devices;
     std::vector<DDPIXELFORMAT> zBufferFormats;
 };
 struct DisplayDeviceConfig {
     bool libraryPresent = true;
-    std::vector<DriverSpec> drivers;
+    std::vector<DriverSetup> drivers;
     int32_t pitchPadding = 0; // pixels added to every row of every surface
     // Injected failures: direct locks of textures outside system memory answer DDERR_UNSUPPORTED;
     // the next lock of any surface answers DDERR_SURFACELOST (once).
@@ -319,18 +319,18 @@ using DriverEnumCallback = int (*)(const Guid *guid, const char *description, co
 
 class D3DObject : public DDObjectBase {
 public:
-    explicit D3DObject(DriverSpec driver);
+    explicit D3DObject(DriverSetup driver);
     // Reports the devices until the callback answers 0.
     int32_t EnumDevices(DeviceEnumCallback callback, void *context);
     int32_t EnumZBufferFormats(const Guid &device, PixelFormatEnumCallback callback, void *context);
 
 private:
-    DriverSpec driver_;
+    DriverSetup driver_;
 };
 
 class DDrawObject : public DDObjectBase {
 public:
-    explicit DDrawObject(DriverSpec driver);
+    explicit DDrawObject(DriverSetup driver);
     int32_t CreateSurface(const DDSURFACEDESC2 &desc, DDSurfaceObject **surface);
     int32_t CreatePalette(uint32_t caps, const uint32_t *entries, DDPaletteObject **palette);
     int32_t EnumDisplayModes(uint32_t flags, const DDSURFACEDESC2 *filter, ModeEnumCallback callback,
@@ -339,7 +339,7 @@ public:
     int32_t QueryDirect3D(D3DObject **direct3d);
 
 private:
-    DriverSpec driver_;
+    DriverSetup driver_;
 };
 
 // The 3D device that ends a device enumeration.

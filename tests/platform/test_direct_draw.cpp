@@ -12,13 +12,13 @@ using dxtest::MakeGuid;
 
 class DriverEnumeration : public dxtest::DisplayDeviceTest {};
 
-host::DriverSpec Driver(std::optional<host::Guid> guid, const char *name, bool creatable = true) {
-    host::DriverSpec spec = host::DefaultDisplayDeviceConfig().drivers[0];
-    spec.guid = guid;
-    spec.name = name;
-    spec.description = std::string("driver ") + name;
-    spec.creatable = creatable;
-    return spec;
+host::DriverSetup Driver(std::optional<host::Guid> guid, const char *name, bool creatable = true) {
+    host::DriverSetup setup = host::DefaultDisplayDeviceConfig().drivers[0];
+    setup.guid = guid;
+    setup.name = name;
+    setup.description = std::string("driver ") + name;
+    setup.creatable = creatable;
+    return setup;
 }
 
 TEST_F(DriverEnumeration, ListsTheDriversThatCanBeCreated) {
@@ -74,11 +74,11 @@ TEST_F(DriverEnumeration, DefaultDriversAreTheDisplayAndTheSoftwareOne) {
 }
 
 TEST_F(DriverEnumeration, ModeAtTwoRatesGivesTwoEqualRecords) {
-    host::DisplayModeSpec mode{800, 600, 60, host::DefaultDisplayDeviceConfig().drivers[0].modes[0].format};
-    host::DriverSpec spec = Driver(std::nullopt, "display");
-    spec.modes = {mode, mode};
-    spec.modes[1].refreshRate = 75;
-    host::DisplayDeviceSettings().drivers = {spec};
+    host::DisplayModeSetup mode{800, 600, 60, host::DefaultDisplayDeviceConfig().drivers[0].modes[0].format};
+    host::DriverSetup setup = Driver(std::nullopt, "display");
+    setup.modes = {mode, mode};
+    setup.modes[1].refreshRate = 75;
+    host::DisplayDeviceSettings().drivers = {setup};
     CDirectDraw::Driver(*CDirectDraw::EnumDrivers());
     ASSERT_EQ(DisplayModeList->size(), 2u);
     EXPECT_EQ(DisplayModeList->front().width, 800u);
@@ -87,14 +87,14 @@ TEST_F(DriverEnumeration, ModeAtTwoRatesGivesTwoEqualRecords) {
 }
 
 TEST_F(DriverEnumeration, NullDeviceEndsTheDeviceList) {
-    host::DriverSpec spec = Driver(std::nullopt, "display");
-    host::DeviceSpec hal = spec.devices[0];
-    host::DeviceSpec null = hal, rgb = hal;
+    host::DriverSetup setup = Driver(std::nullopt, "display");
+    host::DeviceSetup hal = setup.devices[0];
+    host::DeviceSetup null = hal, rgb = hal;
     null.guid = host::kNullDeviceGuid;
     rgb.guid = MakeGuid(9);
     rgb.name = "RGB";
-    spec.devices = {hal, null, rgb};
-    host::DisplayDeviceSettings().drivers = {spec};
+    setup.devices = {hal, null, rgb};
+    host::DisplayDeviceSettings().drivers = {setup};
     CDirectDraw::Driver(*CDirectDraw::EnumDrivers());
     ASSERT_EQ(DeviceList->size(), 1u);
     EXPECT_EQ(DeviceList->front().name, "Direct3D HAL");
@@ -131,9 +131,9 @@ TEST_F(DriverEnumeration, DriverThatCannotBeCreatedThrowsAndStaysCurrent) {
 }
 
 TEST_F(DriverEnumeration, DriverWithoutDirect3DThrowsFromInitialize) {
-    host::DriverSpec spec = Driver(std::nullopt, "flat");
-    spec.direct3d = false;
-    host::DisplayDeviceSettings().drivers = {spec};
+    host::DriverSetup setup = Driver(std::nullopt, "flat");
+    setup.direct3d = false;
+    host::DisplayDeviceSettings().drivers = {setup};
     try {
         CDirectDraw::Driver(*CDirectDraw::EnumDrivers());
         FAIL() << "no throw";
