@@ -1,0 +1,355 @@
+// The portable spans: one template over texel format, depth test, perspective and pixel
+// operation gives the 96 textured members; the flat, depth-only and shadow spans follow. Their
+// arithmetic is the reference meaning of every mode-key bit.
+#include "raster/portable_family.h"
+
+#include "raster/span_registry.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum class PixOp {
+    Plain,
+    Opacity,
+    Gouraud,
+    OpacityGouraud,
+    Add,
+    SrcSubDest,
+    DestSubSrc,
+    AddVar,
+    SrcSubDestVar,
+    DestSubSrcVar,
+    VarGouraud,
+    VarOpacityGouraud,
+};
+constexpr int kPixOpCount = 12;
+
+constexpr uint32_t kPixOpBits[kPixOpCount] = {0,          0x400000,   0x100000,   0x500000,
+                                              0x2000000,  0x4000000,  0x8000000,  0x12000000,
+                                              0x14000000, 0x18000000, 0x10100000, 0x10500000};
+
+constexpr bool IsGouraud(PixOp op) {
+    return op == PixOp::Gouraud || op == PixOp::OpacityGouraud || op == PixOp::VarGouraud ||
+           op == PixOp::VarOpacityGouraud;
+}
+constexpr bool IsKeyed(PixOp op) {
+    return op == PixOp::Opacity || op == PixOp::OpacityGouraud || op == PixOp::VarOpacityGouraud;
+}
+constexpr bool WritesZ(PixOp op) {
+    return op == PixOp::Plain || op == PixOp::Opacity || op == PixOp::Gouraud || op == PixOp::OpacityGouraud;
+}
+constexpr bool ReadsDestination(PixOp op) {
+    return !(op == PixOp::Plain || op == PixOp::Opacity || op == PixOp::Gouraud ||
+             op == PixOp::OpacityGouraud);
+}
+
+constexpr double kTwoTo31 = 2147483648.0;
+
+// The target's channels: red, green and blue masks and the bits above each field.
+struct Channels {
+    uint32_t mask[3];
+    uint32_t above[3];
+    int32_t k[3]; // modulation factors, 32 = 1.0
+};
+
+Channels ChannelsNow() {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    return {{g.redMask, g.greenMask, 0x1Fu},
+            {g.overflowMask, g.redHighMask, 0xFFFFFFE0u},
+            {static_cast<int16_t>(g.modulateR16), static_cast<int16_t>(g.modulateG16),
+             static_cast<int16_t>(g.modulateB16)}};
+}
+
+uint32_t Shade15(const Channels &ch, uint32_t t, int32_t intensity) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c)
+        out |= (((t & ch.mask[c]) * static_cast<uint32_t>(intensity)) >> 15) & ch.mask[c];
+    return out;
+}
+
+uint32_t Shade5(const Channels &ch, uint32_t t, int32_t intensity) {
+    const uint32_t level = static_cast<uint32_t>(intensity >> 10);
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c)
+        out |= (((t & ch.mask[c]) * level) >> 5) & ch.mask[c];
+    return out;
+}
+
+uint32_t AddSat(uint32_t m, uint32_t above, uint32_t d, uint32_t x) {
+    const uint32_t sum = (d & m) + x;
+    return (sum & above) != 0 ? m : (sum & m);
+}
+
+uint32_t SubClamp(uint32_t m, uint32_t a, uint32_t b) {
+    return a < b ? 0 : ((a - b) & m);
+}
+
+template <PixOp Op> uint32_t Combine(const Channels &ch, uint32_t s, uint32_t d) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t m = ch.mask[c];
+        const uint32_t scaled = ((s & m) * static_cast<uint32_t>(ch.k[c])) >> 4;
+        uint32_t r;
+        if constexpr (Op == PixOp::Add)
+            r = AddSat(m, ch.above[c], d, s & m);
+        else if constexpr (Op == PixOp::SrcSubDest)
+            r = SubClamp(m, s & m, d & m);
+        else if constexpr (Op == PixOp::DestSubSrc)
+            r = SubClamp(m, d & m, s & m);
+        else if constexpr (Op == PixOp::AddVar)
+            r = AddSat(m, ch.above[c], d, scaled);
+        else if constexpr (Op == PixOp::SrcSubDestVar)
+            r = SubClamp(m, (scaled & ch.above[c]) != 0 ? m : (scaled & m), d & m);
+        else if constexpr (Op == PixOp::DestSubSrcVar)
+            r = SubClamp(m, d & m, scaled);
+        else { // the two VarTransparency Gouraud mono blends
+            const int32_t diff = static_cast<int32_t>(s & m) - static_cast<int32_t>(d & m);
+            r = ((d & m) + static_cast<uint32_t>((diff * ch.k[c]) >> 5)) & m;
+        }
+        out |= r;
+    }
+    return out;
+}
+
+template <bool Paletted, bool Depth, bool Perspective, PixOp Op>
+void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    const int32_t n = xe - xs;
+    uint16_t *target = reinterpret_cast<uint16_t *>(g.targetRow) + xs;
+    uint32_t *zcells = Depth ? reinterpret_cast<uint32_t *>(g.zRow) + xs : nullptr;
+    const uint8_t *texels8 = g.texturePixels;
+    const uint16_t *texels16 = reinterpret_cast<const uint16_t *>(g.texturePixels);
+    const uint16_t *palette = g.palettePixels;
+    const uint32_t uMask = static_cast<uint32_t>(g.uMask);
+    const uint32_t vMask = static_cast<uint32_t>(g.vMask);
+    const uint32_t shift = static_cast<uint32_t>(g.texelShift);
+    const uint32_t key = g.colourKeyPixel;
+    const Channels ch = ChannelsNow();
+    const double d = (static_cast<double>(xs) + 1.0) - left->x;
+
+    uint32_t intensity = 0;
+    if constexpr (IsGouraud(Op))
+        intensity = static_cast<uint32_t>(TruncToInt32(left->intensity + d * g.dIdx));
+    const uint32_t intensityStep = static_cast<uint32_t>(g.iStep);
+    uint32_t z = 0;
+    if constexpr (Depth) {
+        const double w = left->w + d * g.dWdx;
+        z = static_cast<uint32_t>(TruncToInt32(Perspective ? w * kTwoTo31 : w));
+    }
+    const uint32_t zStep = static_cast<uint32_t>(g.zStep);
+
+    int32_t i = 0;
+    auto pixel = [&](uint32_t u, uint32_t v) {
+        if (Depth && z < zcells[i])
+            return;
+        const uint32_t index =
+            static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
+        const uint32_t texel = Paletted ? texels8[index] : texels16[index];
+        if (IsKeyed(Op) && texel == key)
+            return;
+        uint32_t s;
+        if constexpr (Paletted) {
+            const uint32_t table = IsGouraud(Op) ? 3 + ((static_cast<int32_t>(intensity) >> 10) & 31) : 0;
+            s = palette[table * 256 + texel];
+        } else if constexpr (Op == PixOp::Gouraud) {
+            s = Shade15(ch, texel, static_cast<int32_t>(intensity));
+        } else if constexpr (IsGouraud(Op)) {
+            s = Shade5(ch, texel, static_cast<int32_t>(intensity));
+        } else {
+            s = texel;
+        }
+        if constexpr (ReadsDestination(Op))
+            s = Combine<Op>(ch, s, target[i]);
+        target[i] = static_cast<uint16_t>(s);
+        if (Depth && WritesZ(Op))
+            zcells[i] = z;
+    };
+    auto advance = [&] {
+        ++i;
+        if constexpr (Depth)
+            z += zStep;
+        if constexpr (IsGouraud(Op))
+            intensity += intensityStep;
+    };
+
+    if constexpr (!Perspective) {
+        uint32_t u = static_cast<uint32_t>(TruncToInt32(left->u + d * g.dUdx)) << 6;
+        uint32_t v = static_cast<uint32_t>(TruncToInt32(left->v + d * g.dVdx)) << 6;
+        const uint32_t uStep = static_cast<uint32_t>(g.uStep);
+        const uint32_t vStep = static_cast<uint32_t>(g.vStep);
+        while (i < n) {
+            pixel(u, v);
+            advance();
+            u += uStep;
+            v += vStep;
+        }
+    } else {
+        // Exact texture coordinates every 32 pixels, stepped linearly in between.
+        double zf = left->w + d * g.dWdx;
+        double uf = left->u + d * g.dUdx;
+        double vf = left->v + d * g.dVdx;
+        double w = 1.0 / zf;
+        int32_t uA = TruncToInt32(uf * w);
+        int32_t vA = TruncToInt32(vf * w);
+        auto run = [&](int32_t count, uint32_t du, uint32_t dv) {
+            uint32_t u = static_cast<uint32_t>(uA) << 6;
+            uint32_t v = static_cast<uint32_t>(vA) << 6;
+            for (int32_t j = 0; j < count; ++j) {
+                pixel(u, v);
+                advance();
+                u += du;
+                v += dv;
+            }
+        };
+        for (int32_t blocks = n >> 5; blocks > 0; --blocks) {
+            zf += g.dWdx32;
+            uf += g.dUdx32;
+            vf += g.dVdx32;
+            w = 1.0 / zf;
+            const int32_t uB = TruncToInt32(uf * w);
+            const int32_t vB = TruncToInt32(vf * w);
+            const uint32_t du = static_cast<uint32_t>((static_cast<int64_t>(uB) - uA) >> 5) << 6;
+            const uint32_t dv = static_cast<uint32_t>((static_cast<int64_t>(vB) - vA) >> 5) << 6;
+            run(32, du, dv);
+            uA = uB;
+            vA = vB;
+        }
+        const int32_t r = n & 31;
+        if (r > 0) {
+            w = 1.0 / (zf + r * static_cast<double>(g.dWdx));
+            const int32_t uB = TruncToInt32((uf + r * static_cast<double>(g.dUdx)) * w);
+            const int32_t vB = TruncToInt32((vf + r * static_cast<double>(g.dVdx)) * w);
+            const double inverse = 1.0 / r;
+            const uint32_t du = static_cast<uint32_t>(TruncToInt32((static_cast<double>(uB) - uA) * inverse))
+                                << 6;
+            const uint32_t dv = static_cast<uint32_t>(TruncToInt32((static_cast<double>(vB) - vA) * inverse))
+                                << 6;
+            run(r, du, dv);
+        }
+    }
+}
+
+void SpanFlat(int32_t xs, int32_t xe, ScanEdge *, ScanEdge *) {
+    uint16_t *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+    const uint16_t pixel = static_cast<uint16_t>(SpanGlobals.colourPixel);
+    for (int32_t x = xs; x < xe; ++x)
+        target[x] = pixel;
+}
+
+uint32_t StartDepth(int32_t xs, const ScanEdge *left) {
+    const double d = (static_cast<double>(xs) + 1.0) - left->x;
+    return static_cast<uint32_t>(TruncToInt32(left->w + d * SpanGlobals.dWdx));
+}
+
+// The portable flat and depth-only spans reject an equal depth, unlike the textured ones.
+void SpanZi32Flat(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+    uint16_t *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+    uint32_t *cells = reinterpret_cast<uint32_t *>(SpanGlobals.zRow);
+    const uint16_t pixel = static_cast<uint16_t>(SpanGlobals.colourPixel);
+    uint32_t z = StartDepth(xs, left);
+    for (int32_t x = xs; x < xe; ++x, z += static_cast<uint32_t>(SpanGlobals.zStep))
+        if (z > cells[x]) {
+            target[x] = pixel;
+            cells[x] = z;
+        }
+}
+
+void SpanZi32b32(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+    uint32_t *cells = reinterpret_cast<uint32_t *>(SpanGlobals.zRow);
+    uint32_t z = StartDepth(xs, left);
+    for (int32_t x = xs; x < xe; ++x, z += static_cast<uint32_t>(SpanGlobals.zStep))
+        if (z > cells[x])
+            cells[x] = z;
+}
+
+void SpanZi32b15(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+    uint16_t *cells = reinterpret_cast<uint16_t *>(SpanGlobals.zRow);
+    uint32_t z = StartDepth(xs, left);
+    for (int32_t x = xs; x < xe; ++x, z += static_cast<uint32_t>(SpanGlobals.zStep))
+        if ((z >> 16) > cells[x])
+            cells[x] = static_cast<uint16_t>(z >> 16);
+}
+
+// The projected-shadow test: a scene pixel takes the shadow colour when the light's depth map
+// holds something nearer the light than the point already drawn there.
+void SpanShadowFlat(int32_t xs, int32_t xe, ScanEdge *, ScanEdge *) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    uint16_t *target = reinterpret_cast<uint16_t *>(g.targetRow);
+    const uint32_t *cells = reinterpret_cast<const uint32_t *>(g.zRow);
+    const uint16_t *map = reinterpret_cast<const uint16_t *>(g.texturePixels);
+    for (int32_t x = xs; x < xe; ++x) {
+        const uint32_t zq = cells[x];
+        if (zq == 0)
+            continue;
+        const double a = g.shadowA + static_cast<double>(x) * g.shadowAStepX;
+        const double b = g.shadowB + static_cast<double>(x) * g.shadowBStepX;
+        const double c = g.shadowC + static_cast<double>(x) * g.shadowCStepX;
+        const double w = 1.0 / (zq * (1.0 / kTwoTo31));
+        const double p = g.shadowP0 + w * c;
+        const double q = g.shadowQ0 + w * a;
+        const double r = g.shadowR0 + w * b;
+        if (!(g.shadowSlope1 * p < q && q < g.shadowSlope2 * p && g.shadowSlope3 * p < r &&
+              r < g.shadowSlope4 * p))
+            continue;
+        const int32_t u = TruncToInt32(q / p + g.shadowCentreU);
+        const int32_t v = TruncToInt32(r / p + g.shadowCentreV);
+        // The slopes are meant to keep the point on the map; the map's size is checked as well so
+        // that no other slopes make the test read past it.
+        if (u < 0 || v < 0 || u >= g.textureWidth || v >= g.textureHeight)
+            continue;
+        const uint32_t t = map[static_cast<int64_t>(v) * g.texturePitch + u];
+        if (t == 0)
+            continue;
+        if (TruncToInt32(t - 32767.0 / p) > g.shadowBias)
+            target[x] = static_cast<uint16_t>(g.colourPixel);
+    }
+}
+
+struct KeyedSpan {
+    uint32_t key;
+    SpanRoutine span;
+};
+
+template <bool Paletted, bool Depth, bool Perspective, int... Ops>
+void AddKind(std::vector<KeyedSpan> &out, std::integer_sequence<int, Ops...>) {
+    const uint32_t base = ModeTexture | (Paletted ? ModePalette : 0) | (Depth ? 0x106 : 0) |
+                          (Perspective ? ModePerspective | ModeW : 0);
+    (out.push_back(
+         {base | kPixOpBits[Ops], &PortableSpan<Paletted, Depth, Perspective, static_cast<PixOp>(Ops)>}),
+     ...);
+}
+
+const std::vector<KeyedSpan> &PortableSpans() {
+    static const std::vector<KeyedSpan> spans = [] {
+        std::vector<KeyedSpan> out;
+        const auto ops = std::make_integer_sequence<int, kPixOpCount>();
+        AddKind<true, false, false>(out, ops);
+        AddKind<true, false, true>(out, ops);
+        AddKind<true, true, false>(out, ops);
+        AddKind<true, true, true>(out, ops);
+        AddKind<false, false, false>(out, ops);
+        AddKind<false, false, true>(out, ops);
+        AddKind<false, true, false>(out, ops);
+        AddKind<false, true, true>(out, ops);
+        out.push_back({ModeFlat, &SpanFlat});
+        out.push_back({0x107, &SpanZi32Flat});
+        out.push_back({0x106, &SpanZi32b32});
+        out.push_back({0x806, &SpanZi32b15});
+        out.push_back({0x10117, &SpanShadowFlat});
+        return out;
+    }();
+    return spans;
+}
+
+} // namespace
+
+SpanRoutine PortableSpanForKey(uint32_t modeKey) {
+    modeKey &= ~ModeAutoAffine;
+    for (const KeyedSpan &s : PortableSpans())
+        if (s.key == modeKey)
+            return s.span;
+    return nullptr;
+}
