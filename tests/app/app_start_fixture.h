@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "framework/debug_stream.h"
 #include "framework/ini_file.h"
+#include "framework/system_process.h"
 #include "framework/task_registry.h"
 #include "host/clock.h"
 #include "host/drives.h"
@@ -66,6 +67,9 @@ protected:
         host::ClearBoxAnswers();
         host::GetOptions() = saved_;
         host::ResetDriveTable();
+        test_support::DrainQuitMessages();
+        // A test that stopped half-way may still hold the single-instance mark.
+        CloseInstanceMapping();
     }
 
     std::string Install() const { return dir_.Path() + "/install"; }

@@ -8,6 +8,7 @@
 #include "host/process.h"
 #include "platform/display_window.h"
 #include "platform/input_state.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,7 @@ protected:
         MessagePumpEvent.updateCallback = savedPump_;
         MessagePumpEvent.Unschedule();
         DisplayWindow.Close();
-        // Destroying the window posted the quit message; the next test's pump must not see it.
-        int code = 0;
-        while (host::TakeQuitMessage(code)) {
-        }
+        test_support::DrainQuitMessages();
     }
     // A task the fixture deletes at the end.
     RecordingTask *Make(const char *name, int32_t priority = 0, int32_t drawOrder = 0, int32_t id = -1) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test suites: private temporary folders and tbotool commands run in-process.
 #include "framework/data_roots.h"
+#include "host/process.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,14 @@ inline CommandOutput CaptureCommand(int (*run)(const std::vector<std::string> &)
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     return {code, out, err};
+}
+
+// Destroying the window posts the quit message; a test that closed it drains the queue, or the
+// next test's pump in the same process would end the process with code 0 mid-run.
+inline void DrainQuitMessages() {
+    int code = 0;
+    while (host::TakeQuitMessage(code)) {
+    }
 }
 
 } // namespace test_support
