@@ -18,5 +18,6 @@ int RunPge(const std::vector<std::string>& args);
 int RunDin(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
 int RunIcons(const std::vector<std::string>& args);
+int RunRaster(const std::vector<std::string>& args);
 
 } // namespace tools

@@ -40,6 +40,9 @@ const Command kCommands[] = {
     {"icons", "icons check FILE      read an icon database: one line per item of each section, gaps included, "
      "SECTION ITEM 0xENTRY ICONNAME",
      &tools::RunIcons},
+    {"raster", "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
+     "the span registry, or the rasteriser's test card drawn with a mode key",
+     &tools::RunRaster},
 };
 
 void Usage(FILE *out) {

@@ -1,0 +1,172 @@
+// The software rasteriser on a whole 800 x 600 16-bit frame: two triangles through DrawPolygon
+// (draw, set-up and spans) per processor class and mode key, beside one frame memcpy and a plain
+// 16.16 affine span loop over a 256 x 256 texture (no engine code: the honest floor). The counters
+// are ratios to those two, measured in the same run. Targets for the portable family: the linear
+// texture key at most 1.5 times the affine loop; the z-buffered perspective keyed Gouraud key at
+// most 3 times.
+#include "framework/clock.h"
+#include "gfx2d/surface.h"
+#include "raster/soft_rasterizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
+constexpr int kTexture = 256;
+
+template <typename Work> double SecondsPerRun(Work work) {
+    constexpr int kRuns = 100;
+    work();
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i)
+        work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kRuns;
+}
+
+std::vector<uint16_t> &Texels() {
+    static std::vector<uint16_t> texels = [] {
+        std::vector<uint16_t> t(size_t(kTexture) * kTexture);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = uint16_t(i * 2654435761u >> 11);
+        return t;
+    }();
+    return texels;
+}
+
+void FrameMemcpy(std::vector<uint8_t> &from, std::vector<uint8_t> &to) {
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+}
+
+// Every pixel of the frame from the texture stretched over it, 16.16 fixed point.
+void AffineFrame(std::vector<uint16_t> &frame) {
+    const uint16_t *texels = Texels().data();
+    const uint32_t du = (kTexture << 16) / kWidth, dv = (kTexture << 16) / kHeight;
+    uint32_t v = 0;
+    for (int y = 0; y < kHeight; ++y, v += dv) {
+        uint16_t *row = frame.data() + size_t(y) * kWidth;
+        const uint16_t *texelRow = texels + ((v >> 16) & (kTexture - 1)) * kTexture;
+        uint32_t u = 0;
+        for (int x = 0; x < kWidth; ++x, u += du)
+            row[x] = texelRow[(u >> 16) & (kTexture - 1)];
+    }
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+}
+
+double MemcpySeconds() {
+    static const double s = [] {
+        std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+        return SecondsPerRun([&] { FrameMemcpy(from, to); });
+    }();
+    return s;
+}
+
+double AffineSeconds() {
+    static const double s = [] {
+        std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
+        return SecondsPerRun([&] { AffineFrame(frame); });
+    }();
+    return s;
+}
+
+void BM_FrameMemcpy(benchmark::State &state) {
+    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    for (auto _ : state)
+        FrameMemcpy(from, to);
+}
+BENCHMARK(BM_FrameMemcpy);
+
+void BM_AffineReference(benchmark::State &state) {
+    std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        AffineFrame(frame);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
+}
+BENCHMARK(BM_AffineReference);
+
+CPixelFormat FormatOf(uint32_t code) {
+    CPixelFormat f;
+    f.SetFromCode(code);
+    return f;
+}
+
+void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
+    const uint32_t saved = gProcessorFeatures;
+    ForceProcessorFeatures(features);
+    CMipSurface target, z, texture;
+    target.Create(kWidth, kHeight, FormatOf(138));
+    z.Create(kWidth, kHeight, FormatOf(168));
+    texture.Create(kTexture, kTexture, FormatOf(138));
+    std::memcpy(texture.data, Texels().data(), Texels().size() * 2);
+    CSoftRasterizer r;
+    r.SetTarget(&target);
+    r.SetZBuffer(&z);
+    r.SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+    r.BeginDraw();
+    r.SetTexture(&texture);
+    r.SetModulateColour(1.0f, 0.5f, 0.25f, 1.0f);
+    r.SetMode(key);
+    struct Corner {
+        float x, y, u, v;
+    };
+    const Corner corners[4] = {{0, 0, 0, 0}, {kWidth, 0, 1, 0}, {kWidth, kHeight, 1, 1}, {0, kHeight, 0, 1}};
+    auto triangle = [&](int a, int b, int c) {
+        vertexCursor = screenVertices;
+        for (int i : {a, b, c}) {
+            r.SetVertexColour(ColourRGBA(1, 1, 0.9f, 1));
+            vertexCursor->u = corners[i].u;
+            vertexCursor->v = corners[i].v;
+            r.EmitVertex(corners[i].x, corners[i].y, 0.0f, 0.5f);
+        }
+        r.DrawPolygon();
+    };
+    auto frame = [&] {
+        triangle(0, 1, 2);
+        triangle(0, 2, 3);
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    };
+    frame(); // z and caches warm
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        frame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    const double perFrame = seconds / double(state.iterations());
+    state.counters["vs_memcpy"] = perFrame / MemcpySeconds();
+    state.counters["vs_affine"] = perFrame / AffineSeconds();
+    state.SetLabel(r.currentRecord ? SpanRecordName(*r.currentRecord) : "");
+    ForceProcessorFeatures(saved);
+}
+
+const bool kRegistered = [] {
+    const std::pair<uint32_t, int> classes[] = {
+        {0, 1}, {0x800000, 4}, {0x808000, 8}, {0x80800000, 16}, {0x2800000, 32}};
+    const uint32_t keys[] = {0x8, 0x70010E};
+    for (auto [features, cpuClass] : classes)
+        for (uint32_t key : keys) {
+            char name[64];
+            std::snprintf(name, sizeof name, "BM_FullFrame/%d/0x%X", cpuClass, key);
+            benchmark::RegisterBenchmark(name, [features = features, key](benchmark::State &state) {
+                FullFrame(state, features, key);
+            })->Unit(benchmark::kMillisecond);
+        }
+    return true;
+}();
+
+} // namespace
