@@ -71,14 +71,6 @@ double MemcpySeconds() {
     return s;
 }
 
-double AffineSeconds() {
-    static const double s = [] {
-        std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
-        return SecondsPerRun([&] { AffineFrame(frame); });
-    }();
-    return s;
-}
-
 void BM_FrameMemcpy(benchmark::State &state) {
     std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
     for (auto _ : state)
@@ -141,15 +133,24 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
         benchmark::ClobberMemory();
     };
     frame(); // z and caches warm
-    double seconds = 0.0;
-    for (auto _ : state) {
+    // The baselines run beside every frame, so that the ratios hold under the same load.
+    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    std::vector<uint16_t> affine(size_t(kWidth) * kHeight);
+    double seconds = 0.0, memcpySeconds = 0.0, affineSeconds = 0.0;
+    auto timed = [](auto work) {
         auto begin = std::chrono::steady_clock::now();
-        frame();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    for (auto _ : state) {
+        seconds += timed(frame);
+        state.PauseTiming();
+        memcpySeconds += timed([&] { FrameMemcpy(from, to); });
+        affineSeconds += timed([&] { AffineFrame(affine); });
+        state.ResumeTiming();
     }
-    const double perFrame = seconds / double(state.iterations());
-    state.counters["vs_memcpy"] = perFrame / MemcpySeconds();
-    state.counters["vs_affine"] = perFrame / AffineSeconds();
+    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+    state.counters["vs_affine"] = seconds / affineSeconds;
     state.SetLabel(r.currentRecord ? SpanRecordName(*r.currentRecord) : "");
     ForceProcessorFeatures(saved);
 }

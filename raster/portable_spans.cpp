@@ -114,78 +114,121 @@ template <PixOp Op> uint32_t Combine(const Channels &ch, uint32_t s, uint32_t d)
     return out;
 }
 
+// What a run of pixels reads besides its cursor, copied into locals by the run so that the
+// stores to the target and the z-buffer cannot make the compiler reload them.
+struct SpanConstants {
+    const uint8_t *texels;
+    const uint16_t *palette;
+    uint32_t uMask;
+    uint32_t vMask;
+    uint32_t shift;
+    uint32_t key;
+    uint32_t zStep;
+    uint32_t intensityStep;
+    Channels ch;
+};
+
+struct SpanCursor {
+    uint16_t *target;
+    uint32_t *z;
+    uint32_t depth;
+    uint32_t intensity;
+};
+
+// Shade5 for a level of 0..31: red and blue share one product, which cannot carry from one into
+// the other at these levels; any other level takes the channels one by one.
+inline uint32_t Shade5Fast(const Channels &ch, uint32_t redBlue, uint32_t t, int32_t intensity) {
+    const uint32_t level = static_cast<uint32_t>(intensity >> 10);
+    if (level > 31)
+        return Shade5(ch, t, intensity);
+    return ((((t & redBlue) * level) >> 5) & redBlue) | ((((t & ch.mask[1]) * level) >> 5) & ch.mask[1]);
+}
+
+template <bool Paletted, bool Depth, PixOp Op>
+SpanCursor RunPixels(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                     const SpanConstants &k) {
+    const uint8_t *texels8 = k.texels;
+    const uint16_t *texels16 = reinterpret_cast<const uint16_t *>(k.texels);
+    const uint16_t *palette = k.palette;
+    const uint32_t uMask = k.uMask, vMask = k.vMask, shift = k.shift, key = k.key;
+    const uint32_t zStep = k.zStep, intensityStep = k.intensityStep;
+    const Channels ch = k.ch;
+    const uint32_t redBlue = ch.mask[0] | ch.mask[2];
+    uint16_t *target = c.target;
+    uint32_t *zcells = c.z;
+    uint32_t depth = c.depth;
+    uint32_t intensity = c.intensity;
+    for (int32_t j = 0; j < count; ++j, u += du, v += dv) {
+        if constexpr (Depth) {
+            const uint32_t z = depth;
+            depth += zStep;
+            if (z < zcells[j])
+                goto next;
+        }
+        {
+            const uint32_t index =
+                static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
+            const uint32_t texel = Paletted ? texels8[index] : texels16[index];
+            if (IsKeyed(Op) && texel == key)
+                goto next;
+            uint32_t s;
+            if constexpr (Paletted) {
+                const uint32_t table = IsGouraud(Op) ? 3 + ((static_cast<int32_t>(intensity) >> 10) & 31) : 0;
+                s = palette[table * 256 + texel];
+            } else if constexpr (Op == PixOp::Gouraud) {
+                s = Shade15(ch, texel, static_cast<int32_t>(intensity));
+            } else if constexpr (IsGouraud(Op)) {
+                s = Shade5Fast(ch, redBlue, texel, static_cast<int32_t>(intensity));
+            } else {
+                s = texel;
+            }
+            if constexpr (ReadsDestination(Op))
+                s = Combine<Op>(ch, s, target[j]);
+            target[j] = static_cast<uint16_t>(s);
+            if constexpr (Depth && WritesZ(Op))
+                zcells[j] = depth - zStep;
+        }
+    next:
+        if constexpr (IsGouraud(Op))
+            intensity += intensityStep;
+    }
+    target += count;
+    c.target = target;
+    if constexpr (Depth)
+        c.z = zcells + count;
+    c.depth = depth;
+    c.intensity = intensity;
+    return c;
+}
+
 template <bool Paletted, bool Depth, bool Perspective, PixOp Op>
 void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const int32_t n = xe - xs;
-    uint16_t *target = reinterpret_cast<uint16_t *>(g.targetRow) + xs;
-    uint32_t *zcells = Depth ? reinterpret_cast<uint32_t *>(g.zRow) + xs : nullptr;
-    const uint8_t *texels8 = g.texturePixels;
-    const uint16_t *texels16 = reinterpret_cast<const uint16_t *>(g.texturePixels);
-    const uint16_t *palette = g.palettePixels;
-    const uint32_t uMask = static_cast<uint32_t>(g.uMask);
-    const uint32_t vMask = static_cast<uint32_t>(g.vMask);
-    const uint32_t shift = static_cast<uint32_t>(g.texelShift);
-    const uint32_t key = g.colourKeyPixel;
-    const Channels ch = ChannelsNow();
     const double d = (static_cast<double>(xs) + 1.0) - left->x;
-
-    uint32_t intensity = 0;
+    const SpanConstants k = {g.texturePixels,
+                             g.palettePixels,
+                             static_cast<uint32_t>(g.uMask),
+                             static_cast<uint32_t>(g.vMask),
+                             static_cast<uint32_t>(g.texelShift),
+                             g.colourKeyPixel,
+                             static_cast<uint32_t>(g.zStep),
+                             static_cast<uint32_t>(g.iStep),
+                             ChannelsNow()};
+    SpanCursor c = {reinterpret_cast<uint16_t *>(g.targetRow) + xs,
+                    Depth ? reinterpret_cast<uint32_t *>(g.zRow) + xs : nullptr, 0, 0};
     if constexpr (IsGouraud(Op))
-        intensity = static_cast<uint32_t>(TruncToInt32(left->intensity + d * g.dIdx));
-    const uint32_t intensityStep = static_cast<uint32_t>(g.iStep);
-    uint32_t z = 0;
+        c.intensity = static_cast<uint32_t>(TruncToInt32(left->intensity + d * g.dIdx));
     if constexpr (Depth) {
         const double w = left->w + d * g.dWdx;
-        z = static_cast<uint32_t>(TruncToInt32(Perspective ? w * kTwoTo31 : w));
+        c.depth = static_cast<uint32_t>(TruncToInt32(Perspective ? w * kTwoTo31 : w));
     }
-    const uint32_t zStep = static_cast<uint32_t>(g.zStep);
-
-    int32_t i = 0;
-    auto pixel = [&](uint32_t u, uint32_t v) {
-        if (Depth && z < zcells[i])
-            return;
-        const uint32_t index =
-            static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
-        const uint32_t texel = Paletted ? texels8[index] : texels16[index];
-        if (IsKeyed(Op) && texel == key)
-            return;
-        uint32_t s;
-        if constexpr (Paletted) {
-            const uint32_t table = IsGouraud(Op) ? 3 + ((static_cast<int32_t>(intensity) >> 10) & 31) : 0;
-            s = palette[table * 256 + texel];
-        } else if constexpr (Op == PixOp::Gouraud) {
-            s = Shade15(ch, texel, static_cast<int32_t>(intensity));
-        } else if constexpr (IsGouraud(Op)) {
-            s = Shade5(ch, texel, static_cast<int32_t>(intensity));
-        } else {
-            s = texel;
-        }
-        if constexpr (ReadsDestination(Op))
-            s = Combine<Op>(ch, s, target[i]);
-        target[i] = static_cast<uint16_t>(s);
-        if (Depth && WritesZ(Op))
-            zcells[i] = z;
-    };
-    auto advance = [&] {
-        ++i;
-        if constexpr (Depth)
-            z += zStep;
-        if constexpr (IsGouraud(Op))
-            intensity += intensityStep;
-    };
 
     if constexpr (!Perspective) {
-        uint32_t u = static_cast<uint32_t>(TruncToInt32(left->u + d * g.dUdx)) << 6;
-        uint32_t v = static_cast<uint32_t>(TruncToInt32(left->v + d * g.dVdx)) << 6;
-        const uint32_t uStep = static_cast<uint32_t>(g.uStep);
-        const uint32_t vStep = static_cast<uint32_t>(g.vStep);
-        while (i < n) {
-            pixel(u, v);
-            advance();
-            u += uStep;
-            v += vStep;
-        }
+        const uint32_t u = static_cast<uint32_t>(TruncToInt32(left->u + d * g.dUdx)) << 6;
+        const uint32_t v = static_cast<uint32_t>(TruncToInt32(left->v + d * g.dVdx)) << 6;
+        RunPixels<Paletted, Depth, Op>(c, n, u, v, static_cast<uint32_t>(g.uStep),
+                                       static_cast<uint32_t>(g.vStep), k);
     } else {
         // Exact texture coordinates every 32 pixels, stepped linearly in between.
         double zf = left->w + d * g.dWdx;
@@ -194,16 +237,6 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
         double w = 1.0 / zf;
         int32_t uA = TruncToInt32(uf * w);
         int32_t vA = TruncToInt32(vf * w);
-        auto run = [&](int32_t count, uint32_t du, uint32_t dv) {
-            uint32_t u = static_cast<uint32_t>(uA) << 6;
-            uint32_t v = static_cast<uint32_t>(vA) << 6;
-            for (int32_t j = 0; j < count; ++j) {
-                pixel(u, v);
-                advance();
-                u += du;
-                v += dv;
-            }
-        };
         for (int32_t blocks = n >> 5; blocks > 0; --blocks) {
             zf += g.dWdx32;
             uf += g.dUdx32;
@@ -213,7 +246,8 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
             const int32_t vB = TruncToInt32(vf * w);
             const uint32_t du = static_cast<uint32_t>((static_cast<int64_t>(uB) - uA) >> 5) << 6;
             const uint32_t dv = static_cast<uint32_t>((static_cast<int64_t>(vB) - vA) >> 5) << 6;
-            run(32, du, dv);
+            c = RunPixels<Paletted, Depth, Op>(c, 32, static_cast<uint32_t>(uA) << 6,
+                                               static_cast<uint32_t>(vA) << 6, du, dv, k);
             uA = uB;
             vA = vB;
         }
@@ -227,7 +261,8 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
                                 << 6;
             const uint32_t dv = static_cast<uint32_t>(TruncToInt32((static_cast<double>(vB) - vA) * inverse))
                                 << 6;
-            run(r, du, dv);
+            RunPixels<Paletted, Depth, Op>(c, r, static_cast<uint32_t>(uA) << 6,
+                                           static_cast<uint32_t>(vA) << 6, du, dv, k);
         }
     }
 }
