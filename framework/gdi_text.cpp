@@ -326,7 +326,24 @@ bool GdiGetCharABCWidths(GdiDC *dc, char character, GdiAbc &abc) {
     return true;
 }
 
+namespace {
+GdiBackBufferSource gBackBufferSource = nullptr;
+GdiBackBufferRelease gBackBufferRelease = nullptr;
+} // namespace
+
+void SetGdiBackBufferSource(GdiBackBufferSource source, GdiBackBufferRelease release) {
+    gBackBufferSource = source;
+    gBackBufferRelease = release;
+}
+
 GdiDC *GdiGetBackBufferDC() {
+    if (gBackBufferSource) {
+        if (GdiDC *dc = gBackBufferSource()) {
+            dc->backBuffer = true;
+            dc->fromSource = true;
+            return dc;
+        }
+    }
     host::Display &display = host::GetDisplay();
     if (!display.IsOpen())
         return nullptr;
@@ -340,6 +357,8 @@ GdiDC *GdiGetBackBufferDC() {
 bool GdiReleaseBackBufferDC(GdiDC *dc) {
     if (!dc || !dc->backBuffer)
         return false;
+    if (dc->fromSource && gBackBufferRelease)
+        gBackBufferRelease(dc);
     delete dc;
     return true;
 }

@@ -68,6 +68,7 @@ public:
     bool transparent = false;
     uint32_t textAlign = 0;
     bool backBuffer = false;
+    bool fromSource = false; // made by the display window's back-buffer source
 };
 
 // An information context on the display, for measuring text without a surface.
@@ -114,3 +115,9 @@ bool GdiGetCharABCWidths(GdiDC *dc, char character, GdiAbc &abc);
 // A context on the display's back buffer; null while the display is not open.
 GdiDC *GdiGetBackBufferDC();
 bool GdiReleaseBackBufferDC(GdiDC *dc);
+// The display window hands out its back buffer's context through these: the source answers null
+// while there is no back buffer (then the host display's memory serves), the release gives the
+// surface back before the context is deleted.
+using GdiBackBufferSource = GdiDC *(*)();
+using GdiBackBufferRelease = void (*)(GdiDC *dc);
+void SetGdiBackBufferSource(GdiBackBufferSource source, GdiBackBufferRelease release);

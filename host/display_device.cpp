@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -127,6 +128,12 @@ DDSurfaceObject::DDSurfaceObject(const DDSURFACEDESC2 &desc, uint32_t width, uin
 DDSurfaceObject::~DDSurfaceObject() {
     if (next_)
         next_->Release();
+    if (backBuffer_)
+        backBuffer_->Release();
+    if (zBuffer_)
+        zBuffer_->Release();
+    if (clipper_)
+        clipper_->Release();
     if (palette_)
         palette_->Release();
 }
@@ -178,6 +185,13 @@ int32_t DDSurfaceObject::GetAttachedSurface(uint32_t caps, DDSurfaceObject **lev
     if (!level)
         return DDERR_INVALIDPARAMS;
     *level = nullptr;
+    if (caps == DDSCAPS_BACKBUFFER) {
+        if (!backBuffer_)
+            return DDERR_NOTFOUND;
+        backBuffer_->AddRef();
+        *level = backBuffer_;
+        return DD_OK;
+    }
     if (!next_ || (caps & ~(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP)) != 0)
         return DDERR_NOTFOUND;
     next_->AddRef();
@@ -209,10 +223,50 @@ int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBL
         return DDERR_INVALIDPIXELFORMAT;
     uint32_t rows = std::min(desc_.height, source->desc_.height);
     size_t bytes = size_t(std::min(desc_.width, source->desc_.width)) * bytesPerPixel;
+    if (desc_.caps & DDSCAPS_PRIMARYSURFACE) {
+        // A copy onto the screen is a presentation, answered as one.
+        DisplayDeviceConfig &config = DisplayDeviceSettings();
+        if (!config.presentAnswers.empty()) {
+            int32_t answer = config.presentAnswers.front();
+            config.presentAnswers.erase(config.presentAnswers.begin());
+            if (answer != DD_OK) {
+                Log("Blt lost");
+                return answer;
+            }
+        }
+    }
     for (uint32_t y = 0; y < rows; ++y)
         std::memcpy(pixels_.data() + size_t(y) * pitchBytes_,
                     source->pixels_.data() + size_t(y) * source->pitchBytes_, bytes);
     Log("Blt copy");
+    if (desc_.caps & DDSCAPS_PRIMARYSURFACE)
+        return Present();
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::AddAttachedSurface(DDSurfaceObject *surface) {
+    if (!surface || surface == this || !(surface->desc_.caps & DDSCAPS_ZBUFFER))
+        return DDERR_INVALIDPARAMS;
+    if (zBuffer_)
+        return DDERR_SURFACEBUSY;
+    surface->AddRef();
+    zBuffer_ = surface;
+    Log("AddAttachedSurface");
+    return DD_OK;
+}
+
+int32_t DDSurfaceObject::SetClipper(DDClipperObject *clipper) {
+    if (clipper)
+        clipper->AddRef();
+    if (clipper_)
+        clipper_->Release();
+    clipper_ = clipper;
+    Log("SetClipper");
+    return DD_OK;
+}
+
+int32_t DDClipperObject::SetHWnd(uint32_t, void *window) {
+    window_ = window;
     return DD_OK;
 }
 
@@ -266,21 +320,54 @@ int32_t DDSurfaceObject::QueryTexture(D3DTextureObject **texture) {
     return DD_OK;
 }
 
-int32_t DDSurfaceObject::Flip() {
+int32_t DDSurfaceObject::Flip(DDSurfaceObject *, uint32_t) {
     if (!(desc_.caps & DDSCAPS_PRIMARYSURFACE))
         return DDERR_NOTFLIPPABLE;
-    if (locked_ || dc_)
+    if (locked_ || dc_ || (backBuffer_ && (backBuffer_->locked_ || backBuffer_->dc_)))
         return DDERR_SURFACEBUSY;
+    DisplayDeviceConfig &config = DisplayDeviceSettings();
+    if (!config.presentAnswers.empty()) {
+        int32_t answer = config.presentAnswers.front();
+        config.presentAnswers.erase(config.presentAnswers.begin());
+        if (answer != DD_OK) {
+            Log("Flip failed");
+            return answer;
+        }
+    }
+    if (backBuffer_) {
+        size_t bytes = std::min<size_t>(size_t(pitchBytes_), size_t(backBuffer_->pitchBytes_));
+        for (uint32_t y = 0; y < std::min(desc_.height, backBuffer_->desc_.height); ++y)
+            std::memcpy(pixels_.data() + size_t(y) * pitchBytes_,
+                        backBuffer_->pixels_.data() + size_t(y) * backBuffer_->pitchBytes_, bytes);
+    }
+    Log("Flip");
+    return Present();
+}
+
+int32_t DDSurfaceObject::Present() {
     Display &display = GetDisplay();
     if (!display.IsOpen() || uint32_t(display.Width()) != desc_.width ||
         uint32_t(display.Height()) != desc_.height)
         return DDERR_WRONGMODE;
     auto *screen = reinterpret_cast<uint8_t *>(display.BackBuffer());
-    for (uint32_t y = 0; y < desc_.height; ++y)
-        std::memcpy(screen + size_t(y) * size_t(display.Pitch()), pixels_.data() + size_t(y) * pitchBytes_,
-                    size_t(desc_.width) * 2);
+    const DDPIXELFORMAT &format = desc_.pixelFormat;
+    bool r5g5b5 = format.bitCount == 16 && format.greenMask == 0x3E0;
+    for (uint32_t y = 0; y < desc_.height; ++y) {
+        uint8_t *to = screen + size_t(y) * size_t(display.Pitch());
+        const uint8_t *from = pixels_.data() + size_t(y) * pitchBytes_;
+        if (!r5g5b5) {
+            std::memcpy(to, from, size_t(desc_.width) * 2);
+            continue;
+        }
+        // The window shows r5g6b5: a 555 screen widens its green on the way.
+        for (uint32_t x = 0; x < desc_.width; ++x) {
+            uint16_t p;
+            std::memcpy(&p, from + x * 2, 2);
+            auto q = uint16_t(((p & 0x7FE0) << 1) | ((p >> 4) & 0x20) | (p & 0x1F));
+            std::memcpy(to + x * 2, &q, 2);
+        }
+    }
     display.Flip();
-    Log("Flip");
     return DD_OK;
 }
 
@@ -361,17 +448,40 @@ int32_t DDrawObject::CreateSurface(const DDSURFACEDESC2 &desc, DDSurfaceObject *
         made.flags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         made.width = uint32_t(display.Width());
         made.height = uint32_t(display.Height());
-        made.pixelFormat = Rgb565();
+        made.pixelFormat = DisplayDeviceSettings().screenFormat;
         made.caps &= ~DDSCAPS_MIPMAP;
-        Log("CreateSurface primary");
-        *surface = new DDSurfaceObject(made, made.width, made.height, DisplayDeviceSettings().pitchPadding);
+        bool chain = (desc.caps & DDSCAPS_FLIP) != 0;
+        if (chain) {
+            DisplayDeviceConfig &config = DisplayDeviceSettings();
+            if (!(desc.flags & DDSD_BACKBUFFERCOUNT) || desc.backBufferCount == 0 ||
+                !(desc.caps & DDSCAPS_COMPLEX))
+                return DDERR_INVALIDCAPS;
+            if (config.flipChainFailures > 0) {
+                --config.flipChainFailures;
+                Log("CreateSurface flip chain refused");
+                return DDERR_OUTOFMEMORY;
+            }
+        }
+        Log(chain ? "CreateSurface primary chain " + std::to_string(desc.backBufferCount)
+                  : std::string("CreateSurface primary"));
+        auto *primary =
+            new DDSurfaceObject(made, made.width, made.height, DisplayDeviceSettings().pitchPadding);
+        if (chain) {
+            // The host keeps one back buffer whatever the count: flips copy it.
+            DDSURFACEDESC2 back = made;
+            back.caps =
+                (made.caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX)) | DDSCAPS_BACKBUFFER;
+            primary->backBuffer_ =
+                new DDSurfaceObject(back, made.width, made.height, DisplayDeviceSettings().pitchPadding);
+        }
+        *surface = primary;
         return DD_OK;
     }
     if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc.width == 0 ||
         desc.height == 0 || desc.width > kMaxSide || desc.height > kMaxSide)
         return DDERR_INVALIDPARAMS;
     if (!(desc.flags & DDSD_PIXELFORMAT))
-        made.pixelFormat = Rgb565();
+        made.pixelFormat = DisplayDeviceSettings().screenFormat;
     if (!IsBlockCompressed(made.pixelFormat) && !ValidBitCount(made.pixelFormat.bitCount))
         return DDERR_INVALIDPIXELFORMAT;
     uint32_t levels = 1;
@@ -458,8 +568,78 @@ int32_t DDrawObject::QueryDirect3D(D3DObject **direct3d) {
     return DD_OK;
 }
 
+int32_t DDrawObject::SetCooperativeLevel(void *, uint32_t flags) {
+    level_ = flags;
+    Log("SetCooperativeLevel " + Hex(flags));
+    return DD_OK;
+}
+
+int32_t DDrawObject::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount, uint32_t, uint32_t) {
+    Log("SetDisplayMode " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+        std::to_string(bitCount));
+    for (const DisplayModeSetup &mode : driver_.modes)
+        if (mode.width == width && mode.height == height && mode.format.bitCount == bitCount)
+            return DD_OK;
+    return DDERR_INVALIDPARAMS;
+}
+
+int32_t DDrawObject::TestCooperativeLevel() const {
+    const Display &display = GetDisplay();
+    if (!display.IsOpen())
+        return DDERR_WRONGMODE;
+    return display.IsActive() ? DD_OK : DDERR_NOEXCLUSIVEMODE;
+}
+
+int32_t DDrawObject::RestoreAllSurfaces() {
+    Log("RestoreAllSurfaces");
+    return DD_OK;
+}
+
+int32_t DDrawObject::FlipToGDISurface() {
+    Log("FlipToGDISurface");
+    return DD_OK;
+}
+
+int32_t DDrawObject::CreateClipper(uint32_t, DDClipperObject **clipper) {
+    if (!clipper)
+        return DDERR_INVALIDPARAMS;
+    *clipper = new DDClipperObject;
+    Log("CreateClipper");
+    return DD_OK;
+}
+
+int32_t D3DObject::CreateDevice(const Guid &device, DDSurfaceObject *target, D3DDeviceObject **made) {
+    if (!made || !target)
+        return DDERR_INVALIDPARAMS;
+    *made = nullptr;
+    for (const DeviceSetup &setup : driver_.devices) {
+        if (!setup.guid || !(*setup.guid == device))
+            continue;
+        if (!(target->Caps() & DDSCAPS_3DDEVICE))
+            return DDERR_INVALIDCAPS;
+        Log("CreateDevice " + setup.name);
+        *made = new D3DDeviceObject(target, setup.textureFormats);
+        return DD_OK;
+    }
+    return DDERR_INVALIDPARAMS;
+}
+
+int32_t D3DObject::CreateViewport(D3DViewportObject **made) {
+    if (!made)
+        return DDERR_INVALIDPARAMS;
+    *made = new D3DViewportObject;
+    Log("CreateViewport");
+    return DD_OK;
+}
+
 DisplayDeviceConfig DefaultDisplayDeviceConfig() {
     DisplayDeviceConfig config;
+    config.screenFormat = Rgb565();
+    if (const char *version = std::getenv("TBO_TEST_DIRECTX_VERSION"); version && *version)
+        config.directXVersion = uint32_t(std::strtoul(version, nullptr, 16));
+    // The test hook for a machine without a display.
+    if (const char *none = std::getenv("TBO_TEST_NO_DISPLAY_DRIVER"); none && *none)
+        return config;
     DriverSetup display;
     display.description = "Host display";
     display.name = "display";
@@ -472,14 +652,29 @@ DisplayDeviceConfig DefaultDisplayDeviceConfig() {
     hal.guid = kHalDeviceGuid;
     hal.description = "Direct3D HAL";
     hal.name = "Direct3D HAL";
-    hal.hardware = D3DDEVICEDESC{0x7FF, D3DDEVCAPS_TEXTUREVIDEOMEMORY};
+    hal.hardware = D3DDEVICEDESC{
+        0x7FF, D3DDEVCAPS_TEXTUREVIDEOMEMORY, DDBD_16 | DDBD_32, 0, D3DPCMPCAPS_ALL, 2048, 2048};
     hal.emulation = D3DDEVICEDESC{};
+    auto rgb = [](uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        DDPIXELFORMAT format;
+        format.flags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
+        format.bitCount = bits;
+        format.redMask = r;
+        format.greenMask = g;
+        format.blueMask = b;
+        format.alphaMask = a;
+        return format;
+    };
+    hal.textureFormats = {Rgb565(), rgb(16, 0x8000, 0x7C00, 0x3E0, 0x1F), rgb(16, 0xF000, 0xF00, 0xF0, 0xF),
+                          rgb(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF)};
     display.devices.push_back(hal);
-    DDPIXELFORMAT depth16;
-    depth16.flags = DDPF_ZBUFFER;
-    depth16.bitCount = 16;
-    depth16.greenMask = 0xFFFF;
-    display.zBufferFormats.push_back(depth16);
+    for (uint32_t bits : {16u, 32u}) {
+        DDPIXELFORMAT depth;
+        depth.flags = DDPF_ZBUFFER;
+        depth.bitCount = bits;
+        depth.greenMask = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        display.zBufferFormats.push_back(depth);
+    }
     software.guid = kSoftwareDriverGuid;
     software.description = "Host software display";
     software.name = "software";

@@ -8,7 +8,14 @@
 //
 // Two drivers are offered, both rendering windowed, with the modes 640 x 480, 800 x 600 and
 // 1024 x 768 at 16 bits and 60 Hz: "display" (null GUID), whose 3D object lists one device,
-// "Direct3D HAL", and "software", whose 3D object lists none, for the fully software display.
+// "Direct3D HAL" (the reference device of host/device3d.h), and "software", whose 3D object lists
+// none, for the fully software display. Full screen is the desktop's: no mode really changes, the
+// back buffer is scaled into the window. Cooperative levels and clippers answer as on an
+// undisturbed desktop.
+//
+// Test hook: with the environment variable TBO_TEST_NO_DISPLAY_DRIVER set to a non-empty value
+// the default configuration has no driver at all, so the program's path for a machine without a
+// usable display can be run.
 //
 // Tests change DisplayDeviceSettings() (drivers, pitch padding, injected failures, call logging)
 // and read DisplayDeviceLog(), the log of the calls made. Main thread only.
@@ -35,6 +42,7 @@ enum : int32_t {
     DDERR_INVALIDCAPS = static_cast<int32_t>(0x88760064u),
     DDERR_INVALIDPIXELFORMAT = static_cast<int32_t>(0x88760091u),
     DDERR_NO3D = static_cast<int32_t>(0x887600AAu),
+    DDERR_NOEXCLUSIVEMODE = static_cast<int32_t>(0x887600E1u),
     DDERR_NOTFOUND = static_cast<int32_t>(0x887600FFu),
     DDERR_SURFACEBUSY = static_cast<int32_t>(0x887601AEu),
     DDERR_SURFACELOST = static_cast<int32_t>(0x887601C2u),
@@ -87,6 +95,7 @@ enum : uint32_t {
     DDSD_HEIGHT = 0x2,
     DDSD_WIDTH = 0x4,
     DDSD_PITCH = 0x8,
+    DDSD_BACKBUFFERCOUNT = 0x20,
     DDSD_LPSURFACE = 0x800,
     DDSD_PIXELFORMAT = 0x1000,
     DDSD_MIPMAPCOUNT = 0x20000,
@@ -96,11 +105,14 @@ enum : uint32_t {
 
 // Capabilities of a surface (first word, then the second).
 enum : uint32_t {
+    DDSCAPS_BACKBUFFER = 0x4,
     DDSCAPS_COMPLEX = 0x8,
+    DDSCAPS_FLIP = 0x10,
     DDSCAPS_OFFSCREENPLAIN = 0x40,
     DDSCAPS_PRIMARYSURFACE = 0x200,
     DDSCAPS_SYSTEMMEMORY = 0x800,
     DDSCAPS_TEXTURE = 0x1000,
+    DDSCAPS_3DDEVICE = 0x2000,
     DDSCAPS_VIDEOMEMORY = 0x4000,
     DDSCAPS_ZBUFFER = 0x20000,
     DDSCAPS_MIPMAP = 0x400000,
@@ -132,6 +144,7 @@ enum : uint32_t {
 // Lock, blit and enumeration flags.
 enum : uint32_t {
     DDLOCK_WAIT = 0x1,
+    DDFLIP_WAIT = 0x1,
     DDBLT_COLORFILL = 0x400,
     DDBLT_WAIT = 0x01000000,
     DDENUM_ATTACHEDSECONDARYDEVICES = 0x1,
@@ -148,6 +161,7 @@ struct DDSURFACEDESC2 {
     uint32_t width = 0;
     int32_t pitch = 0;
     uint32_t mipMapCount = 0;
+    uint32_t backBufferCount = 0;
     uint32_t refreshRate = 0;
     uint32_t textureStage = 0;
     void *surface = nullptr;
@@ -160,12 +174,28 @@ struct DDBLTFX {
     uint32_t fillColour = 0;
 };
 
+// Cooperative levels.
+enum : uint32_t {
+    DDSCL_FULLSCREEN = 0x1,
+    DDSCL_ALLOWREBOOT = 0x2,
+    DDSCL_NORMAL = 0x8,
+    DDSCL_EXCLUSIVE = 0x10,
+};
+
 // A 3D device's description: flags is its second word (zero for a description that is not
-// there); devCaps carries the texture placement bits.
+// there); devCaps carries the texture placement bits; the rest are the words the program reads.
 enum : uint32_t { D3DDEVCAPS_TEXTUREVIDEOMEMORY = 0x200, D3DDEVCAPS_TEXTURENONLOCALVIDMEM = 0x1000 };
+enum : uint32_t { D3DPRASTERCAPS_ZBUFFERLESSHSR = 0x8000 };
+enum : uint32_t { DDBD_16 = 0x400, DDBD_32 = 0x100 };
+enum : uint32_t { D3DPCMPCAPS_ALL = 0xFF };
 struct D3DDEVICEDESC {
     uint32_t flags = 0;
     uint32_t devCaps = 0;
+    uint32_t zBufferBitDepth = 0; // DDBD_ bits
+    uint32_t triRasterCaps = 0;   // D3DPRASTERCAPS_ bits of the triangle capabilities
+    uint32_t triAlphaCmpCaps = 0; // D3DPCMPCAPS_ bits of the triangle capabilities
+    uint32_t maxTextureWidth = 0;
+    uint32_t maxTextureHeight = 0;
 };
 
 // Memory a device context draws into, given by DDSurfaceObject::GetDC.
@@ -209,6 +239,7 @@ private:
 };
 
 class D3DTextureObject;
+class DDClipperObject;
 
 class DDSurfaceObject : public DDObjectBase {
 public:
@@ -230,9 +261,21 @@ public:
     int32_t SetPalette(DDPaletteObject *palette);
     // The texture face of a texture surface, with a reference for the caller.
     int32_t QueryTexture(D3DTextureObject **texture);
-    // Primary surface only: shows its pixels (host::Display's flip: the window when there is one,
-    // the frame count, the screenshots).
-    int32_t Flip();
+    // Primary surface only: shows its pixels, or those of its attached back buffer when it heads a
+    // flip chain (host::Display's flip: the window when there is one, the frame count, the
+    // screenshots). The back buffer keeps its pixels: the host copies instead of swapping.
+    int32_t Flip(DDSurfaceObject *target, uint32_t flags);
+    int32_t Flip() { return Flip(nullptr, DDFLIP_WAIT); }
+    // Attaches a depth buffer to this surface, with a reference.
+    int32_t AddAttachedSurface(DDSurfaceObject *surface);
+    int32_t SetClipper(DDClipperObject *clipper);
+    DDSurfaceObject *AttachedZBuffer() const { return zBuffer_; }
+    uint32_t Width() const { return desc_.width; }
+    uint32_t Height() const { return desc_.height; }
+    int32_t PitchBytes() const { return pitchBytes_; }
+    const DDPIXELFORMAT &Format() const { return desc_.pixelFormat; }
+    uint32_t Caps() const { return desc_.caps; }
+    uint8_t *MutablePixels() { return pixels_.data(); }
 
     bool IsLocked() const { return locked_; }
     DDPaletteObject *Palette() const { return palette_; }
@@ -244,8 +287,12 @@ private:
     DDSURFACEDESC2 desc_;
     int32_t pitchBytes_ = 0; // or the linear size
     std::vector<uint8_t> pixels_;
-    DDSurfaceObject *next_ = nullptr; // next mip level, owned
+    DDSurfaceObject *next_ = nullptr;       // next mip level, owned
+    DDSurfaceObject *backBuffer_ = nullptr; // of a flip chain, owned
+    DDSurfaceObject *zBuffer_ = nullptr;    // attached, one reference
+    DDClipperObject *clipper_ = nullptr;
     DDPaletteObject *palette_ = nullptr;
+    int32_t Present();
     bool locked_ = false;
     bool dc_ = false;
 };
@@ -256,19 +303,25 @@ public:
     ~D3DTextureObject() override;
     // Copies the source's pixels; with itself as source, allocates the surface's memory now.
     int32_t Load(D3DTextureObject *source);
+    DDSurfaceObject *Surface() const { return surface_; }
 
 private:
     DDSurfaceObject *surface_;
 };
 
-// Made by the display window: the 3D device and its viewport.
-class D3DDeviceObject : public DDObjectBase {
+class D3DDeviceObject;
+class D3DViewportObject;
+
+// Made by DirectDraw's CreateClipper; the host's window needs no clipping, so it only remembers
+// its window.
+class DDClipperObject : public DDObjectBase {
 public:
-    D3DDeviceObject() : DDObjectBase("3D device") {}
-};
-class D3DViewportObject : public DDObjectBase {
-public:
-    D3DViewportObject() : DDObjectBase("viewport") {}
+    DDClipperObject() : DDObjectBase("clipper") {}
+    int32_t SetHWnd(uint32_t flags, void *window);
+    void *Window() const { return window_; }
+
+private:
+    void *window_ = nullptr;
 };
 
 // The host's configuration of its drivers.
@@ -284,6 +337,7 @@ struct DeviceSetup {
     std::string name;
     std::optional<D3DDEVICEDESC> hardware;
     std::optional<D3DDEVICEDESC> emulation;
+    std::vector<DDPIXELFORMAT> textureFormats;
 };
 struct DriverSetup {
     std::optional<Guid> guid; // none: the primary display driver
@@ -305,8 +359,19 @@ struct DisplayDeviceConfig {
     // the next lock of any surface answers DDERR_SURFACELOST (once).
     bool textureLockUnsupported = false;
     bool surfaceLostOnce = false;
+    // The format of the primary surface and of every surface made without one: r5g6b5 whatever
+    // 16-bit format the display asked for.
+    DDPIXELFORMAT screenFormat;
+    // The next this many flip-chain creations fail (DDERR_OUTOFMEMORY).
+    int32_t flipChainFailures = 0;
+    // Answers of the next presentations (flips and blits onto the primary surface), in order;
+    // each is used once and a failing answer presents nothing.
+    std::vector<int32_t> presentAnswers;
     // Tests only: each call is written to DisplayDeviceLog().
     bool logCalls = false;
+    // What the version probe finds: DirectX 7 or later, unless the test hook
+    // TBO_TEST_DIRECTX_VERSION (hexadecimal) or a test says otherwise.
+    uint32_t directXVersion = 0x700;
 };
 
 using DeviceEnumCallback = int (*)(const Guid *guid, const char *description, const char *name,
@@ -323,6 +388,10 @@ public:
     // Reports the devices until the callback answers 0.
     int32_t EnumDevices(DeviceEnumCallback callback, void *context);
     int32_t EnumZBufferFormats(const Guid &device, PixelFormatEnumCallback callback, void *context);
+    // The device of that GUID drawing into the surface (made with DDSCAPS_3DDEVICE), with one
+    // reference.
+    int32_t CreateDevice(const Guid &device, DDSurfaceObject *target, D3DDeviceObject **made);
+    int32_t CreateViewport(D3DViewportObject **made);
 
 private:
     DriverSetup driver_;
@@ -337,9 +406,20 @@ public:
                              void *context);
     int32_t GetCaps(DDCAPS *hardware, DDCAPS *emulation);
     int32_t QueryDirect3D(D3DObject **direct3d);
+    int32_t SetCooperativeLevel(void *window, uint32_t flags);
+    // The desktop's mode stays: only a mode the driver lists is accepted.
+    int32_t SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount, uint32_t refreshRate,
+                           uint32_t flags);
+    // DD_OK while the host display is open and usable.
+    int32_t TestCooperativeLevel() const;
+    int32_t RestoreAllSurfaces();
+    int32_t FlipToGDISurface();
+    int32_t CreateClipper(uint32_t flags, DDClipperObject **clipper);
+    uint32_t CooperativeLevel() const { return level_; }
 
 private:
     DriverSetup driver_;
+    uint32_t level_ = 0;
 };
 
 // The 3D device that ends a device enumeration.
@@ -364,3 +444,5 @@ int32_t DirectDrawCreate(const Guid *guid, DDrawObject **object);
 bool IsBlockCompressed(const DDPIXELFORMAT &format);
 
 } // namespace host
+
+#include "host/device3d.h"

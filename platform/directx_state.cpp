@@ -1,6 +1,7 @@
 #include "platform/directx_state.h"
 
 #include "platform/direct_draw.h"
+#include "platform/display_window.h"
 
 CDriverList *DriverList = nullptr;
 CDisplayModeList *DisplayModeList = nullptr;
@@ -15,6 +16,7 @@ host::D3DObject *Direct3D = nullptr;
 CDirect3DDeviceInfo *CurrentDevice = nullptr;
 host::D3DDeviceObject *D3DDevice = nullptr;
 host::D3DViewportObject *Viewport = nullptr;
+host::D3DVIEWPORT2 ViewportParameters;
 
 namespace {
 
@@ -74,6 +76,8 @@ void ReleaseD3DDevice() {
 void ReleaseDirectX() {
     CDirect3DViewport::Release();
     ReleaseD3DDevice();
+    if (ActiveDisplayWindow)
+        ActiveDisplayWindow->ReleaseSurfaces();
     CDirect3D::Release();
     CDirectDraw::Release();
 }

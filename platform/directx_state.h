@@ -60,6 +60,8 @@ extern host::D3DObject *Direct3D;
 extern CDirect3DDeviceInfo *CurrentDevice;
 extern host::D3DDeviceObject *D3DDevice;
 extern host::D3DViewportObject *Viewport;
+// What the display window last gave Viewport.
+extern host::D3DVIEWPORT2 ViewportParameters;
 // Declared with the display window.
 extern CDirectDrawWindow *ActiveDisplayWindow;
 
@@ -75,8 +77,9 @@ public:
     static int32_t GuardCount();
 };
 
-// Releases the viewport, the 3D device, the 3D object and the driver object, in that order (each
-// made from the next), setting each slot to null. Lists and CurrentDriver are left as they are.
+// Releases the viewport, the 3D device, the display window's surfaces (through
+// ActiveDisplayWindow), the 3D object and the driver object, in that order (each made from the
+// next), setting each slot to null. Lists and CurrentDriver are left as they are.
 void ReleaseDirectX();
 void ReleaseD3DDevice();
 

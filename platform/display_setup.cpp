@@ -3,13 +3,14 @@
 #include "app/app_settings.h"
 #include "framework/errors.h"
 #include "gfx2d/primitives.h"
-#include "host/display.h"
-#include "host/display_drivers.h"
+#include "platform/direct_draw.h"
 #include "platform/display_format.h"
-#include "platform/display_window.h"
+#include "platform/dx_errors.h"
+#include "platform/dx_version.h"
+
+#include <cstring>
 
 CObjList DisplayDrivers;
-CBackBufferSurface BackBufferSurface;
 int32_t DisplayType = 0;
 uint8_t DisplayOpen = 0;
 uint8_t DisplayFullScreen = 0;
@@ -17,61 +18,144 @@ uint8_t DisplayHardware3D = 0;
 
 namespace {
 
-// The host display's back buffer is always r5g6b5.
-const CPixelFormat kHostScreenFormat(16, kPixelRgb, 0, 0xF800, 0x07E0, 0x001F, 0);
+constexpr char kHalDevice[] = "Direct3D HAL";
+constexpr uint32_t kDisplayFormatCode = 136; // r5g5b5: the window asks for 16 bits
+constexpr uint32_t kZBufferFormatCode = 161; // d16
+// Alpha compare never, less, equal: the device can draw the cut-out textures.
+constexpr uint32_t kNeededAlphaCompares = 7;
 
-bool HostHasDriver(const char *name) {
-    for (const host::DisplayDriverInfo &driver : host::ListDisplayDrivers())
-        if (driver.name == (name ? name : ""))
-            return true;
-    return false;
+CPixelFormat FormatOfCode(uint32_t code) {
+    CPixelFormat format;
+    format.SetFromCode(code);
+    return format;
 }
 
-// The 3D mode needs a usable entry; the host's drivers have no 3D device, so this answers false
-// and the display falls back to the plain mode.
-bool Open3DMode(const char *name) {
-    auto *entry = static_cast<CDisplayDriverEntry *>(DisplayDrivers.FindByName(name, nullptr, true));
-    return entry && entry->usable;
+CPixelFormat BackBufferFormat() {
+    return BackBuffer ? PixelFormatFromDD(BackBuffer->Format()) : CPixelFormat();
+}
+
+// Wide panoramas need textures of 512 texels; a device without a hardware description leaves the
+// switch as it is.
+void SetSoftwareWarpByTextureWidth() {
+    if (CurrentDevice && CurrentDevice->hardware.flags != 0)
+        SoftwareWarp = CurrentDevice->hardware.maxTextureWidth < 512 ? 1 : 0;
 }
 
 bool OpenPlainMode(const char *name, int32_t width, int32_t height, bool fullScreen, const char *title) {
-    if (!HostHasDriver(name))
+    if (!SelectDisplayDriver(name))
         return false;
-    DisplayWindow.Open(width, height, fullScreen ? kWindowFullScreen : 0, title);
+    DisplayWindow.Open(width, height, FormatOfCode(kDisplayFormatCode), fullScreen ? kWindowFullScreen : 0,
+                       CPixelFormat(), title);
     SoftwareWarp = 1;
     Software3D = 1;
     DisplayHardware3D = 0;
-    ScreenFormat = kHostScreenFormat;
+    ScreenFormat = BackBufferFormat();
     return true;
 }
+
+void SetInitialDeviceStates() {
+    host::D3DDeviceObject *device = D3DDevice;
+    device->SetRenderState(host::D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1);
+    device->SetRenderState(host::D3DRENDERSTATE_CULLMODE, host::D3DCULL_NONE);
+    device->SetTextureStageState(0, host::D3DTSS_COLOROP, host::D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, host::D3DTSS_COLORARG1, host::D3DTA_TEXTURE);
+    device->SetTextureStageState(0, host::D3DTSS_COLORARG2, host::D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, host::D3DTSS_MAGFILTER, host::D3DTFG_LINEAR);
+    device->SetTextureStageState(0, host::D3DTSS_MINFILTER, host::D3DTFN_LINEAR);
+    device->SetTextureStageState(0, host::D3DTSS_ADDRESS, host::D3DTADDRESS_MIRROR);
+}
+
+// Chooses the texture formats from the device's list; true when the back buffer's own format is
+// among them.
+bool ChooseTextureFormats() {
+    const CPixelFormat screen = BackBufferFormat();
+    bool found = false;
+    for (const CPixelFormat &format : *TextureFormatList) {
+        if (format == screen) {
+            ScreenFormat = format;
+            found = true;
+            break;
+        }
+    }
+    // A 1-bit alpha ends the walk; of the 4-bit ones the last stays unless a 1-bit one follows.
+    for (const CPixelFormat &format : *TextureFormatList) {
+        if (format.bitCount != 16)
+            continue;
+        uint32_t alpha = CountMaskBits(format.alphaMask);
+        if (alpha == 1) {
+            Alpha16TextureFormat = format;
+            break;
+        }
+        if (alpha == 4)
+            Alpha16TextureFormat = format;
+    }
+    uint32_t minimum = 1;
+    for (const CPixelFormat &format : *TextureFormatList) {
+        uint32_t alpha = CountMaskBits(format.alphaMask);
+        if (alpha >= minimum && alpha <= CountMaskBits(format.redMask)) {
+            BestAlphaTextureFormat = format;
+            minimum = alpha;
+        }
+    }
+    return found;
+}
+
+bool OpenDirect3DMode(const char *name, int32_t width, int32_t height, bool fullScreen, const char *title) {
+    auto *entry =
+        static_cast<CDisplayDriverEntry *>(DisplayDrivers.FindByName(name ? name : "", nullptr, true));
+    if (!entry || !entry->usable)
+        return false;
+    if (!SelectDisplayDriverAndDevice(name, kHalDevice))
+        return false;
+    DisplayWindow.Open(width, height, FormatOfCode(kDisplayFormatCode),
+                       fullScreen ? kWindowFullScreen | kWindowDirect3D : kWindowDirect3D,
+                       FormatOfCode(kZBufferFormatCode), title);
+    if (!D3DDevice)
+        return false;
+    SetInitialDeviceStates();
+    return ChooseTextureFormats();
+}
+
+bool DeviceIsUsable() {
+    for (const CDirect3DDeviceInfo &device : *DeviceList) {
+        if (device.name != kHalDevice)
+            continue;
+        return (device.hardware.zBufferBitDepth & host::DDBD_16) &&
+               (device.hardware.triAlphaCmpCaps & kNeededAlphaCompares);
+    }
+    return false;
+}
+
+GdiDC *BackBufferDC() {
+    host::SurfaceDC memory;
+    if (!BackBuffer || BackBuffer->GetDC(&memory) != host::DD_OK)
+        return nullptr;
+    return GdiCreateSurfaceDC(memory.pixels, memory.width, memory.height, memory.pitchBytes, memory.redMask,
+                              memory.greenMask, memory.blueMask);
+}
+
+void ReleaseBackBufferDC(GdiDC *) {
+    if (BackBuffer)
+        BackBuffer->ReleaseDC();
+}
+
+struct BackBufferDCSource {
+    BackBufferDCSource() { SetGdiBackBufferSource(&BackBufferDC, &ReleaseBackBufferDC); }
+};
+const BackBufferDCSource gBackBufferDCSource;
 
 } // namespace
 
 CDisplayDriverEntry::CDisplayDriverEntry(const char *name, const char *text, bool isUsable)
     : CNamedObject(name, 0, 0), description(text), usable(isUsable ? 1 : 0) {}
 
-void CBackBufferSurface::Lock(uint32_t) {
-    host::Display &display = host::GetDisplay();
-    if (!display.IsOpen()) {
-        width = height = pitch = 0;
-        data = nullptr;
-        return;
-    }
-    width = display.Width();
-    height = display.Height();
-    pitch = display.Width();
-    levelCount = 1;
-    format = kHostScreenFormat;
-    data = reinterpret_cast<uint8_t *>(display.BackBuffer());
-}
-
-void CBackBufferSurface::Unlock() {}
-
 bool EnumDisplayDrivers() {
     DisplayDrivers.Clear();
-    for (const host::DisplayDriverInfo &driver : host::ListDisplayDrivers())
+    for (auto it = CDirectDraw::EnumDrivers(); it != CDirectDraw::DriversEnd(); ++it) {
+        CDirectDraw::Driver(*it);
         DisplayDrivers.Insert(
-            new CDisplayDriverEntry(driver.name.c_str(), driver.description.c_str(), false));
+            new CDisplayDriverEntry(it->name.c_str(), it->description.c_str(), DeviceIsUsable()));
+    }
     return DisplayDrivers.GetCount() > 0;
 }
 
@@ -79,9 +163,20 @@ bool OpenDisplayMode(const char *driverName, int32_t width, int32_t height, bool
                      const char *title, int32_t, int32_t type) {
     DisplayDriverName = driverName ? driverName : "";
     DisplayType = type;
-    bool opened3D = type != kDisplayTypePlain && Open3DMode(driverName);
-    if (!opened3D && !OpenPlainMode(driverName, width, height, fullScreen, title))
+    bool opened3D =
+        type != kDisplayTypePlain && OpenDirect3DMode(driverName, width, height, fullScreen, title);
+    if (opened3D) {
+        DisplayHardware3D = 1;
+        if (type == kDisplayTypeSoftWarp) {
+            SoftwareWarp = 1;
+            Software3D = 0;
+        } else {
+            SetSoftwareWarpByTextureWidth();
+            Software3D = type == kDisplayTypeSoft3D ? 1 : 0;
+        }
+    } else if (!OpenPlainMode(driverName, width, height, fullScreen, title)) {
         return false;
+    }
     DisplayWidth = width;
     DisplayHeight = height;
     DisplayFullScreen = fullScreen ? 1 : 0;
@@ -101,20 +196,17 @@ void ClearDisplayOpenFlag() {
 }
 
 GdiDC *GetScreenDC() {
-    host::Display &display = host::GetDisplay();
-    if (!display.IsOpen())
-        return nullptr;
-    GdiDC *dc = GdiCreateSurfaceDC(display.BackBuffer(), display.Width(), display.Height(), display.Pitch(),
-                                   kHostScreenFormat.redMask, kHostScreenFormat.greenMask,
-                                   kHostScreenFormat.blueMask);
-    if (dc)
-        dc->backBuffer = true;
-    return dc;
+    return GdiGetBackBufferDC();
 }
 
 void ReleaseScreenDC(GdiDC *dc) {
-    if (dc)
-        GdiDeleteDC(dc);
+    GdiReleaseBackBufferDC(dc);
+}
+
+bool FlipToGDISurface() {
+    if (!DisplayWindow.window || !DirectDraw)
+        return false;
+    return DirectDraw->FlipToGDISurface() == host::DD_OK;
 }
 
 CWindowRecord *MainWindow() {
@@ -122,5 +214,12 @@ CWindowRecord *MainWindow() {
 }
 
 void SetNoDisplayDriverForTests(bool none) {
-    host::SetNoDisplayDriver(none);
+    // The driver records are about to go: nothing may point into them.
+    ReleaseDirectX();
+    CurrentDriver = nullptr;
+    host::DisplayDeviceConfig &config = host::DisplayDeviceSettings();
+    config.drivers = none ? std::vector<host::DriverSetup>{} : host::DefaultDisplayDeviceConfig().drivers;
+    // The drivers are enumerated once for the run: list them again.
+    DriversEnumerated = 0;
+    DriverList->clear();
 }

@@ -2,14 +2,19 @@
 
 #include "framework/application.h"
 #include "host/display.h"
+#include "platform/direct_draw.h"
 #include "platform/direct_input.h"
+#include "platform/dx_errors.h"
 #include "platform/input_state.h"
 
 #include <algorithm>
 #include <cstdint>
 
-CDirectDrawWindow DisplayWindow;
 CDirectDrawWindow *ActiveDisplayWindow = nullptr;
+// Before the window: destroyed after it, which only forgets them.
+CDirectDrawSurface BackBufferSurface;
+CDirectDrawSurface ZBufferSurface;
+CDirectDrawWindow DisplayWindow;
 
 namespace {
 
@@ -104,14 +109,82 @@ void ReadMouse() {
 
 } // namespace
 
+CDirectDrawWindow::CDirectDrawWindow() {
+    ActiveDisplayWindow = this;
+}
+
 CDirectDrawWindow::~CDirectDrawWindow() {
     SetWindowSlot(window, kWindowSlotDisplay, nullptr);
+    {
+        CDirectDrawInit guard;
+        ReleaseDirectX();
+    }
     if (ActiveDisplayWindow == this)
         ActiveDisplayWindow = nullptr;
 }
 
-void CDirectDrawWindow::Open(int width, int height, uint32_t newFlags, const char *newTitle) {
-    opening = 1;
+namespace {
+
+void Check(int32_t result, const char *method) {
+    if (result != host::DD_OK)
+        ThrowDirectDrawError(method, result);
+}
+
+// Where a 3D device's surfaces live: video memory for a hardware device.
+uint32_t DeviceMemory() {
+    return CurrentDevice && CurrentDevice->hardware.flags != 0 ? host::DDSCAPS_VIDEOMEMORY
+                                                               : host::DDSCAPS_SYSTEMMEMORY;
+}
+
+host::DDSurfaceObject *CreateSurface(const host::DDSURFACEDESC2 &desc, const char *method) {
+    host::DDSurfaceObject *surface = nullptr;
+    Check(DirectDraw->CreateSurface(desc, &surface), method);
+    return surface;
+}
+
+host::DDSurfaceObject *CreateOffscreen(int32_t width, int32_t height, uint32_t caps) {
+    host::DDSURFACEDESC2 desc;
+    desc.flags = host::DDSD_CAPS | host::DDSD_HEIGHT | host::DDSD_WIDTH;
+    desc.width = static_cast<uint32_t>(width);
+    desc.height = static_cast<uint32_t>(height);
+    desc.caps = caps;
+    return CreateSurface(desc, "CDirectDrawWindow::Open");
+}
+
+host::DDSurfaceObject *AttachedBackBuffer() {
+    host::DDSurfaceObject *back = nullptr;
+    Check(PrimarySurface->GetAttachedSurface(host::DDSCAPS_BACKBUFFER, &back), "CDirectDrawWindow::Open");
+    // The chain owns its back buffer and releases it with the primary surface; the slot borrows it.
+    back->Release();
+    return back;
+}
+
+// A failed open leaves its objects for the next release, but input must not stay blocked.
+struct OpeningFlag {
+    explicit OpeningFlag(uint8_t &flag) : flag_(flag) { flag_ = 1; }
+    ~OpeningFlag() { flag_ = 0; }
+    uint8_t &flag_;
+};
+
+// Restore-and-present rounds of one flip before the frame is given up.
+constexpr int kFlipTries = 4;
+
+} // namespace
+
+host::DDSurfaceObject *PrimarySurface = nullptr;
+host::DDSurfaceObject *BackBuffer = nullptr;
+host::DDSurfaceObject *ZBuffer = nullptr;
+
+void CDirectDrawWindow::Open(int32_t width, int32_t height, const CPixelFormat &format, uint32_t newFlags,
+                             const CPixelFormat &zBufferFormat, const char *newTitle) {
+    OpeningFlag openingFlag(opening);
+    // Opening again without a new driver: the surfaces of the last opening go first, while the
+    // flags still say how they were made.
+    ReleaseSurfaces();
+    if (CurrentDriver && !(CurrentDriver->hardware.caps2 & host::DDCAPS2_CANRENDERWINDOWED))
+        newFlags |= kWindowFullScreen;
+    if (!CurrentDevice)
+        newFlags &= ~kWindowDirect3D;
     CMSWindowBase::Open(width, height, newFlags, &DXWindowProc, &DXDispatch, newTitle);
     SetWindowSlot(window, kWindowSlotDisplay, this);
     OpenKeyboard(flags);
@@ -120,13 +193,148 @@ void CDirectDrawWindow::Open(int width, int height, uint32_t newFlags, const cha
     MouseMaxX = width - 1;
     MouseMinY = 0;
     MouseMaxY = height - 1;
-    host::GetDisplay().Open(width, height);
     ActiveDisplayWindow = this;
+    // The window's client area: the host display the primary surface stands for.
+    host::GetDisplay().Open(width, height);
+    if (!DirectDraw)
+        ThrowDirectDrawError("CDirectDrawWindow::Open", host::DDERR_NOTINITIALIZED);
+    const bool direct3d = (flags & kWindowDirect3D) != 0;
+    if (flags & kWindowFullScreen) {
+        Check(DirectDraw->SetCooperativeLevel(window, host::DDSCL_FULLSCREEN | host::DDSCL_ALLOWREBOOT |
+                                                          host::DDSCL_EXCLUSIVE),
+              "CDirectDrawWindow::Open");
+        Check(DirectDraw->SetDisplayMode(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                         format.bitCount, 0, 0),
+              "CDirectDrawWindow::Open");
+        host::DDSURFACEDESC2 desc;
+        desc.flags = host::DDSD_CAPS | host::DDSD_BACKBUFFERCOUNT;
+        if (direct3d) {
+            desc.caps = host::DDSCAPS_PRIMARYSURFACE | host::DDSCAPS_FLIP | host::DDSCAPS_COMPLEX |
+                        host::DDSCAPS_3DDEVICE | DeviceMemory();
+            desc.backBufferCount = 1;
+            PrimarySurface = CreateSurface(desc, "CDirectDrawWindow::Open");
+            BackBuffer = AttachedBackBuffer();
+            BackBufferSurface.Initialize(BackBuffer);
+            CreateZBuffer(width, height, zBufferFormat);
+            CreateD3DDevice();
+            CreateViewport(width, height);
+        } else {
+            desc.caps = host::DDSCAPS_PRIMARYSURFACE | host::DDSCAPS_FLIP | host::DDSCAPS_COMPLEX;
+            for (uint32_t count : {2u, 1u}) {
+                desc.backBufferCount = count;
+                if (DirectDraw->CreateSurface(desc, &PrimarySurface) == host::DD_OK)
+                    break;
+                PrimarySurface = nullptr;
+            }
+            if (!PrimarySurface) {
+                flags |= kWindowNoFlipChain;
+                host::DDSURFACEDESC2 single;
+                single.flags = host::DDSD_CAPS;
+                single.caps = host::DDSCAPS_PRIMARYSURFACE;
+                PrimarySurface = CreateSurface(single, "CDirectDrawWindow::Open");
+            }
+            BackBuffer = (flags & kWindowNoFlipChain)
+                             ? CreateOffscreen(width, height, host::DDSCAPS_OFFSCREENPLAIN)
+                             : AttachedBackBuffer();
+            BackBufferSurface.Initialize(BackBuffer);
+        }
+    } else {
+        Check(DirectDraw->SetCooperativeLevel(window, host::DDSCL_NORMAL), "CDirectDrawWindow::Open");
+        host::DDSURFACEDESC2 desc;
+        desc.flags = host::DDSD_CAPS;
+        if (direct3d) {
+            desc.caps = host::DDSCAPS_PRIMARYSURFACE | host::DDSCAPS_3DDEVICE | DeviceMemory();
+            PrimarySurface = CreateSurface(desc, "CDirectDrawWindow::Open");
+            BackBuffer = CreateOffscreen(
+                width, height, host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_3DDEVICE | DeviceMemory());
+            BackBufferSurface.Initialize(BackBuffer);
+            CreateZBuffer(width, height, zBufferFormat);
+            CreateD3DDevice();
+            CreateViewport(width, height);
+        } else {
+            desc.caps = host::DDSCAPS_PRIMARYSURFACE;
+            PrimarySurface = CreateSurface(desc, "CDirectDrawWindow::Open");
+            BackBuffer = CreateOffscreen(width, height, host::DDSCAPS_OFFSCREENPLAIN);
+            BackBufferSurface.Initialize(BackBuffer);
+        }
+        AttachClipper();
+    }
     opening = 0;
     Clear(0, 0);
 }
 
+void CDirectDrawWindow::Open(int width, int height, uint32_t newFlags, const char *newTitle) {
+    if (!DirectDraw) {
+        auto first = CDirectDraw::EnumDrivers();
+        if (first == CDirectDraw::DriversEnd())
+            ThrowDirectDrawError("CDirectDrawWindow::Open", host::DDERR_NODIRECTDRAWHW);
+        CDirectDraw::Driver(*first);
+    }
+    CPixelFormat format;
+    format.SetFromCode(136);
+    Open(width, height, format, newFlags & ~kWindowDirect3D, CPixelFormat(), newTitle);
+}
+
+void CDirectDrawWindow::CreateZBuffer(int32_t width, int32_t height, const CPixelFormat &zBufferFormat) {
+    if (!CurrentDevice || !(zBufferFormat.flags & (kPixelDepth | kPixelStencil)))
+        return;
+    const host::D3DDEVICEDESC &desc =
+        CurrentDevice->hardware.flags != 0 ? CurrentDevice->hardware : CurrentDevice->emulation;
+    if (desc.triRasterCaps & host::D3DPRASTERCAPS_ZBUFFERLESSHSR)
+        return;
+    host::DDSURFACEDESC2 z;
+    z.flags = host::DDSD_CAPS | host::DDSD_HEIGHT | host::DDSD_WIDTH | host::DDSD_PIXELFORMAT;
+    z.width = static_cast<uint32_t>(width);
+    z.height = static_cast<uint32_t>(height);
+    z.pixelFormat = PixelFormatToDD(zBufferFormat);
+    z.caps = host::DDSCAPS_ZBUFFER | DeviceMemory();
+    ZBuffer = CreateSurface(z, "CDirectDrawWindow::CreateZBuffer");
+    Check(BackBuffer->AddAttachedSurface(ZBuffer), "CDirectDrawWindow::CreateZBuffer");
+    ZBufferSurface.Initialize(ZBuffer);
+}
+
+void CDirectDrawWindow::CreateD3DDevice() {
+    if (!Direct3D || !CurrentDevice || !CurrentDevice->guid)
+        ThrowDirectDrawError("CDirectDrawWindow::CreateD3DDevice", host::DDERR_NOTINITIALIZED);
+    Check(Direct3D->CreateDevice(*CurrentDevice->guid, BackBuffer, &D3DDevice),
+          "CDirectDrawWindow::CreateD3DDevice");
+    TextureFormatList->clear();
+    D3DDevice->EnumTextureFormats(TextureFormatCallback, nullptr);
+}
+
+void CDirectDrawWindow::CreateViewport(int32_t width, int32_t height) {
+    host::D3DVIEWPORT2 &parameters = ViewportParameters;
+    parameters = host::D3DVIEWPORT2{};
+    parameters.size = 44;
+    parameters.x = 0;
+    parameters.y = 0;
+    parameters.width = static_cast<uint32_t>(width);
+    parameters.height = static_cast<uint32_t>(height);
+    parameters.clipX = -1.0f;
+    parameters.clipY = 1.0f;
+    parameters.clipWidth = 2.0f;
+    parameters.clipHeight = 2.0f;
+    parameters.minZ = 0.0f;
+    parameters.maxZ = 1.0f;
+    const char *method = "CDirectDrawWindow::CreateViewport";
+    Check(Direct3D->CreateViewport(&Viewport), method);
+    Check(D3DDevice->AddViewport(Viewport), method);
+    Check(D3DDevice->SetCurrentViewport(Viewport), method);
+    Check(Viewport->SetViewport2(&parameters), method);
+}
+
+void CDirectDrawWindow::AttachClipper() {
+    host::DDClipperObject *clipper = nullptr;
+    Check(DirectDraw->CreateClipper(0, &clipper), "CDirectDrawWindow::Open");
+    int32_t result = clipper->SetHWnd(0, window);
+    if (result == host::DD_OK)
+        result = PrimarySurface->SetClipper(clipper);
+    clipper->Release();
+    Check(result, "CDirectDrawWindow::Open");
+}
+
 void CDirectDrawWindow::Close() {
+    ReleaseSurfaces();
     host::GetDisplay().Close();
     SetWindowSlot(window, kWindowSlotDisplay, nullptr);
     CMSWindowBase::Close();
@@ -139,31 +347,72 @@ bool CDirectDrawWindow::IsActive() const {
 }
 
 void CDirectDrawWindow::Flip() {
-    if (minimised || !host::GetDisplay().IsOpen())
+    if (minimised || !PrimarySurface || !BackBuffer)
         return;
-    host::GetDisplay().Flip();
+    for (int tries = 0;; ++tries) {
+        int32_t result;
+        if ((flags & kWindowFullScreen) && !(flags & kWindowNoFlipChain))
+            result = PrimarySurface->Flip(nullptr, host::DDFLIP_WAIT);
+        else // onto the whole screen, or the client rectangle: the host's primary is the client area
+            result = PrimarySurface->Blt(BackBuffer, host::DDBLT_WAIT, nullptr);
+        if (result == host::DD_OK)
+            return;
+        if (result != host::DDERR_SURFACELOST)
+            ThrowDirectDrawError("CDirectDrawWindow::Flip", result);
+        // Surfaces that cannot be restored would loop for ever: this frame is given up.
+        if (tries + 1 == kFlipTries)
+            return;
+        RestoreAllSurfaces();
+    }
 }
 
 void CDirectDrawWindow::Clear(uint32_t colour, int depthOnly) {
-    host::Display &display = host::GetDisplay();
-    if (depthOnly || !display.IsOpen())
+    if (Viewport) {
+        host::D3DRECT rect{static_cast<int32_t>(ViewportParameters.x),
+                           static_cast<int32_t>(ViewportParameters.y),
+                           static_cast<int32_t>(ViewportParameters.x + ViewportParameters.width + 1),
+                           static_cast<int32_t>(ViewportParameters.y + ViewportParameters.height + 1)};
+        uint32_t what;
+        if (!depthOnly)
+            what = host::D3DCLEAR_TARGET | (ZBuffer ? host::D3DCLEAR_ZBUFFER : 0);
+        else if (ZBuffer)
+            what = host::D3DCLEAR_ZBUFFER;
+        else
+            return;
+        Check(Viewport->Clear2(1, &rect, what, colour, 1.0f, 0), "CDirectDrawWindow::Clear");
         return;
-    uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
-    auto pixel = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    std::fill_n(display.BackBuffer(), static_cast<size_t>(display.Width()) * display.Height(), pixel);
+    }
+    ColourARGB argb;
+    argb.value = colour;
+    ClearDirectDrawSurface(BackBufferSurface, argb);
 }
 
 int32_t CDirectDrawWindow::RestoreAllSurfaces() {
-    return DD_OK;
+    return DirectDraw ? DirectDraw->RestoreAllSurfaces() : host::DDERR_NOTINITIALIZED;
 }
 
 int32_t CDirectDrawWindow::TestCooperativeLevel() const {
-    const host::Display &display = host::GetDisplay();
-    if (!display.IsOpen())
+    if (!DirectDraw || !PrimarySurface)
         return DDERR_WRONGMODE;
-    if (!display.IsActive())
-        return (flags & kWindowFullScreen) ? DDERR_NOEXCLUSIVEMODE : DDERR_EXCLUSIVEMODEALREADYSET;
-    return DD_OK;
+    int32_t level = DirectDraw->TestCooperativeLevel();
+    // A windowed display loses nothing of its own: another program holds the exclusive mode.
+    if (level == DDERR_NOEXCLUSIVEMODE && !(flags & kWindowFullScreen))
+        return DDERR_EXCLUSIVEMODEALREADYSET;
+    return level;
+}
+
+void CDirectDrawWindow::ReleaseSurfaces() {
+    BackBufferSurface.Reset();
+    ZBufferSurface.Reset();
+    if (BackBuffer && (!(flags & kWindowFullScreen) || (flags & kWindowNoFlipChain)))
+        BackBuffer->Release();
+    if (ZBuffer)
+        ZBuffer->Release();
+    if (PrimarySurface)
+        PrimarySurface->Release();
+    ZBuffer = nullptr;
+    BackBuffer = nullptr;
+    PrimarySurface = nullptr;
 }
 
 void CDirectDrawWindow::OpenKeyboard(uint32_t) {
@@ -202,13 +451,13 @@ void CDirectDrawWindow::OpenMouse(uint32_t windowFlags) {
 }
 
 int CDirectDrawWindow::GetWidth() const {
-    return host::GetDisplay().Width();
+    return BackBuffer ? static_cast<int>(BackBuffer->Width()) : 0;
 }
 int CDirectDrawWindow::GetHeight() const {
-    return host::GetDisplay().Height();
+    return BackBuffer ? static_cast<int>(BackBuffer->Height()) : 0;
 }
 uint16_t *CDirectDrawWindow::GetBackBuffer() {
-    return host::GetDisplay().BackBuffer();
+    return BackBuffer ? reinterpret_cast<uint16_t *>(BackBuffer->MutablePixels()) : nullptr;
 }
 
 int DXDispatch(CTimedEvent &) {

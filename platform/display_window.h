@@ -1,7 +1,11 @@
 #pragma once
-// The program's display: the application window with the surfaces it presents. On Linux the host
-// display (a memory back buffer, shown in a window when there is one) stands in for the surfaces.
+// The program's display: the application window with the display driver's surfaces it presents,
+// the primary surface, the back buffer everything is drawn into, and with the 3D device its depth
+// buffer, device and viewport. On Linux the host's driver stands in for the surfaces (memory
+// shown in the window, or only counted headless). Main thread only.
 #include "platform/app_window.h"
+#include "platform/dd_surface.h"
+#include "platform/directx_state.h"
 
 #include <cstdint>
 
@@ -13,39 +17,62 @@ constexpr int32_t DDERR_WRONGMODE = static_cast<int32_t>(0x8876024Bu);
 
 class CDirectDrawWindow : public CMSWindowBase {
 public:
-    CDirectDrawWindow() = default;
+    // Becomes ActiveDisplayWindow.
+    CDirectDrawWindow();
+    // Releases every display object (ReleaseDirectX) and closes the window.
     ~CDirectDrawWindow() override;
 
-    // Opens the window (CMSWindowBase::Open with DXWindowProc and DXDispatch), the keyboard and
-    // the mouse, sets the mouse bounds to the display and opens a back buffer of that size.
+    // Opens the window at that size, the keyboard and the mouse, sets the mouse bounds and makes
+    // the surfaces; with kWindowDirect3D (and a current 3D device) also the depth buffer, the device
+    // and the viewport. A driver must be open (CDirectDraw::Driver). Failures throw the display
+    // exception named after the step.
+    void Open(int32_t width, int32_t height, const CPixelFormat &format, uint32_t flags,
+              const CPixelFormat &zBufferFormat, const char *title);
+    // Tests and tools: the same in plain 16-bit mode, opening the first driver when none is open.
     void Open(int width, int height, uint32_t flags = 0, const char *title = "tamboath");
-    // Closes the back buffer and the window.
+    // Releases the surfaces and closes the window (the end of the program, and tests).
     void Close();
+
+    void CreateZBuffer(int32_t width, int32_t height, const CPixelFormat &zBufferFormat);
+    void CreateD3DDevice();
+    void CreateViewport(int32_t width, int32_t height);
+    void AttachClipper();
+
     // True while the application is active and the display usable: drawing and flipping then
     // make sense.
     bool IsActive() const;
     // Presents the back buffer (end of a frame); nothing while the window is minimised or the
-    // display is closed.
+    // surfaces are missing. A surface lost is restored and presented again, a few times at most;
+    // after that the frame is skipped.
     void Flip();
-    // Fills the back buffer with the colour (0xAARRGGBB); the memory display has no depth buffer,
-    // so a depth-only clear does nothing.
+    // Clears the back buffer to the colour (0xAARRGGBB) and the depth buffer, or with depthOnly
+    // only the depth buffer.
     void Clear(uint32_t colour, int depthOnly);
-    // The memory surfaces are never lost: DD_OK.
     int32_t RestoreAllSurfaces();
-    // DD_OK while the display is open and usable; otherwise what the display API answered when
-    // another program held the display (or, closed, the wrong mode).
+    // DD_OK while the display is open and usable; otherwise what the driver answers.
     int32_t TestCooperativeLevel() const;
+    // Forgets the wrappers and releases the surfaces this window made.
+    void ReleaseSurfaces();
 
     // Open the devices for this window, once for the program's life (Open calls them).
     void OpenKeyboard(uint32_t windowFlags);
     void OpenMouse(uint32_t windowFlags);
 
+    // The size of the back buffer (0 while there is none) and its pixels (rows of
+    // GetWidth() 16-bit pixels when the driver adds no padding).
     int GetWidth() const;
     int GetHeight() const;
     uint16_t *GetBackBuffer();
 
     uint8_t opening = 0;
 };
+
+extern host::DDSurfaceObject *PrimarySurface;
+extern host::DDSurfaceObject *BackBuffer;
+extern host::DDSurfaceObject *ZBuffer;
+// Wrap BackBuffer and ZBuffer without owning them.
+extern CDirectDrawSurface BackBufferSurface;
+extern CDirectDrawSurface ZBufferSurface;
 
 // The one display of the program.
 extern CDirectDrawWindow DisplayWindow;

@@ -21,18 +21,21 @@ protected:
     }
 };
 
-TEST_F(DisplaySetUp, TheHostOffersOneDriverWithout3D) {
+TEST_F(DisplaySetUp, TheHostOffersTheReferenceDeviceDriverAndTheSoftwareOne) {
     ASSERT_TRUE(EnumDisplayDrivers());
-    ASSERT_EQ(DisplayDrivers.GetCount(), 1);
-    auto *entry = static_cast<CDisplayDriverEntry *>(DisplayDrivers.GetHead());
-    EXPECT_STREQ(entry->GetName(), "display");
+    ASSERT_EQ(DisplayDrivers.GetCount(), 2);
+    auto *entry = static_cast<CDisplayDriverEntry *>(DisplayDrivers.FindByName("display", nullptr, false));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->usable, 1);
+    entry = static_cast<CDisplayDriverEntry *>(DisplayDrivers.FindByName("software", nullptr, false));
+    ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->usable, 0);
     SetNoDisplayDriverForTests(true);
     EXPECT_FALSE(EnumDisplayDrivers());
     EXPECT_EQ(DisplayDrivers.GetCount(), 0);
 }
 
-TEST_F(DisplaySetUp, EveryTypeOpensThePlainModeWithThreeClearedFrames) {
+TEST_F(DisplaySetUp, EveryTypeOnTheSoftwareDriverOpensThePlainModeWithThreeClearedFrames) {
     ASSERT_TRUE(EnumDisplayDrivers());
     for (int32_t type : {0, 1, 2, 3}) {
         SCOPED_TRACE(type);
@@ -40,7 +43,7 @@ TEST_F(DisplaySetUp, EveryTypeOpensThePlainModeWithThreeClearedFrames) {
         SoftwareWarp = 0;
         ClearDisplayOpenFlag();
         uint64_t flips = host::GetDisplay().FramesFlipped();
-        ASSERT_TRUE(OpenDisplayMode("display", 640, 480, false, kAppTitle, 1, type));
+        ASSERT_TRUE(OpenDisplayMode("software", 640, 480, false, kAppTitle, 1, type));
         EXPECT_EQ(host::GetDisplay().FramesFlipped(), flips + 3);
         EXPECT_EQ(DisplayType, type);
         EXPECT_EQ(DisplayOpen, 1);

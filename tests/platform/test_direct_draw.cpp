@@ -147,8 +147,9 @@ TEST_F(DriverEnumeration, SelectingADeviceListsItsDepthFormats) {
     CDirectDraw::Driver(*CDirectDraw::EnumDrivers());
     CDirect3D::SelectDevice(DeviceList->front());
     EXPECT_EQ(CDirect3D::GetCurrentDevice(), &DeviceList->front());
-    ASSERT_EQ(ZBufferFormatList->size(), 1u);
+    ASSERT_EQ(ZBufferFormatList->size(), 2u);
     EXPECT_EQ(ZBufferFormatList->front(), CPixelFormat().SetFromCode(161));
+    EXPECT_EQ(ZBufferFormatList->back(), CPixelFormat().SetFromCode(165));
 }
 
 TEST(WorkingDeviceDesc, HardwareWhenItsFlagsAreSetElseEmulation) {

@@ -1,0 +1,132 @@
+#pragma once
+// The host's reference 3D device, the "Direct3D HAL" of the "display" driver, the same headless and
+// windowed: it records every call for tests and rasterises triangle lists of pre-transformed
+// vertices (the 40-byte vertex 0x2C4) into its render target and that target's attached d16
+// depth buffer. Pixel centres lie on integer coordinates, edges follow the top-left rule, texture
+// coordinates and colours are interpolated perspective-correct from rhw. Texture stage 0 knows
+// SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE, point and linear filtering and the
+// wrap, mirror and clamp addressing; depth test LESSEQUAL with z enable and z write. Blending,
+// alpha test, fog and stage 1 are recorded but not drawn. Main thread only.
+#include "host/display_device.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace host {
+
+// Render states and texture stage states the device draws with (the others are only recorded).
+enum : uint32_t {
+    D3DRENDERSTATE_TEXTUREPERSPECTIVE = 4,
+    D3DRENDERSTATE_ZENABLE = 7,
+    D3DRENDERSTATE_ZWRITEENABLE = 14,
+    D3DRENDERSTATE_ZFUNC = 23,
+    D3DRENDERSTATE_CULLMODE = 22,
+};
+enum : uint32_t { D3DCULL_NONE = 1 };
+enum : uint32_t { D3DCMP_LESSEQUAL = 4 };
+enum : uint32_t {
+    D3DTSS_COLOROP = 1,
+    D3DTSS_COLORARG1 = 2,
+    D3DTSS_COLORARG2 = 3,
+    D3DTSS_ADDRESS = 12,
+    D3DTSS_ADDRESSU = 13,
+    D3DTSS_ADDRESSV = 14,
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+};
+enum : uint32_t { D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4 };
+enum : uint32_t { D3DTA_DIFFUSE = 0, D3DTA_TEXTURE = 2 };
+enum : uint32_t { D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3 };
+enum : uint32_t { D3DTFG_POINT = 1, D3DTFG_LINEAR = 2, D3DTFN_POINT = 1, D3DTFN_LINEAR = 2 };
+enum : uint32_t { D3DPT_TRIANGLELIST = 4 };
+enum : uint32_t { D3DFVF_TLVERTEX2 = 0x2C4 };
+enum : uint32_t { D3DCLEAR_TARGET = 1, D3DCLEAR_ZBUFFER = 2 };
+
+// The transformed vertex the device draws: screen x, y, depth z, rhw, diffuse and specular
+// 0xAARRGGBB, two texture coordinate pairs.
+struct TLVertex {
+    float x = 0, y = 0, z = 0, rhw = 1;
+    uint32_t diffuse = 0xFFFFFFFF;
+    uint32_t specular = 0;
+    float tu0 = 0, tv0 = 0, tu1 = 0, tv1 = 0;
+};
+static_assert(sizeof(TLVertex) == 40);
+
+struct D3DRECT {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct D3DVIEWPORT2 {
+    uint32_t size = 44;
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    float clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0, minZ = 0, maxZ = 1;
+};
+
+// One recorded call. kind names it; a and b are its numbers (state and value, stage and texture
+// address, primitive type and vertex format); vertices are a copy of what DrawPrimitive drew.
+struct Device3DCall {
+    std::string kind;
+    uint64_t a = 0;
+    uint64_t b = 0;
+    uint64_t c = 0;
+    std::vector<TLVertex> vertices;
+};
+
+class D3DDeviceObject : public DDObjectBase {
+public:
+    // Without a target nothing is drawn (tests make such devices).
+    D3DDeviceObject() : D3DDeviceObject(nullptr, {}) {}
+    D3DDeviceObject(DDSurfaceObject *target, std::vector<DDPIXELFORMAT> textureFormats);
+    ~D3DDeviceObject() override;
+
+    int32_t EnumTextureFormats(PixelFormatEnumCallback callback, void *context);
+    int32_t SetRenderState(uint32_t state, uint32_t value);
+    int32_t SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
+    int32_t SetTexture(uint32_t stage, D3DTextureObject *texture);
+    int32_t AddViewport(D3DViewportObject *viewport);
+    int32_t SetCurrentViewport(D3DViewportObject *viewport);
+    int32_t BeginScene();
+    int32_t EndScene();
+    int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, uint32_t count,
+                          uint32_t flags);
+
+    uint32_t RenderState(uint32_t state) const;
+    uint32_t StageState(uint32_t stage, uint32_t state) const;
+    const std::vector<Device3DCall> &Calls() const { return calls_; }
+    DDSurfaceObject *Target() const { return target_; }
+
+    // Filled by the viewport's Clear2: the rectangle, clipped to the target.
+    void ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z);
+    void Record(Device3DCall call) { calls_.push_back(std::move(call)); }
+
+private:
+    void DrawTriangle(const TLVertex &a, const TLVertex &b, const TLVertex &c);
+
+    DDSurfaceObject *target_;
+    std::vector<DDPIXELFORMAT> textureFormats_;
+    std::map<uint32_t, uint32_t> renderStates_;
+    std::array<std::map<uint32_t, uint32_t>, 8> stageStates_;
+    std::array<D3DTextureObject *, 8> textures_{};
+    D3DViewportObject *viewport_ = nullptr;
+    std::vector<Device3DCall> calls_;
+};
+
+class D3DViewportObject : public DDObjectBase {
+public:
+    D3DViewportObject() : DDObjectBase("viewport") {}
+    int32_t SetViewport2(const D3DVIEWPORT2 *parameters);
+    // Clears the rectangles of the device's target (D3DCLEAR_TARGET) and depth buffer
+    // (D3DCLEAR_ZBUFFER); z 0.0 to 1.0 becomes 0 to 0xFFFF.
+    int32_t Clear2(uint32_t count, const D3DRECT *rects, uint32_t flags, uint32_t colour, float z,
+                   uint32_t stencil);
+    const D3DVIEWPORT2 &Parameters() const { return parameters_; }
+
+private:
+    friend class D3DDeviceObject;
+    D3DVIEWPORT2 parameters_;
+    D3DDeviceObject *device_ = nullptr;
+};
+
+} // namespace host
