@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/commands.h"
+
 #include <set>
+#include <sstream>
 
 using namespace raster_test;
 
@@ -83,6 +86,31 @@ TEST(RasterCard, TexturedKeysDrawTheirShapes) {
             }
         EXPECT_GT(drawnOutsideTheQuad, 1000) << std::hex << key;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RasterTool, ListPrintsOneRecordALineWithoutPadding) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(tools::RunRaster({"list"}), 0);
+    const std::string text = ::testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), kSpanRegistrySize);
+    EXPECT_EQ(lines[0], "0 0x601 0x40000 wireframe");
+    EXPECT_EQ(lines[209], "209 0x2020 0x10117 ShadowFlatP!!!");
+    EXPECT_EQ(lines[380], "380 0x604 0x10E Zi32Texture16Linear1516MX");
+    EXPECT_EQ(lines[421].back(), 'X');
+}
+
+TEST(RasterTool, CardRefusesABadKeyOrOption) {
+    EXPECT_EQ(tools::RunRaster({"card", "zz", "out.png"}), 64);
+    EXPECT_EQ(tools::RunRaster({"card", "8", "out.png", "--format", "444"}), 64);
+    EXPECT_EQ(tools::RunRaster({"bogus"}), 64);
 }
 
 } // namespace

@@ -265,6 +265,18 @@ TEST_F(PortableDraw, BadVerticesDrawOnlyWhatTheyCoverInsideTheTarget) {
     EXPECT_GT(CountPixels(0xFFFF), 1000);
 }
 
+TEST_F(PortableDraw, InvertedClipDrawsNothing) {
+    ColourARGB white;
+    white.value = 0xFFFFFFFF;
+    r.SetColour(white);
+    r.SetClipRect(CIntRect(100, 10, 20, 90));
+    for (uint32_t mode : {ModeFlat, ModeWireframe}) {
+        r.SetMode(mode);
+        Rectangle(5.0f, 5.0f, 120.0f, 120.0f);
+        EXPECT_EQ(CountPixels(0xFFFF), 0) << mode;
+    }
+}
+
 TEST_F(PortableDraw, NonPowerOfTwoTextureDrawsAsNoTextureInsideTheTarget) {
     auto odd = MakeSurface(48, 40, kR5G6B5);
     r.SetTexture(odd.get());
