@@ -5,6 +5,7 @@
 
 #include "raster/span_registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -158,39 +159,50 @@ SpanCursor RunPixels(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32
     uint32_t *zcells = c.z;
     uint32_t depth = c.depth;
     uint32_t intensity = c.intensity;
-    for (int32_t j = 0; j < count; ++j, u += du, v += dv) {
-        if constexpr (Depth) {
-            const uint32_t z = depth;
-            depth += zStep;
-            if (z < zcells[j])
-                goto next;
-        }
-        {
-            const uint32_t index =
-                static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
-            const uint32_t texel = Paletted ? texels8[index] : texels16[index];
-            if (IsKeyed(Op) && texel == key)
-                goto next;
-            uint32_t s;
-            if constexpr (Paletted) {
-                const uint32_t table = IsGouraud(Op) ? 3 + ((static_cast<int32_t>(intensity) >> 10) & 31) : 0;
-                s = palette[table * 256 + texel];
-            } else if constexpr (Op == PixOp::Gouraud) {
-                s = Shade15(ch, texel, static_cast<int32_t>(intensity));
-            } else if constexpr (IsGouraud(Op)) {
-                s = Shade5Fast(ch, redBlue, texel, static_cast<int32_t>(intensity));
-            } else {
-                s = texel;
+    // Texel addresses first, a chunk at a time, so that the pixel loop keeps its values in
+    // registers.
+    constexpr int32_t kChunk = 32;
+    uint32_t indices[kChunk];
+    for (int32_t done = 0; done < count; done += kChunk) {
+        const int32_t chunk = std::min(kChunk, count - done);
+        for (int32_t j = 0; j < chunk; ++j, u += du, v += dv)
+            indices[j] = static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
+        uint16_t *chunkTarget = target + done;
+        uint32_t *chunkZ = Depth ? zcells + done : nullptr;
+        for (int32_t j = 0; j < chunk; ++j) {
+            if constexpr (Depth) {
+                const uint32_t z = depth;
+                depth += zStep;
+                if (z < chunkZ[j])
+                    goto next;
             }
-            if constexpr (ReadsDestination(Op))
-                s = Combine<Op>(ch, s, target[j]);
-            target[j] = static_cast<uint16_t>(s);
-            if constexpr (Depth && WritesZ(Op))
-                zcells[j] = depth - zStep;
+            {
+                const uint32_t index = indices[j];
+                const uint32_t texel = Paletted ? texels8[index] : texels16[index];
+                if (IsKeyed(Op) && texel == key)
+                    goto next;
+                uint32_t s;
+                if constexpr (Paletted) {
+                    const uint32_t table =
+                        IsGouraud(Op) ? 3 + ((static_cast<int32_t>(intensity) >> 10) & 31) : 0;
+                    s = palette[table * 256 + texel];
+                } else if constexpr (Op == PixOp::Gouraud) {
+                    s = Shade15(ch, texel, static_cast<int32_t>(intensity));
+                } else if constexpr (IsGouraud(Op)) {
+                    s = Shade5Fast(ch, redBlue, texel, static_cast<int32_t>(intensity));
+                } else {
+                    s = texel;
+                }
+                if constexpr (ReadsDestination(Op))
+                    s = Combine<Op>(ch, s, chunkTarget[j]);
+                chunkTarget[j] = static_cast<uint16_t>(s);
+                if constexpr (Depth && WritesZ(Op))
+                    chunkZ[j] = depth - zStep;
+            }
+        next:
+            if constexpr (IsGouraud(Op))
+                intensity += intensityStep;
         }
-    next:
-        if constexpr (IsGouraud(Op))
-            intensity += intensityStep;
     }
     target += count;
     c.target = target;
