@@ -2,7 +2,10 @@
 // The host's display driver in its default settings with the call log on, and the process's
 // display objects and lists forgotten before and after each test.
 #include "host/display_device.h"
+#include "host/process.h"
+#include "host/window_events.h"
 #include "platform/direct_draw.h"
+#include "platform/display_window.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,17 @@ inline void ForgetDirectX() {
     DeviceList->clear();
     TextureFormatList->clear();
     ZBufferFormatList->clear();
+}
+
+// Closes the display window and drains the quit message its closing posted, so that no later pump
+// in the same test binary ends the process.
+inline void CloseDisplayWindow() {
+    DisplayWindow.minimised = 0;
+    DisplayWindow.Close();
+    host::ResetAppWindowForTests();
+    int code = 0;
+    while (host::TakeQuitMessage(code)) {
+    }
 }
 
 inline std::vector<std::string> &CallLog() {

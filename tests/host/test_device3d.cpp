@@ -1,0 +1,226 @@
+// The reference 3D device: what it records and the pixels it draws.
+#include "host/device3d.h"
+#include "host/display_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using namespace host;
+
+constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint16_t kRed = 0xF800;
+constexpr uint16_t kGreen = 0x07E0;
+
+class ReferenceDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDisplayDevice();
+        ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw_), DD_OK);
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.width = 256;
+        desc.height = 256;
+        desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        ASSERT_EQ(ddraw_->CreateSurface(desc, &target_), DD_OK);
+        DDSURFACEDESC2 z;
+        z.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        z.width = z.height = 256;
+        z.pixelFormat.flags = DDPF_ZBUFFER;
+        z.pixelFormat.bitCount = 16;
+        z.pixelFormat.greenMask = 0xFFFF;
+        z.caps = DDSCAPS_ZBUFFER;
+        ASSERT_EQ(ddraw_->CreateSurface(z, &depth_), DD_OK);
+        ASSERT_EQ(target_->AddAttachedSurface(depth_), DD_OK);
+        ASSERT_EQ(ddraw_->QueryDirect3D(&d3d_), DD_OK);
+        ASSERT_EQ(d3d_->CreateDevice(kHalDeviceGuid, target_, &device_), DD_OK);
+        ASSERT_EQ(d3d_->CreateViewport(&viewport_), DD_OK);
+        ASSERT_EQ(device_->AddViewport(viewport_), DD_OK);
+        Clear();
+    }
+    void TearDown() override {
+        if (texture_)
+            texture_->Release();
+        viewport_->Release();
+        device_->Release();
+        depth_->Release();
+        target_->Release();
+        d3d_->Release();
+        ddraw_->Release();
+    }
+    void Clear() {
+        D3DRECT all{0, 0, 256, 256};
+        ASSERT_EQ(viewport_->Clear2(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), DD_OK);
+    }
+    uint16_t Pixel(int x, int y) const {
+        uint16_t p;
+        std::memcpy(&p, target_->Pixels() + y * target_->PitchBytes() + x * 2, 2);
+        return p;
+    }
+    // An 8 x 8 r5g6b5 checker: texel (x, y) is white when x + y is even, else black.
+    void MakeChecker() {
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.width = desc.height = 8;
+        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+        DDSurfaceObject *surface = nullptr;
+        ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+        DDSURFACEDESC2 locked;
+        ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint16_t texel = (x + y) % 2 ? 0 : kWhite;
+                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+            }
+        surface->Unlock();
+        ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
+        surface->Release();
+        device_->SetTexture(0, texture_);
+    }
+    void Quad(float x, float y, float size, float z, uint32_t colour) {
+        TLVertex v[4];
+        float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = x + corners[i][0] * size;
+            v[i].y = y + corners[i][1] * size;
+            v[i].z = z;
+            v[i].rhw = 1;
+            v[i].diffuse = colour;
+            v[i].tu0 = corners[i][0];
+            v[i].tv0 = corners[i][1];
+        }
+        TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+    }
+
+    DDrawObject *ddraw_ = nullptr;
+    DDSurfaceObject *target_ = nullptr;
+    DDSurfaceObject *depth_ = nullptr;
+    D3DObject *d3d_ = nullptr;
+    D3DDeviceObject *device_ = nullptr;
+    D3DViewportObject *viewport_ = nullptr;
+    D3DTextureObject *texture_ = nullptr;
+};
+
+TEST_F(ReferenceDevice, AQuadCoversItsPixelCentresOnceWithTheTopLeftRule) {
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    Quad(100, 100, 64, 0.5f, 0xFFFFFFFF);
+    int lit = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (Pixel(x, y) == kWhite) {
+                ++lit;
+                EXPECT_TRUE(x >= 100 && x < 164 && y >= 100 && y < 164) << x << "," << y;
+            }
+    EXPECT_EQ(lit, 64 * 64);
+}
+
+TEST_F(ReferenceDevice, PointSamplingGivesEachTexelAtItsPixelCentres) {
+    MakeChecker();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Quad(100, 100, 64, 0.5f, 0xFFFFFFFF);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint16_t expected = (x / 8 + y / 8) % 2 ? 0 : kWhite;
+            ASSERT_EQ(Pixel(100 + x, 100 + y), expected) << x << "," << y;
+        }
+}
+
+TEST_F(ReferenceDevice, LinearFilteringMixesNeighboursOnTexelBorders) {
+    MakeChecker();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    Quad(100, 100, 64, 0.5f, 0xFFFFFFFF);
+    // Row 104 samples the middle of texel row 0; column 108 lies halfway between texels 0 and 1.
+    uint16_t half = Pixel(108, 104);
+    EXPECT_NEAR(half >> 11, 16, 1);
+    EXPECT_NEAR((half >> 5) & 0x3F, 32, 1);
+    EXPECT_EQ(Pixel(104, 104), kWhite) << "a texel centre is that texel";
+}
+
+TEST_F(ReferenceDevice, ModulateMultipliesTextureAndDiffuse) {
+    MakeChecker();
+    Quad(100, 100, 64, 0.5f, 0xFFFF0000);
+    EXPECT_EQ(Pixel(100, 100), kRed);
+    EXPECT_EQ(Pixel(108, 100), 0);
+}
+
+TEST_F(ReferenceDevice, ANearerTriangleHidesAFartherOneOnlyWithDepth) {
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    for (uint32_t zEnable : {1u, 0u}) {
+        SCOPED_TRACE(zEnable);
+        Clear();
+        device_->SetRenderState(D3DRENDERSTATE_ZENABLE, zEnable);
+        Quad(50, 50, 40, 0.2f, 0xFF00FF00);
+        Quad(40, 40, 60, 0.8f, 0xFFFF0000);
+        EXPECT_EQ(Pixel(60, 60), zEnable ? kGreen : kRed);
+        EXPECT_EQ(Pixel(45, 45), kRed);
+    }
+}
+
+TEST_F(ReferenceDevice, WithoutDepthWritesTheDepthBufferStaysAsCleared) {
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device_->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    Quad(50, 50, 40, 0.2f, 0xFF00FF00);
+    Quad(50, 50, 40, 0.8f, 0xFFFF0000);
+    EXPECT_EQ(Pixel(60, 60), kRed);
+}
+
+TEST_F(ReferenceDevice, AddressingModesRepeatMirrorOrClamp) {
+    MakeChecker();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    struct Case {
+        uint32_t mode;
+        uint16_t texel8; // the texel sampled at u = 9/8 on row 0
+    } cases[] = {{D3DTADDRESS_WRAP, 0}, {D3DTADDRESS_MIRROR, 0}, {D3DTADDRESS_CLAMP, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Clear();
+        device_->SetTextureStageState(0, D3DTSS_ADDRESS, c.mode);
+        TLVertex v[3];
+        // u runs 0 to 2 over 128 pixels: pixel 72 samples u = 1.125 (texel 9).
+        v[0] = {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0, 0};
+        v[1] = {128, 0, 0.5f, 1, 0xFFFFFFFF, 0, 2, 0, 0, 0};
+        v[2] = {0, 128, 0.5f, 1, 0xFFFFFFFF, 0, 0, 2, 0, 0};
+        device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, v, 3, 0);
+        // Row 0, texel 9: wrap -> texel 1 (black); mirror -> texel 6 (white); clamp -> texel 7 (black).
+        uint16_t expected = c.mode == D3DTADDRESS_MIRROR ? kWhite : 0;
+        EXPECT_EQ(Pixel(72, 0), expected);
+    }
+}
+
+TEST_F(ReferenceDevice, RecordsItsCallsWithTheVertices) {
+    device_->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device_->BeginScene();
+    Quad(0, 0, 4, 0.5f, 0xFF123456);
+    device_->EndScene();
+    const auto &calls = device_->Calls();
+    ASSERT_GE(calls.size(), 4u);
+    const Device3DCall &draw = calls[calls.size() - 2];
+    EXPECT_EQ(draw.kind, "DrawPrimitive");
+    EXPECT_EQ(draw.a, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(draw.b, D3DFVF_TLVERTEX2);
+    ASSERT_EQ(draw.vertices.size(), 6u);
+    EXPECT_EQ(draw.vertices[1].x, 4.0f);
+    EXPECT_EQ(draw.vertices[1].diffuse, 0xFF123456u);
+    EXPECT_EQ(calls.back().kind, "EndScene");
+    EXPECT_EQ(calls[calls.size() - 3].kind, "BeginScene");
+    EXPECT_EQ(device_->RenderState(D3DRENDERSTATE_CULLMODE), D3DCULL_NONE);
+}
+
+TEST_F(ReferenceDevice, DegenerateAndNonFiniteTrianglesDrawNothing) {
+    TLVertex v[6];
+    v[1].x = 10;
+    v[2].x = 20; // all on one line
+    v[3].x = std::numeric_limits<float>::quiet_NaN();
+    v[4] = {100, 0, 0.5f, 1};
+    v[5] = {0, 100, 0.5f, 1};
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, v, 6, 0), DD_OK);
+    EXPECT_EQ(Pixel(1, 1), 0);
+}
+
+} // namespace
