@@ -143,3 +143,30 @@ TEST(CoverageMask, BlockMaskCoversTheRange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoverageMask, ShadowDarkeningVisitsOnlyTheMarkedBlocks) {
+    CMipSurface view, buffer;
+    CPixelFormat r5g6b5, a4r4g4b4;
+    r5g6b5.SetFromCode(138);
+    a4r4g4b4.SetFromCode(140);
+    view.Create(256, 4, r5g6b5);
+    buffer.Create(256, 4, a4r4g4b4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x) {
+            reinterpret_cast<uint16_t *>(view.Row(y))[x] = 0xFFFF;
+            reinterpret_cast<uint16_t *>(buffer.Row(y))[x] = 0x0123; // drawn everywhere
+        }
+    CCoverageMask mask;
+    mask.Resize(256, 4);
+    mask.AddRect(CIntRect(4, 2, 7, 2));
+    ApplyShadowBuffer16(view, buffer, mask);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const bool marked = y == 2 && x >= 4 && x <= 7;
+            ASSERT_EQ(reinterpret_cast<uint16_t *>(view.Row(y))[x] != 0xFFFF, marked) << x << "," << y;
+        }
+}
+
+} // namespace
