@@ -1,7 +1,11 @@
 // The display driver's whole-surface work on 800 x 600 16-bit surfaces: ClearDirectDrawSurface of
-// an unlocked surface (the driver's colour fill) and a whole-surface copy blit. The counter
-// vs_memcpy is one operation's time over one frame memcpy of the same size measured in the same
-// run (target: at most 2; the work is memory-bound, more is overhead of the host).
+// an unlocked surface (the driver's colour fill) and a whole-surface copy blit (target: at most 2),
+// a headless flip of a flip chain without screenshots (target: at most 1.5), and the reference 3D
+// device drawing one full-screen textured quad, perspective, point sampled (target: at most 60; a
+// divide per pixel alone is about 26). The counter vs_memcpy is one operation's time over one frame
+// memcpy of the same size measured in the same run.
+#include "host/display.h"
+#include "host/device3d.h"
 #include "platform/dd_surface.h"
 #include "platform/direct_draw.h"
 
@@ -76,5 +80,64 @@ void BM_WholeSurfaceBlit(benchmark::State &state) {
     Measure(state, [&] { to.surface->Blt(from.surface, host::DDBLT_WAIT, nullptr); });
 }
 BENCHMARK(BM_WholeSurfaceBlit);
+
+void BM_HeadlessFlip(benchmark::State &state) {
+    OpenDriver();
+    host::GetDisplay().Open(kWidth, kHeight);
+    host::DDSURFACEDESC2 desc;
+    desc.flags = host::DDSD_CAPS | host::DDSD_BACKBUFFERCOUNT;
+    desc.caps = host::DDSCAPS_PRIMARYSURFACE | host::DDSCAPS_FLIP | host::DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    host::DDSurfaceObject *primary = nullptr;
+    if (DirectDraw->CreateSurface(desc, &primary) != host::DD_OK) {
+        state.SkipWithError("no flip chain");
+        return;
+    }
+    Measure(state, [&] { primary->Flip(nullptr, host::DDFLIP_WAIT); });
+    primary->Release();
+}
+BENCHMARK(BM_HeadlessFlip);
+
+void BM_ReferenceDeviceTexturedQuad(benchmark::State &state) {
+    OpenDriver();
+    host::DDSURFACEDESC2 desc;
+    desc.flags = host::DDSD_CAPS | host::DDSD_WIDTH | host::DDSD_HEIGHT;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.caps = host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_3DDEVICE;
+    host::DDSurfaceObject *target = nullptr, *texels = nullptr;
+    DirectDraw->CreateSurface(desc, &target);
+    desc.width = desc.height = 256;
+    desc.caps = host::DDSCAPS_TEXTURE;
+    DirectDraw->CreateSurface(desc, &texels);
+    host::D3DObject *direct3d = nullptr;
+    host::D3DDeviceObject *device = nullptr;
+    host::D3DTextureObject *texture = nullptr;
+    if (!target || !texels || DirectDraw->QueryDirect3D(&direct3d) != host::DD_OK ||
+        direct3d->CreateDevice(host::kHalDeviceGuid, target, &device) != host::DD_OK ||
+        texels->QueryTexture(&texture) != host::DD_OK) {
+        state.SkipWithError("no device");
+        return;
+    }
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, host::D3DTSS_COLOROP, host::D3DTOP_SELECTARG1);
+    // A floor seen at an angle: rhw falls from the bottom of the screen to its top.
+    host::TLVertex v[4];
+    const float x[4] = {0, kWidth, kWidth, 0}, y[4] = {0, 0, kHeight, kHeight};
+    const float rhw[4] = {0.25f, 0.25f, 1.0f, 1.0f}, u[4] = {0, 4, 4, 0}, vv[4] = {0, 0, 4, 4};
+    for (int i = 0; i < 4; ++i)
+        v[i] = {x[i], y[i], 0.5f, rhw[i], 0xFFFFFFFF, 0, u[i], vv[i], 0, 0};
+    host::TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+    Measure(state, [&] {
+        device->DrawPrimitive(host::D3DPT_TRIANGLELIST, host::D3DFVF_TLVERTEX2, list, 6, 0);
+        benchmark::ClobberMemory();
+    });
+    texture->Release();
+    device->Release();
+    direct3d->Release();
+    texels->Release();
+    target->Release();
+}
+BENCHMARK(BM_ReferenceDeviceTexturedQuad);
 
 } // namespace

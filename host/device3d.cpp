@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace host {
 
@@ -96,14 +98,64 @@ bool TopLeft(double dx, double dy) {
     return (dy == 0 && dx > 0) || dy < 0;
 }
 
+// One channel of a format: where it sits and its values widened to 8 bits.
+struct ChannelDecoder {
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint32_t drop = 0; // bits beyond 8, dropped before the table
+    uint8_t table[256] = {};
+
+    explicit ChannelDecoder(uint32_t channelMask) : mask(channelMask) {
+        if (!mask) {
+            std::fill(std::begin(table), std::end(table), uint8_t{255});
+            return;
+        }
+        while (!((mask >> shift) & 1))
+            ++shift;
+        uint32_t bits = 0;
+        while (bits < 32 - shift && ((mask >> (shift + bits)) & 1))
+            ++bits;
+        drop = bits > 8 ? bits - 8 : 0;
+        uint32_t top = (1u << (bits - drop)) - 1;
+        for (uint32_t v = 0; v <= top; ++v)
+            table[v] = static_cast<uint8_t>(Channel(v << shift << drop, mask));
+    }
+    uint32_t operator()(uint32_t value) const { return table[((value & mask) >> shift >> drop) & 0xFF]; }
+};
+
+// Texels of a 16- or 32-bit texture, decoded to 8-bit channels.
 struct Texture {
     const DDSurfaceObject *surface = nullptr;
+    int width = 0, height = 0;
+    uint32_t bytes = 0;
+    ChannelDecoder red, green, blue;
+    explicit Texture(const DDSurfaceObject &s)
+        : surface(&s), width(int(s.Width())), height(int(s.Height())), bytes(s.Format().bitCount / 8),
+          red(s.Format().redMask), green(s.Format().greenMask), blue(s.Format().blueMask) {}
     Rgb Texel(int x, int y) const {
-        uint32_t bytes = surface->Format().bitCount / 8;
         const uint8_t *row = surface->Pixels() + size_t(y) * size_t(surface->PitchBytes());
-        uint32_t v = ReadPixel(row, uint32_t(x), bytes);
-        const DDPIXELFORMAT &f = surface->Format();
-        return {Channel(v, f.redMask), Channel(v, f.greenMask), Channel(v, f.blueMask)};
+        uint32_t v = bytes == 2 ? ReadPixel(row, uint32_t(x), 2) : ReadPixel(row, uint32_t(x), 4);
+        return {red(v), green(v), blue(v)};
+    }
+};
+
+// Packs 8-bit channels into the target's 16-bit layout.
+struct Packer {
+    uint32_t shift[3] = {}, bits[3] = {};
+    uint32_t alpha = 0;
+    explicit Packer(const DDPIXELFORMAT &f) : alpha(f.alphaMask) {
+        uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
+        for (int i = 0; i < 3; ++i) {
+            uint32_t m = masks[i];
+            while (m && !((m >> shift[i]) & 1))
+                ++shift[i];
+            while (m && bits[i] < 8 && ((m >> (shift[i] + bits[i])) & 1))
+                ++bits[i];
+        }
+    }
+    uint16_t operator()(const Rgb &c) const {
+        return uint16_t(((c.r >> (8 - bits[0])) << shift[0]) | ((c.g >> (8 - bits[1])) << shift[1]) |
+                        ((c.b >> (8 - bits[2])) << shift[2]) | alpha);
     }
 };
 
@@ -143,7 +195,7 @@ D3DDeviceObject::~D3DDeviceObject() {
 int32_t D3DDeviceObject::EnumTextureFormats(PixelFormatEnumCallback callback, void *context) {
     if (!callback)
         return DDERR_INVALIDPARAMS;
-    Record({"EnumTextureFormats"});
+    Record("EnumTextureFormats");
     for (const DDPIXELFORMAT &format : textureFormats_)
         if (!callback(&format, context))
             break;
@@ -152,7 +204,7 @@ int32_t D3DDeviceObject::EnumTextureFormats(PixelFormatEnumCallback callback, vo
 
 int32_t D3DDeviceObject::SetRenderState(uint32_t state, uint32_t value) {
     renderStates_[state] = value;
-    Record({"SetRenderState", state, value});
+    Record("SetRenderState", state, value);
     return DD_OK;
 }
 
@@ -164,7 +216,7 @@ int32_t D3DDeviceObject::SetTextureStageState(uint32_t stage, uint32_t state, ui
         stageStates_[stage][D3DTSS_ADDRESSV] = value;
     }
     stageStates_[stage][state] = value;
-    Record({"SetTextureStageState", stage, state, value});
+    Record("SetTextureStageState", stage, state, value);
     return DD_OK;
 }
 
@@ -176,7 +228,7 @@ int32_t D3DDeviceObject::SetTexture(uint32_t stage, D3DTextureObject *texture) {
     if (textures_[stage])
         textures_[stage]->Release();
     textures_[stage] = texture;
-    Record({"SetTexture", stage, reinterpret_cast<uintptr_t>(texture)});
+    Record("SetTexture", stage, reinterpret_cast<uintptr_t>(texture));
     return DD_OK;
 }
 
@@ -192,24 +244,24 @@ int32_t D3DDeviceObject::AddViewport(D3DViewportObject *viewport) {
     }
     viewport_ = viewport;
     viewport->device_ = this;
-    Record({"AddViewport"});
+    Record("AddViewport");
     return DD_OK;
 }
 
 int32_t D3DDeviceObject::SetCurrentViewport(D3DViewportObject *viewport) {
     if (!viewport || viewport != viewport_)
         return DDERR_INVALIDPARAMS;
-    Record({"SetCurrentViewport"});
+    Record("SetCurrentViewport");
     return DD_OK;
 }
 
 int32_t D3DDeviceObject::BeginScene() {
-    Record({"BeginScene"});
+    Record("BeginScene");
     return DD_OK;
 }
 
 int32_t D3DDeviceObject::EndScene() {
-    Record({"EndScene"});
+    Record("EndScene");
     return DD_OK;
 }
 
@@ -229,7 +281,7 @@ int32_t D3DDeviceObject::DrawPrimitive(uint32_t type, uint32_t vertexFormat, con
                                        uint32_t count, uint32_t) {
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
-    Device3DCall call{"DrawPrimitive", type, vertexFormat, count};
+    Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}};
     if (vertexFormat == D3DFVF_TLVERTEX2) {
         call.vertices.resize(count);
         if (count)
@@ -283,63 +335,66 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
     if (!target_ || target_->Format().bitCount != 16)
         return;
     const TLVertex *b = &b0, *c = &c0;
+    for (const TLVertex *p : {&a, b, c})
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->rhw) || !std::isfinite(p->z))
+            return;
     double area = Edge(a.x, a.y, b->x, b->y, c->x, c->y);
-    if (!(std::fabs(area) > 0) || !std::isfinite(area))
+    if (!(std::fabs(area) > 0))
         return;
     if (area < 0) {
         std::swap(b, c);
         area = -area;
     }
-    const TLVertex *v[3] = {&a, b, c};
-    for (const TLVertex *p : v)
-        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->rhw))
-            return;
     const int width = int(target_->Width()), height = int(target_->Height());
     double minX = std::min({a.x, b->x, c->x}), maxX = std::max({a.x, b->x, c->x});
     double minY = std::min({a.y, b->y, c->y}), maxY = std::max({a.y, b->y, c->y});
-    int x0 = std::max(0, int(std::ceil(std::max(minX, -1.0)))),
-        x1 = std::min(width - 1, int(std::floor(std::min(maxX, double(width)))));
-    int y0 = std::max(0, int(std::ceil(std::max(minY, -1.0)))),
-        y1 = std::min(height - 1, int(std::floor(std::min(maxY, double(height)))));
+    int x0 = int(std::ceil(std::max(minX, 0.0))), x1 = int(std::floor(std::min(maxX, double(width - 1))));
+    int y0 = int(std::ceil(std::max(minY, 0.0))), y1 = int(std::floor(std::min(maxY, double(height - 1))));
     if (x0 > x1 || y0 > y1)
         return;
 
     const std::map<uint32_t, uint32_t> &stage = stageStates_[0];
     auto state = [&](uint32_t s) { return stage.at(s); };
-    uint32_t op = state(D3DTSS_COLOROP), arg1 = state(D3DTSS_COLORARG1), arg2 = state(D3DTSS_COLORARG2);
-    bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
-    uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
-    Texture texture;
+    const uint32_t op = state(D3DTSS_COLOROP), arg1 = state(D3DTSS_COLORARG1), arg2 = state(D3DTSS_COLORARG2);
+    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
+    const uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
+    std::optional<Texture> texture;
     if (textures_[0] && textures_[0]->Surface()) {
         const DDSurfaceObject *s = textures_[0]->Surface();
         uint32_t bits = s->Format().bitCount;
-        if ((bits == 16 || bits == 32) && !IsBlockCompressed(s->Format()))
-            texture.surface = s;
+        if ((bits == 16 || bits == 32) && !IsBlockCompressed(s->Format()) && s->Width() && s->Height())
+            texture.emplace(*s);
     }
     DDSurfaceObject *depth = target_->AttachedZBuffer();
-    bool zEnable = RenderState(D3DRENDERSTATE_ZENABLE) && depth && depth->Format().bitCount == 16;
-    bool zWrite = RenderState(D3DRENDERSTATE_ZWRITEENABLE) != 0;
-    uint32_t zFunc = RenderState(D3DRENDERSTATE_ZFUNC);
-    const DDPIXELFORMAT &out = target_->Format();
+    const bool zEnable = RenderState(D3DRENDERSTATE_ZENABLE) && depth && depth->Format().bitCount == 16 &&
+                         depth->Width() >= target_->Width() && depth->Height() >= target_->Height();
+    const bool zWrite = RenderState(D3DRENDERSTATE_ZWRITEENABLE) != 0;
+    const uint32_t zFunc = RenderState(D3DRENDERSTATE_ZFUNC);
+    const Packer pack(target_->Format());
+    const bool needTexture =
+        op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE);
+    const bool needDiffuse =
+        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
+        (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
 
-    auto sample = [&](double u, double vv) -> Rgb {
-        if (!texture.surface)
+    auto sample = [&](double u, double v) -> Rgb {
+        if (!texture)
             return {};
-        int tw = int(texture.surface->Width()), th = int(texture.surface->Height());
-        double su = u * tw, sv = vv * th;
+        const int tw = texture->width, th = texture->height;
+        double su = u * tw, sv = v * th;
         if (!linear) {
             int ix = int(std::floor(su)), iy = int(std::floor(sv));
-            return texture.Texel(Address(ix, tw, addressU), Address(iy, th, addressV));
+            return texture->Texel(Address(ix, tw, addressU), Address(iy, th, addressV));
         }
         su -= 0.5;
         sv -= 0.5;
         double fx = std::floor(su), fy = std::floor(sv);
         double wx = su - fx, wy = sv - fy;
         int ix = int(fx), iy = int(fy);
-        Rgb t00 = texture.Texel(Address(ix, tw, addressU), Address(iy, th, addressV));
-        Rgb t10 = texture.Texel(Address(ix + 1, tw, addressU), Address(iy, th, addressV));
-        Rgb t01 = texture.Texel(Address(ix, tw, addressU), Address(iy + 1, th, addressV));
-        Rgb t11 = texture.Texel(Address(ix + 1, tw, addressU), Address(iy + 1, th, addressV));
+        int xa = Address(ix, tw, addressU), xb = Address(ix + 1, tw, addressU);
+        int ya = Address(iy, th, addressV), yb = Address(iy + 1, th, addressV);
+        Rgb t00 = texture->Texel(xa, ya), t10 = texture->Texel(xb, ya);
+        Rgb t01 = texture->Texel(xa, yb), t11 = texture->Texel(xb, yb);
         auto mix = [&](uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
             double top = p00 + (double(p10) - p00) * wx, bottom = p01 + (double(p11) - p01) * wx;
             return uint32_t(std::lround(top + (bottom - top) * wy));
@@ -348,42 +403,70 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                 mix(t00.b, t10.b, t01.b, t11.b)};
     };
 
+    // Attributes over rhw, interpolated linearly in screen space and divided per pixel.
+    const TLVertex *v[3] = {&a, b, c};
+    double attr[3][6];
+    for (int i = 0; i < 3; ++i) {
+        double w = v[i]->rhw;
+        attr[i][0] = w * v[i]->tu0;
+        attr[i][1] = w * v[i]->tv0;
+        attr[i][2] = w * ((v[i]->diffuse >> 16) & 0xFF);
+        attr[i][3] = w * ((v[i]->diffuse >> 8) & 0xFF);
+        attr[i][4] = w * (v[i]->diffuse & 0xFF);
+        attr[i][5] = w;
+    }
+    // Edge steps: each edge function changes by a fixed amount per pixel and per row.
+    struct EdgeStep {
+        double ax, ay, dx, dy;
+        bool inclusive;
+        double At(double px, double py) const { return dx * (py - ay) - dy * (px - ax); }
+    } edges[3] = {{b->x, b->y, c->x - b->x, c->y - b->y, TopLeft(c->x - b->x, c->y - b->y)},
+                  {c->x, c->y, a.x - c->x, a.y - c->y, TopLeft(a.x - c->x, a.y - c->y)},
+                  {a.x, a.y, b->x - a.x, b->y - a.y, TopLeft(b->x - a.x, b->y - a.y)}};
+    const double inverseArea = 1.0 / area;
+
     for (int y = y0; y <= y1; ++y) {
         uint8_t *row = target_->MutablePixels() + size_t(y) * size_t(target_->PitchBytes());
-        uint8_t *zRow = depth ? depth->MutablePixels() + size_t(y) * size_t(depth->PitchBytes()) : nullptr;
-        for (int x = x0; x <= x1; ++x) {
-            double px = x, py = y;
-            double w0 = Edge(b->x, b->y, c->x, c->y, px, py);
-            double w1 = Edge(c->x, c->y, a.x, a.y, px, py);
-            double w2 = Edge(a.x, a.y, b->x, b->y, px, py);
-            if (w0 < 0 || w1 < 0 || w2 < 0)
+        uint8_t *zRow = zEnable ? depth->MutablePixels() + size_t(y) * size_t(depth->PitchBytes()) : nullptr;
+        double w[3], step[3];
+        for (int e = 0; e < 3; ++e) {
+            w[e] = edges[e].At(x0, y);
+            step[e] = -edges[e].dy;
+        }
+        for (int x = x0; x <= x1; ++x, w[0] += step[0], w[1] += step[1], w[2] += step[2]) {
+            bool inside = true;
+            for (int e = 0; e < 3; ++e)
+                if (w[e] < 0 || (w[e] == 0 && !edges[e].inclusive))
+                    inside = false;
+            if (!inside)
                 continue;
-            if ((w0 == 0 && !TopLeft(c->x - b->x, c->y - b->y)) ||
-                (w1 == 0 && !TopLeft(a.x - c->x, a.y - c->y)) ||
-                (w2 == 0 && !TopLeft(b->x - a.x, b->y - a.y)))
-                continue;
-            double l0 = w0 / area, l1 = w1 / area, l2 = w2 / area;
-            double z = l0 * a.z + l1 * b->z + l2 * c->z;
-            uint32_t z16 = uint32_t(std::clamp(z, 0.0, 1.0) * 65535.0);
+            const double l0 = w[0] * inverseArea, l1 = w[1] * inverseArea, l2 = w[2] * inverseArea;
+            const double z = l0 * a.z + l1 * b->z + l2 * c->z;
+            const auto z16 = uint32_t(std::clamp(z, 0.0, 1.0) * 65535.0);
             if (zEnable) {
                 uint16_t stored;
                 std::memcpy(&stored, zRow + size_t(x) * 2, 2);
                 if (!DepthPasses(zFunc, z16, stored))
                     continue;
             }
-            double p0 = l0 * a.rhw, p1 = l1 * b->rhw, p2 = l2 * c->rhw, q = p0 + p1 + p2;
-            if (!(q != 0)) {
-                p0 = l0, p1 = l1, p2 = l2, q = 1;
-            }
-            auto at = [&](double va, double vb, double vc) { return (p0 * va + p1 * vb + p2 * vc) / q; };
-            auto colour = [&](int shift) {
-                double value = at((a.diffuse >> shift) & 0xFF, (b->diffuse >> shift) & 0xFF,
-                                  (c->diffuse >> shift) & 0xFF);
-                return uint32_t(std::clamp(std::lround(value), 0l, 255l));
+            double q = l0 * attr[0][5] + l1 * attr[1][5] + l2 * attr[2][5];
+            const bool flat = !(q > 0) && !(q < 0);
+            const double inverseQ = flat ? 1.0 : 1.0 / q;
+            auto at = [&](int k) {
+                if (flat) {
+                    const double plain[3] = {attr[0][k] / (a.rhw ? a.rhw : 1),
+                                             attr[1][k] / (b->rhw ? b->rhw : 1),
+                                             attr[2][k] / (c->rhw ? c->rhw : 1)};
+                    return l0 * plain[0] + l1 * plain[1] + l2 * plain[2];
+                }
+                return (l0 * attr[0][k] + l1 * attr[1][k] + l2 * attr[2][k]) * inverseQ;
             };
-            Rgb diffuse{colour(16), colour(8), colour(0)};
-            bool needTexture = op != D3DTOP_DISABLE && (arg1 == D3DTA_TEXTURE || arg2 == D3DTA_TEXTURE);
-            Rgb texel = needTexture ? sample(at(a.tu0, b->tu0, c->tu0), at(a.tv0, b->tv0, c->tv0)) : Rgb{};
+            Rgb diffuse;
+            if (needDiffuse) {
+                auto channel = [&](int k) { return uint32_t(std::clamp(std::lround(at(k)), 0l, 255l)); };
+                diffuse = {channel(2), channel(3), channel(4)};
+            }
+            Rgb texel = needTexture ? sample(at(0), at(1)) : Rgb{};
             auto arg = [&](uint32_t which) { return (which & 0xF) == D3DTA_TEXTURE ? texel : diffuse; };
             Rgb result;
             switch (op) {
@@ -402,11 +485,10 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                 result = diffuse;
                 break;
             }
-            auto pixel = uint16_t(Pack(result.r, out.redMask) | Pack(result.g, out.greenMask) |
-                                  Pack(result.b, out.blueMask) | out.alphaMask);
+            const uint16_t pixel = pack(result);
             std::memcpy(row + size_t(x) * 2, &pixel, 2);
             if (zEnable && zWrite) {
-                auto stored = uint16_t(z16);
+                const auto stored = uint16_t(z16);
                 std::memcpy(zRow + size_t(x) * 2, &stored, 2);
             }
         }
@@ -418,7 +500,7 @@ int32_t D3DViewportObject::SetViewport2(const D3DVIEWPORT2 *parameters) {
         return DDERR_INVALIDPARAMS;
     parameters_ = *parameters;
     if (device_)
-        device_->Record({"SetViewport2", parameters->width, parameters->height});
+        device_->Record("SetViewport2", parameters->width, parameters->height);
     return DD_OK;
 }
 
@@ -428,7 +510,7 @@ int32_t D3DViewportObject::Clear2(uint32_t count, const D3DRECT *rects, uint32_t
         return DDERR_NOTINITIALIZED;
     if (count && !rects)
         return DDERR_INVALIDPARAMS;
-    device_->Record({"Clear2", flags, colour, count});
+    device_->Record("Clear2", flags, colour, count);
     for (uint32_t i = 0; i < count; ++i)
         device_->ClearRect(rects[i], flags, colour, z);
     return DD_OK;

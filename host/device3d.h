@@ -100,6 +100,9 @@ public:
     // Filled by the viewport's Clear2: the rectangle, clipped to the target.
     void ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z);
     void Record(Device3DCall call) { calls_.push_back(std::move(call)); }
+    void Record(const char *kind, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
+        calls_.push_back(Device3DCall{kind, a, b, c, {}});
+    }
 
 private:
     void DrawTriangle(const TLVertex &a, const TLVertex &b, const TLVertex &c);

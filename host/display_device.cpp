@@ -235,12 +235,16 @@ int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBL
             }
         }
     }
+    Log("Blt copy");
+    // A whole back buffer onto the screen is shown as it is, without a copy into the primary.
+    if ((desc_.caps & DDSCAPS_PRIMARYSURFACE) && source->desc_.width == desc_.width &&
+        source->desc_.height == desc_.height)
+        return Present(*source);
     for (uint32_t y = 0; y < rows; ++y)
         std::memcpy(pixels_.data() + size_t(y) * pitchBytes_,
                     source->pixels_.data() + size_t(y) * source->pitchBytes_, bytes);
-    Log("Blt copy");
     if (desc_.caps & DDSCAPS_PRIMARYSURFACE)
-        return Present();
+        return Present(*this);
     return DD_OK;
 }
 
@@ -334,33 +338,28 @@ int32_t DDSurfaceObject::Flip(DDSurfaceObject *, uint32_t) {
             return answer;
         }
     }
-    if (backBuffer_) {
-        size_t bytes = std::min<size_t>(size_t(pitchBytes_), size_t(backBuffer_->pitchBytes_));
-        for (uint32_t y = 0; y < std::min(desc_.height, backBuffer_->desc_.height); ++y)
-            std::memcpy(pixels_.data() + size_t(y) * pitchBytes_,
-                        backBuffer_->pixels_.data() + size_t(y) * backBuffer_->pitchBytes_, bytes);
-    }
     Log("Flip");
-    return Present();
+    // The screen shows the back buffer straight away: one copy per frame.
+    return Present(backBuffer_ ? *backBuffer_ : *this);
 }
 
-int32_t DDSurfaceObject::Present() {
+int32_t DDSurfaceObject::Present(const DDSurfaceObject &source) {
     Display &display = GetDisplay();
-    if (!display.IsOpen() || uint32_t(display.Width()) != desc_.width ||
-        uint32_t(display.Height()) != desc_.height)
+    if (!display.IsOpen() || uint32_t(display.Width()) != source.desc_.width ||
+        uint32_t(display.Height()) != source.desc_.height)
         return DDERR_WRONGMODE;
     auto *screen = reinterpret_cast<uint8_t *>(display.BackBuffer());
-    const DDPIXELFORMAT &format = desc_.pixelFormat;
+    const DDPIXELFORMAT &format = source.desc_.pixelFormat;
     bool r5g5b5 = format.bitCount == 16 && format.greenMask == 0x3E0;
-    for (uint32_t y = 0; y < desc_.height; ++y) {
+    for (uint32_t y = 0; y < source.desc_.height; ++y) {
         uint8_t *to = screen + size_t(y) * size_t(display.Pitch());
-        const uint8_t *from = pixels_.data() + size_t(y) * pitchBytes_;
+        const uint8_t *from = source.pixels_.data() + size_t(y) * source.pitchBytes_;
         if (!r5g5b5) {
-            std::memcpy(to, from, size_t(desc_.width) * 2);
+            std::memcpy(to, from, size_t(source.desc_.width) * 2);
             continue;
         }
         // The window shows r5g6b5: a 555 screen widens its green on the way.
-        for (uint32_t x = 0; x < desc_.width; ++x) {
+        for (uint32_t x = 0; x < source.desc_.width; ++x) {
             uint16_t p;
             std::memcpy(&p, from + x * 2, 2);
             auto q = uint16_t(((p & 0x7FE0) << 1) | ((p >> 4) & 0x20) | (p & 0x1F));
@@ -657,7 +656,7 @@ DisplayDeviceConfig DefaultDisplayDeviceConfig() {
     hal.emulation = D3DDEVICEDESC{};
     auto rgb = [](uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         DDPIXELFORMAT format;
-        format.flags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
+        format.flags = DDPF_RGB | (a ? uint32_t{DDPF_ALPHAPIXELS} : 0u);
         format.bitCount = bits;
         format.redMask = r;
         format.greenMask = g;

@@ -292,7 +292,7 @@ private:
     DDSurfaceObject *zBuffer_ = nullptr;    // attached, one reference
     DDClipperObject *clipper_ = nullptr;
     DDPaletteObject *palette_ = nullptr;
-    int32_t Present();
+    int32_t Present(const DDSurfaceObject &source);
     bool locked_ = false;
     bool dc_ = false;
 };

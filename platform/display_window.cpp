@@ -374,7 +374,7 @@ void CDirectDrawWindow::Clear(uint32_t colour, int depthOnly) {
                            static_cast<int32_t>(ViewportParameters.y + ViewportParameters.height + 1)};
         uint32_t what;
         if (!depthOnly)
-            what = host::D3DCLEAR_TARGET | (ZBuffer ? host::D3DCLEAR_ZBUFFER : 0);
+            what = host::D3DCLEAR_TARGET | (ZBuffer ? uint32_t{host::D3DCLEAR_ZBUFFER} : 0u);
         else if (ZBuffer)
             what = host::D3DCLEAR_ZBUFFER;
         else
