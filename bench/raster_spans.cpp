@@ -47,19 +47,21 @@ void FrameMemcpy(std::vector<uint8_t> &from, std::vector<uint8_t> &to) {
     benchmark::ClobberMemory();
 }
 
-// Every pixel of the frame from the texture stretched over it, 16.16 fixed point.
-void AffineFrame(std::vector<uint16_t> &frame) {
+// Every pixel of the frame from the texture stretched over it, 16.16 fixed point. Kept out of
+// line: inlined, the compiler shaped the loop differently in each caller (0.19 ms beside a frame,
+// 0.28 ms alone), so the two timings measured two different loops.
+[[gnu::noinline]] void AffineFrame(uint16_t *frame) {
     const uint16_t *texels = Texels().data();
     const uint32_t du = (kTexture << 16) / kWidth, dv = (kTexture << 16) / kHeight;
     uint32_t v = 0;
     for (int y = 0; y < kHeight; ++y, v += dv) {
-        uint16_t *row = frame.data() + size_t(y) * kWidth;
+        uint16_t *row = frame + size_t(y) * kWidth;
         const uint16_t *texelRow = texels + ((v >> 16) & (kTexture - 1)) * kTexture;
         uint32_t u = 0;
         for (int x = 0; x < kWidth; ++x, u += du)
             row[x] = texelRow[(u >> 16) & (kTexture - 1)];
     }
-    benchmark::DoNotOptimize(frame.data());
+    benchmark::DoNotOptimize(frame);
     benchmark::ClobberMemory();
 }
 
@@ -83,7 +85,7 @@ void BM_AffineReference(benchmark::State &state) {
     double seconds = 0.0;
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
-        AffineFrame(frame);
+        AffineFrame(frame.data());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
     state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
@@ -132,10 +134,12 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
         benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
     };
-    frame(); // z and caches warm
-    // The baselines run beside every frame, so that the ratios hold under the same load.
+    // The baselines run beside every frame, so that the ratios hold under the same load; the
+    // affine loop writes the very target the spans write, so both find the same warm buffer.
     std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-    std::vector<uint16_t> affine(size_t(kWidth) * kHeight);
+    uint16_t *affine = reinterpret_cast<uint16_t *>(target.data);
+    frame(); // z and caches warm
+    AffineFrame(affine);
     double seconds = 0.0, memcpySeconds = 0.0, affineSeconds = 0.0;
     auto timed = [](auto work) {
         auto begin = std::chrono::steady_clock::now();

@@ -145,72 +145,91 @@ inline uint32_t Shade5Fast(const Channels &ch, uint32_t redBlue, uint32_t t, int
     return ((((t & redBlue) * level) >> 5) & redBlue) | ((((t & ch.mask[1]) * level) >> 5) & ch.mask[1]);
 }
 
-template <bool Paletted, bool Depth, PixOp Op>
-SpanCursor RunPixels(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                     const SpanConstants &k) {
-    const uint8_t *texels8 = k.texels;
-    const uint16_t *texels16 = reinterpret_cast<const uint16_t *>(k.texels);
-    const uint16_t *palette = k.palette;
+// Whether every intensity of a run of count pixels lies on a level of 0..31, so that the run can
+// shade without testing each pixel. The run is linear, so its two ends bound it.
+inline bool LevelsFit(uint32_t intensity, uint32_t step, int32_t count) {
+    const int64_t first = static_cast<int32_t>(intensity);
+    const int64_t last = first + static_cast<int64_t>(static_cast<int32_t>(step)) * (count - 1);
+    constexpr int64_t kEnd = int64_t(32) << 10;
+    return first >= 0 && first < kEnd && last >= 0 && last < kEnd;
+}
+
+// One pixel loop per member, every choice made at compile time. FastShade: the caller has checked
+// with LevelsFit that the mono shade needs no per-pixel range test.
+template <bool Paletted, bool Depth, PixOp Op, bool FastShade>
+SpanCursor RunPixelsAs(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                       const SpanConstants &k) {
+    const uint8_t *const texels8 = k.texels;
+    const uint16_t *const texels16 = reinterpret_cast<const uint16_t *>(k.texels);
+    const uint16_t *const palette = k.palette;
     const uint32_t uMask = k.uMask, vMask = k.vMask, shift = k.shift, key = k.key;
     const uint32_t zStep = k.zStep, intensityStep = k.intensityStep;
     const Channels ch = k.ch;
     const uint32_t redBlue = ch.mask[0] | ch.mask[2];
-    uint16_t *target = c.target;
-    uint32_t *zcells = c.z;
+    const uint32_t green = ch.mask[1];
+    uint16_t *const target = c.target;
+    uint32_t *const zcells = c.z;
     uint32_t depth = c.depth;
     uint32_t intensity = c.intensity;
-    // Texel addresses first, a chunk at a time, so that the pixel loop keeps its values in
-    // registers.
-    constexpr int32_t kChunk = 32;
-    uint32_t indices[kChunk];
-    for (int32_t done = 0; done < count; done += kChunk) {
-        const int32_t chunk = std::min(kChunk, count - done);
-        for (int32_t j = 0; j < chunk; ++j, u += du, v += dv)
-            indices[j] = static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
-        uint16_t *chunkTarget = target + done;
-        uint32_t *chunkZ = Depth ? zcells + done : nullptr;
-        for (int32_t j = 0; j < chunk; ++j) {
-            if constexpr (Depth) {
-                const uint32_t z = depth;
-                depth += zStep;
-                if (z < chunkZ[j])
-                    goto next;
-            }
-            {
-                const uint32_t index = indices[j];
-                const uint32_t texel = Paletted ? texels8[index] : texels16[index];
-                if (IsKeyed(Op) && texel == key)
-                    goto next;
-                uint32_t s;
-                if constexpr (Paletted) {
-                    const uint32_t table =
-                        IsGouraud(Op) ? 3 + ((static_cast<int32_t>(intensity) >> 10) & 31) : 0;
-                    s = palette[table * 256 + texel];
-                } else if constexpr (Op == PixOp::Gouraud) {
-                    s = Shade15(ch, texel, static_cast<int32_t>(intensity));
-                } else if constexpr (IsGouraud(Op)) {
-                    s = Shade5Fast(ch, redBlue, texel, static_cast<int32_t>(intensity));
-                } else {
-                    s = texel;
-                }
-                if constexpr (ReadsDestination(Op))
-                    s = Combine<Op>(ch, s, chunkTarget[j]);
-                chunkTarget[j] = static_cast<uint16_t>(s);
-                if constexpr (Depth && WritesZ(Op))
-                    chunkZ[j] = depth - zStep;
-            }
-        next:
-            if constexpr (IsGouraud(Op))
-                intensity += intensityStep;
+    for (int32_t j = 0; j < count; ++j) {
+        const uint32_t index =
+            static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
+        u += du;
+        v += dv;
+        const uint32_t z = depth;
+        const uint32_t shade = intensity;
+        if constexpr (Depth)
+            depth += zStep;
+        if constexpr (IsGouraud(Op))
+            intensity += intensityStep;
+        if constexpr (Depth) {
+            if (z < zcells[j])
+                continue;
         }
+        const uint32_t texel = Paletted ? texels8[index] : texels16[index];
+        if constexpr (IsKeyed(Op)) {
+            if (texel == key)
+                continue;
+        }
+        uint32_t s;
+        if constexpr (Paletted) {
+            const uint32_t table = IsGouraud(Op) ? 3 + ((static_cast<int32_t>(shade) >> 10) & 31) : 0;
+            s = palette[table * 256 + texel];
+        } else if constexpr (Op == PixOp::Gouraud) {
+            s = Shade15(ch, texel, static_cast<int32_t>(shade));
+        } else if constexpr (IsGouraud(Op)) {
+            if constexpr (FastShade) {
+                const uint32_t level = shade >> 10;
+                s = ((((texel & redBlue) * level) >> 5) & redBlue) |
+                    ((((texel & green) * level) >> 5) & green);
+            } else {
+                s = Shade5Fast(ch, redBlue, texel, static_cast<int32_t>(shade));
+            }
+        } else {
+            s = texel;
+        }
+        if constexpr (ReadsDestination(Op))
+            s = Combine<Op>(ch, s, target[j]);
+        target[j] = static_cast<uint16_t>(s);
+        if constexpr (Depth && WritesZ(Op))
+            zcells[j] = z;
     }
-    target += count;
-    c.target = target;
+    c.target = target + count;
     if constexpr (Depth)
         c.z = zcells + count;
     c.depth = depth;
     c.intensity = intensity;
     return c;
+}
+
+template <bool Paletted, bool Depth, PixOp Op>
+SpanCursor RunPixels(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                     const SpanConstants &k) {
+    if constexpr (!Paletted && IsGouraud(Op) && Op != PixOp::Gouraud) {
+        if (count > 0 && LevelsFit(c.intensity, k.intensityStep, count))
+            return RunPixelsAs<Paletted, Depth, Op, true>(c, count, u, v, du, dv, k);
+    }
+    return RunPixelsAs<Paletted, Depth, Op, false>(c, count, u, v, du, dv, k);
 }
 
 template <bool Paletted, bool Depth, bool Perspective, PixOp Op>
