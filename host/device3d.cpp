@@ -1,6 +1,9 @@
 #include "host/device3d.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -377,45 +380,68 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
         op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
         (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
 
+    const int tw = texture ? texture->width : 1, th = texture ? texture->height : 1;
+    // Texel index of a coordinate, without a library floor and safe for any value.
+    auto index = [](double scaled) {
+        if (!(std::fabs(scaled) < 1e9))
+            return 0;
+        int i = int(scaled);
+        return scaled < i ? i - 1 : i;
+    };
+    // Repeating a power-of-two size is a mask.
+    const bool wrapMaskU = addressU == D3DTADDRESS_WRAP && (tw & (tw - 1)) == 0;
+    const bool wrapMaskV = addressV == D3DTADDRESS_WRAP && (th & (th - 1)) == 0;
+    auto wrap = [](int i, int size, uint32_t mode) {
+        return i >= 0 && i < size ? i : Address(i, size, mode);
+    };
     auto sample = [&](double u, double v) -> Rgb {
         if (!texture)
             return {};
-        const int tw = texture->width, th = texture->height;
         double su = u * tw, sv = v * th;
-        if (!linear) {
-            int ix = int(std::floor(su)), iy = int(std::floor(sv));
-            return texture->Texel(Address(ix, tw, addressU), Address(iy, th, addressV));
-        }
+        if (!linear)
+            return texture->Texel(wrap(index(su), tw, addressU), wrap(index(sv), th, addressV));
         su -= 0.5;
         sv -= 0.5;
-        double fx = std::floor(su), fy = std::floor(sv);
-        double wx = su - fx, wy = sv - fy;
-        int ix = int(fx), iy = int(fy);
-        int xa = Address(ix, tw, addressU), xb = Address(ix + 1, tw, addressU);
-        int ya = Address(iy, th, addressV), yb = Address(iy + 1, th, addressV);
+        int ix = index(su), iy = index(sv);
+        double wx = su - ix, wy = sv - iy;
+        int xa = wrap(ix, tw, addressU), xb = wrap(ix + 1, tw, addressU);
+        int ya = wrap(iy, th, addressV), yb = wrap(iy + 1, th, addressV);
         Rgb t00 = texture->Texel(xa, ya), t10 = texture->Texel(xb, ya);
         Rgb t01 = texture->Texel(xa, yb), t11 = texture->Texel(xb, yb);
         auto mix = [&](uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
             double top = p00 + (double(p10) - p00) * wx, bottom = p01 + (double(p11) - p01) * wx;
-            return uint32_t(std::lround(top + (bottom - top) * wy));
+            return uint32_t(top + (bottom - top) * wy + 0.5);
         };
         return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g),
                 mix(t00.b, t10.b, t01.b, t11.b)};
     };
+    // A texture in the target's own layout, point sampled and selected as it is: its texels are
+    // the pixels.
+    const bool selectsTexture = (op == D3DTOP_SELECTARG1 && (arg1 & 0xF) == D3DTA_TEXTURE) ||
+                                (op == D3DTOP_SELECTARG2 && (arg2 & 0xF) == D3DTA_TEXTURE);
+    const bool rawTexels = texture && !linear && selectsTexture && texture->bytes == 2 &&
+                           texture->surface->Format().redMask == target_->Format().redMask &&
+                           texture->surface->Format().greenMask == target_->Format().greenMask &&
+                           texture->surface->Format().blueMask == target_->Format().blueMask &&
+                           !target_->Format().alphaMask;
 
-    // Attributes over rhw, interpolated linearly in screen space and divided per pixel.
+    // Attributes over rhw (and z as it is) are planes in screen space: each moves by a fixed step per
+    // pixel; the perspective divide is made per pixel.
+    enum { kZ, kQ, kU, kV, kR, kG, kB, kCount };
     const TLVertex *v[3] = {&a, b, c};
-    double attr[3][6];
+    // Without a usable rhw at every corner the attributes are interpolated as they are.
+    const bool noRhw = !(a.rhw > 0 && b->rhw > 0 && c->rhw > 0) && !(a.rhw < 0 && b->rhw < 0 && c->rhw < 0);
+    double attr[3][kCount];
     for (int i = 0; i < 3; ++i) {
-        double w = v[i]->rhw;
-        attr[i][0] = w * v[i]->tu0;
-        attr[i][1] = w * v[i]->tv0;
-        attr[i][2] = w * ((v[i]->diffuse >> 16) & 0xFF);
-        attr[i][3] = w * ((v[i]->diffuse >> 8) & 0xFF);
-        attr[i][4] = w * (v[i]->diffuse & 0xFF);
-        attr[i][5] = w;
+        double w = noRhw ? 1.0 : v[i]->rhw;
+        attr[i][kZ] = v[i]->z;
+        attr[i][kQ] = w;
+        attr[i][kU] = w * v[i]->tu0;
+        attr[i][kV] = w * v[i]->tv0;
+        attr[i][kR] = w * ((v[i]->diffuse >> 16) & 0xFF);
+        attr[i][kG] = w * ((v[i]->diffuse >> 8) & 0xFF);
+        attr[i][kB] = w * (v[i]->diffuse & 0xFF);
     }
-    // Edge steps: each edge function changes by a fixed amount per pixel and per row.
     struct EdgeStep {
         double ax, ay, dx, dy;
         bool inclusive;
@@ -424,73 +450,169 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                   {c->x, c->y, a.x - c->x, a.y - c->y, TopLeft(a.x - c->x, a.y - c->y)},
                   {a.x, a.y, b->x - a.x, b->y - a.y, TopLeft(b->x - a.x, b->y - a.y)}};
     const double inverseArea = 1.0 / area;
+    const double step[3] = {-edges[0].dy, -edges[1].dy, -edges[2].dy};
+    double attrStep[kCount];
+    for (int k = 0; k < kCount; ++k)
+        attrStep[k] = (step[0] * attr[0][k] + step[1] * attr[1][k] + step[2] * attr[2][k]) * inverseArea;
+    const int attrCount = needDiffuse ? kCount : kR;
 
     for (int y = y0; y <= y1; ++y) {
-        uint8_t *row = target_->MutablePixels() + size_t(y) * size_t(target_->PitchBytes());
-        uint8_t *zRow = zEnable ? depth->MutablePixels() + size_t(y) * size_t(depth->PitchBytes()) : nullptr;
-        double w[3], step[3];
-        for (int e = 0; e < 3; ++e) {
-            w[e] = edges[e].At(x0, y);
-            step[e] = -edges[e].dy;
+        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
+                                                 size_t(y) * size_t(target_->PitchBytes()));
+        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
+                                                            size_t(y) * size_t(depth->PitchBytes()))
+                             : nullptr;
+        // The row's covered pixels form one run: found from the edges, then settled by the exact test.
+        auto inside = [&](int x) {
+            for (const EdgeStep &edge : edges) {
+                double e = edge.At(x, y);
+                if (e < 0 || (e == 0 && !edge.inclusive))
+                    return false;
+            }
+            return true;
+        };
+        double lo = x0, hi = x1;
+        for (const EdgeStep &edge : edges) {
+            double at0 = edge.At(x0, y), slope = -edge.dy;
+            if (slope > 0)
+                lo = std::max(lo, std::ceil(x0 - at0 / slope));
+            else if (slope < 0)
+                hi = std::min(hi, std::floor(x0 - at0 / slope));
+            else if (at0 < 0)
+                hi = lo - 1;
         }
-        for (int x = x0; x <= x1; ++x, w[0] += step[0], w[1] += step[1], w[2] += step[2]) {
-            bool inside = true;
-            for (int e = 0; e < 3; ++e)
-                if (w[e] < 0 || (w[e] == 0 && !edges[e].inclusive))
-                    inside = false;
-            if (!inside)
-                continue;
-            const double l0 = w[0] * inverseArea, l1 = w[1] * inverseArea, l2 = w[2] * inverseArea;
-            const double z = l0 * a.z + l1 * b->z + l2 * c->z;
-            const auto z16 = uint32_t(std::clamp(z, 0.0, 1.0) * 65535.0);
-            if (zEnable) {
-                uint16_t stored;
-                std::memcpy(&stored, zRow + size_t(x) * 2, 2);
-                if (!DepthPasses(zFunc, z16, stored))
-                    continue;
-            }
-            double q = l0 * attr[0][5] + l1 * attr[1][5] + l2 * attr[2][5];
-            const bool flat = !(q > 0) && !(q < 0);
-            const double inverseQ = flat ? 1.0 : 1.0 / q;
-            auto at = [&](int k) {
-                if (flat) {
-                    const double plain[3] = {attr[0][k] / (a.rhw ? a.rhw : 1),
-                                             attr[1][k] / (b->rhw ? b->rhw : 1),
-                                             attr[2][k] / (c->rhw ? c->rhw : 1)};
-                    return l0 * plain[0] + l1 * plain[1] + l2 * plain[2];
+        if (!(lo <= hi))
+            continue;
+        int xs = int(lo), xe = int(hi);
+        while (xs <= xe && !inside(xs))
+            ++xs;
+        while (xs > x0 && inside(xs - 1))
+            --xs;
+        while (xe >= xs && !inside(xe))
+            --xe;
+        while (xe < x1 && inside(xe + 1))
+            ++xe;
+        if (xs > xe)
+            continue;
+        double w[3];
+        for (int e = 0; e < 3; ++e)
+            w[e] = edges[e].At(xs, y);
+        double value[kCount];
+        for (int k = 0; k < attrCount; ++k)
+            value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+        if (rawTexels && !zEnable) {
+            // The common textured span: one divide, two scaled coordinates and a copied texel a pixel.
+            const uint8_t *texels = texture->surface->Pixels();
+            const size_t texelPitch = size_t(texture->surface->PitchBytes());
+            const float q0 = float(value[kQ]), su0 = float(value[kU] * tw), sv0 = float(value[kV] * th);
+            const float dq = float(attrStep[kQ]), dsu = float(attrStep[kU] * tw),
+                        dsv = float(attrStep[kV] * th);
+            const int maskU = wrapMaskU ? tw - 1 : -1, maskV = wrapMaskV ? th - 1 : -1;
+            // Coordinates first, a block of pixels at a time and each from the run's start, so that
+            // the divides run side by side; then the texels.
+            constexpr int kBlock = 64;
+            int32_t blockU[kBlock], blockV[kBlock];
+            for (int start = xs; start <= xe; start += kBlock) {
+                const int count = std::min(kBlock, xe - start + 1);
+                const float first = float(start - xs);
+                int i = 0;
+#if defined(__SSE2__)
+                // Four pixels a step: the same arithmetic as below, side by side.
+                const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), limit = _mm_set1_ps(1e9f);
+                const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+                for (; i + 4 <= count; i += 4) {
+                    const __m128 n = _mm_add_ps(_mm_set1_ps(first + float(i)), lanes);
+                    const __m128 inverseQ = _mm_div_ps(
+                        _mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), n)));
+                    __m128 fu =
+                        _mm_mul_ps(_mm_add_ps(_mm_set1_ps(su0), _mm_mul_ps(_mm_set1_ps(dsu), n)), inverseQ);
+                    __m128 fv =
+                        _mm_mul_ps(_mm_add_ps(_mm_set1_ps(sv0), _mm_mul_ps(_mm_set1_ps(dsv), n)), inverseQ);
+                    fu = _mm_and_ps(fu, _mm_cmplt_ps(_mm_and_ps(fu, absMask), limit));
+                    fv = _mm_and_ps(fv, _mm_cmplt_ps(_mm_and_ps(fv, absMask), limit));
+                    __m128i tu = _mm_cvttps_epi32(fu), tv = _mm_cvttps_epi32(fv);
+                    // A truncation above the value is one too high: the compare's all-ones adds -1.
+                    tu = _mm_add_epi32(tu, _mm_castps_si128(_mm_cmplt_ps(fu, _mm_cvtepi32_ps(tu))));
+                    tv = _mm_add_epi32(tv, _mm_castps_si128(_mm_cmplt_ps(fv, _mm_cvtepi32_ps(tv))));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(blockU + i), tu);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(blockV + i), tv);
                 }
-                return (l0 * attr[0][k] + l1 * attr[1][k] + l2 * attr[2][k]) * inverseQ;
-            };
-            Rgb diffuse;
-            if (needDiffuse) {
-                auto channel = [&](int k) { return uint32_t(std::clamp(std::lround(at(k)), 0l, 255l)); };
-                diffuse = {channel(2), channel(3), channel(4)};
+#endif
+                for (; i < count; ++i) {
+                    const float n = first + float(i);
+                    const float inverseQ = 1.0f / (q0 + dq * n);
+                    float fu = (su0 + dsu * n) * inverseQ, fv = (sv0 + dsv * n) * inverseQ;
+                    // Out of any texture's reach (or not a number): taken as 0.
+                    fu = std::fabs(fu) < 1e9f ? fu : 0.0f;
+                    fv = std::fabs(fv) < 1e9f ? fv : 0.0f;
+                    const int tu = int(fu), tv = int(fv);
+                    // Truncation, one down below zero: the floor.
+                    blockU[i] = tu - (fu < float(tu) ? 1 : 0);
+                    blockV[i] = tv - (fv < float(tv) ? 1 : 0);
+                }
+                for (int i = 0; i < count; ++i) {
+                    int tx = blockU[i], ty = blockV[i];
+                    if (tx < 0 || tx >= tw)
+                        tx = maskU >= 0 ? tx & maskU : Address(tx, tw, addressU);
+                    if (ty < 0 || ty >= th)
+                        ty = maskV >= 0 ? ty & maskV : Address(ty, th, addressV);
+                    std::memcpy(&row[start + i], texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
+                }
             }
-            Rgb texel = needTexture ? sample(at(0), at(1)) : Rgb{};
-            auto arg = [&](uint32_t which) { return (which & 0xF) == D3DTA_TEXTURE ? texel : diffuse; };
-            Rgb result;
-            switch (op) {
-            case D3DTOP_SELECTARG1:
-                result = arg(arg1);
-                break;
-            case D3DTOP_SELECTARG2:
-                result = arg(arg2);
-                break;
-            case D3DTOP_MODULATE: {
-                Rgb s1 = arg(arg1), s2 = arg(arg2);
-                result = {s1.r * s2.r / 255, s1.g * s2.g / 255, s1.b * s2.b / 255};
-                break;
+            continue;
+        }
+        for (int x = xs; x <= xe; ++x) {
+            {
+                const double z = value[kZ];
+                const auto z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
+                if (!zEnable || DepthPasses(zFunc, z16, zRow[x])) {
+                    const double inverseQ = 1.0 / value[kQ];
+                    const double u = value[kU] * inverseQ, vv = value[kV] * inverseQ;
+                    if (rawTexels) {
+                        const int tx = wrap(index(u * tw), tw, addressU),
+                                  ty = wrap(index(vv * th), th, addressV);
+                        std::memcpy(&row[x],
+                                    texture->surface->Pixels() +
+                                        size_t(ty) * size_t(texture->surface->PitchBytes()) + size_t(tx) * 2,
+                                    2);
+                    } else {
+                        Rgb diffuse;
+                        if (needDiffuse) {
+                            auto channel = [&](int k) {
+                                double c8 = value[k] * inverseQ;
+                                return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5);
+                            };
+                            diffuse = {channel(kR), channel(kG), channel(kB)};
+                        }
+                        Rgb texel = needTexture ? sample(u, vv) : Rgb{};
+                        auto arg = [&](uint32_t which) {
+                            return (which & 0xF) == D3DTA_TEXTURE ? texel : diffuse;
+                        };
+                        Rgb result;
+                        switch (op) {
+                        case D3DTOP_SELECTARG1:
+                            result = arg(arg1);
+                            break;
+                        case D3DTOP_SELECTARG2:
+                            result = arg(arg2);
+                            break;
+                        case D3DTOP_MODULATE: {
+                            Rgb s1 = arg(arg1), s2 = arg(arg2);
+                            result = {s1.r * s2.r / 255, s1.g * s2.g / 255, s1.b * s2.b / 255};
+                            break;
+                        }
+                        default:
+                            result = diffuse;
+                            break;
+                        }
+                        row[x] = pack(result);
+                    }
+                    if (zEnable && zWrite)
+                        zRow[x] = uint16_t(z16);
+                }
             }
-            default:
-                result = diffuse;
-                break;
-            }
-            const uint16_t pixel = pack(result);
-            std::memcpy(row + size_t(x) * 2, &pixel, 2);
-            if (zEnable && zWrite) {
-                const auto stored = uint16_t(z16);
-                std::memcpy(zRow + size_t(x) * 2, &stored, 2);
-            }
+            for (int k = 0; k < attrCount; ++k)
+                value[k] += attrStep[k];
         }
     }
 }
