@@ -157,8 +157,8 @@ inline bool LevelsFit(uint32_t intensity, uint32_t step, int32_t count) {
 // One pixel loop per member, every choice made at compile time. FastShade: the caller has checked
 // with LevelsFit that the mono shade needs no per-pixel range test.
 template <bool Paletted, bool Depth, PixOp Op, bool FastShade>
-SpanCursor RunPixelsAs(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                       const SpanConstants &k) {
+[[gnu::always_inline]] inline void RunPixelsAs(SpanCursor &c, int32_t count, uint32_t u, uint32_t v,
+                                               uint32_t du, uint32_t dv, const SpanConstants &k) {
     const uint8_t *const texels8 = k.texels;
     const uint16_t *const texels16 = reinterpret_cast<const uint16_t *>(k.texels);
     const uint16_t *const palette = k.palette;
@@ -171,6 +171,7 @@ SpanCursor RunPixelsAs(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint
     uint32_t *const zcells = c.z;
     uint32_t depth = c.depth;
     uint32_t intensity = c.intensity;
+#pragma GCC unroll 4
     for (int32_t j = 0; j < count; ++j) {
         const uint32_t index =
             static_cast<uint32_t>(static_cast<uint64_t>((u & uMask) | (v & vMask)) >> shift);
@@ -219,17 +220,91 @@ SpanCursor RunPixelsAs(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint
         c.z = zcells + count;
     c.depth = depth;
     c.intensity = intensity;
-    return c;
+}
+
+// The 16-bit members that only write, 32 pixels at a time in passes: texel addresses, texels,
+// shades, then the tests with the stores. Every pass but the texel reads is a fixed-length loop
+// over small arrays without branches, which the compiler turns into vector code. A pixel that fails
+// a test has its old value stored back, so it stays as it was.
+constexpr int32_t kPassChunk = 32;
+
+template <bool Depth, PixOp Op>
+[[gnu::always_inline]] inline void RunChunkInPasses(SpanCursor &c, uint32_t u, uint32_t v, uint32_t du,
+                                                    uint32_t dv, const SpanConstants &k) {
+    const uint16_t *const texels16 = reinterpret_cast<const uint16_t *>(k.texels);
+    const uint32_t uMask = k.uMask, vMask = k.vMask, shift = k.shift, key = k.key;
+    const uint32_t redBlue = k.ch.mask[0] | k.ch.mask[2];
+    const uint32_t green = k.ch.mask[1];
+    alignas(16) uint32_t indices[kPassChunk];
+    alignas(16) uint32_t texels[kPassChunk];
+    alignas(16) uint32_t shades[kPassChunk];
+    for (int32_t j = 0; j < kPassChunk; ++j)
+        indices[j] =
+            (((u + static_cast<uint32_t>(j) * du) & uMask) | ((v + static_cast<uint32_t>(j) * dv) & vMask)) >>
+            shift;
+    for (int32_t j = 0; j < kPassChunk; ++j)
+        texels[j] = texels16[indices[j]];
+    if constexpr (IsGouraud(Op)) {
+        for (int32_t j = 0; j < kPassChunk; ++j) {
+            const uint32_t level = (c.intensity + static_cast<uint32_t>(j) * k.intensityStep) >> 10;
+            const uint32_t t = texels[j];
+            shades[j] = ((((t & redBlue) * level) >> 5) & redBlue) | ((((t & green) * level) >> 5) & green);
+        }
+        c.intensity += kPassChunk * k.intensityStep;
+    } else {
+        for (int32_t j = 0; j < kPassChunk; ++j)
+            shades[j] = texels[j];
+    }
+    uint16_t *const target = c.target;
+    uint32_t *const cells = c.z;
+    // Masks rather than choices, so that the compiler does not turn the loop back into branches.
+    for (int32_t j = 0; j < kPassChunk; ++j) {
+        uint32_t pass = 1;
+        uint32_t z = 0;
+        if constexpr (Depth) {
+            z = c.depth + static_cast<uint32_t>(j) * k.zStep;
+            pass = z >= cells[j];
+        }
+        if constexpr (IsKeyed(Op))
+            pass &= static_cast<uint32_t>(texels[j] != key);
+        const uint32_t mask = 0u - pass;
+        target[j] = static_cast<uint16_t>((shades[j] & mask) | (target[j] & ~mask));
+        if constexpr (Depth)
+            cells[j] = (z & mask) | (cells[j] & ~mask);
+    }
+    c.target += kPassChunk;
+    if constexpr (Depth) {
+        c.z += kPassChunk;
+        c.depth += kPassChunk * k.zStep;
+    }
 }
 
 template <bool Paletted, bool Depth, PixOp Op>
-SpanCursor RunPixels(SpanCursor c, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                     const SpanConstants &k) {
-    if constexpr (!Paletted && IsGouraud(Op) && Op != PixOp::Gouraud) {
-        if (count > 0 && LevelsFit(c.intensity, k.intensityStep, count))
-            return RunPixelsAs<Paletted, Depth, Op, true>(c, count, u, v, du, dv, k);
+[[gnu::always_inline]] inline void RunPixels(SpanCursor &c, int32_t count, uint32_t u, uint32_t v,
+                                             uint32_t du, uint32_t dv, const SpanConstants &k) {
+    constexpr bool kWriteOnly =
+        Op == PixOp::Opacity || Op == PixOp::OpacityGouraud || (Depth && Op == PixOp::Plain);
+    if constexpr (!Paletted && kWriteOnly) {
+        // The passes shift in 32 bits, and the shades need levels of 0..31.
+        if (count >= kPassChunk && k.shift < 32 &&
+            (!IsGouraud(Op) || LevelsFit(c.intensity, k.intensityStep, count))) {
+            int32_t left = count;
+            for (; left >= kPassChunk; left -= kPassChunk) {
+                RunChunkInPasses<Depth, Op>(c, u, v, du, dv, k);
+                u += kPassChunk * du;
+                v += kPassChunk * dv;
+            }
+            RunPixelsAs<Paletted, Depth, Op, IsGouraud(Op)>(c, left, u, v, du, dv, k);
+            return;
+        }
     }
-    return RunPixelsAs<Paletted, Depth, Op, false>(c, count, u, v, du, dv, k);
+    if constexpr (!Paletted && IsGouraud(Op) && Op != PixOp::Gouraud) {
+        if (count > 0 && LevelsFit(c.intensity, k.intensityStep, count)) {
+            RunPixelsAs<Paletted, Depth, Op, true>(c, count, u, v, du, dv, k);
+            return;
+        }
+    }
+    RunPixelsAs<Paletted, Depth, Op, false>(c, count, u, v, du, dv, k);
 }
 
 template <bool Paletted, bool Depth, bool Perspective, PixOp Op>
@@ -277,8 +352,8 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
             const int32_t vB = TruncToInt32(vf * w);
             const uint32_t du = static_cast<uint32_t>((static_cast<int64_t>(uB) - uA) >> 5) << 6;
             const uint32_t dv = static_cast<uint32_t>((static_cast<int64_t>(vB) - vA) >> 5) << 6;
-            c = RunPixels<Paletted, Depth, Op>(c, 32, static_cast<uint32_t>(uA) << 6,
-                                               static_cast<uint32_t>(vA) << 6, du, dv, k);
+            RunPixels<Paletted, Depth, Op>(c, 32, static_cast<uint32_t>(uA) << 6,
+                                           static_cast<uint32_t>(vA) << 6, du, dv, k);
             uA = uB;
             vA = vB;
         }

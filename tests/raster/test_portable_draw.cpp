@@ -189,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                       0x001F, 0, 1, 0x001F},
         OperationCase{"IntensityAboveOneDrawsAsOne", kR5G6B5, ModeTexture | ModeGouraudMono, 0xF800, 0, 1,
                       7.5f, 0xF000},
+        OperationCase{"KeyedMonoIntensityAboveOneDrawsAsOne", kR5G6B5,
+                      ModeTexture | ModeOpacity | ModeGouraudMono, 0xF800, 0, 1, 7.5f, 0xF000},
+        OperationCase{"KeyedMonoIntensityBelowZeroTakesTheWrappedLevel", kR5G6B5,
+                      ModeTexture | ModeOpacity | ModeGouraudMono, 0xF800, 0x1234, 1, -0.5f, 0x8000},
         OperationCase{"TexelEqualToTheKeyIsDrawnWithoutOpacity", kR5G6B5, ModeTexture, 0x0000, 0x1234, 1, 1,
                       0x0000}),
     [](const ::testing::TestParamInfo<OperationCase> &info) { return std::string(info.param.what); });
