@@ -228,29 +228,41 @@ template <bool Paletted, bool Depth, PixOp Op, bool FastShade>
 // a test has its old value stored back, so it stays as it was.
 constexpr int32_t kPassChunk = 32;
 
+// Whether the mono shade of levels 0..31 can be taken in 16-bit products: blue in the low five
+// bits, red's field above bit 4, and no field times 31 past 16 bits.
+inline bool Shade16Fits(const Channels &ch) {
+    return ch.mask[2] == 0x1F && (ch.mask[0] & 0x1F) == 0 && (ch.mask[0] >> 5) * 31 <= 0xFFFF &&
+           ch.mask[1] * 31 <= 0xFFFF && (ch.mask[0] | ch.mask[1]) <= 0xFFFF;
+}
+
 template <bool Depth, PixOp Op>
 [[gnu::always_inline]] inline void RunChunkInPasses(SpanCursor &c, uint32_t u, uint32_t v, uint32_t du,
                                                     uint32_t dv, const SpanConstants &k) {
     const uint16_t *const texels16 = reinterpret_cast<const uint16_t *>(k.texels);
     const uint32_t uMask = k.uMask, vMask = k.vMask, shift = k.shift, key = k.key;
-    const uint32_t redBlue = k.ch.mask[0] | k.ch.mask[2];
-    const uint32_t green = k.ch.mask[1];
+    const uint16_t red = static_cast<uint16_t>(k.ch.mask[0]);
+    const uint16_t green = static_cast<uint16_t>(k.ch.mask[1]);
     alignas(16) uint32_t indices[kPassChunk];
-    alignas(16) uint32_t texels[kPassChunk];
-    alignas(16) uint32_t shades[kPassChunk];
-    for (int32_t j = 0; j < kPassChunk; ++j)
-        indices[j] =
-            (((u + static_cast<uint32_t>(j) * du) & uMask) | ((v + static_cast<uint32_t>(j) * dv) & vMask)) >>
-            shift;
+    alignas(16) uint16_t texels[kPassChunk];
+    alignas(16) uint16_t shades[kPassChunk];
+    // Running sums rather than products of the index, which vector code lacks in 32 bits.
+    for (int32_t j = 0; j < kPassChunk; ++j, u += du, v += dv)
+        indices[j] = ((u & uMask) | (v & vMask)) >> shift;
     for (int32_t j = 0; j < kPassChunk; ++j)
         texels[j] = texels16[indices[j]];
     if constexpr (IsGouraud(Op)) {
-        for (int32_t j = 0; j < kPassChunk; ++j) {
-            const uint32_t level = (c.intensity + static_cast<uint32_t>(j) * k.intensityStep) >> 10;
-            const uint32_t t = texels[j];
-            shades[j] = ((((t & redBlue) * level) >> 5) & redBlue) | ((((t & green) * level) >> 5) & green);
+        uint32_t intensity = c.intensity;
+        for (int32_t j = 0; j < kPassChunk; ++j, intensity += k.intensityStep) {
+            // Shade5 in 16-bit products (see Shade16Fits): red's field starts above bit 4, so its
+            // product may be taken after the shift.
+            const uint16_t level = static_cast<uint16_t>(intensity >> 10);
+            const uint16_t t = texels[j];
+            const uint16_t r = static_cast<uint16_t>(static_cast<uint16_t>((t & red) >> 5) * level) & red;
+            const uint16_t b = static_cast<uint16_t>(static_cast<uint16_t>((t & 0x1F) * level) >> 5);
+            const uint16_t g = static_cast<uint16_t>(static_cast<uint16_t>((t & green) * level) >> 5) & green;
+            shades[j] = static_cast<uint16_t>(r | g | b);
         }
-        c.intensity += kPassChunk * k.intensityStep;
+        c.intensity = intensity;
     } else {
         for (int32_t j = 0; j < kPassChunk; ++j)
             shades[j] = texels[j];
@@ -287,7 +299,7 @@ template <bool Paletted, bool Depth, PixOp Op>
     if constexpr (!Paletted && kWriteOnly) {
         // The passes shift in 32 bits, and the shades need levels of 0..31.
         if (count >= kPassChunk && k.shift < 32 &&
-            (!IsGouraud(Op) || LevelsFit(c.intensity, k.intensityStep, count))) {
+            (!IsGouraud(Op) || (LevelsFit(c.intensity, k.intensityStep, count) && Shade16Fits(k.ch)))) {
             int32_t left = count;
             for (; left >= kPassChunk; left -= kPassChunk) {
                 RunChunkInPasses<Depth, Op>(c, u, v, du, dv, k);
