@@ -17,16 +17,22 @@ struct Rgb {
     uint32_t r = 255, g = 255, b = 255;
 };
 
+// Where a non-zero mask's field starts and how many bits it holds.
+void MaskField(uint32_t mask, uint32_t &shift, uint32_t &bits) {
+    shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1))
+        ++bits;
+}
+
 // Bits of a mask as an 8-bit channel (the top bits repeated into the low ones).
 uint32_t Channel(uint32_t value, uint32_t mask) {
     if (!mask)
         return 255;
-    uint32_t shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    uint32_t bits = 0;
-    while ((mask >> (shift + bits)) & 1)
-        ++bits;
+    uint32_t shift = 0, bits = 0;
+    MaskField(mask, shift, bits);
     uint32_t v = (value & mask) >> shift;
     if (bits >= 8)
         return v >> (bits - 8);
@@ -39,12 +45,8 @@ uint32_t Channel(uint32_t value, uint32_t mask) {
 uint32_t Pack(uint32_t channel, uint32_t mask) {
     if (!mask)
         return 0;
-    uint32_t shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    uint32_t bits = 0;
-    while ((mask >> (shift + bits)) & 1)
-        ++bits;
+    uint32_t shift = 0, bits = 0;
+    MaskField(mask, shift, bits);
     uint32_t v = bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits);
     return (v << shift) & mask;
 }
