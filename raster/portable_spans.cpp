@@ -242,14 +242,13 @@ template <bool Depth, PixOp Op>
     const uint32_t uMask = k.uMask, vMask = k.vMask, shift = k.shift, key = k.key;
     const uint16_t red = static_cast<uint16_t>(k.ch.mask[0]);
     const uint16_t green = static_cast<uint16_t>(k.ch.mask[1]);
-    alignas(16) uint32_t indices[kPassChunk];
     alignas(16) uint16_t texels[kPassChunk];
     alignas(16) uint16_t shades[kPassChunk];
-    // Running sums rather than products of the index, which vector code lacks in 32 bits.
+    // The texel reads cannot be vector code; their addresses are taken beside them, as running
+    // sums, so that no array of addresses goes through memory.
+#pragma GCC unroll 8
     for (int32_t j = 0; j < kPassChunk; ++j, u += du, v += dv)
-        indices[j] = ((u & uMask) | (v & vMask)) >> shift;
-    for (int32_t j = 0; j < kPassChunk; ++j)
-        texels[j] = texels16[indices[j]];
+        texels[j] = texels16[((u & uMask) | (v & vMask)) >> shift];
     if constexpr (IsGouraud(Op)) {
         uint32_t intensity = c.intensity;
         for (int32_t j = 0; j < kPassChunk; ++j, intensity += k.intensityStep) {
@@ -269,25 +268,33 @@ template <bool Depth, PixOp Op>
     }
     uint16_t *const target = c.target;
     uint32_t *const cells = c.z;
-    // Masks rather than choices, so that the compiler does not turn the loop back into branches.
+    // Masks rather than choices, so that the compiler does not turn the loops back into branches.
+    // The key's test and the target go in 16 bits, the depth's in 32, each in a loop of its own
+    // width.
+    alignas(16) uint16_t keep[kPassChunk];
     for (int32_t j = 0; j < kPassChunk; ++j) {
-        uint32_t pass = 1;
-        uint32_t z = 0;
-        if constexpr (Depth) {
-            z = c.depth + static_cast<uint32_t>(j) * k.zStep;
-            pass = z >= cells[j];
-        }
         if constexpr (IsKeyed(Op))
-            pass &= static_cast<uint32_t>(texels[j] != key);
-        const uint32_t mask = 0u - pass;
-        target[j] = static_cast<uint16_t>((shades[j] & mask) | (target[j] & ~mask));
-        if constexpr (Depth)
-            cells[j] = (z & mask) | (cells[j] & ~mask);
+            keep[j] = static_cast<uint16_t>(0u - static_cast<uint32_t>(texels[j] != key));
+        else
+            keep[j] = 0xFFFF;
     }
+    uint32_t depth = c.depth;
+    if constexpr (Depth) {
+        // The depth is a running sum: vector code has no 32-bit product.
+        for (int32_t j = 0; j < kPassChunk; ++j) {
+            const uint32_t z = depth;
+            depth += k.zStep;
+            const uint32_t mask = (0u - static_cast<uint32_t>(z >= cells[j])) & (0u - (keep[j] & 1u));
+            cells[j] = (z & mask) | (cells[j] & ~mask);
+            keep[j] = static_cast<uint16_t>(mask);
+        }
+    }
+    for (int32_t j = 0; j < kPassChunk; ++j)
+        target[j] = static_cast<uint16_t>((shades[j] & keep[j]) | (target[j] & ~keep[j]));
     c.target += kPassChunk;
     if constexpr (Depth) {
         c.z += kPassChunk;
-        c.depth += kPassChunk * k.zStep;
+        c.depth = depth;
     }
 }
 
