@@ -362,25 +362,36 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
         double w = 1.0 / zf;
         int32_t uA = TruncToInt32(uf * w);
         int32_t vA = TruncToInt32(vf * w);
-        for (int32_t blocks = n >> 5; blocks > 0; --blocks) {
+        // Each block's far end is divided out before the block before it is drawn, so that the
+        // divide overlaps that block's pixels instead of holding up its own.
+        const int32_t blocks = n >> 5;
+        int32_t uB = 0, vB = 0;
+        auto farEnd = [&] {
             zf += g.dWdx32;
             uf += g.dUdx32;
             vf += g.dVdx32;
             w = 1.0 / zf;
-            const int32_t uB = TruncToInt32(uf * w);
-            const int32_t vB = TruncToInt32(vf * w);
+            uB = TruncToInt32(uf * w);
+            vB = TruncToInt32(vf * w);
+        };
+        if (blocks > 0)
+            farEnd();
+        for (int32_t b = 0; b < blocks; ++b) {
             const uint32_t du = static_cast<uint32_t>((static_cast<int64_t>(uB) - uA) >> 5) << 6;
             const uint32_t dv = static_cast<uint32_t>((static_cast<int64_t>(vB) - vA) >> 5) << 6;
-            RunPixels<Paletted, Depth, Op>(c, 32, static_cast<uint32_t>(uA) << 6,
-                                           static_cast<uint32_t>(vA) << 6, du, dv, k);
+            const uint32_t uStart = static_cast<uint32_t>(uA) << 6;
+            const uint32_t vStart = static_cast<uint32_t>(vA) << 6;
             uA = uB;
             vA = vB;
+            if (b + 1 < blocks)
+                farEnd();
+            RunPixels<Paletted, Depth, Op>(c, 32, uStart, vStart, du, dv, k);
         }
         const int32_t r = n & 31;
         if (r > 0) {
             w = 1.0 / (zf + r * static_cast<double>(g.dWdx));
-            const int32_t uB = TruncToInt32((uf + r * static_cast<double>(g.dUdx)) * w);
-            const int32_t vB = TruncToInt32((vf + r * static_cast<double>(g.dVdx)) * w);
+            uB = TruncToInt32((uf + r * static_cast<double>(g.dUdx)) * w);
+            vB = TruncToInt32((vf + r * static_cast<double>(g.dVdx)) * w);
             const double inverse = 1.0 / r;
             const uint32_t du = static_cast<uint32_t>(TruncToInt32((static_cast<double>(uB) - uA) * inverse))
                                 << 6;
