@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -246,9 +247,16 @@ template <bool Depth, PixOp Op>
     alignas(16) uint16_t shades[kPassChunk];
     // The texel reads cannot be vector code; their addresses are taken beside them, as running
     // sums, so that no array of addresses goes through memory.
+    // Eight texels are put together in a register and stored at once, so that the shading pass's
+    // vector reads find them in one store rather than waiting for eight.
+    using Eight = uint16_t __attribute__((vector_size(16)));
+    for (int32_t j = 0; j < kPassChunk; j += 8) {
+        Eight eight;
 #pragma GCC unroll 8
-    for (int32_t j = 0; j < kPassChunk; ++j, u += du, v += dv)
-        texels[j] = texels16[((u & uMask) | (v & vMask)) >> shift];
+        for (int32_t i = 0; i < 8; ++i, u += du, v += dv)
+            eight[i] = texels16[((u & uMask) | (v & vMask)) >> shift];
+        std::memcpy(&texels[j], &eight, sizeof eight);
+    }
     if constexpr (IsGouraud(Op)) {
         uint32_t intensity = c.intensity;
         for (int32_t j = 0; j < kPassChunk; ++j, intensity += k.intensityStep) {
