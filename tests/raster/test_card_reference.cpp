@@ -25,7 +25,7 @@ struct CardCase {
 const CardCase kCards[] = {
     {"1", "card_flat.png", "FlatC"},
     {"8", "card_texture_linear.png", "Texture1516Linear1516C"},
-    {"70010E", "card_z_perspective_keyed_gouraud.png",
+    {"70010E", "card_z_depth_keyed_gouraud.png",
      "Zi32Texture1516FastPerspectiveOpacityGouraudmono1516C"},
 };
 
