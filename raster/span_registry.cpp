@@ -3,6 +3,7 @@
 // rule come from one table of exceptions.
 #include "raster/span_registry.h"
 
+#include "raster/family_binding.h"
 #include "raster/portable_family.h"
 
 #include <array>
@@ -143,6 +144,7 @@ public:
             stored.append(kSimdNameWidth - stored.size(), ' ');
         names_.push_back(stored);
         BindPortable(r);
+        BindFamily(family, r);
         records_[count_++] = r;
     }
 
@@ -185,6 +187,22 @@ public:
     size_t count_ = 0;
 
 private:
+    static void BindFamily(Family family, SpanRoutineRecord &r) {
+        switch (family) {
+        case FamilyMX:
+            BindMmxRecord(r);
+            break;
+        case FamilyII:
+            BindPentiumIIRecord(r);
+            break;
+        case FamilyK6:
+            BindK6Record(r);
+            break;
+        case FamilyC:
+            break;
+        }
+    }
+
     // Until a processor family binds its own routines, each record draws with the portable
     // routines of the same key, or record 0's where the portable family has none.
     void BindPortable(SpanRoutineRecord &r) const {

@@ -1,0 +1,5 @@
+#include "raster/family_binding.h"
+
+bool BindPentiumIIRecord(SpanRoutineRecord &) {
+    return false;
+}
