@@ -1,0 +1,209 @@
+#pragma once
+// The game task "Game": one game in progress. It owns the level world, the adventure engine, the
+// narrative interpreter (none during a new game's prologue), the HUD, the icon database with its
+// three catalogs and the interface sounds, and runs the game's state machine: the prologue, normal
+// play, the final duel, the ending dialogue, the journal and its replays, and the end of the game.
+// Main thread only; the modal screens it opens (menu, movies, message boxes) run nested frame loops
+// during which its Run is not called.
+#include "framework/str.h"
+#include "framework/task.h"
+#include "gfx2d/screen_fade.h"
+
+#include <cstdint>
+
+class CLevelWorld;
+class CAEngine;
+class CInterp;
+class CIntJeu;
+class CMenuJeu;
+class CIconsDatabase;
+class CCatalog;
+class CSndBank;
+class CSndVoice;
+class CIntBaseDoc;
+class CIntBaseJeu;
+
+// Game states.
+enum : int32_t {
+    kGamePlay = 0,      // the interpreter steps every frame
+    kGamePrologue = 1,  // a new game's built-in prologue; no interpreter yet
+    kGameFinalDuel = 2, // the built-in duel after the last chapter
+    kGameEnding = 3,    // fades, then the built-in ending dialogue
+    kGameReplay = 4,    // a journal scene is replayed
+    kGameJournal = 5,   // the journal is open over the paused game
+    kGameEnd = 6,       // sub-state 7 waits for the fade to black, 8 removes the task
+};
+
+// Engine key codes the game reacts to.
+enum : int32_t {
+    kGameKeyEnter = 28,
+    kGameKeySpace = 57,
+    kGameKeyLeftShift = 42,
+    kGameKeyRightShift = 54,
+    kGameKeyShift = 123,
+    kGameKeyErase = 117,
+};
+
+// The in-game menu's entry bits (the mask enables them; the result is the chosen one).
+enum : int32_t {
+    kMenuEntryResume = 2,
+    kMenuEntryEncyclopaedia = 4,
+    kMenuEntrySave = 8,
+    kMenuEntryQuit = 16,
+};
+
+class CGame : public CTask {
+public:
+    // A new game. The frame callback passes quest 0, chapter 1 and prologue true.
+    CGame(int32_t quest, int32_t chapter, bool paladin, int32_t shadowLevel, bool warpCache,
+          bool softBilinear, bool prologue, int32_t ignored, int32_t voicesVolume, int32_t moviesVolume);
+    // A game from a save: celte is true for side 0, autosave for slot 0.
+    CGame(int32_t slot, bool celte, bool autosave, int32_t shadowLevel, bool warpCache, bool softBilinear,
+          int32_t ignored, int32_t voicesVolume, int32_t moviesVolume);
+    CGame(const CGame &) = delete;
+    CGame &operator=(const CGame &) = delete;
+    ~CGame() override;
+
+    bool Init() override;
+    // 1 keep running, 2 remove the task, -1 quit the program.
+    int Run() override;
+    bool Draw() override;
+    bool OnKeyUp(int32_t key, int32_t character, uint32_t flags) override;
+    bool OnKeyDown(int32_t key, int32_t character, uint32_t flags) override;
+    bool OnLButtonUp(int32_t x, int32_t y, uint32_t flags) override;
+    bool OnRButtonUp(int32_t x, int32_t y, uint32_t flags) override;
+    // Pauses the world and the interpreter's clock while the application is in the background.
+    bool Activate(bool active) override;
+
+    // The input handlers; each returns false (the event is not consumed).
+    bool OnKeyReleased(int32_t code);
+    bool OnKeyPressed(int32_t code);
+    bool OnLeftButtonReleased();
+    bool OnRightButtonReleased();
+
+    // Builds the world, the engine, the icon objects, the texts and the interface sounds.
+    void CreateWorld(int32_t shadowLevel, bool warpCache, bool softBilinear);
+    // One script step for the current state; -1 ends the game.
+    int32_t StepScript();
+    // The in-game menu, modal. `menu` replaces the menu screen (tests); null builds the real one.
+    void RunGameMenu(CMenuJeu *menu = nullptr);
+    void PlayGameMovie(const char *name, bool localised);
+    // The data-disc prompt; false when the player cancelled (the game then ends at once).
+    bool EnsureDataDisc(int32_t disc);
+    // Quest-start listener: false stops the quest load.
+    bool OnQuestStart(int32_t quest, int32_t side, int32_t disc);
+    // The end of a built-in closing sequence: the game fades to black and ends.
+    void EndSequence();
+
+    // The decor manager's listeners and the horse choreography; each returns true.
+    bool OnAreaExit(int32_t destination, int32_t landscapeFlag);
+    bool OnAreaEnter(int32_t area, int32_t entryBox);
+    bool OnLandscapeEnter(int32_t entryBox);
+    bool OnMountAnimationEnd();
+
+    // The built-in sequences: a set-up, then a step each frame until it returns true.
+    bool SetupPrologue();
+    bool StepPrologue();
+    // A character reached the target of a prologue walk.
+    int32_t OnPrologueGoto();
+    bool SetupFinalDuel();
+    bool StepFinalDuel();
+    bool SetupEnding();
+    bool StepEnding();
+
+    // Registers the quest-start and quest-end listeners with the interpreter.
+    void AddQuestListeners();
+    // Builds the HUD of the current side (suspended) with its folders; throws on an unknown
+    // display width.
+    void CreateHud();
+    // The HUD template of a side for a display width: "c6jeu" / "c8jeu" / "p6jeu" / "p8jeu"; throws
+    // "Résolution inconnue !" for any other width.
+    static const char *HudTemplate(bool paladin, int32_t displayWidth);
+
+    // ---- state (public for the sequences, the listeners and the tests) ----
+    int32_t quest = 0;
+    int32_t chapter = 1;
+    int32_t side = 0; // 0 celte, 1 paladin
+    CLevelWorld *world = nullptr;
+    CLevelWorld *replayWorld = nullptr;
+    CAEngine *engine = nullptr;
+    CAEngine *replayEngine = nullptr;
+    CInterp *interp = nullptr; // none during the prologue
+    CInterp *replayInterp = nullptr;
+    uint8_t initialised = 0;
+    CIntJeu *hud = nullptr;
+    CIconsDatabase *icons = nullptr;
+    CCatalog *iconCatalogs[3] = {nullptr, nullptr, nullptr}; // objects, clues, destinations
+    uint8_t walkModifier = 0;
+    uint8_t paused = 0;
+    uint8_t mountPending = 0;
+    uint8_t dismountPending = 0;
+    uint8_t riding = 0; // the last area exit was a landscape trip
+    uint8_t saveRequested = 0;
+    int32_t saveSlot = 0; // 0: the autosave
+    int32_t voicesVolume = 100;
+    int32_t moviesVolume = 100;
+    int32_t previousArea = -1;
+    CScreenFade screenFade;
+    uint8_t areaFadeRunning = 0;
+    uint8_t areaFadeRequested = 0;
+    uint8_t objectFadeRunning = 0;
+    uint8_t irisRunning = 0;
+    double sequenceStart = 0.0; // seconds
+    CStr subtitleFont;
+    int32_t subtitleFontSize = 0;
+    CIntBaseDoc *encyclopaedia = nullptr; // none during the prologue
+    CIntBaseJeu *journal = nullptr;       // none during the prologue
+    CTask *mouseTask = nullptr;           // the pointer task, not owned
+    int32_t state = kGamePlay;
+    int32_t subState = 0;
+    uint8_t loading = 0; // built from a save and Init not finished
+    uint8_t replayEventReached = 0;
+    uint8_t buttonsEnabled = 1;
+    uint8_t buttonsLocked = 0;
+    uint8_t targetShown = 0;
+    uint8_t areaEntered = 0;
+    uint8_t questStarted = 0;
+    uint8_t firstInit = 1;
+    uint8_t clicked = 0;     // the left button was released
+    uint8_t worldFrozen = 0; // only the world is updated
+    uint8_t fadeRunning = 0;
+    int32_t drawMode = 0; // 0 normal, 1 replay world, 3 white, 4 black
+    CWStr pauseText;
+    CWStr discPromptTexts[2];
+    CSndBank *interfaceSounds = nullptr;
+    CSndVoice *journalSound = nullptr;
+    CSndVoice *encyclopaediaSound = nullptr;
+    CSndVoice *itemSound = nullptr;
+
+    // The closing sequences.
+    int32_t step = 0;
+    int32_t endingVariant = 0; // 0-5
+    uint8_t endingWaiting = 0;
+    uint8_t endingLastLineSaid = 0;
+
+    // The prologue.
+    uint8_t prologueRunning = 0;
+    uint8_t firstArrival = 0;
+    uint8_t secondArrival = 0;
+    uint8_t eventsEnabled = 0;
+    uint8_t paladinSeen = 0;
+    uint8_t paladinChosen = 0;
+    uint8_t choiceLineQueued = 0;
+    uint8_t choiceWait = 0;
+    uint8_t celteSeen = 0;
+    uint8_t celteChosen = 0;
+    uint8_t clue5Seen = 0;
+    uint8_t clue6Seen = 0;
+    uint8_t object88Given = 0;
+    uint8_t object87Given = 0;
+    uint8_t event7Seen = 0;
+    uint8_t fightRunning = 0;
+    int32_t lastFightCount = 0;
+    int32_t currentLine = 0;
+    int32_t nextLine = 0;
+
+    // From a save: the slot and the side letter, kept for the restore.
+    int32_t slot = 0;
+    uint8_t autosave = 0;
+};
