@@ -1,0 +1,446 @@
+// The MMX scan converters: the polygon in screenVertices is fanned into triangles, each sorted by
+// row, rejected or clamped against the clip rows and cut into one or two sections of a left and
+// a right edge; the set-up derives every horizontal gradient from the first section's two edge
+// slopes with one division and walks the rows. Everything computes in double under rounding
+// toward zero (the float stores then round toward zero too), inside a guard that gives the
+// caller its own rounding back.
+#include "raster/mmx_family.h"
+
+#include "raster/span_registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Rows and columns are limited as floats before they are converted, so that a vertex far off
+// the surface converts without overflow.
+constexpr double kCoordinateLimit = 16777216.0;
+constexpr double kTwoTo31 = 2147483648.0;
+
+// The rows and columns the current polygon may touch: the clip rectangle cut to the bound
+// surfaces, so that no span is asked to write outside them.
+struct ScanLimits {
+    int32_t top = 0;
+    int32_t bottomEnd = 0;
+    int32_t left = 0;
+    int32_t rightEnd = 0;
+};
+
+ScanLimits gLimits;
+
+int32_t RowOf(float y) {
+    return TruncToInt32(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
+}
+
+bool ComputeLimits(const MmxScanMember &member) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    int64_t top = std::max(g.clipTop, 0);
+    int64_t bottomEnd = g.clipBottomEnd;
+    int64_t left = std::max(g.clipLeft, 0);
+    int64_t rightEnd = g.clipRightEnd;
+    if (member.target) {
+        if (g.targetPixels == nullptr || g.targetBytesPerPixel != 2)
+            return false;
+        bottomEnd = std::min<int64_t>(bottomEnd, g.targetHeight);
+        rightEnd = std::min<int64_t>(rightEnd, g.targetWidth);
+    }
+    if (member.zBuffer) {
+        // The z-only member serves a 16-bit z-buffer; the textured ones a 32-bit one.
+        const int32_t cellBytes = member.target ? 4 : 2;
+        if (g.zPixels == nullptr || g.zBytesPerPixel != cellBytes)
+            return false;
+        bottomEnd = std::min<int64_t>(bottomEnd, g.zHeight);
+        rightEnd = std::min<int64_t>(rightEnd, g.zWidth);
+    }
+    if (member.texture) {
+        // Paletted spans find their palette block in front of the texels; the binding takes a
+        // paletted texture only with that block in place.
+        const bool paletted = (SpanGlobals.modeKey & ModePalette) != 0;
+        if (g.texturePixels == nullptr || g.textureTexelBytes != (paletted ? 1 : 2))
+            return false;
+    }
+    if (top >= bottomEnd || left >= rightEnd)
+        return false;
+    gLimits.top = static_cast<int32_t>(top);
+    gLimits.bottomEnd = static_cast<int32_t>(bottomEnd);
+    gLimits.left = static_cast<int32_t>(left);
+    gLimits.rightEnd = static_cast<int32_t>(rightEnd);
+    return true;
+}
+
+// Vertex preparation, done once per vertex and call, in place.
+void PrepareVertex(const MmxScanMember &member, ScreenVertex &v) {
+    v.x = static_cast<float>(static_cast<double>(v.x) + 0.5);
+    v.y = static_cast<float>(static_cast<double>(v.y) + 0.5);
+    if (member.gouraud) {
+        if (v.b >= 1.0f)
+            v.b = 1.0f;
+        v.b = static_cast<float>(static_cast<double>(v.b) * 32767.0);
+    }
+    if (member.texture) {
+        double u = static_cast<double>(v.u) * SpanGlobals.uScale;
+        double t = static_cast<double>(v.v) * SpanGlobals.vScale;
+        if (member.perspective) {
+            u *= v.w;
+            t *= v.w;
+        }
+        v.u = static_cast<float>(u);
+        v.v = static_cast<float>(t);
+    }
+    if (member.zBuffer && !member.perspective) {
+        // Times 2^31 by adding 31 to the binary exponent.
+        uint32_t bits;
+        std::memcpy(&bits, &v.w, sizeof bits);
+        bits += 0x0F800000u;
+        std::memcpy(&v.w, &bits, sizeof bits);
+    }
+}
+
+struct Corner {
+    ScreenVertex *vertex;
+    int32_t row;
+    int order; // 0, 1, 2: V0, Vk-1, Vk
+};
+
+// The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
+// member carries (or x only).
+void BuildEdge(const MmxScanMember &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
+               ScanEdge &edge, bool xOnly) {
+    const ScreenVertex &a = *p.vertex;
+    const ScreenVertex &b = *q.vertex;
+    edge.firstRow = s;
+    edge.endRow = end;
+    const double inverse = 1.0 / (static_cast<double>(b.y) - a.y);
+    const double prestep = (static_cast<double>(s) + 1.0) - a.y;
+    auto set = [&](float av, float bv, float &value, float &step) {
+        const double d = (static_cast<double>(bv) - av) * inverse;
+        step = static_cast<float>(d);
+        value = static_cast<float>(av + d * prestep);
+    };
+    set(a.x, b.x, edge.x, edge.xStep);
+    if (xOnly)
+        return;
+    if (member.zBuffer || member.perspective)
+        set(a.w, b.w, edge.w, edge.wStep);
+    if (member.texture) {
+        set(a.u, b.u, edge.u, edge.uStep);
+        set(a.v, b.v, edge.v, edge.vStep);
+    }
+    if (member.gouraud)
+        set(a.b, b.b, edge.intensity, edge.intensityStep);
+}
+
+bool Finite(const ScreenVertex &v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+void ConvertTriangle(const MmxScanMember &member, ScanSideRule rule, Corner c0, Corner c1, Corner c2) {
+    // Non-finite corners and triangles of no area are dropped before anything divides.
+    const ScreenVertex &a = *c0.vertex, &b = *c1.vertex, &c = *c2.vertex;
+    if (!Finite(a) || !Finite(b) || !Finite(c))
+        return;
+    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+    if (area == 0.0 || !std::isfinite(area))
+        return;
+    Corner v[3] = {c0, c1, c2};
+    std::stable_sort(v, v + 3, [](const Corner &p, const Corner &q) { return p.row < q.row; });
+    const Corner &top = v[0];
+    const Corner &mid = v[1];
+    const Corner &bottom = v[2];
+    if (top.row == bottom.row)
+        return;
+    if (top.row >= gLimits.bottomEnd || bottom.row <= gLimits.top)
+        return;
+    const int32_t firstRow = std::max(top.row, gLimits.top);
+    const int32_t bottomRow = std::min(bottom.row, gLimits.bottomEnd);
+    int32_t midRow = std::min(mid.row, gLimits.bottomEnd);
+
+    ScanEdge &longEdge = scanEdges[0];
+    ScanEdge &upperEdge = scanEdges[1];
+    ScanEdge &lowerEdge = scanEdges[2];
+    ScanEdge *left = nullptr;
+    ScanEdge *right = nullptr;
+    int32_t endRow = bottomRow;
+    SpanGlobals.nextLeftEdge = nullptr;
+    SpanGlobals.nextRightEdge = nullptr;
+
+    if (top.row == mid.row) {
+        // Flat top: both edges run to the bottom corner.
+        BuildEdge(member, top, bottom, firstRow, bottomRow, longEdge, false);
+        BuildEdge(member, mid, bottom, firstRow, bottomRow, lowerEdge, false);
+        bool longLeft = longEdge.x < lowerEdge.x;
+        if (longEdge.x == lowerEdge.x)
+            longLeft = rule == ScanSideRule::PentiumII ? top.order < mid.order : true;
+        left = longLeft ? &longEdge : &lowerEdge;
+        right = longLeft ? &lowerEdge : &longEdge;
+    } else if (mid.row == bottom.row) {
+        // Flat bottom: the sides are chosen by the two bottom corners' x before the edges exist.
+        const Corner *leftCorner = &mid;
+        const Corner *rightCorner = &bottom;
+        if (bottom.vertex->x < mid.vertex->x) {
+            std::swap(leftCorner, rightCorner);
+        } else if (bottom.vertex->x == mid.vertex->x) {
+            const Corner *preferred = mid.order == 2 || bottom.order == 2 ? (mid.order == 2 ? &mid : &bottom)
+                                                                          : (mid.order == 0 ? &mid : &bottom);
+            if (rule == ScanSideRule::PentiumII && preferred != leftCorner)
+                std::swap(leftCorner, rightCorner);
+        }
+        BuildEdge(member, top, *leftCorner, firstRow, bottomRow, longEdge, false);
+        BuildEdge(member, top, *rightCorner, firstRow, bottomRow, upperEdge, false);
+        left = &longEdge;
+        right = &upperEdge;
+    } else {
+        BuildEdge(member, top, bottom, firstRow, bottomRow, longEdge, false);
+        if (mid.row <= gLimits.top) {
+            // The upper part lies above the clip: one section of the lower and long edges.
+            BuildEdge(member, mid, bottom, gLimits.top, bottomRow, lowerEdge, false);
+            bool longLeft;
+            if (rule == ScanSideRule::PentiumII)
+                longLeft = longEdge.xStep >= lowerEdge.xStep;
+            else
+                longLeft = !(lowerEdge.x < longEdge.x);
+            left = longLeft ? &longEdge : &lowerEdge;
+            right = longLeft ? &lowerEdge : &longEdge;
+        } else {
+            BuildEdge(member, top, mid, firstRow, midRow, upperEdge, false);
+            const bool upperLeft = rule == ScanSideRule::PentiumII ? longEdge.xStep >= upperEdge.xStep
+                                                                   : longEdge.xStep > upperEdge.xStep;
+            left = upperLeft ? &upperEdge : &longEdge;
+            right = upperLeft ? &longEdge : &upperEdge;
+            endRow = midRow;
+            if (midRow < gLimits.bottomEnd) {
+                if (upperLeft) {
+                    BuildEdge(member, mid, bottom, midRow, bottomRow, lowerEdge, false);
+                    SpanGlobals.nextLeftEdge = &lowerEdge;
+                    SpanGlobals.nextRightEdge = &longEdge;
+                } else {
+                    BuildEdge(member, mid, bottom, midRow, bottomRow, lowerEdge, true);
+                    SpanGlobals.nextLeftEdge = &longEdge;
+                    SpanGlobals.nextRightEdge = &lowerEdge;
+                }
+            }
+        }
+    }
+    const int64_t row = left->firstRow;
+    if (member.target)
+        SpanGlobals.targetRow = SpanGlobals.targetPixels + row * SpanGlobals.targetPitch;
+    if (member.zBuffer)
+        SpanGlobals.zRow = SpanGlobals.zPixels + row * SpanGlobals.zPitch;
+    if (SpanGlobals.setupRoutine != nullptr)
+        SpanGlobals.setupRoutine(left, right, endRow);
+}
+
+void StepLeft(const MmxScanMember &member, ScanEdge &e) {
+    e.x = static_cast<float>(static_cast<double>(e.x) + e.xStep);
+    if (member.zBuffer || member.perspective)
+        e.w = static_cast<float>(static_cast<double>(e.w) + e.wStep);
+    if (member.texture) {
+        e.u = static_cast<float>(static_cast<double>(e.u) + e.uStep);
+        e.v = static_cast<float>(static_cast<double>(e.v) + e.vStep);
+    }
+    if (member.gouraud)
+        e.intensity = static_cast<float>(static_cast<double>(e.intensity) + e.intensityStep);
+}
+
+void StepRight(ScanEdge &e) {
+    e.x = static_cast<float>(static_cast<double>(e.x) + e.xStep);
+}
+
+uint64_t PairOf(uint32_t word) {
+    return (static_cast<uint64_t>(word) << 32) | word;
+}
+
+constexpr MmxScanMember kTextureFastPerspectiveGouraud{true, false, true, true, true};
+constexpr MmxScanMember kTextureLinearGouraud{false, false, true, true, true};
+constexpr MmxScanMember kTextureFastPerspective{true, false, true, true, false};
+constexpr MmxScanMember kTextureLinear{false, false, true, true, false};
+constexpr MmxScanMember kZi32TextureFastPerspective{true, true, true, true, false};
+constexpr MmxScanMember kZi32TextureLinear{false, true, true, true, false};
+constexpr MmxScanMember kZi32TextureFastPerspectiveGouraud{true, true, true, true, true};
+constexpr MmxScanMember kZi32TextureLinearGouraud{false, true, true, true, true};
+constexpr MmxScanMember kZi32b{false, true, false, false, false};
+
+} // namespace
+
+void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule) {
+    const ptrdiff_t count = vertexCursor - screenVertices;
+    if (count < 3 || count > kScreenVertexCount)
+        return;
+    CRoundTowardZeroScope rounding;
+    if (!ComputeLimits(member))
+        return;
+    PrepareVertex(member, screenVertices[0]);
+    PrepareVertex(member, screenVertices[1]);
+    Corner first{&screenVertices[0], RowOf(screenVertices[0].y), 0};
+    Corner previous{&screenVertices[1], RowOf(screenVertices[1].y), 1};
+    for (ptrdiff_t k = 2; k < count; ++k) {
+        PrepareVertex(member, screenVertices[k]);
+        const Corner third{&screenVertices[k], RowOf(screenVertices[k].y), 2};
+        ConvertTriangle(member, rule, first, previous, third);
+        previous = third;
+        previous.order = 1;
+    }
+}
+
+void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    SpanGlobalsRecord &g = SpanGlobals;
+    // Equal slopes belong to a triangle of no area: every gradient would be infinite.
+    const double slopes = static_cast<double>(right->xStep) - left->xStep;
+    if (!(slopes != 0.0) || !std::isfinite(slopes))
+        return;
+    const double delta = 1.0 / slopes;
+    if (member.zBuffer || member.perspective) {
+        g.dWdx = static_cast<float>((static_cast<double>(right->wStep) - left->wStep) * delta);
+        g.dWdx32 = static_cast<float>(static_cast<double>(g.dWdx) * 32.0);
+        if (member.zBuffer) {
+            const int32_t z =
+                TruncToInt32(member.perspective ? static_cast<double>(g.dWdx) * kTwoTo31 : g.dWdx);
+            g.zStep = z;
+            const uint32_t bits = static_cast<uint32_t>(z);
+            g.zStepSwapped = static_cast<int32_t>((bits << 16) | (bits >> 16));
+        }
+    }
+    if (member.texture) {
+        g.dUdx = static_cast<float>((static_cast<double>(right->uStep) - left->uStep) * delta);
+        g.dVdx = static_cast<float>((static_cast<double>(right->vStep) - left->vStep) * delta);
+        if (member.perspective) {
+            g.dUdx32 = static_cast<float>(static_cast<double>(g.dUdx) * 32.0);
+            g.dVdx32 = static_cast<float>(static_cast<double>(g.dVdx) * 32.0);
+        } else {
+            const uint32_t du = static_cast<uint32_t>(TruncToInt32(g.dUdx)) << 6;
+            const uint32_t dv = static_cast<uint32_t>(TruncToInt32(g.dVdx)) << 6;
+            g.uvStep = (static_cast<uint64_t>(dv) << 32) | du;
+            g.uStep2 = PairOf(du * 2);
+            g.vStep2 = PairOf(dv * 2);
+        }
+    }
+    if (member.gouraud) {
+        g.dIdx =
+            static_cast<float>((static_cast<double>(right->intensityStep) - left->intensityStep) * delta);
+        g.intensityStep = TruncToInt32(g.dIdx) & 0xFFFF;
+        const uint64_t lane = static_cast<uint64_t>((g.intensityStep * 2) & 0xFFFF);
+        g.intensityStep2 = lane * 0x0001000100010001ull;
+    }
+
+    g.splitRow = endRow;
+    g.rowsLeft = endRow - left->firstRow;
+    const double leftLimit = gLimits.left;
+    const double rightLimit = gLimits.rightEnd;
+    while (g.rowsLeft > 0) {
+        const double lx = left->x;
+        const double rx = right->x;
+        if (!std::isnan(lx) && !std::isnan(rx)) {
+            const int32_t xs = TruncToInt32(std::min(std::max(lx, leftLimit), rightLimit));
+            const int32_t xe = TruncToInt32(std::max(std::min(rx, rightLimit), leftLimit));
+            g.xStart = xs;
+            g.xEnd = xe;
+            if (xs < xe)
+                g.spanRoutine(xs, xe, left, right);
+        }
+        if (member.target)
+            g.targetRow += g.targetPitch;
+        if (member.zBuffer)
+            g.zRow += g.zPitch;
+        if (--g.rowsLeft > 0) {
+            StepRight(*right);
+            StepLeft(member, *left);
+            continue;
+        }
+        StepRight(*right);
+        ScanEdge *nextLeft = g.nextLeftEdge;
+        if (nextLeft == nullptr)
+            break;
+        if (nextLeft == left)
+            StepLeft(member, *left);
+        left = nextLeft;
+        right = g.nextRightEdge;
+        g.nextLeftEdge = nullptr;
+        g.rowsLeft = right->endRow - g.splitRow;
+    }
+}
+
+void DrawTextureFastPerspectiveGouraudmonoMX() {
+    MmxScanConvert(kTextureFastPerspectiveGouraud, ScanSideRule::Mmx);
+}
+void DrawTextureLinearGouraudmonoMX() {
+    MmxScanConvert(kTextureLinearGouraud, ScanSideRule::Mmx);
+}
+void DrawTextureFastPerspectiveMX() {
+    MmxScanConvert(kTextureFastPerspective, ScanSideRule::Mmx);
+}
+void DrawTextureLinearMX() {
+    MmxScanConvert(kTextureLinear, ScanSideRule::Mmx);
+}
+void DrawZi32TextureFastPerspectiveMX() {
+    MmxScanConvert(kZi32TextureFastPerspective, ScanSideRule::Mmx);
+}
+void DrawZi32TextureLinearMX() {
+    MmxScanConvert(kZi32TextureLinear, ScanSideRule::Mmx);
+}
+void DrawZi32TextureFastPerspectiveGouraudmonoMX() {
+    MmxScanConvert(kZi32TextureFastPerspectiveGouraud, ScanSideRule::Mmx);
+}
+void DrawZi32TextureLinearGouraudmonoMX() {
+    MmxScanConvert(kZi32TextureLinearGouraud, ScanSideRule::Mmx);
+}
+void DrawZi32bMX() {
+    MmxScanConvert(kZi32b, ScanSideRule::Mmx);
+}
+
+void SetupTextureFastPerspectiveGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kTextureFastPerspectiveGouraud, left, right, endRow);
+}
+void SetupTextureLinearGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kTextureLinearGouraud, left, right, endRow);
+}
+void SetupTextureFastPerspectiveMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kTextureFastPerspective, left, right, endRow);
+}
+void SetupTextureLinearMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kTextureLinear, left, right, endRow);
+}
+void SetupZi32TextureFastPerspectiveMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kZi32TextureFastPerspective, left, right, endRow);
+}
+void SetupZi32TextureLinearMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kZi32TextureLinear, left, right, endRow);
+}
+void SetupZi32TextureFastPerspectiveGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kZi32TextureFastPerspectiveGouraud, left, right, endRow);
+}
+void SetupZi32TextureLinearGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kZi32TextureLinearGouraud, left, right, endRow);
+}
+void SetupZi32bMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    MmxSetupTriangle(kZi32b, left, right, endRow);
+}
+
+MmxScanPair MmxScanPairForKey(uint32_t modeKey) {
+    const uint32_t key = modeKey & ~ModeAutoAffine;
+    if (key == 0x806)
+        return {&DrawZi32bMX, &SetupZi32bMX};
+    if ((key & ModeTexture) == 0)
+        return {};
+    const bool perspective = (key & ModePerspective) != 0;
+    const bool depth = (key & ModeZBuffer) != 0;
+    const bool gouraud = (key & ModeGouraudMono) != 0;
+    if (depth) {
+        if (gouraud)
+            return perspective ? MmxScanPair{&DrawZi32TextureFastPerspectiveGouraudmonoMX,
+                                             &SetupZi32TextureFastPerspectiveGouraudmonoMX}
+                               : MmxScanPair{&DrawZi32TextureLinearGouraudmonoMX,
+                                             &SetupZi32TextureLinearGouraudmonoMX};
+        return perspective
+                   ? MmxScanPair{&DrawZi32TextureFastPerspectiveMX, &SetupZi32TextureFastPerspectiveMX}
+                   : MmxScanPair{&DrawZi32TextureLinearMX, &SetupZi32TextureLinearMX};
+    }
+    if (gouraud)
+        return perspective ? MmxScanPair{&DrawTextureFastPerspectiveGouraudmonoMX,
+                                         &SetupTextureFastPerspectiveGouraudmonoMX}
+                           : MmxScanPair{&DrawTextureLinearGouraudmonoMX, &SetupTextureLinearGouraudmonoMX};
+    return perspective ? MmxScanPair{&DrawTextureFastPerspectiveMX, &SetupTextureFastPerspectiveMX}
+                       : MmxScanPair{&DrawTextureLinearMX, &SetupTextureLinearMX};
+}

@@ -1,0 +1,570 @@
+// The MMX family's textured spans. One template draws every key: start values at the first
+// pixel centre, affine stepping (whole-span or per 32-pixel perspective segment), two pixels at a
+// time with their intensity lanes, the depth test first, the key test next, then the pixel
+// operation in split form. The operation exists twice, as packed 64-bit lane code and as its
+// scalar twin that repeats the same lane steps one pixel at a time; the two agree bit for bit.
+#include "raster/mmx_family.h"
+
+#include "raster/span_registry.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+namespace {
+
+using Op = MmxOperation;
+using Kind = MmxTexelKind;
+using Form = MmxSpanForm;
+
+constexpr bool IsGouraud(Op op) {
+    return op == Op::Gouraud || op == Op::OpacityGouraud || op == Op::AddGouraud || op == Op::VarGouraud ||
+           op == Op::VarOpacityGouraud;
+}
+constexpr bool IsKeyed(Op op) {
+    return op == Op::Opacity || op == Op::OpacityGouraud || op == Op::VarOpacityGouraud;
+}
+constexpr bool WritesDepth(Op op) {
+    return op == Op::Plain || op == Op::Opacity || op == Op::Gouraud || op == Op::OpacityGouraud;
+}
+// Operations whose result is the source colour as it is (the texel, or the palette entry).
+constexpr bool CopiesSource(Op op, Kind kind) {
+    return op == Op::Plain || op == Op::Opacity ||
+           (kind == Kind::Texture8 && (op == Op::Gouraud || op == Op::OpacityGouraud));
+}
+
+// The paletted block: 35 rows of 256 target pixels ending at the first texel; shade row m is row
+// 3 + m.
+constexpr int32_t kPaletteBlockBytes = 17920;
+
+// --- Scalar lane code: a 32-bit word is one pixel's split form, green in the high 16-bit lane,
+// red and blue in the low one.
+
+inline uint32_t Lane(uint32_t word, int index) {
+    return (word >> (16 * index)) & 0xFFFF;
+}
+inline uint32_t Lanes(uint32_t low, uint32_t high) {
+    return (low & 0xFFFF) | (high << 16);
+}
+inline uint32_t AddSaturateBytes(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t s = ((a >> (8 * i)) & 0xFF) + ((b >> (8 * i)) & 0xFF);
+        out |= (s > 0xFF ? 0xFF : s) << (8 * i);
+    }
+    return out;
+}
+inline uint32_t SubSaturateBytes(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t s =
+            static_cast<int32_t>((a >> (8 * i)) & 0xFF) - static_cast<int32_t>((b >> (8 * i)) & 0xFF);
+        out |= static_cast<uint32_t>(s < 0 ? 0 : s) << (8 * i);
+    }
+    return out;
+}
+inline uint32_t AddSaturateWords(uint32_t a, uint32_t b) {
+    uint32_t lo = Lane(a, 0) + Lane(b, 0), hi = Lane(a, 1) + Lane(b, 1);
+    return Lanes(lo > 0xFFFF ? 0xFFFF : lo, hi > 0xFFFF ? 0xFFFF : hi);
+}
+inline uint32_t SubSaturateWords(uint32_t a, uint32_t b) {
+    const int32_t lo = static_cast<int32_t>(Lane(a, 0)) - static_cast<int32_t>(Lane(b, 0));
+    const int32_t hi = static_cast<int32_t>(Lane(a, 1)) - static_cast<int32_t>(Lane(b, 1));
+    return Lanes(static_cast<uint32_t>(lo < 0 ? 0 : lo), static_cast<uint32_t>(hi < 0 ? 0 : hi));
+}
+inline uint32_t MulLowWords(uint32_t a, uint32_t b) {
+    return Lanes(Lane(a, 0) * Lane(b, 0), (Lane(a, 1) * Lane(b, 1)) & 0xFFFF);
+}
+inline uint32_t SubWords(uint32_t a, uint32_t b) {
+    return Lanes(Lane(a, 0) - Lane(b, 0), (Lane(a, 1) - Lane(b, 1)) & 0xFFFF);
+}
+inline uint32_t AddWords(uint32_t a, uint32_t b) {
+    return Lanes(Lane(a, 0) + Lane(b, 0), (Lane(a, 1) + Lane(b, 1)) & 0xFFFF);
+}
+inline uint32_t ShiftRightWords(uint32_t a, int n) {
+    return Lanes(Lane(a, 0) >> n, Lane(a, 1) >> n);
+}
+inline uint32_t ShiftLeftWords(uint32_t a, int n) {
+    return Lanes(Lane(a, 0) << n, (Lane(a, 1) << n) & 0xFFFF);
+}
+inline uint32_t ShiftRightArithmeticWords(uint32_t a, int n) {
+    const int32_t lo = static_cast<int16_t>(Lane(a, 0)) >> n;
+    const int32_t hi = static_cast<int16_t>(Lane(a, 1)) >> n;
+    return Lanes(static_cast<uint32_t>(lo), static_cast<uint32_t>(hi) & 0xFFFF);
+}
+
+// What the pixel operations read, per pixel (both halves of the packed values are equal).
+struct OpConstants {
+    uint32_t split;
+    uint32_t carry;
+    uint32_t greenMask; // the split mask's high lane
+    uint32_t redBlueMask;
+    uint32_t modulateRB;    // kR << 16 | kB
+    uint32_t modulateGHigh; // kG << 16
+};
+
+inline uint32_t SplitOf(uint32_t pixel, uint32_t split) {
+    return (pixel | (pixel << 16)) & split;
+}
+inline uint16_t JoinOf(uint32_t split) {
+    return static_cast<uint16_t>((split >> 16) | split);
+}
+
+// S times per-lane factors over 32 (green shifted by greenShift), in split form, unmasked green.
+inline uint32_t ScaleGreen(uint32_t s, uint32_t factors, int greenShift) {
+    return ShiftRightWords(MulLowWords(s, factors), greenShift);
+}
+inline uint32_t ScaleRedBlue(uint32_t s, uint32_t factors, uint32_t redBlueMask) {
+    uint32_t x = (s & redBlueMask) << 5;
+    x = MulLowWords(x, factors);
+    return (x >> 10) & redBlueMask;
+}
+
+// Gouraud modulation of a split-form source by m.
+inline uint32_t ModulateScalar(uint32_t s, uint32_t m, const OpConstants &c) {
+    const uint32_t factors = m * 0x00010001u;
+    return (ScaleGreen(s, factors, 5) & c.greenMask) | ScaleRedBlue(s, factors, c.redBlueMask);
+}
+
+// The texel scaled by k/16 and clamped, of the add and subtract VarTransparency members.
+inline uint32_t ScaledTexelScalar(uint32_t s, const OpConstants &c) {
+    const uint32_t green = AddSaturateWords(ScaleGreen(s, c.modulateGHigh, 4), c.carry) & c.greenMask;
+    uint32_t redBlue = ScaleRedBlue(s, c.modulateRB, c.redBlueMask);
+    redBlue = AddSaturateBytes(redBlue, redBlue);
+    redBlue = AddSaturateBytes(redBlue, c.carry) & c.redBlueMask;
+    return green | redBlue;
+}
+
+// D + (S' - D) k / 32 on signed lanes: green at its field's bottom, red and blue five bits up.
+inline uint32_t AlphaBlendScalar(uint32_t s, uint32_t d, const OpConstants &c) {
+    const uint32_t gs = ShiftRightWords(s, 5), gd = ShiftRightWords(d, 5);
+    uint32_t g = ShiftRightArithmeticWords(MulLowWords(SubWords(gs, gd), c.modulateGHigh), 5);
+    g = ShiftLeftWords(AddWords(g, gd), 5) & c.greenMask;
+    const uint32_t xs = (s & c.redBlueMask) << 5, xd = (d & c.redBlueMask) << 5;
+    uint32_t rb = ShiftRightArithmeticWords(MulLowWords(SubWords(xs, xd), c.modulateRB), 5);
+    rb = (AddWords(rb, xd) >> 5) & c.redBlueMask;
+    return g | rb;
+}
+
+inline uint32_t AddScalar(uint32_t s, uint32_t d, const OpConstants &c) {
+    const uint32_t b = d | c.carry;
+    return (AddSaturateWords(s, b) & c.greenMask) | (AddSaturateBytes(s, b) & c.redBlueMask);
+}
+inline uint32_t SubScalar(uint32_t a, uint32_t b, const OpConstants &c) {
+    return (SubSaturateWords(a, b) & c.greenMask) | (SubSaturateBytes(a, b) & c.redBlueMask);
+}
+
+// One pixel: the source colour (texel or palette entry), the destination, the multiplier.
+template <Kind K, Op O>
+inline uint16_t PixelScalar(uint32_t source, uint32_t dest, uint32_t m, const OpConstants &c) {
+    uint32_t s = SplitOf(source, c.split);
+    if constexpr (K != Kind::Texture8 && IsGouraud(O))
+        s = ModulateScalar(s, m, c);
+    if constexpr (O == Op::Gouraud || O == Op::OpacityGouraud)
+        return JoinOf(s);
+    const uint32_t d = SplitOf(dest, c.split);
+    uint32_t out = 0;
+    if constexpr (O == Op::Add || O == Op::AddGouraud)
+        out = AddScalar(s, d, c);
+    else if constexpr (O == Op::SrcSubDest)
+        out = SubScalar(s, d, c);
+    else if constexpr (O == Op::DestSubSrc)
+        out = SubScalar(d, s, c);
+    else if constexpr (O == Op::AddVar)
+        out = AddScalar(ScaledTexelScalar(s, c), d, c);
+    else if constexpr (O == Op::SrcSubDestVar)
+        out = SubScalar(ScaledTexelScalar(s, c), d, c);
+    else if constexpr (O == Op::DestSubSrcVar)
+        out = SubScalar(d, ScaledTexelScalar(s, c), c);
+    else if constexpr (O == Op::VarGouraud || O == Op::VarOpacityGouraud)
+        out = AlphaBlendScalar(s, d, c);
+    return JoinOf(out);
+}
+
+// --- Packed form: the two pixels of a pair in the low 64 bits of an SSE2 register, one split
+// form per 32-bit half, with the same steps as the scalar twin.
+
+struct PackedConstants {
+    __m128i split, carry, greenMask, redBlueMask, modulateRB, modulateGHigh;
+    explicit PackedConstants(const OpConstants &c)
+        : split(_mm_set1_epi32(static_cast<int>(c.split))), carry(_mm_set1_epi32(static_cast<int>(c.carry))),
+          greenMask(_mm_set1_epi32(static_cast<int>(c.greenMask))),
+          redBlueMask(_mm_set1_epi32(static_cast<int>(c.redBlueMask))),
+          modulateRB(_mm_set1_epi32(static_cast<int>(c.modulateRB))),
+          modulateGHigh(_mm_set1_epi32(static_cast<int>(c.modulateGHigh))) {}
+};
+
+inline __m128i SplitPair(uint32_t twoPixels, __m128i split) {
+    __m128i x = _mm_cvtsi32_si128(static_cast<int>(twoPixels));
+    return _mm_and_si128(_mm_unpacklo_epi16(x, x), split);
+}
+inline uint32_t JoinPair(__m128i s) {
+    const __m128i t = _mm_or_si128(_mm_srli_epi32(s, 16), s);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 2, 0))));
+}
+inline __m128i ScaleRedBluePacked(__m128i s, __m128i factors, __m128i redBlueMask) {
+    __m128i x = _mm_slli_epi32(_mm_and_si128(s, redBlueMask), 5);
+    x = _mm_mullo_epi16(x, factors);
+    return _mm_and_si128(_mm_srli_epi32(x, 10), redBlueMask);
+}
+inline __m128i ModulatePacked(__m128i s, __m128i factors, const PackedConstants &c) {
+    const __m128i green = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(s, factors), 5), c.greenMask);
+    return _mm_or_si128(green, ScaleRedBluePacked(s, factors, c.redBlueMask));
+}
+inline __m128i ScaledTexelPacked(__m128i s, const PackedConstants &c) {
+    __m128i green = _mm_srli_epi16(_mm_mullo_epi16(s, c.modulateGHigh), 4);
+    green = _mm_and_si128(_mm_adds_epu16(green, c.carry), c.greenMask);
+    __m128i redBlue = ScaleRedBluePacked(s, c.modulateRB, c.redBlueMask);
+    redBlue = _mm_adds_epu8(redBlue, redBlue);
+    redBlue = _mm_and_si128(_mm_adds_epu8(redBlue, c.carry), c.redBlueMask);
+    return _mm_or_si128(green, redBlue);
+}
+inline __m128i AlphaBlendPacked(__m128i s, __m128i d, const PackedConstants &c) {
+    const __m128i gs = _mm_srli_epi16(s, 5), gd = _mm_srli_epi16(d, 5);
+    __m128i g = _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(gs, gd), c.modulateGHigh), 5);
+    g = _mm_and_si128(_mm_slli_epi16(_mm_add_epi16(g, gd), 5), c.greenMask);
+    const __m128i xs = _mm_slli_epi32(_mm_and_si128(s, c.redBlueMask), 5);
+    const __m128i xd = _mm_slli_epi32(_mm_and_si128(d, c.redBlueMask), 5);
+    __m128i rb = _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(xs, xd), c.modulateRB), 5);
+    rb = _mm_and_si128(_mm_srli_epi32(_mm_add_epi16(rb, xd), 5), c.redBlueMask);
+    return _mm_or_si128(g, rb);
+}
+inline __m128i AddPacked(__m128i s, __m128i d, const PackedConstants &c) {
+    const __m128i b = _mm_or_si128(d, c.carry);
+    return _mm_or_si128(_mm_and_si128(_mm_adds_epu16(s, b), c.greenMask),
+                        _mm_and_si128(_mm_adds_epu8(s, b), c.redBlueMask));
+}
+inline __m128i SubPacked(__m128i a, __m128i b, const PackedConstants &c) {
+    return _mm_or_si128(_mm_and_si128(_mm_subs_epu16(a, b), c.greenMask),
+                        _mm_and_si128(_mm_subs_epu8(a, b), c.redBlueMask));
+}
+
+// Two pixels: sources and destinations packed low pixel first; m0 and m1 their multipliers.
+template <Kind K, Op O>
+inline uint32_t PairPacked(uint32_t sources, uint32_t dests, uint32_t m0, uint32_t m1,
+                           const PackedConstants &c) {
+    __m128i s = SplitPair(sources, c.split);
+    if constexpr (K != Kind::Texture8 && IsGouraud(O)) {
+        const __m128i factors =
+            _mm_set_epi32(0, 0, static_cast<int>(m1 * 0x00010001u), static_cast<int>(m0 * 0x00010001u));
+        s = ModulatePacked(s, factors, c);
+    }
+    if constexpr (O == Op::Gouraud || O == Op::OpacityGouraud)
+        return JoinPair(s);
+    const __m128i d = SplitPair(dests, c.split);
+    __m128i out;
+    if constexpr (O == Op::Add || O == Op::AddGouraud)
+        out = AddPacked(s, d, c);
+    else if constexpr (O == Op::SrcSubDest)
+        out = SubPacked(s, d, c);
+    else if constexpr (O == Op::DestSubSrc)
+        out = SubPacked(d, s, c);
+    else if constexpr (O == Op::AddVar)
+        out = AddPacked(ScaledTexelPacked(s, c), d, c);
+    else if constexpr (O == Op::SrcSubDestVar)
+        out = SubPacked(ScaledTexelPacked(s, c), d, c);
+    else if constexpr (O == Op::DestSubSrcVar)
+        out = SubPacked(d, ScaledTexelPacked(s, c), c);
+    else
+        out = AlphaBlendPacked(s, d, c);
+    return JoinPair(out);
+}
+
+inline int16_t AddSaturate16(int16_t a, int16_t b) {
+    const int32_t s = int32_t{a} + b;
+    return static_cast<int16_t>(s > 32767 ? 32767 : (s < -32768 ? -32768 : s));
+}
+
+// The running state of one span, carried across its perspective segments.
+template <Kind K, Op O> struct SpanState {
+    uint16_t *target;
+    uint32_t *depth;
+    uint32_t z;
+    uint32_t zStep;
+    int16_t lane0;
+    int16_t lane1;
+    int16_t laneStep2;
+    const uint8_t *texels;
+    const uint16_t *palette; // row 0 of the paletted block
+    uint32_t uMask, vMask, shift;
+    uint32_t key;
+    OpConstants constants;
+};
+
+template <Kind K, Op O> inline uint32_t SourceOf(const SpanState<K, O> &st, uint32_t texel, int16_t lane) {
+    if constexpr (K == Kind::Texture8) {
+        if constexpr (IsGouraud(O))
+            return st.palette[256 * (3 + ((static_cast<uint16_t>(lane) >> 10) & 31)) + texel];
+        else
+            return st.palette[texel];
+    } else {
+        return texel;
+    }
+}
+
+template <Kind K> inline uint32_t TexelAt(const uint8_t *texels, uint32_t index) {
+    if constexpr (K == Kind::Texture8) {
+        return texels[index];
+    } else {
+        uint16_t t;
+        std::memcpy(&t, texels + 2 * static_cast<size_t>(index), 2);
+        return t;
+    }
+}
+
+// count pixels from coordinates (u, v) in steps (du, dv), all times 64; pairs from the first.
+template <Kind K, Op O, Form F>
+inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+    constexpr bool kDepth = K == Kind::Zi32Texture16;
+    [[maybe_unused]] const PackedConstants packed(st.constants);
+    uint16_t *target = st.target;
+    uint32_t *depth = st.depth;
+    for (; count >= 2; count -= 2) {
+        const uint32_t t0 = TexelAt<K>(st.texels, ((u & st.uMask) | (v & st.vMask)) >> st.shift);
+        const uint32_t t1 =
+            TexelAt<K>(st.texels, (((u + du) & st.uMask) | ((v + dv) & st.vMask)) >> st.shift);
+        u += 2 * du;
+        v += 2 * dv;
+        bool pass0 = true, pass1 = true;
+        const uint32_t z0 = st.z, z1 = st.z + st.zStep;
+        if constexpr (kDepth) {
+            pass0 = z0 >= depth[0];
+            pass1 = z1 >= depth[1];
+            st.z += 2 * st.zStep;
+        }
+        if constexpr (IsKeyed(O)) {
+            pass0 = pass0 && t0 != st.key;
+            pass1 = pass1 && t1 != st.key;
+        }
+        if (pass0 || pass1) {
+            const uint32_t s0 = SourceOf(st, t0, st.lane0), s1 = SourceOf(st, t1, st.lane1);
+            uint32_t r0, r1;
+            if constexpr (CopiesSource(O, K)) {
+                r0 = s0;
+                r1 = s1;
+            } else {
+                const uint32_t m0 = static_cast<uint16_t>(st.lane0) >> 10,
+                               m1 = static_cast<uint16_t>(st.lane1) >> 10;
+                if constexpr (F == Form::Packed) {
+                    uint32_t dests;
+                    std::memcpy(&dests, target, 4);
+                    const uint32_t r = PairPacked<K, O>(s0 | (s1 << 16), dests, m0, m1, packed);
+                    r0 = r & 0xFFFF;
+                    r1 = r >> 16;
+                } else {
+                    r0 = PixelScalar<K, O>(s0, target[0], m0, st.constants);
+                    r1 = PixelScalar<K, O>(s1, target[1], m1, st.constants);
+                }
+            }
+            if (pass0) {
+                target[0] = static_cast<uint16_t>(r0);
+                if constexpr (kDepth && WritesDepth(O))
+                    depth[0] = z0;
+            }
+            if (pass1) {
+                target[1] = static_cast<uint16_t>(r1);
+                if constexpr (kDepth && WritesDepth(O))
+                    depth[1] = z1;
+            }
+        }
+        if constexpr (IsGouraud(O)) {
+            st.lane0 = AddSaturate16(st.lane0, st.laneStep2);
+            st.lane1 = AddSaturate16(st.lane1, st.laneStep2);
+        }
+        target += 2;
+        if constexpr (kDepth)
+            depth += 2;
+    }
+    if (count == 1) {
+        const uint32_t t0 = TexelAt<K>(st.texels, ((u & st.uMask) | (v & st.vMask)) >> st.shift);
+        bool pass = true;
+        const uint32_t z0 = st.z;
+        if constexpr (kDepth) {
+            pass = z0 >= depth[0];
+            st.z += st.zStep;
+        }
+        if constexpr (IsKeyed(O))
+            pass = pass && t0 != st.key;
+        if (pass) {
+            const uint32_t s0 = SourceOf(st, t0, st.lane0);
+            uint32_t r0;
+            if constexpr (CopiesSource(O, K)) {
+                r0 = s0;
+            } else {
+                const uint32_t m0 = static_cast<uint16_t>(st.lane0) >> 10;
+                if constexpr (F == Form::Packed)
+                    r0 = PairPacked<K, O>(s0, target[0], m0, 0, packed) & 0xFFFF;
+                else
+                    r0 = PixelScalar<K, O>(s0, target[0], m0, st.constants);
+            }
+            target[0] = static_cast<uint16_t>(r0);
+            if constexpr (kDepth && WritesDepth(O))
+                depth[0] = z0;
+        }
+        ++target;
+        if constexpr (kDepth)
+            ++depth;
+    }
+    st.target = target;
+    st.depth = depth;
+}
+
+template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    constexpr bool kDepth = K == Kind::Zi32Texture16;
+    // The segment table holds 128 segment starts: a longer span is cut there, whoever called.
+    if constexpr (P) {
+        if (xe - xs > 32 * kSegmentTableSize)
+            xe = xs + 32 * kSegmentTableSize;
+    }
+    const int32_t n = xe - xs;
+    const double p = (static_cast<double>(xs) + 1.0) - left->x;
+
+    SpanState<K, O> st;
+    st.target = reinterpret_cast<uint16_t *>(g.targetRow) + xs;
+    st.depth = kDepth ? reinterpret_cast<uint32_t *>(g.zRow) + xs : nullptr;
+    st.texels = g.texturePixels;
+    st.palette = K == Kind::Texture8
+                     ? reinterpret_cast<const uint16_t *>(g.texturePixels - kPaletteBlockBytes)
+                     : nullptr;
+    st.uMask = static_cast<uint32_t>(g.uMask);
+    st.vMask = static_cast<uint32_t>(g.vMask);
+    st.shift = static_cast<uint32_t>(g.texelShift) & 31;
+    st.key = g.colourKeyPixel;
+    const uint32_t split = static_cast<uint32_t>(g.splitMask);
+    st.constants = {split,
+                    static_cast<uint32_t>(g.carryMask),
+                    split & 0xFFFF0000u,
+                    split & 0x0000FFFFu,
+                    static_cast<uint32_t>(g.modulateRB),
+                    static_cast<uint32_t>(g.modulateGHigh)};
+    st.z = 0;
+    st.zStep = static_cast<uint32_t>(g.zStep);
+    st.lane0 = st.lane1 = st.laneStep2 = 0;
+    if constexpr (IsGouraud(O)) {
+        const int16_t i0 =
+            static_cast<int16_t>(TruncToInt32(static_cast<double>(left->intensity) + g.dIdx * p));
+        st.lane0 = i0;
+        st.lane1 = AddSaturate16(i0, static_cast<int16_t>(g.intensityStep));
+        st.laneStep2 = static_cast<int16_t>(g.intensityStep2 & 0xFFFF);
+    }
+
+    if constexpr (!P) {
+        if constexpr (kDepth)
+            st.z = static_cast<uint32_t>(TruncToInt32(static_cast<double>(left->w) + g.dWdx * p));
+        const uint32_t u = static_cast<uint32_t>(TruncToInt32(static_cast<double>(left->u) + g.dUdx * p))
+                           << 6;
+        const uint32_t v = static_cast<uint32_t>(TruncToInt32(static_cast<double>(left->v) + g.dVdx * p))
+                           << 6;
+        Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
+    } else {
+        double w = static_cast<double>(left->w) + g.dWdx * p;
+        double up = static_cast<double>(left->u) + g.dUdx * p;
+        double vp = static_cast<double>(left->v) + g.dVdx * p;
+        if constexpr (kDepth) {
+            // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
+            st.z = static_cast<uint32_t>(
+                TruncToInt32(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+        }
+        int32_t full = 0, last = n;
+        if (n > 32) {
+            full = n >> 5;
+            last = n & 31;
+            if (last == 0) {
+                --full;
+                last = 32;
+            }
+        }
+        int32_t(*table)[2] = SpanGlobals.segmentTable;
+        table[0][0] = TruncToInt32(up / w);
+        table[0][1] = TruncToInt32(vp / w);
+        for (int32_t k = 1; k <= full; ++k) {
+            w += g.dWdx32;
+            up += g.dUdx32;
+            vp += g.dVdx32;
+            table[k][0] = TruncToInt32(up / w);
+            table[k][1] = TruncToInt32(vp / w);
+        }
+        for (int32_t k = 0; k < full; ++k) {
+            const uint32_t du = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
+            const uint32_t dv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
+            Run<K, O, F>(st, 32, static_cast<uint32_t>(table[k][0]) << 6, du << 6,
+                         static_cast<uint32_t>(table[k][1]) << 6, dv << 6);
+        }
+        const double offset = lastSegmentOffset[last][0];
+        const double reciprocal = lastSegmentReciprocal[last][0];
+        const double us = up / w, vs = vp / w;
+        const double we = w + offset * g.dWdx;
+        const double ue = (up + offset * g.dUdx) / we, ve = (vp + offset * g.dVdx) / we;
+        const uint32_t du = last > 1 ? static_cast<uint32_t>(TruncToInt32((ue - us) * reciprocal)) : 0;
+        const uint32_t dv = last > 1 ? static_cast<uint32_t>(TruncToInt32((ve - vs) * reciprocal)) : 0;
+        Run<K, O, F>(st, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                     static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
+    }
+}
+
+constexpr Form PreferredForm(Op op) {
+    return op == Op::VarGouraud || op == Op::VarOpacityGouraud || op == Op::AddVar ||
+                   op == Op::SrcSubDestVar || op == Op::DestSubSrcVar
+               ? Form::Packed
+               : Form::Scalar;
+}
+
+struct SpanEntry {
+    uint32_t key;
+    SpanRoutine chosen;
+    SpanRoutine packed;
+    SpanRoutine scalar;
+};
+
+#define TBO_MMX_SPAN_ENTRY(name, key, kind, perspective, op)                                                 \
+    {key & ~ModeAutoAffine, &name, &SpanImpl<Kind::kind, perspective, Op::op, Form::Packed>,                 \
+     &SpanImpl<Kind::kind, perspective, Op::op, Form::Scalar>},
+const SpanEntry kSpans[] = {TBO_MMX_SPANS(TBO_MMX_SPAN_ENTRY)};
+#undef TBO_MMX_SPAN_ENTRY
+
+constexpr float Reciprocal(int r) {
+    return r >= 2 ? static_cast<float>(1.0 / (r - 1)) : 0.0f;
+}
+
+} // namespace
+
+#define TBO_MMX_DEFINE_SPAN(name, key, kind, perspective, op)                                                \
+    void name(int32_t xStart, int32_t xEnd, ScanEdge *left, ScanEdge *right) {                               \
+        SpanImpl<Kind::kind, perspective, Op::op, PreferredForm(Op::op)>(xStart, xEnd, left, right);         \
+    }
+TBO_MMX_SPANS(TBO_MMX_DEFINE_SPAN)
+#undef TBO_MMX_DEFINE_SPAN
+
+#define TBO_R(r)                                                                                             \
+    { static_cast<float>((r) > 0 ? (r)-1 : 0), static_cast<float>((r) > 0 ? (r)-1 : 0) }
+const float lastSegmentOffset[33][2] = {
+    TBO_R(0),  TBO_R(1),  TBO_R(2),  TBO_R(3),  TBO_R(4),  TBO_R(5),  TBO_R(6),  TBO_R(7),  TBO_R(8),
+    TBO_R(9),  TBO_R(10), TBO_R(11), TBO_R(12), TBO_R(13), TBO_R(14), TBO_R(15), TBO_R(16), TBO_R(17),
+    TBO_R(18), TBO_R(19), TBO_R(20), TBO_R(21), TBO_R(22), TBO_R(23), TBO_R(24), TBO_R(25), TBO_R(26),
+    TBO_R(27), TBO_R(28), TBO_R(29), TBO_R(30), TBO_R(31), TBO_R(32)};
+#undef TBO_R
+#define TBO_R(r)                                                                                             \
+    { Reciprocal(r), Reciprocal(r) }
+const float lastSegmentReciprocal[33][2] = {
+    TBO_R(0),  TBO_R(1),  TBO_R(2),  TBO_R(3),  TBO_R(4),  TBO_R(5),  TBO_R(6),  TBO_R(7),  TBO_R(8),
+    TBO_R(9),  TBO_R(10), TBO_R(11), TBO_R(12), TBO_R(13), TBO_R(14), TBO_R(15), TBO_R(16), TBO_R(17),
+    TBO_R(18), TBO_R(19), TBO_R(20), TBO_R(21), TBO_R(22), TBO_R(23), TBO_R(24), TBO_R(25), TBO_R(26),
+    TBO_R(27), TBO_R(28), TBO_R(29), TBO_R(30), TBO_R(31), TBO_R(32)};
+#undef TBO_R
+
+SpanRoutine MmxSpanForKey(uint32_t modeKey) {
+    const uint32_t key = modeKey & ~ModeAutoAffine;
+    for (const SpanEntry &entry : kSpans)
+        if (entry.key == key)
+            return entry.chosen;
+    return nullptr;
+}
+
+SpanRoutine MmxSpanForKey(uint32_t modeKey, MmxSpanForm form) {
+    const uint32_t key = modeKey & ~ModeAutoAffine;
+    for (const SpanEntry &entry : kSpans)
+        if (entry.key == key)
+            return form == MmxSpanForm::Packed ? entry.packed : entry.scalar;
+    return nullptr;
+}
