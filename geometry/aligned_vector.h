@@ -66,6 +66,12 @@ public:
     void Release16() requires(sizeof(T) == 16) { Release(); }
     void Release48() requires(sizeof(T) == 48) { Release(); }
     void Release136() requires(sizeof(T) == 136) { Release(); }
+    static void Deallocate1(T *array, std::size_t capacity) requires(sizeof(T) == 1) {
+        Deallocate(array, capacity);
+    }
+    static void Deallocate4(T *array, std::size_t capacity) requires(sizeof(T) == 4) {
+        Deallocate(array, capacity);
+    }
     static void Deallocate2(T *array, std::size_t capacity) requires(sizeof(T) == 2) {
         Deallocate(array, capacity);
     }

@@ -27,6 +27,19 @@ struct ColourARGB {
     ColourRGBA ToRGBA() const;
     // Each channel times 255, truncated toward zero; a result outside 0..255 becomes 255.
     static ColourARGB FromRGBA(const ColourRGBA &colour);
+    // 0 red, 1 green, 2 blue, any other index alpha.
+    uint8_t GetChannel(int32_t index) const {
+        switch (index) {
+        case 0:
+            return static_cast<uint8_t>(value >> 16);
+        case 1:
+            return static_cast<uint8_t>(value >> 8);
+        case 2:
+            return static_cast<uint8_t>(value);
+        default:
+            return static_cast<uint8_t>(value >> 24);
+        }
+    }
 };
 
 static_assert(std::is_trivially_copyable_v<ColourRGBA> && sizeof(ColourRGBA) == 16);

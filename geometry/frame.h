@@ -97,6 +97,12 @@ struct CFrameTransform {
     // the rotation only, kind 7 translation, scaled rotation and scale ratio; any other kind leaves
     // the identity.
     CFrameTransform &Set(CFrame3D *target, CFrame3D *source, int kind);
+    // translation + matrix·p.
+    Vec3 TransformPoint(const Vec3 &p) const {
+        return Vec3(translation.x + matrix.m00 * p.x + matrix.m01 * p.y + matrix.m02 * p.z,
+                    translation.y + matrix.m10 * p.x + matrix.m11 * p.y + matrix.m12 * p.z,
+                    translation.z + matrix.m20 * p.x + matrix.m21 * p.y + matrix.m22 * p.z);
+    }
 };
 
 // A frame's placement in world coordinates, for callers that only read it.
