@@ -8,6 +8,7 @@
 #include "geometry/mesh_geometry.h"
 #include "geometry/scene_object.h"
 #include "gfx2d/surface.h"
+#include "platform/dd_surface.h"
 
 #include <cstdint>
 #include <list>
@@ -46,9 +47,11 @@ struct CBoneFrameList {
 // The values of the per-instance tables, filled by the model build (geometry/model_build.h).
 
 // A texture of the model, loaded once per distinct file name. The software rasteriser draws from
-// the memory surface; the texture loader fills it (scene3d/texture_lib.h).
+// the memory surface, the 3D device from the device surface; the texture loader fills the one the
+// renderer in use needs (scene3d/texture_lib.h).
 struct CModelTexture {
     std::string name;
+    CDirectDrawSurface hardware;
     CMipSurface surface;
     int32_t word = 0;
 };

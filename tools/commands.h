@@ -19,5 +19,7 @@ int RunDin(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
 int RunIcons(const std::vector<std::string>& args);
 int RunRaster(const std::vector<std::string>& args);
+int RunTexture(const std::vector<std::string>& args);
+int RunSpr(const std::vector<std::string>& args);
 
 } // namespace tools

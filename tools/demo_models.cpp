@@ -158,7 +158,9 @@ DbFile DemoCrateModel() {
     builder.AddBox(Vec3(0, -20, 0), Vec3(20, 20, 20), 0);
     file.meshes.push_back({"crate", 11, builder.Finish("crate", {}), {}});
     file.nodes.push_back({"crate", 11, Node("crate", "", "crate", false, Vec3(0, 0, 0))});
-    file.materials.push_back({"crate", 11, Material("crate", 0xFF8B5A2B)});
+    DbMaterial crate = Material("crate", 0xFF8B5A2B);
+    crate.maps[2] = "crate.tga"; // tools/demo_textures.h
+    file.materials.push_back({"crate", 11, crate});
     return file;
 }
 
@@ -175,7 +177,10 @@ DbFile DemoHeroModel() {
          builder.Finish("skin", std::vector<std::string>(std::begin(kBones), std::end(kBones))),
          {}});
     file.nodes = HeroNodes();
-    file.materials.push_back({"skin", 11, Material("skin", 0xFF3060C0)});
+    DbMaterial skin = Material("skin", 0xFF3060C0);
+    skin.maps[2] = "hero.tga"; // tools/demo_textures.h; mip-mapped in memory
+    skin.flags = 0x40000;
+    file.materials.push_back({"skin", 11, skin});
     return file;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/demo_entities.h"
 #include "tools/demo_models.h"
 #include "tools/demo_story.h"
+#include "tools/demo_textures.h"
 #include "tools/icons_writer.h"
 #include "tools/snr_writer.h"
 #include "tools/tgp_writer.h"
@@ -165,6 +166,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
 
     const std::string objects = (dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string();
     if (!WriteDemoModels(objects, error))
+        return false;
+    // The models read their textures, and the scene its own, from the objects folder itself: the
+    // entity configuration names no texture subfolder.
+    if (!WriteDemoModelTextures(objects, error) || !WriteDemoSceneTextures(objects, error))
         return false;
     char eventScript[512];
     ReadIniString(iniFile.c_str(), "Files", "Script Automate", eventScript, sizeof eventScript,

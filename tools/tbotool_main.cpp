@@ -43,6 +43,12 @@ const Command kCommands[] = {
     {"raster", "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
      "the span registry, or the rasteriser's test card drawn with a mode key",
      &tools::RunRaster},
+    {"texture", "texture png FILE OUT.png [--scene] [--mip] [--level N] [--shade K]   load a texture as the "
+     "renderers do; print WIDTH HEIGHT LEVELS [paletted] and write the level (or shade row 3 + K) as PNG",
+     &tools::RunTexture},
+    {"spr", "spr pack OUT.spr [--8bit] FRAME.tga... | info FILE | png FILE FRAME OUT.png   write a sprite set, "
+     "list its frames (count, then W H each) or draw one as PNG",
+     &tools::RunSpr},
 };
 
 void Usage(FILE *out) {

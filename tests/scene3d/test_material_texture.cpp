@@ -190,17 +190,15 @@ TEST_F(MaterialTextureTest, WithTheDeviceDrawingOnlyTheForceSoftwareByteLoadsThe
     EXPECT_EQ(Pixel16(forced.surface, 1, 1), 0xF800);
 }
 
-TEST_F(MaterialTextureTest, TruncatedTextureIsAFatalErrorNamingTheFile) {
+TEST_F(MaterialTextureTest, TruncatedTextureTakesTheStandInAndIsReportedByName) {
     std::string file = PalettedTga(4, 4, {0, 0xFF0000}, std::vector<uint8_t>(16, 1), true);
     file.resize(file.size() - 5);
     Put("Tex/cut.tga", file);
     CModelTexture texture;
-    try {
-        Lib().LoadMaterialTexture(MaterialNaming("cut.tga"), texture);
-        FAIL() << "no error";
-    } catch (const std::domain_error &error) {
-        EXPECT_NE(std::string(error.what()).find("Tex\\cut.tga"), std::string::npos) << error.what();
-    }
+    EXPECT_FALSE(Lib().LoadSoftware(MaterialNaming("cut.tga"), texture.surface));
+    EXPECT_EQ(texture.surface.width, 32);
+    EXPECT_EQ(Pixel16(texture.surface, 31, 31), 0xFFFF);
+    EXPECT_NE(LastTextureProblem().find("Tex\\cut.tga"), std::string::npos) << LastTextureProblem();
 }
 
 TEST(TextureSides, HalvingsCountDownToZero) {
