@@ -24,6 +24,7 @@
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
 #include "tools/ses_writer.h"
+#include "tools/spr_writer.h"
 #include "tools/tgp_writer.h"
 #include "world/level_world.h"
 
@@ -121,6 +122,26 @@ void TgaSeeds(const std::string &target) {
     std::string rle = TgaHeader(0, 10, 0, 0, 4, 2, 24);
     rle += std::string("\x84\x10\x20\x30\x02\x01\x02\x03\x04\x05\x06\x07\x08\x09", 14);
     Put(target, "rle24.tga", rle);
+}
+
+// Sets as tbotool spr pack makes them: 16-bit frames with a transparent corner, and 8-bit ones.
+void SpriteSeeds() {
+    std::vector<tools::SprPicture> pictures;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        tools::SprPicture picture;
+        picture.width = 4 + frame;
+        picture.height = 3;
+        for (int32_t i = 0; i < picture.width * picture.height; ++i)
+            picture.argb.push_back(i == 0 ? 0u
+                                          : 0xFF000000u | static_cast<uint32_t>(i * 0x102040 + frame * 0x400000));
+        pictures.push_back(picture);
+    }
+    for (bool eightBit : {false, true}) {
+        tools::SprSet set;
+        std::string error;
+        if (tools::BuildSprSet(pictures, eightBit, set, error))
+            Put("sprite_set", eightBit ? "frames8.spr" : "frames16.spr", tools::SprBytes(set));
+    }
 }
 
 void SaveSeed(const fs::path &work) {
@@ -398,6 +419,9 @@ int main(int argc, char **argv) {
     EffectSeeds();
     TgaSeeds("tga_image");
     TgaSeeds("tga_texture");
+    for (const char *name : {"hero.tga", "crate.tga", "ombre.tga", "ombreH.tga", "Plak_ST.tga"})
+        Copy("tga_texture", demo / "Objets" / name);
+    SpriteSeeds();
     SaveSeed(work);
     StorySaves(demo);
     RegistrySeed(work);

@@ -1,5 +1,5 @@
-// TGA through the model texture loader (software textures), plain and mip-mapped, every level of
-// the result read.
+// TGA through the model texture loader (software textures), plain and mip-mapped, and the scene
+// texture loader; every byte of the result read.
 #include "fuzz/fuzz_support.h"
 #include "geometry/model_db.h"
 #include "scene3d/texture_lib.h"
@@ -28,5 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             (void)sum;
         });
     }
+    // The scene's loader keeps 8-bit pictures paletted, with their shaded palette.
+    fuzz::Guarded([&] {
+        CSceneTextureLib lib(CPixelFormat().SetFromCode(138), CPixelFormat().SetFromCode(142),
+                             CPixelFormat().SetFromCode(154), 1, "Textures\\", 1);
+        CMipSurface surface;
+        if (!lib.LoadSoftware("fuzz.tga", surface) || !surface.data)
+            return;
+        unsigned sum = 0;
+        const int32_t rows = surface.palette.data ? surface.palette.height : 0;
+        for (int32_t y = 0; y < rows; ++y)
+            for (int32_t x = 0; x < surface.palette.width * 2; ++x)
+                sum += surface.palette.Row(y)[x];
+        for (int32_t y = 0; y < surface.height; ++y)
+            for (int32_t x = 0; x < surface.pitch * static_cast<int32_t>(surface.format.bitCount / 8); ++x)
+                sum += surface.Row(y)[x];
+        (void)sum;
+    });
     return 0;
 }

@@ -95,7 +95,10 @@ struct Set {
         frame.dx = static_cast<int16_t>(Read16(entry + 8));
         frame.dy = static_cast<int16_t>(Read16(entry + 10));
         const uint64_t bytes = static_cast<uint64_t>(frame.width) * frame.height * (eightBit ? 1 : 2);
-        if (offset > size || bytes > size - offset)
+        // Pixels lie past the table: the conversions rewrite them in place, and must never
+        // rewrite the header they were checked against.
+        const uint64_t tableEnd = tableOffset + static_cast<uint64_t>(frames) * kFrameEntryBytes;
+        if (offset < tableEnd || offset > size || bytes > size - offset)
             return false;
         frame.pixels = data + offset;
         return true;

@@ -133,6 +133,8 @@ const BadSetCase kBadSets[] = {
     {"FrameOffsetPastTheData", Corrupt(24, 0xFFFFFFF0u), kSprCorrupt},
     {"FrameSizePastTheData", Corrupt(28, 0x7FFF7FFF), kSprCorrupt},
     {"CutShort", SprBytes(Frames(2)).substr(0, 30), kSprCorrupt},
+    // Pixels over the header would be rewritten by the 5-6-5 conversion, header included.
+    {"FramePixelsOverTheHeader", Corrupt(24, 0), kSprCorrupt},
 };
 
 class BadSpriteSets : public SpriteTest, public ::testing::WithParamInterface<BadSetCase> {};
