@@ -1,0 +1,459 @@
+// Lighting of the colour vertices: the light list, its per-mesh work records, vertex normals of
+// deformed meshes, and the diffuse and specular passes.
+#include "scene3d/pipeline_local.h"
+
+#include "geometry/fast_sqrt.h"
+
+#include <cmath>
+
+Vec3 NormalizeFast(const Vec3 &v) {
+    return v * FastInvSqrt(Vec3::Dot(v, v));
+}
+
+namespace {
+uint32_t PackChannel(float value) {
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 255.0f)
+        return 255;
+    return static_cast<uint32_t>(value);
+}
+
+ColourRGBA Multiply(const ColourRGBA &a, const ColourRGBA &b) {
+    return ColourRGBA(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
+
+ColourRGBA Unpack(uint32_t word) {
+    return ColourRGBA(static_cast<float>((word >> 16) & 0xFF), static_cast<float>((word >> 8) & 0xFF),
+                      static_cast<float>(word & 0xFF), static_cast<float>(word >> 24));
+}
+
+// A material colour on the 0..1 scale: each channel times 255 truncated, anything outside 0..255
+// becoming 255.
+uint32_t PackMaterialColour(const ColourRGBA &c) {
+    auto channel = [](float v) -> uint32_t {
+        const float scaled = v * 255.0f;
+        if (!(scaled >= 0.0f && scaled < 256.0f))
+            return 255;
+        return static_cast<uint32_t>(scaled);
+    };
+    return (channel(c.a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+}
+
+constexpr uint32_t kAttenuationBits = LIGHT_ATTEN_CONSTANT | LIGHT_ATTEN_LINEAR | LIGHT_ATTEN_QUADRATIC;
+} // namespace
+
+uint32_t PackColour255(const ColourRGBA &c) {
+    return (PackChannel(c.a) << 24) | (PackChannel(c.r) << 16) | (PackChannel(c.g) << 8) | PackChannel(c.b);
+}
+
+void CGeometryPipeline::AddLight(GLightDesc *light) {
+    if (lights.size() >= lightCapacity)
+        Resize(vertexCapacity, faceCapacity, colourCapacity, lightCapacity + 8);
+    lights.push_back(light);
+}
+
+void CGeometryPipeline::ClearLights() {
+    lights.clear();
+}
+
+void CGeometryPipeline::PrepareLights(CCameraView &view, CFrame3D &frame, const CMeshGeometry &mesh,
+                                      uint32_t flags) {
+    lightRecordCount = 0;
+    const bool deformed = (flags & PIPE_DEFORMED) != 0;
+    view.frame.UpdateWorld();
+    frame.UpdateWorld();
+    const Quaternion &objectOrientation = frame.worldOrientation;
+    const Quaternion &cameraOrientation = view.frame.worldOrientation;
+    for (GLightDesc *light : lights) {
+        if (!light || (!deformed && (light->flags & LIGHT_RIGID_SKIP)))
+            continue;
+        if (lightRecordCount >= lightRecords.Size())
+            break;
+        light->frame.UpdateWorld();
+        LightWorkRecord r;
+        r.flags = light->flags;
+        r.ambient255 = light->colour1 * 255.0f;
+        r.diffuse255 = light->colour2 * 255.0f;
+        r.specular255 = light->colour3 * 255.0f;
+        r.coneCosine = light->coneCosine;
+        r.a3 = light->exponent;
+        const Vec3 shine = Quaternion::Rotate(light->frame.worldOrientation, Vec3(0.0f, 0.0f, -1.0f));
+        if (!deformed) {
+            r.position = Quaternion::RotateInverse(objectOrientation,
+                                                   light->frame.worldPosition - frame.worldPosition) *
+                         (1.0f / frame.worldScale);
+            if (light->flags & (LIGHT_DIRECTIONAL | LIGHT_SPOT))
+                r.direction = Quaternion::RotateInverse(objectOrientation, shine);
+            if (light->flags & LIGHT_MESH_DIRECTION)
+                r.direction = NormalizeFast(r.position - mesh.box.centre);
+            if (light->flags & kAttenuationBits) {
+                // Constant-only attenuation is folded into the colour once, so the per-vertex
+                // model runs without a denominator.
+                if ((light->flags & kAttenuationBits) == LIGHT_ATTEN_CONSTANT) {
+                    r.diffuse255 = r.diffuse255 * (1.0f / light->distance1);
+                    r.flags &= ~kAttenuationBits;
+                } else {
+                    r.a0 = light->distance1;
+                    r.a1 = light->distance2;
+                    r.a2 = light->distance3;
+                }
+            }
+        } else {
+            r.a0 = light->distance1;
+            r.a1 = light->distance2;
+            r.a2 = light->distance3;
+            const float inverseCameraScale = 1.0f / view.frame.worldScale;
+            if (light->flags & (LIGHT_MESH_DIRECTION | LIGHT_POINT | LIGHT_SPOT | kAttenuationBits))
+                r.position = Quaternion::RotateInverse(cameraOrientation, light->frame.worldPosition -
+                                                                              view.frame.worldPosition) *
+                             inverseCameraScale;
+            if (light->flags & (LIGHT_DIRECTIONAL | LIGHT_SPOT))
+                r.direction = Quaternion::RotateInverse(cameraOrientation, shine);
+            if (light->flags & LIGHT_MESH_DIRECTION) {
+                const Vec3 origin = Quaternion::RotateInverse(
+                                        cameraOrientation, frame.worldPosition - view.frame.worldPosition) *
+                                    inverseCameraScale;
+                r.direction = NormalizeFast(r.position - origin);
+            }
+        }
+        if (light->flags & LIGHT_RANGE) {
+            r.a0 = light->distance1;
+            r.a1 = light->distance2;
+            r.a2 = light->distance3;
+            if (light->flags & LIGHT_POINT) {
+                r.a2 = 1.0f / (light->distance2 - light->distance1);
+            } else if (light->flags & LIGHT_SPOT) {
+                r.a3 = 1.0f / (light->distance3 - light->coneCosine);
+                r.inverseRangeEnd = 1.0f / light->distance2;
+            }
+        }
+        lightRecords[lightRecordCount++] = r;
+    }
+}
+
+void CGeometryPipeline::ComputeVertexNormals(const CMeshGeometry &mesh) {
+    const uint32_t slots =
+        std::min<uint32_t>(mesh.renderNormalCount, static_cast<uint32_t>(lightingNormals.Size()));
+    LightingNormal *acc = lightingNormals.Data();
+    for (uint32_t s = 0; s < slots; ++s)
+        acc[s] = LightingNormal{};
+    const uint32_t faces =
+        std::min<uint32_t>(PipelineFaceCount(mesh), static_cast<uint32_t>(mesh.cornerNormalIndex.Size() / 3));
+    const uint16_t *index = mesh.indices.Data();
+    const uint16_t *slotOf = mesh.cornerNormalIndex.Data();
+    for (uint32_t f = 0; f < faces; ++f) {
+        const FaceNormal &fn = faceNormals[f];
+        const float k = FastInvSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
+        const Vec3 n(fn.x * k, fn.y * k, fn.z * k);
+        const bool culled = (faceCodes[f] & CLIP_CULLED) != 0;
+        for (uint32_t c = 3 * f; c < 3 * f + 3; ++c) {
+            const uint32_t slot = slotOf[c];
+            if (slot >= slots || index[c] >= vertexCapacity)
+                continue;
+            if (culled && !(vertexCodes[index[c]] & CLIP_USED))
+                continue;
+            acc[slot].x += n.x;
+            acc[slot].y += n.y;
+            acc[slot].z += n.z;
+            acc[slot].used = 1;
+        }
+    }
+    for (uint32_t s = 0; s < slots; ++s) {
+        if (!acc[s].used)
+            continue;
+        const float k = FastInvSqrt(acc[s].x * acc[s].x + acc[s].y * acc[s].y + acc[s].z * acc[s].z);
+        acc[s].x *= k;
+        acc[s].y *= k;
+        acc[s].z *= k;
+    }
+}
+
+void CGeometryPipeline::RunVertexNormals(const CMeshGeometry &mesh) {
+    StartTiming(kTimeNormals);
+    if (Forms().computeVertexNormals)
+        Forms().computeVertexNormals(*this, mesh);
+    else
+        ComputeVertexNormals(mesh);
+    StopTiming(kTimeNormals);
+}
+
+void AddDiffuseLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &p, const Vec3 &n) {
+    const Vec3 v = r.position - p;
+    const ColourRGBA &c = r.diffuseProduct;
+    auto add = [&](float k) { acc = acc + c * k; };
+    auto distance = [&] { return FastSqrt(Vec3::Dot(v, v)); };
+    auto spot = [&](float d, float &s) {
+        s = Vec3::Dot(r.direction, v) / d;
+        return s > r.coneCosine;
+    };
+    auto power = [&](float s) {
+        return static_cast<float>(std::pow(static_cast<double>(s), static_cast<double>(r.a3)));
+    };
+    const uint32_t kind = r.flags & 0x2000707Fu;
+    switch (kind) {
+    case 0x2:
+    case 0x4: {
+        const float cosine = Vec3::Dot(n, r.direction);
+        if (cosine > 0.0f)
+            add(cosine);
+        break;
+    }
+    case 0x8: {
+        const float e = Vec3::Dot(n, v);
+        if (e > 0.0f)
+            add(e / distance());
+        break;
+    }
+    case 0x10: {
+        const float e = Vec3::Dot(n, v);
+        float s;
+        const float d = distance();
+        if (e > 0.0f && spot(d, s))
+            add(power(s) * (e / d));
+        break;
+    }
+    case 0x1008:
+    case 0x3008:
+    case 0x7008:
+    case 0x5008: {
+        const float e = Vec3::Dot(n, v);
+        if (e > 0.0f) {
+            const float d = distance();
+            const float linear = kind == 0x5008 ? 0.0f : r.a1 * d;
+            add(e / (d * (r.a0 + linear + r.a2 * d * d)));
+        }
+        break;
+    }
+    case 0x1010:
+    case 0x3010:
+    case 0x7010:
+    case 0x5010: {
+        const float e = Vec3::Dot(n, v);
+        float s;
+        const float d = distance();
+        if (e > 0.0f && spot(d, s)) {
+            const float linear = kind == 0x5010 ? 0.0f : r.a1 * d;
+            add(power(s) * e / (d * (r.a0 + linear + r.a2 * d * d)));
+        }
+        break;
+    }
+    case 0x3004:
+    case 0x5004:
+    case 0x7004: {
+        const float cosine = Vec3::Dot(n, r.direction);
+        if (cosine > 0.0f) {
+            const float exact = std::sqrt(Vec3::Dot(v, v));
+            add(cosine / (r.a0 + r.a1 * exact + r.a2 * exact * exact));
+        }
+        break;
+    }
+    case 0x20000008: {
+        const float u = distance();
+        const float e = Vec3::Dot(n, v);
+        if (u < r.a1 && e > 0.0f) {
+            const float k = e / u;
+            if (u <= r.a0) {
+                add(k);
+            } else {
+                const float t = (u - r.a0) * r.a2;
+                add(k * (1.0f - t * t * (3.0f - 2.0f * t)));
+            }
+        }
+        break;
+    }
+    case 0x20000010: {
+        const float u = distance();
+        const float e = Vec3::Dot(n, v);
+        if (u < r.a1 && e > 0.0f) {
+            const float s = Vec3::Dot(r.direction, v * (1.0f / u));
+            if (s > r.coneCosine) {
+                const float k = e / u;
+                const float g = 1.0f - u * r.inverseRangeEnd;
+                if (s > r.a2)
+                    add(k * s * g);
+                else
+                    add(k * s * ((s - r.coneCosine) * r.a3) * g);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void AddSpecularLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &eye, const Vec3 &p,
+                      const Vec3 &n) {
+    const Vec3 l = NormalizeFast(r.position - p);
+    if (!(Vec3::Dot(n, l) > 0.0f))
+        return;
+    const Vec3 e = NormalizeFast(eye - p);
+    const Vec3 h = NormalizeFast(e + l);
+    const float nh = Vec3::Dot(n, h);
+    if (!(nh > 0.0f))
+        return;
+    float f;
+    switch (r.flags & 0x7100u) {
+    case 0x100:
+        f = 1.0f;
+        break;
+    case 0x1100:
+    case 0x3100:
+    case 0x5100:
+    case 0x7100: {
+        const Vec3 v = r.position - p;
+        const float distance = std::sqrt(Vec3::Dot(v, v));
+        const float q = r.a0 + r.a1 * distance + r.a2 * distance * distance;
+        f = q == 0.0f ? 1.0f : 1.0f / q;
+        break;
+    }
+    default:
+        return;
+    }
+    const float k =
+        static_cast<float>(std::pow(static_cast<double>(nh), static_cast<double>(r.shininess))) * f;
+    acc = acc + r.specularProduct * k;
+}
+
+uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMeshGeometry &mesh,
+                                            uint32_t flags) {
+    StartTiming(kTimeDiffuse);
+    const uint32_t colours = std::min(PipelineColourCount(mesh), colourCapacity);
+    const uint32_t groups = static_cast<uint32_t>(mesh.materialRenderCounts.Size());
+    uint32_t *out = diffuseColours.Data();
+    if (lightRecordCount == 0) {
+        if (diffusePointer) {
+            StopTiming(kTimeDiffuse);
+            return diffusePointer;
+        }
+        uint32_t start = 0;
+        for (uint32_t g = 0; g < groups; ++g) {
+            const uint32_t end = std::min(start + mesh.materialRenderCounts[g], colours);
+            const CModelMaterial *material = g < materials.size() ? materials[g] : nullptr;
+            if (material) {
+                const uint32_t word = PackMaterialColour(material->colourA);
+                for (uint32_t j = start; j < end; ++j)
+                    out[j] = word;
+            }
+            start = end;
+        }
+        StopTiming(kTimeDiffuse);
+        return out;
+    }
+    const bool deformed = (flags & PIPE_DEFORMED) != 0;
+    if (deformed)
+        RunVertexNormals(mesh);
+    ColourRGBA ambient;
+    for (uint32_t i = 0; i < lightRecordCount; ++i)
+        if (lightRecords[i].flags & LIGHT_AMBIENT)
+            ambient = ambient + lightRecords[i].ambient255;
+    const uint32_t *stored = diffusePointer;
+    uint32_t start = 0;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint32_t end = std::min(start + mesh.materialRenderCounts[g], colours);
+        const CModelMaterial *material = g < materials.size() ? materials[g] : nullptr;
+        if (!material) {
+            start = end;
+            continue;
+        }
+        ColourRGBA base = stored ? ColourRGBA() : material->colourD * 255.0f;
+        base = base + Multiply(ambient, material->colourC);
+        for (uint32_t i = 0; i < lightRecordCount; ++i)
+            lightRecords[i].diffuseProduct = Multiply(material->colourA, lightRecords[i].diffuse255);
+        for (uint32_t j = start; j < end; ++j) {
+            const uint32_t position = mesh.renderVertexPosition[j];
+            if (position >= vertexCapacity || !(vertexCodes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
+                continue;
+            ColourRGBA acc = base;
+            if (stored)
+                acc = acc + Unpack(stored[j]);
+            Vec3 p, n;
+            if (deformed) {
+                const ViewSpaceVertex &v = viewVertices[position];
+                const LightingNormal &a = lightingNormals[j];
+                p = Vec3(v.x, v.y, v.z);
+                n = Vec3(a.x, a.y, a.z);
+            } else {
+                const RenderNormal &rn = mesh.renderNormals[j];
+                p = position < mesh.positions.Size() ? mesh.positions[position] : Vec3();
+                n = Vec3(rn.x, rn.y, rn.z);
+            }
+            for (uint32_t i = 0; i < lightRecordCount; ++i)
+                AddDiffuseLight(acc, lightRecords[i], p, n);
+            out[j] = PackColour255(acc);
+        }
+        start = end;
+    }
+    StopTiming(kTimeDiffuse);
+    return out;
+}
+
+uint32_t *CGeometryPipeline::ComputeSpecular(CCameraView &, CFrame3D &, const CMeshGeometry &mesh,
+                                             uint32_t flags) {
+    uint32_t *out = specularColours.Data();
+    if (lightRecordCount == 0)
+        return out;
+    StartTiming(kTimeSpecular);
+    const bool deformed = (flags & PIPE_DEFORMED) != 0;
+    if (deformed)
+        RunVertexNormals(mesh);
+    // A deformed mesh is lit in view space, where the eye is the origin.
+    const Vec3 eyePoint = deformed ? Vec3() : eye;
+    const uint32_t colours = std::min(PipelineColourCount(mesh), colourCapacity);
+    const uint32_t groups = static_cast<uint32_t>(mesh.materialRenderCounts.Size());
+    uint32_t start = 0;
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint32_t end = std::min(start + mesh.materialRenderCounts[g], colours);
+        const CModelMaterial *material = g < materials.size() ? materials[g] : nullptr;
+        if (!material) {
+            start = end;
+            continue;
+        }
+        for (uint32_t i = 0; i < lightRecordCount; ++i) {
+            if (!(lightRecords[i].flags & LIGHT_SPECULAR))
+                continue;
+            lightRecords[i].specularProduct = Multiply(material->colourB, lightRecords[i].specular255);
+            lightRecords[i].shininess = material->value8;
+        }
+        if (flags & PIPE_SPECULAR_LIGHTING) {
+            for (uint32_t j = start; j < end; ++j) {
+                const uint32_t position = mesh.renderVertexPosition[j];
+                if (position >= vertexCapacity || !(vertexCodes[position] & CLIP_USED))
+                    continue;
+                Vec3 p, n;
+                if (deformed) {
+                    const ViewSpaceVertex &v = viewVertices[position];
+                    const LightingNormal &a = lightingNormals[j];
+                    p = Vec3(v.x, v.y, v.z);
+                    n = Vec3(a.x, a.y, a.z);
+                } else {
+                    const RenderNormal &rn = mesh.renderNormals[j];
+                    p = position < mesh.positions.Size() ? mesh.positions[position] : Vec3();
+                    n = Vec3(rn.x, rn.y, rn.z);
+                }
+                ColourRGBA acc;
+                for (uint32_t i = 0; i < lightRecordCount; ++i)
+                    if (lightRecords[i].flags & LIGHT_SPECULAR)
+                        AddSpecularLight(acc, lightRecords[i], eyePoint, p, n);
+                out[j] = PackColour255(acc);
+            }
+        }
+        start = end;
+    }
+    StopTiming(kTimeSpecular);
+    return out;
+}
+
+uint32_t CGeometryPipeline::StoredColourFlag(CCameraView &, CFrame3D &, const CMeshGeometry &, uint32_t) {
+    return colourMode == 1 ? uint32_t{PIPE_DIFFUSE} : 0u;
+}
+
+void CGeometryPipeline::EndMesh() {
+    diffusePointer = nullptr;
+    specularPointer = nullptr;
+    texMode[0] = texMode[1] = TEXGEN_SOURCE;
+    texSource[0] = texSource[1] = nullptr;
+    colourMode = kPipeModeUnset;
+    fogMode = kPipeModeUnset;
+}

@@ -1,0 +1,265 @@
+// Lighting, per-vertex colours and fog of the geometry pipeline.
+#include "framework/clock.h"
+#include "geometry/fast_sqrt.h"
+#include "pipeline_test_mesh.h"
+#include "scene3d/geometry_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+using namespace pipeline_test;
+
+namespace {
+
+class LightingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = gProcessorFeatures;
+        ForceProcessorFeatures(0);
+        SetUpView(view);
+        object.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 10));
+        // One triangle facing the camera, every colour vertex normal (0, 0, -1).
+        std::vector<Vec3> p = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+        mesh = MakeMesh(p, {{0, 1, 2}}, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+        if (!(mesh.facePlanes[0].normal.z < 0.0f))
+            mesh = MakeMesh(p, {{0, 2, 1}}, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+        material.colourA = ColourRGBA(1.0f, 0.5f, 0.25f, 1.0f);
+        pipe.materials = {&material};
+    }
+    void TearDown() override { ForceProcessorFeatures(saved_); }
+
+    uint32_t Lit(uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING) {
+        pipe.TransformMesh(view, object, mesh, flags);
+        pipe.PrepareLights(view, object, mesh, flags);
+        return pipe.ComputeDiffuse(view, object, mesh, flags)[0];
+    }
+
+    uint32_t saved_ = 0;
+    CCameraView view;
+    CFrame3D object;
+    CMeshGeometry mesh;
+    CModelMaterial material;
+    CGeometryPipeline pipe{2048, 2048, 16};
+};
+
+TEST_F(LightingTest, HeadOnDirectionalLightGivesTheMaterialColour) {
+    GLightDesc light;
+    light.flags = LIGHT_DIRECTIONAL;
+    light.colour2 = ColourRGBA(1, 1, 1, 1);
+    // Shines along its local -z; turned so that it shines along the normal (0, 0, -1) of the
+    // face, which is the sense the model's n.D test counts as lit.
+    light.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 0));
+    pipe.AddLight(&light);
+    EXPECT_EQ(Lit(), 0xFFFF7F3Fu);
+}
+
+TEST_F(LightingTest, AmbientLightAddsOnlyAmbientTimesReflectance) {
+    GLightDesc light;
+    light.flags = LIGHT_AMBIENT;
+    light.colour1 = ColourRGBA(0.5f, 0.5f, 0.5f, 1.0f);
+    light.colour2 = ColourRGBA(1, 1, 1, 1);
+    material.colourC = ColourRGBA(1.0f, 0.5f, 0.0f, 1.0f);
+    pipe.AddLight(&light);
+    // (127.5, 127.5, 127.5, 255) x (1, 0.5, 0, 1) = (127.5, 63.75, 0, 255).
+    EXPECT_EQ(Lit(), 0xFF7F3F00u);
+}
+
+TEST_F(LightingTest, WithoutWorkRecordsTheMaterialColourIsUsed) {
+    GLightDesc light;
+    light.flags = LIGHT_DIRECTIONAL | LIGHT_RIGID_SKIP;
+    pipe.AddLight(&light);
+    material.colourA = ColourRGBA(1.0f, 0.5f, 0.25f, 0.5f);
+    EXPECT_EQ(Lit(), 0x7FFF7F3Fu);
+    EXPECT_EQ(pipe.lightRecordCount, 0u);
+}
+
+TEST_F(LightingTest, ChannelsAreLimitedNeverWrapped) {
+    EXPECT_EQ(PackColour255(ColourRGBA(300.0f, -5.0f, 12.9f, 255.0f)), 0xFFFF000Cu);
+    EXPECT_EQ(PackColour255(ColourRGBA(NAN, 0.0f, 0.0f, 0.0f)), 0u);
+}
+
+LightWorkRecord PointRecord(uint32_t flags) {
+    LightWorkRecord r;
+    r.flags = flags;
+    r.position = Vec3(0, 0, 0);
+    r.diffuseProduct = ColourRGBA(1, 1, 1, 1);
+    return r;
+}
+
+TEST(AddDiffuseLight, RangePointLightFallsToHalfWayBetweenStartAndEnd) {
+    CGeometryPipeline pipe(2048, 2048, 16);
+    GLightDesc light;
+    light.flags = LIGHT_POINT | LIGHT_RANGE;
+    light.distance1 = 1.0f;
+    light.distance2 = 3.0f;
+    pipe.AddLight(&light);
+    CCameraView view;
+    CFrame3D object;
+    CMeshGeometry none;
+    pipe.PrepareLights(view, object, none, 0);
+    ASSERT_EQ(pipe.lightRecordCount, 1u);
+    LightWorkRecord r = pipe.lightRecords[0];
+    EXPECT_EQ(r.a2, 0.5f);
+    r.position = Vec3(0, 0, 0);
+    r.diffuseProduct = ColourRGBA(1, 1, 1, 1);
+    struct Case {
+        float distance;
+        float expected;
+    };
+    for (const Case c :
+         {Case{0.5f, 1.0f}, Case{1.0f, 1.0f}, Case{2.0f, 0.5f}, Case{3.0f, 0.0f}, Case{4.0f, 0.0f}}) {
+        ColourRGBA acc;
+        AddDiffuseLight(acc, r, Vec3(0, 0, c.distance), Vec3(0, 0, -1));
+        EXPECT_NEAR(acc.r, c.expected, 1.0 / 1024) << c.distance;
+    }
+}
+
+TEST(AddDiffuseLight, BehindTheSurfaceOrOnTheConeAddsNothing) {
+    ColourRGBA acc;
+    AddDiffuseLight(acc, PointRecord(LIGHT_POINT), Vec3(0, 0, 2), Vec3(0, 0, 1));
+    EXPECT_EQ(acc.r, 0.0f);
+    LightWorkRecord spot = PointRecord(LIGHT_SPOT);
+    spot.direction = Vec3(1, 0, 0);
+    spot.coneCosine = 0.0f; // the vertex lies exactly on the cone
+    AddDiffuseLight(acc, spot, Vec3(0, 0, 2), Vec3(0, 0, -1));
+    EXPECT_EQ(acc.r, 0.0f);
+    AddDiffuseLight(acc, PointRecord(LIGHT_POINT), Vec3(0, 0, 2), Vec3(0, 0, -1));
+    EXPECT_NEAR(acc.r, 1.0f, 1.0 / 1024);
+}
+
+TEST(AddDiffuseLight, AttenuationRowsUseTheirTerms) {
+    struct Case {
+        uint32_t flags;
+        float expected; // at distance 2 along the normal, a0 = 1, a1 = 0.5, a2 = 0.25
+    };
+    for (const Case c : {Case{0x1008, 1.0f / 3.0f}, Case{0x7008, 1.0f / 3.0f}, Case{0x5008, 1.0f / 2.0f},
+                         Case{0x3004, 1.0f / 3.0f}}) {
+        LightWorkRecord r = PointRecord(c.flags);
+        r.a0 = 1.0f;
+        r.a1 = 0.5f;
+        r.a2 = 0.25f;
+        r.direction = Vec3(0, 0, -1);
+        ColourRGBA acc;
+        AddDiffuseLight(acc, r, Vec3(0, 0, 2), Vec3(0, 0, -1));
+        EXPECT_NEAR(acc.r, c.expected, 1.0 / 512) << std::hex << c.flags;
+    }
+}
+
+TEST(FastSquareRoots, TableValuesAtOne) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(FastInvSqrt(1.0f)), 0x3F7FFF80u);
+    EXPECT_EQ(FastSqrt(0.0f), 0.0f);
+    EXPECT_NEAR(FastSqrt(4.0f), 2.0f, 1e-3);
+}
+
+TEST_F(LightingTest, FogFromTheReciprocalDepth) {
+    pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM);
+    pipe.fogMode = 1;
+    pipe.fogA = 0.5f;
+    pipe.fogB = 0.1f;
+    pipe.fogK = 637.5f;
+    struct Case {
+        uint8_t code;
+        float w;
+        uint32_t word;
+    };
+    const Case cases[] = {{CLIP_USED, 0.3f, 0x80000000u},
+                          {CLIP_USED, 0.5f, 0xFF000000u},
+                          {CLIP_USED, 0.05f, 0u},
+                          {CLIP_NEAR | CLIP_USED, 0.05f, 0xFF000000u},
+                          {CLIP_FAR | CLIP_USED, 0.9f, 0u}};
+    for (const Case &c : cases) {
+        pipe.vertexCodes[0] = c.code;
+        pipe.projectedVertices[0].w = c.w;
+        EXPECT_EQ(pipe.ComputeFog(view, object, mesh, 0), PIPE_SPECULAR);
+        EXPECT_EQ(pipe.specularColours[0], c.word) << c.w;
+        EXPECT_EQ(pipe.specularPointer, pipe.specularColours.Data());
+    }
+    pipe.fogMode = 2;
+    pipe.ComputeFog(view, object, mesh, 0);
+    EXPECT_EQ(pipe.specularColours[2], 0xFFFFFFFFu);
+    pipe.fogMode = kPipeModeUnset;
+    pipe.specularColours[0] = 7;
+    EXPECT_EQ(pipe.ComputeFog(view, object, mesh, 0), 0u);
+    EXPECT_EQ(pipe.specularColours[0], 7u);
+}
+
+TEST(LightList, TheSeventeenthLightGrowsTheRecordsByEight) {
+    CGeometryPipeline pipe(2048, 2048, 16);
+    std::vector<GLightDesc> lights(17);
+    for (int i = 0; i < 16; ++i)
+        pipe.AddLight(&lights[i]);
+    EXPECT_EQ(pipe.lightCapacity, 16u);
+    pipe.AddLight(&lights[16]);
+    EXPECT_EQ(pipe.lightCapacity, 24u);
+    EXPECT_EQ(pipe.lightRecords.Size(), 24u);
+    EXPECT_EQ(pipe.lights.size(), 17u);
+    pipe.ClearLights();
+    EXPECT_TRUE(pipe.lights.empty());
+    EXPECT_EQ(pipe.lightCapacity, 24u);
+}
+
+TEST_F(LightingTest, RangeSpotKeepsItsRangeAfterTheSpecularPassSetsTheShininess) {
+    GLightDesc light;
+    light.flags = LIGHT_SPOT | LIGHT_RANGE | LIGHT_SPECULAR;
+    light.distance1 = 1.0f;
+    light.distance2 = 4.0f;
+    light.distance3 = 0.9f;
+    light.coneCosine = 0.5f;
+    material.value8 = 12.0f;
+    pipe.AddLight(&light);
+    const uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING | PIPE_SPECULAR_LIGHTING;
+    pipe.TransformMesh(view, object, mesh, flags);
+    pipe.PrepareLights(view, object, mesh, flags);
+    pipe.ComputeSpecular(view, object, mesh, flags);
+    EXPECT_EQ(pipe.lightRecords[0].inverseRangeEnd, 0.25f);
+    EXPECT_EQ(pipe.lightRecords[0].shininess, 12.0f);
+    EXPECT_NEAR(pipe.lightRecords[0].a3, 1.0f / 0.4f, 1e-5);
+}
+
+TEST(AddSpecularLight, DeformedMeshesSeeTheEyeAtTheViewOrigin) {
+    // A deformed mesh's vertex at (0, 0, 5) facing the origin, the light at the origin too: the
+    // half vector is the normal, so the term is the whole specular product.
+    CGeometryPipeline pipe(2048, 2048, 16);
+    CCameraView view;
+    SetUpView(view);
+    CFrame3D object;
+    std::vector<Vec3> p = {{-1, -1, 5}, {1, -1, 5}, {0, 1, 5}};
+    CMeshGeometry mesh = MakeMesh(p, {FacingOrigin(p, {0, 1, 2})}, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+    CModelMaterial material;
+    material.colourB = ColourRGBA(1, 1, 1, 1);
+    material.value8 = 1.0f;
+    pipe.materials = {&material};
+    GLightDesc light;
+    light.flags = LIGHT_POINT | LIGHT_SPECULAR;
+    light.colour3 = ColourRGBA(1, 1, 1, 1);
+    pipe.AddLight(&light);
+    // The rigid eye left from another mesh must not be used.
+    pipe.eye = Vec3(100, 0, 0);
+    const uint32_t flags = PIPE_TRANSFORM | PIPE_DEFORMED | PIPE_LIGHTING | PIPE_SPECULAR_LIGHTING;
+    pipe.TransformMesh(view, object, mesh, flags);
+    pipe.PrepareLights(view, object, mesh, flags);
+    const uint32_t *specular = pipe.ComputeSpecular(view, object, mesh, flags);
+    // Vertex 2 lies on the axis's side; the red byte is near 255 for all three (cosines ~0.98).
+    EXPECT_GE((specular[0] >> 16) & 0xFF, 240u);
+    EXPECT_GE((specular[2] >> 16) & 0xFF, 240u);
+}
+
+TEST_F(LightingTest, EndMeshResetsThePerMeshState) {
+    pipe.diffusePointer = pipe.diffuseColours.Data();
+    pipe.specularPointer = pipe.specularColours.Data();
+    pipe.texMode[1] = TEXGEN_PLANAR;
+    pipe.colourMode = 1;
+    pipe.fogMode = 2;
+    EXPECT_EQ(pipe.StoredColourFlag(view, object, mesh, 0), PIPE_DIFFUSE);
+    pipe.EndMesh();
+    EXPECT_EQ(pipe.diffusePointer, nullptr);
+    EXPECT_EQ(pipe.specularPointer, nullptr);
+    EXPECT_EQ(pipe.texMode[1], TEXGEN_SOURCE);
+    EXPECT_EQ(pipe.colourMode, kPipeModeUnset);
+    EXPECT_EQ(pipe.fogMode, kPipeModeUnset);
+    EXPECT_EQ(pipe.StoredColourFlag(view, object, mesh, 0), 0u);
+}
+
+} // namespace
