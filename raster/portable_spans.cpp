@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum class PixOp {
@@ -223,108 +227,9 @@ template <bool Paletted, bool Depth, PixOp Op, bool FastShade>
     c.intensity = intensity;
 }
 
-// The 16-bit members that only write, 32 pixels at a time in passes: texel addresses, texels,
-// shades, then the tests with the stores. Every pass but the texel reads is a fixed-length loop
-// over small arrays without branches, which the compiler turns into vector code. A pixel that fails
-// a test has its old value stored back, so it stays as it was.
-constexpr int32_t kPassChunk = 32;
-
-// Whether the mono shade of levels 0..31 can be taken in 16-bit products: blue in the low five
-// bits, red's field above bit 4, and no field times 31 past 16 bits.
-inline bool Shade16Fits(const Channels &ch) {
-    return ch.mask[2] == 0x1F && (ch.mask[0] & 0x1F) == 0 && (ch.mask[0] >> 5) * 31 <= 0xFFFF &&
-           ch.mask[1] * 31 <= 0xFFFF && (ch.mask[0] | ch.mask[1]) <= 0xFFFF;
-}
-
-template <bool Depth, PixOp Op>
-[[gnu::always_inline]] inline void RunChunkInPasses(SpanCursor &c, uint32_t u, uint32_t v, uint32_t du,
-                                                    uint32_t dv, const SpanConstants &k) {
-    const uint16_t *const texels16 = reinterpret_cast<const uint16_t *>(k.texels);
-    const uint32_t uMask = k.uMask, vMask = k.vMask, shift = k.shift, key = k.key;
-    const uint16_t red = static_cast<uint16_t>(k.ch.mask[0]);
-    const uint16_t green = static_cast<uint16_t>(k.ch.mask[1]);
-    alignas(16) uint16_t texels[kPassChunk];
-    alignas(16) uint16_t shades[kPassChunk];
-    // The texel reads cannot be vector code; their addresses are taken beside them, as running
-    // sums, so that no array of addresses goes through memory.
-    // Eight texels are put together in a register and stored at once, so that the shading pass's
-    // vector reads find them in one store rather than waiting for eight.
-    using Eight = uint16_t __attribute__((vector_size(16)));
-    for (int32_t j = 0; j < kPassChunk; j += 8) {
-        Eight eight;
-#pragma GCC unroll 8
-        for (int32_t i = 0; i < 8; ++i, u += du, v += dv)
-            eight[i] = texels16[((u & uMask) | (v & vMask)) >> shift];
-        std::memcpy(&texels[j], &eight, sizeof eight);
-    }
-    if constexpr (IsGouraud(Op)) {
-        uint32_t intensity = c.intensity;
-        for (int32_t j = 0; j < kPassChunk; ++j, intensity += k.intensityStep) {
-            // Shade5 in 16-bit products (see Shade16Fits): red's field starts above bit 4, so its
-            // product may be taken after the shift.
-            const uint16_t level = static_cast<uint16_t>(intensity >> 10);
-            const uint16_t t = texels[j];
-            const uint16_t r = static_cast<uint16_t>(static_cast<uint16_t>((t & red) >> 5) * level) & red;
-            const uint16_t b = static_cast<uint16_t>(static_cast<uint16_t>((t & 0x1F) * level) >> 5);
-            const uint16_t g = static_cast<uint16_t>(static_cast<uint16_t>((t & green) * level) >> 5) & green;
-            shades[j] = static_cast<uint16_t>(r | g | b);
-        }
-        c.intensity = intensity;
-    } else {
-        for (int32_t j = 0; j < kPassChunk; ++j)
-            shades[j] = texels[j];
-    }
-    uint16_t *const target = c.target;
-    uint32_t *const cells = c.z;
-    // Masks rather than choices, so that the compiler does not turn the loops back into branches.
-    // The key's test and the target go in 16 bits, the depth's in 32, each in a loop of its own
-    // width.
-    alignas(16) uint16_t keep[kPassChunk];
-    for (int32_t j = 0; j < kPassChunk; ++j) {
-        if constexpr (IsKeyed(Op))
-            keep[j] = static_cast<uint16_t>(0u - static_cast<uint32_t>(texels[j] != key));
-        else
-            keep[j] = 0xFFFF;
-    }
-    uint32_t depth = c.depth;
-    if constexpr (Depth) {
-        // The depth is a running sum: vector code has no 32-bit product.
-        for (int32_t j = 0; j < kPassChunk; ++j) {
-            const uint32_t z = depth;
-            depth += k.zStep;
-            const uint32_t mask = (0u - static_cast<uint32_t>(z >= cells[j])) & (0u - (keep[j] & 1u));
-            cells[j] = (z & mask) | (cells[j] & ~mask);
-            keep[j] = static_cast<uint16_t>(mask);
-        }
-    }
-    for (int32_t j = 0; j < kPassChunk; ++j)
-        target[j] = static_cast<uint16_t>((shades[j] & keep[j]) | (target[j] & ~keep[j]));
-    c.target += kPassChunk;
-    if constexpr (Depth) {
-        c.z += kPassChunk;
-        c.depth = depth;
-    }
-}
-
 template <bool Paletted, bool Depth, PixOp Op>
 [[gnu::always_inline]] inline void RunPixels(SpanCursor &c, int32_t count, uint32_t u, uint32_t v,
                                              uint32_t du, uint32_t dv, const SpanConstants &k) {
-    constexpr bool kWriteOnly =
-        Op == PixOp::Opacity || Op == PixOp::OpacityGouraud || (Depth && Op == PixOp::Plain);
-    if constexpr (!Paletted && kWriteOnly) {
-        // The passes shift in 32 bits, and the shades need levels of 0..31.
-        if (count >= kPassChunk && k.shift < 32 &&
-            (!IsGouraud(Op) || (LevelsFit(c.intensity, k.intensityStep, count) && Shade16Fits(k.ch)))) {
-            int32_t left = count;
-            for (; left >= kPassChunk; left -= kPassChunk) {
-                RunChunkInPasses<Depth, Op>(c, u, v, du, dv, k);
-                u += kPassChunk * du;
-                v += kPassChunk * dv;
-            }
-            RunPixelsAs<Paletted, Depth, Op, IsGouraud(Op)>(c, left, u, v, du, dv, k);
-            return;
-        }
-    }
     if constexpr (!Paletted && IsGouraud(Op) && Op != PixOp::Gouraud) {
         if (count > 0 && LevelsFit(c.intensity, k.intensityStep, count)) {
             RunPixelsAs<Paletted, Depth, Op, true>(c, count, u, v, du, dv, k);
@@ -332,6 +237,226 @@ template <bool Paletted, bool Depth, PixOp Op>
         }
     }
     RunPixelsAs<Paletted, Depth, Op, false>(c, count, u, v, du, dv, k);
+}
+
+// The processor's truncating conversion gives 0x80000000 for NaN and for values out of range, as
+// TruncToInt32 does, without its range tests.
+inline int32_t Truncate(double value) {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+#else
+    return TruncToInt32(value);
+#endif
+}
+
+#if defined(__SSE2__)
+// Whether a 16-bit member that only writes may go eight pixels to a register (EightPixels) for a
+// whole span of count pixels: the shade's levels must lie in 0..31 and the fields in 16 bits.
+template <PixOp Op> bool EightsFit(const SpanCursor &c, int32_t count, const SpanConstants &k) {
+    if constexpr (IsGouraud(Op))
+        return LevelsFit(c.intensity, k.intensityStep, count) && k.ch.mask[2] == 0x1F &&
+               (k.ch.mask[0] | k.ch.mask[1]) <= 0xFFFF;
+    return true;
+}
+
+// The 16-bit members that only write, eight pixels to a register: the texel addresses of eight
+// pixels are taken in two vectors, only the texel reads themselves go one by one, and the shade,
+// the key, the depth test and the stores stay in registers. A pixel that fails a test has its old
+// value stored back, so it stays as it was. The depth and intensity run on across the calls of one
+// span; only the last call may leave pixels over for the one-pixel loop.
+template <bool Depth, PixOp Op, bool Keyed> class EightPixels {
+public:
+    [[gnu::always_inline]] EightPixels(const SpanCursor &c, const SpanConstants &k)
+        : k_(k), c_(c), texels_(reinterpret_cast<const uint16_t *>(k.texels)),
+          uMask_(_mm_set1_epi32(static_cast<int32_t>(k.uMask))),
+          vMask_(_mm_set1_epi32(static_cast<int32_t>(k.vMask))),
+          // A count past 31 empties the lanes, as the 64-bit shift of the one-pixel loop does.
+          shift_(_mm_cvtsi32_si128(static_cast<int32_t>(k.shift))) {
+        if constexpr (Depth) {
+            z_ = Lanes(c.depth ^ 0x80000000u, k.zStep);
+            z4_ = _mm_set1_epi32(static_cast<int32_t>(4 * k.zStep));
+        }
+        if constexpr (IsGouraud(Op)) {
+            // Every level lies in 0..31, so every intensity is below 2^15 and its low 16 bits,
+            // stepped in 16 bits, are the intensity itself.
+            const uint32_t i0 = c.intensity, is = k.intensityStep;
+            intensity_ = _mm_setr_epi16(static_cast<int16_t>(i0), static_cast<int16_t>(i0 + is),
+                                        static_cast<int16_t>(i0 + 2 * is), static_cast<int16_t>(i0 + 3 * is),
+                                        static_cast<int16_t>(i0 + 4 * is), static_cast<int16_t>(i0 + 5 * is),
+                                        static_cast<int16_t>(i0 + 6 * is), static_cast<int16_t>(i0 + 7 * is));
+            i8_ = _mm_set1_epi16(static_cast<int16_t>(8 * is));
+        }
+    }
+
+    [[gnu::always_inline]] void Run(int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        const int32_t groups = count >> 3;
+        __m128i uLanes = Lanes(u, du), vLanes = Lanes(v, dv);
+        const __m128i du4 = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+        const __m128i dv4 = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+        const __m128i bias = _mm_set1_epi32(INT32_MIN);
+        // Copied into locals: the stores to the target and the cells could otherwise be taken to
+        // change them.
+        const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(k_.ch.mask[0] | 0x1F));
+        const __m128i green = _mm_set1_epi16(static_cast<int16_t>(k_.ch.mask[1]));
+        const __m128i key = _mm_set1_epi16(static_cast<int16_t>(k_.key));
+        const __m128i uMask = uMask_, vMask = vMask_, shift = shift_, z4 = z4_, i8 = i8_;
+        const uint16_t *const texels = texels_;
+        __m128i z = z_, intensity = intensity_;
+        uint16_t *target = c_.target;
+        uint32_t *cells = c_.z;
+        auto address = [&](__m128i uL, __m128i vL) {
+            return _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uL, uMask), _mm_and_si128(vL, vMask)), shift);
+        };
+        for (int32_t group = 0; group < groups; ++group) {
+            alignas(16) uint32_t at[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(at), address(uLanes, vLanes));
+            uLanes = _mm_add_epi32(uLanes, du4);
+            vLanes = _mm_add_epi32(vLanes, dv4);
+            _mm_store_si128(reinterpret_cast<__m128i *>(at + 4), address(uLanes, vLanes));
+            uLanes = _mm_add_epi32(uLanes, du4);
+            vLanes = _mm_add_epi32(vLanes, dv4);
+            // Read back from memory: taking the addresses out of the vectors lane by lane costs
+            // more than the stores and loads.
+            asm("" : "+m"(at));
+            // Four texels are put together in a general register, which leaves the vector units
+            // to the rest of the pixel.
+            auto four = [&](const uint32_t *a) {
+                return static_cast<int64_t>(texels[a[0]] | static_cast<uint64_t>(texels[a[1]]) << 16 |
+                                            static_cast<uint64_t>(texels[a[2]]) << 32 |
+                                            static_cast<uint64_t>(texels[a[3]]) << 48);
+            };
+            const __m128i t =
+                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(at)), _mm_cvtsi64_si128(four(at + 4)));
+
+            __m128i s = t;
+            if constexpr (IsGouraud(Op)) {
+                // The mono shade of levels 0..31: ((t & field) * level) >> 5 is the high half of
+                // (t & field) * (level << 11). Red and blue share one product, which cannot carry
+                // from one into the other at these levels.
+                const __m128i level = _mm_slli_epi16(_mm_srli_epi16(intensity, 10), 11);
+                intensity = _mm_add_epi16(intensity, i8);
+                s = _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                                 _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
+            }
+            __m128i drop = _mm_setzero_si128();
+            if constexpr (Keyed)
+                drop = _mm_cmpeq_epi16(t, key);
+            if constexpr (Depth) {
+                // Unsigned comparison through the signed one: the depth lanes carry their top bit
+                // flipped, and so does each cell before the test. A pixel stays when its cell
+                // holds a greater depth or its texel is the key.
+                const __m128i z0 = z;
+                const __m128i z1 = _mm_add_epi32(z, z4);
+                z = _mm_add_epi32(z1, z4);
+                const __m128i c0 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells)), bias);
+                const __m128i c1 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + 4)), bias);
+                __m128i drop0 = _mm_cmpgt_epi32(c0, z0);
+                __m128i drop1 = _mm_cmpgt_epi32(c1, z1);
+                if constexpr (Keyed) {
+                    drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
+                    drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
+                }
+                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
+                const __m128i old0 = _mm_xor_si128(c0, bias), old1 = _mm_xor_si128(c1, bias);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(cells),
+                                 _mm_xor_si128(old0, _mm_andnot_si128(drop0, _mm_xor_si128(c0, z0))));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + 4),
+                                 _mm_xor_si128(old1, _mm_andnot_si128(drop1, _mm_xor_si128(c1, z1))));
+                drop = _mm_packs_epi32(drop0, drop1);
+                cells += 8;
+            }
+            if constexpr (Depth || Keyed) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target));
+                s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
+            target += 8;
+        }
+        z_ = z;
+        intensity_ = intensity;
+        const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
+        c_.target = target;
+        c_.z = cells;
+        if constexpr (Depth)
+            c_.depth += pixels * k_.zStep;
+        if constexpr (IsGouraud(Op))
+            c_.intensity += pixels * k_.intensityStep;
+        if (count & 7)
+            RunPixelsAs<false, Depth, Op, IsGouraud(Op)>(c_, count & 7, u + pixels * du, v + pixels * dv, du,
+                                                         dv, k_);
+    }
+
+private:
+    [[gnu::always_inline]] static __m128i Lanes(uint32_t first, uint32_t step) {
+        return _mm_setr_epi32(static_cast<int32_t>(first), static_cast<int32_t>(first + step),
+                              static_cast<int32_t>(first + 2 * step), static_cast<int32_t>(first + 3 * step));
+    }
+
+    const SpanConstants &k_;
+    SpanCursor c_;
+    const uint16_t *texels_;
+    __m128i uMask_, vMask_, shift_;
+    __m128i z_ = _mm_setzero_si128(), z4_ = _mm_setzero_si128();
+    __m128i intensity_ = _mm_setzero_si128(), i8_ = _mm_setzero_si128();
+};
+#endif
+
+// Walks a span's texture coordinates: linear keys in one run, perspective ones exactly every 32
+// pixels and linearly in between. run(count, u, v, du, dv) draws the next count pixels.
+template <bool Perspective, typename Run>
+[[gnu::always_inline]] inline void WalkSpan(int32_t n, double d, const ScanEdge *left, Run &&run) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    if constexpr (!Perspective) {
+        const uint32_t u = static_cast<uint32_t>(Truncate(left->u + d * g.dUdx)) << 6;
+        const uint32_t v = static_cast<uint32_t>(Truncate(left->v + d * g.dVdx)) << 6;
+        run(n, u, v, static_cast<uint32_t>(g.uStep), static_cast<uint32_t>(g.vStep));
+    } else {
+        double zf = left->w + d * g.dWdx;
+        double uf = left->u + d * g.dUdx;
+        double vf = left->v + d * g.dVdx;
+        double w = 1.0 / zf;
+        int32_t uA = Truncate(uf * w);
+        int32_t vA = Truncate(vf * w);
+        // Each block's far end is divided out before the block before it is drawn, so that the
+        // divide overlaps that block's pixels instead of holding up its own.
+        const int32_t blocks = n >> 5;
+        int32_t uB = 0, vB = 0;
+        auto farEnd = [&] {
+            zf += g.dWdx32;
+            uf += g.dUdx32;
+            vf += g.dVdx32;
+            w = 1.0 / zf;
+            uB = Truncate(uf * w);
+            vB = Truncate(vf * w);
+        };
+        if (blocks > 0)
+            farEnd();
+        for (int32_t b = 0; b < blocks; ++b) {
+            const uint32_t du = static_cast<uint32_t>((static_cast<int64_t>(uB) - uA) >> 5) << 6;
+            const uint32_t dv = static_cast<uint32_t>((static_cast<int64_t>(vB) - vA) >> 5) << 6;
+            const uint32_t uStart = static_cast<uint32_t>(uA) << 6;
+            const uint32_t vStart = static_cast<uint32_t>(vA) << 6;
+            uA = uB;
+            vA = vB;
+            if (b + 1 < blocks)
+                farEnd();
+            run(32, uStart, vStart, du, dv);
+        }
+        const int32_t r = n & 31;
+        if (r > 0) {
+            w = 1.0 / (zf + r * static_cast<double>(g.dWdx));
+            uB = Truncate((uf + r * static_cast<double>(g.dUdx)) * w);
+            vB = Truncate((vf + r * static_cast<double>(g.dVdx)) * w);
+            const double inverse = 1.0 / r;
+            const uint32_t du = static_cast<uint32_t>(Truncate((static_cast<double>(uB) - uA) * inverse))
+                                << 6;
+            const uint32_t dv = static_cast<uint32_t>(Truncate((static_cast<double>(vB) - vA) * inverse))
+                                << 6;
+            run(r, static_cast<uint32_t>(uA) << 6, static_cast<uint32_t>(vA) << 6, du, dv);
+        }
+    }
 }
 
 template <bool Paletted, bool Depth, bool Perspective, PixOp Op>
@@ -351,64 +476,37 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
     SpanCursor c = {reinterpret_cast<uint16_t *>(g.targetRow) + xs,
                     Depth ? reinterpret_cast<uint32_t *>(g.zRow) + xs : nullptr, 0, 0};
     if constexpr (IsGouraud(Op))
-        c.intensity = static_cast<uint32_t>(TruncToInt32(left->intensity + d * g.dIdx));
+        c.intensity = static_cast<uint32_t>(Truncate(left->intensity + d * g.dIdx));
     if constexpr (Depth) {
         const double w = left->w + d * g.dWdx;
-        c.depth = static_cast<uint32_t>(TruncToInt32(Perspective ? w * kTwoTo31 : w));
+        c.depth = static_cast<uint32_t>(Truncate(Perspective ? w * kTwoTo31 : w));
     }
 
-    if constexpr (!Perspective) {
-        const uint32_t u = static_cast<uint32_t>(TruncToInt32(left->u + d * g.dUdx)) << 6;
-        const uint32_t v = static_cast<uint32_t>(TruncToInt32(left->v + d * g.dVdx)) << 6;
-        RunPixels<Paletted, Depth, Op>(c, n, u, v, static_cast<uint32_t>(g.uStep),
-                                       static_cast<uint32_t>(g.vStep), k);
-    } else {
-        // Exact texture coordinates every 32 pixels, stepped linearly in between.
-        double zf = left->w + d * g.dWdx;
-        double uf = left->u + d * g.dUdx;
-        double vf = left->v + d * g.dVdx;
-        double w = 1.0 / zf;
-        int32_t uA = TruncToInt32(uf * w);
-        int32_t vA = TruncToInt32(vf * w);
-        // Each block's far end is divided out before the block before it is drawn, so that the
-        // divide overlaps that block's pixels instead of holding up its own.
-        const int32_t blocks = n >> 5;
-        int32_t uB = 0, vB = 0;
-        auto farEnd = [&] {
-            zf += g.dWdx32;
-            uf += g.dUdx32;
-            vf += g.dVdx32;
-            w = 1.0 / zf;
-            uB = TruncToInt32(uf * w);
-            vB = TruncToInt32(vf * w);
-        };
-        if (blocks > 0)
-            farEnd();
-        for (int32_t b = 0; b < blocks; ++b) {
-            const uint32_t du = static_cast<uint32_t>((static_cast<int64_t>(uB) - uA) >> 5) << 6;
-            const uint32_t dv = static_cast<uint32_t>((static_cast<int64_t>(vB) - vA) >> 5) << 6;
-            const uint32_t uStart = static_cast<uint32_t>(uA) << 6;
-            const uint32_t vStart = static_cast<uint32_t>(vA) << 6;
-            uA = uB;
-            vA = vB;
-            if (b + 1 < blocks)
-                farEnd();
-            RunPixels<Paletted, Depth, Op>(c, 32, uStart, vStart, du, dv, k);
-        }
-        const int32_t r = n & 31;
-        if (r > 0) {
-            w = 1.0 / (zf + r * static_cast<double>(g.dWdx));
-            uB = TruncToInt32((uf + r * static_cast<double>(g.dUdx)) * w);
-            vB = TruncToInt32((vf + r * static_cast<double>(g.dVdx)) * w);
-            const double inverse = 1.0 / r;
-            const uint32_t du = static_cast<uint32_t>(TruncToInt32((static_cast<double>(uB) - uA) * inverse))
-                                << 6;
-            const uint32_t dv = static_cast<uint32_t>(TruncToInt32((static_cast<double>(vB) - vA) * inverse))
-                                << 6;
-            RunPixels<Paletted, Depth, Op>(c, r, static_cast<uint32_t>(uA) << 6,
-                                           static_cast<uint32_t>(vA) << 6, du, dv, k);
+#if defined(__SSE2__)
+    constexpr bool kWriteOnly = Op == PixOp::Plain || Op == PixOp::Opacity || Op == PixOp::OpacityGouraud;
+    if constexpr (!Paletted && kWriteOnly) {
+        if (n >= 8 && EightsFit<Op>(c, n, k)) {
+            // A key past 16 bits matches no texel.
+            if (IsKeyed(Op) && k.key <= 0xFFFF) {
+                EightPixels<Depth, Op, IsKeyed(Op)> eights(c, k);
+                WalkSpan<Perspective>(n, d, left,
+                                      [&](int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+                                          eights.Run(count, u, v, du, dv);
+                                      });
+            } else {
+                EightPixels<Depth, Op, false> eights(c, k);
+                WalkSpan<Perspective>(n, d, left,
+                                      [&](int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+                                          eights.Run(count, u, v, du, dv);
+                                      });
+            }
+            return;
         }
     }
+#endif
+    WalkSpan<Perspective>(n, d, left, [&](int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        RunPixels<Paletted, Depth, Op>(c, count, u, v, du, dv, k);
+    });
 }
 
 void SpanFlat(int32_t xs, int32_t xe, ScanEdge *, ScanEdge *) {
