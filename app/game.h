@@ -22,6 +22,7 @@ class CSndBank;
 class CSndVoice;
 class CIntBaseDoc;
 class CIntBaseJeu;
+struct LaunchResults;
 
 // Game states.
 enum : int32_t {
@@ -51,6 +52,9 @@ enum : int32_t {
     kMenuEntrySave = 8,
     kMenuEntryQuit = 16,
 };
+
+// A game failed to start for a missing icon file and said so; cleared when a game starts.
+extern bool GameFileWarningShown;
 
 class CGame : public CTask {
 public:
@@ -92,6 +96,9 @@ public:
     bool EnsureDataDisc(int32_t disc);
     // Quest-start listener: false stops the quest load.
     bool OnQuestStart(int32_t quest, int32_t side, int32_t disc);
+    // The prologue's end: the intro movie, the interpreter, the icons and the HUD of the chosen side.
+    // 1 done, 0 without icons, -1 when the scripts fail to load.
+    int32_t EndPrologue();
     // The end of a built-in closing sequence: the game fades to black and ends.
     void EndSequence();
 
@@ -100,6 +107,10 @@ public:
     bool OnAreaEnter(int32_t area, int32_t entryBox);
     bool OnLandscapeEnter(int32_t entryBox);
     bool OnMountAnimationEnd();
+    // The destinations page: every item off while the player changes area; on again for those
+    // whose virtual trigger is active.
+    void DisableDestinations();
+    void EnableDestinations();
 
     // The built-in sequences: a set-up, then a step each frame until it returns true.
     bool SetupPrologue();
@@ -119,6 +130,13 @@ public:
     // The HUD template of a side for a display width: "c6jeu" / "c8jeu" / "p6jeu" / "p8jeu"; throws
     // "Résolution inconnue !" for any other width.
     static const char *HudTemplate(bool paladin, int32_t displayWidth);
+    void SetDestinationStates(bool enable);
+    // Loads the icon database of a side ("IconsC.cfg" / "IconsP.cfg" in the Interface folder).
+    bool LoadIcons(bool paladin);
+    // Fills the HUD's three pages from the player's inventories (a game from a save).
+    void RefillHud();
+    // Sets or clears the pointer task's shown flag.
+    void ShowPointer(bool shown);
 
     // ---- state (public for the sequences, the listeners and the tests) ----
     int32_t quest = 0;
@@ -207,3 +225,7 @@ public:
     int32_t slot = 0;
     uint8_t autosave = 0;
 };
+
+// Builds the game task from the launch results: from a save with its slot, else a new game that
+// starts with the prologue. The program installs it as the frame callback's CreateGameTask.
+CTask *NewGameTask(const LaunchResults &results);

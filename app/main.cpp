@@ -1,4 +1,6 @@
 // The Linux entry: host options first, then the engine's own entry with the rebuilt command line.
+#include "app/game.h"
+#include "app/launch.h"
 #include "app/startup.h"
 #include "framework/clock.h"
 #include "host/clock.h"
@@ -10,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv) {
-    host::Options& options = host::GetOptions();
+int main(int argc, char **argv) {
+    host::Options &options = host::GetOptions();
     host::ParseResult parsed = host::ParseOptions(argc, argv, options);
     if (!parsed.ok) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
@@ -39,5 +41,7 @@ int main(int argc, char** argv) {
     host::SetCommandLine(host::BuildCommandLine(args));
     if (!gAppCallbacksRegistered)
         return 70;
+    // The frame callback builds the game task through this hook once the launch flow has run.
+    CreateGameTask = &NewGameTask;
     return WinMain(nullptr, nullptr, host::GetCommandLine(), 1);
 }

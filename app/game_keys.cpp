@@ -1,0 +1,105 @@
+// The game task's keys and mouse buttons, and its activation with the application.
+#include "adventure/aengine.h"
+#include "app/game.h"
+#include "narrative/interp.h"
+#include "ui/int_jeu.h"
+#include "world/level_world.h"
+
+bool CGame::OnKeyUp(int32_t key, int32_t, uint32_t) {
+    return OnKeyReleased(key);
+}
+
+bool CGame::OnKeyDown(int32_t key, int32_t, uint32_t) {
+    return OnKeyPressed(key);
+}
+
+bool CGame::OnLButtonUp(int32_t, int32_t, uint32_t) {
+    return OnLeftButtonReleased();
+}
+
+bool CGame::OnRButtonUp(int32_t, int32_t, uint32_t) {
+    return OnRightButtonReleased();
+}
+
+bool CGame::OnKeyReleased(int32_t code) {
+    switch (code) {
+    case kGameKeyEnter:
+        if (engine)
+            engine->Action2 = true;
+        break;
+    case kGameKeySpace:
+        if (engine)
+            engine->Action1 = true;
+        break;
+    case kGameKeyLeftShift:
+    case kGameKeyRightShift:
+    case kGameKeyShift:
+        if (world)
+            world->runFlag = 0;
+        walkModifier = 0;
+        break;
+    case kGameKeyErase:
+        if (paused) {
+            paused = 0;
+            if (world)
+                world->Resume();
+        } else {
+            paused = 1;
+            if (world)
+                world->Pause();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CGame::OnKeyPressed(int32_t code) {
+    if ((code == kGameKeyLeftShift || code == kGameKeyRightShift || code == kGameKeyShift) && world) {
+        world->runFlag = 1;
+        walkModifier = 1;
+    }
+    return false;
+}
+
+bool CGame::OnLeftButtonReleased() {
+    clicked = 1;
+    return false;
+}
+
+bool CGame::OnRightButtonReleased() {
+    clicked = 1;
+    if ((interp && interp->ctrCursors) || buttonsLocked || (state != kGamePlay && state != kGamePrologue) ||
+        !hud)
+        return false;
+    if (targetShown) {
+        if (hud->IsInfoPageShown())
+            hud->SlideInfoPageOut();
+        else
+            hud->SlideInfoPageIn();
+        return false;
+    }
+    CIntJeu::BarState bar = hud->GetBarState();
+    if (bar == CIntJeu::kBarHidden || bar == CIntJeu::kBarSlidingOut)
+        ShowPointer(true);
+    else
+        ShowPointer(false);
+    hud->ToggleInfoPage();
+    return false;
+}
+
+bool CGame::Activate(bool active) {
+    if (!world)
+        return false;
+    if (active) {
+        world->Resume();
+        if (interp)
+            interp->ResumeClock();
+    } else {
+        world->Pause();
+        if (interp)
+            interp->PauseClock();
+    }
+    return false;
+}

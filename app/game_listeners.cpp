@@ -1,0 +1,95 @@
+// The game task's listeners of the world: area exits and entries, landscape entries, and the end
+// of a mount animation.
+#include "adventure/aengine.h"
+#include "app/game.h"
+#include "app/pictures.h"
+#include "entities/objman.h"
+#include "ui/int_jeu.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+
+#include <cstdio>
+
+namespace {
+
+// Areas entered and left without the area picture and the title iris: the menu area and none.
+bool IsQuietArea(int32_t area) {
+    return area == 112 || area == 0;
+}
+
+} // namespace
+
+void CGame::DisableDestinations() {
+    SetDestinationStates(false);
+}
+
+void CGame::EnableDestinations() {
+    SetDestinationStates(true);
+}
+
+void CGame::SetDestinationStates(bool enable) {
+    if (!engine || !hud || !world)
+        return;
+    int32_t player = engine->GetPlayerId();
+    constexpr int32_t kDestinations = 2;
+    if (!engine->HasInventory(player, kDestinations))
+        return;
+    int32_t count = engine->GetInventoryCount(player, kDestinations);
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t item = engine->GetInventoryItem(player, kDestinations, k - 1);
+        if (!enable)
+            hud->SetItemState(kDestinations, item, 1);
+        else if (world->decMan && world->decMan->IsVirtualTriggerActive(item))
+            hud->SetItemState(kDestinations, item, 5);
+    }
+}
+
+bool CGame::OnAreaExit(int32_t destination, int32_t) {
+    if (hud)
+        hud->HideAll(true);
+    DisableDestinations();
+    ShowPointer(false);
+    char picture[16];
+    std::snprintf(picture, sizeof picture, "Area%03u", static_cast<unsigned>(destination));
+    int32_t leaving = 0;
+    if (world && world->decMan && world->decMan->GetCurrentAreaId(leaving)) {
+        previousArea = leaving;
+        if (!IsQuietArea(leaving) && !IsQuietArea(destination))
+            ShowPicture(picture, true);
+    }
+    return true;
+}
+
+bool CGame::OnAreaEnter(int32_t area, int32_t) {
+    if (!world || !hud)
+        return true;
+    CStr region, icon;
+    if (world->decMan && world->decMan->GetAreaRegionAndIcon(area, region, icon))
+        hud->SetItem(region.Text(), icon.Text());
+    if (!engine || engine->Quest >= 20)
+        return true;
+    if (state != kGameEnding) {
+        if (IsQuietArea(previousArea) || IsQuietArea(area)) {
+            areaFadeRequested = 1;
+            return true;
+        }
+        FadeOutScreen();
+    }
+    if (questStarted) {
+        questStarted = 0;
+        areaEntered = 0;
+    } else {
+        areaEntered = 1;
+    }
+    return true;
+}
+
+bool CGame::OnLandscapeEnter(int32_t) {
+    if (world)
+        mountPending = 1;
+    return true;
+}
+
+bool CGame::OnMountAnimationEnd() {
+    return true;
+}

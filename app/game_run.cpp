@@ -1,0 +1,341 @@
+// The game task's frame: its run, the script step of each state, the in-game menu, the movies and
+// the data-disc prompt.
+#include "adventure/aengine.h"
+#include "app/app_settings.h"
+#include "app/data_medium.h"
+#include "app/game.h"
+#include "app/icons_database.h"
+#include "app/installation.h"
+#include "app/languages.h"
+#include "app/pictures.h"
+#include "framework/clock.h"
+#include "framework/folders.h"
+#include "framework/task_registry.h"
+#include "media/sound_driver.h"
+#include "narrative/interp.h"
+#include "platform/display_window.h"
+#include "ui/couv.h"
+#include "ui/int_jeu.h"
+#include "ui/menu_jeu.h"
+#include "ui/widget_message_box.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kQuestionBox = 130;
+
+std::string Folder(AppFolder folder) {
+    CStr path;
+    MakeFolderPath(AppFolders[folder].Text(), path);
+    return path.Text();
+}
+
+} // namespace
+
+int CGame::Run() {
+    if (!initialised)
+        return 2;
+    if (state == kGameEnding && subState == 0) {
+        if (hud)
+            hud->Suspend();
+        SetupEnding();
+    }
+
+    if (!paused && state != kGameEnd && !areaFadeRunning) {
+        if (hud && engine) {
+            if (hud->TakeMenuClick())
+                RunGameMenu();
+            // The HUD's fight mode follows the fight the engine offers the player.
+            bool offered = engine->PendingGroup != nullptr;
+            if (hud->fightMode && !offered)
+                hud->SetFightMode(false);
+            else if (!hud->fightMode && offered)
+                hud->SetFightMode(true);
+            if (hud->TakeAttackClick())
+                engine->AttackClicked = true;
+        }
+        if (engine && !worldFrozen) {
+            int32_t page = -1, id = -1;
+            if (hud && hud->TakeClickedItem(page, id)) {
+                engine->ClickedObject = id;
+                engine->ClickedInventory = page;
+            }
+            engine->Update();
+        } else if (world) {
+            world->Update();
+        }
+        if (!worldFrozen && StepScript() == -1) {
+            state = kGameEnd;
+            subState = 8;
+        }
+    }
+
+    if (state == kGameEnding || InstallType == kInstallVolatile) {
+        double elapsed = GetClockSeconds() - sequenceStart;
+        switch (subState) {
+        case 3:
+            if (elapsed > 3.0)
+                subState = 5;
+            break;
+        case 5:
+            if (!fadeRunning) {
+                drawMode = 3;
+                sequenceStart = GetClockSeconds();
+                subState = 4;
+            }
+            break;
+        case 4:
+            if (elapsed > 1.0)
+                subState = 6;
+            break;
+        case 6:
+            if (!fadeRunning) {
+                drawMode = 4;
+                subState = 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (state == kGameEnd) {
+        // The black frame of sub-state 8 is drawn once before the task goes.
+        if (subState == 8)
+            return 2;
+        if (subState == 7 && !fadeRunning) {
+            subState = 8;
+            drawMode = 4;
+        }
+    }
+    return 1;
+}
+
+int32_t CGame::StepScript() {
+    switch (state) {
+    case kGamePlay: {
+        if (!interp)
+            return 0;
+        int32_t result = interp->Step(true);
+        if (result == StepFailed)
+            return -1;
+        if (hud) {
+            if (buttonsEnabled && buttonsLocked) {
+                hud->EnableMenuButton(false);
+                hud->EnableJournalButton(false);
+                buttonsEnabled = 0;
+            } else if (!buttonsEnabled && !buttonsLocked) {
+                hud->EnableMenuButton(true);
+                hud->EnableJournalButton(true);
+                buttonsEnabled = 1;
+            }
+        }
+        if (interp->ctrCursors) {
+            ShowPointer(false);
+            if (hud)
+                hud->HideAll(false);
+        }
+        if (!interp->pendingMovie.IsEmpty()) {
+            std::string movie = interp->pendingMovie.Text();
+            world->Pause();
+            engine->PauseClock();
+            interp->PauseClock();
+            if (hud)
+                hud->Suspend();
+            hidden = 1;
+            FadeOutScreen();
+            PlayGameMovie(movie.c_str(), false);
+            result = interp->EndMovie();
+            hidden = 0;
+            interp->ResumeClock();
+            engine->ResumeClock();
+            world->Resume();
+        }
+        if (result == StepStopped) {
+            state = kGameEnding;
+            subState = 3;
+            endingVariant = interp->stopValue;
+            sequenceStart = GetClockSeconds();
+        } else if (result == StepGameFinished) {
+            PlayGameMovie(side ? "Duel_P" : "Duel_C", false);
+            SetupFinalDuel();
+        }
+        return 0;
+    }
+    case kGamePrologue:
+        if (StepPrologue())
+            return EndPrologue();
+        if (hud) {
+            if (buttonsEnabled && buttonsLocked) {
+                hud->EnableMenuButton(false);
+                buttonsEnabled = 0;
+            } else if (!buttonsEnabled && !buttonsLocked) {
+                hud->EnableMenuButton(true);
+                buttonsEnabled = 1;
+            }
+        }
+        return 0;
+    case kGameFinalDuel:
+        if (StepFinalDuel())
+            EndSequence();
+        return 0;
+    case kGameEnding:
+        if (subState == 1 && StepEnding())
+            EndSequence();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t CGame::EndPrologue() {
+    PlayGameMovie("Intro", true);
+    interp = new CInterp(engine, world, Folder(kFolderScenario).c_str(), static_cast<uint32_t>(side),
+                         static_cast<uint32_t>(quest), static_cast<uint32_t>(chapter));
+    state = kGamePlay;
+    AddQuestListeners();
+    if (interp->LoadScripts(kAdvNone, true) != 0)
+        return -1;
+    if (side != 0) {
+        delete icons;
+        icons = new CIconsDatabase;
+        if (!LoadIcons(true))
+            return 0;
+    }
+    if (hud) {
+        RemoveTask(hud);
+        delete hud;
+        hud = nullptr;
+    }
+    CreateHud();
+    int32_t area = 0;
+    CStr region, icon;
+    if (world->decMan && world->decMan->GetCurrentAreaId(area) &&
+        world->decMan->GetAreaRegionAndIcon(area, region, icon))
+        hud->SetItem(region.Text(), icon.Text());
+    ShowPointer(false);
+    return 1;
+}
+
+void CGame::EndSequence() {
+    if (world)
+        world->DeleteTimer(0);
+    state = kGameEnd;
+    subState = 7;
+}
+
+void CGame::RunGameMenu(CMenuJeu *menu) {
+    world->Pause();
+    engine->PauseClock();
+    if (interp)
+        interp->PauseClock();
+    if (hud)
+        hud->Suspend();
+    hidden = 1;
+
+    std::unique_ptr<CMenuJeu> own;
+    if (!menu) {
+        own = std::make_unique<CMenuJeu>(CurrentUser, side != 0);
+        menu = own.get();
+    }
+    bool prologue = state == kGamePrologue;
+    int32_t mask = prologue ? CMenuJeu::kEntryResume | CMenuJeu::kEntryQuit : CMenuJeu::kAllEntries;
+    int32_t chosen = menu->Run(1, mask);
+    if (chosen == CMenuJeu::kEntrySave) {
+        saveRequested = 1;
+        saveSlot = menu->GetChosenSlot();
+    } else if (chosen == CMenuJeu::kEntryQuit) {
+        if (!prologue)
+            saveRequested = 1;
+        saveSlot = 0;
+        state = kGameEnd;
+        subState = 7;
+    }
+
+    hidden = 0;
+    if (hud && chosen != CMenuJeu::kEntryQuit)
+        hud->Resume();
+    if (interp)
+        interp->ResumeClock();
+    engine->ResumeClock();
+    world->Resume();
+}
+
+void CGame::PlayGameMovie(const char *name, bool localised) {
+    if (!localised) {
+        PlayMovie(Folder(kFolderMovies).c_str(), name, moviesVolume, nullptr, nullptr, nullptr, 25, 15);
+        return;
+    }
+    CStr movies;
+    GetMoviesPath(movies);
+    bool half =
+        CurrentLanguage >= 0 && CurrentLanguage < kLanguageCount && LanguageTable[CurrentLanguage].half;
+    if (!half) {
+        PlayMovie(movies.Text(), name, moviesVolume, nullptr, nullptr, nullptr, 25, 15);
+        return;
+    }
+    CStr catalogs, data, face;
+    GetCatalogsPath(catalogs);
+    GetLanguageDataPath(data);
+    int32_t size640 = 0, size800 = 0;
+    GetFontSettings(kFontMovie, face, size640, size800);
+    PlayMovie(movies.Text(), name, moviesVolume, catalogs.Text(), data.Text(), face.Text(),
+              DisplayWindow.GetWidth() == 640 ? size640 : size800, 15);
+}
+
+bool CGame::EnsureDataDisc(int32_t disc) {
+    std::string label = "TAMBOATH" + std::to_string(disc);
+    CWStr prompt;
+    for (char digit : std::to_string(disc))
+        prompt.AppendChar(static_cast<char16_t>(digit));
+    prompt.AppendChar(u'\n');
+
+    CCouv *picture = nullptr;
+    bool present = CheckDataCd(label.c_str());
+    if (!present && firstInit) {
+        std::string folder =
+            Folder(kFolderScreens) + (DisplayWindow.GetWidth() == 640 ? "640x480\\" : "800x600\\");
+        picture = new CCouv(folder.c_str(), "Couv", false, false, false);
+        RunTask(picture, true, false, true);
+    }
+    if (!present && CheckDataCd(nullptr))
+        EjectDataCd();
+
+    bool prompted = false;
+    while (!present) {
+        ShowPointer(true);
+        CWStr text = discPromptTexts[0];
+        text.Append(prompt);
+        text.Append(discPromptTexts[1]);
+        CWidgetMessageBox box("c8msb", text.Text(), kQuestionBox);
+        bool retry = box.RunModal();
+        ShowPointer(false);
+        if (!retry) {
+            state = kGameEnd;
+            subState = 8;
+            break;
+        }
+        prompted = true;
+        present = CheckDataCd(label.c_str());
+    }
+
+    if (picture) {
+        RemoveTask(picture);
+        delete picture;
+        ShowSplash(false);
+    }
+    if (present ? prompted : CheckDataCd(nullptr))
+        MountDataMedium();
+    return present;
+}
+
+bool CGame::OnQuestStart(int32_t, int32_t, int32_t disc) {
+    bool result = EnsureDataDisc(disc);
+    if (!loading)
+        questStarted = 1;
+    return result;
+}
