@@ -73,6 +73,9 @@ public:
     void EndVoiceLine(bool forced);
     // Queues a white, timed line: it starts, and TimedLine takes it, in the next update.
     void PlayComment(int32_t line);
+    // The game's own request for a dialog line of the open chapter: white, and held as the current
+    // line until it is over, so that a caller can wait for VoiceLine to be none again.
+    void QueueDialogLine(int32_t line);
     // False when no line is shown or no catalog is open; otherwise the line's text (or a
     // placeholder naming the missing number) and its colour.
     bool GetSubtitle(CWStr &text, uint32_t &colour) const;

@@ -27,6 +27,10 @@ void CAEngine::EndVoiceLine(bool forced) {
 }
 
 void CAEngine::PlayComment(int32_t line) {
+    QueueDialogLine(line);
+}
+
+void CAEngine::QueueDialogLine(int32_t line) {
     QueueRequest(new CAdvRequest(ReqVoiceLine, line, 0xFFFFFF, 1));
 }
 

@@ -102,6 +102,15 @@ Entite *ObjMan::FindEntity(int32_t entityId) const {
     return nullptr;
 }
 
+Entite *ObjMan::FindEntityByName(const char *name) const {
+    if (!name)
+        return nullptr;
+    for (int32_t index = 0; index < kEntityListCount; ++index)
+        if (CNamedObject *node = lists[index].FindByName(name, nullptr, true, true))
+            return static_cast<Entite *>(node);
+    return nullptr;
+}
+
 Entite *ObjMan::FindEntityOrPlayer(int32_t entityId) const {
     return entityId == -1 ? GetPlayer() : FindEntity(entityId);
 }

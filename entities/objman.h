@@ -63,6 +63,9 @@ public:
 
     // The first entity with that id in the six entity lists, in list order; no player shortcut.
     Entite *FindEntity(int32_t entityId) const;
+    // The first entity of the six entity lists, in list order, whose name equals the text,
+    // letter case ignored; null for a null text or when none does.
+    Entite *FindEntityByName(const char *name) const;
     // FindEntity, except that -1 is the head of the character list.
     Entite *FindEntityOrPlayer(int32_t entityId) const;
     // The head of the character list, or null.

@@ -1,4 +1,5 @@
 #include "tools/demo_entities.h"
+#include "tools/demo_prologue.h"
 
 #include "tools/pge_writer.h"
 #include "tools/warp_writer.h"
@@ -91,6 +92,7 @@ EntityCfg DemoEntityCfg() {
     // The effects: the glow at its own size (no Taille), the aura on a character.
     cfg.effects.push_back({"glow", kDemoGlowFxId, 0, -1});
     cfg.effects.push_back({"aura", kDemoAuraFxId, 0, -1});
+    AddDemoPrologueCast(cfg);
     return cfg;
 }
 

@@ -8,6 +8,7 @@
 #include "tools/demo_effects.h"
 #include "tools/demo_entities.h"
 #include "tools/demo_models.h"
+#include "tools/demo_prologue.h"
 #include "tools/demo_story.h"
 #include "tools/demo_textures.h"
 #include "tools/icons_writer.h"
@@ -186,6 +187,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     if (!WriteDemoDecor(dataRoot.string(), iniFile, error))
+        return false;
+    // The new game's prologue: its landscape, cast and chapter texts.
+    if (!WriteDemoPrologue(dataRoot.string(), iniFile,
+                           (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
         return false;
 
     // The game task's icon databases (one per side) and the item texts of the HUD's three pages.

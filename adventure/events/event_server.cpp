@@ -216,6 +216,14 @@ Event *CEventServer::FindEventAtLevel(int32_t level, int32_t id) const {
     return nullptr;
 }
 
+bool CEventServer::EnableEvent(int32_t id, bool on) {
+    Event *event = FindEvent(id);
+    if (!event)
+        return false;
+    event->SetActive(on);
+    return true;
+}
+
 bool CEventServer::ForceEvent(int32_t id, int32_t arg) {
     if (id == kAdvNone)
         arg = kAdvNone;

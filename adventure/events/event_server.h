@@ -144,6 +144,9 @@ public:
     Event *FindEventAtLevel(int32_t level, int32_t id) const;
     CAreaNode *FindArea(int32_t area) const;
 
+    // Switches the first event with that id (FindEvent) on or off through its own SetActive;
+    // false when there is no such event.
+    bool EnableEvent(int32_t id, bool on);
     // Forces the event (none: arg none too) and deactivates the other events of the current area.
     bool ForceEvent(int32_t id, int32_t arg);
     // Deactivates every event of the area (-1: the decor manager's current area, false without

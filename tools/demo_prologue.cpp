@@ -1,0 +1,327 @@
+#include "tools/demo_prologue.h"
+
+#include "framework/ini_file.h"
+#include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+#include "tools/file_out.h"
+#include "tools/smc_writer.h"
+#include "tools/warp_writer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <tuple>
+
+namespace tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kQuarterTurn = 1.57079632679f;
+
+DbMeshNode Quad(const std::string &name, const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &d) {
+    DbMeshNode mesh;
+    mesh.name = name;
+    mesh.vertices = {a, b, c, d};
+    mesh.vertexCount = 4;
+    mesh.faceCount = 2;
+    mesh.cornerCount = 6;
+    mesh.faceIndices = {0, 1, 2, 0, 2, 3};
+    return mesh;
+}
+
+// The eight corners of a box around the origin: the point cloud of a decor volume.
+DbMeshNode Cloud(const std::string &name, const Vec3 &half) {
+    DbMeshNode mesh;
+    mesh.name = name;
+    for (int i = 0; i < 8; ++i)
+        mesh.vertices.push_back(
+            Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z));
+    mesh.vertexCount = 8;
+    return mesh;
+}
+
+DbNode Node(const std::string &name, const std::string &mesh, const Vec3 &position) {
+    DbNode node;
+    node.name = name;
+    node.meshName = mesh;
+    node.typeName = "mesh";
+    node.position = position;
+    return node;
+}
+
+struct Place {
+    int32_t box;
+    float x;
+    float z;
+};
+
+// Every position box of the area (the entry box's P001 among them).
+constexpr Place kBoxes[] = {
+    {1, 0, 520},    {3, 300, -200},  {4, -300, -200}, {5, -350, 250}, {6, 0, -560},
+    {7, -200, 250}, {9, -500, -500}, {10, 500, -500}, {11, 0, 450},   {13, 0, 310},
+    {15, 0, 210},   {16, 0, -300},   {17, 80, 100},   {19, 0, -150},  {20, -250, 0},
+};
+
+// The game triggers: the two clue zones and the door's approach zone.
+constexpr Place kTriggers[] = {{1, -500, -500}, {2, 500, -500}, {3, 0, 210}};
+
+std::string PathSetting(const std::string &iniFile, const char *key) {
+    char buffer[512];
+    ReadIniString(iniFile.c_str(), "Paths", key, buffer, sizeof buffer, "");
+    std::string text = buffer;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::string Quoted(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
+std::string Chain(const std::string &state, const char *animation, const std::string &next) {
+    return Quoted(state) + " " + animation + "\n{\ndefault " + Quoted(next) + "\n}\n";
+}
+
+// The states the prologue and the horse rides name, added to an automaton before its "end" line:
+// a mount that plays through to "pause", a holder of the horse that lets go on "dialogue", and
+// the fight state of the prologue's combat.
+std::string WithPrologueStates(std::string automaton) {
+    const std::string extra = Chain("pause - monter", "gesture", "pause") +
+                              "\"tenir cheval\" pause break standby\n{\ndialogue \"tenir cheval - pause\"\n"
+                              "default \"tenir cheval\"\n}\n" +
+                              Chain("tenir cheval - pause", "gesture", "pause") +
+                              Chain("combat 29", "fight", "pause");
+    const std::string end = "end\n";
+    const size_t at = automaton.rfind(end);
+    if (at == std::string::npos)
+        return automaton + extra + end;
+    automaton.insert(at, extra);
+    return automaton;
+}
+
+EntityCfgDefinition Definition(const char *name, int32_t id, const char *type, int32_t radius,
+                               const char *automaton) {
+    EntityCfgDefinition d;
+    d.name = name;
+    d.id = id;
+    d.type = type;
+    d.radius = radius;
+    d.automaton = automaton;
+    return d;
+}
+
+// The subtitles of chapter 1: the guide's conversation (1-21), the voice-over of the opening
+// walk (22-27), the guide's greeting (28), the two sides' choice (29, 30), the events' comments
+// (31-39) and the end of the fight (40).
+const char *const kPrologueTexts[] = {
+    "Who taught you to walk so loudly?",
+    "Nobody. I taught myself.",
+    "Then learn to listen first.",
+    "I am listening.",
+    "Good. Look around you before you speak.",
+    "I see two watchers and a wrestler.",
+    "Each of them holds something for you.",
+    "Why would they give it to me?",
+    "Ask them properly and they will.",
+    "And then?",
+    "Then you bring it to me.",
+    "I will.",
+    "That is enough talk for now.",
+    "Until later, then.",
+    "You are back. Is there more?",
+    "Not yet.",
+    "Here is what I found.",
+    "Then your choice is made.",
+    "What do you make of this?",
+    "A token of the old forest.",
+    "A seal of the order.",
+    "The morning is cold on the plain.",
+    "A path, a door, and somebody waiting.",
+    "Every journey begins with a few steps.",
+    "Walk on, the guide does not wait forever.",
+    "The door stands at the end of the track.",
+    "Beyond it, the guide.",
+    "There you are at last.",
+    "The forest will have me.",
+    "The order will have me.",
+    "The watcher keeps something hidden.",
+    "The watcher's hands are full.",
+    "Something glints in the grass.",
+    "Footprints, fresh ones.",
+    "A seal is pressed into the mud.",
+    "Green threads caught on a branch.",
+    "Nothing more to find here.",
+    "Nothing more to find there.",
+    "The wrestler is waiting for a challenger.",
+    "A fair fight. Well done.",
+};
+
+} // namespace
+
+std::string DemoPrologueDecorScript() {
+    std::string script = "SCRIPT_DECOR\n"
+                         "// The demo's prologue: one interior area, one module.\n"
+                         "SECTION IN\n"
+                         "[def, 0]\n"
+                         "ID 0\n"
+                         "[def, 1]\n"
+                         "AREA 0 0\n"
+                         "SECTION END\n"
+                         "\n"
+                         "SECTION ZINTER\n"
+                         "[def, 0]\n"
+                         "ID 0\n"
+                         "[def, 1]\n"
+                         "NAME \"Plaine\"\n"
+                         "[mod, 0]\n"
+                         "FILE \"plaine\"\n"
+                         "IN 1 1 0\n";
+    for (const Place &box : kBoxes)
+        script += "PBOX " + std::to_string(box.box) + " " + std::to_string(box.box) + " 0\n";
+    script += "LIGHT 1 1 0\n"
+              "TRIG 1 1 1\n"
+              "TRIG 2 2 1\n"
+              "TRIG 3 3 1\n"
+              "DOOR 1 \"door\" 20 3 0 0 0\n"
+              "ZFAR 100000\n"
+              "SECTION END\n";
+    return script;
+}
+
+DbFile DemoPrologueModel() {
+    DbFile file;
+    auto mesh = [&](const DbMeshNode &m) { file.meshes.push_back({m.name, 11, m, {}}); };
+    auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
+    mesh(Quad("Col_flor", Vec3(-600, -600, 0), Vec3(600, -600, 0), Vec3(600, 600, 0), Vec3(-600, 600, 0)));
+    mesh(Cloud("box", Vec3(50, 50, 50)));
+    mesh(Cloud("zone", Vec3(600, 250, 600)));
+    mesh(Cloud("trigger", Vec3(100, 150, 100)));
+    mesh(Cloud("spot", Vec3(30, 30, 30)));
+    DbNode floor = Node("Col_flor", "Col_flor", Vec3());
+    floor.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), kQuarterTurn);
+    node(floor);
+    // Loading turns a box's frame by -90 degrees about its X axis; the node turns it back.
+    for (const Place &place : kBoxes) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%03d", place.box);
+        DbNode box = Node(name, "box", Vec3(place.x, 0, place.z));
+        box.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), kQuarterTurn);
+        node(box);
+    }
+    for (const Place &place : kTriggers) {
+        char name[8];
+        std::snprintf(name, sizeof name, "T%02d", place.box);
+        node(Node(name, "trigger", Vec3(place.x, -100, place.z)));
+    }
+    node(Node("Z04", "zone", Vec3(0, -150, 0)));
+    DbCamera overview;
+    overview.name = "C04";
+    overview.position = Vec3(0, -350, 650);
+    overview.orientation = Quaternion(0, 1, 0, 0); // half a turn about y: looking along -z
+    file.cameras.push_back({overview.name, 11, overview});
+    DbCamera fight;
+    fight.name = "C08";
+    fight.position = Vec3(-450, -250, 450);
+    fight.orientation = Quaternion(0, 1, 0, 0);
+    file.cameras.push_back({fight.name, 11, fight});
+    DbLight lamp;
+    lamp.name = "L01";
+    lamp.position = Vec3(0, -280, 0);
+    lamp.colour1 = 0xFFFFF0D0;
+    lamp.colour2 = 0xFFFFFFFF;
+    lamp.colour2Scale = 1.0f;
+    lamp.flags = 2;
+    file.lights.push_back({lamp.name, 11, lamp});
+    return file;
+}
+
+void AddDemoPrologueCast(EntityCfg &cfg) {
+    for (const auto &[name, id, automaton] :
+         {std::tuple<const char *, int32_t, const char *>{"Apprenti", 425, "prologue"},
+          {"Guide", 424, "guide"},
+          {"Veilleur", 427, "prologue"},
+          {"Veilleuse", 428, "prologue"},
+          {"Lutteur", 429, "prologue"},
+          {"Ombre", 572, "prologue"},
+          {"Lueur", 573, "prologue"},
+          {"Arbitre", 574, "prologue"},
+          {"Repere", 599, "prologue"}})
+        cfg.definitions.push_back(Definition(name, id, "Hero\\hero", 2500, automaton));
+    for (const auto &[name, id] : {std::pair<const char *, int32_t>{"Sceau", 87},
+                                   {"Ruban", 88},
+                                   {"Gage", 144},
+                                   {"Talisman", 145},
+                                   {"Baton", 1194}})
+        cfg.definitions.push_back(Definition(name, id, "Crate\\crate", 2000, "objet"));
+}
+
+std::string DemoPrologueAutomaton() {
+    return WithPrologueStates(DemoWalkerAutomaton());
+}
+
+std::string DemoGuideAutomaton() {
+    return WithPrologueStates(DemoCompanionAutomaton());
+}
+
+std::vector<DinEntry> DemoPrologueDialogTable() {
+    std::vector<DinEntry> table;
+    table.push_back({0, 0, "", 0, "// the prologue: the guide's conversation, the walk, the choice"});
+    for (int32_t line = 1; line <= static_cast<int32_t>(std::size(kPrologueTexts)); ++line) {
+        if (line == 31)
+            table.push_back({0, 0, "", 0, "// the comments of the prologue's events"});
+        // The player's lines are the odd ones of the conversation.
+        table.push_back({line, line <= 21 && line % 2 == 0 ? 1 : 0, "", 1, ""});
+    }
+    return table;
+}
+
+std::vector<CatalogText> DemoPrologueSubtitles() {
+    std::vector<CatalogText> texts;
+    for (int32_t line = 1; line <= static_cast<int32_t>(std::size(kPrologueTexts)); ++line)
+        texts.push_back({line, kPrologueTexts[line - 1]});
+    return texts;
+}
+
+bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
+                       const std::string &catalogsFolder, std::string &error) {
+    const fs::path root = dataRoot;
+    const fs::path scripts = root / PathSetting(iniFile, "Script Decor");
+    const fs::path modules = root / PathSetting(iniFile, "Modules Decor");
+    const fs::path objects = root / PathSetting(iniFile, "Objets");
+    const fs::path scenario = root / PathSetting(iniFile, "Scenario");
+    const fs::path warps = root / PathSetting(iniFile, "Warps");
+    std::error_code ec;
+    for (const fs::path &folder : {scripts, modules, objects / "Hero", scenario, fs::path(catalogsFolder)}) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "cannot create " + folder.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    const std::string script = DemoPrologueDecorScript();
+    if (!WriteFileBytes((scripts / "Q020.sdc").string(), script, error) ||
+        !WriteFileBytes((scripts / "Q010.sdc").string(), script, error) ||
+        !WriteDbFile((modules / "plaine.db").string(), DemoPrologueModel(), error) ||
+        !WriteSmcFile((modules / "plaine.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
+                      DemoHallShadowBitmap(), error) ||
+        !WriteWarpDepthMaps(warps.string(), "plaine04", 0.0f, -350.0f, 650.0f, kDemoWarpSize, error) ||
+        !WriteWarpDepthMaps(warps.string(), "plaine08", -450.0f, -250.0f, 450.0f, kDemoWarpSize, error) ||
+        !WriteFileBytes((objects / "Hero" / "prologue.aut").string(), DemoPrologueAutomaton(), error) ||
+        !WriteFileBytes((objects / "Hero" / "guide.aut").string(), DemoGuideAutomaton(), error))
+        return false;
+    for (const char side : {'c', 'p'}) {
+        const std::string name = std::string("Q20C01_") + side;
+        if (!WriteDin((scenario / (name + ".din")).string(), DemoPrologueDialogTable(), error))
+            return false;
+        const std::string catalog = (fs::path(catalogsFolder) / (name + ".cat")).string();
+        if (!WriteCatalog(catalog, DemoPrologueSubtitles(), CatalogEncoding::Utf16)) {
+            error = "cannot write " + catalog;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tools
