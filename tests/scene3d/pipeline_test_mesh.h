@@ -30,7 +30,8 @@ inline CMeshGeometry MakeMesh(const std::vector<Vec3> &positions,
     m.positions.PushBack(Vec3());
     Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     for (const Vec3 &p : positions) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || std::fabs(p.x) > 1e20f)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || std::fabs(p.x) > 1e20f ||
+            std::fabs(p.y) > 1e20f || std::fabs(p.z) > 1e20f)
             continue;
         lo = Vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = Vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));

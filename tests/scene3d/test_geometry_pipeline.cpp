@@ -3,6 +3,7 @@
 #include "framework/clock.h"
 #include "pipeline_test_mesh.h"
 #include "scene3d/geometry_pipeline.h"
+#include "scene3d/z_pyramid.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,35 @@ TEST_F(GeometryPipelineTest, OcclusionTestCullsABoxWhollyOffTheViewportWithoutTh
     object.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 1.5f));
     t.Set(&view.frame, &object, 7);
     EXPECT_FALSE(pipe.OcclusionCullMesh(view, t, cube.box));
+}
+
+TEST_F(GeometryPipelineTest, OcclusionTestRejectsABoxBehindTheBackgroundOnRequestOnly) {
+    const CMeshGeometry cube = MakeCube();
+    CZPyramid z;
+    z.Init(16);
+    z.SetScreenScale(800.0f, 600.0f);
+    pipe.zPyramid = &z;
+    struct Case {
+        uint16_t background; // 32768 / z of the background everywhere
+        uint32_t flags;
+        bool rejected;
+    };
+    for (const Case c :
+         {Case{0x7FFF, PIPE_TRANSFORM | PIPE_OCCLUSION_TEST, true}, Case{0x7FFF, PIPE_TRANSFORM, false},
+          Case{0x7FFF, PIPE_TRANSFORM | PIPE_OCCLUSION_TEST | PIPE_DEFORMED, false},
+          Case{100, PIPE_TRANSFORM | PIPE_OCCLUSION_TEST, false}}) {
+        for (uint32_t i = 0; i < 16 * 16; ++i)
+            z.Level0()[i] = c.background;
+        z.BuildMMX();
+        const uint32_t passed = pipe.meshesPassed;
+        pipe.TransformMesh(view, object, cube, c.flags);
+        EXPECT_EQ(pipe.clipAnd == 63u, c.rejected) << c.background << " " << std::hex << c.flags;
+        EXPECT_EQ(pipe.meshesPassed, passed + (c.rejected ? 0 : 1));
+    }
+    // A box reaching before the near plane is never culled by the pyramid.
+    Place(Vec3(0, 0, 1.5f));
+    pipe.TransformMesh(view, object, cube, PIPE_TRANSFORM | PIPE_OCCLUSION_TEST);
+    EXPECT_NE(pipe.clipAnd, 63u);
 }
 
 TEST_F(GeometryPipelineTest, TimingPairsAndCountersOnlyGrow) {
