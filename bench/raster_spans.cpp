@@ -6,6 +6,7 @@
 // most 3 times.
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
+#include "raster/mmx_family.h"
 #include "raster/soft_rasterizer.h"
 
 #include <benchmark/benchmark.h>
@@ -171,6 +172,86 @@ const bool kRegistered = [] {
                 FullFrame(state, features, key);
             })->Unit(benchmark::kMillisecond);
         }
+    return true;
+}();
+
+// The MMX family's textured keys: the perspective texture row beside the two above, and one
+// 800-pixel span of every key in its packed form and its scalar twin, so that the packed form is
+// kept only where it is the faster.
+const bool kMmxRegistered = [] {
+    benchmark::RegisterBenchmark("BM_FullFrame/4/0x20000A", [](benchmark::State &state) {
+        FullFrame(state, 0x800000, 0x20000A);
+    })->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm form) {
+    constexpr int kSpan = 800;
+    CMipSurface target, z, texture;
+    target.Create(kSpan, 1, FormatOf(138));
+    z.Create(kSpan, 1, FormatOf(168));
+    if (paletted) {
+        texture.CreatePaletted(kTexture, kTexture, FormatOf(132), 256, 35, FormatOf(138));
+        for (int i = 0; i < 256 * 35; ++i)
+            reinterpret_cast<uint16_t *>(texture.palette.data)[i] = uint16_t(i * 40503u);
+        for (int i = 0; i < kTexture * kTexture; ++i)
+            texture.data[i] = uint8_t(i * 2654435761u >> 13);
+    } else {
+        texture.Create(kTexture, kTexture, FormatOf(138));
+        std::memcpy(texture.data, Texels().data(), Texels().size() * 2);
+    }
+    texture.Lock(0);
+    CSoftRasterizer r;
+    r.SetTarget(&target);
+    r.SetZBuffer(&z);
+    r.SetClipRect(CIntRect(0, 0, kSpan - 1, 0));
+    r.BeginDraw();
+    r.SetTexture(&texture);
+    r.SetModulateColour(1.0f, 0.5f, 0.25f, 1.0f);
+    SpanGlobalsRecord &g = SpanGlobals;
+    g.targetRow = g.targetPixels;
+    g.zRow = g.zPixels;
+    g.colourKeyPixel = paletted ? 7 : Texels()[77];
+    // A quarter texel to the right and a sixteenth down per pixel, slowly receding.
+    g.dUdx = 0.75f * (1 << 10);
+    g.dVdx = 0.0625f * (1 << 18);
+    g.dWdx = -0.0002f;
+    g.dUdx32 = g.dUdx * 32.0f;
+    g.dVdx32 = g.dVdx * 32.0f;
+    g.dWdx32 = g.dWdx * 32.0f;
+    const uint32_t du = uint32_t(int32_t(g.dUdx)) << 6, dv = uint32_t(int32_t(g.dVdx)) << 6;
+    g.uvStep = (uint64_t(dv) << 32) | du;
+    g.dIdx = 20.0f;
+    g.intensityStep = 20;
+    g.intensityStep2 = 40 * 0x0001000100010001ull;
+    g.zStep = -3;
+    ScanEdge left;
+    left.x = 0.5f;
+    left.w = 0.9f;
+    left.u = 3.0f * (1 << 10);
+    left.v = 5.0f * (1 << 18);
+    left.intensity = 12000.0f;
+    const SpanRoutine span = MmxSpanForKey(key, form);
+    for (auto _ : state) {
+        ScanEdge edge = left;
+        span(0, kSpan, &edge, &edge);
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+}
+
+const bool kSpanRegistered = [] {
+#define TBO_SPAN_ROWS(name, key, kind, perspective, op)                                                      \
+    for (MmxSpanForm form : {MmxSpanForm::Packed, MmxSpanForm::Scalar}) {                                    \
+        char label[64];                                                                                      \
+        std::snprintf(label, sizeof label, "BM_Span/0x%X/%s", unsigned(key),                                 \
+                      form == MmxSpanForm::Packed ? "simd" : "scalar");                                      \
+        benchmark::RegisterBenchmark(label, [form](benchmark::State &state) {                                \
+            SpanOf(state, key, MmxTexelKind::kind == MmxTexelKind::Texture8, form);                          \
+        });                                                                                                  \
+    }
+    TBO_MMX_SPANS(TBO_SPAN_ROWS)
+#undef TBO_SPAN_ROWS
     return true;
 }();
 

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -312,10 +313,195 @@ template <Kind K> inline uint32_t TexelAt(const uint8_t *texels, uint32_t index)
     }
 }
 
+// Eight pixels (four pairs) at once: two registers of four split forms each, the same steps.
+template <Kind K, Op O>
+inline __m128i BlockPacked(__m128i sources, __m128i dests, __m128i multipliers, const PackedConstants &c) {
+    __m128i s[2] = {_mm_and_si128(_mm_unpacklo_epi16(sources, sources), c.split),
+                    _mm_and_si128(_mm_unpackhi_epi16(sources, sources), c.split)};
+    const __m128i d[2] = {_mm_and_si128(_mm_unpacklo_epi16(dests, dests), c.split),
+                          _mm_and_si128(_mm_unpackhi_epi16(dests, dests), c.split)};
+    __m128i out[2];
+    for (int h = 0; h < 2; ++h) {
+        if constexpr (K != Kind::Texture8 && IsGouraud(O)) {
+            const __m128i factors = h == 0 ? _mm_unpacklo_epi16(multipliers, multipliers)
+                                           : _mm_unpackhi_epi16(multipliers, multipliers);
+            s[h] = ModulatePacked(s[h], factors, c);
+        }
+        if constexpr (O == Op::Gouraud || O == Op::OpacityGouraud)
+            out[h] = s[h];
+        else if constexpr (O == Op::Add || O == Op::AddGouraud)
+            out[h] = AddPacked(s[h], d[h], c);
+        else if constexpr (O == Op::SrcSubDest)
+            out[h] = SubPacked(s[h], d[h], c);
+        else if constexpr (O == Op::DestSubSrc)
+            out[h] = SubPacked(d[h], s[h], c);
+        else if constexpr (O == Op::AddVar)
+            out[h] = AddPacked(ScaledTexelPacked(s[h], c), d[h], c);
+        else if constexpr (O == Op::SrcSubDestVar)
+            out[h] = SubPacked(ScaledTexelPacked(s[h], c), d[h], c);
+        else if constexpr (O == Op::DestSubSrcVar)
+            out[h] = SubPacked(d[h], ScaledTexelPacked(s[h], c), c);
+        else
+            out[h] = AlphaBlendPacked(s[h], d[h], c);
+        // Joined, then sign-extended so that the saturating pack keeps the low 16 bits as they are.
+        const __m128i joined = _mm_or_si128(_mm_srli_epi32(out[h], 16), out[h]);
+        out[h] = _mm_srai_epi32(_mm_slli_epi32(joined, 16), 16);
+    }
+    return _mm_packs_epi32(out[0], out[1]);
+}
+
+// The packed form's run over whole groups of eight: texels and tests gathered pixel by pixel
+// straight into a register, the four pairs' intensity lanes stepped in one register, the
+// arithmetic and the store eight at a time. Returns the pixels left.
+template <Kind K, Op O>
+inline int32_t RunBlocks(SpanState<K, O> &st, int32_t count, uint32_t &u, uint32_t du, uint32_t &v,
+                         uint32_t dv) {
+    constexpr bool kDepth = K == Kind::Zi32Texture16;
+    constexpr bool kCopy = CopiesSource(O, K);
+    [[maybe_unused]] const PackedConstants packed(st.constants);
+    // Lanes 2..7, 4..7 and 6..7: the pairs after the first take one, two and three pair steps.
+    [[maybe_unused]] const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
+    [[maybe_unused]] const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+    [[maybe_unused]] const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
+    [[maybe_unused]] const __m128i step = _mm_set1_epi16(st.laneStep2);
+    [[maybe_unused]] const __m128i zRamp = _mm_set_epi32(
+        static_cast<int>(3 * st.zStep), static_cast<int>(2 * st.zStep), static_cast<int>(st.zStep), 0);
+    [[maybe_unused]] const __m128i zStep4 = _mm_set1_epi32(static_cast<int>(4 * st.zStep));
+    const __m128i uRamp =
+        _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du), static_cast<int>(du), 0);
+    const __m128i vRamp =
+        _mm_set_epi32(static_cast<int>(3 * dv), static_cast<int>(2 * dv), static_cast<int>(dv), 0);
+    const __m128i uStep4 = _mm_set1_epi32(static_cast<int>(4 * du)),
+                  vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+    const __m128i uMask = _mm_set1_epi32(static_cast<int>(st.uMask)),
+                  vMask = _mm_set1_epi32(static_cast<int>(st.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(st.shift));
+    uint16_t *target = st.target;
+    uint32_t *depth = st.depth;
+    for (; count >= 8; count -= 8) {
+        __m128i lanes = _mm_setzero_si128();
+        if constexpr (IsGouraud(O)) {
+            lanes = _mm_set1_epi32(
+                static_cast<int>(static_cast<uint16_t>(st.lane0) |
+                                 (static_cast<uint32_t>(static_cast<uint16_t>(st.lane1)) << 16)));
+            lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
+            lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, after2));
+            lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, after3));
+            const __m128i next = _mm_adds_epi16(lanes, step);
+            st.lane0 = static_cast<int16_t>(_mm_extract_epi16(next, 6));
+            st.lane1 = static_cast<int16_t>(_mm_extract_epi16(next, 7));
+        }
+        const __m128i multipliers = _mm_srli_epi16(lanes, 10);
+        uint32_t pass = 0xFF;
+        [[maybe_unused]] __m128i depthLow, depthHigh;
+        if constexpr (kDepth) {
+            // Eight depth values and the unsigned test against the buffer, four at a time.
+            depthLow = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(st.z)), zRamp);
+            depthHigh = _mm_add_epi32(depthLow, zStep4);
+            st.z += 8 * st.zStep;
+            const __m128i bias = _mm_set1_epi32(INT32_MIN);
+            const __m128i failLow = _mm_cmpgt_epi32(
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth)), bias),
+                _mm_xor_si128(depthLow, bias));
+            const __m128i failHigh = _mm_cmpgt_epi32(
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth + 4)), bias),
+                _mm_xor_si128(depthHigh, bias));
+            pass &= ~static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(failLow)) |
+                                           (_mm_movemask_ps(_mm_castsi128_ps(failHigh)) << 4));
+        }
+        // The eight texel offsets, four at a time.
+        alignas(16) uint32_t offsets[8];
+        {
+            const __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), uRamp);
+            const __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), vRamp);
+            const __m128i u1 = _mm_add_epi32(u0, uStep4), v1 = _mm_add_epi32(v0, vStep4);
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(offsets),
+                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(u0, uMask), _mm_and_si128(v0, vMask)), shift));
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(offsets + 4),
+                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(u1, uMask), _mm_and_si128(v1, vMask)), shift));
+            u += 8 * du;
+            v += 8 * dv;
+        }
+        __m128i sources = _mm_setzero_si128();
+        [[maybe_unused]] __m128i texels = _mm_setzero_si128();
+        auto gather = [&]<int J>(std::integral_constant<int, J>) {
+            const uint32_t texel = TexelAt<K>(st.texels, offsets[J]);
+            if constexpr (IsKeyed(O) && K == Kind::Texture8)
+                texels = _mm_insert_epi16(texels, static_cast<int>(texel), J);
+            uint32_t source = texel;
+            if constexpr (K == Kind::Texture8) {
+                if constexpr (IsGouraud(O))
+                    source = st.palette[256 * (3 + (_mm_extract_epi16(multipliers, J) & 31)) + texel];
+                else
+                    source = st.palette[texel];
+            }
+            sources = _mm_insert_epi16(sources, static_cast<int>(source), J);
+        };
+        gather(std::integral_constant<int, 0>{});
+        gather(std::integral_constant<int, 1>{});
+        gather(std::integral_constant<int, 2>{});
+        gather(std::integral_constant<int, 3>{});
+        gather(std::integral_constant<int, 4>{});
+        gather(std::integral_constant<int, 5>{});
+        gather(std::integral_constant<int, 6>{});
+        gather(std::integral_constant<int, 7>{});
+        if constexpr (IsKeyed(O)) {
+            // The key is compared with the texel (or index) zero-extended: a key beyond 16 bits
+            // never matches.
+            if (st.key <= 0xFFFF) {
+                const __m128i keyed = _mm_cmpeq_epi16(K == Kind::Texture8 ? texels : sources,
+                                                      _mm_set1_epi16(static_cast<int16_t>(st.key)));
+                pass &=
+                    ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(keyed, _mm_setzero_si128())));
+            }
+        }
+        if (pass != 0) {
+            __m128i result;
+            if constexpr (kCopy) {
+                result = sources;
+            } else {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target));
+                result = BlockPacked<K, O>(sources, d, multipliers, packed);
+            }
+            if (pass == 0xFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(target), result);
+                if constexpr (kDepth && WritesDepth(O)) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(depth), depthLow);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(depth + 4), depthHigh);
+                }
+            } else {
+                alignas(16) uint16_t pixels[8];
+                [[maybe_unused]] alignas(16) uint32_t depths[8];
+                _mm_store_si128(reinterpret_cast<__m128i *>(pixels), result);
+                if constexpr (kDepth) {
+                    _mm_store_si128(reinterpret_cast<__m128i *>(depths), depthLow);
+                    _mm_store_si128(reinterpret_cast<__m128i *>(depths + 4), depthHigh);
+                }
+                for (int j = 0; j < 8; ++j)
+                    if ((pass >> j) & 1) {
+                        target[j] = pixels[j];
+                        if constexpr (kDepth && WritesDepth(O))
+                            depth[j] = depths[j];
+                    }
+            }
+        }
+        target += 8;
+        if constexpr (kDepth)
+            depth += 8;
+    }
+    st.target = target;
+    st.depth = depth;
+    return count;
+}
+
 // count pixels from coordinates (u, v) in steps (du, dv), all times 64; pairs from the first.
 template <Kind K, Op O, Form F>
 inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
     constexpr bool kDepth = K == Kind::Zi32Texture16;
+    if constexpr (F == Form::Packed)
+        count = RunBlocks(st, count, u, du, v, dv);
     [[maybe_unused]] const PackedConstants packed(st.constants);
     uint16_t *target = st.target;
     uint32_t *depth = st.depth;
@@ -503,11 +689,9 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
     }
 }
 
-constexpr Form PreferredForm(Op op) {
-    return op == Op::VarGouraud || op == Op::VarOpacityGouraud || op == Op::AddVar ||
-                   op == Op::SrcSubDestVar || op == Op::DestSubSrcVar
-               ? Form::Packed
-               : Form::Scalar;
+// The packed form is the faster on every key (the copies gain from storing eight pixels at once).
+constexpr Form PreferredForm(Op) {
+    return Form::Packed;
 }
 
 struct SpanEntry {
