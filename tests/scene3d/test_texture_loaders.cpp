@@ -192,6 +192,37 @@ TEST_F(TextureLoaderTest, PaddedBlocksRepeatThePictureAndSatisfyTheRasteriser) {
     EXPECT_TRUE(rasterizer.capabilities & CapTexture);
 }
 
+TEST_F(TextureLoaderTest, AMipChainOfAnUnevenPictureTakesItsBlocksSize) {
+    Put("p.tga", TgaPictureBytes(Paletted(48, 32, 256)));
+    CMipSurface chain;
+    ASSERT_TRUE(ModelLib().LoadSoftware(Naming("p.tga", kTextureMipMapped), chain));
+    EXPECT_EQ(chain.width, 64);
+    EXPECT_EQ(chain.height, 32);
+    EXPECT_EQ(chain.levelCount, 4u);
+    EXPECT_EQ(Pixel16(chain, 48, 5), Pixel16(chain, 0, 5));
+}
+
+TEST_F(TextureLoaderTest, TheDemosTexturesLoadAsTheirRenderersNeedThem) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteDemoModelTextures((base_ / "hd" / "Tex").string(), error)) << error;
+    ASSERT_TRUE(tools::WriteDemoSceneTextures((base_ / "hd" / "Tex").string(), error)) << error;
+    CMipSurface hero, crate, blob, alphaBlob, plaque;
+    ASSERT_TRUE(ModelLib().LoadSoftware(Naming("hero.tga", kTextureMipMapped), hero));
+    EXPECT_EQ(hero.levelCount, 5u);
+    ASSERT_TRUE(ModelLib().LoadSoftware(Naming("crate.tga"), crate));
+    EXPECT_EQ(crate.width, 32);
+    ASSERT_TRUE(SceneLib().LoadSoftware("ombre.tga", blob));
+    EXPECT_TRUE(blob.format.flags & kPixelPaletted);
+    EXPECT_EQ(blob.Row(0)[0], 0); // index 0 around the blob
+    EXPECT_GT(blob.Row(16)[16], 200);
+    OpenDisplayDriver();
+    CDirectDrawSurface deviceBlob, devicePlaque;
+    ASSERT_TRUE(SceneLib().LoadHardware("ombreH.tga", deviceBlob));
+    ASSERT_TRUE(SceneLib().LoadHardware("Plak_ST.tga", devicePlaque));
+    EXPECT_EQ(deviceBlob.format, Format(154));
+    EXPECT_EQ(devicePlaque.format, Format(154));
+}
+
 TEST_F(TextureLoaderTest, PaddedRowsRepeatFromTheTop) {
     Put("p.tga", TgaPictureBytes(Paletted(4, 3, 256)));
     CMipSurface scene;
