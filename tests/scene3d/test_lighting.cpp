@@ -246,6 +246,47 @@ TEST(AddSpecularLight, DeformedMeshesSeeTheEyeAtTheViewOrigin) {
     EXPECT_GE((specular[2] >> 16) & 0xFF, 240u);
 }
 
+TEST_F(LightingTest, StoredColoursReplaceTheEmissiveBase) {
+    GLightDesc light;
+    light.flags = LIGHT_AMBIENT;
+    light.colour1 = ColourRGBA(0.2f, 0.2f, 0.2f, 0.0f);
+    material.colourC = ColourRGBA(1, 1, 1, 0);
+    material.colourD = ColourRGBA(1, 1, 1, 1);
+    pipe.AddLight(&light);
+    // Without stored colours the emissive colour is the base: everything saturates.
+    EXPECT_EQ(Lit(), 0xFFFFFFFFu);
+    // With them, the stored word replaces it: 0x10 + 51 = 0x43 per channel.
+    for (int i = 0; i < 3; ++i)
+        pipe.diffuseColours[i] = 0x20101010u;
+    pipe.diffusePointer = pipe.diffuseColours.Data();
+    EXPECT_EQ(Lit(), 0x20434343u);
+}
+
+TEST(VertexNormals, CulledFacesLendTheirNormalOnlyToUsedCorners) {
+    CGeometryPipeline pipe(2048, 2048, 0);
+    CCameraView view;
+    SetUpView(view);
+    CFrame3D object;
+    // Face 0 turned toward the eye; face 1 shares vertex 0 and is turned away.
+    std::vector<Vec3> p = {{-1, -1, 5}, {1, -1, 5}, {0, 1, 5}, {-1, -1, 6}, {-1, 1, 7}};
+    std::array<uint16_t, 3> away = FacingOrigin(p, {0, 3, 4});
+    std::swap(away[1], away[2]);
+    const CMeshGeometry mesh = MakeMesh(p, {FacingOrigin(p, {0, 1, 2}), away});
+    const uint8_t *codes = pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM | PIPE_DEFORMED);
+    ASSERT_EQ(codes[1], CLIP_CULLED);
+    pipe.ComputeVertexNormals(mesh);
+    for (uint32_t slot : {3u, 4u}) {
+        EXPECT_EQ(pipe.lightingNormals[slot].used, 0u) << slot;
+        EXPECT_EQ(pipe.lightingNormals[slot].x, 0.0f) << slot;
+    }
+    const LightingNormal &n1 = pipe.lightingNormals[1];
+    EXPECT_EQ(n1.used, 1u);
+    EXPECT_NEAR(n1.z, -1.0f, 1e-3);
+    const LightingNormal &n0 = pipe.lightingNormals[0];
+    EXPECT_NEAR(n0.x * n0.x + n0.y * n0.y + n0.z * n0.z, 1.0f, 1e-3);
+    EXPECT_GT(n0.x * n0.x, 0.01f); // the culled face's normal took part
+}
+
 TEST_F(LightingTest, EndMeshResetsThePerMeshState) {
     pipe.diffusePointer = pipe.diffuseColours.Data();
     pipe.specularPointer = pipe.specularColours.Data();
