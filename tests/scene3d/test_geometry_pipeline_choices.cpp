@@ -95,6 +95,44 @@ TEST_F(PipelineChoices, AMeshWithoutFacesSkipsTheFaceStep) {
     EXPECT_EQ(pipe.projectedCount, projected);
 }
 
+TEST_F(PipelineChoices, APerFrameCallForATwoFrameMeshRejectsIt) {
+    CMeshGeometry mesh = FrontAndBack();
+    mesh.boneVertexCounts.PushBack(6);
+    CMeshFrameList list;
+    list.frames.emplace_back();
+    // A previous mesh leaves the clip words as they are.
+    pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM);
+    ASSERT_EQ(pipe.clipAnd, 0u);
+    pipe.TransformMeshPerFrame(view, list, mesh, PIPE_TRANSFORM | PIPE_TWO_FRAMES);
+    EXPECT_EQ(pipe.clipAnd, 63u);
+}
+
+// A processor path's registered face step replaces the portable one; the other steps stay
+// portable while their entries are empty.
+int gRegisteredFaceSteps = 0;
+void CountingCullFacesUnclipped(CGeometryPipeline &pipe, CCameraView &view, CFrame3D &frame,
+                                const CMeshGeometry &mesh) {
+    ++gRegisteredFaceSteps;
+    pipe.CullFacesUnclipped(view, frame, mesh);
+}
+
+TEST_F(PipelineChoices, ARegisteredProcessorFormIsChosenByTheFeatureWord) {
+    const CMeshGeometry mesh = FrontAndBack();
+    const PipelinePathForms saved = gPipelinePathForms[int(PipelinePath::P6)];
+    gPipelinePathForms[int(PipelinePath::P6)].cullFacesUnclipped = &CountingCullFacesUnclipped;
+    gRegisteredFaceSteps = 0;
+    pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM);
+    EXPECT_EQ(gRegisteredFaceSteps, 0);
+    ForceProcessorFeatures(kCpuCmov);
+    pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM);
+    EXPECT_EQ(pipe.Path(), PipelinePath::P6);
+    EXPECT_EQ(gRegisteredFaceSteps, 1);
+    ForceProcessorFeatures(kCpuCmov | kCpuSse);
+    pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM);
+    EXPECT_EQ(gRegisteredFaceSteps, 1);
+    gPipelinePathForms[int(PipelinePath::P6)] = saved;
+}
+
 struct BrokenCase {
     const char *name;
     Vec3 placement;
