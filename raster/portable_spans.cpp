@@ -271,7 +271,10 @@ public:
           uMask_(_mm_set1_epi32(static_cast<int32_t>(k.uMask))),
           vMask_(_mm_set1_epi32(static_cast<int32_t>(k.vMask))),
           // A count past 31 empties the lanes, as the 64-bit shift of the one-pixel loop does.
-          shift_(_mm_cvtsi32_si128(static_cast<int32_t>(k.shift))) {
+          shift_(_mm_cvtsi32_si128(static_cast<int32_t>(k.shift))),
+          redBlue_(_mm_set1_epi16(static_cast<int16_t>(k.ch.mask[0] | 0x1F))),
+          green_(_mm_set1_epi16(static_cast<int16_t>(k.ch.mask[1]))),
+          key_(_mm_set1_epi16(static_cast<int16_t>(k.key))) {
         if constexpr (Depth) {
             z_ = Lanes(c.depth ^ 0x80000000u, k.zStep);
             z4_ = _mm_set1_epi32(static_cast<int32_t>(4 * k.zStep));
@@ -296,9 +299,7 @@ public:
         const __m128i bias = _mm_set1_epi32(INT32_MIN);
         // Copied into locals: the stores to the target and the cells could otherwise be taken to
         // change them.
-        const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(k_.ch.mask[0] | 0x1F));
-        const __m128i green = _mm_set1_epi16(static_cast<int16_t>(k_.ch.mask[1]));
-        const __m128i key = _mm_set1_epi16(static_cast<int16_t>(k_.key));
+        const __m128i redBlue = redBlue_, green = green_, key = key_;
         const __m128i uMask = uMask_, vMask = vMask_, shift = shift_, z4 = z4_, i8 = i8_;
         const uint16_t *const texels = texels_;
         __m128i z = z_, intensity = intensity_;
@@ -397,7 +398,7 @@ private:
     const SpanConstants &k_;
     SpanCursor c_;
     const uint16_t *texels_;
-    __m128i uMask_, vMask_, shift_;
+    __m128i uMask_, vMask_, shift_, redBlue_, green_, key_;
     __m128i z_ = _mm_setzero_si128(), z4_ = _mm_setzero_si128();
     __m128i intensity_ = _mm_setzero_si128(), i8_ = _mm_setzero_si128();
 };
