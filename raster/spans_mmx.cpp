@@ -354,8 +354,10 @@ inline __m128i BlockPacked(__m128i sources, __m128i dests, __m128i multipliers, 
 // straight into a register, the four pairs' intensity lanes stepped in one register, the
 // arithmetic and the store eight at a time. Returns the pixels left.
 template <Kind K, Op O>
-inline int32_t RunBlocks(SpanState<K, O> &st, int32_t count, uint32_t &u, uint32_t du, uint32_t &v,
+inline int32_t RunBlocks(SpanState<K, O> &state, int32_t count, uint32_t &u, uint32_t du, uint32_t &v,
                          uint32_t dv) {
+    // A local copy: the stores through the row pointers cannot then reach it.
+    SpanState<K, O> st = state;
     constexpr bool kDepth = K == Kind::Zi32Texture16;
     constexpr bool kCopy = CopiesSource(O, K);
     [[maybe_unused]] const PackedConstants packed(st.constants);
@@ -493,6 +495,7 @@ inline int32_t RunBlocks(SpanState<K, O> &st, int32_t count, uint32_t &u, uint32
     }
     st.target = target;
     st.depth = depth;
+    state = st;
     return count;
 }
 
@@ -689,8 +692,14 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
     }
 }
 
-// The packed form is the faster on every key (the copies gain from storing eight pixels at once).
-constexpr Form PreferredForm(Op) {
+// The form each span uses, from the BM_Span rows: the packed form wins wherever there is pixel
+// arithmetic and on most copies; the keyed paletted copies and the z-buffered perspective copy go
+// faster a pair at a time.
+constexpr Form PreferredForm(Kind kind, bool perspective, Op op) {
+    if (kind == Kind::Texture8 && IsKeyed(op) && CopiesSource(op, kind))
+        return Form::Scalar;
+    if (kind == Kind::Zi32Texture16 && perspective && op == Op::Plain)
+        return Form::Scalar;
     return Form::Packed;
 }
 
@@ -715,7 +724,8 @@ constexpr float Reciprocal(int r) {
 
 #define TBO_MMX_DEFINE_SPAN(name, key, kind, perspective, op)                                                \
     void name(int32_t xStart, int32_t xEnd, ScanEdge *left, ScanEdge *right) {                               \
-        SpanImpl<Kind::kind, perspective, Op::op, PreferredForm(Op::op)>(xStart, xEnd, left, right);         \
+        SpanImpl<Kind::kind, perspective, Op::op, PreferredForm(Kind::kind, perspective, Op::op)>(           \
+            xStart, xEnd, left, right);                                                                      \
     }
 TBO_MMX_SPANS(TBO_MMX_DEFINE_SPAN)
 #undef TBO_MMX_DEFINE_SPAN
