@@ -19,6 +19,8 @@ int RunDin(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
 int RunIcons(const std::vector<std::string>& args);
 int RunRaster(const std::vector<std::string>& args);
+int RunWarp(const std::vector<std::string>& args);
+int RunWarpSelect(const std::vector<std::string>& args);
 int RunTexture(const std::vector<std::string>& args);
 int RunSpr(const std::vector<std::string>& args);
 

@@ -2,7 +2,6 @@
 #include "tools/demo_prologue.h"
 
 #include "tools/pge_writer.h"
-#include "tools/warp_writer.h"
 #include "tools/wav_writer.h"
 
 #include <filesystem>
@@ -259,12 +258,6 @@ bool WriteDemoEntities(const std::string &objectsFolder, const std::string &even
             return false;
         }
     return WritePge((objects / "Prog" / "garde.pge").string(), DemoGuardProgram(), error);
-}
-
-bool WriteDemoWarps(const std::string &warpsFolder, std::string &error) {
-    return WriteWarpDepthMaps(warpsFolder, "hall01", 0.0f, -250.0f, -480.0f, kDemoWarpSize, error) &&
-           WriteWarpDepthMaps(warpsFolder, "hall02", 0.0f, -250.0f, 480.0f, kDemoWarpSize, error) &&
-           WriteWarpDepthMaps(warpsFolder, "cour01", 0.0f, -300.0f, -450.0f, kDemoWarpSize, error);
 }
 
 } // namespace tools

@@ -69,8 +69,9 @@ constexpr int32_t kDemoAuraFxId = 2;
 constexpr const char *kDemoEffectFolder = "Effets\\";
 // The event-names file the demo's settings name.
 constexpr const char *kDemoEventScript = "events.txt";
-// The depth maps' side, in samples.
-constexpr uint32_t kDemoWarpSize = 4;
+// The side of the demo's plain warps (one flat colour and depth per face), in pixels: the engine
+// loads only 512 x 512 faces.
+constexpr uint32_t kDemoWarpSize = 512;
 
 EntityCfg DemoEntityCfg();
 std::vector<std::string> DemoAutoEventNames();
@@ -90,7 +91,5 @@ std::vector<int16_t> DemoCueSamples(const std::string &name);
 // Hero\compagnon.aut, the cue sounds and the
 // guard's program into the objects folder (a host path, created when missing).
 bool WriteDemoEntities(const std::string &objectsFolder, const std::string &eventScript, std::string &error);
-// Writes the depth maps of warps "hall01" and "hall02" into the warps folder (a host path).
-bool WriteDemoWarps(const std::string &warpsFolder, std::string &error);
 
 } // namespace tools

@@ -11,6 +11,7 @@
 #include "tools/demo_prologue.h"
 #include "tools/demo_story.h"
 #include "tools/demo_textures.h"
+#include "tools/demo_warps.h"
 #include "tools/icons_writer.h"
 #include "tools/snr_writer.h"
 #include "tools/tgp_writer.h"
@@ -177,9 +178,6 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
                   kDemoEventScript);
     if (!WriteDemoEntities(objects, eventScript, error))
         return false;
-    if (!WriteDemoWarps((dataRoot / FromEnginePath(PathSetting(iniFile, "Warps"))).string(), error))
-        return false;
-
     if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))
         return false;
     if (!WriteDemoStory((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(),
@@ -187,6 +185,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     if (!WriteDemoDecor(dataRoot.string(), iniFile, error))
+        return false;
+    // The warps are rendered from the decor models just written.
+    if (!WriteDemoWarps((dataRoot / FromEnginePath(PathSetting(iniFile, "Warps"))).string(),
+                        (dataRoot / FromEnginePath(PathSetting(iniFile, "Modules Decor"))).string(), error))
         return false;
     // The new game's prologue: its landscape, cast and chapter texts.
     if (!WriteDemoPrologue(dataRoot.string(), iniFile,

@@ -3,11 +3,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace tools {
 
 namespace {
+
+const char *const kSuffixes[6] = {"ft", "bk", "up", "dn", "lf", "rt"};
 
 void PutU32(std::string &bytes, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -45,21 +46,91 @@ bool WriteZbfFile(const std::string &path, float x, float y, float z, uint32_t w
     return WriteFileBytes(path, BuildZbfFile(x, y, z, width, height, samples), error);
 }
 
-bool WriteWarpDepthMaps(const std::string &folder, const std::string &warpName, float x, float y, float z,
-                        uint32_t size, std::string &error) {
+std::string BuildFaceTga(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels, int bits,
+                         bool bottomUp) {
+    std::string bytes(18, '\0');
+    bytes[2] = 2; // uncompressed true colour
+    bytes[12] = static_cast<char>(width);
+    bytes[13] = static_cast<char>(width >> 8);
+    bytes[14] = static_cast<char>(height);
+    bytes[15] = static_cast<char>(height >> 8);
+    bytes[16] = static_cast<char>(bits);
+    bytes[17] = bottomUp ? 0 : 0x20;
+    const int pixelBytes = (bits + 7) / 8;
+    bytes.reserve(18 + static_cast<size_t>(width) * height * pixelBytes);
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint32_t y = bottomUp ? height - 1 - row : row;
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const uint32_t c = i < pixels.size() ? pixels[i] : 0;
+            if (pixelBytes == 2) {
+                const uint32_t v = (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F);
+                bytes.push_back(static_cast<char>(v));
+                bytes.push_back(static_cast<char>(v >> 8));
+            } else {
+                bytes.push_back(static_cast<char>(c));
+                bytes.push_back(static_cast<char>(c >> 8));
+                bytes.push_back(static_cast<char>(c >> 16));
+            }
+        }
+    }
+    return bytes;
+}
+
+bool WriteWarpFaces(const std::string &folder, const std::string &warpName, const WarpImage &image,
+                    const WarpFaceOptions &options, std::string &error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    for (const std::string &name : WarpDepthFileNames(warpName))
-        if (!WriteZbfFile((std::filesystem::path(folder) / name).string(), x, y, z, size, size, {}, error))
+    const std::filesystem::path base(folder);
+    for (int face = 0; face < 6; ++face) {
+        const std::string stem = warpName + kSuffixes[face];
+        if (!WriteFileBytes((base / (stem + ".tga")).string(),
+                            BuildFaceTga(image.size, image.size, image.faces[face].colours,
+                                         options.bits[face], options.bottomUp[face]),
+                            error) ||
+            !WriteZbfFile((base / (stem + ".zbf")).string(), image.x, image.y, image.z, image.size,
+                          image.size, image.faces[face].depths, error))
             return false;
+    }
     return true;
 }
 
-std::vector<std::string> WarpDepthFileNames(const std::string &warpName) {
+WarpImage FlatWarpImage(float x, float y, float z, float distance, uint32_t size) {
+    WarpImage image;
+    image.size = size;
+    image.x = x;
+    image.y = y;
+    image.z = z;
+    const size_t count = static_cast<size_t>(image.size) * image.size;
+    for (int face = 0; face < 6; ++face) {
+        image.faces[face].colours.assign(count, 0x204060u + 0x101010u * static_cast<uint32_t>(face));
+        image.faces[face].depths.assign(count, 1.0f / distance);
+    }
+    return image;
+}
+
+bool WriteWarpDepthMaps(const std::string &folder, const std::string &warpName, float x, float y, float z,
+                        uint32_t size, std::string &error) {
+    WarpFaceOptions options;
+    for (int &bits : options.bits)
+        bits = 16;
+    return WriteWarpFaces(folder, warpName, FlatWarpImage(x, y, z, 100.0f, size), options, error);
+}
+
+bool WriteFlatWarp(const std::string &folder, const std::string &warpName, float x, float y, float z,
+                   std::string &error) {
+    return WriteWarpDepthMaps(folder, warpName, x, y, z, 512, error);
+}
+
+std::vector<std::string> WarpFaceFileNames(const std::string &warpName, const std::string &extension) {
     std::vector<std::string> names;
-    for (const char *suffix : {"ft", "bk", "up", "dn", "lf", "rt"})
-        names.push_back(warpName + suffix + ".zbf");
+    for (const char *suffix : kSuffixes)
+        names.push_back(warpName + suffix + extension);
     return names;
+}
+
+std::vector<std::string> WarpDepthFileNames(const std::string &warpName) {
+    return WarpFaceFileNames(warpName, ".zbf");
 }
 
 } // namespace tools

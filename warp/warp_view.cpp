@@ -9,7 +9,8 @@
 CWarpView::CWarpView(const char *warpFolder, const CPixelFormat &depthFormat, uint8_t cacheEnabled,
                      uint8_t filter, const CIntRect *viewport, uint32_t faceWidth, uint32_t faceHeight)
     : cacheEnabled(cacheEnabled), filter(filter), faceWidth(faceWidth), faceHeight(faceHeight),
-      depthFormat(depthFormat), warpFolder(warpFolder) {
+      depthFormat(depthFormat), warpFolder(warpFolder),
+      surfaces(ScreenFormat, depthFormat, faceWidth, faceHeight) {
     if (viewport)
         this->viewport = *viewport;
     else
@@ -25,7 +26,8 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
     if (!warp) {
         // Warps of one view all draw into its surfaces, in the display's format and the view's
         // working depth format, 512 x 512.
-        warp = new CWarp(name, warpFolder.Text(), ScreenFormat, depthFormat, 512, 512);
+        warp = new CWarp(name, surfaces.facePointers, surfaces.depthPointers, surfaces.pyramids,
+                         warpFolder.Text(), ScreenFormat, depthFormat, 512, 512);
         if (cacheEnabled)
             cache.Insert(warp);
         dirty = 1;
@@ -39,9 +41,9 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
     camera.frame.SetPosition(CFrame3D::WorldFrame(), warp->position);
 
     if (current && current != warp) {
-        // Nothing of a warp stays in memory in this build: the one left is read again when it is
-        // selected next.
-        current->state = 0;
+        // A packed warp keeps its chunks and is decoded again from memory when selected next; a
+        // warp of face files is read again.
+        current->state = current->IdleState();
         if (!cacheEnabled)
             delete current;
         dirty = 1;

@@ -6,6 +6,7 @@
 #include "framework/str.h"
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/surface.h"
+#include "warp/warp_surfaces.h"
 
 #include <cstdint>
 
@@ -45,4 +46,7 @@ public:
     uint32_t faceHeight = 512;
     CPixelFormat depthFormat;
     CStr warpFolder;
+    // What every warp of the view loads into: faces in the display's format, depth maps in the
+    // working depth format, and their pyramids.
+    CWarpSurfaces surfaces;
 };

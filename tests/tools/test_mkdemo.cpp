@@ -143,17 +143,22 @@ TEST_F(MkDemo, WritesTheEntityConfigurationTheEventNamesAndTheWalkerAutomaton) {
     EXPECT_EQ(FileText(objects / "Hero" / "walker.aut"), tools::DemoWalkerAutomaton());
 }
 
-TEST_F(MkDemo, WritesTheSixDepthMapsOfEachHallCameraWarp) {
+TEST_F(MkDemo, WritesEachHallCameraWarpAsFacesOrPacked) {
     std::string error;
     ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
     const fs::path warps = fs::path(install_) / Setting("Paths", "Warps");
-    const std::pair<const char *, float> cameras[] = {{"hall01", -480.0f}, {"hall02", 480.0f}};
-    for (const auto &[name, z] : cameras) {
-        for (const std::string &file : tools::WarpDepthFileNames(name))
-            EXPECT_EQ(FileText(warps / file),
-                      tools::BuildZbfFile(0.0f, -250.0f, z, tools::kDemoWarpSize, tools::kDemoWarpSize))
-                << file;
+    // hall01: six 24-bit faces and six 512 x 512 depth maps centred on camera C01.
+    for (const std::string &file : tools::WarpDepthFileNames("hall01")) {
+        const std::string bytes = FileText(warps / file);
+        ASSERT_EQ(bytes.size(), 36u + 4u * 512u * 512u) << file;
+        EXPECT_EQ(bytes.substr(0, 12), tools::BuildZbfFile(0.0f, -250.0f, -480.0f, 0, 0).substr(0, 12))
+            << file;
     }
+    for (const std::string &file : tools::WarpFaceFileNames("hall01", ".tga"))
+        EXPECT_EQ(fs::file_size(warps / file), 18u + 3u * 512u * 512u) << file;
+    // hall02: one packed file.
+    EXPECT_EQ(FileText(warps / "hall02.vkm").substr(0, 4), "VKM6");
+    EXPECT_FALSE(fs::exists(warps / "hall02ft.tga"));
 }
 
 TEST_F(MkDemo, TheBigFileHoldsTheEntityFilesAndTheWarps) {
@@ -166,11 +171,14 @@ TEST_F(MkDemo, TheBigFileHoldsTheEntityFilesAndTheWarps) {
     EXPECT_EQ(events.out, tools::AutoEventText(tools::DemoAutoEventNames()));
     Output walker = Run({"bf", "cat", archive, "Objets\\Hero\\walker.aut"});
     EXPECT_EQ(walker.out, tools::DemoWalkerAutomaton());
-    for (const char *warp : {"Warps\\hall01ft.zbf", "Warps\\hall02rt.zbf"}) {
+    for (const char *warp : {"Warps\\hall01ft.zbf", "Warps\\hall01rt.zbf"}) {
         Output depth = Run({"bf", "cat", archive, warp});
         EXPECT_EQ(depth.code, 0) << warp << depth.err;
-        EXPECT_EQ(depth.out.size(), 36u + 4u * tools::kDemoWarpSize * tools::kDemoWarpSize) << warp;
+        EXPECT_EQ(depth.out.size(), 36u + 4u * 512u * 512u) << warp;
     }
+    Output packed = Run({"bf", "cat", archive, "Warps\\hall02.vkm"});
+    EXPECT_EQ(packed.code, 0) << packed.err;
+    EXPECT_EQ(packed.out.substr(0, 4), "VKM6");
 }
 
 TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {

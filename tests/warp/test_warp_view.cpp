@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -16,11 +17,12 @@ namespace {
 class WarpViewTest : public ::testing::Test {
 protected:
     void PutWarp(const std::string &name, float x, float y, float z) {
-        // Only the front face's depth map is read; a small map keeps the fixture small.
-        root_.Put("Warps/" + name + "ft.zbf", tools::BuildZbfFile(x, y, z, 2, 2));
+        std::string error;
+        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", name, x, y, z, error)) << error;
     }
+    // Cuts the front face inside its rows: loading it again fails (a missing file would be fatal).
     void RemoveWarp(const std::string &name) {
-        std::filesystem::remove(std::filesystem::path(root_.Path()) / "Warps" / (name + "ft.zbf"));
+        std::filesystem::resize_file(std::filesystem::path(root_.Path()) / "Warps" / (name + "ft.tga"), 100);
     }
     std::unique_ptr<CWarpView> MakeView(uint8_t cacheEnabled) {
         CIntRect rect(0, 0, 639, 479);
@@ -97,7 +99,8 @@ TEST_F(WarpViewTest, AnUnknownWarpFailsAndLeavesTheCurrentOne) {
     ASSERT_TRUE(view->SelectWarp("Hall01", camera_));
     CWarp *current = view->current;
 
-    EXPECT_FALSE(view->SelectWarp("Cellar07", camera_));
+    // A warp whose files are missing is a fatal error.
+    EXPECT_THROW(view->SelectWarp("Cellar07", camera_), std::domain_error);
     EXPECT_EQ(view->current, current);
     EXPECT_FLOAT_EQ(WorldPosition(camera_).x, 3.0f);
     // The warp made for the failed selection stays in the cache, unloaded.
@@ -107,9 +110,14 @@ TEST_F(WarpViewTest, AnUnknownWarpFailsAndLeavesTheCurrentOne) {
     EXPECT_EQ(failed->state, 0);
 }
 
-TEST_F(WarpViewTest, AShortDepthHeaderFailsTheSelection) {
-    root_.Put("Warps/Hall01ft.zbf", tools::BuildZbfFile(1.0f, 2.0f, 3.0f, 0, 0).substr(0, 35));
+TEST_F(WarpViewTest, AShortDepthHeaderIsAFatalErrorAndShortSamplesFailTheSelection) {
+    PutWarp("Hall01", 1.0f, 2.0f, 3.0f);
+    const std::string zbf = tools::BuildZbfFile(1.0f, 2.0f, 3.0f, 512, 512);
+    root_.Put("Warps/Hall01ft.zbf", zbf.substr(0, 35));
     auto view = MakeView(1);
+    EXPECT_THROW(view->SelectWarp("Hall01", camera_), std::domain_error);
+    EXPECT_EQ(view->current, nullptr);
+    root_.Put("Warps/Hall01ft.zbf", zbf.substr(0, zbf.size() - 1));
     EXPECT_FALSE(view->SelectWarp("Hall01", camera_));
     EXPECT_EQ(view->current, nullptr);
 }
@@ -156,11 +164,11 @@ TEST_F(WarpViewTest, UpdateIsAlwaysTrue) {
 
 TEST_F(WarpViewTest, AWarpWrittenWithItsSixDepthMapsIsSelectable) {
     std::string error;
-    ASSERT_TRUE(tools::WriteWarpDepthMaps(root_.Path() + "/Warps", "Yard03", 4.0f, 5.0f, 6.0f, 4, error))
+    ASSERT_TRUE(tools::WriteWarpDepthMaps(root_.Path() + "/Warps", "Yard03", 4.0f, 5.0f, 6.0f, 512, error))
         << error;
     for (const std::string &name : tools::WarpDepthFileNames("Yard03"))
         EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(root_.Path()) / "Warps" / name),
-                  kWarpDepthHeaderSize + 4u * 4u * 4u)
+                  kWarpDepthHeaderSize + 4u * 512u * 512u)
             << name;
     auto view = MakeView(1);
     ASSERT_TRUE(view->SelectWarp("Yard03", camera_));

@@ -106,8 +106,10 @@ protected:
         tools::EntityCfg cfg;
         ASSERT_TRUE(tools::WriteEntityCfg(root_.Path() + "/Objets/Entite.cfg", cfg, error)) << error;
         ASSERT_TRUE(tools::WriteAutoEvents(root_.Path() + "/Objets/events.txt", {"marcher"}, error)) << error;
-        root_.Put("Warps/hall01ft.zbf", tools::BuildZbfFile(0.0f, -250.0f, -480.0f, 1, 1));
-        root_.Put("Warps/hall02ft.zbf", tools::BuildZbfFile(0.0f, -250.0f, 480.0f, 1, 1));
+        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", "hall01", 0.0f, -250.0f, -480.0f, error))
+            << error;
+        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", "hall02", 0.0f, -250.0f, 480.0f, error))
+            << error;
         fs::create_directories(fs::path(root_.Path()) / "Saves" / "USER00");
         world_ = NewWorld();
     }

@@ -75,7 +75,8 @@ protected:
     }
 
     void PutWarp(const std::string &name, float x) {
-        root_.Put("Warps/" + name + "ft.zbf", tools::BuildZbfFile(x, 0.0f, -50.0f, 1, 1));
+        std::string error;
+        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", name, x, 0.0f, -50.0f, error)) << error;
     }
 
     static CObjList *Sets(bool withYard = true) {
@@ -403,7 +404,7 @@ TEST_F(TrackerTest, SelectCameraSwitchesLocksAndMayAskForAnAim) {
 }
 
 TEST_F(TrackerTest, AFailedWarpSwitchFailsAndChangesNothing) {
-    fs::remove(fs::path(root_.Path()) / "Warps" / "Hall02ft.zbf");
+    fs::resize_file(fs::path(root_.Path()) / "Warps" / "Hall02ft.tga", 100); // rows cut short
     auto tracker = MakeTracker(Sets());
     MoveTarget(0.0f);
     ASSERT_TRUE(tracker->Update());
@@ -418,7 +419,7 @@ TEST_F(TrackerTest, AFailedWarpSwitchFailsAndChangesNothing) {
 }
 
 TEST_F(TrackerTest, AFallbackWhoseWarpFailsReportsIt) {
-    fs::remove(fs::path(root_.Path()) / "Warps" / "Hall01ft.zbf");
+    fs::resize_file(fs::path(root_.Path()) / "Warps" / "Hall01ft.tga", 100); // rows cut short
     auto tracker = MakeTracker(Sets());
     MoveTarget(50.0f); // in no zone
     EXPECT_FALSE(tracker->FallbackCamera());

@@ -1,0 +1,57 @@
+// The project's video codec library: one source, built once per decompression width (KX6_WIDTH).
+// (KX6_WITHOUT_CLEANUP builds a library lacking its cleanup export, for the tests.) Init and
+// Cleanup are counted, so that one user's cleanup cannot undo another's initialisation.
+#include "kx6_frame.h"
+
+#include <cstdint>
+#include <cstring>
+
+#ifndef KX6_WIDTH
+#error "KX6_WIDTH must name the library's decompression width"
+#endif
+
+namespace {
+
+int32_t gInits = 0;
+int32_t gDepth = 16;
+int32_t gHeight = 0;
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int32_t VKMPI_Init(int32_t pixelDepth, int32_t height, int32_t width,
+                                                          const void *header) {
+    if (width != KX6_WIDTH || height <= 0 || height > 4096 ||
+        (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24))
+        return 0;
+    if (!header || std::memcmp(header, "VKM6", 4) != 0)
+        return 0;
+    // The first user's settings stand; later users share them.
+    if (gInits == 0) {
+        gDepth = pixelDepth;
+        gHeight = height;
+    }
+    ++gInits;
+    return 1;
+}
+
+__attribute__((visibility("default"))) int32_t VKMPI_DecodeFrame(const void *frame, void *previous,
+                                                                 void *current) {
+    if (gInits == 0)
+        return 0;
+    return kx6::DecodeFrame(static_cast<const uint8_t *>(frame), static_cast<const uint8_t *>(previous),
+                            static_cast<uint8_t *>(current), KX6_WIDTH, static_cast<uint32_t>(gHeight),
+                            gDepth)
+               ? 1
+               : 0;
+}
+
+#ifndef KX6_WITHOUT_CLEANUP
+__attribute__((visibility("default"))) void VKMPI_Cleanup(void) {
+    if (gInits > 0)
+        --gInits;
+}
+#endif
+
+} // extern "C"

@@ -1,0 +1,300 @@
+#include "tools/demo_warps.h"
+
+#include "geometry/collision_tree.h"
+#include "geometry/model_db_reader.h"
+#include "geometry/quaternion.h"
+#include "tools/vkm_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tools {
+
+namespace {
+
+// Per face: the axis, and the screen's down direction (the face cameras' up, reversed).
+const Vec3 kForward[6] = {Vec3(0, 0, 1), Vec3(0, 0, -1), Vec3(0, -1, 0),
+                          Vec3(0, 1, 0), Vec3(-1, 0, 0), Vec3(1, 0, 0)};
+const Vec3 kDown[6] = {Vec3(0, 1, 0),  Vec3(0, 1, 0), Vec3(0, 0, 1),
+                       Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(0, 1, 0)};
+
+Vec3 Cross(const Vec3 &a, const Vec3 &b) {
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The whole model's triangles in world space, one tree over them.
+class RayScene {
+public:
+    explicit RayScene(const CModelDbContent &model) {
+        world_.name = "warp scene";
+        for (const auto &[name, node] : model.nodes) {
+            auto mesh = model.meshes.find(node.meshName);
+            if (mesh == model.meshes.end() || mesh->second.faceCount == 0)
+                continue;
+            const DbMeshNode &m = mesh->second;
+            const uint32_t colour = MeshColour(m.name);
+            const uint32_t faces =
+                std::min<uint32_t>(m.faceCount, static_cast<uint32_t>(m.faceIndices.size() / 3));
+            for (uint32_t f = 0; f < faces && world_.vertices.size() + 3 < 65535; ++f) {
+                Vec3 corner[3];
+                bool valid = true;
+                for (int k = 0; k < 3; ++k) {
+                    const uint16_t index = m.faceIndices[f * 3 + k];
+                    valid = valid && index < m.vertices.size();
+                    if (valid)
+                        corner[k] = ToWorld(model, node, m.vertices[index]);
+                }
+                if (!valid)
+                    continue;
+                for (int k = 0; k < 3; ++k) {
+                    world_.faceIndices.push_back(static_cast<uint16_t>(world_.vertices.size()));
+                    world_.vertices.push_back(corner[k]);
+                }
+                colours_.push_back(colour);
+            }
+        }
+        world_.vertexCount = static_cast<uint32_t>(world_.vertices.size());
+        world_.faceCount = static_cast<uint32_t>(colours_.size());
+        world_.cornerCount = world_.faceCount * 3;
+        if (world_.faceCount)
+            BuildCollisionTree(world_, tree_, 4);
+        if (!model.lights.empty())
+            lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
+    }
+
+    // The nearest hit of the segment from `from` along `direction` (parameter 0 to `reach`).
+    // Each thread casts with a query object of its own.
+    bool Cast(CCollisionQuery &query, const Vec3 &from, const Vec3 &direction, float reach, float &t,
+              uint16_t &face) const {
+        if (!tree_)
+            return false;
+        query.QuerySegment(tree_, from, from + direction * reach);
+        bool hit = false;
+        t = reach;
+        for (uint16_t f : query.result) {
+            float s;
+            if (Intersect(f, from, direction, s) && s < t) {
+                t = s;
+                face = f;
+                hit = true;
+            }
+        }
+        return hit;
+    }
+
+    uint32_t Shade(uint16_t face, const Vec3 &point, const Vec3 &direction) const {
+        const Vec3 &a = world_.vertices[face * 3], &b = world_.vertices[face * 3 + 1],
+                   &c = world_.vertices[face * 3 + 2];
+        Vec3 normal = Cross(b - a, c - a).Normalized();
+        if (Vec3::Dot(normal, direction) > 0)
+            normal = normal * -1.0f;
+        float light = 0.35f;
+        if (hasLamp_) {
+            const Vec3 toLamp = (lamp_ - point).Normalized();
+            light += 0.65f * std::max(0.0f, Vec3::Dot(normal, toLamp));
+        }
+        const int checker = static_cast<int>(std::floor(point.x / 64.0f)) +
+                            static_cast<int>(std::floor(point.y / 64.0f)) +
+                            static_cast<int>(std::floor(point.z / 64.0f));
+        if (checker & 1)
+            light *= 0.8f;
+        const uint32_t base = colours_[face];
+        auto channel = [&](int shift) {
+            return static_cast<uint32_t>(std::min(255.0f, static_cast<float>(base >> shift & 0xFF) * light))
+                   << shift;
+        };
+        return channel(16) | channel(8) | channel(0);
+    }
+
+    const DbMeshNode &Mesh() const { return world_; }
+    const CollisionTreeRoot &Tree() const { return tree_; }
+
+private:
+    static uint32_t MeshColour(const std::string &name) {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name)
+            h = (h ^ c) * 16777619u;
+        // Keep every channel in the upper half, so that lit colours stay readable.
+        return 0x808080u | (h & 0x7F7F7Fu);
+    }
+
+    static Vec3 ToWorld(const CModelDbContent &model, const DbNode &node, Vec3 v) {
+        const DbNode *at = &node;
+        for (int depth = 0; at && depth < 32; ++depth) {
+            v = Quaternion::Rotate(at->orientation, v * at->scale) + at->position;
+            auto parent = at->parentName.empty() ? model.nodes.end() : model.nodes.find(at->parentName);
+            at = parent == model.nodes.end() ? nullptr : &parent->second;
+        }
+        return v;
+    }
+
+    bool Intersect(uint16_t face, const Vec3 &from, const Vec3 &direction, float &t) const {
+        const Vec3 &a = world_.vertices[face * 3], &b = world_.vertices[face * 3 + 1],
+                   &c = world_.vertices[face * 3 + 2];
+        const Vec3 e1 = b - a, e2 = c - a;
+        const Vec3 p = Cross(direction, e2);
+        const float det = Vec3::Dot(e1, p);
+        if (std::fabs(det) < 1e-12f)
+            return false;
+        const float inv = 1.0f / det;
+        const Vec3 s = from - a;
+        const float u = Vec3::Dot(s, p) * inv;
+        if (u < 0.0f || u > 1.0f)
+            return false;
+        const Vec3 q = Cross(s, e1);
+        const float v = Vec3::Dot(direction, q) * inv;
+        if (v < 0.0f || u + v > 1.0f)
+            return false;
+        t = Vec3::Dot(e2, q) * inv;
+        return t > 1e-3f;
+    }
+
+    DbMeshNode world_;
+    std::vector<uint32_t> colours_;
+    CollisionTreeRoot tree_;
+    Vec3 lamp_;
+    bool hasLamp_ = false;
+};
+
+uint32_t Sky(const Vec3 &direction) {
+    // Deep blue overhead (-y) to pale at the horizon and below.
+    const float up = std::clamp(-direction.Normalized().y, 0.0f, 1.0f);
+    const auto mix = [&](float low, float high) { return static_cast<uint32_t>(low + (high - low) * up); };
+    return mix(200, 60) << 16 | mix(220, 110) << 8 | mix(235, 200);
+}
+
+} // namespace
+
+Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size) {
+    const double half = size * 0.5;
+    const float sx = static_cast<float>((x - half) / half);
+    const float sy = static_cast<float>((y - half) / half);
+    const Vec3 right = Cross(kDown[face], kForward[face]);
+    return kForward[face] + right * sx + kDown[face] * sy;
+}
+
+WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size) {
+    RayScene scene(model);
+    WarpImage image;
+    image.x = centre.x;
+    image.y = centre.y;
+    image.z = centre.z;
+    image.size = size;
+    const size_t count = static_cast<size_t>(size) * size;
+    // One thread per face: the scene is only read while casting.
+    auto render = [&](int face) {
+        CCollisionQuery query;
+        WarpFace &out = image.faces[face];
+        out.colours.resize(count);
+        out.depths.resize(count);
+        for (uint32_t y = 0; y < size; ++y) {
+            for (uint32_t x = 0; x < size; ++x) {
+                const Vec3 direction = WarpPixelDirection(face, x + 0.5, y + 0.5, size);
+                float t;
+                uint16_t hit = 0;
+                const size_t i = static_cast<size_t>(y) * size + x;
+                if (scene.Cast(query, centre, direction, 100000.0f, t, hit)) {
+                    out.colours[i] = scene.Shade(hit, centre + direction * t, direction);
+                    out.depths[i] = 1.0f / t;
+                } else {
+                    out.colours[i] = Sky(direction);
+                    out.depths[i] = 0.0f;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int face = 1; face < 6; ++face)
+        threads.emplace_back(render, face);
+    render(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    return image;
+}
+
+bool ReadModelFile(const std::string &path, CModelDbContent &model, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    try {
+        LoadModelDatabase(in, model, path.c_str());
+    } catch (const std::exception &e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool FindModelCamera(const CModelDbContent &model, const std::string &name, Vec3 &position) {
+    auto camera = model.cameras.find(name);
+    if (camera == model.cameras.end())
+        return false;
+    position = camera->second.position;
+    return true;
+}
+
+namespace {
+
+// Renders once per process for a given model file and centre: test programs build many demos.
+const WarpImage &CachedRender(const std::string &modelPath, const CModelDbContent &model,
+                              const Vec3 &centre) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<WarpImage>> cache;
+    std::ifstream in(modelPath, std::ios::binary);
+    std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (float f : {centre.x, centre.y, centre.z})
+        key.append(reinterpret_cast<const char *>(&f), sizeof f);
+    std::lock_guard<std::mutex> guard(lock);
+    auto &slot = cache[key];
+    if (!slot)
+        slot = std::make_unique<WarpImage>(RenderModelWarp(model, centre));
+    return *slot;
+}
+
+} // namespace
+
+bool WriteDemoWarps(const std::string &warpsFolder, const std::string &modulesFolder, std::string &error) {
+    namespace fs = std::filesystem;
+    CModelDbContent hall, courtyard;
+    Vec3 first, second, yard;
+    const std::string hallPath = (fs::path(modulesFolder) / "hall.db").string();
+    const std::string yardPath = (fs::path(modulesFolder) / "cour.db").string();
+    if (!ReadModelFile(hallPath, hall, error) || !ReadModelFile(yardPath, courtyard, error))
+        return false;
+    if (!FindModelCamera(hall, "C01", first) || !FindModelCamera(hall, "C02", second) ||
+        !FindModelCamera(courtyard, "C01", yard)) {
+        error = "the demo's decor models lack their cameras";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(warpsFolder, ec);
+
+    WarpFaceOptions faces;
+    faces.bottomUp[1] = faces.bottomUp[3] = faces.bottomUp[5] = true;
+    if (!WriteWarpFaces(warpsFolder, "hall01", CachedRender(hallPath, hall, first), faces, error))
+        return false;
+
+    VkmOptions packed;
+    for (int face : {1, 3, 5})
+        packed.depth[face] = VkmDepthKind::Grid8;
+    packed.extraChunks[0] = VkmChunk("NT", std::string("note!", 5)); // 13 bytes: padded to 16
+    if (!WriteVkmFile((fs::path(warpsFolder) / "hall02.vkm").string(), CachedRender(hallPath, hall, second),
+                      packed, error))
+        return false;
+
+    WarpFaceOptions small;
+    for (int &bits : small.bits)
+        bits = 16;
+    return WriteWarpFaces(warpsFolder, "cour01", CachedRender(yardPath, courtyard, yard), small, error);
+}
+
+} // namespace tools

@@ -1,0 +1,46 @@
+#pragma once
+// Writer of packed warps (.vkm): a 64-byte header ("VKM6", width, height), then one group per face
+// in the order "bk", "dn", "ft", "lf", "rt", "up", each holding an "IX" chunk (the face as a codec
+// frame) and a "ZB" chunk (its depth, in either of the two depth encodings), every chunk padded to
+// a multiple of 4 bytes.
+#include "tools/warp_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+enum class VkmDepthKind { Grid8, Block4 };
+
+// Depth samples of a face as the engine's 32-bit integer depth: 2^31 times 1/z (0 where nothing is
+// seen), saturated.
+std::vector<uint32_t> WarpDepthToZ32(const std::vector<float> &depths);
+
+// The packed depth ("ZB"): a grid of 16-bit small floats every 8 pixels, then commands 5 (a whole
+// block) or 7 (one value per row) for the blocks the grid's triangles miss by more than 2^-10
+// relative, then 2. `size` must be a multiple of 8.
+std::string EncodeGridDepth(uint32_t size, const std::vector<uint32_t> &z32);
+
+// The block-coded depth's 88-byte header and its streams ("ZB3"): near and far chosen from the
+// face's nearest and farthest samples (far 2^22 when the face sees nothing somewhere, so that 0
+// is exact), tolerance T; every decoded value lies within 64 x (T + 1) of the target in the
+// grid's units. `size` must be a multiple of 4.
+std::string EncodeBlockDepth(uint32_t size, const std::vector<uint32_t> &z32, float x, float y, float z,
+                             int32_t tolerance = 15);
+
+// One chunk: size (counting the 8-byte head, unpadded), tag, payload, padding to 4.
+std::string VkmChunk(const char *tag, const std::string &payload);
+
+struct VkmOptions {
+    VkmDepthKind depth[6] = {VkmDepthKind::Block4, VkmDepthKind::Block4, VkmDepthKind::Block4,
+                             VkmDepthKind::Block4, VkmDepthKind::Block4, VkmDepthKind::Block4};
+    // Appended to the group of that face index, after its own chunks (e.g. chunks of other tags).
+    std::string extraChunks[6];
+};
+
+std::string BuildVkmFile(const WarpImage &image, const VkmOptions &options = {});
+bool WriteVkmFile(const std::string &path, const WarpImage &image, const VkmOptions &options,
+                  std::string &error);
+
+} // namespace tools
