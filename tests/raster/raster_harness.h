@@ -1,6 +1,7 @@
 #pragma once
 // The scenes every processor family is compared on against the portable family: the test card
 // and a seeded scene of triangles on a 1/8 grid, spans of awkward lengths and clip crossings.
+#include "raster/portable_family.h"
 #include "raster_fixture.h"
 #include "tools/raster_card.h"
 
@@ -13,6 +14,8 @@ struct HarnessImage {
     std::string recordName;
     std::vector<uint16_t> pixels;
     std::vector<uint32_t> depth;
+    // The selected record still draws with the portable family's routines.
+    bool portableRoutines = false;
 };
 
 // The feature words of the five processor classes (1, 4, 8, 16, 32).
@@ -86,6 +89,8 @@ inline HarnessImage DrawHarnessScene(uint32_t modeKey, uint32_t featureWord, boo
         r.SetColour(flat);
         r.SetMode(modeKey);
         image.recordName = SpanRecordName(*r.currentRecord);
+        image.portableRoutines = r.currentRecord->drawRoutine == &PortableDrawPolygon ||
+                                 r.currentRecord->drawRoutine == &DrawWireframe;
         SceneRandom random(modeKey ^ 0x5EED);
         for (int t = 0; t < 200; ++t) {
             vertexCursor = screenVertices;

@@ -1,4 +1,5 @@
 #include "raster/span_registry.h"
+#include "raster/portable_family.h"
 
 #include "raster_fixture.h"
 
@@ -124,7 +125,13 @@ TEST(SpanRegistry, EveryRecordDrawsWithPortableRoutinesOfItsKeyOrRecordZero) {
         ASSERT_NE(reg[i].drawRoutine, nullptr) << i;
         const uint32_t key = reg[i].modeKey & ~ModeAutoAffine;
         const bool portableHasIt = (key & 0x2100000) != 0x2100000 || key == ModeWireframe;
-        if (i == 0 || !portableHasIt) {
+        // A record that a processor family bound draws with that family's own routines.
+        const bool familyBound = i != 0 && reg[i].drawRoutine != &PortableDrawPolygon &&
+                                 reg[i].drawRoutine != reg[0].drawRoutine;
+        if (familyBound) {
+            EXPECT_NE(reg[i].setupRoutine, nullptr) << i;
+            EXPECT_NE(reg[i].spanRoutine, nullptr) << i;
+        } else if (i == 0 || !portableHasIt) {
             EXPECT_EQ(reg[i].drawRoutine, reg[0].drawRoutine) << i;
             EXPECT_EQ(reg[i].spanRoutine, nullptr) << i;
         } else {

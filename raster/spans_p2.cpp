@@ -1,0 +1,212 @@
+// The z-buffered paletted spans of the Pentium II and MMX records: the depth test first, then the
+// index fetch, the key test on the index, the colour from the palette block's plain row or its
+// shade row, the colour operation and, for the four opaque operations, the depth write.
+// FastPerspective spans divide exactly once per 32 pixels and step affinely in between.
+#include "raster/p2_family.h"
+#include "raster/span_registry.h"
+#include "raster/spans_p2_colour.h"
+
+#include <array>
+
+namespace {
+
+// The remainder of a FastPerspective span: its end sample's offset and the reciprocal of it.
+struct RemainderTables {
+    std::array<float, 33> offset{};
+    std::array<float, 33> reciprocal{};
+    constexpr RemainderTables() {
+        for (int m = 1; m <= 32; ++m) {
+            offset[m] = static_cast<float>(m - 1);
+            reciprocal[m] = m >= 2 ? static_cast<float>(1.0 / (m - 1)) : 0.0f;
+        }
+    }
+};
+constexpr RemainderTables kRemainder;
+
+struct PixelSource {
+    const uint8_t *texels;
+    const uint16_t *palette;
+    uint32_t uMask;
+    uint32_t vMask;
+    uint32_t shift;
+    uint32_t key;
+    ModulateFactors factors;
+};
+
+// A run of pixels from u, v with constant steps; the depth and the lanes run on through it.
+template <PackedOp op, bool f555> struct Run {
+    const PixelSource &src;
+    uint16_t *target;
+    uint32_t *cells;
+    uint32_t z;
+    uint32_t zStep;
+    IntensityLanes lanes;
+
+    void Draw(int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        for (int32_t j = from; j < from + count; ++j) {
+            if (z >= cells[j]) {
+                const uint8_t index = src.texels[((u & src.uMask) | (v & src.vMask)) >> src.shift];
+                if (!OpKeyed(op) || index != src.key) {
+                    uint32_t s;
+                    if constexpr (OpShaded(op))
+                        s = src.palette[(3 + ((lanes.Lane(j) >> 10) & 31)) * 256 + index];
+                    else
+                        s = src.palette[index];
+                    target[j] = CombinePixel<op, f555>(s, target[j], src.factors);
+                    if constexpr (OpWritesDepth(op))
+                        cells[j] = z;
+                }
+            }
+            z += zStep;
+            if constexpr (OpShaded(op))
+                lanes.AfterPixel(j);
+            u += du;
+            v += dv;
+        }
+    }
+};
+
+template <PackedOp op, bool perspective, bool f555>
+void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    const int32_t n = xEnd - xStart;
+    const double d = static_cast<double>(xStart + 1) - left.x;
+    PixelSource src{g.texturePixels,
+                    PaletteBlock(g.texturePixels),
+                    static_cast<uint32_t>(g.uMask),
+                    static_cast<uint32_t>(g.vMask),
+                    static_cast<uint32_t>(g.texelShift) & 31u,
+                    g.colourKeyPixel,
+                    CurrentModulateFactors()};
+    uint32_t z;
+    if constexpr (perspective) {
+        const float start = static_cast<float>(left.w + d * g.dWdx);
+        z = static_cast<uint32_t>(TruncToInt32(static_cast<double>(start) * 2147483648.0));
+    } else {
+        z = static_cast<uint32_t>(TruncToInt32(left.w + d * g.dWdx));
+    }
+    int32_t i0 = 0;
+    if constexpr (OpShaded(op))
+        i0 = TruncToInt32(left.intensity + d * g.dIdx);
+    Run<op, f555> run{src,
+                      reinterpret_cast<uint16_t *>(g.targetRow) + xStart,
+                      reinterpret_cast<uint32_t *>(g.zRow) + xStart,
+                      z,
+                      static_cast<uint32_t>(g.zStep),
+                      IntensityLanes(i0, g.intensityStep, static_cast<int32_t>(g.intensityStep2 & 0xFFFF))};
+
+    if constexpr (!perspective) {
+        const uint32_t u = static_cast<uint32_t>(TruncToInt32(left.u + d * g.dUdx)) << 6;
+        const uint32_t v = static_cast<uint32_t>(TruncToInt32(left.v + d * g.dVdx)) << 6;
+        run.Draw(0, n, u, v, static_cast<uint32_t>(g.uvStep), static_cast<uint32_t>(g.uvStep >> 32));
+        return;
+    }
+    double zs = left.w + d * g.dWdx;
+    double us = left.u + d * g.dUdx;
+    double vs = left.v + d * g.dVdx;
+    double w = 1.0 / zs;
+    int32_t su = TruncToInt32(us * w);
+    int32_t sv = TruncToInt32(vs * w);
+    int32_t full = 0;
+    int32_t last = n;
+    if (n > 32) {
+        full = n >> 5;
+        last = n & 31;
+        if (last == 0) {
+            --full;
+            last = 32;
+        }
+    }
+    // Segment starts past the table's 128 entries are computed all the same; only the table is
+    // limited, so a span longer than any clip allows still draws every pixel and writes no further.
+    SpanGlobals.segmentTable[0][0] = su;
+    SpanGlobals.segmentTable[0][1] = sv;
+    int32_t at = 0;
+    for (int32_t k = 0; k < full; ++k) {
+        zs += g.dWdx32;
+        us += g.dUdx32;
+        vs += g.dVdx32;
+        w = 1.0 / zs;
+        const int32_t eu = TruncToInt32(us * w);
+        const int32_t ev = TruncToInt32(vs * w);
+        if (k + 1 < kSegmentTableSize) {
+            SpanGlobals.segmentTable[k + 1][0] = eu;
+            SpanGlobals.segmentTable[k + 1][1] = ev;
+        }
+        const uint32_t du = ((static_cast<uint32_t>(eu) >> 5) - (static_cast<uint32_t>(su) >> 5)) << 6;
+        const uint32_t dv = ((static_cast<uint32_t>(ev) >> 5) - (static_cast<uint32_t>(sv) >> 5)) << 6;
+        run.Draw(at, 32, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
+        at += 32;
+        su = eu;
+        sv = ev;
+    }
+    uint32_t du = 0;
+    uint32_t dv = 0;
+    if (last > 1) {
+        const double startU = us * w;
+        const double startV = vs * w;
+        const double offset = kRemainder.offset[last];
+        const double we = 1.0 / (zs + offset * g.dWdx);
+        const double endU = (us + offset * g.dUdx) * we;
+        const double endV = (vs + offset * g.dVdx) * we;
+        du = static_cast<uint32_t>(TruncToInt32((endU - startU) * kRemainder.reciprocal[last])) << 6;
+        dv = static_cast<uint32_t>(TruncToInt32((endV - startV) * kRemainder.reciprocal[last])) << 6;
+    }
+    run.Draw(at, last, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
+}
+
+template <PackedOp op, bool perspective>
+void Zi32Texture8Span(int32_t xStart, int32_t xEnd, ScanEdge *left, ScanEdge *) {
+    if (xStart >= xEnd)
+        return;
+    if (TargetIs555())
+        SpanBody<op, perspective, true>(xStart, xEnd, *left);
+    else
+        SpanBody<op, perspective, false>(xStart, xEnd, *left);
+}
+
+template <PackedOp op> SpanRoutine Pick(bool perspective) {
+    return perspective ? &Zi32Texture8Span<op, true> : &Zi32Texture8Span<op, false>;
+}
+
+} // namespace
+
+SpanRoutine P2Zi32Texture8SpanForKey(uint32_t modeKey) {
+    const uint32_t key = modeKey & ~ModeAutoAffine;
+    const uint32_t kind = key & ~0x1E500000u;
+    const bool perspective = kind == 0x20810Eu;
+    if (kind != 0x810Eu && !perspective)
+        return nullptr;
+    PackedOp op;
+    if (!PackedOpOfKey(key, op))
+        return nullptr;
+    switch (op) {
+    case PackedOp::Plain:
+        return Pick<PackedOp::Plain>(perspective);
+    case PackedOp::Opacity:
+        return Pick<PackedOp::Opacity>(perspective);
+    case PackedOp::Gouraud:
+        return Pick<PackedOp::Gouraud>(perspective);
+    case PackedOp::OpacityGouraud:
+        return Pick<PackedOp::OpacityGouraud>(perspective);
+    case PackedOp::Add:
+        return Pick<PackedOp::Add>(perspective);
+    case PackedOp::AddGouraud:
+        return Pick<PackedOp::AddGouraud>(perspective);
+    case PackedOp::SrcSubDest:
+        return Pick<PackedOp::SrcSubDest>(perspective);
+    case PackedOp::DestSubSrc:
+        return Pick<PackedOp::DestSubSrc>(perspective);
+    case PackedOp::AddVar:
+        return Pick<PackedOp::AddVar>(perspective);
+    case PackedOp::SrcSubDestVar:
+        return Pick<PackedOp::SrcSubDestVar>(perspective);
+    case PackedOp::DestSubSrcVar:
+        return Pick<PackedOp::DestSubSrcVar>(perspective);
+    case PackedOp::VarGouraud:
+        return Pick<PackedOp::VarGouraud>(perspective);
+    case PackedOp::VarOpacityGouraud:
+        return Pick<PackedOp::VarOpacityGouraud>(perspective);
+    }
+    return nullptr;
+}

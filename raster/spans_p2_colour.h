@@ -1,0 +1,226 @@
+#pragma once
+// The pixel arithmetic shared by the paletted z-buffered Pentium II spans and the K6-3D spans: the
+// thirteen colour operations on 16-bit pixels of the two RGB layouts, the intensity lanes and the
+// arithmetic shading of 16-bit texels. Both families promise the same results as the packed
+// saturating arithmetic they were designed around; here each channel is computed from its
+// formula, which is what that arithmetic yields. Internal to raster/.
+#include "raster/raster_context.h"
+
+#include <algorithm>
+#include <cstdint>
+
+enum class PackedOp : uint8_t {
+    Plain,
+    Opacity,
+    Gouraud,
+    OpacityGouraud,
+    Add,
+    AddGouraud,
+    SrcSubDest,
+    DestSubSrc,
+    AddVar,
+    SrcSubDestVar,
+    DestSubSrcVar,
+    VarGouraud,
+    VarOpacityGouraud,
+};
+
+constexpr bool OpKeyed(PackedOp op) {
+    return op == PackedOp::Opacity || op == PackedOp::OpacityGouraud || op == PackedOp::VarOpacityGouraud;
+}
+
+constexpr bool OpShaded(PackedOp op) {
+    return op == PackedOp::Gouraud || op == PackedOp::OpacityGouraud || op == PackedOp::AddGouraud ||
+           op == PackedOp::VarGouraud || op == PackedOp::VarOpacityGouraud;
+}
+
+// The operations whose pixel does not depend on the destination store their depth.
+constexpr bool OpWritesDepth(PackedOp op) {
+    return op == PackedOp::Plain || op == PackedOp::Opacity || op == PackedOp::Gouraud ||
+           op == PackedOp::OpacityGouraud;
+}
+
+// The operation of a mode key's operation bits (ModeOpacity, ModeGouraudMono, the blend bits).
+constexpr bool PackedOpOfKey(uint32_t key, PackedOp &op) {
+    switch (key & 0x1E500000u) {
+    case 0:
+        op = PackedOp::Plain;
+        return true;
+    case 0x400000:
+        op = PackedOp::Opacity;
+        return true;
+    case 0x100000:
+        op = PackedOp::Gouraud;
+        return true;
+    case 0x500000:
+        op = PackedOp::OpacityGouraud;
+        return true;
+    case 0x2000000:
+        op = PackedOp::Add;
+        return true;
+    case 0x2100000:
+        op = PackedOp::AddGouraud;
+        return true;
+    case 0x4000000:
+        op = PackedOp::SrcSubDest;
+        return true;
+    case 0x8000000:
+        op = PackedOp::DestSubSrc;
+        return true;
+    case 0x12000000:
+        op = PackedOp::AddVar;
+        return true;
+    case 0x14000000:
+        op = PackedOp::SrcSubDestVar;
+        return true;
+    case 0x18000000:
+        op = PackedOp::DestSubSrcVar;
+        return true;
+    case 0x10100000:
+        op = PackedOp::VarGouraud;
+        return true;
+    case 0x10500000:
+        op = PackedOp::VarOpacityGouraud;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The modulation factors of the Var operations.
+struct ModulateFactors {
+    int32_t r = 0;
+    int32_t g = 0;
+    int32_t b = 0;
+};
+
+inline ModulateFactors CurrentModulateFactors() {
+    return {SpanGlobals.modulateR16, SpanGlobals.modulateG16, SpanGlobals.modulateB16};
+}
+
+// True when the published layout is r5g5b5 (the split masks tell the two layouts apart).
+inline bool TargetIs555() {
+    return static_cast<uint32_t>(SpanGlobals.splitMask) == 0x03E07C1Fu;
+}
+
+template <bool f555> struct Layout {
+    static constexpr int kRedShift = f555 ? 10 : 11;
+    static constexpr int32_t kGreenMax = f555 ? 31 : 63;
+    static int32_t Red(uint32_t p) { return static_cast<int32_t>(p >> kRedShift) & 31; }
+    static int32_t Green(uint32_t p) { return static_cast<int32_t>(p >> 5) & kGreenMax; }
+    static int32_t Blue(uint32_t p) { return static_cast<int32_t>(p) & 31; }
+    static uint16_t Pack(int32_t r, int32_t g, int32_t b) {
+        return static_cast<uint16_t>(((r & 31) << kRedShift) | ((g & kGreenMax) << 5) | (b & 31));
+    }
+};
+
+// The source weighted by twice the modulation factor, per channel, before the clamp to the field
+// (on r5g5b5 red's lowest bit takes no part).
+template <bool f555>
+inline void ScaledSource(uint32_t s, const ModulateFactors &k, int32_t &r, int32_t &g, int32_t &b) {
+    using L = Layout<f555>;
+    r = f555 ? 2 * (((L::Red(s) >> 1) * k.r) >> 4) : 2 * ((L::Red(s) * k.r) >> 5);
+    g = (L::Green(s) * k.g) >> 4;
+    b = 2 * ((L::Blue(s) * k.b) >> 5);
+}
+
+// One colour operation: S the source (texel colour, shaded where the operation shades), D the
+// destination pixel. The copy operations store S as it is; every blend writes bit 15 as 0.
+template <PackedOp op, bool f555>
+inline uint16_t CombinePixel(uint32_t s, uint32_t d, const ModulateFactors &k) {
+    using L = Layout<f555>;
+    constexpr int32_t gMax = L::kGreenMax;
+    if constexpr (op == PackedOp::Plain || op == PackedOp::Opacity || op == PackedOp::Gouraud ||
+                  op == PackedOp::OpacityGouraud) {
+        (void)d;
+        (void)k;
+        return static_cast<uint16_t>(s);
+    } else if constexpr (op == PackedOp::Add || op == PackedOp::AddGouraud) {
+        (void)k;
+        return L::Pack(std::min(L::Red(d) + L::Red(s), 31), std::min(L::Green(d) + L::Green(s), gMax),
+                       std::min(L::Blue(d) + L::Blue(s), 31));
+    } else if constexpr (op == PackedOp::SrcSubDest) {
+        (void)k;
+        return L::Pack(std::max(L::Red(s) - L::Red(d), 0), std::max(L::Green(s) - L::Green(d), 0),
+                       std::max(L::Blue(s) - L::Blue(d), 0));
+    } else if constexpr (op == PackedOp::DestSubSrc) {
+        (void)k;
+        return L::Pack(std::max(L::Red(d) - L::Red(s), 0), std::max(L::Green(d) - L::Green(s), 0),
+                       std::max(L::Blue(d) - L::Blue(s), 0));
+    } else if constexpr (op == PackedOp::AddVar || op == PackedOp::SrcSubDestVar ||
+                         op == PackedOp::DestSubSrcVar) {
+        int32_t r, g, b;
+        ScaledSource<f555>(s, k, r, g, b);
+        if constexpr (op == PackedOp::AddVar)
+            return L::Pack(std::min(L::Red(d) + r, 31), std::min(L::Green(d) + g, gMax),
+                           std::min(L::Blue(d) + b, 31));
+        r = std::min(r, 31);
+        g = std::min(g, gMax);
+        b = std::min(b, 31);
+        if constexpr (op == PackedOp::SrcSubDestVar)
+            return L::Pack(std::max(r - L::Red(d), 0), std::max(g - L::Green(d), 0),
+                           std::max(b - L::Blue(d), 0));
+        else
+            return L::Pack(std::max(L::Red(d) - r, 0), std::max(L::Green(d) - g, 0),
+                           std::max(L::Blue(d) - b, 0));
+    } else {
+        // Interpolation toward the source, rounded toward minus infinity (arithmetic shifts), so a
+        // factor of 32 draws S and 0 keeps D. On r5g5b5 red moves on its upper four bits and keeps
+        // the destination's lowest bit.
+        const int32_t rd = L::Red(d), gd = L::Green(d), bd = L::Blue(d);
+        int32_t r;
+        if constexpr (f555) {
+            const int32_t rd4 = rd >> 1;
+            r = ((rd4 + (((L::Red(s) >> 1) - rd4) * k.r >> 5)) << 1) | (rd & 1);
+        } else {
+            r = rd + ((L::Red(s) - rd) * k.r >> 5);
+        }
+        return L::Pack(r, gd + ((L::Green(s) - gd) * k.g >> 5), bd + ((L::Blue(s) - bd) * k.b >> 5));
+    }
+}
+
+// A 16-bit texel shaded at level L (0..63 from a 16-bit lane shifted right by 10) in the split
+// form: the green word times L shifted right by 5; the red-and-blue word shifted left by 5 (on
+// r5g5b5 red's lowest bit stays behind in the low word), each 16-bit word times L, the whole
+// shifted right by 10. 16-bit products wrap, so a level of 32 or more wraps each channel.
+template <bool f555> inline uint16_t ShadeTexel16(uint32_t t, uint32_t level) {
+    constexpr uint32_t splitMask = f555 ? 0x03E07C1Fu : 0x07E0F81Fu;
+    constexpr uint32_t greenMask = f555 ? 0x3E0u : 0x7E0u;
+    constexpr uint32_t redBlueMask = f555 ? 0x7C1Fu : 0xF81Fu;
+    const uint32_t split = (t | (t << 16)) & splitMask;
+    const uint32_t green = (((split >> 16) * level) & 0xFFFFu) >> 5;
+    const uint32_t moved = (split & 0xFFFFu) << 5;
+    const uint32_t low = ((moved & 0xFFFFu) * level) & 0xFFFFu;
+    const uint32_t high = ((moved >> 16) * level) & 0xFFFFu;
+    const uint32_t redBlue = ((high << 16) | low) >> 10;
+    return static_cast<uint16_t>((green & greenMask) | (redBlue & redBlueMask));
+}
+
+// The two 16-bit intensity lanes of a pixel pair: the first pixel of a pair reads lane 0, the
+// second lane 1; after each pair both add the doubled step with signed saturation.
+class IntensityLanes {
+public:
+    IntensityLanes(int32_t start, int32_t step, int32_t pairStep)
+        : lane0_(static_cast<int16_t>(start)), lane1_(static_cast<int16_t>(start + step)),
+          pairStep_(static_cast<int16_t>(pairStep)) {}
+    // The level of pixel j of the span, lanes advanced after its pair's second pixel.
+    uint32_t Lane(int32_t j) const { return static_cast<uint16_t>((j & 1) ? lane1_ : lane0_); }
+    void AfterPixel(int32_t j) {
+        if (j & 1) {
+            lane0_ = Saturate(lane0_ + pairStep_);
+            lane1_ = Saturate(lane1_ + pairStep_);
+        }
+    }
+
+private:
+    static int16_t Saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+    int16_t lane0_;
+    int16_t lane1_;
+    int16_t pairStep_;
+};
+
+// The start of the paletted block before an 8-bit texture's texels: row 0 the plain colours, row
+// 3 + L the colours at intensity level L.
+inline const uint16_t *PaletteBlock(const uint8_t *texels) {
+    return reinterpret_cast<const uint16_t *>(texels - 17920);
+}
