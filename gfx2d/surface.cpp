@@ -48,12 +48,14 @@ void CSurfaceDesc::Set(int32_t width, int32_t height, const CPixelFormat &format
     this->pitch = (levelCount >= 2 || pitch == 0) ? width : pitch;
     this->flags = flags;
     this->levelCount = levelCount;
+    blockRows = 0;
     data = nullptr;
 }
 
 void CSurfaceDesc::Reset() {
     flags = 0;
     pitch = 0;
+    blockRows = 0;
     data = nullptr;
 }
 

@@ -48,6 +48,9 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t pitch = 0; // in pixels, negative for a bottom-up surface
+    // Rows the pixel block holds when it holds more than `height` (a texture padded to a power of
+    // two for the rasteriser's wrapping addresses), else 0.
+    int32_t blockRows = 0;
     uint8_t *data = nullptr;
     CPixelFormat format;
 };

@@ -139,10 +139,12 @@ void CSoftRasterizer::SetTexture(CSurfaceDesc *surface) {
         capabilities |= CapDepthTexture32;
         texelBytes = 4;
     } else {
-        // The spans address rows 2^lw texels apart and wrap at 2^lh rows; the fixed-point
-        // coordinates hold at most 2^26 texels.
+        // The spans address rows 2^lw texels apart and wrap at 2^lh rows, so the block must hold
+        // those rows (a padded texture holds more than its height); the fixed-point coordinates
+        // hold at most 2^26 texels.
+        const int32_t rows = std::max(surface->height, surface->blockRows);
         const bool shapeFits =
-            surface->pitch == (int32_t{1} << lw) && surface->height == (int32_t{1} << lh) && lw + lh <= 26;
+            surface->pitch == (int32_t{1} << lw) && rows == (int32_t{1} << lh) && lw + lh <= 26;
         const bool texelsFit = bits == 16 || (bits == 8 && HasPaletteBlock(*surface));
         if (!shapeFits || !texelsFit) {
             texture = nullptr;
@@ -315,7 +317,7 @@ void CSoftRasterizer::SetCpuClass(uint32_t featureWord) {
 }
 
 void CSoftRasterizer::SelectSpanRoutine(uint32_t m, uint32_t k) {
-    if (m == SpanGlobals.modeKey && k == SpanGlobals.selectionKey)
+    if (SpanGlobals.selectionOwner == kSelectionBySoft && m == SpanGlobals.modeKey && k == SpanGlobals.selectionKey)
         return;
     const SpanRoutineRecord *registry = SpanRegistry();
     uint32_t request = m & ~ModeAutoAffine;
@@ -344,6 +346,7 @@ void CSoftRasterizer::SelectSpanRoutine(uint32_t m, uint32_t k) {
     Publish(*found);
     SpanGlobals.selectionKey = k;
     SpanGlobals.modeKey = request | (m & found->modeKey & ModeAutoAffine);
+    SpanGlobals.selectionOwner = kSelectionBySoft;
     currentRecord = found;
 }
 

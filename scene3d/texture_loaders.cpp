@@ -149,6 +149,7 @@ void CreateBlock(CMipSurface &surface, int32_t width, int32_t height, const CPix
     if (levels < 2) {
         surface.width = width;
         surface.height = height;
+        surface.blockRows = rows;
     }
 }
 
@@ -371,6 +372,7 @@ bool CSceneTextureLib::LoadSoftware(const char *name, CMipSurface &surface) cons
                            opaqueFormat);
     surface.width = width;
     surface.height = height;
+    surface.blockRows = rows;
     ConvertSurface(surface.palette, picture.palette); // row 0; the entries past the map stay black
     BuildShadedPalette(surface.palette, opaqueFormat);
     for (int32_t y = 0; y < height; ++y)

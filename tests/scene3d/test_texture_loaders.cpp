@@ -192,6 +192,32 @@ TEST_F(TextureLoaderTest, PaddedBlocksRepeatThePictureAndSatisfyTheRasteriser) {
     EXPECT_TRUE(rasterizer.capabilities & CapTexture);
 }
 
+// A height that is not a power of two: the block's extra rows repeat the picture from its top,
+// and the rasteriser, which wraps at the block's rows, takes the texture.
+TEST_F(TextureLoaderTest, AnUnevenHeightIsPaddedWithRowsTheRasteriserWrapsOver) {
+    Put("p.tga", TgaPictureBytes(Paletted(32, 24, 256)));
+    CMipSurface scene, model;
+    ASSERT_TRUE(SceneLib().LoadSoftware("p.tga", scene));
+    ASSERT_TRUE(ModelLib().LoadSoftware(Naming("p.tga"), model));
+    for (const CMipSurface *t : {&scene, &model}) {
+        EXPECT_EQ(t->height, 24);
+        EXPECT_EQ(t->blockRows, 32);
+    }
+    for (int32_t y = 24; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            EXPECT_EQ(scene.Row(y)[x], scene.Row(y - 24)[x]);
+            EXPECT_EQ(Pixel16(model, x, y), Pixel16(model, x, y - 24));
+        }
+    CSoftRasterizer rasterizer;
+    rasterizer.SetTexture(&scene);
+    EXPECT_TRUE(rasterizer.capabilities & CapTexture);
+    rasterizer.SetTexture(&model);
+    EXPECT_TRUE(rasterizer.capabilities & CapTexture);
+    model.blockRows = 0; // a surface that only holds its 24 rows is refused
+    rasterizer.SetTexture(&model);
+    EXPECT_FALSE(rasterizer.capabilities & CapTexture);
+}
+
 TEST_F(TextureLoaderTest, AMipChainOfAnUnevenPictureTakesItsBlocksSize) {
     Put("p.tga", TgaPictureBytes(Paletted(48, 32, 256)));
     CMipSurface chain;
