@@ -367,6 +367,21 @@ TEST_F(GameLaunch, TheFrameCallbackStartsANewGameInThePrologue) {
     delete game;
 }
 
+TEST_F(GameLaunch, EachFrameStepsThePrologueOnTheGameClock) {
+    OnFrame(FrameEvent);
+    auto *game = static_cast<CGame *>(FindTask("Game"));
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->step, 0);
+    // 0.02 s a frame: the guide's first walk begins after 3.5 s.
+    for (int frame = 0; frame < 200 && game->step == 0; ++frame)
+        OnFrame(FrameEvent);
+    EXPECT_GE(game->step, 1);
+    EXPECT_EQ(game->state, kGamePrologue);
+    EXPECT_EQ(BoxLog(), "");
+    RemoveTask(game);
+    delete game;
+}
+
 TEST_F(GameLaunch, AMissingIconDatabaseDeletesTheGameAndTheLaunchTriesAgainWithOneWarning) {
     std::filesystem::remove(Install() + "/Interface/IconsC.cfg");
     OnFrame(FrameEvent);

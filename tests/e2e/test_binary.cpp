@@ -11,8 +11,12 @@ namespace fs = std::filesystem;
 
 TEST(Binary, HeadlessRunOfNFramesEndsWithCodeZero) {
     std::string shots = e2e::MakeTempDir("shots");
-    auto r = e2e::Run(TAMBOATH_BIN,
-                      {"--headless", "--frames", "120", "--fixed-step", "20", "--screenshot", shots});
+    // The game starts on the first frame: it needs an installation with its data.
+    std::string demo = e2e::MakeTempDir("binary_demo") + "/demo";
+    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", demo});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--headless", "--frames", "120", "--fixed-step", "20",
+                                     "--screenshot", shots});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     // Screenshots: the first frame, the 100th and the last.
     EXPECT_TRUE(fs::exists(shots + "/frame_000001.png"));

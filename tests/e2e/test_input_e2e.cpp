@@ -40,8 +40,11 @@ TEST(InputE2E, EscapeWithoutTheSwitchLetsTheRunReachItsLastFrame) {
                                           "frame 4\n"
                                           "key down 1\n"
                                           "key up 1\n");
-    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "8", "--fixed-step", "20", "--screenshot",
-                                     shots, "--input", script});
+    // The game starts on the first frame: it needs an installation with its data.
+    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--headless", "--frames", "8",
+                                     "--fixed-step", "20", "--screenshot", shots, "--input", script});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(fs::exists(shots + "/frame_000008.png")) << r.output;
 }
