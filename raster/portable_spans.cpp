@@ -424,10 +424,12 @@ template <bool Perspective, typename Run>
         // divide overlaps that block's pixels instead of holding up its own.
         const int32_t blocks = n >> 5;
         int32_t uB = 0, vB = 0;
+        // Read once: the vector stores to the target could otherwise be taken to change them.
+        const double dW32 = g.dWdx32, dU32 = g.dUdx32, dV32 = g.dVdx32;
         auto farEnd = [&] {
-            zf += g.dWdx32;
-            uf += g.dUdx32;
-            vf += g.dVdx32;
+            zf += dW32;
+            uf += dU32;
+            vf += dV32;
             w = 1.0 / zf;
             uB = Truncate(uf * w);
             vB = Truncate(vf * w);
