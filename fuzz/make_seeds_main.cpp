@@ -21,6 +21,7 @@
 #include "tools/din_writer.h"
 #include "tools/eff_writer.h"
 #include "tools/icons_writer.h"
+#include "tools/kx6_encoder.h"
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
 #include "tools/ses_writer.h"
@@ -320,6 +321,28 @@ void RegistrySeed(const fs::path &work) {
 
 } // namespace
 
+// The demo's warps: hall01's face images and depth maps, hall02's packed file, and the colour
+// frames held in it.
+void WarpSeeds(const fs::path &demo) {
+    const fs::path warps = demo / "Warps";
+    for (const char *name : {"hall01ft.tga", "hall01bk.tga", "hall01ft.zbf"})
+        Copy("warp_faces", warps / name);
+    Copy("warp_packed", warps / "hall02.vkm");
+    const std::string packed = ReadFile(warps / "hall02.vkm");
+    auto u32 = [&](size_t at) {
+        return at + 4 <= packed.size() ? uint32_t(uint8_t(packed[at])) | uint32_t(uint8_t(packed[at + 1])) << 8 |
+                                             uint32_t(uint8_t(packed[at + 2])) << 16 |
+                                             uint32_t(uint8_t(packed[at + 3])) << 24
+                                       : 0u;
+    };
+    // The first chunk of the first group is its colour frame.
+    const uint32_t size = u32(68);
+    if (size > 8 && 68 + size <= packed.size())
+        Put("kx6_frame", "hall02bk.kxf", packed.substr(76, size - 8));
+    Put("kx6_frame", "small.kxf",
+        tools::EncodeKx6Frame(16, 4, {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456}));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds OUT\n", stderr);
@@ -422,6 +445,7 @@ int main(int argc, char **argv) {
     for (const char *name : {"hero.tga", "crate.tga", "ombre.tga", "ombreH.tga", "Plak_ST.tga"})
         Copy("tga_texture", demo / "Objets" / name);
     SpriteSeeds();
+    WarpSeeds(demo);
     SaveSeed(work);
     StorySaves(demo);
     RegistrySeed(work);

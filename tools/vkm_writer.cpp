@@ -172,8 +172,14 @@ std::string EncodeBlockDepth(uint32_t size, const std::vector<uint32_t> &z32, fl
                 residual[p] = std::abs(r) <= tolerance ? 0 : static_cast<int32_t>(r);
                 // Below v = 0 the depth would come out negative, read as the nearest of all: such
                 // a pixel is lifted by the smallest residual that can be coded.
-                if (interpolated + 64 * residual[p] < 0 && toV(at(cx * 4 + px, cy * 4 + py)) >= -0.5)
-                    residual[p] = std::max<int32_t>(tolerance + 1, (-interpolated + 63) / 64);
+                if (interpolated + 64 * residual[p] < 0 && toV(at(cx * 4 + px, cy * 4 + py)) >= -0.5) {
+                    int32_t lifted = (-interpolated + 63) / 64; // rounded up either way
+                    if (lifted > 0 && lifted <= tolerance)
+                        lifted = tolerance + 1;
+                    else if (lifted <= 0 && lifted >= -tolerance)
+                        lifted = 0;
+                    residual[p] = lifted;
+                }
                 any = any || residual[p] != 0;
                 if (residual[p] > tolerance + 128 || residual[p] < -tolerance - 128)
                     wordNeeded = true;

@@ -1,0 +1,168 @@
+#include "tools/demo_warps.h"
+
+#include "geometry/collision_tree.h"
+#include "geometry/model_db_reader.h"
+#include "geometry/quaternion.h"
+#include "support/test_support.h"
+#include "tools/commands.h"
+#include "tools/db_writer.h"
+#include "tools/demo_decor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const CModelDbContent &Hall() {
+    static const CModelDbContent model = [] {
+        CModelDbContent content;
+        std::istringstream in(tools::BuildDbFile(tools::DemoHallModel()), std::ios::binary);
+        LoadModelDatabase(in, content);
+        return content;
+    }();
+    return model;
+}
+
+// hall01, rendered once for the whole program.
+const tools::WarpImage &Hall01() {
+    static const tools::WarpImage image = [] {
+        Vec3 centre;
+        EXPECT_TRUE(tools::FindModelCamera(Hall(), "C01", centre));
+        return tools::RenderModelWarp(Hall(), centre);
+    }();
+    return image;
+}
+
+Vec3 Cross(const Vec3 &a, const Vec3 &b) {
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The segment's nearest crossing of the model's meshes, by each mesh's own collision tree.
+bool SegmentHits(const Vec3 &a, const Vec3 &b, float &at) {
+    bool hit = false;
+    at = 2.0f;
+    for (const auto &[name, node] : Hall().nodes) {
+        auto mesh = Hall().meshes.find(node.meshName);
+        if (mesh == Hall().meshes.end() || mesh->second.faceCount == 0)
+            continue;
+        CollisionTreeRoot tree;
+        BuildCollisionTree(mesh->second, tree, 1);
+        // The segment in the mesh's own frame.
+        const Vec3 la = Quaternion::RotateInverse(node.orientation, a - node.position);
+        const Vec3 lb = Quaternion::RotateInverse(node.orientation, b - node.position);
+        CCollisionQuery query;
+        query.QuerySegment(tree, la, lb);
+        for (uint16_t f : query.result) {
+            const auto &v = mesh->second.vertices;
+            const auto &ix = mesh->second.faceIndices;
+            const Vec3 p0 = v[ix[f * 3]], e1 = v[ix[f * 3 + 1]] - p0, e2 = v[ix[f * 3 + 2]] - p0;
+            const Vec3 d = lb - la, pv = Cross(d, e2);
+            const float det = Vec3::Dot(e1, pv);
+            if (std::fabs(det) < 1e-9f)
+                continue;
+            const Vec3 s = la - p0, q = Cross(s, e1);
+            const float u = Vec3::Dot(s, pv) / det, w = Vec3::Dot(d, q) / det, t = Vec3::Dot(e2, q) / det;
+            if (u >= 0 && w >= 0 && u + w <= 1 && t >= 0 && t <= 1 && t < at)
+                at = t, hit = true;
+        }
+    }
+    return hit;
+}
+
+TEST(WarpRender, DepthSamplesAreWhereTheCollisionTreesMeetTheRays) {
+    const tools::WarpImage &image = Hall01();
+    const Vec3 centre(image.x, image.y, image.z);
+    for (int face = 0; face < 6; ++face) {
+        int checked = 0;
+        for (uint32_t k = 0; k < 100; ++k) {
+            const uint32_t x = (k * 97 + 13) % 512, y = (k * 61 + 7) % 512;
+            const float sample = image.faces[face].depths[y * 512 + x];
+            const Vec3 direction = tools::WarpPixelDirection(face, x + 0.5, y + 0.5, 512);
+            float at;
+            if (sample == 0.0f) {
+                EXPECT_FALSE(SegmentHits(centre, centre + direction * 100000.0f, at))
+                    << face << " " << x << "," << y;
+                continue;
+            }
+            ++checked;
+            // A hit at 1/sample along the face's axis, within half a unit.
+            const float depth = 1.0f / sample;
+            EXPECT_TRUE(SegmentHits(centre, centre + direction * (depth + 0.5f), at))
+                << face << " " << x << "," << y;
+            EXPECT_FALSE(SegmentHits(centre, centre + direction * (depth - 0.5f), at))
+                << face << " " << x << "," << y;
+        }
+        // Looking up, and back through the open end 20 units behind, sees only sky.
+        if (face != 1 && face != 2)
+            EXPECT_GT(checked, 0) << face;
+    }
+}
+
+TEST(WarpRender, TheHallSeenFromItsFirstCamera) {
+    const tools::WarpImage &image = Hall01();
+    // Straight ahead the wall at z = 500, straight down the floor at y = 0.
+    const auto centreOf = [&](int face) { return image.faces[face].depths[256 * 512 + 256]; };
+    EXPECT_NEAR(centreOf(0), 1.0f / 980.0f, 1e-7f);
+    EXPECT_NEAR(centreOf(3), 1.0f / 250.0f, 1e-7f);
+    EXPECT_EQ(centreOf(2), 0.0f);
+}
+
+class WarpCommand : public ::testing::Test {
+protected:
+    test_support::CommandOutput Run(const std::vector<std::string> &args) {
+        return test_support::CaptureCommand(&tools::RunWarp, args);
+    }
+    test_support::TempDir dir_{"tbo_warpcmd"};
+};
+
+TEST_F(WarpCommand, RendersPacksAndLoadsBothForms) {
+    const std::string model = dir_.Put("hall.db", tools::BuildDbFile(tools::DemoHallModel()));
+    ASSERT_EQ(Run({"render", model, "C01", dir_.Path(), "hall01"}).code, 0);
+    const auto faces = Run({"info", dir_.Path(), "hall01"});
+    ASSERT_EQ(faces.code, 0) << faces.err;
+    ASSERT_EQ(Run({"pack", dir_.Path(), "hall01", dir_.Path() + "/packed.vkm", "--zb"}).code, 0);
+    const auto packed = Run({"info", dir_.Path(), "packed"});
+    ASSERT_EQ(packed.code, 0) << packed.err;
+
+    std::istringstream a(faces.out), b(packed.out);
+    std::string line;
+    std::getline(a, line);
+    EXPECT_EQ(line, "hall01 faces 0.000000 -250.000000 -480.000000");
+    std::getline(b, line);
+    EXPECT_EQ(line, "packed packed 0.000000 -250.000000 -480.000000");
+    const char *suffixes[] = {"ft", "bk", "up", "dn", "lf", "rt"};
+    for (const char *suffix : suffixes) {
+        std::string s1, s2;
+        size_t c1, c2;
+        double min1, max1, mid1, min2, max2, mid2;
+        ASSERT_TRUE(a >> s1 >> c1 >> min1 >> max1 >> mid1);
+        ASSERT_TRUE(b >> s2 >> c2 >> min2 >> max2 >> mid2);
+        EXPECT_EQ(s1, suffix);
+        EXPECT_EQ(s2, suffix);
+        EXPECT_EQ(c1, c2) << suffix; // the same colours
+        EXPECT_NEAR(mid1, mid2, std::max(1e-6, mid1 / 512)) << suffix;
+        EXPECT_NEAR(max1, max2, std::max(1e-6, max1 / 512)) << suffix;
+    }
+    EXPECT_NE(faces.out.find("\nft "), std::string::npos);
+    EXPECT_NE(faces.out.find(" 0.001020\n"), std::string::npos) << faces.out; // 1/980 ahead
+}
+
+TEST_F(WarpCommand, FailuresExitWithTheEnginesMessage) {
+    const auto missing = Run({"info", dir_.Path(), "nothing"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "CWarp::LoadTexture (nothingft.tga):\nFile not found...\n");
+    const std::string model = dir_.Put("hall.db", tools::BuildDbFile(tools::DemoHallModel()));
+    ASSERT_EQ(Run({"render", model, "C02", dir_.Path(), "cut"}).code, 0);
+    fs::resize_file(fs::path(dir_.Path()) / "cutlf.zbf", 100);
+    const auto cut = Run({"info", dir_.Path(), "cut"});
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_EQ(cut.err, "cannot load cut\n");
+    EXPECT_EQ(Run({"pack"}).code, 64);
+}
+
+} // namespace
