@@ -192,6 +192,19 @@ TEST_F(ObjManTest, TheLookupTakesTheFirstListHoldingTheIdAndMinusOneOnlyWhereThe
     EXPECT_EQ(objMan_->FindEntityOrPlayer(-1), objMan_->GetPlayer());
 }
 
+TEST_F(ObjManTest, TheLookupByNameTakesTheWholeNameInAnyCaseFromTheFirstListHoldingIt) {
+    TestEntity *guard = Add(kListObjects, "Guard", 5, -1, 0);
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    Add(kListAlterEgos, "Ghost", 2, -1, 0);
+    TestEntity *door = Add(kListDoorEntities, "guard", 9, -1, 0);
+    EXPECT_EQ(objMan_->FindEntityByName("hERO"), hero);
+    EXPECT_EQ(objMan_->FindEntityByName("GUARD"), guard);
+    EXPECT_NE(objMan_->FindEntityByName("guard"), door);
+    EXPECT_EQ(objMan_->FindEntityByName("Her"), nullptr);
+    EXPECT_EQ(objMan_->FindEntityByName("Ghost"), nullptr);
+    EXPECT_EQ(objMan_->FindEntityByName(nullptr), nullptr);
+}
+
 TEST_F(ObjManTest, LockCountsRiseAndFallAndOnlyTheLockCountLocks) {
     Add(kListCharacters, "Hero", 7, -1, 0);
     EXPECT_FALSE(objMan_->IsLocked(-1));
