@@ -326,6 +326,8 @@ bool CGame::StepPrologue() {
             world->ReleaseCamera();
             return false;
         }
+        // A click outside the walk is spent here: kept, it would skip the walk once it began.
+        clicked = 0;
 
         // The voice-over: lines 22 to 27, one second apart.
         if (!SpeaksLine(*engine)) {

@@ -325,8 +325,13 @@ TEST_P(PrologueClickTest, SkipsTheOpeningOnlyDuringTheWalk) {
     EXPECT_EQ(game_->prologueRunning, c.skips ? 0 : 1);
     EXPECT_EQ(Dialog()->IsActive(), c.skips);
     EXPECT_EQ(game_->buttonsLocked, c.skips ? 0 : 1);
-    if (!c.skips)
+    if (!c.skips) {
+        // The click is spent: the walk that follows is not skipped by it.
+        game_->step = 1;
+        game_->StepPrologue();
+        EXPECT_EQ(game_->prologueRunning, 1);
         return;
+    }
     const Vec3 at = EntityPosition(425);
     const Vec3 box = BoxPosition(19);
     EXPECT_NEAR(at.x, box.x, 1.0f);
