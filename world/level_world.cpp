@@ -21,6 +21,18 @@
 #include <memory>
 
 namespace {
+
+// Compares addresses only: the entity may already be deleted.
+bool HoldsEntity(const ObjMan &objMan, const Entite *entity) {
+    if (!entity)
+        return true;
+    for (const CObjList &list : objMan.lists)
+        for (const CNamedObject *node = list.GetHead(); node; node = node->next)
+            if (node == entity)
+                return true;
+    return false;
+}
+
 // The world's listeners on the decor manager: they render the view of the moment into a snapshot.
 class CAreaExitSnapshotListener : public CAreaExitListener {
 public:
@@ -182,6 +194,9 @@ int32_t CLevelWorld::Update() {
     if (!tracker)
         return 0;
     areaChanged = 0;
+    // A scope that closed may have deleted the entity the camera followed: follow the player then.
+    if (!HoldsEntity(*objMan, tracker->GetTarget()))
+        tracker->SetTarget(objMan->GetPlayer());
     decMan->Update();
     PostArrowKeys();
     if (doorRequest) {

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "app_start_fixture.h"
 #include "framework/task_registry.h"
+#include "host/clock.h"
 #include "narrative/interp.h"
 #include "platform/display_window.h"
 #include "ui/int_jeu.h"
@@ -335,6 +336,90 @@ TEST_F(GameTask, ThePrologueEndBuildsTheInterpreterAndTheChosenSidesHudAndIcons)
     EXPECT_STREQ(game_->hud->templateName.Text(), "p8jeu");
     EXPECT_EQ(game_->hud->paladin, true);
     EXPECT_EQ(game_->hud->suspended, 1);
+}
+
+// A game past its prologue: the interpreter runs the demo's scripts, on a clock the test moves.
+class GameInPlay : public GameTask {
+protected:
+    void SetUp() override {
+        GameTask::SetUp();
+        host::SetTestClock([this] { return now_ += tick_; });
+        ASSERT_TRUE(Started());
+        // As the prologue ends once the side is chosen.
+        game_->engine->CloseChapter();
+        ASSERT_EQ(game_->EndPrologue(), 1);
+        game_->hud->Resume();
+    }
+    void TearDown() override {
+        GameTask::TearDown();
+        host::SetTestClock({});
+    }
+    double now_ = 1000.0;
+    double tick_ = 0.0; // seconds each reading of the clock adds
+};
+
+TEST_F(GameInPlay, TheScriptsStopLeadsThroughWhiteAndBlackToTheEndingDialogue) {
+    game_->interp->stop = 1;
+    game_->interp->stopValue = 4;
+    EXPECT_EQ(game_->Run(), 1);
+    EXPECT_EQ(game_->state, kGameEnding);
+    EXPECT_EQ(game_->subState, 3);
+    EXPECT_EQ(game_->endingVariant, 4);
+
+    now_ += 3.0;
+    game_->Run();
+    EXPECT_EQ(game_->subState, 3) << "three seconds are not yet over";
+    now_ += 0.01;
+    game_->Run();
+    EXPECT_EQ(game_->subState, 5);
+    game_->Run();
+    EXPECT_EQ(game_->subState, 4);
+    EXPECT_EQ(game_->drawMode, 3) << "white";
+    now_ += 1.01;
+    game_->Run();
+    EXPECT_EQ(game_->subState, 6);
+    game_->Run();
+    EXPECT_EQ(game_->subState, 0);
+    EXPECT_EQ(game_->drawMode, 4) << "black";
+    game_->Run();
+    EXPECT_EQ(game_->subState, 1) << "the ending dialogue is set up";
+    EXPECT_EQ(game_->hud->suspended, 1);
+}
+
+TEST_F(GameInPlay, LockedButtonsAreDisabledAndFreedAgainByTheScriptStep) {
+    game_->buttonsLocked = 0;
+    game_->Run();
+    ASSERT_EQ(game_->buttonsEnabled, 1) << "the prologue's disabled buttons come back once unlocked";
+    game_->buttonsLocked = 1;
+    game_->Run();
+    ASSERT_EQ(game_->state, kGamePlay);
+    EXPECT_EQ(game_->hud->menuEnabled, 0);
+    EXPECT_EQ(game_->hud->journalEnabled, 0);
+    EXPECT_EQ(game_->buttonsEnabled, 0);
+    game_->buttonsLocked = 0;
+    game_->Run();
+    EXPECT_EQ(game_->hud->menuEnabled, 1);
+    EXPECT_EQ(game_->hud->journalEnabled, 1);
+    EXPECT_EQ(game_->buttonsEnabled, 1);
+}
+
+TEST_F(GameInPlay, APendingMovieIsPlayedWithTheGameHiddenAndItsClocksHeld) {
+    tick_ = 0.01; // the screen fade before the movie runs on the clock
+    game_->interp->SetPendingMovie("NoSuchMovie");
+    EXPECT_EQ(game_->Run(), 1);
+    EXPECT_TRUE(game_->interp->pendingMovie.IsEmpty());
+    EXPECT_EQ(game_->hidden, 0);
+    EXPECT_EQ(game_->hud->suspended, 1) << "the HUD comes back with its bar";
+    EXPECT_EQ(game_->world->paused, 0);
+    EXPECT_FALSE(game_->engine->Paused);
+    EXPECT_EQ(game_->interp->paused, 0);
+}
+
+TEST_F(GameInPlay, TheWorldFrozenRunsOnlyTheWorld) {
+    game_->worldFrozen = 1;
+    game_->interp->stop = 1;
+    game_->Run();
+    EXPECT_EQ(game_->state, kGamePlay) << "no script step while frozen";
 }
 
 // The launch flow and the real game task together.
