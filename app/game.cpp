@@ -79,10 +79,13 @@ CGame::CGame(int32_t saveSlotNumber, bool celte, bool isAutosave, int32_t shadow
     : CTask("Game", 1, 100, 100), side(celte ? 0 : 1), voicesVolume(voices), moviesVolume(movies),
       screenFade(ScreenPixelFormat.GetCode() == kFormatR5G6B5), loading(1), slot(saveSlotNumber),
       autosave(isAutosave ? 1 : 0) {
-    // A missing or damaged save is found by the restore in Init.
-    OpenSaveArchive(Folder(kFolderArchive).c_str(), static_cast<uint32_t>(CurrentUser),
-                    static_cast<uint32_t>(saveSlotNumber), celte ? 'C' : 'P', isAutosave);
+    bool opened = OpenSaveArchive(Folder(kFolderArchive).c_str(), static_cast<uint32_t>(CurrentUser),
+                                  static_cast<uint32_t>(saveSlotNumber), celte ? 'C' : 'P', isAutosave);
     CreateWorld(shadowLevel, warpCache, softBilinear);
+    // The restoring interpreter takes a save without its position for a corrupt one, which is
+    // fatal; a save that is not there only makes Init fail.
+    if (!opened)
+        return;
     interp = new CInterp(engine, world, Folder(kFolderScenario).c_str(), true);
     AddQuestListeners();
 }
@@ -201,6 +204,8 @@ bool CGame::Init() {
     EngineSrand(static_cast<uint32_t>(second));
 
     bool fromSave = loading != 0;
+    if (fromSave && !interp)
+        return false;
     if (!fromSave && !EnsureDataDisc(1))
         return false;
     if (!world->Init())

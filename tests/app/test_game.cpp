@@ -83,6 +83,14 @@ TEST_F(GameTask, TheTaskIsGameWithIdOneRunAndDrawnAtOneHundred) {
     EXPECT_EQ(game->Run(), 2) << "a game that has not started leaves";
 }
 
+TEST_F(GameTask, AGameFromASaveThatIsNotThereDoesNotStart) {
+    game_ = new CGame(3, true, false, 1, true, false, 0, 100, 100);
+    EXPECT_EQ(game_->loading, 1);
+    EXPECT_EQ(game_->interp, nullptr);
+    EXPECT_FALSE(RunTask(game_, false, false, false));
+    EXPECT_EQ(game_->initialised, 0);
+}
+
 struct TemplateCase {
     bool paladin;
     int32_t width;
