@@ -2,9 +2,11 @@
 
 #include "framework/clock.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <mmintrin.h>
+#include <vector>
 #include <xmmintrin.h>
 
 namespace {
@@ -135,33 +137,47 @@ void ConvertWarpZBufferC(CSurfaceDesc &destination, const CSurfaceDesc &source) 
         return;
     const int32_t bw = source.width / destination.width;
     const int32_t bh = source.height / destination.height;
+    // The source is read row after row, each row's blocks folded into one running minimum per
+    // destination column.
+    std::vector<uint32_t> integers(static_cast<size_t>(destination.width));
+    std::vector<float> floats(static_cast<size_t>(destination.width));
     for (int32_t j = 0; j < destination.height; ++j) {
         uint8_t *out = destination.Row(j);
-        for (int32_t i = 0; i < destination.width; ++i) {
-            uint16_t result;
-            if (sourceCode == kFormatD32) {
-                float m = FLT_MAX;
-                for (int32_t y = j * bh; y < j * bh + bh; ++y) {
-                    const uint8_t *row = source.Row(y);
-                    for (int32_t x = i * bw; x < i * bw + bw; ++x) {
-                        const float v = ReadFloat(row + static_cast<size_t>(x) * 4);
+        if (sourceCode == kFormatD32) {
+            std::fill(floats.begin(), floats.end(), FLT_MAX);
+            for (int32_t y = j * bh; y < j * bh + bh; ++y) {
+                const uint8_t *row = source.Row(y);
+                for (int32_t i = 0; i < destination.width; ++i) {
+                    float m = floats[static_cast<size_t>(i)];
+                    const uint8_t *p = row + static_cast<size_t>(i) * bw * 4;
+                    for (int32_t c = 0; c < bw; ++c) {
+                        const float v = ReadFloat(p + static_cast<size_t>(c) * 4);
                         if (v <= m)
                             m = v;
                     }
+                    floats[static_cast<size_t>(i)] = m;
                 }
-                result = static_cast<uint16_t>(TruncateToInt32(m * 32768.0f));
-            } else {
-                uint32_t m = 0xFFFFFFFFu;
-                for (int32_t y = j * bh; y < j * bh + bh; ++y) {
-                    const uint8_t *row = source.Row(y);
-                    for (int32_t x = i * bw; x < i * bw + bw; ++x) {
-                        const uint32_t v = ReadU32(row + static_cast<size_t>(x) * 4);
+            }
+            for (int32_t i = 0; i < destination.width; ++i)
+                WriteU16(out + static_cast<size_t>(i) * 2,
+                         static_cast<uint16_t>(TruncateToInt32(floats[static_cast<size_t>(i)] * 32768.0f)));
+        } else {
+            std::fill(integers.begin(), integers.end(), 0xFFFFFFFFu);
+            for (int32_t y = j * bh; y < j * bh + bh; ++y) {
+                const uint8_t *row = source.Row(y);
+                for (int32_t i = 0; i < destination.width; ++i) {
+                    uint32_t m = integers[static_cast<size_t>(i)];
+                    const uint8_t *p = row + static_cast<size_t>(i) * bw * 4;
+                    for (int32_t c = 0; c < bw; ++c) {
+                        const uint32_t v = ReadU32(p + static_cast<size_t>(c) * 4);
                         m = v < m ? v : m;
                     }
+                    integers[static_cast<size_t>(i)] = m;
                 }
-                result = static_cast<uint16_t>(m >> 16);
             }
-            WriteU16(out + static_cast<size_t>(i) * 2, result);
+            for (int32_t i = 0; i < destination.width; ++i)
+                WriteU16(out + static_cast<size_t>(i) * 2,
+                         static_cast<uint16_t>(integers[static_cast<size_t>(i)] >> 16));
         }
     }
 }

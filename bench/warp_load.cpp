@@ -1,0 +1,110 @@
+// Warp loading: the depth reduction of one 512 x 512 "z32" face by each processor family, and the
+// decoding of the demo's packed hall warp from memory, each against a memcpy of the same bytes
+// (the reduction's source, the decoder's output) timed in the same run. The counter "x_memcpy" is
+// the ratio.
+#include "framework/clock.h"
+#include "framework/data_roots.h"
+#include "geometry/model_db_reader.h"
+#include "tools/db_writer.h"
+#include "tools/demo_decor.h"
+#include "tools/demo_warps.h"
+#include "tools/vkm_writer.h"
+#include "warp/warp.h"
+#include "warp/warp_surfaces.h"
+#include "warp/warp_zconvert.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+CPixelFormat Format(uint32_t code) {
+    CPixelFormat f;
+    f.SetFromCode(code);
+    return f;
+}
+
+// Times `work` and a memcpy of `bytes` alternately; reports the work's time and the ratio.
+template <class Work> void AgainstMemcpy(benchmark::State &state, size_t bytes, Work work) {
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    double workTime = 0.0, copyTime = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        work();
+        auto t1 = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        auto t2 = Clock::now();
+        const double w = std::chrono::duration<double>(t1 - t0).count();
+        workTime += w;
+        copyTime += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(w);
+    }
+    state.counters["x_memcpy"] = copyTime > 0 ? workTime / copyTime : 0.0;
+}
+
+void BM_ConvertWarpZBuffer(benchmark::State &state) {
+    const uint32_t saved = gProcessorFeatures;
+    ForceProcessorFeatures(static_cast<uint32_t>(state.range(0)));
+    CMipSurface source, base;
+    source.Create(512, 512, Format(168));
+    base.Create(128, 128, Format(166));
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < 512; ++y)
+        for (int32_t x = 0; x < 512; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t v = seed >> 1;
+            std::memcpy(source.Row(y) + x * 4, &v, 4);
+        }
+    AgainstMemcpy(state, 512 * 512 * 4, [&] { ConvertWarpZBuffer(base, source); });
+    ForceProcessorFeatures(saved);
+}
+BENCHMARK(BM_ConvertWarpZBuffer)
+    ->Arg(0)
+    ->Arg(kCpuMmx)
+    ->Arg(kCpuMmx | kCpuMmxExt)
+    ->ArgName("features")
+    ->UseManualTime();
+
+void BM_DecodePackedHall(benchmark::State &state) {
+    // hall02 as the demo makes it, read into memory once.
+    CModelDbContent hall;
+    std::istringstream model(tools::BuildDbFile(tools::DemoHallModel()), std::ios::binary);
+    LoadModelDatabase(model, hall);
+    Vec3 centre;
+    tools::FindModelCamera(hall, "C02", centre);
+    tools::VkmOptions options;
+    for (int face : {1, 3, 5})
+        options.depth[face] = tools::VkmDepthKind::Grid8;
+    const std::string bytes = tools::BuildVkmFile(tools::RenderModelWarp(hall, centre), options);
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "tbo_bench_warp";
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "hall02.vkm", std::ios::binary) << bytes;
+    ClearDataRoots();
+    AddDataRoot((root.string() + "/").c_str());
+    CWarpSurfaces surfaces(Format(138), Format(168));
+    CWarp warp("hall02", surfaces.facePointers, surfaces.depthPointers, surfaces.pyramids, "", Format(138),
+               Format(168), 512, 512);
+    if (!warp.LoadPacked()) {
+        state.SkipWithError("hall02 does not load");
+        return;
+    }
+    // What decoding writes: six faces of 16-bit colour and 32-bit depth.
+    AgainstMemcpy(state, 6u * 512 * 512 * 6, [&] {
+        warp.state = 2;
+        benchmark::DoNotOptimize(warp.DecodePacked());
+    });
+    ClearDataRoots();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_DecodePackedHall)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
