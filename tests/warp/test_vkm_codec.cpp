@@ -3,6 +3,8 @@
 #include "extlibs/kx6/kx6_frame.h"
 #include "framework/system_process.h"
 #include "tools/kx6_encoder.h"
+#include "warp/warp.h"
+#include "warp/warp_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,29 @@ TEST(VkmBridge, TwoHoldersShareOneLoadAndTheLastOneReleasesIt) {
     EXPECT_EQ(CVkmDll512::record.users, 0);
     EXPECT_EQ(CVkmDll512::record.module, nullptr);
     EXPECT_EQ(CVkmDll512::record.decodeFrame, nullptr);
+}
+
+TEST(VkmBridge, EveryWarpHoldsTheLibraryOfWidth512UntilTheLastOneGoes) {
+    CPixelFormat face, depth;
+    face.SetFromCode(138);
+    depth.SetFromCode(168);
+    CWarpSurfaces surfaces(face, depth);
+    auto make = [&](const char *name) {
+        return std::make_unique<CWarp>(name, surfaces.facePointers, surfaces.depthPointers, surfaces.pyramids,
+                                       "", face, depth, 512, 512);
+    };
+    auto first = make("one");
+    void *module = CVkmDll512::record.module;
+    ASSERT_NE(module, nullptr);
+    auto second = make("two");
+    EXPECT_EQ(CVkmDll512::record.module, module);
+    EXPECT_EQ(CVkmDll512::record.users, 2);
+    EXPECT_EQ(first->codec.colourDepth, 16);
+    first.reset();
+    EXPECT_EQ(CVkmDll512::record.module, module);
+    second.reset();
+    EXPECT_EQ(CVkmDll512::record.module, nullptr);
+    EXPECT_EQ(CVkmDll512::record.users, 0);
 }
 
 TEST(VkmBridge, EachWidthLoadsItsOwnLibrary) {
