@@ -54,6 +54,38 @@ using SpanRoutine = void (*)(int32_t xStart, int32_t xEnd, ScanEdge *left, ScanE
 
 constexpr int kSegmentTableSize = 128;
 
+// Which rasteriser made the selection recorded in the context: each one skips its search only
+// when the recorded key and index are its own.
+enum : uint8_t { kSelectionByNone = 0, kSelectionBySoft = 1, kSelectionByWarp = 2 };
+
+// The values that only the warp rasteriser's routines read.
+struct WarpRasterValues {
+    const uint8_t *colourFacePixels = nullptr;
+    const uint8_t *depthFacePixels = nullptr;
+    int32_t facePitch = 0; // texels
+    // The face's size, so that no fetch leaves it.
+    int32_t faceWidth = 0;
+    int32_t faceHeight = 0;
+    uint32_t packedIndexWord[2] = {0, 0}; // (pitch << 16) | 1, twice
+    float su = 0.0f;
+    float sv = 0.0f;
+    int32_t wordFractionBits = 0;
+    const uint64_t *coverageRows = nullptr;
+    int32_t coverageRowCount = 0;
+    int32_t blockShift = 0;
+    int32_t halfRowWidth = 0;
+    int32_t blockAlignMask = 0;
+    uint32_t blueMaskPair = 0;
+    uint32_t greenMaskPair = 0;
+    int32_t redPosition = 0;
+    float a32 = 0.0f, b32 = 0.0f, c32 = 0.0f;
+    float a16 = 0.0f, b16 = 0.0f, c16 = 0.0f;
+    int32_t o16 = 0;
+    // Rows and columns that the surfaces bound at BeginDraw hold: no routine writes beyond them.
+    int32_t boundRows = 0;
+    int32_t boundColumns = 0;
+};
+
 struct SpanGlobalsRecord {
     // Bindings (CSoftRasterizer and the warp rasteriser).
     CSurfaceDesc *targetSurface = nullptr;
@@ -153,6 +185,9 @@ struct SpanGlobalsRecord {
     float shadowCentreU = 0.0f, shadowCentreV = 0.0f;
     float shadowSlope1 = 0.0f, shadowSlope2 = 0.0f, shadowSlope3 = 0.0f, shadowSlope4 = 0.0f;
     int32_t shadowBias = 158;
+
+    uint8_t selectionOwner = kSelectionByNone;
+    WarpRasterValues warp;
 };
 
 extern SpanGlobalsRecord SpanGlobals;

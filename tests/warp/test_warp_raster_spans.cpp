@@ -1,0 +1,373 @@
+// The warp span members: each family against the plainly written reference of its member's rules
+// (bit for bit) and against the portable family (within a texel, or 2^-10 of a depth), the
+// identity picture, and the single cases of the run rules, sampling, depth entries and filtering.
+#include "test_warp_raster_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace warp_raster_test;
+
+namespace {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+
+using Polygon = std::vector<Corner>;
+
+// A screen-aligned quad and five oblique polygons, one partly off the target, with the moderate
+// perspective of a warp face (w varies by at most a third across a polygon).
+const std::vector<Polygon> &Polygons() {
+    static const std::vector<Polygon> polygons = {
+        {{10, 10, 0.5f, 0.05f, 0.05f},
+         {150, 10, 0.5f, 0.95f, 0.05f},
+         {150, 110, 0.5f, 0.95f, 0.95f},
+         {10, 110, 0.5f, 0.05f, 0.95f}},
+        {{5.3f, 7.7f, 0.9f, 0.05f, 0.1f},
+         {150.2f, 30.1f, 0.7f, 0.9f, 0.2f},
+         {40.6f, 115.4f, 0.8f, 0.3f, 0.9f}},
+        {{20.5f, 3.2f, 1.0f, 0.1f, 0.1f},
+         {140.7f, 12.9f, 0.8f, 0.9f, 0.1f},
+         {120.1f, 100.3f, 0.75f, 0.9f, 0.9f},
+         {8.8f, 90.6f, 0.95f, 0.1f, 0.9f}},
+        {{80.2f, 2.4f, 0.7f, 0.5f, 0.02f},
+         {155.9f, 40.3f, 0.65f, 0.95f, 0.3f},
+         {130.4f, 117.8f, 0.66f, 0.8f, 0.95f},
+         {30.3f, 110.1f, 0.75f, 0.2f, 0.9f},
+         {3.1f, 50.5f, 0.8f, 0.02f, 0.4f}},
+        {{2.2f, 60.1f, 1.0f, 0.02f, 0.5f},
+         {158.3f, 55.7f, 0.75f, 0.95f, 0.45f},
+         {100.9f, 64.2f, 0.8f, 0.6f, 0.55f}},
+        {{-40.5f, -20.2f, 0.6f, 0.02f, 0.02f},
+         {200.1f, 10.8f, 0.5f, 0.95f, 0.1f},
+         {90.3f, 160.6f, 0.55f, 0.5f, 0.95f}},
+    };
+    return polygons;
+}
+
+enum class Pass { Colour, Filtered, Depth32, Depth16, Depth32Final };
+
+// One drawing of every polygon by a rasteriser under a feature word, or by its member's reference.
+struct Scene {
+    std::unique_ptr<CMipSurface> target = MakeSurface(kWidth, kHeight, kR5G6B5);
+    std::unique_ptr<CMipSurface> z32 = MakeSurface(kWidth, kHeight, kZ32);
+    std::unique_ptr<CMipSurface> z16 = MakeSurface(kWidth, kHeight, kZ16);
+    std::unique_ptr<CMipSurface> colourFace = MakeSurface(256, 256, kR5G6B5);
+    std::unique_ptr<CMipSurface> depthFace = MakeSurface(512, 512, kZ32);
+
+    Scene() {
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x)
+                At<uint16_t>(*colourFace, x, y) = static_cast<uint16_t>(x + 256 * y);
+        // 512 texels wide, as the 3DNow! depth members' fixed fraction bits ask; the stored depth
+        // changes slowly, so that a texel's neighbour holds nearly the same.
+        for (int32_t y = 0; y < 512; ++y)
+            for (int32_t x = 0; x < 512; ++x)
+                At<uint32_t>(*depthFace, x, y) = ((0x8001u + static_cast<uint32_t>(x + y) / 8) << 16) |
+                                                 static_cast<uint32_t>((x + 512 * y) & 0xFFFF);
+    }
+
+    void Draw(uint32_t features, Pass pass, bool reference) {
+        auto r = MakeRasterizer(features);
+        const bool colour = pass == Pass::Colour || pass == Pass::Filtered;
+        std::memset(target->data, 0xFF, static_cast<size_t>(kWidth) * kHeight * 2);
+        std::memset(z32->data, 0, static_cast<size_t>(kWidth) * kHeight * 4);
+        std::memset(z16->data, 0, static_cast<size_t>(kWidth) * kHeight * 2);
+        CSurfaceDesc *z = pass == Pass::Depth16 ? z16.get() : z32.get();
+        r->SetTarget(colour ? target.get() : nullptr);
+        r->SetZBuffer(colour ? nullptr : z);
+        r->SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+        r->BeginDraw();
+        r->SetColourFace(colour ? colourFace.get() : nullptr);
+        r->SetDepthFace(colour ? nullptr : depthFace.get());
+        uint32_t mode = kWarpModeWord;
+        if (pass == Pass::Filtered)
+            mode |= kWarpModeBilinear;
+        if (pass == Pass::Depth32Final)
+            mode |= kWarpModeFinalDepth;
+        // Depth planes in the face's fixed-point units: q runs over about 50000 to 60000. A full
+        // run's integer step (an arithmetic shift of the difference) may drift q by up to 31 over
+        // the run, so the families agree within 2^-10 where q is 32768 or more.
+        const float unit = std::ldexp(1.0f, -r->textureShift);
+        WarpRasterValues &w = SpanGlobals.warp;
+        w.a32 = w.a16 = 0.5e-8f * unit;
+        w.b32 = w.b16 = 0.4e-8f * unit;
+        w.c32 = w.c16 = 1.0f / 60000.0f;
+        w.o16 = 0x1234;
+        for (const Polygon &p : Polygons()) {
+            r->SelectWarpSpan(mode);
+            selected = SpanGlobals.spanRoutine;
+            if (reference) {
+                referenceForm = FormOfSpan(selected);
+                SpanGlobals.spanRoutine = &ReferenceSpan;
+            }
+            DrawCorners(p.data(), p.size());
+        }
+        r->EndDraw();
+    }
+
+    SpanRoutine selected = nullptr;
+};
+
+struct FamilyCase {
+    uint32_t features;
+    Pass pass;
+};
+
+class WarpRasterFamilies : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(WarpRasterFamilies, MatchesTheReferenceOfItsMemberBitForBit) {
+    const FamilyCase c = GetParam();
+    Scene family, reference;
+    family.Draw(c.features, c.pass, false);
+    reference.Draw(c.features, c.pass, true);
+    ASSERT_EQ(family.selected, reference.selected);
+    const size_t bytes16 = static_cast<size_t>(kWidth) * kHeight * 2;
+    EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0);
+    EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0);
+    EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0);
+}
+
+// Point-sampled and depth members against the portable family: the same texel within one in each
+// direction, the same depth within 2^-10; the covered pixels may differ at the very edges only.
+TEST_P(WarpRasterFamilies, StaysCloseToThePortableFamily) {
+    const FamilyCase c = GetParam();
+    if (c.pass == Pass::Filtered || c.pass == Pass::Depth32Final)
+        GTEST_SKIP() << "compared with their reference only";
+    Scene family, portable;
+    family.Draw(c.features, c.pass, false);
+    portable.Draw(0, c.pass, false);
+    int32_t compared = 0, edgeOnly = 0, far = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (c.pass == Pass::Colour) {
+                const uint16_t a = At<uint16_t>(*family.target, x, y),
+                               b = At<uint16_t>(*portable.target, x, y);
+                if ((a == 0xFFFF) != (b == 0xFFFF)) {
+                    ++edgeOnly;
+                    continue;
+                }
+                if (a == 0xFFFF)
+                    continue;
+                ++compared;
+                if (std::abs((a & 255) - (b & 255)) > 1 || std::abs((a >> 8) - (b >> 8)) > 1)
+                    ++far;
+            } else {
+                double a, b;
+                if (c.pass == Pass::Depth16) {
+                    a = At<uint16_t>(*family.z16, x, y);
+                    b = At<uint16_t>(*portable.z16, x, y);
+                } else {
+                    a = At<uint32_t>(*family.z32, x, y);
+                    b = At<uint32_t>(*portable.z32, x, y);
+                }
+                if ((a == 0) != (b == 0)) {
+                    ++edgeOnly;
+                    continue;
+                }
+                if (a == 0)
+                    continue;
+                ++compared;
+                if (std::fabs(a - b) > std::ldexp(std::fabs(b), -10) + (c.pass == Pass::Depth16 ? 1.0 : 0.0))
+                    ++far;
+            }
+        }
+    EXPECT_GT(compared, kWidth * kHeight / 2);
+    EXPECT_EQ(far, 0);
+    EXPECT_LE(edgeOnly, compared / 200);
+}
+
+std::vector<FamilyCase> FamilyCases() {
+    std::vector<FamilyCase> cases;
+    for (uint32_t word : kFeatureWords)
+        for (Pass pass : {Pass::Colour, Pass::Filtered, Pass::Depth32, Pass::Depth16, Pass::Depth32Final})
+            cases.push_back({word, pass});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ForcedWords, WarpRasterFamilies, ::testing::ValuesIn(FamilyCases()));
+
+// A 256 x 256 face drawn one texel per pixel.
+TEST(WarpRasterSpans, IdentityInEveryFamily) {
+    auto face = MakeSurface(256, 256, kR5G6B5);
+    auto depthFace = MakeSurface(256, 256, kZ32);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            At<uint16_t>(*face, x, y) = static_cast<uint16_t>(x + 256 * y);
+            At<uint32_t>(*depthFace, x, y) = static_cast<uint32_t>(x + 256 * y) * 0x10001u;
+        }
+    auto target = MakeSurface(257, 257, kR5G6B5);
+    auto z = MakeSurface(257, 257, kZ32);
+    const std::initializer_list<Corner> quad = {{1, 1, 0.5f, 1.0f / 256, 1.0f / 256},
+                                                {255, 1, 0.5f, 255.0f / 256, 1.0f / 256},
+                                                {255, 255, 0.5f, 255.0f / 256, 255.0f / 256},
+                                                {1, 255, 0.5f, 1.0f / 256, 255.0f / 256}};
+    for (uint32_t word : kFeatureWords) {
+        auto r = MakeRasterizer(word);
+        r->SetTarget(target.get());
+        r->SetClipRect(CIntRect(0, 0, 256, 256));
+        r->BeginDraw();
+        r->SetColourFace(face.get());
+        r->SelectWarpSpan(kWarpModeWord);
+        DrawCorners(quad);
+        int32_t wrong = 0;
+        for (int32_t y = 2; y <= 253; ++y)
+            for (int32_t x = 2; x <= 253; ++x)
+                wrong += At<uint16_t>(*target, x, y) != static_cast<uint16_t>(x + 256 * y);
+        EXPECT_EQ(wrong, 0) << std::hex << word << " " << SpanGlobals.routineName;
+    }
+    // The copy member puts whole depth texels in place the same way.
+    auto r = MakeRasterizer(0x808001);
+    r->SetZBuffer(z.get());
+    r->SetClipRect(CIntRect(0, 0, 256, 256));
+    r->BeginDraw();
+    r->SetDepthFace(depthFace.get());
+    r->SelectWarpSpan(kWarpModeWord | kWarpModeFinalDepth);
+    ASSERT_EQ(SpanGlobals.spanRoutine, &WarpSpanZCopyMMX);
+    DrawCorners(quad);
+    int32_t wrong = 0;
+    for (int32_t y = 2; y <= 253; ++y)
+        for (int32_t x = 2; x <= 253; ++x)
+            wrong += At<uint32_t>(*z, x, y) != static_cast<uint32_t>(x + 256 * y) * 0x10001u;
+    EXPECT_EQ(wrong, 0);
+}
+
+// Direct span calls over one row, face and context values set by hand.
+class SpanBench {
+public:
+    SpanBench(int32_t faceWidth, int32_t faceHeight)
+        : face(static_cast<size_t>(faceWidth) * faceHeight),
+          depth(static_cast<size_t>(faceWidth) * faceHeight) {
+        SpanGlobalsRecord &g = SpanGlobals;
+        g.warp.colourFacePixels = reinterpret_cast<const uint8_t *>(face.data());
+        g.warp.depthFacePixels = reinterpret_cast<const uint8_t *>(depth.data());
+        g.warp.facePitch = faceWidth;
+        g.warp.faceWidth = faceWidth;
+        g.warp.faceHeight = faceHeight;
+        g.warp.wordFractionBits = 6;
+        g.warp.blueMaskPair = 0x001F001F;
+        g.warp.greenMaskPair = 0x07E007E0;
+        g.warp.redPosition = 11;
+        g.targetRow = reinterpret_cast<uint8_t *>(row16.data());
+        g.zRow = reinterpret_cast<uint8_t *>(row32.data());
+        edge.x = 1.0f; // pixel 0's centre: the start values are the edge's own
+    }
+    void Run(SpanRoutine span, int32_t n, float u, float du, float w, float dw, float v = 0.0f,
+             float dv = 0.0f) {
+        SpanGlobalsRecord &g = SpanGlobals;
+        if (g.zRow == reinterpret_cast<uint8_t *>(row32.data()) && span == &WarpSpanZ16C)
+            g.zRow = reinterpret_cast<uint8_t *>(row16.data());
+        edge.u = u;
+        edge.v = v;
+        edge.w = w;
+        g.dUdx = du;
+        g.dVdx = dv;
+        g.dWdx = dw;
+        g.dUdx32 = du * 32;
+        g.dVdx32 = dv * 32;
+        g.dWdx32 = dw * 32;
+        span(0, n, &edge, &edge);
+    }
+    std::vector<uint16_t> face;
+    std::vector<uint32_t> depth;
+    std::vector<uint16_t> row16 = std::vector<uint16_t>(64, 0);
+    std::vector<uint32_t> row32 = std::vector<uint32_t>(64, 0);
+    ScanEdge edge;
+};
+
+struct RuleCase {
+    SpanRoutine span;
+    bool portable;
+    float scale; // fixed-point units per texel
+};
+
+// u(x) = 0.1 x / (1 - 0.03 x) texels: 44.3 at pixel 31, 80 at pixel 32. The portable rule steps the
+// last pixel of a 32-pixel span toward pixel 32's sample, the end-pixel rule toward its own.
+TEST(WarpRasterSpans, RunsOfOneThirtyTwoAndThirtyThreePixelsUnderEachRule) {
+    const RuleCase cases[] = {{&WarpSpanC, true, 256.0f},
+                              {&WarpSpanP5, false, 256.0f},
+                              {&WarpSpanMMX, false, 2097152.0f},
+                              {&WarpSpanK63D, false, 2097152.0f}};
+    for (const RuleCase &c : cases) {
+        SpanBench bench(128, 1);
+        for (int32_t x = 0; x < 128; ++x)
+            bench.face[static_cast<size_t>(x)] = static_cast<uint16_t>(x);
+        const float du = 0.1f * c.scale, dw = -0.03f;
+        bench.Run(c.span, 1, 0.0f, 1.0e6f, 1.0f, 0.5f);
+        EXPECT_EQ(bench.row16[0], 0) << "a single pixel takes the start sample";
+        EXPECT_EQ(bench.row16[1], 0) << "and nothing more";
+        bench.Run(c.span, 32, 0.0f, du, 1.0f, dw);
+        EXPECT_NEAR(bench.row16[31], c.portable ? 77 : 44, 1);
+        EXPECT_EQ(bench.row16[32], 0);
+        bench.Run(c.span, 33, 0.0f, du, 1.0f, dw);
+        EXPECT_NEAR(bench.row16[31], 77, 1);
+        EXPECT_NEAR(bench.row16[32], 80, 1) << "a last run of one takes its sample";
+        EXPECT_EQ(bench.row16[33], 0);
+    }
+}
+
+TEST(WarpRasterSpans, PointSamplingTruncates) {
+    const RuleCase cases[] = {
+        {&WarpSpanC, true, 256.0f}, {&WarpSpanP5, false, 256.0f}, {&WarpSpanMMX, false, 2097152.0f}};
+    for (const RuleCase &c : cases) {
+        SpanBench bench(8, 1);
+        for (int32_t x = 0; x < 8; ++x)
+            bench.face[static_cast<size_t>(x)] = static_cast<uint16_t>(100 + x);
+        bench.Run(c.span, 1, 2.99f * c.scale, 0.0f, 1.0f, 0.0f);
+        EXPECT_EQ(bench.row16[0], 102);
+    }
+}
+
+TEST(WarpRasterSpans, DepthEntriesFromTheStoredDepthAndTheFactor) {
+    const SpanRoutine z32[] = {&WarpSpanZ32C, &WarpSpanZ32MMX, &WarpSpanZ32K63D};
+    const SpanRoutine z16[] = {&WarpSpanZ16C, &WarpSpanZ16MMX, &WarpSpanZ16SSE2, &WarpSpanZ16K63D};
+    WarpRasterValues &w = SpanGlobals.warp;
+    w.a32 = w.b32 = w.a16 = w.b16 = 0.0f;
+    w.c32 = w.c16 = 1.0f / 32768.0f; // q = 32768
+    w.o16 = 0xC100;
+    for (SpanRoutine span : z32) {
+        SpanBench bench(4, 4);
+        std::fill(bench.depth.begin(), bench.depth.end(), 0x8001ABCDu);
+        bench.Run(span, 5, 0.0f, 0.0f, 1.0f, 0.0f);
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(bench.row32[static_cast<size_t>(x)], 0x8001u * 32768u);
+    }
+    for (SpanRoutine span : z16) {
+        SpanBench bench(4, 4);
+        std::fill(bench.depth.begin(), bench.depth.end(), 0x8001ABCDu);
+        SpanGlobals.zRow = reinterpret_cast<uint8_t *>(bench.row16.data());
+        bench.Run(span, 5, 0.0f, 0.0f, 1.0f, 0.0f);
+        // ((0x8001 * 0x8000) >> 16) + 0xC100 = 0x10100: the low 16 bits stay.
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(bench.row16[static_cast<size_t>(x)], 0x0100);
+    }
+}
+
+TEST(WarpRasterSpans, BilinearAtZeroFractionsReturnsTheTexel) {
+    const RuleCase cases[] = {{&WarpSpanBilinearC, true, 256.0f}, {&WarpSpanBilinearMMX, false, 2097152.0f}};
+    for (const RuleCase &c : cases) {
+        SpanBench bench(8, 8);
+        for (size_t i = 0; i < bench.face.size(); ++i)
+            bench.face[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+        bench.Run(c.span, 1, 5.0f * c.scale, 0.0f, 1.0f, 0.0f, 3.0f * c.scale, 0.0f);
+        EXPECT_EQ(bench.row16[0], bench.face[3 * 8 + 5]);
+    }
+}
+
+// The right and lower neighbours of a sample on the face's last column and row are the sample's
+// own texel: nothing beyond the face is read (the face here is exactly 64 texels).
+TEST(WarpRasterSpans, BilinearOnTheLastColumnAndRowStaysInsideTheFace) {
+    const RuleCase cases[] = {{&WarpSpanBilinearC, true, 256.0f}, {&WarpSpanBilinearMMX, false, 2097152.0f}};
+    for (const RuleCase &c : cases) {
+        SpanBench bench(8, 8);
+        for (size_t i = 0; i < bench.face.size(); ++i)
+            bench.face[i] = static_cast<uint16_t>(0x1000 + i);
+        bench.face[63] = 0xFFFF;
+        bench.Run(c.span, 1, 7.5f * c.scale, 0.0f, 1.0f, 0.0f, 7.5f * c.scale, 0.0f);
+        EXPECT_EQ(bench.row16[0], 0xFFFF);
+    }
+}
+
+} // namespace

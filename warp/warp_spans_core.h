@@ -1,0 +1,256 @@
+#pragma once
+// The arithmetic every warp span member shares, written once and instantiated per member with
+// the rules that tell the members apart: how the last run of a span is stepped, whether texels
+// are addressed in 24.8 or in 16-bit words, which reciprocal is used, how the texel is turned
+// into a pixel or a depth entry, and the precision of the intermediates. Internal to warp/.
+#include "raster/3dnow_emulation.h"
+#include "raster/mmx_family.h"
+#include "raster/raster_context.h"
+
+#include <cstdint>
+#include <type_traits>
+
+enum class WarpRunRule : uint8_t {
+    Portable, // full runs, then a remainder whose end sample lies one past its last pixel
+    EndPixel, // the last run holds 1 to 32 pixels and ends on its last pixel
+};
+enum class WarpAddressing : uint8_t { Fixed24_8, Word };
+enum class WarpTexelKind : uint8_t { Point, Bilinear8, Bilinear6, Z32, Z16, Copy };
+
+struct WarpSpanForm {
+    WarpRunRule rule = WarpRunRule::Portable;
+    WarpAddressing addressing = WarpAddressing::Fixed24_8;
+    bool estimate = false; // reciprocals from the 14-bit estimate
+    int32_t fixedF = -1;   // word fraction bits fixed by the member, or -1 for the context's
+    WarpTexelKind kind = WarpTexelKind::Point;
+    bool doubles = false; // intermediates in double (x87-style) rather than float
+};
+
+namespace warp_detail {
+
+template <class Real> Real Reciprocal(Real x, bool estimate) {
+    if (estimate)
+        return static_cast<Real>(Pfrcp(static_cast<float>(x)));
+    return Real(1) / x;
+}
+
+inline uint32_t Word(int32_t fixed) {
+    return (static_cast<uint32_t>(fixed) << 1) >> 16;
+}
+
+// A sample point: the exact coordinates (and depth factor) at one pixel centre.
+template <class Real> struct Sample {
+    Real uf, vf, qf;
+    int32_t u, v, q;
+};
+
+inline uint16_t Bilinear565(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
+                            uint32_t fv) {
+    const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+    auto channel = [&](int shift, uint32_t mask) {
+        const uint32_t sum = ((t00 >> shift) & mask) * w00 + ((t10 >> shift) & mask) * w10 +
+                             ((t01 >> shift) & mask) * w01 + ((t11 >> shift) & mask) * w11;
+        return (sum >> 16) << shift;
+    };
+    return static_cast<uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+}
+
+inline uint16_t BilinearMasked(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
+                               uint32_t fv, uint32_t blueMask, uint32_t greenMask, int32_t redPosition) {
+    const uint32_t w00 = (64 - fu) * (64 - fv), w10 = fu * (64 - fv), w01 = (64 - fu) * fv, w11 = fu * fv;
+    auto inPlace = [&](uint32_t mask) {
+        const uint32_t sum =
+            (t00 & mask) * w00 + (t10 & mask) * w10 + (t01 & mask) * w01 + (t11 & mask) * w11;
+        return (sum >> 12) & mask;
+    };
+    const uint32_t r = redPosition;
+    const uint32_t redSum = (t00 >> r) * w00 + (t10 >> r) * w10 + (t01 >> r) * w01 + (t11 >> r) * w11;
+    return static_cast<uint16_t>(inPlace(blueMask) | inPlace(greenMask) | ((redSum >> 12) << r));
+}
+
+template <WarpSpanForm F> struct SpanRunner {
+    using Real = std::conditional_t<F.doubles, double, float>;
+    static constexpr bool kDepth = F.kind == WarpTexelKind::Z32 || F.kind == WarpTexelKind::Z16;
+
+    Real a = 0, b = 0, c = 0;
+    const uint16_t *colour = nullptr;
+    const uint32_t *depth = nullptr;
+    int32_t pitch = 0, maxCol = 0, maxRow = 0, f = 0;
+    uint32_t blueMask = 0, greenMask = 0, o16 = 0;
+    int32_t redPosition = 0;
+    uint8_t *row = nullptr;
+
+    Sample<Real> At(Real U, Real V, Real W) const {
+        Sample<Real> s{};
+        const Real inv = Reciprocal(W, F.estimate);
+        s.uf = U * inv;
+        s.vf = V * inv;
+        s.u = TruncToInt32(s.uf);
+        s.v = TruncToInt32(s.vf);
+        if constexpr (kDepth) {
+            s.qf = Reciprocal(a * s.uf + b * s.vf + c, F.estimate);
+            s.q = TruncToInt32(s.qf);
+        } else {
+            s.qf = 0;
+            s.q = 0;
+        }
+        return s;
+    }
+
+    // Texel column and row, kept inside the face.
+    void Locate(uint32_t u, uint32_t v, int32_t &col, int32_t &rowIndex) const {
+        int32_t cu, rv;
+        if constexpr (F.addressing == WarpAddressing::Word) {
+            cu = static_cast<int32_t>(u >> f);
+            rv = static_cast<int32_t>(v >> f);
+        } else {
+            cu = static_cast<int32_t>(u) >> 8;
+            rv = static_cast<int32_t>(v) >> 8;
+        }
+        col = cu < 0 ? 0 : (cu > maxCol ? maxCol : cu);
+        rowIndex = rv < 0 ? 0 : (rv > maxRow ? maxRow : rv);
+    }
+
+    // count pixels from column x, coordinates u, v (fixed point, or words) and q stepping by su,
+    // sv, sq per pixel.
+    void Emit(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
+              uint32_t sq) const {
+        if constexpr (F.addressing == WarpAddressing::Word) {
+            u = Word(static_cast<int32_t>(u));
+            v = Word(static_cast<int32_t>(v));
+            su = Word(static_cast<int32_t>(su));
+            sv = Word(static_cast<int32_t>(sv));
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t col, rw;
+            Locate(u, v, col, rw);
+            const int32_t index = rw * pitch + col;
+            if constexpr (F.kind == WarpTexelKind::Point) {
+                reinterpret_cast<uint16_t *>(row)[x + i] = colour[index];
+            } else if constexpr (F.kind == WarpTexelKind::Bilinear8 || F.kind == WarpTexelKind::Bilinear6) {
+                // The right and lower neighbours are clamped to the face.
+                const int32_t right = col < maxCol ? 1 : 0;
+                const int32_t down = rw < maxRow ? pitch : 0;
+                const uint32_t t00 = colour[index], t10 = colour[index + right], t01 = colour[index + down],
+                               t11 = colour[index + down + right];
+                uint16_t pixel;
+                if constexpr (F.kind == WarpTexelKind::Bilinear8)
+                    pixel = Bilinear565(t00, t10, t01, t11, u & 255, v & 255);
+                else
+                    pixel =
+                        BilinearMasked(t00, t10, t01, t11, u & 63, v & 63, blueMask, greenMask, redPosition);
+                reinterpret_cast<uint16_t *>(row)[x + i] = pixel;
+            } else if constexpr (F.kind == WarpTexelKind::Z32) {
+                reinterpret_cast<uint32_t *>(row)[x + i] = (depth[index] >> 16) * q;
+            } else if constexpr (F.kind == WarpTexelKind::Z16) {
+                reinterpret_cast<uint16_t *>(row)[x + i] =
+                    static_cast<uint16_t>((((depth[index] >> 16) * q) >> 16) + o16);
+            } else {
+                reinterpret_cast<uint32_t *>(row)[x + i] = depth[index];
+            }
+            if constexpr (F.addressing == WarpAddressing::Word) {
+                u = (u + su) & 0xFFFF;
+                v = (v + sv) & 0xFFFF;
+            } else {
+                u += su;
+                v += sv;
+            }
+            q += sq;
+        }
+    }
+
+    static uint32_t FullStep(int32_t from, int32_t to) {
+        return static_cast<uint32_t>(
+            static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)) >> 5);
+    }
+
+    void Run(int32_t x0, int32_t x1, const ScanEdge &edge) const {
+        const SpanGlobalsRecord &g = SpanGlobals;
+        const Real dU = g.dUdx, dV = g.dVdx, dW = g.dWdx;
+        const Real dU32 = g.dUdx32, dV32 = g.dVdx32, dW32 = g.dWdx32;
+        const Real d = static_cast<Real>(x0 + 1) - static_cast<Real>(edge.x);
+        Real U = static_cast<Real>(edge.u) + d * dU;
+        Real V = static_cast<Real>(edge.v) + d * dV;
+        Real W = static_cast<Real>(edge.w) + d * dW;
+        const int32_t n = x1 - x0;
+        const int32_t full = F.rule == WarpRunRule::Portable ? n >> 5 : (n - 1) >> 5;
+        Sample<Real> s = At(U, V, W);
+        int32_t x = x0;
+        for (int32_t k = 0; k < full; ++k) {
+            U += dU32;
+            V += dV32;
+            W += dW32;
+            const Sample<Real> next = At(U, V, W);
+            Emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
+                 kDepth ? FullStep(s.q, next.q) : 0);
+            x += 32;
+            s = next;
+        }
+        const int32_t r = n - 32 * full;
+        if (r <= 0)
+            return;
+        uint32_t su, sv, sq = 0;
+        if constexpr (F.rule == WarpRunRule::Portable) {
+            const Real rr = static_cast<Real>(r);
+            const Sample<Real> end = At(U + rr * dU, V + rr * dV, W + rr * dW);
+            const Real inv = Real(1) / rr;
+            su = static_cast<uint32_t>(TruncToInt32(static_cast<Real>(int64_t{end.u} - s.u) * inv));
+            sv = static_cast<uint32_t>(TruncToInt32(static_cast<Real>(int64_t{end.v} - s.v) * inv));
+            if constexpr (kDepth)
+                sq = static_cast<uint32_t>(TruncToInt32(static_cast<Real>(int64_t{end.q} - s.q) * inv));
+        } else {
+            const Real off = lastSegmentOffset[r][0];
+            const Real inv = lastSegmentReciprocal[r][0];
+            const Sample<Real> end = At(U + off * dU, V + off * dV, W + off * dW);
+            su = static_cast<uint32_t>(TruncToInt32((end.uf - s.uf) * inv));
+            sv = static_cast<uint32_t>(TruncToInt32((end.vf - s.vf) * inv));
+            if constexpr (kDepth)
+                sq = static_cast<uint32_t>(TruncToInt32((end.qf - s.qf) * inv));
+        }
+        Emit(x, r, s.u, s.v, s.q, su, sv, sq);
+    }
+};
+
+} // namespace warp_detail
+
+// One span of the member F over [x0, x1) of the current row, from the left edge at this row.
+template <WarpSpanForm F> void WarpSpanOf(int32_t x0, int32_t x1, const ScanEdge &edge) {
+    if (x1 <= x0)
+        return;
+    const SpanGlobalsRecord &g = SpanGlobals;
+    const WarpRasterValues &w = g.warp;
+    warp_detail::SpanRunner<F> runner;
+    constexpr bool colour = F.kind == WarpTexelKind::Point || F.kind == WarpTexelKind::Bilinear8 ||
+                            F.kind == WarpTexelKind::Bilinear6;
+    if constexpr (colour) {
+        runner.colour = reinterpret_cast<const uint16_t *>(w.colourFacePixels);
+        runner.row = g.targetRow;
+        if (runner.colour == nullptr)
+            return;
+    } else {
+        runner.depth = reinterpret_cast<const uint32_t *>(w.depthFacePixels);
+        runner.row = g.zRow;
+        if (runner.depth == nullptr)
+            return;
+    }
+    if (runner.row == nullptr || w.faceWidth <= 0 || w.faceHeight <= 0)
+        return;
+    runner.pitch = w.facePitch;
+    runner.maxCol = w.faceWidth - 1;
+    runner.maxRow = w.faceHeight - 1;
+    runner.f = F.fixedF >= 0 ? F.fixedF : (w.wordFractionBits & 15);
+    runner.blueMask = w.blueMaskPair & 0xFFFF;
+    runner.greenMask = w.greenMaskPair & 0xFFFF;
+    runner.redPosition = w.redPosition & 15;
+    if constexpr (F.kind == WarpTexelKind::Z16) {
+        runner.a = w.a16;
+        runner.b = w.b16;
+        runner.c = w.c16;
+    } else {
+        runner.a = w.a32;
+        runner.b = w.b32;
+        runner.c = w.c32;
+    }
+    runner.o16 = static_cast<uint32_t>(w.o16);
+    runner.Run(x0, x1, edge);
+}
