@@ -166,8 +166,8 @@ TEST(SoftRasterizer, VerticesPastTheSixtyFourthAreDropped) {
 
 namespace {
 
-// Which draw ran shows in the prepared vertices: the linear draw scales w by 2^31, the
-// perspective one multiplies u by w instead.
+// Which draw ran shows in the prepared vertices: the perspective draw multiplies u by w, the
+// linear one leaves it at u times the texture's scale. The result is that factor.
 float PreparedW(float secondX) {
     ForcedFeatures mmx(0x800000);
     auto target = MakeSurface(128, 128, kR5G6B5);
@@ -185,13 +185,13 @@ float PreparedW(float secondX) {
         r, {{10.0f, 10.0f, 0.5f, 0, 0, 1}, {secondX, 30.0f, 0.5f, 1, 0, 1}, {20.0f, 60.0f, 0.5f, 0, 1, 1}});
     EXPECT_EQ(SpanRecordName(*r.currentRecord), "Texture16FastPerspective1516MX");
     EXPECT_EQ(SpanGlobals.modeKey, 0x4020000Au);
-    return screenVertices[0].w;
+    return screenVertices[1].u / SpanGlobals.uScale;
 }
 
 } // namespace
 
 TEST(SoftRasterizer, AutoAffineUsesTheLinearTwinWithinThirtyTwoColumns) {
-    EXPECT_EQ(PreparedW(42.9f), 0.5f * 2147483648.0f);
+    EXPECT_EQ(PreparedW(42.9f), 1.0f);
     EXPECT_EQ(PreparedW(43.0f), 0.5f);
 }
 
