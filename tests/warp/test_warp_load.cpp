@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -165,6 +166,25 @@ TEST_F(WarpLoad, APackedWarpLeftIsDecodedAgainFromMemory) {
     fs::remove(fs::path(WarpsFolder()) / "Kept.vkm");
     ASSERT_TRUE(warp->Load());
     EXPECT_EQ(FirstDifference(Bytes(surfaces_.faces[4]), face), -1);
+}
+
+TEST_F(WarpLoad, FifteenBitFacesTakeTwoBytesAPixel) {
+    tools::WarpFaceOptions sixteen;
+    for (int &bits : sixteen.bits)
+        bits = 16;
+    WriteFaces("Wide", TestImage(1.0f), sixteen);
+    auto wide = MakeWarp("Wide");
+    ASSERT_TRUE(wide->Load());
+    const std::string expected = Bytes(surfaces_.faces[3]);
+    WriteFaces("Narrow", TestImage(1.0f), sixteen);
+    for (const std::string &name : tools::WarpFaceFileNames("Narrow", ".tga")) {
+        std::fstream file(fs::path(WarpsFolder()) / name, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(16);
+        file.put(15);
+    }
+    auto narrow = MakeWarp("Narrow");
+    ASSERT_TRUE(narrow->Load());
+    EXPECT_EQ(FirstDifference(Bytes(surfaces_.faces[3]), expected), -1);
 }
 
 TEST_F(WarpLoad, AWarpOfFaceFilesFallsBackToNothing) {
