@@ -118,8 +118,7 @@ const DialogEntry kDialogEntries[] = {
     {kDialGive, 144, 2, {{17, 18}}},
 };
 
-// The event server's query codes for "this entry of the dialog was chosen" (Part of the dialog
-// event's queries: code = the entry kind's list + 1).
+// The dialog event's query codes for "this entry was chosen": the entry's kind + 1.
 constexpr int32_t kQueryStand = 1;
 constexpr int32_t kQuerySujet = 4;
 constexpr int32_t kQueryGive = 5;
@@ -196,6 +195,8 @@ bool CGame::SetupPrologue() {
 
     CEventServer &events = engine->EventServer;
     const int32_t scope = kScopeChapter;
+    // Every event, the conversation and the door belong to the one area the prologue plays in:
+    // filed under no area they would never be offered, and the door would never open.
     const int32_t area = kPrologueArea;
     // The picks of objects 145 and 144 from the two characters who hold them.
     const CEventGain pick1[] = {{145, 0}};

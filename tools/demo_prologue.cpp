@@ -311,17 +311,36 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
         !WriteFileBytes((objects / "Hero" / "prologue.aut").string(), DemoPrologueAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "guide.aut").string(), DemoGuideAutomaton(), error))
         return false;
-    for (const char side : {'c', 'p'}) {
-        const std::string name = std::string("Q20C01_") + side;
-        if (!WriteDin((scenario / (name + ".din")).string(), DemoPrologueDialogTable(), error))
+    const auto writeChapter = [&](const std::string &name, const std::vector<DinEntry> &table,
+                                  const std::vector<CatalogText> &texts) {
+        if (!WriteDin((scenario / (name + ".din")).string(), table, error))
             return false;
         const std::string catalog = (fs::path(catalogsFolder) / (name + ".cat")).string();
-        if (!WriteCatalog(catalog, DemoPrologueSubtitles(), CatalogEncoding::Utf16)) {
+        if (!WriteCatalog(catalog, texts, CatalogEncoding::Utf16)) {
             error = "cannot write " + catalog;
             return false;
         }
-    }
-    return true;
+        return true;
+    };
+    for (const char side : {'c', 'p'})
+        if (!writeChapter(std::string("Q20C01_") + side, DemoPrologueDialogTable(), DemoPrologueSubtitles()))
+            return false;
+    // The final duel (quest 20, chapter 2, either side) and the ending (quest 10, chapter 99) say
+    // numbered lines only.
+    const auto numbered = [](const char *what, std::initializer_list<std::pair<int32_t, int32_t>> ranges,
+                             std::vector<DinEntry> &table, std::vector<CatalogText> &texts) {
+        for (const auto &[first, last] : ranges)
+            for (int32_t line = first; line <= last; ++line) {
+                table.push_back({line, line % 2 == 0 ? 1 : 0, "", 1, ""});
+                texts.push_back({line, std::string(what) + ", line " + std::to_string(line) + "."});
+            }
+    };
+    std::vector<DinEntry> duel, ending;
+    std::vector<CatalogText> duelTexts, endingTexts;
+    numbered("The duel", {{1, 17}}, duel, duelTexts);
+    numbered("The ending", {{1, 31}, {700, 700}}, ending, endingTexts);
+    return writeChapter("Q20C02_c", duel, duelTexts) && writeChapter("Q20C02_p", duel, duelTexts) &&
+           writeChapter("Q10C99_c", ending, endingTexts);
 }
 
 } // namespace tools

@@ -33,7 +33,8 @@
 //
 // Texts: "Q20C01_c.din" and "Q20C01_p.din" in the scenario folder, lines 1 to 40 without voice
 // (31-39 the comment lines of the prologue's events), and "Q20C01_c.cat" / "Q20C01_p.cat" in the
-// English catalogs with their subtitles.
+// English catalogs with their subtitles. The final duel's "Q20C02_c" / "Q20C02_p" (lines 1-17)
+// and the ending's "Q10C99_c" (lines 1-31 and 700) hold numbered lines.
 #include "tools/catalog_writer.h"
 #include "tools/db_writer.h"
 #include "tools/din_writer.h"
