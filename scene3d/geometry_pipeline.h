@@ -9,6 +9,7 @@
 #include "geometry/light.h"
 #include "geometry/mesh_geometry.h"
 #include "geometry/mesh_object.h"
+#include "meshdraw/software/deferred_records.h"
 
 #include <cstdint>
 #include <list>
@@ -16,7 +17,7 @@
 
 class CZPyramid;
 class CSoftRasterizer;
-struct DrawOptions;
+class CSoftDrawOptions;
 
 // Draw-flag bits: one word per mesh, built by the caller, each pass adding the bits it owns.
 enum : uint32_t {
@@ -315,7 +316,83 @@ public:
     uint32_t meshesSubmitted = 0;
     uint32_t meshesPassed = 0;
     CSoftRasterizer *rasterizer = nullptr;
-    DrawOptions *drawOptions = nullptr;
+    CSoftDrawOptions *drawOptions = nullptr;
+
+    // The software back-end (meshdraw/software/). Every draw runs between the rasteriser's
+    // BeginDraw and EndDraw.
+    // One mesh through transform, binding, texture coordinates, lighting and fog, then its
+    // variant; the end-of-mesh reset always runs. Only the caller's bits 0xFFF00000 count.
+    void RenderMeshSoftware(CCameraView &view, CFrame3D &frame, const CModelMesh &mesh, uint32_t flags,
+                            int32_t level);
+    // The variant of flags & 0x60EFF alone, for callers that ran the earlier steps.
+    void DrawSoftware(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags);
+    // One material per face group then a null entry; MAT_SNAPSHOT materials are bound as copies
+    // kept in materialSnapshots.
+    void BindMaterials(const CModelMesh &mesh, uint32_t flags);
+    // Draws the translucent store far to near; the store is kept.
+    void FlushTranslucentSoftware();
+
+    void DrawUntextured(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawUntexturedDiffuse(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawUntexturedSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawUntexturedDiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawSingleTexture(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawSingleTextureDiffuse(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawSingleTextureSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawSingleTextureDiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawTwoStage(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawTwoStageDiffuse(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawTwoStageSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawTwoStageDiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
+
+    // Near and far clipping of the face under the cursors, emitted and drawn; no cursor moves.
+    void ClipUntextured(const CCameraView &view);
+    void ClipUntexturedDiffuse(const CCameraView &view);
+    void ClipUntexturedSpecular(const CCameraView &view);
+    void ClipUntexturedDiffuseSpecular(const CCameraView &view);
+    void ClipSingleTexture(const CCameraView &view);
+    void ClipSingleTextureDiffuse(const CCameraView &view);
+    void ClipSingleTextureSpecular(const CCameraView &view);
+    void ClipSingleTextureDiffuseSpecular(const CCameraView &view);
+    void ClipTwoStage(const CCameraView &view);
+    void ClipTwoStageDiffuse(const CCameraView &view);
+    void ClipTwoStageSpecular(const CCameraView &view);
+    void ClipTwoStageDiffuseSpecular(const CCameraView &view);
+
+    // The face under the cursors, crossing the near or far plane, clipped at one plane (the near
+    // one when the face code has CLIP_NEAR) and appended to the translucent store. A face that
+    // leaves fewer than three vertices, or has a corner that is not finite, stores nothing.
+    void ClipDeferredPlain(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredSpecular(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredTex1(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredDiffuseTex1(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredSpecularTex1(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredTex2(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredDiffuseTex2(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void ClipDeferredSpecularTex2(const CCameraView &view, CModelMaterial *material, const void *tag);
+    // The same for the attribute sets 1, 3, 7 and 15 (meshdraw/direct3d/).
+    void DeferClippedFaceDiffuse(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void DeferClippedFaceDiffuseSpecular(const CCameraView &view, CModelMaterial *material, const void *tag);
+    void DeferClippedFaceTex1DiffuseSpecular(const CCameraView &view, CModelMaterial *material,
+                                             const void *tag);
+    void DeferClippedFaceTex2DiffuseSpecular(const CCameraView &view, CModelMaterial *material,
+                                             const void *tag);
+
+    std::list<CModelMaterial> materialSnapshots; // emptied by the scene renderer per object pass
+    std::vector<CDeferredVertex> deferredVertices;
+    std::vector<CDeferredTriangle> deferredTriangles;
+    std::vector<CDeferredTriangle *> sortList;
+    // The face loop's cursors: index triple, colour-index triple, face code.
+    const uint16_t *positionCursor = nullptr;
+    const uint16_t *colourCursor = nullptr;
+    const uint8_t *faceCodeCursor = nullptr;
+    int32_t textureLevel = 0;
+    uint32_t facesConsidered = 0;
+    uint32_t facesDrawn = 0;
+    double lightingTime = 0.0;
+    double lightingStart = 0.0;
+    double drawTime = 0.0;
+    double drawStart = 0.0;
 
 private:
     void StartTiming(TimingSlot slot);

@@ -1,0 +1,181 @@
+// The variant chosen from the draw flags, seen through the attribute flags of the deferred
+// records each variant writes, and the entry's own steps around it.
+#include "meshdraw_fixture.h"
+#include "scene3d/pipeline_test_mesh.h"
+
+#include <cmath>
+
+using namespace meshdraw_test;
+
+namespace {
+
+const Vec2 kUv[3] = {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1)};
+
+struct DispatchCase {
+    uint32_t flags;
+    uint32_t attributes;
+};
+
+class Dispatch : public ::testing::TestWithParam<std::tuple<DispatchCase, bool>> {};
+
+TEST_P(Dispatch, EachFlagValueReachesItsVariant) {
+    const auto [c, crossing] = GetParam();
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 inside[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    const Vec3 cut[3] = {Vec3(-1, -1, 0.5f), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    CModelMaterial m = Material(MAT_TRANSLUCENT);
+    OneFaceMesh face(view, crossing ? cut : inside, kUv, &m);
+    face.pipeline.textureLevel = 3;
+    face.pipeline.DrawSoftware(view, face.mesh, c.flags);
+    ASSERT_EQ(face.pipeline.deferredTriangles.size(), 1u);
+    EXPECT_EQ(face.pipeline.deferredTriangles[0].attributeFlags, c.attributes);
+    EXPECT_EQ(face.pipeline.deferredTriangles[0].textureLevel, 3);
+    EXPECT_EQ(face.pipeline.deferredTriangles[0].vertexCount, crossing ? 4u : 3u);
+    EXPECT_EQ(face.pipeline.textureLevel, 0) << "the level is dropped once the mesh is drawn";
+    EXPECT_EQ(face.pipeline.facesConsidered, 1u);
+    EXPECT_EQ(face.pipeline.facesDrawn, 1u);
+    if (c.attributes & kDeferStage1)
+        EXPECT_EQ(face.pipeline.stageCoords[0], face.coords + 3) << "the stage cursor moves past the face";
+    if (c.attributes & kDeferStage2)
+        EXPECT_EQ(face.pipeline.stageCoords[1], face.coords2 + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Dispatch,
+    ::testing::Combine(::testing::Values(DispatchCase{0x1, 4}, DispatchCase{0x20001, 5},
+                                         DispatchCase{0x40001, 6}, DispatchCase{0x60001, 7},
+                                         DispatchCase{0x3, 12}, DispatchCase{0x20003, 13},
+                                         DispatchCase{0x40003, 14}, DispatchCase{0x60003, 15},
+                                         DispatchCase{0x20000, 1}, DispatchCase{0x40000, 2},
+                                         DispatchCase{0x60000, 3}, DispatchCase{0x0, 0},
+                                         DispatchCase{0x200, 0}, DispatchCase{0x201, 0}, DispatchCase{0x2, 0},
+                                         DispatchCase{0x800, 0}),
+                       ::testing::Bool()));
+
+TEST(DispatchFaces, UnclippedDeferredFaceStoresItsCornersAsProjected) {
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 inside[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 4), Vec3(0, 1, 2)};
+    CModelMaterial m = Material(MAT_TRANSLUCENT);
+    OneFaceMesh face(view, inside, kUv, &m);
+    face.pipeline.DrawSoftware(view, face.mesh, 0x60003);
+    ASSERT_EQ(face.pipeline.deferredVertices.size(), 3u);
+    const auto &v = face.pipeline.deferredVertices;
+    const auto &p = face.pipeline.projectedVertices;
+    EXPECT_EQ(face.pipeline.deferredTriangles[0].depthKey, (p[0].w + p[1].w + p[2].w) * 0.33333334f);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(v[k].x, p[k].sx);
+        EXPECT_EQ(v[k].depth, p[k].depth);
+        EXPECT_EQ(v[k].diffuse, face.pipeline.diffuseColours[k]);
+        EXPECT_EQ(v[k].specular, face.pipeline.specularColours[k]);
+        EXPECT_EQ(v[k].u2, face.coords2[k].u);
+    }
+}
+
+TEST(DispatchFaces, CulledFaceCountsAsConsideredOnlyAndStillMovesTheCursors) {
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 inside[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    CModelMaterial m = Material(MAT_TRANSLUCENT);
+    OneFaceMesh face(view, inside, kUv, &m);
+    face.pipeline.faceCodes[0] = CLIP_CULLED;
+    face.pipeline.DrawSoftware(view, face.mesh, 0x3);
+    EXPECT_TRUE(face.pipeline.deferredTriangles.empty());
+    EXPECT_EQ(face.pipeline.facesConsidered, 1u);
+    EXPECT_EQ(face.pipeline.facesDrawn, 0u);
+    EXPECT_EQ(face.pipeline.stageCoords[0], face.coords + 3);
+    EXPECT_EQ(face.pipeline.stageCoords[1], face.coords2 + 3);
+}
+
+// A quad of two faces at depth z, square of half-side h centred at (cx, cy), turned to the eye.
+void AddQuad(std::vector<Vec3> &p, std::vector<std::array<uint16_t, 3>> &faces, float cx, float cy, float h,
+             float z) {
+    const uint16_t b = static_cast<uint16_t>(p.size());
+    p.push_back(Vec3(cx - h, cy - h, z));
+    p.push_back(Vec3(cx + h, cy - h, z));
+    p.push_back(Vec3(cx + h, cy + h, z));
+    p.push_back(Vec3(cx - h, cy + h, z));
+    faces.push_back(pipeline_test::FacingOrigin(p, {b, uint16_t(b + 1), uint16_t(b + 2)}));
+    faces.push_back(pipeline_test::FacingOrigin(p, {b, uint16_t(b + 2), uint16_t(b + 3)}));
+}
+
+CModelMesh QuadMesh(float z, uint32_t groups = 1) {
+    std::vector<Vec3> p;
+    std::vector<std::array<uint16_t, 3>> faces;
+    AddQuad(p, faces, 0, 0, 2, z);
+    if (groups == 2)
+        AddQuad(p, faces, 1, 0, 2, z - 1);
+    CModelMesh mesh;
+    static_cast<CMeshGeometry &>(mesh) = pipeline_test::MakeMesh(p, faces);
+    mesh.flags |= kMeshHasUvs | 0x20;
+    for (uint32_t c = 0; c < mesh.cornerCount; ++c)
+        mesh.uvs.PushBack(Vec2(0.5f, 0.5f));
+    if (groups == 2) {
+        mesh.materialGroupCount = 2;
+        mesh.materialFaceCounts.Assign(std::array<uint16_t, 2>{2, 2}.data(), 2);
+    }
+    return mesh;
+}
+
+struct EntryFixture : ::testing::Test {
+    void SetUp() override {
+        SetUpView(view);
+        pipeline.rasterizer = &raster.rasterizer;
+        pipeline.drawOptions = &options;
+    }
+    CCameraView view;
+    RasterSetup raster;
+    CSoftDrawOptions options;
+    CGeometryPipeline pipeline{64, 64, 4};
+};
+
+TEST_F(EntryFixture, EmptyLightListClearsTheLightingBits) {
+    CModelMaterial m = Material(MAT_TRANSLUCENT);
+    CModelMesh mesh = QuadMesh(10);
+    mesh.materials = {&m};
+    // Lighting asked for but no light: no computed colours, so no diffuse bit.
+    pipeline.RenderMeshSoftware(view, ObjectFrame(), mesh, PIPE_TRANSFORM | PIPE_LIGHTING, 0);
+    ASSERT_EQ(pipeline.deferredTriangles.size(), 2u);
+    EXPECT_EQ(pipeline.deferredTriangles[0].attributeFlags, 4u);
+    // With a colour mode selected the mesh points at the pipeline's own colours.
+    pipeline.colourMode = 1;
+    pipeline.RenderMeshSoftware(view, ObjectFrame(), mesh, PIPE_TRANSFORM | PIPE_LIGHTING, 0);
+    ASSERT_EQ(pipeline.deferredTriangles.size(), 4u);
+    EXPECT_EQ(pipeline.deferredTriangles[2].attributeFlags & kDeferDiffuse, kDeferDiffuse);
+    EXPECT_EQ(pipeline.colourMode, kPipeModeUnset);
+}
+
+TEST_F(EntryFixture, MeshWhollyBehindTheEyeCallsNoVariantButStillEnds) {
+    CModelMaterial m = Material(MAT_TRANSLUCENT);
+    CModelMesh mesh = QuadMesh(-10);
+    mesh.materials = {&m};
+    pipeline.colourMode = 1;
+    pipeline.drawTime = 0.0;
+    pipeline.RenderMeshSoftware(view, ObjectFrame(), mesh, PIPE_TRANSFORM, 2);
+    EXPECT_EQ(pipeline.drawTime, 0.0);
+    EXPECT_EQ(pipeline.facesConsidered, 0u);
+    EXPECT_EQ(pipeline.colourMode, kPipeModeUnset);
+    EXPECT_EQ(pipeline.textureLevel, 2) << "a mesh that is not drawn leaves its level set";
+}
+
+TEST_F(EntryFixture, SharedSnapshotMaterialIsCopiedAtEachBinding) {
+    CModelMaterial m = Material(MAT_TRANSLUCENT | MAT_SNAPSHOT);
+    CModelMesh mesh = QuadMesh(10);
+    mesh.materials = {&m};
+    pipeline.RenderMeshSoftware(view, ObjectFrame(), mesh, PIPE_TRANSFORM, 0);
+    m.colourB.a = 0.25f;
+    pipeline.RenderMeshSoftware(view, ObjectFrame(), mesh, PIPE_TRANSFORM, 0);
+    ASSERT_EQ(pipeline.materialSnapshots.size(), 2u);
+    ASSERT_EQ(pipeline.deferredTriangles.size(), 4u);
+    CModelMaterial *first = pipeline.deferredTriangles[0].material;
+    CModelMaterial *second = pipeline.deferredTriangles[2].material;
+    EXPECT_NE(first, &m);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->colourB.a, 0.5f);
+    EXPECT_EQ(second->colourB.a, 0.25f);
+    ASSERT_EQ(pipeline.materials.size(), 2u);
+    EXPECT_EQ(pipeline.materials.back(), nullptr);
+}
+
+} // namespace
