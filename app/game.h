@@ -99,7 +99,7 @@ public:
     // The prologue's end: the intro movie, the interpreter, the icons and the HUD of the chosen side.
     // 1 done, 0 without icons, -1 when the scripts fail to load.
     int32_t EndPrologue();
-    // The end of a built-in closing sequence: the game fades to black and ends.
+    // The end of a built-in closing sequence: the game ends once the fade to black is over.
     void EndSequence();
 
     // The decor manager's listeners and the horse choreography; each returns true.
