@@ -448,6 +448,43 @@ TEST_F(PrologueTest, TheFirstConversationSwitchesTheEvents) {
     }
 }
 
+TEST_F(PrologueTest, CluesAndTheWrestlersChallengeSwitchTheirFollowers) {
+    game_->prologueRunning = 0;
+    CEventServer &server = Engine().EventServer;
+    server.FindEvent(5)->Count = 1;
+    server.FindEvent(7)->Count = 1;
+    Frame([this] { return game_->StepPrologue(); });
+    EXPECT_EQ(game_->clue5Seen, 1);
+    EXPECT_EQ(game_->clue6Seen, 0);
+    EXPECT_FALSE(server.FindEvent(6)->IsActive());
+    EXPECT_TRUE(server.FindEvent(16)->IsActive());
+    EXPECT_EQ(game_->event7Seen, 1);
+    EXPECT_FALSE(server.FindEvent(7)->IsActive());
+    EXPECT_TRUE(server.FindEvent(21)->IsActive());
+}
+
+TEST_F(PrologueTest, TheChallengeStartsTheFightWhoseEndIsRemarked) {
+    game_->prologueRunning = 0;
+    CEventServer &server = Engine().EventServer;
+    server.EnableEvent(21, true);
+    server.FindEvent(21)->Count = 1;
+    auto step = [this] { return game_->StepPrologue(); };
+    Frame(step);
+    EXPECT_EQ(game_->fightRunning, 1);
+    EXPECT_EQ(game_->lastFightCount, 1);
+    EXPECT_FALSE(server.FindEvent(21)->IsActive());
+    ASSERT_TRUE(RunUntil(
+        step, [this] { return game_->fightRunning == 0; }, 30.0));
+    EXPECT_TRUE(server.FindEvent(21)->IsActive());
+    Frame(step);
+    EXPECT_EQ(Engine().VoiceLine, 40);
+    // The same count does not challenge again.
+    ASSERT_TRUE(RunUntil(
+        step, [this] { return Engine().VoiceLine == kAdvNone; }, 10.0));
+    Frame(step);
+    EXPECT_EQ(game_->fightRunning, 0);
+}
+
 TEST_F(PrologueTest, WalkArrivalsFollowTheStep) {
     game_->step = 0;
     EXPECT_EQ(game_->OnPrologueGoto(), 1);
