@@ -118,6 +118,18 @@ void WarnDamaged() {
     ShowWarning("%s", ProblemText().c_str());
 }
 
+void MakeFallbackTexture(CMipSurface &surface, const CPixelFormat &format);
+void MakeFallbackTexture(CDirectDrawSurface &surface, const CPixelFormat &format);
+
+// What every loader does with a texture it could not read: the fallback texture in its place, a
+// warning when the file was there but damaged (a missing one is silent), and false.
+template <class Surface> bool FallBack(ReadResult result, Surface &surface, const CPixelFormat &format) {
+    MakeFallbackTexture(surface, format);
+    if (result == ReadResult::Damaged)
+        WarnDamaged();
+    return false;
+}
+
 int32_t CeilLog2(int32_t value) {
     int32_t l = 0;
     while ((int64_t{1} << l) < value)
@@ -269,12 +281,8 @@ bool CTextureLib::LoadSoftware(const DbMaterial &material, CMipSurface &surface)
     TexturePicture picture;
     std::string path;
     const ReadResult result = ReadTexture(folder, material.maps[2].c_str(), picture, path);
-    if (result != ReadResult::Read) {
-        MakeFallbackTexture(surface, opaqueFormat);
-        if (result == ReadResult::Damaged)
-            WarnDamaged();
-        return false;
-    }
+    if (result != ReadResult::Read)
+        return FallBack(result, surface, opaqueFormat);
     uint32_t levels = 1;
     if (material.flags & kTextureMipMapped) {
         const uint32_t bits = SideBits(std::min(picture.header.width, picture.header.height));
@@ -288,12 +296,8 @@ bool CTextureLib::LoadHardware(const DbMaterial &material, CDirectDrawSurface &s
     TexturePicture picture;
     std::string path;
     const ReadResult result = ReadTexture(folder, material.maps[2].c_str(), picture, path);
-    if (result != ReadResult::Read) {
-        MakeFallbackTexture(surface, opaqueFormat);
-        if (result == ReadResult::Damaged)
-            WarnDamaged();
-        return false;
-    }
+    if (result != ReadResult::Read)
+        return FallBack(result, surface, opaqueFormat);
     const int32_t width = picture.header.width;
     const int32_t height = picture.header.height;
     const bool keyed = (material.flags & kTextureColourKeyed) != 0;
@@ -354,12 +358,8 @@ bool CSceneTextureLib::LoadSoftware(const char *name, CMipSurface &surface) cons
                        " entries is more than 256");
         result = ReadResult::Damaged;
     }
-    if (result != ReadResult::Read) {
-        MakeFallbackTexture(surface, opaqueFormat);
-        if (result == ReadResult::Damaged)
-            WarnDamaged();
-        return false;
-    }
+    if (result != ReadResult::Read)
+        return FallBack(result, surface, opaqueFormat);
     if (!picture.paletted) {
         FillSoftware(picture, opaqueFormat, 1, surface);
         return true;
@@ -385,12 +385,8 @@ bool CSceneTextureLib::LoadHardware(const char *name, CDirectDrawSurface &surfac
     TexturePicture picture;
     std::string path;
     const ReadResult result = ReadTexture(folder, name, picture, path);
-    if (result != ReadResult::Read) {
-        MakeFallbackTexture(surface, opaqueFormat);
-        if (result == ReadResult::Damaged)
-            WarnDamaged();
-        return false;
-    }
+    if (result != ReadResult::Read)
+        return FallBack(result, surface, opaqueFormat);
     const int32_t width = picture.header.width;
     const int32_t height = picture.header.height;
     const uint32_t flags = kDDSurfaceTexture | kDDSurfaceManaged;

@@ -4,6 +4,7 @@
 #include "pipeline_test_mesh.h"
 #include "scene3d/geometry_pipeline.h"
 #include "scene3d/z_pyramid.h"
+#include "support/forced_features.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 using namespace pipeline_test;
 
 namespace {
-
-class ForcedFeatures {
-public:
-    explicit ForcedFeatures(uint32_t word) : saved_(gProcessorFeatures) { ForceProcessorFeatures(word); }
-    ~ForcedFeatures() { ForceProcessorFeatures(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 class GeometryPipelineTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
+#include "support/forced_features.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace {
-
-class ForcedFeatures {
-public:
-    explicit ForcedFeatures(uint32_t word) : saved_(gProcessorFeatures) { ForceProcessorFeatures(word); }
-    ~ForcedFeatures() { ForceProcessorFeatures(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 CPixelFormat Format(uint32_t code) {
     CPixelFormat f;
