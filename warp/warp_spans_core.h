@@ -7,6 +7,8 @@
 #include "raster/mmx_family.h"
 #include "raster/raster_context.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -111,6 +113,59 @@ template <WarpSpanForm F> struct SpanRunner {
         rowIndex = rv < 0 ? 0 : (rv > maxRow ? maxRow : rv);
     }
 
+    // Whether count pixels from (u, v) stepping by (su, sv) all fall inside the face without a
+    // wrap: the coordinates are linear, so the two ends tell.
+    bool Inside(int32_t count, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) const {
+        int64_t u0, v0, u1, v1, limitU, limitV;
+        const int64_t last = count - 1;
+        if constexpr (F.addressing == WarpAddressing::Word) {
+            u0 = u;
+            v0 = v;
+            u1 = u0 + last * static_cast<int16_t>(su);
+            v1 = v0 + last * static_cast<int16_t>(sv);
+            if (u1 < 0 || u1 > 0xFFFF || v1 < 0 || v1 > 0xFFFF)
+                return false;
+            limitU = (static_cast<int64_t>(maxCol) + 1) << f;
+            limitV = (static_cast<int64_t>(maxRow) + 1) << f;
+        } else {
+            u0 = static_cast<int32_t>(u);
+            v0 = static_cast<int32_t>(v);
+            u1 = u0 + last * static_cast<int32_t>(su);
+            v1 = v0 + last * static_cast<int32_t>(sv);
+            limitU = (static_cast<int64_t>(maxCol) + 1) << 8;
+            limitV = (static_cast<int64_t>(maxRow) + 1) << 8;
+        }
+        return u0 >= 0 && v0 >= 0 && u1 >= 0 && v1 >= 0 && u0 < limitU && u1 < limitU && v0 < limitV &&
+               v1 < limitV;
+    }
+
+    // One pixel from texel (col, rw) with fractions taken from u and v.
+    void Pixel(int32_t px, int32_t col, int32_t rw, uint32_t u, uint32_t v, uint32_t q) const {
+        const int32_t index = rw * pitch + col;
+        if constexpr (F.kind == WarpTexelKind::Point) {
+            reinterpret_cast<uint16_t *>(row)[px] = colour[index];
+        } else if constexpr (F.kind == WarpTexelKind::Bilinear8 || F.kind == WarpTexelKind::Bilinear6) {
+            // The right and lower neighbours are clamped to the face.
+            const int32_t right = col < maxCol ? 1 : 0;
+            const int32_t down = rw < maxRow ? pitch : 0;
+            const uint32_t t00 = colour[index], t10 = colour[index + right], t01 = colour[index + down],
+                           t11 = colour[index + down + right];
+            uint16_t pixel;
+            if constexpr (F.kind == WarpTexelKind::Bilinear8)
+                pixel = Bilinear565(t00, t10, t01, t11, u & 255, v & 255);
+            else
+                pixel = BilinearMasked(t00, t10, t01, t11, u & 63, v & 63, blueMask, greenMask, redPosition);
+            reinterpret_cast<uint16_t *>(row)[px] = pixel;
+        } else if constexpr (F.kind == WarpTexelKind::Z32) {
+            reinterpret_cast<uint32_t *>(row)[px] = (depth[index] >> 16) * q;
+        } else if constexpr (F.kind == WarpTexelKind::Z16) {
+            reinterpret_cast<uint16_t *>(row)[px] =
+                static_cast<uint16_t>((((depth[index] >> 16) * q) >> 16) + o16);
+        } else {
+            reinterpret_cast<uint32_t *>(row)[px] = depth[index];
+        }
+    }
+
     // count pixels from column x, coordinates u, v (fixed point, or words) and q stepping by su,
     // sv, sq per pixel.
     void Emit(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
@@ -121,33 +176,31 @@ template <WarpSpanForm F> struct SpanRunner {
             su = Word(static_cast<int32_t>(su));
             sv = Word(static_cast<int32_t>(sv));
         }
-        for (int32_t i = 0; i < count; ++i) {
+        int32_t i = 0;
+        if (Inside(count, u, v, su, sv)) {
+            if constexpr (F.addressing == WarpAddressing::Word) {
+                if constexpr (F.kind != WarpTexelKind::Bilinear6)
+                    i = WordIndices(x, count, u, v, q, su, sv, sq);
+                for (; i < count; ++i) {
+                    const uint32_t ui = (u + static_cast<uint32_t>(i) * su) & 0xFFFF;
+                    const uint32_t vi = (v + static_cast<uint32_t>(i) * sv) & 0xFFFF;
+                    Pixel(x + i, static_cast<int32_t>(ui >> f), static_cast<int32_t>(vi >> f), ui, vi,
+                          q + static_cast<uint32_t>(i) * sq);
+                }
+            } else {
+                for (; i < count; ++i) {
+                    Pixel(x + i, static_cast<int32_t>(u) >> 8, static_cast<int32_t>(v) >> 8, u, v, q);
+                    u += su;
+                    v += sv;
+                    q += sq;
+                }
+            }
+            return;
+        }
+        for (; i < count; ++i) {
             int32_t col, rw;
             Locate(u, v, col, rw);
-            const int32_t index = rw * pitch + col;
-            if constexpr (F.kind == WarpTexelKind::Point) {
-                reinterpret_cast<uint16_t *>(row)[x + i] = colour[index];
-            } else if constexpr (F.kind == WarpTexelKind::Bilinear8 || F.kind == WarpTexelKind::Bilinear6) {
-                // The right and lower neighbours are clamped to the face.
-                const int32_t right = col < maxCol ? 1 : 0;
-                const int32_t down = rw < maxRow ? pitch : 0;
-                const uint32_t t00 = colour[index], t10 = colour[index + right], t01 = colour[index + down],
-                               t11 = colour[index + down + right];
-                uint16_t pixel;
-                if constexpr (F.kind == WarpTexelKind::Bilinear8)
-                    pixel = Bilinear565(t00, t10, t01, t11, u & 255, v & 255);
-                else
-                    pixel =
-                        BilinearMasked(t00, t10, t01, t11, u & 63, v & 63, blueMask, greenMask, redPosition);
-                reinterpret_cast<uint16_t *>(row)[x + i] = pixel;
-            } else if constexpr (F.kind == WarpTexelKind::Z32) {
-                reinterpret_cast<uint32_t *>(row)[x + i] = (depth[index] >> 16) * q;
-            } else if constexpr (F.kind == WarpTexelKind::Z16) {
-                reinterpret_cast<uint16_t *>(row)[x + i] =
-                    static_cast<uint16_t>((((depth[index] >> 16) * q) >> 16) + o16);
-            } else {
-                reinterpret_cast<uint32_t *>(row)[x + i] = depth[index];
-            }
+            Pixel(x + i, col, rw, u, v, q);
             if constexpr (F.addressing == WarpAddressing::Word) {
                 u = (u + su) & 0xFFFF;
                 v = (v + sv) & 0xFFFF;
@@ -157,6 +210,53 @@ template <WarpSpanForm F> struct SpanRunner {
             }
             q += sq;
         }
+    }
+
+    // The word members' addressing eight pixels at a time, in 16-bit lanes as the MMX code did it:
+    // the coordinate words step by their word steps, are shifted down by the fraction bits, and
+    // one multiply-add of the (column, row) pairs with the packed index word (1, pitch) gives the
+    // texel indices. Returns the pixels done (a multiple of eight); the caller finishes the rest.
+    int32_t WordIndices(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su,
+                        uint32_t sv, uint32_t sq) const {
+        if (count < 8 || pitch >= 0x8000 || maxCol >= 0x8000 || maxRow >= 0x8000)
+            return 0;
+        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i stepU = _mm_set1_epi16(static_cast<int16_t>(su));
+        const __m128i stepV = _mm_set1_epi16(static_cast<int16_t>(sv));
+        __m128i uw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(u)), _mm_mullo_epi16(lane, stepU));
+        __m128i vw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(v)), _mm_mullo_epi16(lane, stepV));
+        const __m128i stepU8 = _mm_slli_epi16(stepU, 3);
+        const __m128i stepV8 = _mm_slli_epi16(stepV, 3);
+        const __m128i shift = _mm_cvtsi32_si128(f);
+        const __m128i indexWord =
+            _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        alignas(16) int32_t index[8];
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const __m128i col = _mm_srl_epi16(uw, shift);
+            const __m128i rw = _mm_srl_epi16(vw, shift);
+            _mm_store_si128(reinterpret_cast<__m128i *>(index),
+                            _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
+            _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
+                            _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t px = x + i + k;
+                if constexpr (F.kind == WarpTexelKind::Point) {
+                    reinterpret_cast<uint16_t *>(row)[px] = colour[index[k]];
+                } else if constexpr (F.kind == WarpTexelKind::Z32) {
+                    reinterpret_cast<uint32_t *>(row)[px] =
+                        (depth[index[k]] >> 16) * (q + static_cast<uint32_t>(i + k) * sq);
+                } else if constexpr (F.kind == WarpTexelKind::Z16) {
+                    reinterpret_cast<uint16_t *>(row)[px] = static_cast<uint16_t>(
+                        (((depth[index[k]] >> 16) * (q + static_cast<uint32_t>(i + k) * sq)) >> 16) + o16);
+                } else {
+                    reinterpret_cast<uint32_t *>(row)[px] = depth[index[k]];
+                }
+            }
+            uw = _mm_add_epi16(uw, stepU8);
+            vw = _mm_add_epi16(vw, stepV8);
+        }
+        return i;
     }
 
     static uint32_t FullStep(int32_t from, int32_t to) {

@@ -1,0 +1,114 @@
+// The warp rasteriser on a whole 800 x 600 16-bit frame: one oblique face polygon through the
+// selected draw routine (draw, set-up and spans) per processor family and pass, beside one frame
+// memcpy timed around every drawing. The counter vs_memcpy is the ratio of the two. Targets: word
+// families at most 16, the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20.
+#include "framework/clock.h"
+#include "gfx2d/surface.h"
+#include "warp/warp_rasterizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kFace = 512;
+
+CPixelFormat Format(uint32_t code) {
+    CPixelFormat f;
+    f.SetFromCode(code);
+    return f;
+}
+
+std::unique_ptr<CMipSurface> Surface(int32_t w, int32_t h, uint32_t code) {
+    auto s = std::make_unique<CMipSurface>();
+    s->Create(w, h, Format(code));
+    s->Lock(0);
+    return s;
+}
+
+enum Pass { kColour, kFiltered, kDepth32, kDepth16 };
+
+// A face seen obliquely, overhanging the frame on every side so that every pixel is drawn.
+void EmitFace() {
+    const float corners[4][5] = {{-60.0f, -40.0f, 1.0f, 0.002f, 0.002f},
+                                 {880.0f, -90.0f, 0.35f, 0.998f, 0.002f},
+                                 {860.0f, 690.0f, 0.4f, 0.998f, 0.998f},
+                                 {-90.0f, 640.0f, 0.9f, 0.002f, 0.998f}};
+    vertexCursor = screenVertices;
+    for (const auto &c : corners) {
+        *vertexCursor = ScreenVertex{};
+        vertexCursor->x = c[0];
+        vertexCursor->y = c[1];
+        vertexCursor->w = c[2];
+        vertexCursor->u = c[3];
+        vertexCursor->v = c[4];
+        ++vertexCursor;
+    }
+}
+
+void WarpFrame(benchmark::State &state) {
+    const uint32_t features = static_cast<uint32_t>(state.range(0));
+    const Pass pass = static_cast<Pass>(state.range(1));
+    const uint32_t saved = gProcessorFeatures;
+    ForceProcessorFeatures(features);
+    CWarpRasterizer r;
+    ForceProcessorFeatures(saved);
+    auto target = Surface(kWidth, kHeight, 138);
+    auto z32 = Surface(kWidth, kHeight, 168);
+    auto z16 = Surface(kWidth, kHeight, 166);
+    auto colourFace = Surface(kFace, kFace, 138);
+    auto depthFace = Surface(kFace, kFace, 168);
+    for (int y = 0; y < kFace; ++y)
+        for (int x = 0; x < kFace; ++x) {
+            reinterpret_cast<uint16_t *>(colourFace->Row(y))[x] =
+                static_cast<uint16_t>((x * 31 + y * 17) ^ (x << 5));
+            reinterpret_cast<uint32_t *>(depthFace->Row(y))[x] = (0x8000u + static_cast<uint32_t>(x + y))
+                                                                 << 16;
+        }
+    const bool colour = pass == kColour || pass == kFiltered;
+    r.SetTarget(colour ? target.get() : nullptr);
+    r.SetZBuffer(colour ? nullptr : (pass == kDepth16 ? z16.get() : z32.get()));
+    r.SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+    r.BeginDraw();
+    r.SetColourFace(colour ? colourFace.get() : nullptr);
+    r.SetDepthFace(colour ? nullptr : depthFace.get());
+    const float unit = std::ldexp(1.0f, -r.textureShift);
+    SpanGlobals.warp.a32 = SpanGlobals.warp.a16 = 1.0e-8f * unit;
+    SpanGlobals.warp.b32 = SpanGlobals.warp.b16 = 1.0e-8f * unit;
+    SpanGlobals.warp.c32 = SpanGlobals.warp.c16 = 1.0f / 60000.0f;
+    r.SelectWarpSpan(kWarpModeWord | (pass == kFiltered ? kWarpModeBilinear : 0));
+    state.SetLabel(SpanGlobals.routineName);
+    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 2), to(from.size());
+    double seconds = 0.0, memcpySeconds = 0.0;
+    for (auto _ : state) {
+        EmitFace();
+        auto begin = std::chrono::steady_clock::now();
+        SpanGlobals.drawRoutine();
+        auto middle = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        auto end = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(middle - begin).count();
+        memcpySeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    r.EndDraw();
+    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+}
+
+void Families(benchmark::internal::Benchmark *b) {
+    const int64_t words[] = {0x0, 0x1, 0x800001, 0x808001, 0x80800001, 0x80808001, 0x04808001};
+    for (int64_t w : words)
+        for (int64_t pass : {kColour, kFiltered, kDepth32, kDepth16})
+            b->Args({w, pass});
+}
+
+BENCHMARK(WarpFrame)->Apply(Families)->Unit(benchmark::kMillisecond);
+
+} // namespace
