@@ -1,0 +1,113 @@
+#pragma once
+// The common state of the two in-game databases, the encyclopaedia and the game journal: the cards
+// named by the database's index file and their activity, the page and text-block states waiting
+// for cards that are not loaded, the scene records those states own, and the open / close state
+// the game task polls. This is the databases' state without their screens: no card file is read
+// and no widget is built, so every page and text-block state stays a pending record.
+// Main thread only.
+#include "framework/str.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CBJInfo;
+
+// One card of a database, as its index file names it.
+struct CBDFiche {
+    int32_t id = 0;
+    int32_t theme = 0;           // the encyclopaedia's theme; 0 for the journal
+    uint8_t active = 0;          // the stored flag (the journal computes its cards' activity)
+    uint8_t flag2 = 0;           // the index file's second boolean
+    uint8_t themeMain = 0;       // the first card of its theme (encyclopaedia)
+    uint8_t bulletsDisabled = 0; // journal: not the current quest's card
+};
+
+// A page state waiting for its card: id = card id * 500 + page.
+struct CPageInfos {
+    int32_t id = 0;
+    int32_t card = 0;
+    int32_t page = 0;
+    uint8_t seen = 0;
+};
+
+// A text-block state waiting for its card; owns its scene record.
+struct CBlocTexteInfos {
+    CBlocTexteInfos();
+    ~CBlocTexteInfos();
+    CBlocTexteInfos(CBlocTexteInfos &&) noexcept;
+    CBlocTexteInfos &operator=(CBlocTexteInfos &&) noexcept;
+    int32_t id = 0;
+    uint8_t active = 0;
+    std::unique_ptr<CBJInfo> record;
+};
+
+class CIntBD {
+public:
+    // baseFolder ends with a backslash; paladin is the side flag.
+    CIntBD(const char *baseFolder, bool paladin, const char *fontName, int32_t fontSize, bool transitions);
+    CIntBD(const CIntBD &) = delete;
+    CIntBD &operator=(const CIntBD &) = delete;
+    virtual ~CIntBD();
+
+    // Writes the database's section of the open save; true when every line was written.
+    virtual bool Save() const = 0;
+    // Reads the section back from the open save; a missing section or an unknown card is fatal
+    // (ThrowError), as is a card record without its "Active" key.
+    virtual bool Restore() = 0;
+    virtual bool IsFicheActive(int32_t card) const;
+
+    // The card with that id, or null.
+    CBDFiche *FindFiche(int32_t card);
+    const CBDFiche *FindFiche(int32_t card) const;
+    // Sets the card's stored active flag; the card, or null when there is none.
+    CBDFiche *SetFicheActive(int32_t card, bool active);
+    // With a quest other than -1 the block is that entry of the quest's journal card:
+    // block + (quest + 10 on the celte side) * 100. Takes the record (may be null). False when the
+    // block already had that state (the record is then deleted).
+    bool ActivateTextBlock(int32_t block, int32_t quest, bool active, std::unique_ptr<CBJInfo> record);
+    bool SetTextBlockActive(int32_t block, bool active, std::unique_ptr<CBJInfo> record);
+    void SetPageSeen(int32_t card, int32_t page, bool seen);
+    // The pending state of a block or a page, or null.
+    const CBlocTexteInfos *FindTextBlock(int32_t block) const;
+    const CPageInfos *FindPage(int32_t card, int32_t page) const;
+
+    // Opening and closing, as the game task sees them: Show makes the database visible, the close
+    // button (RequestQuit) leaves a close request that TakeQuitRequest returns once and clears.
+    void Show();
+    void Hide();
+    void RequestQuit();
+    bool TakeQuitRequest();
+    bool IsShown() const { return shown != 0; }
+
+    const std::vector<CBDFiche> &Fiches() const { return fiches; }
+    const std::vector<CPageInfos> &PageInfos() const { return pageInfos; }
+    const std::vector<CBlocTexteInfos> &TextBlockInfos() const { return blockInfos; }
+    bool IsPaladin() const { return paladin != 0; }
+    int32_t GetSummaryFiche() const { return summaryFiche; }
+    const CStr &GetBaseFolder() const { return baseFolder; }
+
+protected:
+    // The index file of the database's side: "indexch.txt" (paladin) or "indexce.txt" in the base
+    // folder, as blank-separated tokens with "//" comments. Fatal when it cannot be read.
+    std::vector<CStr> ReadIndexTokens() const;
+    void AddFiche(const CBDFiche &fiche);
+    // The "CPageInfos" and "CBlocTexteInfos" records of the save; true when every line was written.
+    bool SavePageInfos() const;
+    bool SaveTextBlockInfos() const;
+
+    CStr fontName;
+    int32_t fontSize = 0;
+    CStr baseFolder;
+    uint8_t paladin = 0;
+    uint8_t transitionsOn = 1;
+    int32_t currentFiche = -1;
+    int32_t currentPage = -1;
+    int32_t summaryFiche = -1;
+    uint8_t shown = 0;
+    uint8_t closing = 0;
+    uint8_t closeRequest = 0;
+    std::vector<CBDFiche> fiches; // index-file order
+    std::vector<CPageInfos> pageInfos;
+    std::vector<CBlocTexteInfos> blockInfos;
+};
