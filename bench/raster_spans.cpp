@@ -105,14 +105,26 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
     CMipSurface target, z, texture;
     target.Create(kWidth, kHeight, FormatOf(138));
     z.Create(kWidth, kHeight, FormatOf(168));
-    texture.Create(kTexture, kTexture, FormatOf(138));
-    std::memcpy(texture.data, Texels().data(), Texels().size() * 2);
+    const bool paletted = (key & ModePalette) != 0;
+    if (paletted) {
+        texture.CreatePaletted(kTexture, kTexture, FormatOf(132), 256, 35, FormatOf(138));
+        for (int i = 0; i < 256 * 35; ++i)
+            reinterpret_cast<uint16_t *>(texture.palette.data)[i] = uint16_t(i * 40503u);
+        for (int i = 0; i < kTexture * kTexture; ++i)
+            texture.data[i] = uint8_t(Texels()[i]);
+        texture.Lock(0);
+    } else {
+        texture.Create(kTexture, kTexture, FormatOf(138));
+        std::memcpy(texture.data, Texels().data(), Texels().size() * 2);
+    }
     CSoftRasterizer r;
     r.SetTarget(&target);
     r.SetZBuffer(&z);
     r.SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
     r.BeginDraw();
     r.SetTexture(&texture);
+    if (paletted)
+        r.SetPalette(&texture.palette);
     r.SetModulateColour(1.0f, 0.5f, 0.25f, 1.0f);
     r.SetMode(key);
     struct Corner {
@@ -182,6 +194,20 @@ const bool kMmxRegistered = [] {
     benchmark::RegisterBenchmark("BM_FullFrame/4/0x20000A", [](benchmark::State &state) {
         FullFrame(state, 0x800000, 0x20000A);
     })->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// The Pentium II family (class 32, this machine's everyday path) and the K6-3D family (class 16):
+// the perspective texture row and the z-buffered perspective keyed Gouraud row of paletted texels.
+const bool kPentiumIIRegistered = [] {
+    for (auto [features, cpuClass] : {std::pair{0x2800000u, 32}, std::pair{0x80800000u, 16}})
+        for (uint32_t key : {0x20000Au, 0x70810Eu}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "BM_FullFrame/%d/0x%X", cpuClass, key);
+            benchmark::RegisterBenchmark(name, [features = features, key](benchmark::State &state) {
+                FullFrame(state, features, key);
+            })->Unit(benchmark::kMillisecond);
+        }
     return true;
 }();
 

@@ -1,11 +1,14 @@
 #include "raster/family_binding.h"
 
 #include "raster/mmx_family.h"
+#include "raster/p2_family.h"
 
 bool BindMmxRecord(SpanRoutineRecord &record) {
-    // Records without a span of this family (the z-buffered paletted keys and the depth-only
-    // key) keep their stand-ins.
-    const SpanRoutine span = MmxSpanForKey(record.modeKey);
+    // The z-buffered paletted records draw with the Pentium II family's spans, which both families'
+    // scan converters serve; the depth-only record keeps its stand-in.
+    SpanRoutine span = MmxSpanForKey(record.modeKey);
+    if (span == nullptr && record.cpuFlags == 0x604)
+        span = P2Zi32Texture8SpanForKey(record.modeKey);
     if (span == nullptr)
         return false;
     const MmxScanPair pair = MmxScanPairForKey(record.modeKey);

@@ -27,60 +27,6 @@ struct K6RemainderTables {
 };
 constexpr K6RemainderTables kK6Remainder;
 
-struct K6Source {
-    const uint8_t *texels;
-    const uint16_t *palette;
-    uint32_t uMask;
-    uint32_t vMask;
-    uint32_t shift;
-    uint32_t key;
-    ModulateFactors factors;
-};
-
-template <bool paletted, bool depth, PackedOp op, bool f555> struct K6Run {
-    const K6Source &src;
-    uint16_t *target;
-    uint32_t *cells;
-    uint32_t z;
-    uint32_t zStep;
-    IntensityLanes lanes;
-
-    void Draw(int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
-        for (int32_t j = from; j < from + count; ++j) {
-            if (!depth || z >= cells[j]) {
-                const uint32_t index = ((u & src.uMask) | (v & src.vMask)) >> src.shift;
-                uint32_t texel;
-                if constexpr (paletted)
-                    texel = src.texels[index];
-                else
-                    texel = reinterpret_cast<const uint16_t *>(src.texels)[index];
-                if (!OpKeyed(op) || texel != src.key) {
-                    uint32_t s;
-                    if constexpr (paletted) {
-                        if constexpr (OpShaded(op))
-                            s = src.palette[(3 + ((lanes.Lane(j) >> 10) & 31)) * 256 + texel];
-                        else
-                            s = src.palette[texel];
-                    } else if constexpr (OpShaded(op)) {
-                        s = ShadeTexel16<f555>(texel, lanes.Lane(j) >> 10);
-                    } else {
-                        s = texel;
-                    }
-                    target[j] = CombinePixel<op, f555>(s, target[j], src.factors);
-                    if constexpr (depth && OpWritesDepth(op))
-                        cells[j] = z;
-                }
-            }
-            if constexpr (depth)
-                z += zStep;
-            if constexpr (OpShaded(op))
-                lanes.AfterPixel(j);
-            u += du;
-            v += dv;
-        }
-    }
-};
-
 uint32_t Word(int32_t value) {
     return static_cast<uint32_t>(value) << 6;
 }
@@ -91,13 +37,7 @@ void K6SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     const int32_t n = xEnd - xStart;
     const float d = static_cast<float>(xStart + 1) - left.x;
     const PackedFloat2 ds{d, d};
-    const K6Source src{g.texturePixels,
-                       paletted ? PaletteBlock(g.texturePixels) : nullptr,
-                       static_cast<uint32_t>(g.uMask),
-                       static_cast<uint32_t>(g.vMask),
-                       static_cast<uint32_t>(g.texelShift) & 31u,
-                       g.colourKeyPixel,
-                       CurrentModulateFactors()};
+    const PixelSource src = CurrentPixelSource(paletted);
     uint32_t z = 0;
     if constexpr (depth) {
         const float start = left.w + d * g.dWdx;
@@ -106,7 +46,7 @@ void K6SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     int32_t i0 = 0;
     if constexpr (OpShaded(op))
         i0 = Pf2id(left.intensity + d * g.dIdx);
-    K6Run<paletted, depth, op, f555> run{
+    PixelRun<paletted, depth, op, f555> run{
         src,
         reinterpret_cast<uint16_t *>(g.targetRow) + xStart,
         depth ? reinterpret_cast<uint32_t *>(g.zRow) + xStart : nullptr,

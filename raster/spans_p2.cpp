@@ -23,61 +23,12 @@ struct RemainderTables {
 };
 constexpr RemainderTables kRemainder;
 
-struct PixelSource {
-    const uint8_t *texels;
-    const uint16_t *palette;
-    uint32_t uMask;
-    uint32_t vMask;
-    uint32_t shift;
-    uint32_t key;
-    ModulateFactors factors;
-};
-
-// A run of pixels from u, v with constant steps; the depth and the lanes run on through it.
-template <PackedOp op, bool f555> struct Run {
-    const PixelSource &src;
-    uint16_t *target;
-    uint32_t *cells;
-    uint32_t z;
-    uint32_t zStep;
-    IntensityLanes lanes;
-
-    void Draw(int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
-        for (int32_t j = from; j < from + count; ++j) {
-            if (z >= cells[j]) {
-                const uint8_t index = src.texels[((u & src.uMask) | (v & src.vMask)) >> src.shift];
-                if (!OpKeyed(op) || index != src.key) {
-                    uint32_t s;
-                    if constexpr (OpShaded(op))
-                        s = src.palette[(3 + ((lanes.Lane(j) >> 10) & 31)) * 256 + index];
-                    else
-                        s = src.palette[index];
-                    target[j] = CombinePixel<op, f555>(s, target[j], src.factors);
-                    if constexpr (OpWritesDepth(op))
-                        cells[j] = z;
-                }
-            }
-            z += zStep;
-            if constexpr (OpShaded(op))
-                lanes.AfterPixel(j);
-            u += du;
-            v += dv;
-        }
-    }
-};
-
 template <PackedOp op, bool perspective, bool f555>
 void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const int32_t n = xEnd - xStart;
     const double d = static_cast<double>(xStart + 1) - left.x;
-    PixelSource src{g.texturePixels,
-                    PaletteBlock(g.texturePixels),
-                    static_cast<uint32_t>(g.uMask),
-                    static_cast<uint32_t>(g.vMask),
-                    static_cast<uint32_t>(g.texelShift) & 31u,
-                    g.colourKeyPixel,
-                    CurrentModulateFactors()};
+    const PixelSource src = CurrentPixelSource(true);
     uint32_t z;
     if constexpr (perspective) {
         const float start = static_cast<float>(left.w + d * g.dWdx);
@@ -88,12 +39,13 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     int32_t i0 = 0;
     if constexpr (OpShaded(op))
         i0 = TruncToInt32(left.intensity + d * g.dIdx);
-    Run<op, f555> run{src,
-                      reinterpret_cast<uint16_t *>(g.targetRow) + xStart,
-                      reinterpret_cast<uint32_t *>(g.zRow) + xStart,
-                      z,
-                      static_cast<uint32_t>(g.zStep),
-                      IntensityLanes(i0, g.intensityStep, static_cast<int32_t>(g.intensityStep2 & 0xFFFF))};
+    PixelRun<true, true, op, f555> run{
+        src,
+        reinterpret_cast<uint16_t *>(g.targetRow) + xStart,
+        reinterpret_cast<uint32_t *>(g.zRow) + xStart,
+        z,
+        static_cast<uint32_t>(g.zStep),
+        IntensityLanes(i0, g.intensityStep, static_cast<int32_t>(g.intensityStep2 & 0xFFFF))};
 
     if constexpr (!perspective) {
         const uint32_t u = static_cast<uint32_t>(TruncToInt32(left.u + d * g.dUdx)) << 6;

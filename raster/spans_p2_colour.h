@@ -198,25 +198,14 @@ template <bool f555> inline uint16_t ShadeTexel16(uint32_t t, uint32_t level) {
 
 // The two 16-bit intensity lanes of a pixel pair: the first pixel of a pair reads lane 0, the
 // second lane 1; after each pair both add the doubled step with signed saturation.
-class IntensityLanes {
-public:
+struct IntensityLanes {
     IntensityLanes(int32_t start, int32_t step, int32_t pairStep)
-        : lane0_(static_cast<int16_t>(start)), lane1_(static_cast<int16_t>(start + step)),
-          pairStep_(static_cast<int16_t>(pairStep)) {}
-    // The level of pixel j of the span, lanes advanced after its pair's second pixel.
-    uint32_t Lane(int32_t j) const { return static_cast<uint16_t>((j & 1) ? lane1_ : lane0_); }
-    void AfterPixel(int32_t j) {
-        if (j & 1) {
-            lane0_ = Saturate(lane0_ + pairStep_);
-            lane1_ = Saturate(lane1_ + pairStep_);
-        }
-    }
-
-private:
+        : lane0(static_cast<int16_t>(start)), lane1(static_cast<int16_t>(start + step)),
+          pairStep(static_cast<int16_t>(pairStep)) {}
     static int16_t Saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-    int16_t lane0_;
-    int16_t lane1_;
-    int16_t pairStep_;
+    int16_t lane0;
+    int16_t lane1;
+    int16_t pairStep;
 };
 
 // The start of the paletted block before an 8-bit texture's texels: row 0 the plain colours, row
@@ -224,3 +213,100 @@ private:
 inline const uint16_t *PaletteBlock(const uint8_t *texels) {
     return reinterpret_cast<const uint16_t *>(texels - 17920);
 }
+
+// What a span reads for its pixels, gathered once per span.
+struct PixelSource {
+    const uint8_t *texels;
+    const uint16_t *palette; // the paletted block, for 8-bit texels
+    uint32_t uMask;
+    uint32_t vMask;
+    uint32_t shift;
+    uint32_t key;
+    ModulateFactors factors;
+};
+
+inline PixelSource CurrentPixelSource(bool paletted) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    return {g.texturePixels,
+            paletted ? PaletteBlock(g.texturePixels) : nullptr,
+            static_cast<uint32_t>(g.uMask),
+            static_cast<uint32_t>(g.vMask),
+            static_cast<uint32_t>(g.texelShift) & 31u,
+            g.colourKeyPixel,
+            CurrentModulateFactors()};
+}
+
+// A run of pixels of one span from texture words u, v with constant steps, in the order every
+// pixel follows: depth test, fetch, key test, source colour, colour operation, depth write for the
+// opaque operations, and the advance of depth, coordinates and intensity whatever the outcome.
+// Runs start on an even pixel of the span, so pairs and lanes line up across runs.
+template <bool paletted, bool depth, PackedOp op, bool f555> struct PixelRun {
+    const PixelSource &src;
+    uint16_t *target;
+    uint32_t *cells;
+    uint32_t z;
+    uint32_t zStep;
+    IntensityLanes lanes;
+
+    void Draw(int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        // Everything in locals: the depth stores could otherwise alias this record's fields.
+        const uint8_t *const texels = src.texels;
+        const uint16_t *const palette = src.palette;
+        const uint32_t uMask = src.uMask, vMask = src.vMask, shift = src.shift, key = src.key;
+        const ModulateFactors factors = src.factors;
+        uint16_t *const out = target + from;
+        uint32_t *const zc = depth ? cells + from : nullptr;
+        uint32_t zz = z;
+        const uint32_t zs = zStep;
+        int16_t lane0 = lanes.lane0, lane1 = lanes.lane1;
+        const int16_t pairStep = lanes.pairStep;
+        auto pixel = [&](int32_t j, uint32_t lane) {
+            if (depth && zz < zc[j])
+                return;
+            const uint32_t index = ((u & uMask) | (v & vMask)) >> shift;
+            uint32_t texel;
+            if constexpr (paletted)
+                texel = texels[index];
+            else
+                texel = reinterpret_cast<const uint16_t *>(texels)[index];
+            if (OpKeyed(op) && texel == key)
+                return;
+            uint32_t s;
+            if constexpr (paletted) {
+                if constexpr (OpShaded(op))
+                    s = palette[(3 + ((lane >> 10) & 31)) * 256 + texel];
+                else
+                    s = palette[texel];
+            } else if constexpr (OpShaded(op)) {
+                s = ShadeTexel16<f555>(texel, lane >> 10);
+            } else {
+                s = texel;
+            }
+            out[j] = CombinePixel<op, f555>(s, out[j], factors);
+            if constexpr (depth && OpWritesDepth(op))
+                zc[j] = zz;
+        };
+        int32_t j = 0;
+        for (; j + 1 < count; j += 2) {
+            pixel(j, static_cast<uint16_t>(lane0));
+            u += du;
+            v += dv;
+            zz += zs;
+            pixel(j + 1, static_cast<uint16_t>(lane1));
+            u += du;
+            v += dv;
+            zz += zs;
+            if constexpr (OpShaded(op)) {
+                lane0 = IntensityLanes::Saturate(lane0 + pairStep);
+                lane1 = IntensityLanes::Saturate(lane1 + pairStep);
+            }
+        }
+        if (j < count) {
+            pixel(j, static_cast<uint16_t>(lane0));
+            zz += zs;
+        }
+        z = zz;
+        lanes.lane0 = lane0;
+        lanes.lane1 = lane1;
+    }
+};
