@@ -27,9 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 // Times `work` and a memcpy of `bytes` alternately; reports the work's time and the ratio.

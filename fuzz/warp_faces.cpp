@@ -9,9 +9,7 @@
 namespace {
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 } // namespace

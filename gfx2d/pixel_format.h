@@ -36,6 +36,12 @@ public:
 
     // Copies the row of PixelFormatTable with that code; an unknown code changes nothing.
     CPixelFormat &SetFromCode(uint32_t code);
+    // The format of the table row with that code; all zero for an unknown code.
+    static CPixelFormat FromCode(uint32_t code) {
+        CPixelFormat format;
+        format.SetFromCode(code);
+        return format;
+    }
     // The code of the table row equal in all seven fields, 128 ("unknown") when none is.
     uint32_t GetCode() const;
     // The row's name when one matches, else a text built from the flag words and the fields.

@@ -2,6 +2,7 @@
 //   warp pack DIR NAME OUT.vkm [--zb|--zb3]   the face files NAME*.tga / NAME*.zbf of DIR as a packed file
 //   warp info DIR NAME                        loads the warp as the engine does (DIR the only data root)
 //   warp render MODEL.db CAMERA DIR NAME [--packed]   renders the model from the camera into DIR
+//   warp view DIR NAME OUT.png [...]          draws the warp as the software background pass does
 #include "tools/commands.h"
 
 #include "framework/data_roots.h"
@@ -23,6 +24,8 @@
 
 namespace tools {
 
+int RunWarpView(const std::vector<std::string> &args);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,15 +35,15 @@ const char *const kSuffixes[6] = {"ft", "bk", "up", "dn", "lf", "rt"};
 int Usage() {
     std::fputs("usage: tbotool warp pack DIR NAME OUT.vkm [--zb|--zb3]\n"
                "       tbotool warp info DIR NAME\n"
-               "       tbotool warp render MODEL.db CAMERA DIR NAME [--packed]\n",
+               "       tbotool warp render MODEL.db CAMERA DIR NAME [--packed]\n"
+               "       tbotool warp view DIR NAME OUT.png [--look SUFFIX | --yaw DEG --pitch DEG] [--filter] "
+               "[--cpu-features HEX]\n",
                stderr);
     return 64;
 }
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 std::string ReadAll(const fs::path &path) {
@@ -209,6 +212,8 @@ int RunWarp(const std::vector<std::string> &args) {
             return Info(args);
         if (args[0] == "render")
             return Render(args);
+        if (args[0] == "view")
+            return RunWarpView(args);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tbotool warp: %s\n", e.what());
         return 1;

@@ -15,9 +15,7 @@
 namespace {
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 uint32_t U32(const std::string &b, size_t at) {

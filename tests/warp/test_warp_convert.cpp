@@ -12,9 +12,7 @@
 namespace {
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 constexpr uint32_t kD32 = 165, kZ16 = 166, kZ32 = 168;

@@ -19,9 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 // A picture with runs the codec packs well, and depth with planes, a step and open sky.
