@@ -46,28 +46,50 @@ template <class Real> struct Sample {
     int32_t u, v, q;
 };
 
-inline uint16_t Bilinear565(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
-                            uint32_t fv) {
-    const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-    auto channel = [&](int shift, uint32_t mask) {
-        const uint32_t sum = ((t00 >> shift) & mask) * w00 + ((t10 >> shift) & mask) * w10 +
-                             ((t01 >> shift) & mask) * w01 + ((t11 >> shift) & mask) * w11;
-        return (sum >> 16) << shift;
-    };
-    return static_cast<uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+// The three channels of a texel spread over one 64-bit word, far enough apart that four weighted
+// texels sum without one channel reaching the next: one multiply per texel instead of three.
+// Green (6 bits) at bit 0, blue at bit 22, red at bit 43; weights up to 2^16.
+inline uint64_t Spread565(uint32_t t) {
+    return ((t >> 5) & 63) | (static_cast<uint64_t>(t & 31) << 22) | (static_cast<uint64_t>(t >> 11) << 43);
 }
 
+inline uint16_t Bilinear565(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
+                            uint32_t fv) {
+    const uint64_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+    const uint64_t sum =
+        Spread565(t00) * w00 + Spread565(t10) * w10 + Spread565(t01) * w01 + Spread565(t11) * w11;
+    const uint32_t green = static_cast<uint32_t>(sum >> 16) & 63;
+    const uint32_t blue = static_cast<uint32_t>(sum >> 38) & 31;
+    const uint32_t red = static_cast<uint32_t>(sum >> 59) & 31;
+    return static_cast<uint16_t>((red << 11) | (green << 5) | blue);
+}
+
+// Blue and green in place under the target's masks, red shifted down by its position, each in
+// its own 21-bit field of a 64-bit word; weights sum to 4096.
 inline uint16_t BilinearMasked(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
                                uint32_t fv, uint32_t blueMask, uint32_t greenMask, int32_t redPosition) {
-    const uint32_t w00 = (64 - fu) * (64 - fv), w10 = fu * (64 - fv), w01 = (64 - fu) * fv, w11 = fu * fv;
-    auto inPlace = [&](uint32_t mask) {
-        const uint32_t sum =
-            (t00 & mask) * w00 + (t10 & mask) * w10 + (t01 & mask) * w01 + (t11 & mask) * w11;
-        return (sum >> 12) & mask;
+    const uint64_t w00 = (64 - fu) * (64 - fv), w10 = fu * (64 - fv), w01 = (64 - fu) * fv, w11 = fu * fv;
+    const uint32_t r = static_cast<uint32_t>(redPosition);
+    if (blueMask > 31 || (greenMask & ~0x7E0u) != 0 || r < 10) {
+        // Masks of another shape: each channel on its own.
+        auto inPlace = [&](uint32_t mask) {
+            const uint64_t sum =
+                (t00 & mask) * w00 + (t10 & mask) * w10 + (t01 & mask) * w01 + (t11 & mask) * w11;
+            return static_cast<uint32_t>(sum >> 12) & mask;
+        };
+        const uint64_t redSum = (t00 >> r) * w00 + (t10 >> r) * w10 + (t01 >> r) * w01 + (t11 >> r) * w11;
+        return static_cast<uint16_t>(inPlace(blueMask) | inPlace(greenMask) |
+                                     (static_cast<uint32_t>(redSum >> 12) << r));
+    }
+    auto spread = [&](uint32_t t) {
+        return static_cast<uint64_t>(t & blueMask) | (static_cast<uint64_t>((t & greenMask) >> 5) << 21) |
+               (static_cast<uint64_t>((t >> r) & 63) << 42);
     };
-    const uint32_t r = redPosition;
-    const uint32_t redSum = (t00 >> r) * w00 + (t10 >> r) * w10 + (t01 >> r) * w01 + (t11 >> r) * w11;
-    return static_cast<uint16_t>(inPlace(blueMask) | inPlace(greenMask) | ((redSum >> 12) << r));
+    const uint64_t sum = spread(t00) * w00 + spread(t10) * w10 + spread(t01) * w01 + spread(t11) * w11;
+    const uint32_t blue = static_cast<uint32_t>(sum >> 12) & blueMask;
+    const uint32_t green = ((static_cast<uint32_t>(sum >> 33) & 0x1FF) << 5) & greenMask;
+    const uint32_t red = static_cast<uint32_t>(sum >> 54) & 1023;
+    return static_cast<uint16_t>(blue | green | (red << r));
 }
 
 template <WarpSpanForm F> struct SpanRunner {

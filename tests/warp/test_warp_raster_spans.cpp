@@ -371,3 +371,27 @@ TEST(WarpRasterSpans, BilinearOnTheLastColumnAndRowStaysInsideTheFace) {
 }
 
 } // namespace
+
+namespace {
+
+// The MMX bilinear member takes its channels from the target's masks: on a 5-5-5 target too it
+// agrees with the reference, top bit set or not.
+TEST(WarpRasterSpans, BilinearWithFiveFiveFiveMasks) {
+    SpanBench bench(16, 16);
+    for (size_t i = 0; i < bench.face.size(); ++i)
+        bench.face[i] = static_cast<uint16_t>(i * 2654435761u >> 9);
+    SpanGlobals.warp.blueMaskPair = 0x001F001F;
+    SpanGlobals.warp.greenMaskPair = 0x03E003E0;
+    SpanGlobals.warp.redPosition = 10;
+    bench.Run(&WarpSpanBilinearMMX, 40, 1.3f * 2097152.0f, 0.23f * 2097152.0f, 1.0f, 0.001f,
+              2.7f * 2097152.0f, 0.11f * 2097152.0f);
+    const std::vector<uint16_t> family = bench.row16;
+    std::fill(bench.row16.begin(), bench.row16.end(), 0);
+    referenceForm = FormOfSpan(&WarpSpanBilinearMMX);
+    bench.Run(&ReferenceSpan, 40, 1.3f * 2097152.0f, 0.23f * 2097152.0f, 1.0f, 0.001f, 2.7f * 2097152.0f,
+              0.11f * 2097152.0f);
+    EXPECT_EQ(family, bench.row16);
+    EXPECT_NE(family[20], 0);
+}
+
+} // namespace
