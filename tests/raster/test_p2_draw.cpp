@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -130,6 +132,23 @@ TEST(PentiumIIDraw, IntensityAboveOneIsPreparedAsFullIntensity) {
                 r, {{10, 10, 0.5f, 0, 0, 1.5f}, {50, 12, 0.5f, 1, 0, 1.5f}, {20, 40, 0.5f, 0, 1, -0.25f}});
             EXPECT_EQ(screenVertices[0].b, 32767.0f) << std::hex << mode << " " << features;
             EXPECT_EQ(screenVertices[2].b, -0.25f * 32767.0f) << std::hex << mode << " " << features;
+        }
+}
+
+TEST(PentiumIIDraw, NonFiniteAndFlatTrianglesDrawNothingAndLeaveTheCallersRounding) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (uint32_t features : {kClass8, kClass16})
+        for (uint32_t mode : {0x8u, 0x4030810Eu}) {
+            ForcedFeatures forced(features);
+            Scene scene(true, (mode & ModePalette) != 0);
+            CSoftRasterizer r;
+            scene.Select(r, mode & ~ModeAutoAffine);
+            DrawCorners(r, {{10, 10, 0.5f, 0, 0, 1}, {nan, 12, 0.5f, 1, 0, 1}, {20, 40, 0.5f, 0, 1, 1}});
+            DrawCorners(r, {{10, 10, 0.5f, 0, 0, 1}, {inf, 12, 0.5f, 1, 0, 1}, {20, 40, 0.5f, 0, 1, 1}});
+            DrawCorners(r, {{10, 10, 0.5f, 0, 0, 1}, {20, 20, 0.5f, 1, 0, 1}, {40, 40, 0.5f, 0, 1, 1}});
+            EXPECT_TRUE(scene.Drawn().empty()) << std::hex << mode << " " << features;
+            EXPECT_EQ(std::fegetround(), FE_TONEAREST);
         }
 }
 
