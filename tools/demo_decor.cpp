@@ -16,11 +16,7 @@
 
 namespace tools {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-constexpr double kPi = 3.14159265358979323846;
+namespace decor {
 
 // Two triangles (a, b, c) and (a, c, d), facing where (b - a) × (c - a) points.
 DbMeshNode Quad(const std::string &name, const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &d) {
@@ -53,6 +49,18 @@ DbNode Node(const std::string &name, const std::string &mesh, const Vec3 &positi
     node.position = position;
     return node;
 }
+
+} // namespace decor
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPi = 3.14159265358979323846;
+
+using decor::Cloud;
+using decor::Node;
+using decor::Quad;
 
 std::string PathSetting(const std::string &iniFile, const char *key) {
     char buffer[512];

@@ -49,6 +49,16 @@
 
 namespace tools {
 
+// The building blocks of the demo's decor models, shared by its landscapes.
+namespace decor {
+// Two triangles (a, b, c) and (a, c, d), facing where (b - a) × (c - a) points.
+DbMeshNode Quad(const std::string &name, const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &d);
+// The eight corners of a box around the origin: the point cloud of a decor volume.
+DbMeshNode Cloud(const std::string &name, const Vec3 &half);
+// A mesh node placed at `position`.
+DbNode Node(const std::string &name, const std::string &mesh, const Vec3 &position);
+} // namespace decor
+
 constexpr int32_t kDemoLandscape = 1;
 constexpr int32_t kDemoAreaId = 1;
 constexpr int32_t kDemoModuleNumber = 0;

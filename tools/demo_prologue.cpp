@@ -21,36 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr float kQuarterTurn = 1.57079632679f;
 
-DbMeshNode Quad(const std::string &name, const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &d) {
-    DbMeshNode mesh;
-    mesh.name = name;
-    mesh.vertices = {a, b, c, d};
-    mesh.vertexCount = 4;
-    mesh.faceCount = 2;
-    mesh.cornerCount = 6;
-    mesh.faceIndices = {0, 1, 2, 0, 2, 3};
-    return mesh;
-}
-
-// The eight corners of a box around the origin: the point cloud of a decor volume.
-DbMeshNode Cloud(const std::string &name, const Vec3 &half) {
-    DbMeshNode mesh;
-    mesh.name = name;
-    for (int i = 0; i < 8; ++i)
-        mesh.vertices.push_back(
-            Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z));
-    mesh.vertexCount = 8;
-    return mesh;
-}
-
-DbNode Node(const std::string &name, const std::string &mesh, const Vec3 &position) {
-    DbNode node;
-    node.name = name;
-    node.meshName = mesh;
-    node.typeName = "mesh";
-    node.position = position;
-    return node;
-}
+using decor::Cloud;
+using decor::Node;
+using decor::Quad;
 
 struct Place {
     int32_t box;
