@@ -122,6 +122,18 @@ TEST_P(K6PerspectiveSpan, OpaqueOperationsStoreAnEqualDepthAgainAndBlendsLeaveIt
     EXPECT_NE(span_.Target()[1], 0x0421);
 }
 
+TEST_P(K6PerspectiveSpan, APerspectiveDepthOfOneOrMoreSaturates) {
+    // The conversion saturates where the Pentium II span's gives 0x80000000.
+    SpanGlobals.dWdx = 0.0f;
+    ScanEdge left = HandSpan::EdgeAt(0, 1.0f, 9.0f * HandSpan::kTexel, 0.0f, 0.0f);
+    K6SpanForKey(0x4020010E)(0, 1, &left, &left);
+    EXPECT_EQ(span_.Cells()[0], 0x7FFFFFFFu);
+    left.w = 0.5f;
+    span_.Cells()[1] = 0;
+    K6SpanForKey(0x4020010E)(1, 2, &left, &left);
+    EXPECT_EQ(span_.Cells()[1], 0x40000000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, K6PerspectiveSpan, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "R5G6B5" : "R5G5B5");
