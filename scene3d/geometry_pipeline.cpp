@@ -2,12 +2,27 @@
 
 #include "framework/clock.h"
 #include "scene3d/pipeline_local.h"
+#include "scene3d/pipeline_paths.h"
 #include "scene3d/transform_state.h"
 
 #include <algorithm>
 
 uint32_t TransformCacheFlags = 0;
-PipelinePathForms gPipelinePathForms[4];
+// Filled at compile time, so the table holds the same entries from the first instruction on.
+PipelinePathForms gPipelinePathForms[4] = {
+    {},
+    {[](CGeometryPipeline &) { CpuPathSetupP6(); }, &TransformVerticesP6, &TransformVerticesP6,
+     &TransformVerticesPerFrameP6, &CullFacesP6, &CullFacesUnclippedP6, &CullFacesViewSpaceP6,
+     &CullFacesViewSpaceUnclippedP6, &ProjectPerspectiveP6, &ProjectPerspectiveP6, &ComputeVertexNormalsP6},
+    {[](CGeometryPipeline &) { CpuPathSetup3DNow(); }, &TransformVertices3DNow, &TransformVertices3DNow,
+     &TransformVerticesPerFrame3DNow, &CullFaces3DNow, &CullFacesUnclipped3DNow, &CullFacesViewSpace3DNow,
+     &CullFacesViewSpaceUnclipped3DNow, &ProjectPerspective3DNow, &ProjectPerspective3DNow,
+     &ComputeVertexNormals3DNow},
+    {[](CGeometryPipeline &) { CpuPathSetupSSE(); }, &TransformVerticesSSE, &TransformVerticesDeformedSSE,
+     &TransformVerticesPerFrameSSE, &CullFacesSSE, &CullFacesUnclippedSSE, &CullFacesViewSpaceSSE,
+     &CullFacesViewSpaceUnclippedSSE, &ProjectPerspectiveSSE, &ProjectPerspectiveDeformedSSE,
+     &ComputeVertexNormalsSSE},
+};
 
 PipelinePath ChoosePipelinePath(uint32_t features) {
     if (features & kCpuSse)

@@ -304,6 +304,12 @@ TEST(GeometryPipelinePath, EveryFeatureWordGivesThePortableResultsUntilAFormIsRe
     object.SetPosition(CFrame3D::WorldFrame(), Vec3(0.5f, -0.25f, 6));
     std::vector<uint8_t> reference;
     std::vector<float> referenceSx;
+    // The processor forms taken out for this test, so that every path runs the portable steps.
+    PipelinePathForms saved[4];
+    for (int k = 0; k < 4; ++k) {
+        saved[k] = gPipelinePathForms[k];
+        gPipelinePathForms[k] = PipelinePathForms{};
+    }
     for (uint32_t word : {0u, uint32_t(kCpuCmov), uint32_t(kCpu3DNow), uint32_t(kCpuSse | kCpuMmxExt)}) {
         ForcedFeatures forced(word);
         CGeometryPipeline p(2048, 2048, 0);
@@ -320,6 +326,8 @@ TEST(GeometryPipelinePath, EveryFeatureWordGivesThePortableResultsUntilAFormIsRe
         EXPECT_EQ(got, reference) << word;
         EXPECT_EQ(sx, referenceSx) << word;
     }
+    for (int k = 0; k < 4; ++k)
+        gPipelinePathForms[k] = saved[k];
 }
 
 } // namespace

@@ -119,6 +119,8 @@ void CountingCullFacesUnclipped(CGeometryPipeline &pipe, CCameraView &view, CFra
 TEST_F(PipelineChoices, ARegisteredProcessorFormIsChosenByTheFeatureWord) {
     const CMeshGeometry mesh = FrontAndBack();
     const PipelinePathForms saved = gPipelinePathForms[int(PipelinePath::P6)];
+    // Only the face step registered: the path's own vertex step would do the faces itself.
+    gPipelinePathForms[int(PipelinePath::P6)] = PipelinePathForms{};
     gPipelinePathForms[int(PipelinePath::P6)].cullFacesUnclipped = &CountingCullFacesUnclipped;
     gRegisteredFaceSteps = 0;
     pipe.TransformMesh(view, object, mesh, PIPE_TRANSFORM);
