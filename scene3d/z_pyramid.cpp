@@ -237,16 +237,20 @@ template <class Ops> void BuildKernel(CZPyramid &pyramid) {
     _mm_empty();
 }
 
+template <class Ops> void BuildLocked(CZPyramid &pyramid) {
+    if (pyramid.size == 0)
+        return;
+    CSurfaceLockScope base(pyramid.level0Surface, kSurfaceLockRead);
+    CSurfaceLockScope upper(pyramid.levelSurface, kSurfaceLockWrite);
+    BuildKernel<Ops>(pyramid);
+}
+
 } // namespace
 #endif
 
 void CZPyramid::ZPyramidBuildMMXKernel() {
 #if TBO_ZPYRAMID_X86
-    if (size == 0)
-        return;
-    CSurfaceLockScope base(level0Surface, kSurfaceLockRead);
-    CSurfaceLockScope upper(levelSurface, kSurfaceLockWrite);
-    BuildKernel<MmxPlain>(*this);
+    BuildLocked<MmxPlain>(*this);
 #else
     ZPyramidBuildPortable();
 #endif
@@ -254,11 +258,7 @@ void CZPyramid::ZPyramidBuildMMXKernel() {
 
 void CZPyramid::ZPyramidBuildMMXExtKernel() {
 #if TBO_ZPYRAMID_X86
-    if (size == 0)
-        return;
-    CSurfaceLockScope base(level0Surface, kSurfaceLockRead);
-    CSurfaceLockScope upper(levelSurface, kSurfaceLockWrite);
-    BuildKernel<MmxExtended>(*this);
+    BuildLocked<MmxExtended>(*this);
 #else
     ZPyramidBuildPortable();
 #endif
