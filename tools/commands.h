@@ -9,6 +9,7 @@ int RunMkDemo(const std::vector<std::string>& args);
 int RunBf(const std::vector<std::string>& args);
 int RunTga(const std::vector<std::string>& args);
 int RunDb(const std::vector<std::string>& args);
+int RunDbPng(const std::vector<std::string>& args);
 int RunCat(const std::vector<std::string>& args);
 int RunSnr(const std::vector<std::string>& args);
 int RunText(const std::vector<std::string>& args);

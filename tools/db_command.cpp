@@ -11,7 +11,9 @@ namespace tools {
 namespace {
 
 int Usage() {
-    std::fputs("usage: tbotool db dump FILE\n", stderr);
+    std::fputs("usage: tbotool db dump FILE\n"
+               "       tbotool db png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX]\n",
+               stderr);
     return 64;
 }
 
@@ -55,6 +57,8 @@ int Dump(const std::string &path) {
 int RunDb(const std::vector<std::string> &args) {
     if (args.size() == 2 && args[0] == "dump")
         return Dump(args[1]);
+    if (!args.empty() && args[0] == "png")
+        return RunDbPng(std::vector<std::string>(args.begin() + 1, args.end()));
     return Usage();
 }
 

@@ -179,19 +179,38 @@ inline bool CornersFinite(const CornerValues c[3]) {
     return true;
 }
 
-// Immediate drawing of an unclipped face.
+// Immediate drawing of an unclipped face: the common case, so it goes straight from the projected
+// vertices and the colour array to the shared screen vertices.
 template <class A> void DrawFace(CGeometryPipeline &p, const FaceInputs &face) {
-    CornerValues c[3];
-    OutVertex out[3];
+    constexpr float kByteToUnit = 1.0f / 255.0f;
+    const ProjectedVertex *corner[3];
     for (int k = 0; k < 3; ++k) {
-        c[k] = ReadCorner<A>(p, face, k);
-        out[k] = CornerOut<A>(c[k]);
-        if (!Finite(out[k]))
+        corner[k] = &p.projectedVertices[face.index[k]];
+        if (!Finite(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w))
             return;
     }
-    vertexCursor = screenVertices;
-    for (const OutVertex &v : out)
-        EmitScreen<A>(*p.rasterizer, v);
+    ScreenVertex *s = screenVertices;
+    for (int k = 0; k < 3; ++k, ++s) {
+        if constexpr (A::kDiffuse) {
+            const uint32_t c = ColourAt(p.diffusePointer, face.colour, k, p.colourCapacity, 0xFFFFFFFF);
+            s->r = static_cast<float>((c >> 16) & 0xFF) * kByteToUnit;
+            s->g = static_cast<float>((c >> 8) & 0xFF) * kByteToUnit;
+            s->b = static_cast<float>(c & 0xFF) * kByteToUnit;
+        } else {
+            s->r = s->g = s->b = 1.0f;
+        }
+        if constexpr (A::kStages >= 1) {
+            const Vec2 uv = face.uv[0] ? face.uv[0][k] : Vec2();
+            s->u = uv.u;
+            s->v = uv.v;
+        } else {
+            s->u = s->v = 0.0f;
+        }
+        s->x = corner[k]->sx;
+        s->y = corner[k]->sy;
+        s->w = corner[k]->w;
+    }
+    vertexCursor = s;
     p.rasterizer->DrawPolygon();
 }
 
