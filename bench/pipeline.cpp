@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -127,10 +128,37 @@ template <class Body> void Timed(benchmark::State &state, Body body) {
     state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
 }
 
+// The packed blocks of four that the rigid SSE form reads, as the mesh compile makes them.
+void AddBlocks(CMeshGeometry &m) {
+    const uint32_t v = m.vertexCount, f = m.faceCount, data = (v + 3) / 4, groups = (f + 3) / 4;
+    m.positionBlocks.AssignZero(data + (data & 1) + 1);
+    for (uint32_t j = 0; j < data + (data & 1); ++j)
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const Vec3 &p = m.positions[j < data ? std::min(4 * j + lane, v - 1) : 0];
+            m.positionBlocks[j].x[lane] = p.x;
+            m.positionBlocks[j].y[lane] = p.y;
+            m.positionBlocks[j].z[lane] = p.z;
+        }
+    std::memset(m.positionBlocks[data + (data & 1)].x, 0xFF, 4);
+    m.planeBlocks.AssignZero(groups + 1);
+    for (uint32_t j = 0; j < groups; ++j)
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const DbPlane &p = m.facePlanes[std::min(4 * j + lane, f - 1)];
+            m.planeBlocks[j].nx[lane] = p.normal.x;
+            m.planeBlocks[j].ny[lane] = p.normal.y;
+            m.planeBlocks[j].nz[lane] = p.normal.z;
+            m.planeBlocks[j].d[lane] = 4 * j + lane < f ? p.distance : 3.0e38f;
+        }
+    std::memset(m.planeBlocks[groups].nx, 0xFF, 4);
+}
+
+// One row per processor form (the feature word is the argument): portable, P6, 3DNow!, SSE. The
+// sphere lies wholly inside the view.
 void BM_TransformSphere(benchmark::State &state) {
     const uint32_t saved = gProcessorFeatures;
-    ForceProcessorFeatures(0);
-    const CMeshGeometry sphere = MakeSphere();
+    ForceProcessorFeatures(uint32_t(state.range(0)));
+    CMeshGeometry sphere = MakeSphere();
+    AddBlocks(sphere);
     CCameraView view;
     SetUpView(view);
     CFrame3D object;
@@ -141,7 +169,32 @@ void BM_TransformSphere(benchmark::State &state) {
         double(sphere.vertexCount) * double(state.iterations()), benchmark::Counter::kIsRate);
     ForceProcessorFeatures(saved);
 }
-BENCHMARK(BM_TransformSphere);
+BENCHMARK(BM_TransformSphere)->Arg(0)->Arg(0x808000)->Arg(0x80800000)->Arg(0x2C08000);
+
+// The same sphere as a skinned mesh of three bones through the per-frame transform, portable and
+// SSE rows.
+void BM_TransformSkinned(benchmark::State &state) {
+    const uint32_t saved = gProcessorFeatures;
+    ForceProcessorFeatures(uint32_t(state.range(0)));
+    CMeshGeometry sphere = MakeSphere();
+    const uint16_t third = uint16_t(sphere.vertexCount / 3);
+    for (uint16_t n : {third, third, uint16_t(sphere.vertexCount - 2 * third)})
+        sphere.boneVertexCounts.PushBack(n);
+    CCameraView view;
+    SetUpView(view);
+    CMeshFrameList bones;
+    for (int k = 0; k < 3; ++k) {
+        bones.frames.emplace_back();
+        bones.frames.back().frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0.01f * float(k), 0, 10));
+    }
+    CGeometryPipeline pipe(2048, 4096, 0);
+    Timed(state, [&] {
+        benchmark::DoNotOptimize(
+            pipe.TransformMeshPerFrame(view, bones, sphere, PIPE_TRANSFORM | PIPE_DEFORMED));
+    });
+    ForceProcessorFeatures(saved);
+}
+BENCHMARK(BM_TransformSkinned)->Arg(0)->Arg(0x2C08000);
 
 void BM_LightSphere(benchmark::State &state) {
     const uint32_t saved = gProcessorFeatures;

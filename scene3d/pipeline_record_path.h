@@ -355,9 +355,13 @@ void TransformVertices(CGeometryPipeline &pipe, WorkArea &w, CCameraView &view, 
 }
 
 // Consecutive vertex runs, one per frame of the list, each with its own matrix.
+using CodeRunKernel = void (*)(CGeometryPipeline &, const WorkArea &, const CMeshGeometry &, uint32_t,
+                               uint32_t, uint32_t &, uint32_t &);
+
 template <class A>
 void TransformPerFrame(CGeometryPipeline &pipe, WorkArea &w, CCameraView &view,
-                       std::list<CNamedFrame> &frames, const CMeshGeometry &mesh) {
+                       std::list<CNamedFrame> &frames, const CMeshGeometry &mesh,
+                       CodeRunKernel kernel = &CodeRun<A>) {
     StartTime(pipe, CGeometryPipeline::kTimeVertices);
     pipe.clipAnd = 0xFFFFFFFFu;
     pipe.clipOr = 0;
@@ -372,7 +376,7 @@ void TransformPerFrame(CGeometryPipeline &pipe, WorkArea &w, CCameraView &view,
         BuildMatrix<A>(w, view, it->frame);
         EnsureFrustum(w, view);
         uint32_t all = 0, any = 0;
-        CodeRun<A>(pipe, w, mesh, index, run, all, any);
+        kernel(pipe, w, mesh, index, run, all, any);
         pipe.clipAnd &= all;
         pipe.clipOr |= any;
         index += run;
