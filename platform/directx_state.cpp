@@ -60,9 +60,10 @@ int32_t CDirectDrawInit::GuardCount() {
 }
 
 void CDirect3DViewport::Release() {
-    if (Viewport) {
-        Viewport->Release();
-        Viewport = nullptr;
+    // The global slot, not the member function of the same name.
+    if (::Viewport) {
+        ::Viewport->Release();
+        ::Viewport = nullptr;
     }
 }
 

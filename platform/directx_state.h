@@ -12,6 +12,7 @@
 #include <string>
 
 class CDirectDrawWindow;
+class CIntRect;
 
 // Records live inside their list, which owns them; they are never copied out.
 struct CDirectDrawDriverInfo {
@@ -87,6 +88,10 @@ void ReleaseD3DDevice();
 class CDirect3DViewport {
 public:
     static void Release();
+    // Points the viewport at an inclusive screen rectangle, the whole projected space mapped onto
+    // it and depth kept 0 to 1 (defined in direct3d_viewport.cpp). Returns 0; throws the display
+    // exception named "CDirect3DViewport::Viewport" on failure, also when no viewport exists.
+    static int32_t Viewport(const CIntRect &rect);
 };
 
 static CDirectDrawInit DirectDrawInitGuard;

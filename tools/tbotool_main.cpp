@@ -43,9 +43,10 @@ const Command kCommands[] = {
     {"raster", "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
      "the span registry, or the rasteriser's test card drawn with a mode key",
      &tools::RunRaster},
-    {"warp", "warp pack DIR NAME OUT.vkm [--zb|--zb3] | info DIR NAME | render MODEL.db CAMERA DIR NAME [--packed]   "
-     "pack face files, print a loaded warp (NAME SOURCE X Y Z, then SUFFIX COLOURS MIN MAX CENTRE per face) or "
-     "render a model's warp",
+    {"warp", "warp pack DIR NAME OUT.vkm [--zb|--zb3] | info DIR NAME | render MODEL.db CAMERA DIR NAME [--packed] | view DIR NAME OUT.png [--look SUFFIX | --yaw DEG --pitch DEG] "
+     "[--filter] [--cpu-features HEX]   "
+     "pack face files, print a loaded warp (NAME SOURCE X Y Z, then SUFFIX COLOURS MIN MAX CENTRE per face), "
+     "render a model's warp or draw a warp as the software background pass does (800 x 600, or a face's camera)",
      &tools::RunWarp},
     {"texture", "texture png FILE OUT.png [--scene] [--mip] [--level N] [--shade K]   load a texture as the "
      "renderers do; print WIDTH HEIGHT LEVELS [paletted] and write the level (or shade row 3 + K) as PNG",

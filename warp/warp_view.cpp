@@ -2,19 +2,73 @@
 
 #include "geometry/camera_view.h"
 #include "geometry/frame.h"
+#include "gfx2d/surface_convert.h"
+#include "platform/directx_state.h"
 #include "platform/display_format.h"
 #include "platform/display_window.h"
 #include "warp/warp.h"
+
+namespace {
+
+constexpr uint32_t kFormatZ32 = 168;
+constexpr uint32_t kFaceTextureFlags = kDDSurfaceTexture | kDDSurfaceManaged; // 0x11
+constexpr uint32_t kOwnPictureFlags = kDDSurfaceSystemMemory;                 // 2
+
+void LockForWriting(CSurfaceDesc &surface, uint32_t mode = kSurfaceLockWrite) {
+    surface.Lock(mode, 0);
+}
+
+void Unlock(CSurfaceDesc &surface) {
+    surface.flags &= kSurfaceUnlockMask;
+    surface.Unlock();
+}
+
+} // namespace
 
 CWarpView::CWarpView(const char *warpFolder, const CPixelFormat &depthFormat, uint8_t cacheEnabled,
                      uint8_t filter, const CIntRect *viewport, uint32_t faceWidth, uint32_t faceHeight)
     : cacheEnabled(cacheEnabled), filter(filter), faceWidth(faceWidth), faceHeight(faceHeight),
       depthFormat(depthFormat), warpFolder(warpFolder),
       surfaces(ScreenFormat, depthFormat, faceWidth, faceHeight) {
+    softwareCube.Init(512);
+    direct3DCube.Init(512);
+    softwareCube.rasterizer = &rasterizer;
+    softwareCube.filterOption = &filterCopy;
+    // Without a 3D device there is nothing to make device textures with, whatever the flag says.
+    software_ = SoftwareWarp != 0 || D3DDevice == nullptr;
+
     if (viewport)
         this->viewport = *viewport;
     else
         this->viewport = CIntRect(0, 0, DisplayWindow.GetWidth() - 1, DisplayWindow.GetHeight() - 1);
+    const int32_t width = this->viewport.right - this->viewport.left + 1;
+    const int32_t height = this->viewport.bottom - this->viewport.top + 1;
+    depthMask.Resize(width, height);
+    rasterizer.SetClipRect(this->viewport);
+    if (D3DDevice) {
+        CDirect3DViewport::Viewport(this->viewport);
+        direct3DCube.batch = &batch;
+        direct3DCube.savedZStates = savedZStates;
+    }
+
+    CPixelFormat z32;
+    z32.SetFromCode(kFormatZ32);
+    ownZBuffer.Create(width, height, z32);
+    if (software_)
+        ownPicture.Initialize(width, height, ScreenFormat, kOwnPictureFlags);
+
+    for (int i = 0; i < 6; ++i) {
+        if (!software_) {
+            faceTextures[i].surface.Initialize(512, 512, ScreenFormat, kFaceTextureFlags);
+            faceTexturePointers[i] = &faceTextures[i].surface;
+        } else {
+            faceTextures[i].memory.Create(512, 512, ScreenFormat);
+            faceTexturePointers[i] = &faceTextures[i].memory;
+        }
+        deviceTextures[i] = &faceTextures[i].surface;
+        depthCopies[i].Create(512, 512, depthFormat);
+        depthCopyPointers[i] = &depthCopies[i];
+    }
 }
 
 CWarpView::~CWarpView() {
@@ -22,6 +76,7 @@ CWarpView::~CWarpView() {
 }
 
 bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
+    const uint8_t dirtyBefore = dirty;
     auto *warp = static_cast<CWarp *>(cache.FindByName(name, nullptr, true, true));
     if (!warp) {
         // Warps of one view all draw into its surfaces, in the display's format and the view's
@@ -35,10 +90,20 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
     if (!warp->Load()) {
         if (!cacheEnabled)
             delete warp;
+        // The failed load may have overwritten part of the shared surfaces: the previous warp is
+        // loaded back (from its chunks or its files), so the face copies made from it stay right.
+        if (current && current != warp) {
+            current->state = current->IdleState();
+            current->Load();
+        }
+        dirty = dirtyBefore;
         return false;
     }
 
     camera.frame.SetPosition(CFrame3D::WorldFrame(), warp->position);
+    Vec3 position;
+    camera.frame.GetPosition(position, CFrame3D::WorldFrame());
+    faceCameras.view.frame.SetPosition(CFrame3D::WorldFrame(), position);
 
     if (current && current != warp) {
         // A packed warp keeps its chunks and is decoded again from memory when selected next; a
@@ -50,6 +115,123 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
     }
     current = warp;
     return true;
+}
+
+void CWarpView::RefreshFaces() {
+    for (int i = 0; i < 6; ++i) {
+        ConvertSurface(*faceTexturePointers[i], surfaces.faces[i]);
+        ConvertSurface(depthCopies[i], surfaces.depths[i]);
+    }
+    dirty = 0;
+}
+
+bool CWarpView::Draw(CCameraView &camera, CSurfaceDesc *target) {
+    if (!software_)
+        return DrawDirect3D(camera);
+    // The display without a 3D device draws the background into the view's own picture (made
+    // when a display driver was open at construction).
+    if (D3DDevice == nullptr && ownPicture.surface != nullptr)
+        target = &ownPicture;
+    return DrawSoftware(camera, target);
+}
+
+bool CWarpView::DrawSoftware(CCameraView &camera, CSurfaceDesc *target) {
+    if (!current)
+        return false;
+    filterCopy = filter;
+    if (dirty) {
+        RefreshFaces();
+        return true;
+    }
+    if (!target)
+        return false;
+    LockForWriting(*target);
+    rasterizer.SetTarget(target);
+    rasterizer.SetZBuffer(nullptr);
+    rasterizer.SetClipRect(viewport);
+    rasterizer.BeginDraw();
+    softwareCube.DrawColour(camera, faceTexturePointers);
+    rasterizer.EndDraw();
+    Unlock(*target);
+    return false;
+}
+
+bool CWarpView::DrawDirect3D(CCameraView &camera) {
+    if (!current)
+        return false;
+    if (dirty) {
+        RefreshFaces();
+        return true;
+    }
+    if (!D3DDevice)
+        return false;
+    CDirect3DViewport::Viewport(viewport);
+    batch.Clear();
+    D3DDevice->BeginScene();
+    direct3DCube.DrawDirect3D(camera, deviceTextures);
+    if (batch.count > 0)
+        batch.Flush(D3DDevice);
+    D3DDevice->EndScene();
+    return false;
+}
+
+void CWarpView::DrawDepth(CCameraView &camera, CSurfaceDesc *zSurface) {
+    if (!current)
+        return;
+    if (dirty)
+        RefreshFaces();
+    if (!D3DDevice || !zSurface) {
+        DrawDepthOwn(camera);
+        return;
+    }
+    LockForWriting(*zSurface);
+    rasterizer.SetTarget(nullptr);
+    rasterizer.SetZBuffer(zSurface);
+    rasterizer.SetCoverageClip(depthMask);
+    rasterizer.BeginDraw();
+    softwareCube.DrawDepth(camera, depthCopyPointers, faceCameras);
+    rasterizer.EndDraw();
+    Unlock(*zSurface);
+}
+
+void CWarpView::DrawDepthOwn(CCameraView &camera) {
+    rasterizer.SetTarget(nullptr);
+    rasterizer.SetCoverageClip(depthMask);
+    rasterizer.SetZBuffer(&ownZBuffer);
+    LockForWriting(ownZBuffer);
+    rasterizer.BeginDraw();
+    softwareCube.DrawDepth(camera, depthCopyPointers, faceCameras);
+    rasterizer.EndDraw();
+    Unlock(ownZBuffer);
+}
+
+void CWarpView::DrawIntoSurface(CCameraView &camera, CSurfaceDesc &zSurface) {
+    rasterizer.SetCoverageClip(surfaceMask);
+    LockForWriting(zSurface, 0xA0000000u);
+    rasterizer.SetTarget(nullptr);
+    rasterizer.SetZBuffer(&zSurface);
+    rasterizer.BeginDraw();
+    softwareCube.DrawDepth(camera, depthCopyPointers, faceCameras);
+    rasterizer.EndDraw();
+    Unlock(zSurface);
+}
+
+void CWarpView::LockFaces() {
+    for (int i = 0; i < 6; ++i) {
+        LockForWriting(*faceTexturePointers[i], kSurfaceLockRead | kSurfaceLockWrite);
+        LockForWriting(depthCopies[i], kSurfaceLockRead | kSurfaceLockWrite);
+    }
+}
+
+void CWarpView::UnlockFaces() {
+    for (int i = 0; i < 6; ++i) {
+        Unlock(*faceTexturePointers[i]);
+        Unlock(depthCopies[i]);
+    }
+}
+
+void CWarpView::SetTargetSize(int32_t width, int32_t height) {
+    surfaceMask.Resize(width, height);
 }
 
 bool CWarpView::Update() {

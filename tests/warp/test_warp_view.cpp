@@ -3,12 +3,16 @@
 #include "geometry/camera_view.h"
 #include "geometry/frame.h"
 #include "support/test_support.h"
+#include "tools/commands.h"
+#include "tools/vkm_writer.h"
 #include "tools/warp_writer.h"
 #include "warp/warp.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -190,6 +194,211 @@ TEST(WarpDepthFile, HeaderHoldsTheCentreAndTheSizeBeforeTheSamples) {
     EXPECT_EQ(u32(32), 2u);
     EXPECT_EQ(u32(36), 0x3F000000u); // first sample 0.5f
     EXPECT_EQ(u32(40), 0u);          // missing samples are 0.0f
+}
+
+// A view as the scene builds it (working depth "z32", 640 x 480) drawing in software, a camera
+// looking along +z, and warps of flat faces whose colours tell the warps apart.
+class WarpViewDrawTest : public ::testing::Test {
+protected:
+    static CPixelFormat Format(uint32_t code) {
+        CPixelFormat f;
+        f.SetFromCode(code);
+        return f;
+    }
+    void SetUp() override {
+        camera_.SetCentre(320.0f, 240.0f);
+        camera_.SetViewportRect(0, 479, 639, 0);
+        camera_.SetFieldOfView(76.0f * 3.14159265f / 180.0f, 640, 480, 640, 480);
+        camera_.SetNear(1.5f);
+        camera_.SetFar(100000.0f);
+        target_.Create(640, 480, Format(138));
+        Fill(target_, 0x5A);
+    }
+    static tools::WarpImage Image(uint32_t tint) {
+        tools::WarpImage image = tools::FlatWarpImage(1.0f, 2.0f, 3.0f);
+        for (int face = 0; face < 6; ++face)
+            image.faces[face].colours.assign(512u * 512u, tint + 0x080808u * static_cast<uint32_t>(face));
+        return image;
+    }
+    void PutFaces(const std::string &name, uint32_t tint) {
+        std::string error;
+        ASSERT_TRUE(tools::WriteWarpFaces(root_.Path() + "/Warps", name, Image(tint), {}, error)) << error;
+    }
+    void PutPacked(const std::string &name, uint32_t tint) {
+        root_.Put("Warps/" + name + ".vkm", tools::BuildVkmFile(Image(tint)));
+    }
+    std::unique_ptr<CWarpView> MakeView(uint8_t cacheEnabled = 1) {
+        CIntRect rect(0, 0, 639, 479);
+        return std::make_unique<CWarpView>("Warps\\", Format(168), cacheEnabled, 0, &rect, 512, 512);
+    }
+    static void Fill(CSurfaceDesc &s, uint8_t byte) {
+        std::memset(s.data, byte, static_cast<size_t>(s.height) * s.pitch * s.format.bitCount / 8);
+    }
+    static std::string Bytes(const CSurfaceDesc &s) {
+        return std::string(reinterpret_cast<const char *>(s.data),
+                           static_cast<size_t>(s.height) * s.pitch * s.format.bitCount / 8);
+    }
+    static uint16_t Pixel(const CSurfaceDesc &s, int x, int y) {
+        uint16_t p;
+        std::memcpy(&p, s.Row(y) + x * 2, 2);
+        return p;
+    }
+    // Draws until the view answers that it drew (at most twice).
+    std::string Picture(CWarpView &view) {
+        Fill(target_, 0x5A);
+        if (view.Draw(camera_, &target_))
+            EXPECT_FALSE(view.Draw(camera_, &target_));
+        return Bytes(target_);
+    }
+
+    test_support::DataRootFolder root_{"tbo_warpviewdraw"};
+    CCameraView camera_;
+    CMipSurface target_;
+};
+
+TEST_F(WarpViewDrawTest, TheFirstDrawAfterASwitchRefreshesAndTheSecondDraws) {
+    PutFaces("Hall01", 0x204060);
+    auto view = MakeView();
+    ASSERT_TRUE(view->Software());
+    EXPECT_FALSE(view->Draw(camera_, &target_)); // no warp yet: nothing
+    ASSERT_TRUE(view->SelectWarp("Hall01", camera_));
+    const std::string blank = Bytes(target_);
+    EXPECT_TRUE(view->Draw(camera_, &target_));
+    EXPECT_EQ(Bytes(target_), blank);
+    EXPECT_EQ(view->dirty, 0);
+    EXPECT_FALSE(view->Draw(camera_, &target_));
+    // Along +z the centre of the picture is the front face.
+    EXPECT_EQ(Pixel(target_, 320, 240), Pixel(view->surfaces.faces[0], 256, 256));
+    EXPECT_NE(Pixel(target_, 320, 240), Pixel(view->surfaces.faces[2], 256, 256));
+}
+
+TEST_F(WarpViewDrawTest, APackedWarpComesBackFromTheCacheWithoutItsFile) {
+    PutPacked("HallA", 0x204060);
+    PutFaces("HallB", 0x602040);
+    auto view = MakeView();
+    ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+    const std::string a = Picture(*view);
+    ASSERT_TRUE(view->SelectWarp("HallB", camera_));
+    const std::string b = Picture(*view);
+    EXPECT_NE(a, b);
+    std::filesystem::remove(std::filesystem::path(root_.Path()) / "Warps" / "HallA.vkm");
+    ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+    EXPECT_EQ(view->dirty, 1);
+    EXPECT_EQ(Picture(*view), a);
+    EXPECT_EQ(view->cache.GetCount(), 2);
+}
+
+TEST_F(WarpViewDrawTest, WithoutTheCacheTheWarpLeftIsDeleted) {
+    PutFaces("HallA", 0x204060);
+    PutFaces("HallB", 0x602040);
+    auto view = MakeView(0);
+    ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+    const CWarp *first = view->current;
+    ASSERT_TRUE(view->SelectWarp("HallB", camera_));
+    EXPECT_NE(view->current, first);
+    EXPECT_EQ(view->cache.GetCount(), 0);
+    EXPECT_EQ(view->dirty, 1);
+}
+
+TEST_F(WarpViewDrawTest, AFailedSwitchKeepsThePreviousPicture) {
+    PutFaces("HallA", 0x204060);
+    PutFaces("HallB", 0x602040);
+    // B's fifth face is cut inside its rows: its first four faces are loaded before it fails.
+    std::filesystem::resize_file(std::filesystem::path(root_.Path()) / "Warps" / "HallBlf.tga", 5000);
+    for (uint8_t cacheEnabled : {1, 0}) {
+        auto view = MakeView(cacheEnabled);
+        ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+        const std::string a = Picture(*view);
+        CWarp *current = view->current;
+        EXPECT_FALSE(view->SelectWarp("HallB", camera_));
+        EXPECT_EQ(view->current, current);
+        EXPECT_EQ(view->dirty, 0);
+        EXPECT_FALSE(view->Draw(camera_, &target_));
+        EXPECT_EQ(Bytes(target_), a);
+        // The shared surfaces hold A again, so a later refresh shows A too.
+        view->dirty = 1;
+        EXPECT_EQ(Picture(*view), a);
+        EXPECT_EQ(view->cache.GetCount(), cacheEnabled ? 2 : 0);
+    }
+}
+
+TEST_F(WarpViewDrawTest, DepthRefreshesAndDrawsInOneCallOnlyUnderTheMask) {
+    PutFaces("Hall01", 0x204060);
+    auto view = MakeView();
+    ASSERT_TRUE(view->SelectWarp("Hall01", camera_));
+    CMipSurface &z = view->ownZBuffer;
+    Fill(z, 0xEE);
+    const std::string untouched = Bytes(z);
+
+    // An untouched mask: not a byte changes (the refresh still happens).
+    view->DrawDepth(camera_, nullptr);
+    EXPECT_EQ(view->dirty, 0);
+    EXPECT_EQ(Bytes(z), untouched);
+
+    view->dirty = 1;
+    view->depthMask.AddRect(CIntRect(0, 0, 63, 7));
+    view->DrawDepth(camera_, nullptr);
+    EXPECT_EQ(view->dirty, 0);
+    int changedInside = 0, changedOutside = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint32_t v;
+            std::memcpy(&v, z.Row(y) + x * 4, 4);
+            const bool changed = v != 0xEEEEEEEEu;
+            (x < 64 && y < 8 ? changedInside : changedOutside) += changed;
+        }
+    EXPECT_EQ(changedInside, 64 * 8);
+    EXPECT_EQ(changedOutside, 0);
+}
+
+TEST_F(WarpViewDrawTest, TheFacesLockAndUnlockTogether) {
+    auto view = MakeView();
+    view->LockFaces();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(view->faceTexturePointers[i]->IsLocked());
+        EXPECT_TRUE(view->depthCopies[i].IsLocked());
+    }
+    view->UnlockFaces();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(view->faceTexturePointers[i]->IsLocked());
+        EXPECT_FALSE(view->depthCopies[i].IsLocked());
+    }
+    view->SetTargetSize(320, 200);
+    EXPECT_EQ(view->surfaceMask.rows.size(), 200u);
+    EXPECT_EQ(view->depthMask.rows.size(), 480u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WarpViewTool, DrawsAFaceThroughItsCameraAndRefusesBadOptions) {
+    test_support::TempDir dir("tbo_warpviewtool");
+    std::string error;
+    ASSERT_TRUE(tools::WriteFlatWarp(dir.Path(), "Hall01", 1.0f, 2.0f, 3.0f, error)) << error;
+    const std::string out = dir.Path() + "/ft.png";
+    for (const char *word : {"0", "808001"}) {
+        std::filesystem::remove(out);
+        const auto run = test_support::CaptureCommand(
+            tools::RunWarp, {"view", dir.Path(), "Hall01", out, "--look", "ft", "--cpu-features", word});
+        EXPECT_EQ(run.code, 0) << run.err;
+        std::ifstream png(out, std::ios::binary);
+        char signature[4] = {};
+        png.read(signature, 4);
+        EXPECT_EQ(std::string(signature + 1, 3), "PNG") << word;
+    }
+    const auto turned = test_support::CaptureCommand(
+        tools::RunWarp, {"view", dir.Path(), "Hall01", out, "--yaw", "30", "--pitch", "-10", "--filter"});
+    EXPECT_EQ(turned.code, 0) << turned.err;
+    EXPECT_EQ(
+        test_support::CaptureCommand(tools::RunWarp, {"view", dir.Path(), "Hall01", out, "--look", "zz"})
+            .code,
+        64);
+    EXPECT_EQ(test_support::CaptureCommand(tools::RunWarp,
+                                           {"view", dir.Path(), "Hall01", out, "--look", "ft", "--yaw", "3"})
+                  .code,
+              64);
+    EXPECT_EQ(test_support::CaptureCommand(tools::RunWarp, {"view", dir.Path(), "Cellar", out}).code, 1);
 }
 
 } // namespace
