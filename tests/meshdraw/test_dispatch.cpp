@@ -179,3 +179,48 @@ TEST_F(EntryFixture, SharedSnapshotMaterialIsCopiedAtEachBinding) {
 }
 
 } // namespace
+
+namespace {
+
+struct DefaultsCase {
+    uint32_t flags;
+    bool coordinates;
+    bool colours;
+};
+
+class ImmediateDefaults : public ::testing::TestWithParam<DefaultsCase> {};
+
+// Fields a variant does not carry get fixed values, never what an earlier polygon left there.
+TEST_P(ImmediateDefaults, FieldsTheVariantDoesNotCarryAreFixed) {
+    const DefaultsCase c = GetParam();
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 inside[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    OneFaceMesh face(view, inside, kUv, nullptr);
+    face.options.SetupMaterial(face.raster.rasterizer, nullptr, nullptr, 0);
+    RecordDraws();
+    for (ScreenVertex &s : screenVertices)
+        s.u = s.v = s.r = s.g = s.b = 7.0f;
+    face.pipeline.DrawSoftware(view, face.mesh, c.flags);
+    ASSERT_EQ(Recorded().size(), 1u);
+    const auto &p = Recorded()[0];
+    ASSERT_EQ(p.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p[k].x, face.pipeline.projectedVertices[k].sx);
+        EXPECT_EQ(p[k].w, face.pipeline.projectedVertices[k].w);
+        EXPECT_EQ(p[k].u, c.coordinates ? kUv[k].u : 0.0f);
+        EXPECT_EQ(p[k].v, c.coordinates ? kUv[k].v : 0.0f);
+        const float r = c.colours ? (k == 0 ? 1.0f : 0.0f) : 1.0f;
+        EXPECT_EQ(p[k].r, r);
+        EXPECT_EQ(p[k].b, r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImmediateDefaults,
+                         ::testing::Values(DefaultsCase{0x0, false, false},
+                                           DefaultsCase{0x40000, false, false},
+                                           DefaultsCase{0x20000, false, true}, DefaultsCase{0x1, true, false},
+                                           DefaultsCase{0x40003, true, false},
+                                           DefaultsCase{0x60001, true, true}));
+
+} // namespace
