@@ -1,0 +1,102 @@
+// The warp view on a display opened with the host's 3D device: face textures are device textures
+// and the background is drawn as triangle lists through the device into the back buffer.
+#include "geometry/camera_view.h"
+#include "geometry/frame.h"
+#include "geometry/quaternion.h"
+#include "platform/display_format.h"
+#include "platform/display_setup.h"
+#include "platform/display_window.h"
+#include "platform/dx_fixture.h"
+#include "support/test_support.h"
+#include "tools/warp_writer.h"
+#include "warp/warp.h"
+#include "warp/warp_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class WarpViewDeviceTest : public dxtest::DisplayDeviceTest {
+protected:
+    void SetUp() override {
+        DisplayDeviceTest::SetUp();
+        savedSoftware3D_ = Software3D;
+        savedSoftwareWarp_ = SoftwareWarp;
+        Software3D = 0;
+        SoftwareWarp = 0;
+        ASSERT_TRUE(EnumDisplayDrivers());
+        ASSERT_TRUE(OpenDisplayMode("display", 800, 600, false, "test", 1, 0));
+        ASSERT_NE(D3DDevice, nullptr);
+        ASSERT_EQ(SoftwareWarp, 0);
+        camera_.SetCentre(400.0f, 300.0f);
+        camera_.SetViewportRect(0, 599, 799, 0);
+        camera_.SetFieldOfView(76.0f * 3.14159265f / 180.0f, 800, 600, 800, 600);
+        std::string error;
+        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", "Hall01", 1.0f, 2.0f, 3.0f, error))
+            << error;
+    }
+    void TearDown() override {
+        dxtest::CloseDisplayWindow();
+        DisplayDrivers.Clear();
+        ClearDisplayOpenFlag();
+        DisplayDeviceTest::TearDown();
+        Software3D = savedSoftware3D_;
+        SoftwareWarp = savedSoftwareWarp_;
+    }
+    long Count(const char *kind) const {
+        long n = 0;
+        for (const host::Device3DCall &call : D3DDevice->Calls())
+            n += call.kind == kind;
+        return n;
+    }
+
+    uint8_t savedSoftware3D_ = 1;
+    uint8_t savedSoftwareWarp_ = 1;
+    test_support::DataRootFolder root_{"tbo_warpviewdevice"};
+    CCameraView camera_;
+};
+
+TEST_F(WarpViewDeviceTest, TheBackgroundIsDrawnThroughTheDeviceAfterTheRefresh) {
+    CPixelFormat z32;
+    z32.SetFromCode(168);
+    CWarpView view("Warps\\", z32, 1, 0, nullptr, 512, 512);
+    ASSERT_FALSE(view.Software());
+    EXPECT_EQ(view.viewport, CIntRect(0, 0, 799, 599));
+    EXPECT_EQ(view.ownPicture.surface, nullptr) << "made in software mode only";
+    ASSERT_TRUE(view.SelectWarp("Hall01", camera_));
+
+    const long before = Count("DrawPrimitive");
+    EXPECT_TRUE(view.Draw(camera_, nullptr));
+    EXPECT_EQ(Count("DrawPrimitive"), before);
+    EXPECT_FALSE(view.Draw(camera_, nullptr));
+    // Along +z every face but the back one is drawn, each in one call.
+    EXPECT_EQ(Count("DrawPrimitive"), before + 5);
+    const auto &calls = D3DDevice->Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.back().kind, "EndScene");
+
+    // The centre of the picture is the front face's colour.
+    const uint16_t *back = DisplayWindow.GetBackBuffer();
+    uint16_t front;
+    std::memcpy(&front, view.surfaces.faces[0].Row(256) + 512, 2);
+    EXPECT_EQ(back[300 * 800 + 400], front);
+}
+
+TEST_F(WarpViewDeviceTest, TheDepthGoesIntoTheGivenSurfaceUnderTheMask) {
+    CPixelFormat z32;
+    z32.SetFromCode(168);
+    CWarpView view("Warps\\", z32, 1, 0, nullptr, 512, 512);
+    ASSERT_TRUE(view.SelectWarp("Hall01", camera_));
+    CMipSurface z;
+    z.Create(800, 600, z32);
+    view.depthMask.AddRect(CIntRect(0, 0, 799, 599));
+    view.DrawDepth(camera_, &z);
+    EXPECT_EQ(view.dirty, 0);
+    uint32_t centre;
+    std::memcpy(&centre, z.Row(300) + 400 * 4, 4);
+    EXPECT_NE(centre, 0u);
+}
+
+} // namespace
