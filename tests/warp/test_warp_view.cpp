@@ -351,6 +351,28 @@ TEST_F(WarpViewDrawTest, DepthRefreshesAndDrawsInOneCallOnlyUnderTheMask) {
     EXPECT_EQ(changedOutside, 0);
 }
 
+TEST_F(WarpViewDrawTest, DrawingIntoASurfaceTakesTheDepthCopiesAsTheyAreUnderTheSurfaceMask) {
+    PutFaces("Hall01", 0x204060);
+    auto view = MakeView();
+    ASSERT_TRUE(view->SelectWarp("Hall01", camera_));
+    CMipSurface z;
+    z.Create(320, 200, Format(168));
+    Fill(z, 0x11);
+    view->SetTargetSize(320, 200);
+    // No refresh: the copies are still blank, and an untouched mask writes nothing.
+    view->DrawIntoSurface(camera_, z);
+    EXPECT_EQ(view->dirty, 1);
+    const std::string blank = Bytes(z);
+    view->RefreshFaces();
+    view->DrawIntoSurface(camera_, z);
+    EXPECT_EQ(Bytes(z), blank);
+    EXPECT_FALSE(z.IsLocked());
+    view->surfaceMask.AddRect(CIntRect(0, 0, 319, 199));
+    view->DrawIntoSurface(camera_, z);
+    EXPECT_NE(Bytes(z), blank);
+    EXPECT_FALSE(z.IsLocked());
+}
+
 TEST_F(WarpViewDrawTest, TheFacesLockAndUnlockTogether) {
     auto view = MakeView();
     view->LockFaces();
