@@ -91,10 +91,20 @@ protected:
     // The index file of the database's side: "indexch.txt" (paladin) or "indexce.txt" in the base
     // folder, as blank-separated tokens with "//" comments. Fatal when it cannot be read.
     std::vector<CStr> ReadIndexTokens() const;
+    // The token at `at` as a number (at moves past it); a fatal error naming the index otherwise.
+    int32_t IndexNumber(const std::vector<CStr> &tokens, size_t &at) const;
     void AddFiche(const CBDFiche &fiche);
     // The "CPageInfos" and "CBlocTexteInfos" records of the save; true when every line was written.
     bool SavePageInfos() const;
     bool SaveTextBlockInfos() const;
+    // Restore helpers, at the keys of the current save object. ReadFlag: false when the key is
+    // missing. SkipToEnd: past the object's closing brace, nested objects skipped. RestorePageInfos
+    // reads a "CPageInfos" object's keys; RestoreTextBlock reads a block's "Active" and its optional
+    // scene record and consumes the object. False for a damaged object.
+    static bool ReadFlag(const char *key, bool &value);
+    static bool SkipToEnd();
+    void RestorePageInfos();
+    bool RestoreTextBlock(int32_t block);
 
     CStr fontName;
     int32_t fontSize = 0;

@@ -1,0 +1,137 @@
+#include "docdb/int_base_jeu.h"
+
+#include "docdb/bj_info.h"
+#include "framework/errors.h"
+#include "framework/save_archive.h"
+
+#include <cstring>
+
+namespace {
+
+bool Is(const CStr &text, const char *wanted) {
+    return text.Text() && strcmp(text.Text(), wanted) == 0;
+}
+
+constexpr int32_t kEntriesPerCard = 100;
+
+} // namespace
+
+CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font, int32_t size,
+                         bool transitions, bool allActive)
+    : CIntBD(folder, paladinSide, font, size, transitions) {
+    if (allActive)
+        for (int32_t block = 0; block < 12000; ++block)
+            ActivateTextBlock(block, -1, true, nullptr);
+    const std::vector<CStr> tokens = ReadIndexTokens();
+    for (size_t at = 0; at < tokens.size();) {
+        const CStr &keyword = tokens[at++];
+        if (Is(keyword, "SOMMAIRE")) {
+            summaryFiche = IndexNumber(tokens, at);
+            AddFiche(CBDFiche{summaryFiche, 0, 1, 0, 0, 0});
+        } else if (Is(keyword, "FICHE")) {
+            const int32_t id = IndexNumber(tokens, at);
+            const bool active = IndexNumber(tokens, at) != 0 || allActive;
+            const bool flag2 = IndexNumber(tokens, at) != 0;
+            AddFiche(CBDFiche{id, 0, static_cast<uint8_t>(active), static_cast<uint8_t>(flag2), 0, 0});
+        }
+    }
+}
+
+bool CIntBaseJeu::IsFicheActive(int32_t card) const {
+    if (!FindFiche(card))
+        return false;
+    for (const CBlocTexteInfos &info : blockInfos)
+        if (info.active && info.id >= 0 && info.id / kEntriesPerCard == card)
+            return true;
+    return false;
+}
+
+void CIntBaseJeu::SetQuest(int32_t quest) {
+    for (int32_t q = 0; q < 5; ++q)
+        if (CBDFiche *fiche = FindQuestFiche(q))
+            fiche->bulletsDisabled = q != quest ? 1 : 0;
+    currentQuest = quest;
+}
+
+CBDFiche *CIntBaseJeu::FindQuestFiche(int32_t q) {
+    return FindFiche(paladin ? q : q + 10);
+}
+
+const CBJInfo *CIntBaseJeu::GetSceneToReplay() const {
+    return sceneRequest ? sceneRecord : nullptr;
+}
+
+void CIntBaseJeu::ClearSceneToReplay() {
+    sceneRequest = 0;
+    sceneRecord = nullptr;
+}
+
+bool CIntBaseJeu::RequestSceneReplay(int32_t block) {
+    const CBlocTexteInfos *info = FindTextBlock(block);
+    if (!info || !info->record)
+        return false;
+    sceneRecord = info->record.get();
+    sceneRequest = 1;
+    return true;
+}
+
+bool CIntBaseJeu::Save() const {
+    if (!SaveWriteSection("BJeu"))
+        return false;
+    for (const CBDFiche &fiche : fiches)
+        if (!SaveBeginObject() || !SaveWriteString("Class ", "CBDFicheBaseJeu") ||
+            !SaveWriteInt("ID    ", fiche.id) || !SaveWriteBool("Active", IsFicheActive(fiche.id)) ||
+            !SaveEndObject())
+            return false;
+    return SavePageInfos() && SaveTextBlockInfos();
+}
+
+bool CIntBaseJeu::Restore() {
+    if (!SaveSeekSection("BJeu", false))
+        ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)");
+    // A scene request points into the states about to be replaced.
+    ClearSceneToReplay();
+    CStr className;
+    uint32_t id = 0;
+    while (SaveNextChild(true, className, id) == SaveChild::Object) {
+        const int32_t objectId = static_cast<int32_t>(id);
+        if (Is(className, "CBDFicheBaseJeu")) {
+            CBDFiche *fiche = FindFiche(objectId);
+            if (!fiche)
+                ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(fiche %d inexistante)", objectId);
+            bool active = false;
+            ReadFlag("Active", active);
+            fiche->active = active ? 1 : 0;
+            // Pages, each with its seen flag and its entries.
+            CStr pageClass;
+            uint32_t page = 0;
+            SaveChild next;
+            while ((next = SaveNextChild(true, pageClass, page)) == SaveChild::Object) {
+                bool seen = false;
+                ReadFlag("Vue", seen);
+                SetPageSeen(objectId, static_cast<int32_t>(page), seen);
+                CStr blockClass;
+                uint32_t block = 0;
+                SaveChild inner;
+                while ((inner = SaveNextChild(true, blockClass, block)) == SaveChild::Object)
+                    if (!RestoreTextBlock(static_cast<int32_t>(block)))
+                        return true;
+                if (inner == SaveChild::Broken)
+                    return true;
+            }
+            if (next == SaveChild::Broken)
+                return true;
+            continue;
+        }
+        if (Is(className, "CBlocTexteInfos")) {
+            if (!RestoreTextBlock(objectId))
+                break;
+            continue;
+        }
+        if (Is(className, "CPageInfos"))
+            RestorePageInfos();
+        if (!SkipToEnd())
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,203 @@
+// The encyclopaedia's and the journal's state: their index files, card activity, the journal's
+// entries and quest cards, the scene request, and the two save sections read back.
+#include "docdb/bj_info.h"
+#include "docdb/int_base_doc.h"
+#include "docdb/int_base_jeu.h"
+
+#include "framework/save_archive.h"
+#include "tests/support/save_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+class Databases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(std::filesystem::path(root_.Path()) / "Saves" / "USER00");
+        root_.Put("BaseDoc/indexce.txt", "// celte articles\nSOMMAIRE 1\nINDEX 2\nTHEME 10\nFICHE 10 1 0\n"
+                                         "FICHE 11 0 0\nFICHE 12 1 0\n");
+        root_.Put("BaseDoc/indexch.txt", "SOMMAIRE 1 THEME 3 FICHE 30 1 1\n");
+        root_.Put("BaseJeu/indexce.txt",
+                  "SOMMAIRE 99\nFICHE 10 1 0\nFICHE 11 1 0\nFICHE 12 1 0\nFICHE 13 1 0\n"
+                  "FICHE 14 1 0\n");
+        root_.Put("BaseJeu/indexch.txt",
+                  "SOMMAIRE 98\nFICHE 0 1 0 FICHE 1 1 0 FICHE 2 1 0 FICHE 3 1 0 FICHE 4 1 0\n");
+    }
+
+    static std::unique_ptr<CIntBaseDoc> Doc(bool paladin, bool allActive = false) {
+        return std::make_unique<CIntBaseDoc>("BaseDoc\\", paladin, "Arial", 12, true, allActive);
+    }
+    static std::unique_ptr<CIntBaseJeu> Jeu(bool paladin) {
+        return std::make_unique<CIntBaseJeu>("BaseJeu\\", paladin, "Arial", 12, true, false);
+    }
+
+    // Writes both sections into slot 5 and opens the save again for reading.
+    static void SaveBoth(const CIntBaseDoc &doc, const CIntBaseJeu &jeu) {
+        ASSERT_TRUE(test_support::BeginGameSave(5));
+        ASSERT_TRUE(doc.Save());
+        ASSERT_TRUE(jeu.Save());
+        ASSERT_TRUE(CloseSaveArchive());
+        ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 5, 'C', false));
+    }
+
+    // The fatal text raised by `f`, or "" when it returned.
+    template <class F> static std::string FatalText(F f) {
+        try {
+            f();
+        } catch (const std::domain_error &error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    test_support::DataRootFolder root_{"tbo_databases"};
+};
+
+TEST_F(Databases, EncyclopaediaIndexNamesCardsThemesAndActivity) {
+    auto doc = Doc(false);
+    ASSERT_EQ(doc->Fiches().size(), 5u);
+    EXPECT_EQ(doc->GetSummaryFiche(), 1);
+    EXPECT_EQ(doc->GetIndexFiche(), 2);
+    ASSERT_EQ(doc->Themes().size(), 1u);
+    EXPECT_EQ(doc->Themes()[0].id, 10);
+    EXPECT_EQ(doc->Themes()[0].mainFiche, 10);
+    EXPECT_TRUE(doc->IsFicheActive(10));
+    EXPECT_FALSE(doc->IsFicheActive(11));
+    EXPECT_EQ(doc->FindFiche(12)->theme, 10);
+    EXPECT_EQ(doc->FindFiche(12)->themeMain, 0);
+    EXPECT_TRUE(Doc(false, true)->IsFicheActive(11));
+    // The paladin side reads its own file; tokens need not stand on lines of their own.
+    auto paladin = Doc(true);
+    ASSERT_EQ(paladin->Fiches().size(), 2u);
+    EXPECT_EQ(paladin->FindFiche(30)->flag2, 1);
+    ASSERT_NE(doc->SetFicheActive(11, true), nullptr);
+    EXPECT_TRUE(doc->IsFicheActive(11));
+    EXPECT_EQ(doc->SetFicheActive(77, true), nullptr);
+}
+
+TEST_F(Databases, DamagedOrMissingIndexIsAClearError) {
+    const char *cases[] = {"SOMMAIRE\n", "FICHE 10 1\n", "FICHE ten 1 0\n", "INDEX 99999999999\n"};
+    for (const char *text : cases) {
+        root_.Put("BaseDoc/indexce.txt", text);
+        EXPECT_NE(FatalText([] { Doc(false); }).find("index"), std::string::npos) << text;
+    }
+    std::filesystem::remove(std::filesystem::path(root_.Path()) / "BaseJeu" / "indexch.txt");
+    EXPECT_NE(FatalText([] { Jeu(true); }).find("indexch.txt"), std::string::npos);
+}
+
+TEST_F(Databases, JournalEntryIdsFollowTheQuestCardOfTheSide) {
+    struct Case {
+        bool paladin;
+        int32_t quest;
+        int32_t block;
+    } cases[] = {{false, 2, 1205}, {true, 2, 205}, {false, -1, 5}, {true, -1, 5}};
+    for (const Case &c : cases) {
+        auto jeu = Jeu(c.paladin);
+        EXPECT_TRUE(jeu->ActivateTextBlock(5, c.quest, true, std::make_unique<CBJInfo>(1, 2)));
+        ASSERT_NE(jeu->FindTextBlock(c.block), nullptr) << c.block;
+        EXPECT_EQ(jeu->FindTextBlock(c.block)->active, 1);
+        // The same state again changes nothing and drops the new record.
+        EXPECT_FALSE(jeu->ActivateTextBlock(5, c.quest, true, std::make_unique<CBJInfo>(3, 4)));
+        EXPECT_EQ(jeu->FindTextBlock(c.block)->record->id, 1);
+    }
+}
+
+TEST_F(Databases, QuestCardBecomesActiveWithItsFirstEntry) {
+    auto jeu = Jeu(false);
+    EXPECT_FALSE(jeu->IsFicheActive(12));
+    jeu->ActivateTextBlock(7, 2, true, std::make_unique<CBJInfo>());
+    EXPECT_TRUE(jeu->IsFicheActive(12));
+    EXPECT_FALSE(jeu->IsFicheActive(13));
+}
+
+TEST_F(Databases, SetQuestDisablesTheOtherQuestCardsBullets) {
+    for (bool paladin : {false, true}) {
+        auto jeu = Jeu(paladin);
+        jeu->SetQuest(2);
+        EXPECT_EQ(jeu->GetQuest(), 2);
+        for (int32_t q = 0; q < 5; ++q)
+            EXPECT_EQ(jeu->FindQuestFiche(q)->bulletsDisabled, q != 2 ? 1 : 0) << paladin << q;
+        EXPECT_EQ(jeu->FindQuestFiche(2)->id, paladin ? 2 : 12);
+    }
+}
+
+TEST_F(Databases, SceneRequestAndQuitRequestAreTakenOnce) {
+    auto jeu = Jeu(false);
+    EXPECT_EQ(jeu->GetSceneToReplay(), nullptr);
+    EXPECT_FALSE(jeu->RequestSceneReplay(1001));
+    jeu->ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(9, 0));
+    ASSERT_TRUE(jeu->RequestSceneReplay(1001));
+    ASSERT_NE(jeu->GetSceneToReplay(), nullptr);
+    EXPECT_EQ(jeu->GetSceneToReplay()->id, 9);
+    jeu->ClearSceneToReplay();
+    EXPECT_EQ(jeu->GetSceneToReplay(), nullptr);
+    EXPECT_NE(jeu->FindTextBlock(1001)->record, nullptr); // cleared, not deleted
+
+    jeu->Show();
+    EXPECT_TRUE(jeu->IsShown());
+    EXPECT_FALSE(jeu->TakeQuitRequest());
+    jeu->RequestQuit();
+    EXPECT_TRUE(jeu->TakeQuitRequest());
+    EXPECT_FALSE(jeu->TakeQuitRequest());
+    jeu->Hide();
+    EXPECT_FALSE(jeu->IsShown());
+}
+
+TEST_F(Databases, BothSectionsComeBackFromTheSave) {
+    auto doc = Doc(false);
+    auto jeu = Jeu(false);
+    doc->SetFicheActive(11, true);
+    doc->SetFicheActive(12, false);
+    doc->SetPageSeen(10, 2, true);
+    jeu->ActivateTextBlock(3, 1, true, std::make_unique<CBJInfo>(40, 2));
+    jeu->ActivateTextBlock(4, 1, true, nullptr);
+    jeu->SetPageSeen(11, 1, true);
+    SaveBoth(*doc, *jeu);
+
+    auto doc2 = Doc(false);
+    auto jeu2 = Jeu(false);
+    EXPECT_TRUE(doc2->Restore());
+    EXPECT_TRUE(jeu2->Restore());
+    CloseCurrentSave();
+    EXPECT_TRUE(doc2->IsFicheActive(11));
+    EXPECT_FALSE(doc2->IsFicheActive(12));
+    ASSERT_NE(doc2->FindPage(10, 2), nullptr);
+    EXPECT_EQ(doc2->FindPage(10, 2)->seen, 1);
+    ASSERT_NE(jeu2->FindTextBlock(1103), nullptr);
+    ASSERT_NE(jeu2->FindTextBlock(1103)->record, nullptr);
+    EXPECT_EQ(jeu2->FindTextBlock(1103)->record->id, 40);
+    EXPECT_EQ(jeu2->FindTextBlock(1103)->record->key, 2);
+    ASSERT_NE(jeu2->FindTextBlock(1104), nullptr);
+    EXPECT_EQ(jeu2->FindTextBlock(1104)->record, nullptr);
+    EXPECT_TRUE(jeu2->IsFicheActive(11));
+    EXPECT_FALSE(jeu2->IsFicheActive(10));
+    ASSERT_NE(jeu2->FindPage(11, 1), nullptr);
+}
+
+TEST_F(Databases, MissingSectionOrUnknownCardIsFatal) {
+    ASSERT_TRUE(test_support::BeginGameSave(6));
+    ASSERT_TRUE(CloseSaveArchive());
+    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 6, 'C', false));
+    EXPECT_EQ(FatalText([] { Doc(false)->Restore(); }),
+              "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)");
+    EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
+              "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)");
+    CloseCurrentSave();
+
+    // A save of the paladin side's cards read by the celte side's databases.
+    SaveBoth(*Doc(true), *Jeu(true));
+    EXPECT_EQ(FatalText([] { Doc(false)->Restore(); }),
+              "CIntBaseDoc::Restore(): archive corrompue\n(fiche 30 inexistante)");
+    EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
+              "CIntBaseJeu::Restore(): archive corrompue\n(fiche 98 inexistante)");
+    CloseCurrentSave();
+}
+
+} // namespace
