@@ -43,8 +43,8 @@ const Command kCommands[] = {
     {"raster", "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
      "the span registry, or the rasteriser's test card drawn with a mode key",
      &tools::RunRaster},
-    {"warp", "warp pack DIR NAME OUT.vkm [--zb|--zb3] | info DIR NAME | render MODEL.db CAMERA DIR NAME [--packed] | view DIR NAME OUT.png [--look SUFFIX | --yaw DEG --pitch DEG] "
-     "[--filter] [--cpu-features HEX]   "
+    {"warp", "warp pack DIR NAME OUT.vkm [--zb|--zb3] | info DIR NAME | render MODEL.db CAMERA DIR NAME [--packed] "
+     "| view DIR NAME OUT.png [--look SUFFIX | --yaw DEG --pitch DEG] [--filter] [--cpu-features HEX]   "
      "pack face files, print a loaded warp (NAME SOURCE X Y Z, then SUFFIX COLOURS MIN MAX CENTRE per face), "
      "render a model's warp or draw a warp as the software background pass does (800 x 600, or a face's camera)",
      &tools::RunWarp},
