@@ -1,14 +1,17 @@
 // The MMX scan converters: the polygon in screenVertices is fanned into triangles, each sorted by
 // row, rejected or clamped against the clip rows and cut into one or two sections of a left and
 // a right edge; the set-up derives every horizontal gradient from the first section's two edge
-// slopes with one division and walks the rows. Everything computes in double under rounding
-// toward zero (the float stores then round toward zero too), inside a guard that gives the
-// caller its own rounding back.
+// slopes with one division and walks the rows. Everything computes in double at nearest rounding
+// with the same expressions as the portable converter, and only the conversions to integers
+// truncate: rounding the arithmetic toward zero as well would push values that are whole in
+// exact arithmetic (edges through pixel centres, texel boundaries) just below, so that their
+// truncation would drop a pixel or a texel the portable family keeps.
 #include "raster/mmx_family.h"
 
 #include "raster/span_registry.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +32,24 @@ struct ScanLimits {
 };
 
 ScanLimits gLimits;
+
+// Nearest rounding for the polygon, the caller's own given back on return.
+class NearestRoundingScope {
+public:
+    NearestRoundingScope() : saved_(std::fegetround()) {
+        if (saved_ != FE_TONEAREST)
+            std::fesetround(FE_TONEAREST);
+    }
+    ~NearestRoundingScope() {
+        if (saved_ != FE_TONEAREST)
+            std::fesetround(saved_);
+    }
+    NearestRoundingScope(const NearestRoundingScope &) = delete;
+    NearestRoundingScope &operator=(const NearestRoundingScope &) = delete;
+
+private:
+    int saved_;
+};
 
 int32_t RowOf(float y) {
     return TruncToInt32(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
@@ -269,7 +290,7 @@ void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule) {
     const ptrdiff_t count = vertexCursor - screenVertices;
     if (count < 3 || count > kScreenVertexCount)
         return;
-    CRoundTowardZeroScope rounding;
+    NearestRoundingScope rounding;
     if (!ComputeLimits(member))
         return;
     PrepareVertex(member, screenVertices[0]);

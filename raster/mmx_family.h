@@ -21,8 +21,8 @@ struct MmxScanMember {
 enum class ScanSideRule : uint8_t { Mmx, PentiumII };
 
 // The shared core: fans, sorts, clips and builds the edges of the polygon in screenVertices and
-// calls SpanGlobals.setupRoutine per surviving triangle. Computes in double under round-toward-
-// zero and restores the caller's rounding on return.
+// calls SpanGlobals.setupRoutine per surviving triangle. Computes in double at nearest rounding
+// (the caller's own given back on return) and truncates every conversion to an integer.
 void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule);
 // The shared set-up: gradients once per triangle, their derived forms, then the row loop.
 void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *right, int32_t endRow);

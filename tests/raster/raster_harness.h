@@ -42,7 +42,9 @@ private:
     uint32_t state_;
 };
 
-inline HarnessImage DrawHarnessScene(uint32_t modeKey, uint32_t featureWord, bool format565) {
+// sceneKey, when not 0, seeds the scene in place of the mode key: two keys then draw one scene.
+inline HarnessImage DrawHarnessScene(uint32_t modeKey, uint32_t featureWord, bool format565,
+                                     uint32_t sceneKey = 0) {
     ForcedFeatures features(featureWord);
     const uint32_t code = format565 ? kR5G6B5 : kR5G5B5;
     const bool depth16 = (modeKey & 0x1FC0) == ModeZ16;
@@ -91,7 +93,7 @@ inline HarnessImage DrawHarnessScene(uint32_t modeKey, uint32_t featureWord, boo
         image.recordName = SpanRecordName(*r.currentRecord);
         image.portableRoutines = r.currentRecord->drawRoutine == &PortableDrawPolygon ||
                                  r.currentRecord->drawRoutine == &DrawWireframe;
-        SceneRandom random(modeKey ^ 0x5EED);
+        SceneRandom random((sceneKey != 0 ? sceneKey : modeKey) ^ 0x5EED);
         for (int t = 0; t < 200; ++t) {
             vertexCursor = screenVertices;
             for (int k = 0; k < 3; ++k) {

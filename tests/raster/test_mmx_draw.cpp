@@ -103,6 +103,17 @@ TEST_F(MmxDraw, ACornerHalfAPixelAboveARowStartsAtThatRow) {
     EXPECT_EQ(spans.back().row, 20);
 }
 
+TEST_F(MmxDraw, APixelCentreLyingOnARightEdgeIsDrawn) {
+    Select(ModeTexture);
+    // The right edge x = 10 + y passes through the centres (10.5, 0.5), (11.5, 1.5), (12.5, 2.5);
+    // its slope comes from a division by 3, so only nearest rounding keeps the centres on it.
+    const std::vector<Recorded> spans = Draw({{10, 0, 1, 0, 0, 0}, {13, 3, 1, 0, 0, 0}, {0, 3, 1, 0, 0, 0}});
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0], (Recorded{0, 8, 11}));
+    EXPECT_EQ(spans[1].xe, 12);
+    EXPECT_EQ(spans[2].xe, 13);
+}
+
 TEST_F(MmxDraw, EitherWindingCoversTheSamePixels) {
     const uint32_t keys[] = {ModeTexture, 0x4030010E, 0x10E, 0x4220000A};
     for (uint32_t key : keys) {
