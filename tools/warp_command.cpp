@@ -212,6 +212,8 @@ int RunWarp(const std::vector<std::string> &args) {
             return Info(args);
         if (args[0] == "render")
             return Render(args);
+        if (args[0] == "select")
+            return RunWarpSelect(args);
         if (args[0] == "view")
             return RunWarpView(args);
     } catch (const std::exception &e) {
