@@ -30,28 +30,38 @@ const Command kCommands[] = {
      &tools::RunText},
     {"save", "save dump FILE        print a save archive's header, sections, keys and objects",
      &tools::RunSave},
-    {"fx", "fx check FILE.ses|FILE.eff   an effect script's components and main blocks, or a descriptor's records",
+    {"fx",
+     "fx check FILE.ses|FILE.eff   an effect script's components and main blocks, or a descriptor's records",
      &tools::RunFx},
     {"pge", "pge check FILE.pge    read an automaton program and count its instructions", &tools::RunPge},
     {"din", "din check FILE.din    read a dialog text table: one line per entry, NUMBER FLAG VOICE",
      &tools::RunDin},
-    {"settings", "settings INSTALL_DIR  print the settings and the language that start-up reads from an installation",
+    {"settings",
+     "settings INSTALL_DIR  print the settings and the language that start-up reads from an installation",
      &tools::RunSettings},
-    {"icons", "icons check FILE      read an icon database: one line per item of each section, gaps included, "
+    {"icons",
+     "icons check FILE      read an icon database: one line per item of each section, gaps included, "
      "SECTION ITEM 0xENTRY ICONNAME",
      &tools::RunIcons},
-    {"raster", "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
+    {"raster",
+     "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
      "the span registry, or the rasteriser's test card drawn with a mode key",
      &tools::RunRaster},
-    {"warp", "warp pack DIR NAME OUT.vkm [--zb|--zb3] | info DIR NAME | render MODEL.db CAMERA DIR NAME [--packed] "
-     "| view DIR NAME OUT.png [--look SUFFIX | --yaw DEG --pitch DEG] [--filter] [--cpu-features HEX]   "
+    {"warp",
+     "warp pack DIR NAME OUT.vkm [--zb|--zb3] | info DIR NAME | render MODEL.db CAMERA DIR NAME [--packed] "
+     "| view DIR NAME OUT.png [--look SUFFIX | --yaw DEG --pitch DEG] [--filter] [--cpu-features HEX] "
+     "| select HEX   "
      "pack face files, print a loaded warp (NAME SOURCE X Y Z, then SUFFIX COLOURS MIN MAX CENTRE per face), "
-     "render a model's warp or draw a warp as the software background pass does (800 x 600, or a face's camera)",
+     "render a model's warp, draw a warp as the software background pass does (800 x 600, or a face's "
+     "camera), "
+     "or name the warp rasteriser's routines a feature word selects",
      &tools::RunWarp},
-    {"texture", "texture png FILE OUT.png [--scene] [--mip] [--level N] [--shade K]   load a texture as the "
+    {"texture",
+     "texture png FILE OUT.png [--scene] [--mip] [--level N] [--shade K]   load a texture as the "
      "renderers do; print WIDTH HEIGHT LEVELS [paletted] and write the level (or shade row 3 + K) as PNG",
      &tools::RunTexture},
-    {"spr", "spr pack OUT.spr [--8bit] FRAME.tga... | info FILE | png FILE FRAME OUT.png   write a sprite set, "
+    {"spr",
+     "spr pack OUT.spr [--8bit] FRAME.tga... | info FILE | png FILE FRAME OUT.png   write a sprite set, "
      "list its frames (count, then W H each) or draw one as PNG",
      &tools::RunSpr},
 };
