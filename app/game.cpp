@@ -289,10 +289,6 @@ bool CGame::Init() {
     return true;
 }
 
-bool CGame::Draw() {
-    return true;
-}
-
 CTask *NewGameTask(const LaunchResults &results) {
     if (results.fromSave)
         return new CGame(results.slot, results.side == 0, results.slot == 0, ShadowLevel, results.warpCache,

@@ -5,6 +5,8 @@
 // play, the final duel, the ending dialogue, the journal and its replays, and the end of the game.
 // Main thread only; the modal screens it opens (menu, movies, message boxes) run nested frame loops
 // during which its Run is not called.
+#include "app/iris_transition.h"
+#include "docdb/bj_info.h"
 #include "framework/str.h"
 #include "framework/task.h"
 #include "gfx2d/screen_fade.h"
@@ -107,6 +109,23 @@ public:
     bool OnAreaEnter(int32_t area, int32_t entryBox);
     bool OnLandscapeEnter(int32_t entryBox);
     bool OnMountAnimationEnd();
+
+    // The engine's notification lists applied once per frame after its update, in this order.
+    void RefreshHud();
+    void FeedEncyclopaedia();
+    void FeedJournal();
+    // A 1.5 s fade of the game's picture to a flat colour (each channel 0-255).
+    void StartFadeToColour(int32_t red, int32_t green, int32_t blue);
+
+    // The journal over the paused game, and the replay of one of its scenes in a second world,
+    // engine and interpreter of their own inside the journal's picture.
+    void OpenJournal();
+    void CloseJournal();
+    // False when the replay cannot be built: what was built is gone and the journal is back.
+    bool StartSceneReplay(const CBJInfo &record);
+    // True when the replay is over (its scene reached its end or the player clicked).
+    bool StepSceneReplay();
+    void EndSceneReplay();
     // The destinations page: every item off while the player changes area; on again for those
     // whose virtual trigger is active.
     void DisableDestinations();
@@ -166,6 +185,7 @@ public:
     uint8_t areaFadeRunning = 0;
     uint8_t areaFadeRequested = 0;
     uint8_t objectFadeRunning = 0;
+    CIrisTransition questTitleIris;
     uint8_t irisRunning = 0;
     double sequenceStart = 0.0; // seconds
     CStr subtitleFont;
@@ -177,6 +197,7 @@ public:
     int32_t subState = 0;
     uint8_t loading = 0; // built from a save and Init not finished
     uint8_t replayEventReached = 0;
+    CBJInfo replayedScene;
     uint8_t buttonsEnabled = 1;
     uint8_t buttonsLocked = 0;
     uint8_t targetShown = 0;

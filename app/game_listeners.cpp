@@ -17,6 +17,8 @@ bool IsQuietArea(int32_t area) {
     return area == 112 || area == 0;
 }
 
+constexpr int32_t kQuestTitleIrisMs = 1500;
+
 } // namespace
 
 void CGame::DisableDestinations() {
@@ -77,6 +79,9 @@ bool CGame::OnAreaEnter(int32_t area, int32_t) {
     }
     if (questStarted) {
         questStarted = 0;
+        questTitleIris.Start(kQuestTitleIrisMs, 0); // black
+        irisRunning = 1;
+        worldFrozen = 1;
         areaEntered = 0;
     } else {
         areaEntered = 1;
@@ -85,8 +90,13 @@ bool CGame::OnAreaEnter(int32_t area, int32_t) {
 }
 
 bool CGame::OnLandscapeEnter(int32_t) {
-    if (world)
-        mountPending = 1;
+    if (!world)
+        return true;
+    // Set even when no mount follows; it stays so until the next landscape entry.
+    mountPending = 1;
+    // The mount follows only a landscape trip that ended in an ordinary entry, and the
+    // interpreter's horse settings say who mounts. Neither the decor manager's transition kind nor
+    // those settings exist yet, so riding never becomes true here and no mount callback is built.
     return true;
 }
 

@@ -65,6 +65,9 @@ int CGame::Run() {
                 engine->ClickedInventory = page;
             }
             engine->Update();
+            RefreshHud();
+            FeedEncyclopaedia();
+            FeedJournal();
         } else if (world) {
             world->Update();
         }
@@ -78,8 +81,10 @@ int CGame::Run() {
         double elapsed = GetClockSeconds() - sequenceStart;
         switch (subState) {
         case 3:
-            if (elapsed > 3.0)
+            if (elapsed > 3.0) {
                 subState = 5;
+                StartFadeToColour(255, 255, 255);
+            }
             break;
         case 5:
             if (!fadeRunning) {
@@ -89,8 +94,10 @@ int CGame::Run() {
             }
             break;
         case 4:
-            if (elapsed > 1.0)
+            if (elapsed > 1.0) {
+                StartFadeToColour(0, 0, 0);
                 subState = 6;
+            }
             break;
         case 6:
             if (!fadeRunning) {
@@ -226,6 +233,7 @@ void CGame::EndSequence() {
         world->DeleteTimer(0);
     state = kGameEnd;
     subState = 7;
+    StartFadeToColour(0, 0, 0);
 }
 
 void CGame::RunGameMenu(CMenuJeu *menu) {
@@ -254,6 +262,7 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
         saveSlot = 0;
         state = kGameEnd;
         subState = 7;
+        StartFadeToColour(0, 0, 0);
     }
 
     hidden = 0;

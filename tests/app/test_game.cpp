@@ -380,12 +380,23 @@ TEST_F(GameInPlay, TheScriptsStopLeadsThroughWhiteAndBlackToTheEndingDialogue) {
     now_ += 0.01;
     game_->Run();
     EXPECT_EQ(game_->subState, 5);
+    EXPECT_EQ(game_->fadeRunning, 1) << "the fade to white";
+    game_->Run();
+    EXPECT_EQ(game_->subState, 5) << "the fade is not over";
+    // The fades run in the drawn frames.
+    game_->Draw();
+    now_ += 1.6;
+    game_->Draw();
     game_->Run();
     EXPECT_EQ(game_->subState, 4);
     EXPECT_EQ(game_->drawMode, 3) << "white";
     now_ += 1.01;
     game_->Run();
     EXPECT_EQ(game_->subState, 6);
+    EXPECT_EQ(game_->fadeRunning, 1) << "the fade to black";
+    game_->Draw();
+    now_ += 1.6;
+    game_->Draw();
     game_->Run();
     EXPECT_EQ(game_->subState, 0);
     EXPECT_EQ(game_->drawMode, 4) << "black";
@@ -395,17 +406,18 @@ TEST_F(GameInPlay, TheScriptsStopLeadsThroughWhiteAndBlackToTheEndingDialogue) {
 }
 
 TEST_F(GameInPlay, LockedButtonsAreDisabledAndFreedAgainByTheScriptStep) {
+    // The step alone: a whole frame computes the lock again from the engine.
     game_->buttonsLocked = 0;
-    game_->Run();
+    game_->StepScript();
     ASSERT_EQ(game_->buttonsEnabled, 1) << "the prologue's disabled buttons come back once unlocked";
     game_->buttonsLocked = 1;
-    game_->Run();
+    game_->StepScript();
     ASSERT_EQ(game_->state, kGamePlay);
     EXPECT_EQ(game_->hud->menuEnabled, 0);
     EXPECT_EQ(game_->hud->journalEnabled, 0);
     EXPECT_EQ(game_->buttonsEnabled, 0);
     game_->buttonsLocked = 0;
-    game_->Run();
+    game_->StepScript();
     EXPECT_EQ(game_->hud->menuEnabled, 1);
     EXPECT_EQ(game_->hud->journalEnabled, 1);
     EXPECT_EQ(game_->buttonsEnabled, 1);

@@ -1,0 +1,196 @@
+#include "adventure/adv_request.h"
+#include "docdb/int_base_doc.h"
+#include "docdb/int_base_jeu.h"
+#include "entities/objman.h"
+#include "test_game_hud_fixture.h"
+#include "world/level_world.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using app_test::CountingVoice;
+using app_test::GameInProgress;
+
+class HudFeeds : public GameInProgress {
+protected:
+    void TearDown() override {
+        if (game_) {
+            game_->itemSound = savedItem_;
+            game_->journalSound = savedJournal_;
+            game_->encyclopaediaSound = savedDoc_;
+        }
+        GameInProgress::TearDown();
+    }
+    // The interface sounds are counted from here on.
+    void CountSounds() {
+        savedItem_ = game_->itemSound;
+        savedJournal_ = game_->journalSound;
+        savedDoc_ = game_->encyclopaediaSound;
+        game_->itemSound = &pick_;
+        game_->journalSound = &journalSound_;
+        game_->encyclopaediaSound = &docSound_;
+    }
+    void Added(int32_t item, int32_t page, bool quiet) {
+        game_->engine->ItemsAdded.Insert(new CAdvRequest(ReqPutItem, item, page, quiet ? 1 : 0));
+    }
+    void Command(int32_t kind, int32_t value) {
+        game_->engine->HudCommands.Insert(new CAdvRequest(ReqHudCommand, kind, value));
+    }
+    void FillPages() {
+        for (int32_t page = 0; page < 3; ++page)
+            game_->hud->AddItem(page, "icon", 100 + page, 1, CWStr());
+    }
+
+    CSndBuffer buffer_{"test", 0};
+    CountingVoice pick_{buffer_, "JPick"};
+    CountingVoice journalSound_{buffer_, "SBJeu"};
+    CountingVoice docSound_{buffer_, "SBoule"};
+    CSndVoice *savedItem_ = nullptr;
+    CSndVoice *savedJournal_ = nullptr;
+    CSndVoice *savedDoc_ = nullptr;
+};
+
+TEST_F(HudFeeds, ItemsAnnouncedTogetherPlayThePickUpOnceAndQuietOnesNone) {
+    CountSounds();
+    Added(7, 0, false);
+    Added(8, 0, false);
+    Added(3, 1, true);
+    game_->RefreshHud();
+    EXPECT_EQ(pick_.plays, 1);
+    EXPECT_NE(game_->hud->FindItem(0, 7), nullptr);
+    EXPECT_NE(game_->hud->FindItem(0, 8), nullptr);
+    EXPECT_NE(game_->hud->FindItem(1, 3), nullptr);
+    EXPECT_EQ(game_->engine->ItemsAdded.GetHead(), nullptr) << "the list is taken over";
+
+    Added(4, 1, true);
+    game_->RefreshHud();
+    EXPECT_EQ(pick_.plays, 1) << "a quiet item alone is not heard";
+}
+
+TEST_F(HudFeeds, RemovalsAndStatesFollowTheAdditionsOfTheFrame) {
+    Added(7, 0, true);
+    game_->engine->ItemsRemoved.Insert(new CAdvRequest(ReqRemoveItem, 7, 0));
+    Added(9, 2, true);
+    game_->engine->ItemStates.Insert(new CAdvRequest(ReqItemState, 9, 2, 5));
+    game_->RefreshHud();
+    EXPECT_EQ(game_->hud->FindItem(0, 7), nullptr);
+    ASSERT_NE(game_->hud->FindItem(2, 9), nullptr);
+    EXPECT_EQ(game_->hud->FindItem(2, 9)->state, 5);
+}
+
+struct PageCase {
+    const char *name;
+    int32_t kind, value;
+    bool kept[3];
+    int32_t shownPage; // -1: not checked
+};
+
+class PageRequests : public HudFeeds, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageRequests, ClearOrShowAsTheKindSays) {
+    FillPages();
+    Command(GetParam().kind, GetParam().value);
+    game_->RefreshHud();
+    for (int32_t page = 0; page < 3; ++page)
+        EXPECT_EQ(game_->hud->FindItem(page, 100 + page) != nullptr, GetParam().kept[page])
+            << "page " << page;
+    if (GetParam().shownPage >= 0)
+        EXPECT_EQ(game_->hud->currentPage, GetParam().shownPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageRequests,
+                         ::testing::Values(PageCase{"ClearAll", 6, 0, {false, false, false}, -1},
+                                           PageCase{"ClearOne", 5, 1, {true, false, true}, -1},
+                                           PageCase{"Show", 1, 2, {true, true, true}, 2},
+                                           PageCase{"Other", 3, 0, {true, true, true}, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HudFeeds, ATargetFreesTheButtonsAndAContinueLocksThem) {
+    CAEngine &engine = *game_->engine;
+    engine.HudShowTarget = true;
+    engine.HudTarget = 123456; // no such character: no portrait, the target is shown all the same
+    engine.EventBusy = true;
+    game_->RefreshHud();
+    EXPECT_EQ(game_->targetShown, 1);
+    EXPECT_EQ(game_->buttonsLocked, 0) << "a shown target is not locked by the busy engine";
+    EXPECT_EQ(game_->hud->mode, CIntJeu::kModeTarget);
+    EXPECT_EQ(game_->hud->currentPage, 1);
+
+    engine.HudShowTarget = false;
+    engine.HudContinue = true;
+    game_->RefreshHud();
+    EXPECT_EQ(game_->buttonsLocked, 1);
+
+    engine.HudContinue = false;
+    engine.HudPageZero = true;
+    game_->RefreshHud();
+    EXPECT_EQ(game_->targetShown, 0);
+    EXPECT_EQ(game_->hud->currentPage, 0);
+    EXPECT_EQ(game_->buttonsLocked, 1) << "without a target the busy engine locks the buttons again";
+    engine.HudPageZero = false;
+    engine.EventBusy = false;
+    game_->RefreshHud();
+    EXPECT_EQ(game_->buttonsLocked, 0);
+}
+
+// Index files of a small database: the summary card 0 and the celte side's quest cards.
+void WriteIndex(const std::string &folder) {
+    std::filesystem::create_directories(folder);
+    for (const char *name : {"/indexce.txt", "/indexch.txt"}) {
+        std::ofstream out(folder + name);
+        out << "SOMMAIRE 0\nFICHE 0 1 0\nFICHE 5 0 0\nFICHE 10 0 0\nFICHE 11 0 0\n";
+    }
+}
+
+TEST_F(HudFeeds, CardsAndJournalEntriesReachTheDatabasesWithOneSoundEach) {
+    CountSounds();
+    // Data folders are found in the installation, as the settings' folders are.
+    WriteIndex(Install() + "/TestDb");
+    delete game_->encyclopaedia;
+    delete game_->journal;
+    game_->encyclopaedia = new CIntBaseDoc("TestDb\\", false, "arial", 12, true, false);
+    game_->journal = new CIntBaseJeu("TestDb\\", false, "arial", 12, true, false);
+    CAEngine &engine = *game_->engine;
+    // As in a frame, the feeds follow the update (which lets the camera drop a closed scope's target).
+    game_->world->Update();
+
+    engine.DocCards.Insert(new CAdvRequest(ReqDocCard, 5));
+    // One entry with the story's position already written, one without.
+    auto written = std::make_unique<CBJInfo>(40, 1);
+    written->scenario = 1;
+    written->quest = 3;
+    written->chapter = 2;
+    written->target = 77;
+    engine.JournalEntries.Insert(new CAdvRequest(1, std::move(written)));
+    engine.JournalEntries.Insert(new CAdvRequest(2, std::make_unique<CBJInfo>(41, 1)));
+    game_->FeedEncyclopaedia();
+    game_->FeedJournal();
+
+    EXPECT_TRUE(game_->encyclopaedia->FindFiche(5)->active);
+    EXPECT_EQ(docSound_.plays, 1);
+    EXPECT_EQ(journalSound_.plays, 1);
+    EXPECT_EQ(game_->hud->journalFlashing, 1);
+
+    const int32_t questCard = engine.Quest + 10; // the celte side
+    const CBlocTexteInfos *first = game_->journal->FindTextBlock(questCard * 100 + 1);
+    const CBlocTexteInfos *second = game_->journal->FindTextBlock(questCard * 100 + 2);
+    ASSERT_TRUE(first && first->record && second && second->record);
+    EXPECT_EQ(first->record->quest, 3) << "a record's own scenario is kept";
+    EXPECT_EQ(first->record->chapter, 2);
+    EXPECT_EQ(first->record->scenario, 1u);
+    int32_t target = 0;
+    ASSERT_TRUE(game_->world->GetTrackerTargetId(target));
+    EXPECT_EQ(first->record->target, target) << "the place is always the current one";
+    EXPECT_EQ(second->record->quest, engine.Quest);
+    EXPECT_EQ(second->record->chapter, engine.Chapter);
+    EXPECT_EQ(second->record->scenario, 0u);
+    int32_t module = 0;
+    ASSERT_TRUE(game_->world->objMan->GetModule(-1, module));
+    EXPECT_EQ(second->record->module, module);
+}
+
+} // namespace
