@@ -6,6 +6,8 @@
 #include "app/icons_database.h"
 #include "app/languages.h"
 #include "app/launch.h"
+#include "docdb/int_base_doc.h"
+#include "docdb/int_base_jeu.h"
 #include "entities/objman.h"
 #include "framework/catalog.h"
 #include "framework/clock.h"
@@ -91,6 +93,10 @@ CGame::CGame(int32_t saveSlotNumber, bool celte, bool isAutosave, int32_t shadow
 }
 
 CGame::~CGame() {
+    delete encyclopaedia;
+    encyclopaedia = nullptr;
+    delete journal;
+    journal = nullptr;
     if (interfaceSounds) {
         delete interfaceSounds;
         interfaceSounds = nullptr;
@@ -221,6 +227,8 @@ bool CGame::Init() {
             chapter = static_cast<int32_t>(savedChapter);
         }
     }
+    if (state != kGamePrologue)
+        CreateDatabases(fromSave);
 
     if (!LoadIcons(side != 0)) {
         WarnMissingFile(Folder(kFolderInterface) + IconsDatabaseName(side != 0).Text());

@@ -104,6 +104,16 @@ public:
     // The end of a built-in closing sequence: the game ends once the fade to black is over.
     void EndSequence();
 
+    // Builds the encyclopaedia and the (hidden) journal of the current side; with restore, each
+    // reads its section of the open save (fatal when missing or damaged).
+    void CreateDatabases(bool restore);
+    // Writes one save: slot 1 and above, or the side's autosave. Nothing without the interpreter
+    // and the engine; a save that fails is told to the player and leaves the previous one whole.
+    void SaveGame(int32_t slot, bool autosave);
+    // The frame's slot save and autosave requests (none while the ending runs or for the volatile
+    // installation).
+    void CarryOutSaveRequests();
+
     // The decor manager's listeners and the horse choreography; each returns true.
     bool OnAreaExit(int32_t destination, int32_t landscapeFlag);
     bool OnAreaEnter(int32_t area, int32_t entryBox);

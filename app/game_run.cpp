@@ -8,6 +8,7 @@
 #include "app/installation.h"
 #include "app/languages.h"
 #include "app/pictures.h"
+#include "docdb/int_base_jeu.h"
 #include "framework/clock.h"
 #include "framework/folders.h"
 #include "framework/task_registry.h"
@@ -108,6 +109,8 @@ int CGame::Run() {
         default:
             break;
         }
+    } else {
+        CarryOutSaveRequests();
     }
 
     if (state == kGameEnd) {
@@ -213,6 +216,7 @@ int32_t CGame::EndPrologue() {
         if (!LoadIcons(true))
             return 0;
     }
+    CreateDatabases(false);
     if (hud) {
         RemoveTask(hud);
         delete hud;
@@ -342,8 +346,10 @@ bool CGame::EnsureDataDisc(int32_t disc) {
     return present;
 }
 
-bool CGame::OnQuestStart(int32_t, int32_t, int32_t disc) {
+bool CGame::OnQuestStart(int32_t questNumber, int32_t, int32_t disc) {
     bool result = EnsureDataDisc(disc);
+    if (journal)
+        journal->SetQuest(questNumber);
     if (!loading)
         questStarted = 1;
     return result;

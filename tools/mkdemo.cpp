@@ -9,6 +9,7 @@
 #include "tools/demo_entities.h"
 #include "tools/demo_models.h"
 #include "tools/demo_prologue.h"
+#include "tools/demo_databases.h"
 #include "tools/demo_story.h"
 #include "tools/demo_textures.h"
 #include "tools/demo_warps.h"
@@ -198,6 +199,11 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     // The game task's icon databases (one per side) and the item texts of the HUD's three pages.
     if (!WriteDemoIcons((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
                         (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
+        return false;
+
+    // The encyclopaedia's and the journal's index files of both sides.
+    if (!WriteDemoDatabases((dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
+                            (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(), error))
         return false;
 
     // The entity manager reads its effects below the objects folder, where its configuration says.

@@ -1,0 +1,163 @@
+// Saving a game from the game task and loading it back: the sections and their order, the
+// thumbnail, the viewport left as it was, the databases restored, and failed saves that leave the
+// previous one whole.
+#include "adventure/aengine.h"
+#include "app/app_settings.h"
+#include "app/game.h"
+#include "app/installation.h"
+#include "app_start_fixture.h"
+#include "docdb/bj_info.h"
+#include "docdb/int_base_doc.h"
+#include "docdb/int_base_jeu.h"
+#include "framework/task_registry.h"
+#include "world/level_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::DemoStart;
+
+class GameSave : public DemoStart {
+protected:
+    void SetUp() override {
+        DemoStart::SetUp();
+        ASSERT_TRUE(Start());
+        savedInstallType_ = InstallType;
+    }
+    void TearDown() override {
+        Drop();
+        InstallType = savedInstallType_;
+        DemoStart::TearDown();
+    }
+    void Drop() {
+        if (game_) {
+            RemoveTask(game_);
+            delete game_;
+            game_ = nullptr;
+        }
+    }
+    // A new celte game past its prologue, started as the frame callback starts it.
+    bool StartNewGame() {
+        game_ = new CGame(0, 1, false, 1, true, false, false, 0, 100, 100);
+        return RunTask(game_, false, false, false) != 0;
+    }
+    // The profile folder of the current user.
+    fs::path Profile() const {
+        char name[16];
+        std::snprintf(name, sizeof name, "USER%02d", static_cast<int>(CurrentUser));
+        return fs::path(Install()) / "Archive" / name;
+    }
+    static std::string Read(const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    CGame *game_ = nullptr;
+    int32_t savedInstallType_ = 0;
+};
+
+TEST_F(GameSave, ASaveHoldsEverySectionInOrderAndLoadsBackTheDatabases) {
+    ASSERT_TRUE(StartNewGame());
+    ASSERT_NE(game_->encyclopaedia, nullptr);
+    ASSERT_NE(game_->journal, nullptr);
+    game_->journal->ActivateTextBlock(2, 0, true, std::make_unique<CBJInfo>(5, 1));
+    game_->encyclopaedia->SetPageSeen(10, 1, true);
+    int32_t before[8], after[8];
+    game_->world->GetViewport(before[0], before[1], before[2], before[3]);
+    game_->world->GetProjectionArea(before[4], before[5], before[6], before[7]);
+    game_->SaveGame(3, false);
+    game_->world->GetViewport(after[0], after[1], after[2], after[3]);
+    game_->world->GetProjectionArea(after[4], after[5], after[6], after[7]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(BoxLog(), "");
+
+    const std::string text = Read(Profile() / "G03C.SAV");
+    size_t at = 0;
+    for (const char *section : {"[Eng]", "[Adv]", "[Int]", "[BDoc]", "[BJeu]"}) {
+        const size_t found = text.find(section, at);
+        ASSERT_NE(found, std::string::npos) << section;
+        at = found;
+    }
+    const std::string picture = Read(Profile() / "G03C.tga");
+    ASSERT_GE(picture.size(), 18u);
+    EXPECT_EQ(static_cast<uint8_t>(picture[12]) | static_cast<uint8_t>(picture[13]) << 8, 192);
+    EXPECT_EQ(static_cast<uint8_t>(picture[14]) | static_cast<uint8_t>(picture[15]) << 8, 144);
+
+    Drop();
+    game_ = new CGame(3, true, false, 1, true, false, 0, 100, 100);
+    ASSERT_TRUE(RunTask(game_, false, false, false));
+    EXPECT_EQ(game_->loading, 0);
+    ASSERT_NE(game_->journal, nullptr);
+    const CBlocTexteInfos *entry = game_->journal->FindTextBlock(1002);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->active, 1);
+    ASSERT_NE(entry->record, nullptr);
+    EXPECT_EQ(entry->record->id, 5);
+    EXPECT_TRUE(game_->journal->IsFicheActive(10));
+    ASSERT_NE(game_->encyclopaedia->FindPage(10, 1), nullptr);
+}
+
+// What stands in the way of the new save: the archive's temporary file, or its picture's.
+class FailedSave : public GameSave, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(FailedSave, WarnsThePlayerAndKeepsThePreviousSave) {
+    ASSERT_TRUE(StartNewGame());
+    game_->SaveGame(4, false);
+    const std::string previous = Read(Profile() / "G04C.SAV");
+    ASSERT_FALSE(previous.empty());
+    game_->journal->ActivateTextBlock(3, 0, true, nullptr);
+    fs::create_directories(Profile() / GetParam());
+
+    game_->saveRequested = 1;
+    game_->saveSlot = 4;
+    EXPECT_EQ(game_->Run(), 1);
+    EXPECT_EQ(game_->saveRequested, 0);
+    EXPECT_NE(BoxLog().find("sauvegard"), std::string::npos) << BoxLog();
+    EXPECT_EQ(Read(Profile() / "G04C.SAV"), previous);
+    EXPECT_FALSE(fs::exists(Profile() / "G04C.SAV.tmp") && fs::is_regular_file(Profile() / "G04C.SAV.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, FailedSave, ::testing::Values("G04C.SAV.tmp", "G04C.tga.tmp"));
+
+TEST_F(GameSave, RequestsBecomeSavesOnTheNextRunExceptForTheVolatileInstallation) {
+    ASSERT_TRUE(StartNewGame());
+    InstallType = kInstallVolatile;
+    game_->saveRequested = 1;
+    game_->saveSlot = 5;
+    game_->Run();
+    EXPECT_FALSE(fs::exists(Profile() / "G05C.SAV"));
+
+    InstallType = savedInstallType_;
+    game_->saveRequested = 1;
+    game_->saveSlot = 5;
+    game_->Run();
+    EXPECT_EQ(game_->saveRequested, 0);
+    EXPECT_TRUE(fs::exists(Profile() / "G05C.SAV"));
+    EXPECT_FALSE(fs::exists(Profile() / "AUTOC.SAV"));
+    // The quit entry's request: slot 0 is the side's autosave.
+    game_->saveRequested = 1;
+    game_->saveSlot = 0;
+    game_->Run();
+    EXPECT_TRUE(fs::exists(Profile() / "AUTOC.SAV"));
+    EXPECT_TRUE(fs::exists(Profile() / "AUTOC.tga"));
+}
+
+TEST_F(GameSave, ThePrologueHasNoDatabasesAndSavesNothing) {
+    game_ = new CGame(0, 1, false, 1, true, false, true, 0, 100, 100);
+    ASSERT_TRUE(RunTask(game_, false, false, false));
+    EXPECT_EQ(game_->encyclopaedia, nullptr);
+    game_->SaveGame(0, true);
+    EXPECT_FALSE(fs::exists(Profile() / "AUTOC.SAV"));
+}
+
+} // namespace
