@@ -1,6 +1,8 @@
 // The K6-3D spans: arithmetic shading of 16-bit texels, where the perspective blocks sample, and
 // the paletted and 16-bit sources through the shared colour operations.
+#include "raster/3dnow_emulation.h"
 #include "raster/k6_family.h"
+#include "raster/p2_family.h"
 #include "raster/spans_p2_colour.h"
 #include "span_bench_fixture.h"
 
@@ -132,6 +134,47 @@ TEST_P(K6PerspectiveSpan, APerspectiveDepthOfOneOrMoreSaturates) {
     span_.Cells()[1] = 0;
     K6SpanForKey(0x4020010E)(1, 2, &left, &left);
     EXPECT_EQ(span_.Cells()[1], 0x40000000u);
+}
+
+// Where the two families' own arithmetic parts: the same span through the Pentium II span and the
+// K6-3D one. The K6-3D span uses its reciprocal estimate unrefined where the other divides, and
+// ends a full block's sample one pixel later, so a picture drawn by both cannot be identical
+// everywhere; each difference here is one texel.
+TEST_P(K6PerspectiveSpan, PartsFromClassEightByItsReciprocalAndItsBlockEnds) {
+    constexpr uint32_t kKey = 0x4020810E; // z-buffered paletted FastPerspective, plain copy
+    const SpanRoutine classEight = P2Zi32Texture8SpanForKey(kKey);
+    const SpanRoutine k6 = K6SpanForKey(kKey);
+    ASSERT_NE(classEight, nullptr);
+    ASSERT_NE(k6, nullptr);
+    FillColumns8(span_);
+    span_.UsePaletted();
+    auto draw = [&](SpanRoutine span, int32_t n, ScanEdge left) {
+        span_.Target().assign(256, 0);
+        span_.Cells().assign(256, 0);
+        span(0, n, &left, &left);
+        return span_.Target();
+    };
+
+    // One pixel at 1/z = 0.375, texel coordinate exactly 5: the exact division finds column 5; the
+    // estimate of 8/3 cut to 14 bits (21845 / 8192) lands 1.25 units of 1/16384 texel short.
+    SpanGlobals.dWdx = SpanGlobals.dUdx = SpanGlobals.dVdx = 0.0f;
+    const ScanEdge exactFive = HandSpan::EdgeAt(0, 0.375f, 5.0f * 0.375f * HandSpan::kTexel, 0.0f, 0.0f);
+    EXPECT_EQ(Pfrcp(0.375f), 21845.0f / 8192.0f);
+    EXPECT_EQ(Pf2id(exactFive.u * Pfrcp(0.375f)), 5 * 16384 - 2);
+    EXPECT_EQ(draw(classEight, 1, exactFive)[0], 5);
+    EXPECT_EQ(draw(k6, 1, exactFive)[0], 4);
+
+    // A 32-pixel span on the curved gradients: class 8's one segment ends its sample on pixel 31
+    // (coordinate 49.7 there), the K6-3D block one pixel past (50.3), so pixel 31 is stepped only to
+    // 48.8. Pixel 0 is sampled exactly by both.
+    PublishCurvedGradients();
+    const ScanEdge curved = HandSpan::EdgeAt(0, 1.0f, 2.5f * HandSpan::kTexel, 0.0f, 0.0f);
+    const std::vector<uint16_t> eight = draw(classEight, 32, curved);
+    const std::vector<uint16_t> six = draw(k6, 32, curved);
+    EXPECT_EQ(eight[0], 2);
+    EXPECT_EQ(six[0], 2);
+    EXPECT_EQ(eight[31], 49);
+    EXPECT_EQ(six[31], 48);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, K6PerspectiveSpan, ::testing::Values(true, false),
