@@ -46,8 +46,28 @@ int CGame::Run() {
         SetupEnding();
     }
 
+    if (state == kGameReplay) {
+        if (!StepSceneReplay())
+            return 1;
+        EndSceneReplay();
+    }
+    if (state == kGameJournal) {
+        if (journal && journal->TakeQuitRequest()) {
+            CloseJournal();
+        } else if (const CBJInfo *scene = journal ? journal->GetSceneToReplay() : nullptr) {
+            // A scene that cannot be rebuilt leaves the player in the journal.
+            if (StartSceneReplay(*scene))
+                StepSceneReplay();
+        }
+        return 1;
+    }
+
     if (!paused && state != kGameEnd && !areaFadeRunning) {
         if (hud && engine) {
+            if (hud->TakeJournalClick()) {
+                OpenJournal();
+                return 1;
+            }
             if (hud->TakeMenuClick())
                 RunGameMenu();
             // The HUD's fight mode follows the fight the engine offers the player.

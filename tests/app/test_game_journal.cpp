@@ -1,0 +1,134 @@
+#include "docdb/int_base_jeu.h"
+#include "narrative/interp.h"
+#include "test_game_hud_fixture.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using app_test::GameInProgress;
+
+class GameJournal : public GameInProgress {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(GameInProgress::SetUp());
+        ASSERT_NE(game_->journal, nullptr);
+        // As in a frame: the camera has dropped the closed prologue's characters.
+        game_->world->Update();
+    }
+    // A journal entry of the current quest whose scene the player asks to see again.
+    void RequestScene(int32_t quest, int32_t chapter) {
+        auto record = std::make_unique<CBJInfo>(1, 0);
+        record->playerId = game_->engine->GetPlayerId();
+        record->scenario = 0;
+        record->quest = quest;
+        record->chapter = chapter;
+        int32_t area = 0;
+        game_->world->decMan->GetCurrentAreaId(area);
+        record->area = area;
+        const int32_t entry = 3;
+        game_->journal->ActivateTextBlock(entry, quest, true, std::move(record));
+        ASSERT_TRUE(game_->journal->RequestSceneReplay(entry + (quest + 10) * 100));
+    }
+};
+
+TEST_F(GameJournal, OpeningPausesAndHidesTheGameAndLeavingResumesIt) {
+    game_->hud->ClickJournal();
+    EXPECT_EQ(game_->Run(), 1);
+    EXPECT_EQ(game_->state, kGameJournal);
+    EXPECT_EQ(game_->hidden, 1);
+    EXPECT_EQ(game_->hud->suspended, 1);
+    EXPECT_EQ(game_->world->paused, 1);
+    EXPECT_TRUE(game_->engine->Paused);
+    EXPECT_TRUE(game_->journal->IsShown());
+
+    game_->journal->RequestQuit();
+    EXPECT_EQ(game_->Run(), 1);
+    EXPECT_EQ(game_->state, kGamePlay);
+    EXPECT_EQ(game_->hidden, 0);
+    EXPECT_EQ(game_->hud->suspended, 0);
+    EXPECT_EQ(game_->world->paused, 0);
+    EXPECT_FALSE(game_->engine->Paused);
+    EXPECT_FALSE(game_->journal->IsShown());
+}
+
+TEST_F(GameJournal, AReplayThatCannotStartReturnsToTheJournalWithAWarning) {
+    game_->OpenJournal();
+    RequestScene(9, 1); // a quest the demo has no scripts for
+    EXPECT_EQ(game_->Run(), 1) << "the game goes on";
+    EXPECT_EQ(game_->state, kGameJournal);
+    EXPECT_EQ(game_->replayWorld, nullptr);
+    EXPECT_EQ(game_->replayEngine, nullptr);
+    EXPECT_EQ(game_->replayInterp, nullptr);
+    EXPECT_EQ(game_->drawMode, 0);
+    EXPECT_EQ(game_->hidden, 1);
+    EXPECT_EQ(game_->journal->GetSceneToReplay(), nullptr) << "the request is not taken again";
+    EXPECT_NE(BoxLog().find("cannot be shown again"), std::string::npos);
+}
+
+TEST_F(GameJournal, AReplayRunsInsideThePictureUntilAClick) {
+    game_->OpenJournal();
+    game_->journal->SetPictureRect({100, 50, 299, 199});
+    RequestScene(game_->engine->Quest, game_->engine->Chapter);
+    EXPECT_EQ(game_->Run(), 1);
+    ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
+    ASSERT_NE(game_->replayWorld, nullptr);
+    EXPECT_EQ(game_->drawMode, 1);
+    EXPECT_EQ(game_->hidden, 0);
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    game_->replayWorld->GetViewport(x, y, width, height);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150);
+    EXPECT_NE(game_->replayInterp, game_->interp) << "the main interpreter keeps its own position";
+    EXPECT_TRUE(game_->Draw());
+
+    game_->OnLeftButtonReleased();
+    EXPECT_EQ(game_->Run(), 1);
+    EXPECT_EQ(game_->state, kGameJournal);
+    EXPECT_EQ(game_->replayWorld, nullptr);
+    EXPECT_EQ(game_->drawMode, 0);
+    EXPECT_EQ(game_->hidden, 1);
+}
+
+struct EntryCase {
+    const char *name;
+    int32_t previousArea, area, quest;
+    bool questStarted;
+    bool fadeRequested, iris;
+};
+
+class AreaEntries : public GameInProgress, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(AreaEntries, TheFadeAndTheTitleIrisFollowTheAreasAndTheQuest) {
+    const EntryCase &c = GetParam();
+    // The ordinary entry fades the screen out over frames of a moving clock.
+    host::SetTestClock([this] { return now_ += 0.05; });
+    game_->engine->Quest = c.quest;
+    game_->previousArea = c.previousArea;
+    game_->questStarted = c.questStarted ? 1 : 0;
+    game_->areaFadeRequested = 0; // the game's first entry asked for one
+    EXPECT_TRUE(game_->OnAreaEnter(c.area, 0));
+    EXPECT_EQ(game_->areaFadeRequested, c.fadeRequested ? 1 : 0);
+    EXPECT_EQ(game_->irisRunning, c.iris ? 1 : 0);
+    EXPECT_EQ(game_->worldFrozen, c.iris ? 1 : 0);
+    if (c.iris) {
+        EXPECT_EQ(game_->questTitleIris.duration, 1500);
+        EXPECT_EQ(game_->questStarted, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AreaEntries,
+                         ::testing::Values(EntryCase{"IntoTheMenuArea", 5, 112, 1, true, true, false},
+                                           EntryCase{"FromTheMenuArea", 112, 5, 1, true, true, false},
+                                           EntryCase{"FromNoArea", 0, 5, 1, true, true, false},
+                                           EntryCase{"OrdinaryAfterAQuestStart", 5, 6, 1, true, false, true},
+                                           EntryCase{"Ordinary", 5, 6, 1, false, false, false},
+                                           EntryCase{"FromQuestTwenty", 112, 5, 20, true, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
