@@ -5,6 +5,9 @@
 #include "adventure/dialogs/evt_dial.h"
 #include "adventure/dialogs/sub_dial.h"
 #include "adventure/events/event.h"
+#include "docdb/bj_info.h"
+#include "docdb/int_base_doc.h"
+#include "docdb/int_base_jeu.h"
 #include "framework/data_roots.h"
 #include "framework/ini_file.h"
 #include "framework/registry.h"
@@ -34,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +241,22 @@ void StorySaves(const fs::path &demo) {
                 return;
             for (const fs::path &file : Files(demo / "Saves", ".sav"))
                 Put("save_restore", name, ReadFile(file));
+            // The same game with the databases' sections, as the game writes its autosave.
+            if (!CreateSaveArchive("Saves\\", 0, 0, 'C', picture, true))
+                return;
+            world.Save();
+            engine.Save();
+            interp.Save();
+            CIntBaseDoc encyclopaedia(folder("BaseDoc").c_str(), false, "Arial", 12, true, false);
+            encyclopaedia.SetPageSeen(10, 1, true);
+            encyclopaedia.Save();
+            CIntBaseJeu journal(folder("BaseJeu").c_str(), false, "Arial", 12, true, false);
+            journal.ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(1, 0));
+            journal.Save();
+            if (CloseSaveArchive())
+                Put("save_game", name, ReadFile(demo / "Saves" / "USER00" / "AUTOC.SAV"));
+            fs::remove(demo / "Saves" / "USER00" / "AUTOC.SAV");
+            fs::remove(demo / "Saves" / "USER00" / "AUTOC.tga");
         };
         save("start.sav");
         const Event *pick = engine.EventServer.FindEvent(1);
@@ -447,6 +467,9 @@ int main(int argc, char **argv) {
     SpriteSeeds();
     WarpSeeds(demo);
     SaveSeed(work);
+    for (const char *database : {"BaseDoc", "BaseJeu"})
+        for (const char *index : {"indexce.txt", "indexch.txt"})
+            Put("docdb_index", std::string(database) + "_" + index, ReadFile(demo / database / index));
     StorySaves(demo);
     RegistrySeed(work);
     fs::remove_all(work);
