@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -105,6 +106,27 @@ TEST_F(GameSave, ASaveHoldsEverySectionInOrderAndLoadsBackTheDatabases) {
     EXPECT_EQ(entry->record->id, 5);
     EXPECT_TRUE(game_->journal->IsFicheActive(10));
     ASSERT_NE(game_->encyclopaedia->FindPage(10, 1), nullptr);
+}
+
+TEST_F(GameSave, ASaveWithoutADatabaseSectionIsFatalWhenLoaded) {
+    ASSERT_TRUE(StartNewGame());
+    game_->SaveGame(6, false);
+    Drop();
+    std::string text = Read(Profile() / "G06C.SAV");
+    const size_t from = text.find("[BDoc]");
+    const size_t to = text.find("[BJeu]");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    text.erase(from, to - from);
+    std::ofstream(Profile() / "G06C.SAV", std::ios::binary | std::ios::trunc) << text;
+
+    game_ = new CGame(6, true, false, 1, true, false, 0, 100, 100);
+    try {
+        game_->Init();
+        ADD_FAILURE() << "the game started";
+    } catch (const std::domain_error &error) {
+        EXPECT_STREQ(error.what(), "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)");
+    }
 }
 
 // What stands in the way of the new save: the archive's temporary file, or its picture's.
