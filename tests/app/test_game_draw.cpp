@@ -6,6 +6,7 @@
 #include "test_game_hud_fixture.h"
 #include "world/level_world.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,25 @@ TEST_F(GameDraw640, AOneLineSubtitleSitsInADarkenedBoxKeptWhileItLasts) {
     engine.VoiceLine = kAdvNone;
     game_->Draw();
     EXPECT_FALSE(game_->world->GetShadeRect(0, overlay)) << "removed once the line is over";
+}
+
+TEST_F(GameDraw640, ThePauseTextIsCentredOnTheWholeScreen) {
+    std::fill_n(DisplayWindow.GetBackBuffer(), 640 * 480, uint16_t{0});
+    game_->pauseText.AssignText(u"PAUSE");
+    game_->paused = 1;
+    game_->Draw();
+    int left = 640, right = -1, top = 480, bottom = -1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (At(x, y) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left) << "the text is drawn";
+    EXPECT_NEAR((left + right) / 2.0, 320.0, 4.0);
+    EXPECT_NEAR((top + bottom) / 2.0, 240.0, 12.0);
 }
 
 struct FadeColourCase {
