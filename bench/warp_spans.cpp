@@ -20,9 +20,7 @@ constexpr int kHeight = 600;
 constexpr int kFace = 512;
 
 CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 std::unique_ptr<CMipSurface> Surface(int32_t w, int32_t h, uint32_t code) {

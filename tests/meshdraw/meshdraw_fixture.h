@@ -9,6 +9,7 @@
 #include "meshdraw/software/soft_draw_options.h"
 #include "raster/soft_rasterizer.h"
 #include "scene3d/geometry_pipeline.h"
+#include "support/forced_features.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@
 namespace meshdraw_test {
 
 inline CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 constexpr uint32_t kP8 = 132;
@@ -47,16 +46,6 @@ inline CFrame3D &ObjectFrame() {
     frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 0));
     return frame;
 }
-
-// Sets the processor feature word for the test's lifetime.
-class ForcedFeatures {
-public:
-    explicit ForcedFeatures(uint32_t word) : saved_(gProcessorFeatures) { ForceProcessorFeatures(word); }
-    ~ForcedFeatures() { ForceProcessorFeatures(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 // A single-level texture of one 16-bit colour, or a paletted one whose index 1 is that colour in
 // every palette row.

@@ -3,6 +3,7 @@
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
 #include "raster/soft_rasterizer.h"
+#include "support/forced_features.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@
 namespace raster_test {
 
 inline CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 constexpr uint32_t kR5G5B5 = 136;
@@ -41,16 +40,6 @@ inline void Fill16(CSurfaceDesc &s, uint16_t value) {
         for (int32_t x = 0; x < s.width; ++x)
             At<uint16_t>(s, x, y) = value;
 }
-
-// Sets the processor feature word for the test's lifetime.
-class ForcedFeatures {
-public:
-    explicit ForcedFeatures(uint32_t word) : saved_(gProcessorFeatures) { ForceProcessorFeatures(word); }
-    ~ForcedFeatures() { ForceProcessorFeatures(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 struct Corner {
     float x, y, w, u, v, b;

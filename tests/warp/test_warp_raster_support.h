@@ -5,6 +5,7 @@
 #include "gfx2d/surface.h"
 #include "raster/3dnow_emulation.h"
 #include "raster/raster_context.h"
+#include "support/forced_features.h"
 #include "warp/warp_rasterizer.h"
 
 #include <cstdint>
@@ -23,9 +24,7 @@ constexpr uint32_t kZ32 = 168;
 inline const uint32_t kFeatureWords[] = {0x0, 0x1, 0x800001, 0x808001, 0x80800001, 0x80808001, 0x04808001};
 
 inline CPixelFormat Format(uint32_t code) {
-    CPixelFormat f;
-    f.SetFromCode(code);
-    return f;
+    return CPixelFormat::FromCode(code);
 }
 
 inline std::unique_ptr<CMipSurface> MakeSurface(int32_t width, int32_t height, uint32_t code) {
@@ -38,15 +37,6 @@ inline std::unique_ptr<CMipSurface> MakeSurface(int32_t width, int32_t height, u
 template <class T> T &At(CSurfaceDesc &s, int32_t x, int32_t y) {
     return reinterpret_cast<T *>(s.Row(y))[x];
 }
-
-class ForcedFeatures {
-public:
-    explicit ForcedFeatures(uint32_t word) : saved_(gProcessorFeatures) { ForceProcessorFeatures(word); }
-    ~ForcedFeatures() { ForceProcessorFeatures(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 // A rasteriser built under a feature word.
 inline std::unique_ptr<CWarpRasterizer> MakeRasterizer(uint32_t features) {
