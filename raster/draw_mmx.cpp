@@ -166,8 +166,16 @@ void ConvertTriangle(const MmxScanMember &member, ScanSideRule rule, Corner c0, 
                         (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
     if (area == 0.0 || !std::isfinite(area))
         return;
+    // Stable by row: equal rows keep the fan's order. Sorted in place, three corners need no
+    // buffer (a library stable sort allocates one per triangle).
     Corner v[3] = {c0, c1, c2};
-    std::stable_sort(v, v + 3, [](const Corner &p, const Corner &q) { return p.row < q.row; });
+    if (v[1].row < v[0].row)
+        std::swap(v[0], v[1]);
+    if (v[2].row < v[1].row) {
+        std::swap(v[1], v[2]);
+        if (v[1].row < v[0].row)
+            std::swap(v[0], v[1]);
+    }
     const Corner &top = v[0];
     const Corner &mid = v[1];
     const Corner &bottom = v[2];
