@@ -21,8 +21,9 @@ TEST(GameE2E, TheDemoStartsANewGameAndPlaysThePrologueOpeningWithoutABox) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
     ASSERT_TRUE(fs::exists(dir + "/shots/frame_000600.png"));
-    // The splash was faded out when the game started, so the last frame is as black as the first.
-    EXPECT_EQ(fs::file_size(dir + "/shots/frame_000600.png"), fs::file_size(dir + "/shots/frame_000001.png"));
+    // The splash was faded out when the game started; the first frame is black, the last one shows
+    // the voice-over's subtitle over the world.
+    EXPECT_GT(fs::file_size(dir + "/shots/frame_000600.png"), fs::file_size(dir + "/shots/frame_000001.png"));
 }
 
 } // namespace
