@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "framework/data_roots.h"
+#include "framework/ini_file.h"
 #include "host/message_box.h"
 #include "host/options.h"
 #include "tools/file_out.h"
@@ -78,6 +79,13 @@ void UseDemoInstallation() {
         return true;
     }();
     (void)made;
+}
+
+std::string DataFolder(const char *key) {
+    char buffer[512];
+    const std::string ini = DataRoot() + "System\\TAMBOATH.INI";
+    ReadIniString(ini.c_str(), "Paths", key, buffer, sizeof buffer, "");
+    return std::string(buffer) + "\\";
 }
 
 void RemoveFile(const std::string &name) {

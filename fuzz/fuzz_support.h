@@ -21,6 +21,10 @@ std::string PutFile(const std::string &name, const std::string &bytes);
 // others (animations, event lists, models).
 void UseDemoInstallation();
 
+// A data folder of the demo installation's [Paths] (its System\\TAMBOATH.INI), with its final
+// backslash.
+std::string DataFolder(const char *key);
+
 // Removes a file below the data root, if present.
 void RemoveFile(const std::string &name);
 

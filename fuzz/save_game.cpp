@@ -18,27 +18,22 @@
 
 namespace {
 
-std::string Folder(const char *key) {
-    char buffer[512];
-    const std::string ini = fuzz::DataRoot() + "System\\TAMBOATH.INI";
-    ReadIniString(ini.c_str(), "Paths", key, buffer, sizeof buffer, "");
-    return std::string(buffer) + "\\";
-}
+using fuzz::DataFolder;
 
 void Load() {
     if (!OpenSaveArchive("Saves\\", 0, 0, 'C', true))
         return;
     auto world = std::make_unique<CLevelWorld>(
-        Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-        Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        DataFolder("Script Decor").c_str(), DataFolder("Modules Decor").c_str(), DataFolder("Objets").c_str(),
+        DataFolder("Warps").c_str(), DataFolder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
     if (!world->Init())
         return;
-    auto engine = std::make_unique<CAEngine>(world.get(), Folder("Scenario").c_str(), "", "",
-                                             Folder("Sound").c_str(), false, 100);
-    auto interp = std::make_unique<CInterp>(engine.get(), world.get(), Folder("Scenario").c_str(), true);
-    CIntBaseDoc encyclopaedia(Folder("BaseDoc").c_str(), false, "Arial", 12, true, false);
+    auto engine = std::make_unique<CAEngine>(world.get(), DataFolder("Scenario").c_str(), "", "",
+                                             DataFolder("Sound").c_str(), false, 100);
+    auto interp = std::make_unique<CInterp>(engine.get(), world.get(), DataFolder("Scenario").c_str(), true);
+    CIntBaseDoc encyclopaedia(DataFolder("BaseDoc").c_str(), false, "Arial", 12, true, false);
     encyclopaedia.Restore();
-    CIntBaseJeu journal(Folder("BaseJeu").c_str(), false, "Arial", 12, true, false);
+    CIntBaseJeu journal(DataFolder("BaseJeu").c_str(), false, "Arial", 12, true, false);
     journal.Restore();
     if (interp->Restore() != 0 || !engine->Restore() || !world->Restore())
         return;

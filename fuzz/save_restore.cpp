@@ -16,25 +16,19 @@
 
 namespace {
 
-// A data folder of the installation's [Paths], with its final backslash.
-std::string Folder(const char *key) {
-    char buffer[512];
-    const std::string ini = fuzz::DataRoot() + "System\\TAMBOATH.INI";
-    ReadIniString(ini.c_str(), "Paths", key, buffer, sizeof buffer, "");
-    return std::string(buffer) + "\\";
-}
+using fuzz::DataFolder;
 
 void Load() {
     if (!OpenSaveArchive("Saves\\", 0, 1, 'C', false))
         return;
     auto world = std::make_unique<CLevelWorld>(
-        Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-        Folder("Warps").c_str(), Folder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+        DataFolder("Script Decor").c_str(), DataFolder("Modules Decor").c_str(), DataFolder("Objets").c_str(),
+        DataFolder("Warps").c_str(), DataFolder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
     if (!world->Init())
         return;
-    auto engine = std::make_unique<CAEngine>(world.get(), Folder("Scenario").c_str(), "", "",
-                                             Folder("Sound").c_str(), false, 100);
-    auto interp = std::make_unique<CInterp>(engine.get(), world.get(), Folder("Scenario").c_str(), true);
+    auto engine = std::make_unique<CAEngine>(world.get(), DataFolder("Scenario").c_str(), "", "",
+                                             DataFolder("Sound").c_str(), false, 100);
+    auto interp = std::make_unique<CInterp>(engine.get(), world.get(), DataFolder("Scenario").c_str(), true);
     if (interp->Restore() != 0 || !engine->Restore())
         return;
     world->Restore();

@@ -1,28 +1,33 @@
 #pragma once
 // The tbotool commands: each takes the arguments after its name and returns the exit code.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tools {
 
-int RunMkDemo(const std::vector<std::string>& args);
-int RunBf(const std::vector<std::string>& args);
-int RunTga(const std::vector<std::string>& args);
-int RunDb(const std::vector<std::string>& args);
-int RunDbPng(const std::vector<std::string>& args);
-int RunCat(const std::vector<std::string>& args);
-int RunSnr(const std::vector<std::string>& args);
-int RunText(const std::vector<std::string>& args);
-int RunSave(const std::vector<std::string>& args);
-int RunFx(const std::vector<std::string>& args);
-int RunPge(const std::vector<std::string>& args);
-int RunDin(const std::vector<std::string>& args);
-int RunSettings(const std::vector<std::string>& args);
-int RunIcons(const std::vector<std::string>& args);
-int RunRaster(const std::vector<std::string>& args);
-int RunWarp(const std::vector<std::string>& args);
-int RunWarpSelect(const std::vector<std::string>& args);
-int RunTexture(const std::vector<std::string>& args);
-int RunSpr(const std::vector<std::string>& args);
+// A 32-bit word written in hexadecimal (as --cpu-features and mode keys are given); false for
+// anything else.
+bool ParseHexWord(const std::string &text, uint32_t &value);
+
+int RunMkDemo(const std::vector<std::string> &args);
+int RunBf(const std::vector<std::string> &args);
+int RunTga(const std::vector<std::string> &args);
+int RunDb(const std::vector<std::string> &args);
+int RunDbPng(const std::vector<std::string> &args);
+int RunCat(const std::vector<std::string> &args);
+int RunSnr(const std::vector<std::string> &args);
+int RunText(const std::vector<std::string> &args);
+int RunSave(const std::vector<std::string> &args);
+int RunFx(const std::vector<std::string> &args);
+int RunPge(const std::vector<std::string> &args);
+int RunDin(const std::vector<std::string> &args);
+int RunSettings(const std::vector<std::string> &args);
+int RunIcons(const std::vector<std::string> &args);
+int RunRaster(const std::vector<std::string> &args);
+int RunWarp(const std::vector<std::string> &args);
+int RunWarpSelect(const std::vector<std::string> &args);
+int RunTexture(const std::vector<std::string> &args);
+int RunSpr(const std::vector<std::string> &args);
 
 } // namespace tools

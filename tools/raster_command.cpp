@@ -24,19 +24,6 @@ constexpr const char *kCardUsage =
     "[0, 80)^2; rows 2 to 120 only. Prints the selected record's name, writes the target as PNG and,\n"
     "with --depth, the z cells (16-bit for a z16 key, else 32-bit, little-endian).\n";
 
-bool ParseHex(const std::string &text, uint32_t &value) {
-    try {
-        size_t used = 0;
-        const unsigned long parsed = std::stoul(text, &used, 16);
-        if (used != text.size() || parsed > 0xFFFFFFFFul)
-            return false;
-        value = static_cast<uint32_t>(parsed);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 int List() {
     const SpanRoutineRecord *registry = SpanRegistry();
     for (size_t i = 0; i < kSpanRegistrySize; ++i)
@@ -53,13 +40,13 @@ int Card(const std::vector<std::string> &args) {
     uint32_t key = 0, features = 0;
     bool format565 = true;
     std::string depthPath;
-    if (!ParseHex(args[1], key)) {
+    if (!ParseHexWord(args[1], key)) {
         std::fprintf(stderr, "tbotool raster card: bad key '%s'\n", args[1].c_str());
         return 64;
     }
     for (size_t i = 3; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
-        if (args[i] == "--cpu-features" && hasValue && ParseHex(args[i + 1], features)) {
+        if (args[i] == "--cpu-features" && hasValue && ParseHexWord(args[i + 1], features)) {
             ++i;
         } else if (args[i] == "--format" && hasValue && (args[i + 1] == "565" || args[i + 1] == "555")) {
             format565 = args[++i] == "565";

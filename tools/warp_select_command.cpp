@@ -13,19 +13,6 @@ namespace tools {
 
 namespace {
 
-bool ParseFeatureWord(const std::string &text, uint32_t &value) {
-    try {
-        size_t used = 0;
-        const unsigned long parsed = std::stoul(text, &used, 16);
-        if (used != text.size() || parsed > 0xFFFFFFFFul)
-            return false;
-        value = static_cast<uint32_t>(parsed);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // A surface description with no pixels: the selection reads only formats and sizes.
 void Describe(CMemSurface &surface, int32_t width, int32_t height, uint32_t formatCode) {
     CPixelFormat format;
@@ -51,7 +38,7 @@ void PrintSelection(const char *pass) {
 
 int RunWarpSelect(const std::vector<std::string> &args) {
     uint32_t features = 0;
-    if (args.size() != 2 || !ParseFeatureWord(args[1], features)) {
+    if (args.size() != 2 || !ParseHexWord(args[1], features)) {
         std::fputs("usage: tbotool warp select HEX   the warp rasteriser's class and routines under a "
                    "processor-feature word\n",
                    stderr);

@@ -7,6 +7,7 @@
 #include "geometry/frame.h"
 #include "geometry/quaternion.h"
 #include "host/png.h"
+#include "tools/commands.h"
 #include "warp/warp.h"
 #include "warp/warp_view.h"
 
@@ -31,19 +32,6 @@ bool ParseNumber(const std::string &text, double &value) {
         size_t used = 0;
         value = std::stod(text, &used);
         return used == text.size() && std::isfinite(value);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool ParseHexWord(const std::string &text, uint32_t &value) {
-    try {
-        size_t used = 0;
-        const unsigned long parsed = std::stoul(text, &used, 16);
-        if (used != text.size() || parsed > 0xFFFFFFFFul)
-            return false;
-        value = static_cast<uint32_t>(parsed);
-        return true;
     } catch (...) {
         return false;
     }
