@@ -390,7 +390,9 @@ bool CLevelWorld::SetTrackerTarget(int32_t entityId) {
 }
 
 bool CLevelWorld::GetTrackerTargetId(int32_t &entityId) const {
-    if (!tracker || !tracker->GetTarget())
+    // Between a scope closing and the next update the target may already be deleted (a save the
+    // script step asked for is written then).
+    if (!tracker || !tracker->GetTarget() || !objMan || !HoldsEntity(*objMan, tracker->GetTarget()))
         return false;
     entityId = tracker->GetTarget()->id;
     return true;

@@ -32,6 +32,8 @@ TEST_F(TrackerTarget, ADeletedTargetGivesWayToThePlayer) {
 
     ASSERT_TRUE(world_->objMan->RemoveEntity(kListCharacters, hero->id));
     ASSERT_EQ(world_->objMan->GetPlayer(), nullptr);
+    int32_t target = -1;
+    EXPECT_FALSE(world_->GetTrackerTargetId(target)); // before any update: never the deleted one
     EXPECT_GE(Frame(), 0);
     EXPECT_EQ(world_->tracker->GetTarget(), nullptr);
 }
