@@ -1,11 +1,15 @@
 #include "fuzz/fuzz_support.h"
 
+#include "adventure/aengine.h"
 #include "framework/data_roots.h"
 #include "framework/ini_file.h"
 #include "host/message_box.h"
 #include "host/options.h"
+#include "narrative/interp.h"
+#include "tools/demo_entities.h"
 #include "tools/file_out.h"
 #include "tools/mkdemo.h"
+#include "world/level_world.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +90,21 @@ std::string DataFolder(const char *key) {
     const std::string ini = DataRoot() + "System\\TAMBOATH.INI";
     ReadIniString(ini.c_str(), "Paths", key, buffer, sizeof buffer, "");
     return std::string(buffer) + "\\";
+}
+
+RestoringGame::~RestoringGame() = default;
+
+bool MakeRestoringGame(RestoringGame &game) {
+    game.world = std::make_unique<CLevelWorld>(
+        DataFolder("Script Decor").c_str(), DataFolder("Modules Decor").c_str(), DataFolder("Objets").c_str(),
+        DataFolder("Warps").c_str(), DataFolder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
+    if (!game.world->Init())
+        return false;
+    game.engine = std::make_unique<CAEngine>(game.world.get(), DataFolder("Scenario").c_str(), "", "",
+                                             DataFolder("Sound").c_str(), false, 100);
+    game.interp =
+        std::make_unique<CInterp>(game.engine.get(), game.world.get(), DataFolder("Scenario").c_str(), true);
+    return true;
 }
 
 void RemoveFile(const std::string &name) {

@@ -4,7 +4,12 @@
 // and a quiet host so that warnings do not flood the fuzzer's output.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CAEngine;
+class CInterp;
+class CLevelWorld;
 
 namespace fuzz {
 
@@ -24,6 +29,17 @@ void UseDemoInstallation();
 // A data folder of the demo installation's [Paths] (its System\\TAMBOATH.INI), with its final
 // backslash.
 std::string DataFolder(const char *key);
+
+// The demo's world (initialised), adventure engine and a restoring interpreter built from the open
+// save archive's "Int", as a game loaded from a save builds them.
+struct RestoringGame {
+    std::unique_ptr<CLevelWorld> world;
+    std::unique_ptr<CAEngine> engine;
+    std::unique_ptr<CInterp> interp;
+    ~RestoringGame();
+};
+// False when the world cannot start.
+bool MakeRestoringGame(RestoringGame &game);
 
 // Removes a file below the data root, if present.
 void RemoveFile(const std::string &name);

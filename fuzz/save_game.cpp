@@ -4,16 +4,13 @@
 #include "adventure/aengine.h"
 #include "docdb/int_base_doc.h"
 #include "docdb/int_base_jeu.h"
-#include "framework/ini_file.h"
 #include "framework/save_archive.h"
 #include "fuzz/fuzz_support.h"
 #include "host/clock.h"
 #include "media/sound_flags.h"
 #include "narrative/interp.h"
-#include "tools/demo_entities.h"
 #include "world/level_world.h"
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -23,14 +20,12 @@ using fuzz::DataFolder;
 void Load() {
     if (!OpenSaveArchive("Saves\\", 0, 0, 'C', true))
         return;
-    auto world = std::make_unique<CLevelWorld>(
-        DataFolder("Script Decor").c_str(), DataFolder("Modules Decor").c_str(), DataFolder("Objets").c_str(),
-        DataFolder("Warps").c_str(), DataFolder("Sound").c_str(), tools::kDemoEventScript, 0, 0, 0);
-    if (!world->Init())
+    fuzz::RestoringGame game;
+    if (!fuzz::MakeRestoringGame(game))
         return;
-    auto engine = std::make_unique<CAEngine>(world.get(), DataFolder("Scenario").c_str(), "", "",
-                                             DataFolder("Sound").c_str(), false, 100);
-    auto interp = std::make_unique<CInterp>(engine.get(), world.get(), DataFolder("Scenario").c_str(), true);
+    CLevelWorld *world = game.world.get();
+    CAEngine *engine = game.engine.get();
+    CInterp *interp = game.interp.get();
     CIntBaseDoc encyclopaedia(DataFolder("BaseDoc").c_str(), false, "Arial", 12, true, false);
     encyclopaedia.Restore();
     CIntBaseJeu journal(DataFolder("BaseJeu").c_str(), false, "Arial", 12, true, false);
