@@ -5,11 +5,12 @@
 #include "platform/display_window.h"
 #include "warp/warp_view.h"
 
-CScene3D::CScene3D(ObjMan *entityManager, CDecMan *decorManager, int32_t shadowMode)
-    : entityManager(entityManager), decorManager(decorManager), shadowMode(shadowMode) {
+CScene3D::CScene3D(CWarpView *view, ObjMan *entityManager, CDecMan *decorManager, const CIntRect *viewportRect,
+                   int32_t shadowMode)
+    : warpView(view), entityManager(entityManager), decorManager(decorManager), shadowMode(shadowMode) {
     const int32_t screenWidth = DisplayWindow.GetWidth();
     const int32_t screenHeight = DisplayWindow.GetHeight();
-    viewport = CIntRect(0, 0, screenWidth - 1, screenHeight - 1);
+    viewport = viewportRect ? *viewportRect : CIntRect(0, 0, screenWidth - 1, screenHeight - 1);
     projectionWidth = screenWidth;
     projectionHeight = screenHeight;
 }
