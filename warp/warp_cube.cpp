@@ -169,6 +169,8 @@ void CWarpCube::DrawColour(CCameraView &camera, CSurfaceDesc *const faces[6]) {
         rasterizer->SetColourFace(surface);
         rasterizer->SetDepthFace(nullptr);
         rasterizer->SelectWarpSpan(mode);
+        if (colourFaceHook)
+            colourFaceHook(face, colourFaceHookContext);
         if (EmitFace(face, Pass::Colour, camera) >= 3 && SpanGlobals.drawRoutine)
             SpanGlobals.drawRoutine();
         if (surface) {

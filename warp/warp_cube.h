@@ -55,6 +55,10 @@ public:
     const uint8_t *filterOption = nullptr;
     CD3DTriangleBatch *batch = nullptr;
     uint32_t *savedZStates = nullptr;
+    // Called in the colour pass once a face's routines are selected, just before the face is
+    // drawn: the view's gather table puts its index-writing span in place there.
+    void (*colourFaceHook)(int32_t face, void *context) = nullptr;
+    void *colourFaceHookContext = nullptr;
 
     Vec3 corners[8];
     Vec3 cameraCorners[8];

@@ -150,7 +150,7 @@ bool CWarpView::DrawSoftware(CCameraView &camera, CSurfaceDesc *target) {
     rasterizer.SetZBuffer(nullptr);
     rasterizer.SetClipRect(viewport);
     rasterizer.BeginDraw();
-    softwareCube.DrawColour(camera, faceTexturePointers);
+    table.Draw(softwareCube, rasterizer, camera, faceTexturePointers, filterCopy != 0);
     rasterizer.EndDraw();
     Unlock(*target);
     return false;

@@ -16,6 +16,7 @@
 #include "warp/warp_cube.h"
 #include "warp/warp_rasterizer.h"
 #include "warp/warp_surfaces.h"
+#include "warp/warp_view_table.h"
 
 #include <cstdint>
 
@@ -75,6 +76,8 @@ public:
     uint8_t filter = 0;
     CWarpCube softwareCube;
     CWarpRasterizer rasterizer;
+    // The software colour pass of a still camera, gathered from a table of texel indices.
+    CWarpViewTable table;
     uint8_t filterCopy = 0;
     CMipSurface depthCopies[6];
     // Cleared and marked by the scene renderer each frame: where the background depth is written.

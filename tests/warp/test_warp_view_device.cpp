@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,33 @@ TEST_F(WarpViewDeviceTest, TheDepthGoesIntoTheGivenSurfaceUnderTheMask) {
     uint32_t centre;
     std::memcpy(&centre, z.Row(300) + 400 * 4, 4);
     EXPECT_NE(centre, 0u);
+}
+
+TEST_F(WarpViewDeviceTest, EachFaceIsOneTriangleListOfTheFanWithTheDevicesVertexFormat) {
+    CPixelFormat z32;
+    z32.SetFromCode(168);
+    CWarpView view("Warps\\", z32, 1, 0, nullptr, 512, 512);
+    ASSERT_TRUE(view.SelectWarp("Hall01", camera_));
+    // Along the diagonal three faces keep one near corner (five vertices), three keep three.
+    camera_.frame.SetOrientation(CFrame3D::WorldFrame(),
+                                 Quaternion::LookRotation(Vec3(1, 1, 1), Vec3(0, -1, 0)));
+    EXPECT_TRUE(view.Draw(camera_, nullptr));
+    const size_t before = D3DDevice->Calls().size();
+    EXPECT_FALSE(view.Draw(camera_, nullptr));
+    std::vector<uint64_t> counts;
+    const auto &calls = D3DDevice->Calls();
+    for (size_t i = before; i < calls.size(); ++i) {
+        const host::Device3DCall &call = calls[i];
+        if (call.kind != "DrawPrimitive")
+            continue;
+        EXPECT_EQ(call.a, 4u);      // a triangle list
+        EXPECT_EQ(call.b, 0x2C4u);  // position and rhw, diffuse, specular, one texture pair
+        EXPECT_EQ(call.flags, 0x18u);
+        EXPECT_EQ(call.vertices.size(), call.c);
+        counts.push_back(call.c);
+    }
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<uint64_t>{3, 3, 3, 9, 9, 9}));
 }
 
 } // namespace

@@ -1,0 +1,269 @@
+#include "warp/warp_view_table.h"
+
+#include "geometry/camera_view.h"
+#include "geometry/frame.h"
+#include "geometry/quaternion.h"
+#include "warp/warp_cube.h"
+#include "warp/warp_rasterizer.h"
+#include "warp/warp_spans_core.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// The point-sampling colour spans of each family and their index-writing twins: the same member
+// of the span template with the copying texel kind, which reads a face of texel indices and
+// writes the index it finds instead of the texel. The forms are those of the families' spans;
+// the view's tests hold the two pictures equal bit for bit.
+constexpr WarpSpanForm IndexForm(WarpRunRule rule, WarpAddressing addressing, bool estimate, int32_t f,
+                                 bool doubles) {
+    return WarpSpanForm{rule, addressing, estimate, f, WarpTexelKind::Copy, doubles};
+}
+
+void IndexSpanC(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
+    WarpSpanOf<IndexForm(WarpRunRule::Portable, WarpAddressing::Fixed24_8, false, -1, false)>(x0, x1, *left);
+}
+
+void IndexSpanP5(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
+    WarpSpanOf<IndexForm(WarpRunRule::EndPixel, WarpAddressing::Fixed24_8, false, -1, true)>(x0, x1, *left);
+}
+
+void IndexSpanMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
+    WarpSpanOf<IndexForm(WarpRunRule::EndPixel, WarpAddressing::Word, false, -1, true)>(x0, x1, *left);
+}
+
+void IndexSpanK63D(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
+    WarpSpanOf<IndexForm(WarpRunRule::EndPixel, WarpAddressing::Word, true, 6, false)>(x0, x1, *left);
+}
+
+SpanRoutine IndexTwin(SpanRoutine span) {
+    if (span == &WarpSpanC)
+        return &IndexSpanC;
+    if (span == &WarpSpanP5)
+        return &IndexSpanP5;
+    if (span == &WarpSpanMMX)
+        return &IndexSpanMMX;
+    if (span == &WarpSpanK63D)
+        return &IndexSpanK63D;
+    return nullptr;
+}
+
+// The face number goes in the upper byte of an entry, the texel index below it.
+constexpr int32_t kFaceShift = 24;
+constexpr uint32_t kTexelMask = (1u << kFaceShift) - 1;
+
+// While the table is built: the table itself and the span each face had selected.
+struct BuildState {
+    const std::vector<uint32_t> *indexFaces = nullptr;
+    SpanRoutine selected = nullptr;
+    bool failed = false;
+};
+
+} // namespace
+
+CWarpViewTable::Key CWarpViewTable::MakeKey(const CWarpRasterizer &rasterizer, CCameraView &camera,
+                                            CSurfaceDesc *const faces[6]) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    Key key{};
+    Quaternion q;
+    camera.frame.GetOrientation(q, CFrame3D::WorldFrame());
+    key.orientation[0] = q.x;
+    key.orientation[1] = q.y;
+    key.orientation[2] = q.z;
+    key.orientation[3] = q.w;
+    key.focalX = camera.focalX;
+    key.focalY = camera.focalY;
+    key.centreX = camera.centreX;
+    key.centreY = camera.centreY;
+    key.clipTop = g.clipTop;
+    key.clipBottomEnd = g.clipBottomEnd;
+    key.clipLeft = g.clipLeft;
+    key.clipRightEnd = g.clipRightEnd;
+    key.boundRows = g.warp.boundRows;
+    key.boundColumns = g.warp.boundColumns;
+    key.classWord = rasterizer.classWord;
+    for (int face = 0; face < 6; ++face) {
+        const CSurfaceDesc *s = faces[face];
+        if (s == nullptr)
+            continue;
+        key.faces[face][0] = s->width;
+        key.faces[face][1] = s->height;
+        key.faces[face][2] = s->pitch;
+        key.faces[face][3] = static_cast<int32_t>(s->format.bitCount);
+    }
+    return key;
+}
+
+bool CWarpViewTable::SameKey(const Key &a, const Key &b) {
+    // Bit for bit, as the picture is: the same inputs give the same pixels, whatever they are.
+    static_assert(std::is_trivially_copyable_v<Key> && sizeof(Key) % sizeof(uint32_t) == 0);
+    return std::memcmp(&a, &b, sizeof(Key)) == 0;
+}
+
+bool CWarpViewTable::Usable(const Key &key) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    if (g.targetPixels == nullptr || g.targetSurface == nullptr || g.targetSurface->format.bitCount != 16)
+        return false;
+    for (const auto &face : key.faces) {
+        const int32_t width = face[0], height = face[1], pitch = face[2], bits = face[3];
+        if (bits == 0)
+            continue;
+        // Texel indices must be the same non-negative numbers the spans compute, below the face
+        // number.
+        if (bits != 16 || width <= 0 || height <= 0 || pitch < width ||
+            static_cast<int64_t>(pitch) * height > static_cast<int64_t>(kTexelMask))
+            return false;
+    }
+    return true;
+}
+
+void CWarpViewTable::Reset() {
+    seen_ = false;
+    built_ = false;
+    buildFailed_ = false;
+}
+
+CWarpViewTable::Outcome CWarpViewTable::Draw(CWarpCube &cube, CWarpRasterizer &rasterizer,
+                                             CCameraView &camera, CSurfaceDesc *const faces[6],
+                                             bool bilinear) {
+    last_ = Choose(cube, rasterizer, camera, faces, bilinear);
+    if (last_ == Outcome::Spans)
+        cube.DrawColour(camera, faces);
+    else
+        Gather(faces);
+    return last_;
+}
+
+CWarpViewTable::Outcome CWarpViewTable::Choose(CWarpCube &cube, CWarpRasterizer &rasterizer,
+                                               CCameraView &camera, CSurfaceDesc *const faces[6],
+                                               bool bilinear) {
+    // Bilinear pixels blend four texels by the coordinates' fractions: no single index holds one.
+    if (bilinear) {
+        Reset();
+        return Outcome::Spans;
+    }
+    const Key key = MakeKey(rasterizer, camera, faces);
+    if (!seen_ || !SameKey(key, key_)) {
+        key_ = key;
+        seen_ = true;
+        built_ = false;
+        buildFailed_ = false;
+        return Outcome::Spans;
+    }
+    if (built_)
+        return Outcome::Gathered;
+    if (buildFailed_ || !Usable(key))
+        return Outcome::Spans;
+    if (!Build(cube, camera, faces)) {
+        buildFailed_ = true;
+        return Outcome::Spans;
+    }
+    built_ = true;
+    return Outcome::Built;
+}
+
+void CWarpViewTable::SwapSpan(int32_t face, void *context) {
+    auto &state = *static_cast<BuildState *>(context);
+    SpanGlobalsRecord &g = SpanGlobals;
+    if (g.drawRoutine == nullptr)
+        return;
+    state.selected = g.spanRoutine;
+    const SpanRoutine twin = IndexTwin(g.spanRoutine);
+    const std::vector<uint32_t> &indices = state.indexFaces[face];
+    if (twin == nullptr || indices.empty()) {
+        // A span the table has no twin for: nothing is drawn, and the frame goes to the spans.
+        state.failed = true;
+        g.drawRoutine = nullptr;
+        return;
+    }
+    g.spanRoutine = twin;
+    g.warp.depthFacePixels = reinterpret_cast<const uint8_t *>(indices.data());
+}
+
+bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *const faces[6]) {
+    SpanGlobalsRecord &g = SpanGlobals;
+    // The pixels any span may write: the clip rows and columns inside the bound surfaces.
+    top_ = std::max(g.clipTop, 0);
+    left_ = std::max(g.clipLeft, 0);
+    rows_ = std::max(std::min(g.clipBottomEnd, g.warp.boundRows) - top_, 0);
+    columns_ = std::max(std::min(g.clipRightEnd, g.warp.boundColumns) - left_, 0);
+    entries_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), kNoTexel);
+    if (entries_.empty())
+        return true;
+
+    for (int face = 0; face < 6; ++face) {
+        std::vector<uint32_t> &indices = indexFaces_[face];
+        const CSurfaceDesc *s = faces[face];
+        if (s == nullptr) {
+            indices.clear();
+            continue;
+        }
+        const size_t count = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->height);
+        if (indices.size() == count)
+            continue;
+        indices.resize(count);
+        const uint32_t faceBits = static_cast<uint32_t>(face) << kFaceShift;
+        for (size_t i = 0; i < count; ++i)
+            indices[i] = faceBits | static_cast<uint32_t>(i);
+    }
+
+    // The index-writing spans write 32-bit entries through the depth row: the table stands in for
+    // a z-buffer whose first entry is pixel (left_, top_).
+    uint8_t *const savedZPixels = g.zPixels;
+    const int32_t savedZPitch = g.zPitch;
+    const uint8_t *const savedDepthFace = g.warp.depthFacePixels;
+    const int32_t pitch = columns_ * static_cast<int32_t>(sizeof(uint32_t));
+    const uintptr_t origin = reinterpret_cast<uintptr_t>(entries_.data()) -
+                             static_cast<uintptr_t>(top_) * static_cast<uintptr_t>(pitch) -
+                             static_cast<uintptr_t>(left_) * sizeof(uint32_t);
+    g.zPixels = reinterpret_cast<uint8_t *>(origin);
+    g.zPitch = pitch;
+
+    BuildState state;
+    state.indexFaces = indexFaces_;
+    cube.colourFaceHook = &CWarpViewTable::SwapSpan;
+    cube.colourFaceHookContext = &state;
+    cube.DrawColour(camera, faces);
+    cube.colourFaceHook = nullptr;
+    cube.colourFaceHookContext = nullptr;
+
+    g.zPixels = savedZPixels;
+    g.zPitch = savedZPitch;
+    g.warp.depthFacePixels = savedDepthFace;
+    if (state.selected != nullptr)
+        g.spanRoutine = state.selected;
+    return !state.failed;
+}
+
+void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    if (entries_.empty() || g.targetPixels == nullptr)
+        return;
+    const uint16_t *texels[8] = {};
+    for (int face = 0; face < 6; ++face) {
+        CSurfaceDesc *s = faces[face];
+        if (s == nullptr)
+            continue;
+        s->Lock(kSurfaceLockWrite, 0);
+        texels[face] = reinterpret_cast<const uint16_t *>(s->data);
+    }
+    for (int32_t r = 0; r < rows_; ++r) {
+        auto *out = reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(top_ + r) * g.targetPitch) +
+                    left_;
+        const uint32_t *in = entries_.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
+        for (int32_t x = 0; x < columns_; ++x) {
+            const uint32_t e = in[x];
+            if (e != kNoTexel)
+                out[x] = texels[e >> kFaceShift][e & kTexelMask];
+        }
+    }
+    for (int face = 0; face < 6; ++face) {
+        CSurfaceDesc *s = faces[face];
+        if (s == nullptr)
+            continue;
+        s->flags &= kSurfaceUnlockMask;
+        s->Unlock();
+    }
+}

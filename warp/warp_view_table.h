@@ -1,0 +1,78 @@
+#pragma once
+// The warp view's gather table: for a camera that stays still, which is most frames, the colour
+// pass is drawn once more as a table of (face, texel) per pixel of the viewport, and every
+// following frame with the same orientation, projection, viewport and processor family only
+// gathers texels through it. The table is made by the selected family's own draw, set-up and
+// span arithmetic (the span template writing the texel's index instead of the texel), so the
+// gathered picture is bit for bit the picture the spans draw. A bilinear pass, a change of
+// anything the picture depends on, or surfaces the table cannot describe draw with the spans.
+// Main thread only.
+#include "gfx2d/surface.h"
+#include "raster/raster_context.h"
+
+#include <cstdint>
+#include <vector>
+
+class CCameraView;
+class CWarpCube;
+class CWarpRasterizer;
+
+class CWarpViewTable {
+public:
+    // What Draw did.
+    enum class Outcome : uint8_t {
+        Spans,    // drawn with the spans (a first frame, a change, or a pass the table cannot take)
+        Built,    // the table was made for this frame, then gathered
+        Gathered, // drawn from the table made before
+    };
+
+    // The caller has set the rasteriser's target (16-bit), clip and BeginDraw, as for
+    // CWarpCube::DrawColour; the faces are the cube's colour faces.
+    Outcome Draw(CWarpCube &cube, CWarpRasterizer &rasterizer, CCameraView &camera,
+                 CSurfaceDesc *const faces[6], bool bilinear);
+    // Forgets the table and the frame before: the next draw uses the spans.
+    void Reset();
+
+    bool Built() const { return built_; }
+    Outcome Last() const { return last_; }
+    // The table's area on the target: first row and column, rows and columns.
+    int32_t Top() const { return top_; }
+    int32_t Left() const { return left_; }
+    int32_t Rows() const { return rows_; }
+    int32_t Columns() const { return columns_; }
+    // (face << 24) | texel index for each pixel, kNoTexel where no face is drawn.
+    const std::vector<uint32_t> &Entries() const { return entries_; }
+
+    static constexpr uint32_t kNoTexel = 0xFFFFFFFFu;
+
+private:
+    // Everything the colour pass's pixels depend on apart from the texels themselves.
+    struct Key {
+        float orientation[4] = {};
+        float focalX = 0, focalY = 0, centreX = 0, centreY = 0;
+        int32_t clipTop = 0, clipBottomEnd = 0, clipLeft = 0, clipRightEnd = 0;
+        int32_t boundRows = 0, boundColumns = 0;
+        uint32_t classWord = 0;
+        int32_t faces[6][4] = {}; // width, height, pitch, bits per pixel (0: no face)
+    };
+
+    Outcome Choose(CWarpCube &cube, CWarpRasterizer &rasterizer, CCameraView &camera,
+                   CSurfaceDesc *const faces[6], bool bilinear);
+    static Key MakeKey(const CWarpRasterizer &rasterizer, CCameraView &camera, CSurfaceDesc *const faces[6]);
+    static bool SameKey(const Key &a, const Key &b);
+    static bool Usable(const Key &key);
+    bool Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *const faces[6]);
+    void Gather(CSurfaceDesc *const faces[6]) const;
+    static void SwapSpan(int32_t face, void *context);
+
+    Key key_{};
+    Outcome last_ = Outcome::Spans;
+    bool seen_ = false;  // key_ holds the frame before
+    bool built_ = false; // the table holds key_'s picture
+    bool buildFailed_ = false;
+    int32_t top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
+    std::vector<uint32_t> entries_;
+    // Per face, each texel's own index (with the face in the upper byte): what the index-writing
+    // spans read in place of the texels.
+    std::vector<uint32_t> indexFaces_[6];
+};
