@@ -17,6 +17,9 @@ struct K6Member {
     bool perspective = false;
     bool zBuffer = false;
     bool gouraud = false;
+    bool target = true;  // colour rows published and advanced
+    bool texture = true; // a texture (the light's depth map for a shadow member) must be bound
+    bool shadow = false; // edges carry x alone; the shadow functions are stepped per row
 };
 
 // The rows and columns a polygon may touch: the clip rectangle cut to the bound surfaces.
@@ -32,16 +35,22 @@ K6Limits gLimits;
 bool ComputeLimits(const K6Member &member) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const bool paletted = (g.modeKey & ModePalette) != 0;
-    if (g.targetPixels == nullptr || g.targetBytesPerPixel != 2)
+    if (member.target && (g.targetPixels == nullptr || g.targetBytesPerPixel != 2))
         return false;
-    if (g.texturePixels == nullptr || g.textureTexelBytes != (paletted ? 1 : 2))
+    if (member.texture && (g.texturePixels == nullptr || g.textureTexelBytes != (paletted ? 1 : 2)))
         return false;
     int64_t top = std::max(g.clipTop, 0);
-    int64_t bottomEnd = std::min<int64_t>(g.clipBottomEnd, g.targetHeight);
+    int64_t bottomEnd = g.clipBottomEnd;
     int64_t left = std::max(g.clipLeft, 0);
-    int64_t rightEnd = std::min<int64_t>(g.clipRightEnd, g.targetWidth);
+    int64_t rightEnd = g.clipRightEnd;
+    if (member.target) {
+        bottomEnd = std::min<int64_t>(bottomEnd, g.targetHeight);
+        rightEnd = std::min<int64_t>(rightEnd, g.targetWidth);
+    }
     if (member.zBuffer) {
-        if (g.zPixels == nullptr || g.zBytesPerPixel != 4)
+        // Depth maps without a target hold 16-bit cells when the key asks for them.
+        const int32_t cellBytes = !member.target && (g.modeKey & ModeZ16) != 0 ? 2 : 4;
+        if (g.zPixels == nullptr || g.zBytesPerPixel != cellBytes)
             return false;
         bottomEnd = std::min<int64_t>(bottomEnd, g.zHeight);
         rightEnd = std::min<int64_t>(rightEnd, g.zWidth);
@@ -104,7 +113,7 @@ void BuildEdge(const K6Member &member, const Corner &p, const Corner &q, int32_t
         v1 = values.hi;
     };
     float unused = 0.0f, unusedStep = 0.0f;
-    if (!full) {
+    if (!full || member.shadow) {
         pair(a.x, 0.0f, b.x, 0.0f, edge.x, unused, edge.xStep, unusedStep);
         return;
     }
@@ -130,8 +139,16 @@ void ConvertTriangle(const K6Member &member, Corner c0, Corner c1, Corner c2) {
                         (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
     if (area == 0.0 || !std::isfinite(area))
         return;
+    // Stable by row: equal rows keep the fan's order. Sorted in place, three corners need no
+    // buffer (a library stable sort allocates one per triangle).
     Corner v[3] = {c0, c1, c2};
-    std::stable_sort(v, v + 3, [](const Corner &p, const Corner &q) { return p.row < q.row; });
+    if (v[1].row < v[0].row)
+        std::swap(v[0], v[1]);
+    if (v[2].row < v[1].row) {
+        std::swap(v[1], v[2]);
+        if (v[1].row < v[0].row)
+            std::swap(v[0], v[1]);
+    }
     const Corner &top = v[0];
     const Corner &mid = v[1];
     const Corner &bottom = v[2];
@@ -195,7 +212,8 @@ void ConvertTriangle(const K6Member &member, Corner c0, Corner c1, Corner c2) {
         right = longLeft ? &lowerEdge : &longEdge;
     }
     const SpanGlobalsRecord &g = SpanGlobals;
-    SpanGlobals.targetRow = g.targetPixels + static_cast<intptr_t>(g.targetPitch) * left->firstRow;
+    if (member.target)
+        SpanGlobals.targetRow = g.targetPixels + static_cast<intptr_t>(g.targetPitch) * left->firstRow;
     if (member.zBuffer)
         SpanGlobals.zRow = g.zPixels + static_cast<intptr_t>(g.zPitch) * left->firstRow;
     if (SpanGlobals.setupRoutine != nullptr)
@@ -247,9 +265,17 @@ void WalkRows(const K6Member &member, ScanEdge *left, ScanEdge *right, int32_t r
             if (g.spanRoutine != nullptr)
                 g.spanRoutine(xStart, xEnd, left, right);
         }
-        SpanGlobals.targetRow += g.targetPitch;
+        if (member.target)
+            SpanGlobals.targetRow += g.targetPitch;
         if (member.zBuffer)
             SpanGlobals.zRow += g.zPitch;
+        if (member.shadow) {
+            const PackedFloat2 ab =
+                Pfadd({g.shadowA, g.shadowB}, {g.shadowAStepY, g.shadowBStepY});
+            SpanGlobals.shadowA = ab.lo;
+            SpanGlobals.shadowB = ab.hi;
+            SpanGlobals.shadowC = g.shadowC + g.shadowCStepY;
+        }
     }
 }
 
@@ -299,6 +325,16 @@ void SetupTriangle(const K6Member &member, ScanEdge *left, ScanEdge *right, int3
         g.zStepSwapped = static_cast<int32_t>((z << 16) | (z >> 16));
     }
 
+    if (member.shadow) {
+        // The shadow functions at the triangle's first row; the rows step them on.
+        const float row = static_cast<float>(left->firstRow);
+        const PackedFloat2 ab = Pfadd(Pfmul({row, row}, {g.shadowAStepY, g.shadowBStepY}),
+                                      {g.shadowARow0, g.shadowBRow0});
+        g.shadowA = ab.lo;
+        g.shadowB = ab.hi;
+        g.shadowC = row * g.shadowCStepY + g.shadowCRow0;
+    }
+
     g.splitRow = endRow;
     g.rowsLeft = endRow - left->firstRow;
     g.currentLeftEdge = left;
@@ -324,6 +360,8 @@ constexpr K6Member kZLinear{false, true, false};
 constexpr K6Member kZPerspective{true, true, false};
 constexpr K6Member kZLinearGouraud{false, true, true};
 constexpr K6Member kZPerspectiveGouraud{true, true, true};
+constexpr K6Member kDepth{.zBuffer = true, .target = false, .texture = false};
+constexpr K6Member kShadow{.zBuffer = true, .shadow = true};
 
 } // namespace
 
@@ -374,6 +412,19 @@ void SetupTrapezoidZLinearGouraudK63D(ScanEdge *left, ScanEdge *right, int32_t e
 }
 void SetupTrapezoidZPerspectiveGouraudK63D(ScanEdge *left, ScanEdge *right, int32_t endRow) {
     SetupTriangle(kZPerspectiveGouraud, left, right, endRow);
+}
+
+void DrawPolygonDepthK63D() {
+    ScanConvert(kDepth);
+}
+void SetupTrapezoidDepthK63D(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    SetupTriangle(kDepth, left, right, endRow);
+}
+void DrawPolygonShadowK63D() {
+    ScanConvert(kShadow);
+}
+void SetupTrapezoidShadowK63D(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    SetupTriangle(kShadow, left, right, endRow);
 }
 
 K6ScanPair K6ScanPairForKey(uint32_t modeKey) {

@@ -68,8 +68,8 @@ bool ComputeLimits(const MmxScanMember &member) {
         rightEnd = std::min<int64_t>(rightEnd, g.targetWidth);
     }
     if (member.zBuffer) {
-        // The z-only member serves a 16-bit z-buffer; the textured ones a 32-bit one.
-        const int32_t cellBytes = member.target ? 4 : 2;
+        // The z-only members serve a 16-bit or a 32-bit z-buffer; the textured ones a 32-bit one.
+        const int32_t cellBytes = member.target || member.z32Cells ? 4 : 2;
         if (g.zPixels == nullptr || g.zBytesPerPixel != cellBytes)
             return false;
         bottomEnd = std::min<int64_t>(bottomEnd, g.zHeight);

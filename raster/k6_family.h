@@ -22,6 +22,12 @@ void SetupTrapezoidZLinearK63D(ScanEdge *left, ScanEdge *right, int32_t endRow);
 void SetupTrapezoidZPerspectiveK63D(ScanEdge *left, ScanEdge *right, int32_t endRow);
 void SetupTrapezoidZLinearGouraudK63D(ScanEdge *left, ScanEdge *right, int32_t endRow);
 void SetupTrapezoidZPerspectiveGouraudK63D(ScanEdge *left, ScanEdge *right, int32_t endRow);
+// The depth-only pair (x and z only, 16-bit or 32-bit cells by the key, no colour row) and the
+// shadow pair (x only, both rows, the shadow functions stepped per row).
+void DrawPolygonDepthK63D();
+void SetupTrapezoidDepthK63D(ScanEdge *left, ScanEdge *right, int32_t endRow);
+void DrawPolygonShadowK63D();
+void SetupTrapezoidShadowK63D(ScanEdge *left, ScanEdge *right, int32_t endRow);
 
 struct K6ScanPair {
     DrawRoutine draw = nullptr;

@@ -13,6 +13,7 @@ struct MmxScanMember {
     bool target = true;       // target rows published and advanced
     bool texture = true;      // U and V prepared and carried
     bool gouraud = false;     // the intensity prepared and carried
+    bool z32Cells = false;    // a member without target rows serves 32-bit cells, not 16-bit
 };
 
 // How a triangle's left edge is chosen where two edges tie or where a configuration allows two
