@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <immintrin.h>
 
@@ -312,6 +311,163 @@ TEST(ShadowRecords, APointOutsideTheMapKeepsItsPixel) {
             EXPECT_EQ(scene.Draw(record.features, record.record, 2.0f, q0, r0), 0)
                 << record.record << " " << q0 << " " << r0;
         }
+}
+
+// A seeded scene of one caster, as the projected-shadow pass draws it: the light's 128 x 128 map
+// holds one triangle drawn depth-only from the light; the scene's z-buffer holds a slanted ground
+// (and an empty band); the light looks the scene camera's way from an offset, so that the shadow
+// functions are A = fx (x - cx) / f, B = fy (y - cy) / f, C = 1 with offsets (fy tx, fy ty, tz).
+class SeededShadowScene {
+public:
+    static constexpr int32_t kSize = 128;
+
+    explicit SeededShadowScene(uint32_t seed) {
+        SceneRandom random(seed);
+        map_ = MakeSurface(kSize, kSize, kZ16);
+        z_ = MakeSurface(kSize, kSize, kZ32);
+        {
+            CSoftRasterizer r;
+            r.SetTarget(nullptr);
+            r.SetZBuffer(map_.get());
+            r.SetClipRect(CIntRect(0, 0, kSize - 1, kSize - 1));
+            r.BeginDraw();
+            r.SetMode(kDepth16Key);
+            DrawCorners(r, {{random.Uniform(20, 60), random.Uniform(10, 40), 1.0f / random.Uniform(14, 18), 0, 0, 0},
+                            {random.Uniform(90, 125), random.Uniform(30, 70), 1.0f / random.Uniform(14, 18), 0, 0, 0},
+                            {random.Uniform(30, 80), random.Uniform(90, 125), 1.0f / random.Uniform(18, 24), 0, 0, 0}});
+        }
+        const double dx = random.Uniform(0.05f, 0.15f), dy = random.Uniform(0.1f, 0.2f);
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                At<uint32_t>(*z_, x, y) = y < 6 ? 0 : static_cast<uint32_t>(2147483648.0 / (20.0 + dx * x + dy * y));
+        tx_ = random.Uniform(1.0f, 4.0f);
+        ty_ = random.Uniform(-3.0f, 0.0f);
+    }
+
+    void Inputs() const {
+        SpanGlobalsRecord &g = SpanGlobals;
+        const float f = 128.0f, c = 64.0f, fl = 100.0f, lc = 64.0f;
+        g.shadowAStepX = fl / f;
+        g.shadowAStepY = 0.0f;
+        g.shadowARow0 = -fl * c / f;
+        g.shadowBStepX = 0.0f;
+        g.shadowBStepY = fl / f;
+        g.shadowBRow0 = -fl * c / f;
+        g.shadowCStepX = g.shadowCStepY = 0.0f;
+        g.shadowCRow0 = 1.0f;
+        g.shadowP0 = kTz;
+        g.shadowQ0 = fl * tx_;
+        g.shadowR0 = fl * ty_;
+        g.shadowCentreU = g.shadowCentreV = lc;
+        g.shadowSlope1 = g.shadowSlope3 = -lc;
+        g.shadowSlope2 = g.shadowSlope4 = kSize - lc;
+        g.shadowBias = 158;
+    }
+
+    std::vector<uint16_t> Draw(uint32_t features, const char *record) const {
+        ForcedFeatures forced(features);
+        auto target = MakeSurface(kSize, kSize, kZ16);
+        Fill16(*target, kBackground);
+        CSoftRasterizer r;
+        r.SetTarget(target.get());
+        r.SetZBuffer(z_.get());
+        r.SetTexture(map_.get());
+        r.SetClipRect(CIntRect(0, 0, kSize - 1, kSize - 1));
+        r.BeginDraw();
+        r.SetMode(kShadowKey);
+        EXPECT_EQ(SpanRecordName(*r.currentRecord), record);
+        SpanGlobals.colourPixel = kShadowColour;
+        Inputs();
+        // The outline: a pentagon over most of the picture, fanned into three triangles.
+        DrawCorners(r, {{2, 1, 0, 0, 0, 0}, {126, 3, 0, 0, 0, 0}, {127, 90, 0, 0, 0, 0}, {70, 127, 0, 0, 0, 0},
+                        {0, 110, 0, 0, 0, 0}});
+        std::vector<uint16_t> pixels;
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                pixels.push_back(At<uint16_t>(*target, x, y));
+        return pixels;
+    }
+
+    // The pixel's map point and shadow margin (t - 32767 / P - bias) in exact arithmetic.
+    struct Point {
+        bool empty = true;
+        double u = 0.0, v = 0.0, p = 0.0;
+    };
+    Point PointAt(int32_t x, int32_t y) const {
+        Point point;
+        const uint32_t cell = At<uint32_t>(*z_, x, y);
+        if (cell == 0)
+            return point;
+        point.empty = false;
+        const double w = 2147483648.0 / cell;
+        point.p = kTz + w;
+        point.u = 100.0 * (tx_ + w * (x - 64.0) / 128.0) / point.p + 64.0;
+        point.v = 100.0 * (ty_ + w * (y - 64.0) / 128.0) / point.p + 64.0;
+        return point;
+    }
+    // The test at texel (u, v) for depth term 32767 / p; false outside the map.
+    bool Shadowed(int32_t u, int32_t v, double p) const {
+        if (u < 0 || v < 0 || u >= kSize || v >= kSize)
+            return false;
+        return At<uint16_t>(*map_, u, v) - 32767.0 / p > 158.0;
+    }
+    double Margin(const Point &point) const {
+        const int32_t u = static_cast<int32_t>(std::floor(point.u)), v = static_cast<int32_t>(std::floor(point.v));
+        if (u < 0 || v < 0 || u >= kSize || v >= kSize)
+            return 1e9;
+        return At<uint16_t>(*map_, u, v) - 32767.0 / point.p - 158.0;
+    }
+
+private:
+    static constexpr float kTz = 10.0f;
+    std::unique_ptr<CMipSurface> map_, z_;
+    float tx_ = 0.0f, ty_ = 0.0f;
+};
+
+TEST(ShadowRecords, EachFamilyDrawsTheSeededSceneLikeItsReference) {
+    for (uint32_t seed : {11u, 29u, 4242u}) {
+        const SeededShadowScene scene(seed);
+        const std::vector<uint16_t> portable = scene.Draw(kClass1, "ShadowFlatC");
+        const std::vector<uint16_t> pentiumII = scene.Draw(kClass8, "ShadowFlatPII");
+        const std::vector<uint16_t> sse = scene.Draw(kClass32, "ShadowFlatP!!!");
+        const std::vector<uint16_t> k6 = scene.Draw(kClass16, "ShadowFlatK63D");
+        int shadowed = 0, exempt = 0;
+        for (int32_t y = 0; y < SeededShadowScene::kSize; ++y)
+            for (int32_t x = 0; x < SeededShadowScene::kSize; ++x) {
+                const size_t i = static_cast<size_t>(y) * SeededShadowScene::kSize + x;
+                shadowed += pentiumII[i] == kShadowColour;
+                const SeededShadowScene::Point point = scene.PointAt(x, y);
+                if (point.empty) {
+                    EXPECT_EQ(portable[i], kBackground);
+                    EXPECT_EQ(pentiumII[i], kBackground);
+                    EXPECT_EQ(sse[i], kBackground);
+                    EXPECT_EQ(k6[i], kBackground);
+                    continue;
+                }
+                const bool nearBias = std::fabs(scene.Margin(point)) <= 1.0;
+                // The portable inside test is on the window of slopes, the others' on the map's
+                // columns and rows after truncation: they differ within a texel of the border.
+                const bool nearBorder = point.u < 1.0 || point.v < 1.0 || point.u >= SeededShadowScene::kSize - 1 ||
+                                        point.v >= SeededShadowScene::kSize - 1;
+                if (!nearBias && !nearBorder)
+                    EXPECT_EQ(pentiumII[i], portable[i]) << seed << ": " << x << "," << y;
+                // The estimates may read the neighbouring texel: pixels whose outcome changes
+                // within one texel of their map point may differ.
+                bool edge = false;
+                const int32_t u = static_cast<int32_t>(std::floor(point.u)), v = static_cast<int32_t>(std::floor(point.v));
+                for (int32_t dv = -1; dv <= 1; ++dv)
+                    for (int32_t du = -1; du <= 1; ++du)
+                        edge |= scene.Shadowed(u + du, v + dv, point.p) != scene.Shadowed(u, v, point.p);
+                exempt += nearBias || edge;
+                if (!nearBias && !edge) {
+                    EXPECT_EQ(sse[i], pentiumII[i]) << seed << ": " << x << "," << y;
+                    EXPECT_EQ(k6[i], pentiumII[i]) << seed << ": " << x << "," << y;
+                }
+            }
+        // Not a vacuous comparison: a real shadow, most of it away from its outline.
+        EXPECT_GT(shadowed, 800) << seed;
+        EXPECT_LT(exempt, shadowed / 2) << seed;
+    }
 }
 
 TEST(ShadowRecords, TheSseSpanGivesTheCallersControlWordBack) {
