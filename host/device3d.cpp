@@ -283,10 +283,10 @@ uint32_t D3DDeviceObject::StageState(uint32_t stage, uint32_t state) const {
 }
 
 int32_t D3DDeviceObject::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices,
-                                       uint32_t count, uint32_t) {
+                                       uint32_t count, uint32_t flags) {
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
-    Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}};
+    Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}, flags};
     if (vertexFormat == D3DFVF_TLVERTEX2) {
         call.vertices.resize(count);
         if (count)

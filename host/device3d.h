@@ -72,6 +72,7 @@ struct Device3DCall {
     uint64_t b = 0;
     uint64_t c = 0;
     std::vector<TLVertex> vertices;
+    uint64_t flags = 0; // DrawPrimitive's flags
 };
 
 class D3DDeviceObject : public DDObjectBase {

@@ -196,6 +196,9 @@ struct D3DDEVICEDESC {
     uint32_t triAlphaCmpCaps = 0; // D3DPCMPCAPS_ bits of the triangle capabilities
     uint32_t maxTextureWidth = 0;
     uint32_t maxTextureHeight = 0;
+    uint32_t triSrcBlendCaps = 0;  // D3DPBLENDCAPS_ bits of the triangle capabilities
+    uint32_t triDestBlendCaps = 0; // D3DPBLENDCAPS_ bits of the triangle capabilities
+    uint32_t textureOpCaps = 0;    // D3DTEXOPCAPS_ bits
 };
 
 // Memory a device context draws into, given by DDSurfaceObject::GetDC.

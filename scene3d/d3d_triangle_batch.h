@@ -1,8 +1,10 @@
 #pragma once
 // A batch of pre-transformed vertices (the 40-byte vertex 0x2C4) drawn by the 3D device as one
-// triangle list. Polygons go in as fans: the first three vertices of a fan make a triangle and
-// each further one appends (previous, first, new), so the batch always holds a triangle list.
-// Main thread only.
+// triangle list. Polygons go in as fans, written in place: the caller fills the slot at the write
+// position (colours, texture coordinates), then commits it with AddVertex or AddScreenVertex. The
+// first three vertices of a fan are its first triangle; each further vertex N is unrolled into
+// (previous, first, N), so the batch always holds a triangle list. Main thread only.
+#include "geometry/vec3.h"
 #include "host/device3d.h"
 
 #include <cstdint>
@@ -10,34 +12,63 @@
 
 class CD3DTriangleBatch {
 public:
+    // The most vertices one draw call of the device accepts.
     static constexpr uint32_t kCapacity = 65535;
 
-    // The vertex memory is allocated and zeroed here, once.
+    // The vertex memory is allocated and zeroed here, once; the batch starts empty.
     CD3DTriangleBatch();
     CD3DTriangleBatch(const CD3DTriangleBatch &) = delete;
     CD3DTriangleBatch &operator=(const CD3DTriangleBatch &) = delete;
 
-    // The next vertex starts a new fan.
-    void BeginFan() { fanLength = 0; }
-    // Appends a vertex of the current fan with the current colour; a vertex that would not fit
-    // (with the two it repeats) is dropped and false returned.
-    bool AddVertex(float x, float y, float z, float rhw, float u, float v);
-    // Draws the batched vertices as one triangle list (flags 0x18) when there are any, then
-    // empties the batch. Returns the device's answer, 0 when nothing was drawn.
-    int32_t Flush(host::D3DDeviceObject *device);
-    void Clear() {
-        count = 0;
-        fanLength = 0;
+    // current colour := colour; current alpha := its alpha byte alone.
+    void SetColour(const uint32_t &colour) {
+        currentColour = colour;
+        currentAlpha = colour & 0xFF000000u;
     }
+    // The first texture coordinates of the vertex about to be added.
+    void SetTexCoords(const Vec2 &uv) {
+        writePosition->tu0 = uv.u;
+        writePosition->tv0 = uv.v;
+    }
+    // Writes the position into the slot at the write position and commits it. When the list is
+    // full the batch draws what it holds and goes on with the fan from its first vertex, so no
+    // triangle is lost and nothing is written past the array.
+    void AddVertex(float x, float y, float z, float rhw);
+    // A white vertex with first texture coordinates (u, v), no specular, no second coordinates.
+    void AddVertex(float x, float y, float z, float rhw, float u, float v);
+    // (x, y, d) with depth 1 - d and rhw d.
+    void AddScreenVertex(const Vec3 &v) { AddVertex(v.x, v.y, 1.0f - v.z, v.z); }
+    // Draws the batched vertices as one triangle list on the program's 3D device (flags 0x18: no
+    // extents, no lighting) when there are any, then empties the batch. The fan start stays.
+    void Flush();
+    // The same on a given device (none: the vertices are only dropped).
+    void Flush(host::D3DDeviceObject *device);
 
+    // A new polygon starts at the write position.
+    void BeginFan() { fanStart = writePosition; }
+    // Empties the batch without drawing.
+    void Clear() {
+        MoveTo(vertices.get());
+        fanStart = writePosition;
+    }
+    uint32_t Count() const { return count; }
+
+    // kCapacity slots of the list, then one slot that only ever receives the vertex a caller
+    // fills while the list is full; it is never drawn from.
     std::unique_ptr<host::TLVertex[]> vertices;
+    host::TLVertex *writePosition = nullptr;
+    host::TLVertex *fanStart = nullptr;
+    // The number of batched vertices: always the write position's distance from the first slot.
     uint32_t count = 0;
-    uint32_t colour = 0xFFFFFFFF;
-    // Index of the fan's first vertex in the batch, and how many vertices the fan has had.
-    uint32_t fanStart = 0;
-    uint32_t fanLength = 0;
+    uint32_t currentColour = 0;
+    uint32_t currentAlpha = 0;
+    uint8_t useCurrentColour = 0;
+    uint8_t replaceAlpha = 0;
 
 private:
-    host::TLVertex fanFirst_{};
-    host::TLVertex fanPrevious_{};
+    void MoveTo(host::TLVertex *position) {
+        writePosition = position;
+        count = static_cast<uint32_t>(position - vertices.get());
+    }
+    void Restart(host::TLVertex *committed);
 };
