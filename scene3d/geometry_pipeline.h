@@ -18,6 +18,8 @@
 class CZPyramid;
 class CSoftRasterizer;
 class CSoftDrawOptions;
+class CD3DRenderState;
+class CD3DTriangleBatch;
 
 // Draw-flag bits: one word per mesh, built by the caller, each pass adding the bits it owns.
 enum : uint32_t {
@@ -332,6 +334,15 @@ public:
     // Draws the translucent store far to near; the store is kept.
     void FlushTranslucentSoftware();
 
+    // The 3D device back-end (meshdraw/direct3d/), through the scene's batch and render-state
+    // record: each face group set up by its material, drawn faces batched, translucent ones set
+    // aside. Nothing without both.
+    void DrawDirect3D(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags, int32_t level);
+    // The set-aside faces far to near through the batch; the store is kept.
+    void FlushTranslucentD3D();
+    CD3DTriangleBatch *batch = nullptr;
+    CD3DRenderState *renderState = nullptr;
+
     void DrawUntextured(CCameraView &view, const CMeshGeometry &mesh);
     void DrawUntexturedDiffuse(CCameraView &view, const CMeshGeometry &mesh);
     void DrawUntexturedSpecular(CCameraView &view, const CMeshGeometry &mesh);
@@ -344,6 +355,17 @@ public:
     void DrawTwoStageDiffuse(CCameraView &view, const CMeshGeometry &mesh);
     void DrawTwoStageSpecular(CCameraView &view, const CMeshGeometry &mesh);
     void DrawTwoStageDiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
+
+    // Flat drawing for the projected shadows: every face not culled as screen positions and 1/z
+    // only, in the rasteriser's current mode; faces crossing the near or far plane are cut there
+    // and the cut points projected as the view's kind projects (perspective, parallel, toward the
+    // view's centre point). Counts facesConsidered and facesDrawn.
+    void DrawFlatPerspective(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawFlatParallel(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawFlatPointProjected(CCameraView &view, const CMeshGeometry &mesh);
+    // The flat member for flags & 0x60EFF: 0, PIPE_VIEW_PARALLEL or PIPE_VIEW_POINT; any other
+    // value draws nothing.
+    void DrawFlat(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags);
 
     // Near and far clipping of the face under the cursors, emitted and drawn; no cursor moves.
     void ClipUntextured(const CCameraView &view);

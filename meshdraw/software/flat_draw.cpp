@@ -1,0 +1,146 @@
+// Flat drawing for the projected shadows: every drawn face of a transformed mesh as screen
+// positions and 1/z only, in whatever mode, colour and target the caller selected. Faces that
+// cross the near or far plane are cut there and the cut points projected by the view's own kind.
+#include "raster/raster_context.h"
+#include "raster/soft_rasterizer.h"
+#include "scene3d/geometry_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct FlatPoint {
+    float x, y, w;
+};
+
+bool Finite(const FlatPoint &p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.w);
+}
+
+// Where a point of the plane z = Z lands on the screen, one form per projection kind.
+struct PerspectivePlace {
+    float cx, cy, fx, fy;
+    FlatPoint operator()(float x, float y, float z) const {
+        const float w = 1.0f / z;
+        return {cx + (fx * x) * w, cy + (fy * y) * w, w};
+    }
+};
+
+struct ParallelPlace {
+    float cx, cy, fx, fy;
+    FlatPoint operator()(float x, float y, float z) const { return {cx + fx * x, cy + fy * y, 1.0f / z}; }
+};
+
+// Toward the view's centre point (px, py, pz): the farther from the screen plane, the nearer the
+// point's image comes to the centre point's.
+struct PointPlace {
+    float cx, cy, fx, fy, px, py, pz;
+    FlatPoint operator()(float x, float y, float z) const {
+        const float h = z / (z - pz);
+        return {cx + fx * ((1.0f - h) * x + h * px), cy + fy * ((1.0f - h) * y + h * py), 1.0f / z};
+    }
+};
+
+template <class Place>
+void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeometry &mesh, Place place) {
+    if (p.rasterizer == nullptr)
+        return;
+    CSoftRasterizer &rasterizer = *p.rasterizer;
+    const uint8_t *codes = p.finalFaceCodes ? p.finalFaceCodes : p.faceCodes.Data();
+    uint32_t faces = std::min<uint32_t>(mesh.faceCount, static_cast<uint32_t>(mesh.indices.Size() / 3));
+    faces = std::min(faces, p.faceCapacity);
+    const uint16_t *index = mesh.indices.Data();
+    const float nearZ = view.nearDist;
+    const float farZ = view.farDist;
+    for (uint32_t f = 0; f < faces; ++f, index += 3) {
+        ++p.facesConsidered;
+        const uint8_t code = codes[f];
+        if (code & CLIP_CULLED)
+            continue;
+        ++p.facesDrawn;
+        if (index[0] >= p.vertexCapacity || index[1] >= p.vertexCapacity || index[2] >= p.vertexCapacity)
+            continue;
+        FlatPoint out[6];
+        int n = 0;
+        if ((code & (CLIP_NEAR | CLIP_FAR)) == 0) {
+            for (int k = 0; k < 3; ++k) {
+                const ProjectedVertex &v = p.projectedVertices[index[k]];
+                out[n++] = {v.sx, v.sy, v.w};
+            }
+        } else {
+            // Edges (2, 0), (0, 1), (1, 2); each crossing measured from the edge's start P.
+            for (int k = 0; k < 3; ++k) {
+                const uint16_t pi = index[(k + 2) % 3], xi = index[k];
+                const ViewSpaceVertex &P = p.viewVertices[pi];
+                const ViewSpaceVertex &X = p.viewVertices[xi];
+                const uint8_t pc = p.vertexCodes[pi], xc = p.vertexCodes[xi];
+                const auto cut = [&](float z) {
+                    const float t = (z - P.z) / (X.z - P.z);
+                    return place(P.x + (X.x - P.x) * t, P.y + (X.y - P.y) * t, z);
+                };
+                const bool xNear = xc & CLIP_NEAR, xFar = !xNear && (xc & CLIP_FAR);
+                const bool pNear = pc & CLIP_NEAR, pFar = !pNear && (pc & CLIP_FAR);
+                if (xNear) {
+                    if (pFar) {
+                        out[n++] = cut(farZ);
+                        out[n++] = cut(nearZ);
+                    } else if (!pNear) {
+                        out[n++] = cut(nearZ);
+                    }
+                } else if (xFar) {
+                    if (pNear) {
+                        out[n++] = cut(nearZ);
+                        out[n++] = cut(farZ);
+                    } else if (!pFar) {
+                        out[n++] = cut(farZ);
+                    }
+                } else {
+                    if (pNear)
+                        out[n++] = cut(nearZ);
+                    else if (pFar)
+                        out[n++] = cut(farZ);
+                    const ProjectedVertex &v = p.projectedVertices[xi];
+                    out[n++] = {v.sx, v.sy, v.w};
+                }
+            }
+        }
+        if (n < 3 || !std::all_of(out, out + n, Finite))
+            continue;
+        vertexCursor = screenVertices;
+        for (int k = 0; k < n; ++k)
+            rasterizer.EmitVertex(out[k].x, out[k].y, 0.0f, out[k].w);
+        rasterizer.DrawPolygon();
+    }
+}
+
+} // namespace
+
+void CGeometryPipeline::DrawFlatPerspective(CCameraView &view, const CMeshGeometry &mesh) {
+    DrawFlatFaces(*this, view, mesh, PerspectivePlace{view.centreX, view.centreY, view.focalX, view.focalY});
+}
+
+void CGeometryPipeline::DrawFlatParallel(CCameraView &view, const CMeshGeometry &mesh) {
+    DrawFlatFaces(*this, view, mesh, ParallelPlace{view.centreX, view.centreY, view.focalX, view.focalY});
+}
+
+void CGeometryPipeline::DrawFlatPointProjected(CCameraView &view, const CMeshGeometry &mesh) {
+    DrawFlatFaces(*this, view, mesh,
+                  PointPlace{view.centreX, view.centreY, view.focalX, view.focalY, view.eyeX, view.eyeY, view.eyeZ});
+}
+
+void CGeometryPipeline::DrawFlat(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags) {
+    switch (flags & 0x60EFF) {
+    case 0:
+        DrawFlatPerspective(view, mesh);
+        break;
+    case PIPE_VIEW_PARALLEL:
+        DrawFlatParallel(view, mesh);
+        break;
+    case PIPE_VIEW_POINT:
+        DrawFlatPointProjected(view, mesh);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,209 @@
+// Flat drawing for the projected shadows: a transformed mesh into a 16-bit depth map, the cut
+// points of faces crossing the near and far planes by projection kind, the face counters and the
+// dispatch by draw flags.
+#include "meshdraw_fixture.h"
+#include "scene3d/pipeline_test_mesh.h"
+
+#include <cmath>
+
+using namespace meshdraw_test;
+
+namespace {
+
+constexpr uint32_t kZ16 = 166;
+constexpr uint32_t kDepthOnly16 = 0x806;
+
+// A depth map of side 128 as the shadow pass binds it: no target, the map as z-buffer, mode 0x806.
+struct DepthMap {
+    explicit DepthMap(int32_t side) : side(side) {
+        SpanGlobals = SpanGlobalsRecord{};
+        vertexCursor = screenVertices;
+        map.Create(side, side, Format(kZ16));
+        map.Lock(0);
+        for (int32_t y = 0; y < side; ++y)
+            std::fill_n(Row(y), side, uint16_t{0});
+        rasterizer.SetCpuClass(0);
+        rasterizer.SetTarget(nullptr);
+        rasterizer.SetZBuffer(&map);
+        rasterizer.SetClipRect(CIntRect(0, 0, side - 1, side - 1));
+        rasterizer.SetMode(kDepthOnly16);
+        rasterizer.BeginDraw();
+    }
+    ~DepthMap() { rasterizer.EndDraw(); }
+    uint16_t *Row(int32_t y) { return reinterpret_cast<uint16_t *>(map.Row(y)); }
+
+    ForcedFeatures portable{0};
+    int32_t side;
+    CMipSurface map;
+    CSoftRasterizer rasterizer;
+};
+
+void SetUpSquareView(CCameraView &view, int32_t side, int32_t kind = kProjectionPerspective) {
+    view.projectionKind = kind;
+    view.SetViewportRect(0, side - 1, side - 1, 0);
+    view.SetCentre(0.5f * static_cast<float>(side), 0.5f * static_cast<float>(side));
+    view.SetFocalScales(0.5f * static_cast<float>(side), 0.5f * static_cast<float>(side));
+    view.SetNear(1.0f);
+    view.SetFar(100.0f);
+    view.UpdateFrustum();
+    view.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 0));
+    view.frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion());
+}
+
+TEST(FlatDraw, QuadAtDepthTwoFillsTheMapWithHalfOfFullScale) {
+    DepthMap depth(128);
+    CCameraView view;
+    SetUpSquareView(view, 128);
+    const std::vector<Vec3> p = {Vec3(-1, -1, 2), Vec3(1, -1, 2), Vec3(1, 1, 2), Vec3(-1, 1, 2)};
+    using pipeline_test::FacingOrigin;
+    const CMeshGeometry quad = pipeline_test::MakeMesh(p, {FacingOrigin(p, {0, 1, 2}), FacingOrigin(p, {0, 2, 3})});
+    CGeometryPipeline pipeline(64, 64, 0);
+    pipeline.rasterizer = &depth.rasterizer;
+    pipeline.TransformMesh(view, ObjectFrame(), quad, PIPE_TRANSFORM);
+    ASSERT_EQ(pipeline.clipAnd & CLIP_PLANES, 0u);
+    pipeline.DrawFlatPerspective(view, quad);
+    EXPECT_EQ(pipeline.facesConsidered, 2u);
+    EXPECT_EQ(pipeline.facesDrawn, 2u);
+    // The quad covers columns and rows 32 to 95.
+    const std::pair<int, int> inside[] = {{64, 64}, {40, 40}, {90, 50}, {33, 94}};
+    for (const auto &[x, y] : inside)
+        EXPECT_EQ(depth.Row(y)[x], 0x4000) << x << "," << y;
+    const std::pair<int, int> outside[] = {{0, 0}, {20, 64}, {64, 110}, {127, 127}};
+    for (const auto &[x, y] : outside)
+        EXPECT_EQ(depth.Row(y)[x], 0) << x << "," << y;
+}
+
+const Vec2 kNoUv[3] = {};
+
+// A face placed by hand (view space, codes, projection) with a one-face mesh around it.
+struct FlatFace : OneFaceMesh {
+    FlatFace(const CCameraView &view, const Vec3 (&corners)[3]) : OneFaceMesh(view, corners, kNoUv, nullptr) {}
+};
+
+TEST(FlatDraw, CutPointsAreProjectedByTheViewsKind) {
+    // Corner 2 lies beyond the far plane (100): the edge (2, 0) is cut first, from corner 2.
+    const Vec3 corners[3] = {Vec3(2, 4, 50), Vec3(10, 4, 50), Vec3(-6, 12, 200)};
+    const float t = (100.0f - 200.0f) / (50.0f - 200.0f);
+    const float x = -6.0f + (2.0f - -6.0f) * t, y = 12.0f + (4.0f - 12.0f) * t;
+    const float px = 30.0f, py = -20.0f, pz = -50.0f;
+    const float h = 100.0f / (100.0f - pz);
+    const struct {
+        int32_t kind;
+        void (CGeometryPipeline::*draw)(CCameraView &, const CMeshGeometry &);
+        float sx, sy;
+    } cases[] = {
+        {kProjectionPerspective, &CGeometryPipeline::DrawFlatPerspective, 32.0f + 32.0f * x / 100.0f,
+         32.0f + 32.0f * y / 100.0f},
+        {kProjectionParallel, &CGeometryPipeline::DrawFlatParallel, 32.0f + 32.0f * x, 32.0f + 32.0f * y},
+        // Between the point's own (parallel) image and the centre point's, by h.
+        {kProjectionEye, &CGeometryPipeline::DrawFlatPointProjected, 32.0f + 32.0f * ((1 - h) * x + h * px),
+         32.0f + 32.0f * ((1 - h) * y + h * py)},
+    };
+    for (const auto &c : cases) {
+        CCameraView view;
+        SetUpView(view, 1.0f, 100.0f);
+        view.projectionKind = c.kind;
+        view.eyeX = px;
+        view.eyeY = py;
+        view.eyeZ = pz;
+        FlatFace face(view, corners);
+        RecordDraws();
+        (face.pipeline.*c.draw)(view, face.mesh);
+        ASSERT_EQ(Recorded().size(), 1u) << c.kind;
+        const auto &poly = Recorded()[0];
+        ASSERT_EQ(poly.size(), 4u);
+        EXPECT_NEAR(poly[0].x, c.sx, 1e-3f) << c.kind;
+        EXPECT_NEAR(poly[0].y, c.sy, 1e-3f) << c.kind;
+        EXPECT_FLOAT_EQ(poly[0].w, 1.0f / 100.0f);
+        // The inside corners come from their projected vertices; the edge (1, 2) ends on the plane.
+        EXPECT_EQ(poly[1].x, face.pipeline.projectedVertices[0].sx);
+        EXPECT_EQ(poly[2].w, face.pipeline.projectedVertices[1].w);
+        EXPECT_FLOAT_EQ(poly[3].w, 1.0f / 100.0f);
+    }
+}
+
+TEST(FlatDraw, PointProjectedFarCutLiesBetweenTheParallelImageAndTheCentrePoint) {
+    CCameraView view;
+    SetUpView(view, 1.0f, 100.0f);
+    view.projectionKind = kProjectionEye;
+    view.eyeX = 0.0f;
+    view.eyeY = 0.0f;
+    view.eyeZ = -100.0f;
+    const Vec3 corners[3] = {Vec3(1, 1, 50), Vec3(2, 1, 50), Vec3(1, 0, 300)};
+    FlatFace face(view, corners);
+    RecordDraws();
+    face.pipeline.DrawFlatPointProjected(view, face.mesh);
+    ASSERT_EQ(Recorded().size(), 1u);
+    const float t = (100.0f - 300.0f) / (50.0f - 300.0f);
+    const float y = 0.0f + (1.0f - 0.0f) * t;
+    const float own = 32.0f + 32.0f * y, centre = 32.0f;
+    // h = 100 / 200: half way.
+    EXPECT_NEAR(Recorded()[0][0].y, own + (centre - own) * 0.5f, 1e-4f);
+}
+
+TEST(FlatDraw, NearCutTakesOneOverNear) {
+    CCameraView view;
+    SetUpView(view, 2.0f, 100.0f);
+    const Vec3 corners[3] = {Vec3(-1, -1, 0.5f), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    FlatFace face(view, corners);
+    RecordDraws();
+    face.pipeline.DrawFlatPerspective(view, face.mesh);
+    ASSERT_EQ(Recorded().size(), 1u);
+    const auto &poly = Recorded()[0];
+    ASSERT_EQ(poly.size(), 4u);
+    EXPECT_FLOAT_EQ(poly[0].w, 0.5f);
+    EXPECT_FLOAT_EQ(poly[1].w, 0.5f);
+    const float t0 = (2.0f - 5.0f) / (0.5f - 5.0f);
+    EXPECT_NEAR(poly[0].x, 32.0f + 32.0f * (0.0f + (-1.0f - 0.0f) * t0) / 2.0f, 1e-4f);
+}
+
+TEST(FlatDraw, CulledFaceCountsAsConsideredOnly) {
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 corners[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    FlatFace face(view, corners);
+    face.pipeline.faceCodes[0] = CLIP_CULLED;
+    RecordDraws();
+    face.pipeline.DrawFlatPerspective(view, face.mesh);
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(face.pipeline.facesConsidered, 1u);
+    EXPECT_EQ(face.pipeline.facesDrawn, 0u);
+}
+
+TEST(FlatDraw, DispatchByDrawFlags) {
+    const struct {
+        uint32_t flags;
+        size_t polygons;
+    } cases[] = {{0, 1}, {PIPE_VIEW_PARALLEL, 1}, {PIPE_VIEW_POINT, 1}, {PIPE_VIEW_POINT_FAR, 0},
+                 {PIPE_VIEW_POINT | PIPE_VIEW_POINT_FAR, 0}, {PIPE_STAGE1, 0}, {0x7300000, 1}};
+    for (const auto &c : cases) {
+        CCameraView view;
+        SetUpView(view);
+        const Vec3 corners[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+        FlatFace face(view, corners);
+        RecordDraws();
+        face.pipeline.DrawFlat(view, face.mesh, c.flags);
+        EXPECT_EQ(Recorded().size(), c.polygons) << std::hex << c.flags;
+        EXPECT_EQ(face.pipeline.facesConsidered, static_cast<uint32_t>(c.polygons)) << std::hex << c.flags;
+    }
+}
+
+TEST(FlatDraw, FaceLeftWithFewerThanThreePointsOrNotFiniteDrawsNothing) {
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 behind[3] = {Vec3(-1, -1, 0.1f), Vec3(1, -1, 0.2f), Vec3(0, 1, 0.3f)};
+    FlatFace allNear(view, behind);
+    RecordDraws();
+    allNear.pipeline.DrawFlatPerspective(view, allNear.mesh);
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(allNear.pipeline.facesDrawn, 1u);
+
+    const Vec3 corners[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 5), Vec3(0, 1, 5)};
+    FlatFace broken(view, corners);
+    broken.pipeline.projectedVertices[1].sx = std::nanf("");
+    RecordDraws();
+    broken.pipeline.DrawFlatPerspective(view, broken.mesh);
+    EXPECT_TRUE(Recorded().empty());
+}
+
+} // namespace
