@@ -395,6 +395,10 @@ void Entite::SetModule(int32_t module) {
         entity->Area = Area;
         entity->SetModule(module);
     }
+    CFrame3D *shadowView = nullptr;
+    float shadowStrength = 0.0f;
+    if (castsShadow && decMan && decMan->GetShadowViewFrame(module, shadowView, shadowStrength))
+        UpdateFootprint();
     settled = 0;
     UpdateShade();
 }

@@ -14,11 +14,13 @@
 #include "geometry/quaternion.h"
 #include "geometry/scene_object.h"
 #include "geometry/vec3.h"
+#include "scene3d/projected_shadow.h"
 
 #include <cstdint>
 #include <vector>
 
 class CAnimation;
+class CCoverageMask;
 class CAnimCallback;
 class CAutomaton;
 class CNamedCallback;
@@ -349,6 +351,37 @@ public:
     std::vector<CPartTextureOffset> partOffsets;
     float textureScale[2] = {1.0f, 1.0f};
     uint8_t depthTest = 1;
+
+    // --- drawing support: shadows, level of detail and sprites (entite_drawing.cpp) ---
+    // The ground square a shadow covers, around the origin of the frame GetFootprintBox is given.
+    void UpdateFootprint();
+    // The world-axis box enclosing the footprint placed by the frame.
+    CBoundingBox GetFootprintBox(CFrame3D *frame);
+    // Hands the scene's shadow cameras and surfaces to the projected shadow, puts the bounding box
+    // where the entity stands, lays the ground plane at the reference point's height, aims the
+    // light camera and builds the outline into the mask.
+    void PrepareShadow(CCameraView *mapCamera, CCameraView *lightCamera, CSurfaceDesc *shadowTexture,
+                       CSurfaceDesc *shadowDepth, CCoverageMask &outlineMask);
+    // The mip level for the model's screen size seen by the camera (0 for models without levels).
+    int32_t SelectDetailLevel(CCameraView &camera);
+    // The level scale divided by the on-screen size, at most the last level; 0 for a size of 0.
+    static int32_t DetailLevelForSize(int32_t levelScale, int32_t levelCount, int32_t size);
+    // Turns every "x_spr" mesh frame to face the camera.
+    void OrientSprites(CFrame3D *cameraFrame);
+    // The effect's material record of part i (then of every part) into the model's materials.
+    void ApplyEffectPartMaterials(uint32_t part);
+    void ApplyEffectMaterials();
+
+    Vec3 footprint[4];
+    int32_t detailLevel = 0;
+    CProjectedShadow projectedShadow;
+    // Written by the scene renderer each frame: the warp faces through which the entity was seen
+    // (0: not drawn) and whether any was.
+    uint32_t faceMask = 0;
+    uint8_t drawVisible = 0;
+    // The scene renderer also keeps, in the shade fields above: the tint in lightColour, moved
+    // toward light or shade each frame for an entity with shadowInUse; inShade; shaded (standing in
+    // the shadow light's shade) and lightFactor (the strength of the entity's own shadow).
 
 private:
     // Copies the skeleton when there is one and finds the reference, pelvis, hand, torso, head

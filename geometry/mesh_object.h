@@ -118,6 +118,8 @@ public:
     void SetPartMaterial(uint32_t k, uint32_t value, const ColourRGBA &colour, float transparency);
     // Restores part k's materials from the values saved at build time.
     void ApplyPartMaterials(uint32_t k);
+    // Every part's saved values, unless they are known to be in place already.
+    void RestorePartMaterials();
     // The saved values of part k's first material; false (out untouched) when it has none.
     bool GetPartValue(uint32_t k, uint32_t &value) const;
     bool GetPartColour(uint32_t k, ColourRGBA &colour) const;
@@ -146,6 +148,8 @@ public:
     int32_t valueB = 256;
     uint8_t flagC = 0;
     uint8_t flagD = 0;
+    // Set by the creator: the mesh node placed by the drawn object's own main frame is not drawn.
+    uint8_t hideRootNode = 0;
 };
 
 class CStaticMeshObject : public CMeshObject3D {

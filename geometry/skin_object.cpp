@@ -96,6 +96,13 @@ void CMeshObject3D::ApplyPartMaterials(uint32_t k) {
     materialsCurrent = 1;
 }
 
+void CMeshObject3D::RestorePartMaterials() {
+    if (materialsCurrent)
+        return;
+    for (int32_t k = 0; k < partCount; ++k)
+        ApplyPartMaterials(static_cast<uint32_t>(k));
+}
+
 bool CMeshObject3D::GetPartValue(uint32_t k, uint32_t &value) const {
     if (!PartMesh(parts, partCount, k) || !partMaterialOverrides[k].GetHead())
         return false;
