@@ -1,0 +1,251 @@
+// The 3D device's mesh draw: face groups set up by their material, drawn faces into the scene's
+// triangle batch (clipped at the near and far planes where they cross them), translucent faces
+// set aside, and the set-aside faces drawn far to near at the end of the pass.
+#include "framework/clock.h"
+#include "meshdraw/direct3d/d3d_material.h"
+#include "meshdraw/direct3d/deferred_sort.h"
+#include "meshdraw/software/variant_scheme.h"
+#include "scene3d/d3d_render_state.h"
+#include "scene3d/d3d_triangle_batch.h"
+#include "scene3d/geometry_pipeline.h"
+
+namespace {
+
+using namespace meshdraw;
+
+// Writes the attributes the attribute set carries into the batch slot about to be committed;
+// the colour rule of the batch then applies.
+template <class A> void EmitBatch(CD3DTriangleBatch &batch, const OutVertex &v) {
+    host::TLVertex &slot = *batch.writePosition;
+    if constexpr (A::kDiffuse)
+        slot.diffuse = v.packedDiffuse;
+    if constexpr (A::kSpecular)
+        slot.specular = v.packedSpecular;
+    if constexpr (A::kStages >= 1) {
+        slot.tu0 = v.uv[0].u;
+        slot.tv0 = v.uv[0].v;
+    }
+    if constexpr (A::kStages >= 2) {
+        slot.tu1 = v.uv[1].u;
+        slot.tv1 = v.uv[1].v;
+    }
+    batch.AddVertex(v.x, v.y, v.depth, v.w);
+}
+
+template <class A> OutVertex PackedCrossing(const CCameraView &view, const CornerValues &a, const CornerValues &b,
+                                            float plane) {
+    OutVertex o = CrossingOnScreen<A>(view, a, b, plane);
+    const float t = (plane - a.view.z) / (b.view.z - a.view.z);
+    o.packedDiffuse = ColourARGB::FromRGBA(Lerp(Unpack(a.diffuse), Unpack(b.diffuse), t)).value;
+    o.packedSpecular = ColourARGB::FromRGBA(Lerp(Unpack(a.specular), Unpack(b.specular), t)).value;
+    return o;
+}
+
+// A drawn face crossing the near or far plane, cut at both and emitted as one fan.
+template <class A> void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch, const CCameraView &view,
+                                 const FaceInputs &face) {
+    CornerValues c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = ReadCorner<A>(p, face, k);
+    if (!CornersFinite(c))
+        return;
+    OutVertex out[6];
+    int n = 0;
+    const float nearZ = view.nearDist;
+    const float farZ = view.farDist;
+    for (int k = 0; k < 3; ++k) {
+        const CornerValues &P = c[(k + 2) % 3];
+        const CornerValues &X = c[k];
+        const bool xNear = X.code & CLIP_NEAR, xFar = !xNear && (X.code & CLIP_FAR);
+        const bool pNear = P.code & CLIP_NEAR, pFar = !pNear && (P.code & CLIP_FAR);
+        if (xNear) {
+            if (pFar) {
+                out[n++] = PackedCrossing<A>(view, P, X, farZ);
+                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
+            } else if (!pNear) {
+                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
+            }
+        } else if (xFar) {
+            if (pNear) {
+                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
+                out[n++] = PackedCrossing<A>(view, P, X, farZ);
+            } else if (!pFar) {
+                out[n++] = PackedCrossing<A>(view, P, X, farZ);
+            }
+        } else {
+            if (pNear)
+                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
+            else if (pFar)
+                out[n++] = PackedCrossing<A>(view, P, X, farZ);
+            out[n++] = CornerOut<A>(X);
+        }
+    }
+    if (n < 3)
+        return;
+    for (int k = 0; k < n; ++k)
+        if (!Finite(out[k]))
+            return;
+    batch.BeginFan();
+    for (int k = 0; k < n; ++k)
+        EmitBatch<A>(batch, out[k]);
+}
+
+template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &batch, const FaceInputs &face) {
+    OutVertex out[3];
+    for (int k = 0; k < 3; ++k) {
+        out[k] = CornerOut<A>(ReadCorner<A>(p, face, k));
+        if (!Finite(out[k]))
+            return;
+    }
+    batch.BeginFan();
+    for (const OutVertex &v : out)
+        EmitBatch<A>(batch, v);
+}
+
+// Every face group of the mesh: skipped, drawn now or set aside, as its material says.
+template <class A> void RunD3DVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &mesh) {
+    CD3DTriangleBatch &batch = *p.batch;
+    CD3DRenderState &state = *p.renderState;
+    const uint8_t *codes = p.finalFaceCodes ? p.finalFaceCodes : p.faceCodes.Data();
+    uint32_t facesLeft = std::min<uint32_t>(mesh.faceCount, static_cast<uint32_t>(mesh.indices.Size() / 3));
+    facesLeft = std::min(facesLeft, p.faceCapacity);
+    const bool colours = mesh.cornerRenderVertex.Size() >= 3u * static_cast<size_t>(facesLeft);
+    p.positionCursor = mesh.indices.Data();
+    p.colourCursor = colours ? mesh.cornerRenderVertex.Data() : nullptr;
+    p.faceCodeCursor = codes;
+    static const Vec2 kNoCoordinates[3];
+    size_t stageStep[2] = {3, 3};
+    for (int s = 0; s < A::kStages; ++s)
+        if (p.stageCoords[s] == nullptr) {
+            p.stageCoords[s] = kNoCoordinates;
+            stageStep[s] = 0;
+        }
+    const uint32_t groups =
+        std::min<uint32_t>(mesh.materialGroupCount, static_cast<uint32_t>(mesh.materialFaceCounts.Size()));
+    for (uint32_t g = 0; g < groups; ++g) {
+        CModelMaterial *material = g < p.materials.size() ? p.materials[g] : nullptr;
+        const int32_t mode = SetupD3DMaterial(state, batch, material);
+        const uint32_t count = std::min<uint32_t>(mesh.materialFaceCounts[g], facesLeft);
+        facesLeft -= count;
+        for (uint32_t f = 0; f < count; ++f) {
+            ++p.facesConsidered;
+            const uint8_t code = *p.faceCodeCursor;
+            if (mode != kD3DGroupSkip && !(code & CLIP_CULLED) && IndicesInRange(p, p.positionCursor)) {
+                ++p.facesDrawn;
+                const FaceInputs face = CurrentFace<A>(p);
+                const bool crossing = (code & (CLIP_NEAR | CLIP_FAR)) != 0;
+                if (mode == kD3DGroupDraw) {
+                    if (crossing)
+                        ClipEmit<A>(p, batch, view, face);
+                    else
+                        DrawFaceD3D<A>(p, batch, face);
+                } else if (crossing) {
+                    ClipAndDefer<A>(p, view, face, material, nullptr);
+                } else {
+                    DeferFace<A>(p, face, material, nullptr);
+                }
+            }
+            p.positionCursor += 3;
+            if (p.colourCursor)
+                p.colourCursor += 3;
+            ++p.faceCodeCursor;
+            for (int s = 0; s < A::kStages; ++s)
+                p.stageCoords[s] += stageStep[s];
+        }
+        if (mode == kD3DGroupDraw)
+            batch.Flush();
+    }
+    for (int s = 0; s < A::kStages; ++s)
+        if (stageStep[s] == 0)
+            p.stageCoords[s] = nullptr;
+}
+
+} // namespace
+
+void CGeometryPipeline::DrawDirect3D(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags, int32_t level) {
+    if (!batch || !renderState)
+        return;
+    textureLevel = level;
+    const double start = GetClockSeconds();
+    switch (flags & 0x60EFF) {
+    case 0x00001:
+        RunD3DVariant<SingleTexture>(*this, view, mesh);
+        break;
+    case 0x00003:
+        RunD3DVariant<TwoStage>(*this, view, mesh);
+        break;
+    case 0x20000:
+        RunD3DVariant<UntexturedDiffuse>(*this, view, mesh);
+        break;
+    case 0x20001:
+        RunD3DVariant<SingleTextureDiffuse>(*this, view, mesh);
+        break;
+    case 0x20003:
+        RunD3DVariant<TwoStageDiffuse>(*this, view, mesh);
+        break;
+    case 0x40000:
+        RunD3DVariant<UntexturedSpecular>(*this, view, mesh);
+        break;
+    case 0x40001:
+        RunD3DVariant<SingleTextureSpecular>(*this, view, mesh);
+        break;
+    case 0x40003:
+        RunD3DVariant<TwoStageSpecular>(*this, view, mesh);
+        break;
+    case 0x60000:
+        RunD3DVariant<UntexturedDiffuseSpecular>(*this, view, mesh);
+        break;
+    case 0x60001:
+        RunD3DVariant<SingleTextureDiffuseSpecular>(*this, view, mesh);
+        break;
+    case 0x60003:
+        RunD3DVariant<TwoStageDiffuseSpecular>(*this, view, mesh);
+        break;
+    default:
+        RunD3DVariant<Untextured>(*this, view, mesh);
+        break;
+    }
+    drawTime += GetClockSeconds() - start;
+}
+
+void CGeometryPipeline::FlushTranslucentD3D() {
+    if (deferredTriangles.empty() || !batch || !renderState)
+        return;
+    sortList.clear();
+    for (CDeferredTriangle &t : deferredTriangles)
+        sortList.push_back(&t);
+    StableSortDeferredTriangles(sortList.data(), sortList.data() + sortList.size(), 0);
+    CModelMaterial *previous = nullptr;
+    const void *previousTag = nullptr;
+    bool first = true;
+    for (const CDeferredTriangle *t : sortList) {
+        if (first || t->material != previous || t->tag != previousTag) {
+            batch->Flush();
+            previous = t->material;
+            previousTag = t->tag;
+            first = false;
+            SetupD3DTranslucent(*renderState, *batch, previous);
+        }
+        if (t->firstVertex > deferredVertices.size() || t->vertexCount > deferredVertices.size() - t->firstVertex)
+            continue;
+        batch->BeginFan();
+        const CDeferredVertex *v = deferredVertices.data() + t->firstVertex;
+        for (uint32_t k = 0; k < t->vertexCount; ++k, ++v) {
+            host::TLVertex &slot = *batch->writePosition;
+            if (t->attributeFlags & kDeferDiffuse)
+                slot.diffuse = v->diffuse;
+            if (t->attributeFlags & kDeferSpecular)
+                slot.specular = v->specular;
+            if (t->attributeFlags & kDeferStage1) {
+                slot.tu0 = v->u1;
+                slot.tv0 = v->v1;
+            }
+            if (t->attributeFlags & kDeferStage2) {
+                slot.tu1 = v->u2;
+                slot.tv1 = v->v2;
+            }
+            batch->AddVertex(v->x, v->y, v->depth, v->w);
+        }
+    }
+    batch->Flush();
+}
