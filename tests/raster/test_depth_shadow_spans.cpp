@@ -186,6 +186,37 @@ TEST(DepthOnlyRecords, HarnessCellsFollowTheReference) {
     }
 }
 
+// Triangles the families' converters must drop or clamp: a non-finite corner and no area draw
+// nothing; a corner far outside is clamped as a float and fills only the clip.
+TEST(DepthOnlyRecords, BadTrianglesAreDroppedAndFarOnesClamped) {
+    const float nan = std::nanf("");
+    for (uint32_t word : {kClass1, kClass4, kClass16, kClass32}) {
+        ForcedFeatures features(word);
+        auto z = MakeSurface(32, 32, kZ16);
+        CSoftRasterizer r;
+        r.SetTarget(nullptr);
+        r.SetZBuffer(z.get());
+        r.SetClipRect(CIntRect(2, 2, 29, 29));
+        r.BeginDraw();
+        r.SetMode(kDepth16Key);
+        DrawCorners(r, {{nan, 4, 0.5f, 0, 0, 0}, {30, 4, 0.5f, 0, 0, 0}, {30, 30, 0.5f, 0, 0, 0}});
+        DrawCorners(r, {{4, 4, 0.5f, 0, 0, 0}, {30, 4, 0.5f, 0, 0, 0}, {4, INFINITY, 0.5f, 0, 0, 0}});
+        DrawCorners(r, {{4, 4, 0.5f, 0, 0, 0}, {10, 10, 0.5f, 0, 0, 0}, {20, 20, 0.5f, 0, 0, 0}});
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 32; ++x)
+                ASSERT_EQ(At<uint16_t>(*z, x, y), 0) << word << ": " << x << "," << y;
+        DrawCorners(r, {{-1e30f, -1e30f, 0.5f, 0, 0, 0}, {1e30f, -1e30f, 0.5f, 0, 0, 0}, {0, 1e30f, 0.5f, 0, 0, 0}});
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 32; ++x) {
+                const bool inClip = x >= 2 && x <= 29 && y >= 2 && y <= 29;
+                if (!inClip) {
+                    ASSERT_EQ(At<uint16_t>(*z, x, y), 0) << word << ": " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(At<uint16_t>(*z, 16, 16), 16384) << word;
+    }
+}
+
 // A shadow drawing: a 16-bit target of its own format (the shadow texture), the scene's 32-bit
 // z-buffer, the light's 16-bit depth map as the texture.
 struct ShadowScene {
@@ -449,8 +480,9 @@ TEST(ShadowRecords, EachFamilyDrawsTheSeededSceneLikeItsReference) {
                 // columns and rows after truncation: they differ within a texel of the border.
                 const bool nearBorder = point.u < 1.0 || point.v < 1.0 || point.u >= SeededShadowScene::kSize - 1 ||
                                         point.v >= SeededShadowScene::kSize - 1;
-                if (!nearBias && !nearBorder)
+                if (!nearBias && !nearBorder) {
                     EXPECT_EQ(pentiumII[i], portable[i]) << seed << ": " << x << "," << y;
+                }
                 // The estimates may read the neighbouring texel: pixels whose outcome changes
                 // within one texel of their map point may differ.
                 bool edge = false;
