@@ -8,6 +8,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 using namespace pipeline_path;
 
@@ -18,45 +21,85 @@ void Probe() {
         gSseStepProbe();
 }
 
-// Vertices first .. first + count - 1 placed by the work area's matrix and coded four bits at a
-// time: (x, y, x, y) against z times (left, top, right, bottom), the right and bottom limits
-// inclusive, then z against (near, far), the far limit inclusive.
+// Vertices first .. first + count - 1 placed by the work area's matrix and coded: x and y against
+// z times (left, top, right, bottom), the right and bottom limits inclusive, then z against (near,
+// far), the far limit inclusive. Four vertices a step with one lane per vertex; every lane does
+// the same operations in the same order as a vertex on its own, so the records and codes do not
+// depend on where a run starts.
 void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometry &mesh, uint32_t first,
                   uint32_t count, uint32_t &intersection, uint32_t &onion) {
-    const __m128 c0 = _mm_setr_ps(w.m[0][0], w.m[1][0], w.m[2][0], 0.0f);
-    const __m128 c1 = _mm_setr_ps(w.m[0][1], w.m[1][1], w.m[2][1], 0.0f);
-    const __m128 c2 = _mm_setr_ps(w.m[0][2], w.m[1][2], w.m[2][2], 0.0f);
-    const __m128 t = _mm_setr_ps(w.t[0], w.t[1], w.t[2], 0.0f);
-    const __m128 slopes = _mm_setr_ps(w.left, w.top, w.right, w.bottom);
-    const __m128 nearFar = _mm_setr_ps(w.nearDist, w.farDist, 0.0f, 0.0f);
+    const __m128 m00 = _mm_set1_ps(w.m[0][0]), m01 = _mm_set1_ps(w.m[0][1]), m02 = _mm_set1_ps(w.m[0][2]);
+    const __m128 m10 = _mm_set1_ps(w.m[1][0]), m11 = _mm_set1_ps(w.m[1][1]), m12 = _mm_set1_ps(w.m[1][2]);
+    const __m128 m20 = _mm_set1_ps(w.m[2][0]), m21 = _mm_set1_ps(w.m[2][1]), m22 = _mm_set1_ps(w.m[2][2]);
+    const __m128 t0 = _mm_set1_ps(w.t[0]), t1 = _mm_set1_ps(w.t[1]), t2 = _mm_set1_ps(w.t[2]);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 left = _mm_set1_ps(w.left), top = _mm_set1_ps(w.top);
+    const __m128 right = _mm_set1_ps(w.right), bottom = _mm_set1_ps(w.bottom);
+    const __m128 nearDist = _mm_set1_ps(w.nearDist), farDist = _mm_set1_ps(w.farDist);
+    auto bit = [](__m128 mask, int value) { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(value)); };
+    // The placement and code of four vertices given as lanes of x, y and z.
+    auto place = [&](__m128 x, __m128 y, __m128 z, __m128 &vx, __m128 &vy, __m128 &vz, __m128 &vw) {
+        vx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m00, x), _mm_mul_ps(m01, y)), _mm_add_ps(_mm_mul_ps(m02, z), t0));
+        vy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m10, x), _mm_mul_ps(m11, y)), _mm_add_ps(_mm_mul_ps(m12, z), t1));
+        vz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m20, x), _mm_mul_ps(m21, y)), _mm_add_ps(_mm_mul_ps(m22, z), t2));
+        // The spare float is what the fourth row of the matrix gives: 0, or NaN for a vertex
+        // that is not finite.
+        vw = _mm_add_ps(_mm_add_ps(_mm_mul_ps(zero, x), _mm_mul_ps(zero, y)), _mm_add_ps(_mm_mul_ps(zero, z), zero));
+        __m128i code = bit(_mm_cmpnle_ps(_mm_mul_ps(vz, left), vx), 1);
+        code = _mm_or_si128(code, bit(_mm_cmpnle_ps(_mm_mul_ps(vz, top), vy), 2));
+        code = _mm_or_si128(code, bit(_mm_cmpnlt_ps(vx, _mm_mul_ps(vz, right)), 4));
+        code = _mm_or_si128(code, bit(_mm_cmpnlt_ps(vy, _mm_mul_ps(vz, bottom)), 8));
+        code = _mm_or_si128(code, bit(_mm_cmpnge_ps(vz, nearDist), 16));
+        return _mm_or_si128(code, bit(_mm_cmpnlt_ps(vz, farDist), 32));
+    };
     const Vec3 *positions = mesh.positions.Data();
     float *out = &pipe.viewVertices.Data()->x;
     uint8_t *codes = pipe.vertexCodes.Data();
-    uint32_t all = 0xFF, any = 0;
-    for (uint32_t i = first; i < first + count; ++i) {
-        const Vec3 &p = positions[i];
-        const __m128 v =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y))),
-                       _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(p.z)), t));
-        _mm_store_ps(out + 4 * i, v);
-        const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-        const __m128 xyxy = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m128 limits = _mm_mul_ps(z, slopes);
-        const int lowSides = _mm_movemask_ps(_mm_cmpnle_ps(limits, xyxy)) & 0x3;
-        const int highSides = _mm_movemask_ps(_mm_cmpnlt_ps(xyxy, limits)) & 0xC;
-        const int nearBit = _mm_movemask_ps(_mm_cmpnge_ps(z, nearFar)) & 0x1;
-        const int farBit = _mm_movemask_ps(_mm_cmpnlt_ps(z, nearFar)) & 0x2;
-        const uint8_t code = uint8_t(lowSides | highSides | ((nearBit | farBit) << 4));
-        codes[i] = code;
-        all &= code;
-        any |= code;
+    __m128i all = _mm_set1_epi32(0xFF), any = _mm_setzero_si128();
+    const uint32_t end = first + count;
+    uint32_t i = first;
+    for (; i + 4 <= end; i += 4) {
+        // Twelve floats x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 as lanes of x, y and z.
+        const float *p = &positions[i].x;
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
+        const __m128 z = _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 vx, vy, vz, vw;
+        const __m128i code = place(x, y, z, vx, vy, vz, vw);
+        _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
+        _mm_store_ps(out + 4 * i, vx);
+        _mm_store_ps(out + 4 * i + 4, vy);
+        _mm_store_ps(out + 4 * i + 8, vz);
+        _mm_store_ps(out + 4 * i + 12, vw);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(code, code), code);
+        const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        std::memcpy(codes + i, &four, 4);
+        all = _mm_and_si128(all, code);
+        any = _mm_or_si128(any, code);
     }
-    intersection = all;
-    onion = any;
+    for (; i < end; ++i) {
+        const Vec3 &p = positions[i];
+        __m128 vx, vy, vz, vw;
+        const __m128i code = place(_mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z), vx, vy, vz, vw);
+        _mm_store_ps(out + 4 * i, _mm_unpacklo_ps(_mm_unpacklo_ps(vx, vz), _mm_unpacklo_ps(vy, vw)));
+        codes[i] = static_cast<uint8_t>(_mm_cvtsi128_si32(code));
+        all = _mm_and_si128(all, code);
+        any = _mm_or_si128(any, code);
+    }
+    alignas(16) uint32_t lanesAll[4], lanesAny[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanesAll), all);
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanesAny), any);
+    intersection = lanesAll[0] & lanesAll[1] & lanesAll[2] & lanesAll[3];
+    onion = lanesAny[0] | lanesAny[1] | lanesAny[2] | lanesAny[3];
 }
 
 // The view-space face test on whole records: n = (P1 - P0) x (P2 - P0), stored as (n, n.y);
-// front-facing on the sign bit of (z nz + x nx) + y ny.
+// front-facing on the sign bit of (z nz + x nx) + y ny. Four faces a step, one lane per face, with
+// the same operations per lane as a face on its own.
 template <bool Unclipped> void CullRecords(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
     const uint32_t faces = PipelineFaceCount(mesh);
     const uint16_t *index = mesh.indices.Data();
@@ -65,38 +108,80 @@ template <bool Unclipped> void CullRecords(CGeometryPipeline &pipe, const CMeshG
     float *normals = &pipe.faceNormals.Data()->x;
     uint8_t *codes = pipe.vertexCodes.Data();
     uint8_t *out = pipe.faceCodes.Data();
-    for (uint32_t f = 0; f < faces; ++f, index += 3) {
-        const uint32_t i0 = index[0], i1 = index[1], i2 = index[2];
-        if (i0 >= vertices || i1 >= vertices || i2 >= vertices) {
-            out[f] = CLIP_CULLED;
-            continue;
-        }
-        const __m128 p0 = _mm_load_ps(v + 4 * i0);
-        const __m128 e1 = _mm_sub_ps(_mm_load_ps(v + 4 * i1), p0),
-                     e2 = _mm_sub_ps(_mm_load_ps(v + 4 * i2), p0);
-        const __m128 n = _mm_sub_ps(_mm_mul_ps(_mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 0, 2, 1)),
-                                               _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 1, 0, 2))),
-                                    _mm_mul_ps(_mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 1, 0, 2)),
-                                               _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 0, 2, 1))));
-        _mm_store_ps(normals + 4 * f, _mm_shuffle_ps(n, n, _MM_SHUFFLE(1, 2, 1, 0)));
-        const __m128 products = _mm_mul_ps(n, p0);
-        const __m128 zx = _mm_add_ss(_mm_movehl_ps(products, products), products);
-        const __m128 dot = _mm_add_ss(zx, _mm_shuffle_ps(products, products, _MM_SHUFFLE(1, 1, 1, 1)));
+    // Corner k of four faces as lanes of x, y and z.
+    auto corner = [&](const uint16_t *i, int k, __m128 &x, __m128 &y, __m128 &z) {
+        __m128 r0 = _mm_load_ps(v + 4 * i[k]), r1 = _mm_load_ps(v + 4 * i[3 + k]);
+        __m128 r2 = _mm_load_ps(v + 4 * i[6 + k]), r3 = _mm_load_ps(v + 4 * i[9 + k]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        x = r0;
+        y = r1;
+        z = r2;
+    };
+    // The normals and front bits of four faces.
+    auto test = [&](const __m128 (&p)[3][3], float *normalOut) {
+        const __m128 e1x = _mm_sub_ps(p[1][0], p[0][0]), e1y = _mm_sub_ps(p[1][1], p[0][1]),
+                     e1z = _mm_sub_ps(p[1][2], p[0][2]);
+        const __m128 e2x = _mm_sub_ps(p[2][0], p[0][0]), e2y = _mm_sub_ps(p[2][1], p[0][1]),
+                     e2z = _mm_sub_ps(p[2][2], p[0][2]);
+        __m128 nx = _mm_sub_ps(_mm_mul_ps(e1y, e2z), _mm_mul_ps(e1z, e2y));
+        __m128 ny = _mm_sub_ps(_mm_mul_ps(e1z, e2x), _mm_mul_ps(e1x, e2z));
+        __m128 nz = _mm_sub_ps(_mm_mul_ps(e1x, e2y), _mm_mul_ps(e1y, e2x));
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nz, p[0][2]), _mm_mul_ps(nx, p[0][0])),
+                                      _mm_mul_ps(ny, p[0][1]));
         // The sign bit of an ordered value.
-        const int front = _mm_movemask_ps(_mm_and_ps(dot, _mm_cmpord_ss(dot, dot))) & 1;
+        const int front = _mm_movemask_ps(_mm_and_ps(dot, _mm_cmpord_ps(dot, dot)));
+        __m128 nw = ny;
+        _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+        _mm_store_ps(normalOut, nx);
+        _mm_store_ps(normalOut + 4, ny);
+        _mm_store_ps(normalOut + 8, nz);
+        _mm_store_ps(normalOut + 12, nw);
+        return front;
+    };
+    auto mark = [&](uint32_t f, const uint16_t *i, bool front) {
         if constexpr (Unclipped) {
-            // Every code is 0 or CLIP_USED here (the union was 0), so marking is an OR and the
-            // face needs no branch.
-            out[f] = uint8_t((front ^ 1) * CLIP_CULLED);
-            const uint8_t mark = uint8_t(front * CLIP_USED);
-            codes[i0] |= mark;
-            codes[i1] |= mark;
-            codes[i2] |= mark;
+            // Every code is 0 or CLIP_USED here (the union was 0), so marking is an OR.
+            out[f] = front ? uint8_t{0} : uint8_t{CLIP_CULLED};
+            if (front) {
+                codes[i[0]] |= CLIP_USED;
+                codes[i[1]] |= CLIP_USED;
+                codes[i[2]] |= CLIP_USED;
+            }
         } else {
             out[f] = CLIP_CULLED;
             if (front)
-                MarkFace<false>(codes, out[f], i0, i1, i2);
+                MarkFace<false>(codes, out[f], i[0], i[1], i[2]);
         }
+    };
+    uint32_t f = 0;
+    for (; f + 4 <= faces; f += 4, index += 12) {
+        uint32_t highest = 0;
+        for (int k = 0; k < 12; ++k)
+            highest = std::max<uint32_t>(highest, index[k]);
+        if (highest >= vertices)
+            break; // a face with a corner beyond the mesh: the rest face by face
+        __m128 p[3][3];
+        for (int k = 0; k < 3; ++k)
+            corner(index, k, p[k][0], p[k][1], p[k][2]);
+        const int front = test(p, normals + 4 * f);
+        for (uint32_t j = 0; j < 4; ++j)
+            mark(f + j, index + 3 * j, ((front >> j) & 1) != 0);
+    }
+    for (; f < faces; ++f, index += 3) {
+        if (index[0] >= vertices || index[1] >= vertices || index[2] >= vertices) {
+            out[f] = CLIP_CULLED;
+            continue;
+        }
+        // One face in every lane.
+        const uint16_t four[12] = {index[0], index[1], index[2], index[0], index[1], index[2],
+                                   index[0], index[1], index[2], index[0], index[1], index[2]};
+        __m128 p[3][3];
+        for (int k = 0; k < 3; ++k)
+            corner(four, k, p[k][0], p[k][1], p[k][2]);
+        alignas(16) float normal[16];
+        const int front = test(p, normal);
+        _mm_store_ps(normals + 4 * f, _mm_load_ps(normal));
+        mark(f, index, (front & 1) != 0);
     }
 }
 } // namespace
