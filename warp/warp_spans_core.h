@@ -9,7 +9,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 enum class WarpRunRule : uint8_t {
@@ -95,6 +97,7 @@ inline uint16_t BilinearMasked(uint32_t t00, uint32_t t10, uint32_t t01, uint32_
 template <WarpSpanForm F> struct SpanRunner {
     using Real = std::conditional_t<F.doubles, double, float>;
     static constexpr bool kDepth = F.kind == WarpTexelKind::Z32 || F.kind == WarpTexelKind::Z16;
+    static constexpr bool kBilinear = F.kind == WarpTexelKind::Bilinear8 || F.kind == WarpTexelKind::Bilinear6;
 
     Real a = 0, b = 0, c = 0;
     const uint16_t *colour = nullptr;
@@ -200,8 +203,10 @@ template <WarpSpanForm F> struct SpanRunner {
         }
         int32_t i = 0;
         if (Inside(count, u, v, su, sv)) {
+            if constexpr (kBilinear)
+                i = BilinearQuads(x, count, u, v, su, sv);
             if constexpr (F.addressing == WarpAddressing::Word) {
-                if constexpr (F.kind != WarpTexelKind::Bilinear6)
+                if constexpr (!kBilinear)
                     i = WordIndices(x, count, u, v, q, su, sv, sq);
                 for (; i < count; ++i) {
                     const uint32_t ui = (u + static_cast<uint32_t>(i) * su) & 0xFFFF;
@@ -210,6 +215,9 @@ template <WarpSpanForm F> struct SpanRunner {
                           q + static_cast<uint32_t>(i) * sq);
                 }
             } else {
+                u += static_cast<uint32_t>(i) * su;
+                v += static_cast<uint32_t>(i) * sv;
+                q += static_cast<uint32_t>(i) * sq;
                 for (; i < count; ++i) {
                     Pixel(x + i, static_cast<int32_t>(u) >> 8, static_cast<int32_t>(v) >> 8, u, v, q);
                     u += su;
@@ -277,6 +285,106 @@ template <WarpSpanForm F> struct SpanRunner {
             }
             uw = _mm_add_epi16(uw, stepU8);
             vw = _mm_add_epi16(vw, stepV8);
+        }
+        return i;
+    }
+
+    // The bilinear members four pixels at a time, where every pixel of the span has its right and
+    // lower neighbours inside the face: each pair of neighbours is one 32-bit fetch, and the
+    // channels are weighted in 16-bit lanes to the same integer sums as one pixel at a time (the
+    // 8-bit weights, up to 2^16, as a row pass then a column pass, which sums to the same value).
+    // Returns the pixels done (a multiple of four); the caller finishes the rest. Called only for
+    // spans that Inside accepted, so the coordinates neither wrap nor leave the face.
+    int32_t BilinearQuads(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) const {
+        constexpr bool kWord = F.addressing == WarpAddressing::Word;
+        constexpr bool kSix = F.kind == WarpTexelKind::Bilinear6;
+        const uint32_t r = static_cast<uint32_t>(redPosition);
+        if (count < 4 || pitch >= 0x8000 || maxCol >= 0x8000 || maxRow >= 0x8000)
+            return 0;
+        if (kSix && (blueMask > 31 || (greenMask & ~0x7E0u) != 0 || r < 10))
+            return 0; // masks of another shape: one pixel at a time
+        const int32_t shift = kWord ? f : 8;
+        const int64_t stepU = kWord ? static_cast<int16_t>(su) : static_cast<int32_t>(su);
+        const int64_t stepV = kWord ? static_cast<int16_t>(sv) : static_cast<int32_t>(sv);
+        const int64_t u0 = kWord ? int64_t{u} : int64_t{static_cast<int32_t>(u)};
+        const int64_t v0 = kWord ? int64_t{v} : int64_t{static_cast<int32_t>(v)};
+        const int64_t u1 = u0 + (count - 1) * stepU, v1 = v0 + (count - 1) * stepV;
+        if ((std::max(u0, u1) >> shift) >= maxCol || (std::max(v0, v1) >> shift) >= maxRow)
+            return 0; // a pixel on the last column or row: its neighbours are clamped
+        const auto start = [&](int64_t c0, int64_t step) {
+            const uint32_t c = static_cast<uint32_t>(c0), s = static_cast<uint32_t>(step);
+            return _mm_setr_epi32(static_cast<int32_t>(c), static_cast<int32_t>(c + s),
+                                  static_cast<int32_t>(c + 2 * s), static_cast<int32_t>(c + 3 * s));
+        };
+        __m128i uu = start(u0, stepU), vv = start(v0, stepV);
+        const __m128i stepU4 = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(stepU) * 4u));
+        const __m128i stepV4 = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(stepV) * 4u));
+        const __m128i shiftBy = _mm_cvtsi32_si128(shift);
+        const __m128i indexWord = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        const __m128i fraction = _mm_set1_epi32(kSix ? 63 : 255);
+        const __m128i whole = _mm_set1_epi32(kSix ? 64 : 256);
+        const __m128i redBy = _mm_cvtsi32_si128(static_cast<int>(r));
+        const __m128i blue16 = _mm_set1_epi16(static_cast<int16_t>(kSix ? blueMask : 31));
+        const __m128i green16 = _mm_set1_epi16(static_cast<int16_t>(kSix ? greenMask : 0x7E0));
+        const __m128i six = _mm_set1_epi16(63);
+        const auto pairs = [](__m128i low, __m128i high) { return _mm_or_si128(low, _mm_slli_epi32(high, 16)); };
+        const auto fetch = [&](int32_t index) {
+            uint32_t two;
+            std::memcpy(&two, colour + index, 4);
+            return static_cast<int32_t>(two);
+        };
+        alignas(16) int32_t index[4];
+        uint16_t *out = reinterpret_cast<uint16_t *>(row) + x;
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i col = _mm_srl_epi32(uu, shiftBy), rw = _mm_srl_epi32(vv, shiftBy);
+            _mm_store_si128(reinterpret_cast<__m128i *>(index), _mm_madd_epi16(pairs(col, rw), indexWord));
+            // Texel pairs (T00, T10) on top and (T01, T11) below, one 32-bit lane a pixel.
+            const __m128i top = _mm_setr_epi32(fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]));
+            const __m128i low = _mm_setr_epi32(fetch(index[0] + pitch), fetch(index[1] + pitch),
+                                               fetch(index[2] + pitch), fetch(index[3] + pitch));
+            const __m128i fu = _mm_and_si128(uu, fraction), fv = _mm_and_si128(vv, fraction);
+            const __m128i fuPair = pairs(_mm_sub_epi32(whole, fu), fu);
+            const __m128i blueOf[2] = {_mm_and_si128(top, blue16), _mm_and_si128(low, blue16)};
+            const __m128i greenOf[2] = {_mm_srli_epi16(_mm_and_si128(top, green16), 5),
+                                        _mm_srli_epi16(_mm_and_si128(low, green16), 5)};
+            __m128i redOf[2];
+            if constexpr (kSix) {
+                redOf[0] = _mm_and_si128(_mm_srl_epi16(top, redBy), six);
+                redOf[1] = _mm_and_si128(_mm_srl_epi16(low, redBy), six);
+            } else {
+                redOf[0] = _mm_srli_epi16(top, 11);
+                redOf[1] = _mm_srli_epi16(low, 11);
+            }
+            __m128i pixel;
+            if constexpr (kSix) {
+                const __m128i fvTop = _mm_sub_epi32(whole, fv);
+                const __m128i wTop = _mm_mullo_epi16(fuPair, pairs(fvTop, fvTop));
+                const __m128i wLow = _mm_mullo_epi16(fuPair, pairs(fv, fv));
+                const auto sum = [&](const __m128i (&c)[2]) {
+                    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(c[0], wTop), _mm_madd_epi16(c[1], wLow)), 12);
+                };
+                const __m128i b = _mm_and_si128(sum(blueOf), _mm_set1_epi32(static_cast<int32_t>(blueMask)));
+                const __m128i g = _mm_and_si128(_mm_slli_epi32(_mm_and_si128(sum(greenOf), _mm_set1_epi32(0x1FF)), 5),
+                                                _mm_set1_epi32(static_cast<int32_t>(greenMask)));
+                const __m128i rd = _mm_sll_epi32(_mm_and_si128(sum(redOf), _mm_set1_epi32(1023)), redBy);
+                pixel = _mm_or_si128(_mm_or_si128(b, g), rd);
+            } else {
+                const __m128i fvPair = pairs(_mm_sub_epi32(whole, fv), fv);
+                const auto sum = [&](const __m128i (&c)[2]) {
+                    const __m128i rows = pairs(_mm_madd_epi16(c[0], fuPair), _mm_madd_epi16(c[1], fuPair));
+                    return _mm_srli_epi32(_mm_madd_epi16(rows, fvPair), 16);
+                };
+                const __m128i b = _mm_and_si128(sum(blueOf), _mm_set1_epi32(31));
+                const __m128i g = _mm_and_si128(sum(greenOf), _mm_set1_epi32(63));
+                const __m128i rd = _mm_and_si128(sum(redOf), _mm_set1_epi32(31));
+                pixel = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 5)), _mm_slli_epi32(rd, 11));
+            }
+            // 16-bit results sign-extended so that the signed pack keeps them whole.
+            pixel = _mm_srai_epi32(_mm_slli_epi32(pixel, 16), 16);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packs_epi32(pixel, pixel));
+            uu = _mm_add_epi32(uu, stepU4);
+            vv = _mm_add_epi32(vv, stepV4);
         }
         return i;
     }
