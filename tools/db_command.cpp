@@ -12,7 +12,8 @@ namespace {
 
 int Usage() {
     std::fputs("usage: tbotool db dump FILE\n"
-               "       tbotool db png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX]\n",
+               "       tbotool db png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX]"
+               " [--silhouette]\n",
                stderr);
     return 64;
 }

@@ -7,6 +7,7 @@
 #include "geometry/mesh_object.h"
 #include "gfx2d/surface.h"
 #include "host/display.h"
+#include "host/png.h"
 #include "meshdraw/software/soft_draw_options.h"
 #include "platform/display_format.h"
 #include "raster/soft_rasterizer.h"
@@ -19,13 +20,15 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tools {
 
 namespace {
 
 int Usage() {
-    std::fputs("usage: tbotool db png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX]\n",
+    std::fputs("usage: tbotool db png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX]"
+               " [--silhouette]\n",
                stderr);
     return 64;
 }
@@ -38,6 +41,9 @@ CPixelFormat FormatOf(uint32_t code) {
 
 constexpr uint32_t kR5G6B5 = 138;
 constexpr uint32_t kZ32 = 168;
+constexpr uint32_t kZ16 = 166;
+// Depth only, into 16-bit cells: what the shadow pass draws a caster with.
+constexpr uint32_t kDepthOnly16 = 0x806;
 constexpr uint32_t kMeshTwoFrames = 0x10;
 constexpr uint32_t kMeshLit = 0x20;
 // What the scene renderer asks of every mesh: transform, lighting, the occlusion test.
@@ -63,8 +69,68 @@ void DrawSkinned(CGeometryPipeline &pipeline, CCameraView &view, CNamedFrame &na
     pipeline.EndMesh();
 }
 
+// The model as the shadow pass draws a caster seen from its light: faces flat into a 16-bit depth
+// map of the picture's size, written as grey levels (cell >> 8), nearer brighter.
+int DrawSilhouette(CStaticMeshObject &object, CCameraView &view, const std::string &outPath, int width, int height,
+                   uint32_t features) {
+    CMipSurface map;
+    map.Create(width, height, FormatOf(kZ16));
+    map.Lock(0);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<uint16_t *>(map.Row(y)), width, uint16_t{0});
+
+    CSoftRasterizer rasterizer;
+    rasterizer.SetCpuClass(features);
+    rasterizer.SetTarget(nullptr);
+    rasterizer.SetZBuffer(&map);
+    rasterizer.SetClipRect(CIntRect(0, 0, width - 1, height - 1));
+    rasterizer.SetMode(kDepthOnly16);
+    CGeometryPipeline pipeline(2048, 2048, 0);
+    pipeline.rasterizer = &rasterizer;
+
+    // The shadow pass's draw flags for the view's kind, without the z pyramid the tool has not.
+    const uint32_t kind = static_cast<uint32_t>(view.Kind() & 6);
+    const bool skinned = !object.boneFrames.frames.empty();
+    rasterizer.BeginDraw();
+    for (CNamedFrame &named : object.meshFrames.frames) {
+        if (named.mesh == nullptr)
+            continue;
+        const CModelMesh &mesh = *named.mesh;
+        uint32_t flags = 0;
+        if (skinned) {
+            flags = ((kind | 0x73000) << 8) & ~uint32_t{PIPE_OCCLUSION_TEST};
+            pipeline.TransformMeshPerFrame(view, object.boneFrames, mesh, flags);
+        } else {
+            flags = ((kind | 0x63000) << 8) & ~uint32_t{PIPE_OCCLUSION_TEST};
+            if (mesh.flags & kMeshTwoFrames)
+                flags |= 0x1080000;
+            pipeline.TransformMesh(view, named.frame, mesh, flags);
+        }
+        if ((pipeline.clipAnd & CLIP_PLANES) == 0)
+            pipeline.DrawFlat(view, mesh, flags);
+        pipeline.EndMesh();
+    }
+    rasterizer.EndDraw();
+
+    std::printf("faces considered %u drawn %u\n", pipeline.facesConsidered, pipeline.facesDrawn);
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto *cells = reinterpret_cast<const uint16_t *>(map.Row(y));
+        uint8_t *out = grey.data() + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, out += 4) {
+            out[0] = out[1] = out[2] = static_cast<uint8_t>(cells[x] >> 8);
+            out[3] = 0xFF;
+        }
+    }
+    if (!host::WritePngRgba(outPath, grey.data(), width, height, width * 4)) {
+        std::fprintf(stderr, "tbotool db png: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Render(const std::string &modelPath, const std::string &outPath, const std::string &textureDir, int width,
-           int height, uint32_t features) {
+           int height, uint32_t features, bool silhouette) {
     namespace fs = std::filesystem;
     const fs::path model(modelPath);
     std::string folder = model.parent_path().string();
@@ -102,28 +168,44 @@ int Render(const std::string &modelPath, const std::string &outPath, const std::
 
     // Aimed at the middle of the meshes' boxes, far enough for the sphere around them to fit.
     Vec3 centre;
-    int boxes = 0;
-    for (CNamedFrame &named : object.meshFrames.frames) {
-        if (named.mesh == nullptr)
-            continue;
-        CFrameTransform t;
-        t.Set(CFrame3D::WorldFrame(), &named.frame, 7);
-        centre = centre + t.TransformPoint(named.mesh->box.centre);
-        ++boxes;
-    }
-    if (boxes > 0)
-        centre = centre * (1.0f / static_cast<float>(boxes));
     float radius = 0.0f;
-    for (CNamedFrame &named : object.meshFrames.frames) {
-        if (named.mesh == nullptr)
-            continue;
-        CFrameTransform t;
-        t.Set(CFrame3D::WorldFrame(), &named.frame, 7);
-        const Vec3 d = t.TransformPoint(named.mesh->box.centre) - centre;
-        radius = std::max(radius, std::sqrt(d.LengthSquared()) + named.mesh->box.radius * std::fabs(t.scale));
+    const auto fit = [&] {
+        centre = Vec3();
+        int boxes = 0;
+        for (CNamedFrame &named : object.meshFrames.frames) {
+            if (named.mesh == nullptr)
+                continue;
+            CFrameTransform t;
+            t.Set(CFrame3D::WorldFrame(), &named.frame, 7);
+            centre = centre + t.TransformPoint(named.mesh->box.centre);
+            ++boxes;
+        }
+        if (boxes > 0)
+            centre = centre * (1.0f / static_cast<float>(boxes));
+        radius = 0.0f;
+        for (CNamedFrame &named : object.meshFrames.frames) {
+            if (named.mesh == nullptr)
+                continue;
+            CFrameTransform t;
+            t.Set(CFrame3D::WorldFrame(), &named.frame, 7);
+            const Vec3 d = t.TransformPoint(named.mesh->box.centre) - centre;
+            radius = std::max(radius, std::sqrt(d.LengthSquared()) + named.mesh->box.radius * std::fabs(t.scale));
+        }
+        if (!(radius > 0.0f) || !std::isfinite(radius))
+            radius = object.size > 0.0f ? object.size : 1.0f;
+    };
+    fit();
+    if (silhouette) {
+        // Depth cells hold 32768/z: a model of unit radius seen from 2.5 lies at depths 1.5 to 3.5,
+        // whose cells show as grey levels; at its own size it would be black.
+        const float s = 1.0f / radius;
+        for (CFrame3D *root : {&object.meshFrames.root, &object.boneFrames.root}) {
+            float scale = 1.0f;
+            root->GetScale(scale, CFrame3D::WorldFrame());
+            root->SetScale(CFrame3D::WorldFrame(), scale * s);
+        }
+        fit();
     }
-    if (!(radius > 0.0f) || !std::isfinite(radius))
-        radius = object.size > 0.0f ? object.size : 1.0f;
     const float distance = 2.5f * radius;
     CCameraView view;
     view.projectionKind = kProjectionPerspective;
@@ -136,6 +218,9 @@ int Render(const std::string &modelPath, const std::string &outPath, const std::
     view.UpdateFrustum();
     view.frame.SetPosition(CFrame3D::WorldFrame(), centre + Vec3(0, 0, -distance));
     view.frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion());
+
+    if (silhouette)
+        return DrawSilhouette(object, view, outPath, width, height, features);
 
     GLightDesc light;
     light.flags = LIGHT_DIRECTIONAL;
@@ -186,8 +271,13 @@ int RunDbPng(const std::vector<std::string> &args) {
     std::string textures;
     int width = 256, height = 256;
     uint32_t features = gProcessorFeatures;
+    bool silhouette = false;
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string &a = args[i];
+        if (a == "--silhouette") {
+            silhouette = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return Usage();
         const std::string &value = args[++i];
@@ -207,7 +297,7 @@ int RunDbPng(const std::vector<std::string> &args) {
             return Usage();
         }
     }
-    return Render(args[0], args[1], textures, width, height, features);
+    return Render(args[0], args[1], textures, width, height, features, silhouette);
 }
 
 } // namespace tools
