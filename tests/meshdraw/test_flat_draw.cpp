@@ -15,14 +15,15 @@ constexpr uint32_t kDepthOnly16 = 0x806;
 
 // A depth map of side 128 as the shadow pass binds it: no target, the map as z-buffer, mode 0x806.
 struct DepthMap {
-    explicit DepthMap(int32_t side) : side(side) {
+    // The rasteriser's processor class from a feature word; the pipeline stays portable.
+    DepthMap(int32_t side, uint32_t cpuClassWord) : side(side) {
         SpanGlobals = SpanGlobalsRecord{};
         vertexCursor = screenVertices;
         map.Create(side, side, Format(kZ16));
         map.Lock(0);
         for (int32_t y = 0; y < side; ++y)
             std::fill_n(Row(y), side, uint16_t{0});
-        rasterizer.SetCpuClass(0);
+        rasterizer.SetCpuClass(cpuClassWord);
         rasterizer.SetTarget(nullptr);
         rasterizer.SetZBuffer(&map);
         rasterizer.SetClipRect(CIntRect(0, 0, side - 1, side - 1));
@@ -50,8 +51,17 @@ void SetUpSquareView(CCameraView &view, int32_t side, int32_t kind = kProjection
     view.frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion());
 }
 
-TEST(FlatDraw, QuadAtDepthTwoFillsTheMapWithHalfOfFullScale) {
-    DepthMap depth(128);
+struct ClassCase {
+    uint32_t word;
+    const char *record;
+};
+class FlatQuad : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(FlatQuad, AtDepthTwoFillsTheMapWithHalfOfFullScale) {
+    DepthMap depth(128, GetParam().word);
+    ASSERT_NE(depth.rasterizer.currentRecord, nullptr);
+    EXPECT_EQ(std::string(depth.rasterizer.currentRecord->name).substr(0, std::strlen(GetParam().record)),
+              GetParam().record);
     CCameraView view;
     SetUpSquareView(view, 128);
     const std::vector<Vec3> p = {Vec3(-1, -1, 2), Vec3(1, -1, 2), Vec3(1, 1, 2), Vec3(-1, 1, 2)};
@@ -74,6 +84,12 @@ TEST(FlatDraw, QuadAtDepthTwoFillsTheMapWithHalfOfFullScale) {
 }
 
 const Vec2 kNoUv[3] = {};
+
+// The portable, MMX, Pentium II, K6-3D and SSE classes.
+INSTANTIATE_TEST_SUITE_P(Classes, FlatQuad,
+                         ::testing::Values(ClassCase{0, "Zi32b15C"}, ClassCase{0x800000, "Zi32b15AsmMMX3"},
+                                           ClassCase{0x808000, "Zi32b15C"}, ClassCase{0x80800000, "Zi32b15AsmMMX3"},
+                                           ClassCase{0x2800000, "Zi32b15AsmMMX3"}));
 
 // A face placed by hand (view space, codes, projection) with a one-face mesh around it.
 struct FlatFace : OneFaceMesh {
