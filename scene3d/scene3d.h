@@ -17,6 +17,7 @@
 #include "scene3d/texture_lib.h"
 
 #include <cstdint>
+#include <string>
 
 class CD3DRenderState;
 class CDecMan;
@@ -122,6 +123,10 @@ public:
     void RenderEntityShadowDepth(Entite *entity);
     void DrawProjectedShadows(int32_t module);
 
+    // The folder of the scene's own textures: the entity manager's data folder and texture
+    // subfolder (empty without a manager).
+    std::string SceneTextureFolder() const;
+
     // Members, in construction order.
     CWarpView *warpView = nullptr;
     ObjMan *entityManager = nullptr;
@@ -165,4 +170,20 @@ public:
     // CScenePlaque records, added, removed and read by id by the level world.
     CObjList plaques;
     CModelMaterial plaqueMaterial;
+
+private:
+    void PrepareFrameView(CCameraView &view) const;
+    // Paints the module's fixed decor objects into the just restored warp faces; false when the
+    // module has none (no lights set up, nothing locked).
+    bool BakeFixedDecor(int32_t module);
+    bool FindShadowLight(int32_t module, CFrame3D *&frame) const;
+    void PlaceShadowCameras(CFrame3D &lightFrame, CCameraView &view);
+    bool WarpBuffered() const;
+    void DrawObjects(CCameraView &view, CSurfaceDesc *target, CSurfaceDesc *depth, int32_t module, bool shadowLight,
+                     CObjList &blobs);
+    // The warp view's picture into the target: whole when the viewport is the whole display,
+    // else only the viewport's rectangle.
+    void CopyWarpPicture(CSurfaceDesc &target);
+    // The plaque texture on stage 0, the batch's colour and the blending its alpha allows.
+    void BindPlaqueMaterial(host::D3DDeviceObject &device);
 };

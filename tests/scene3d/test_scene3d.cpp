@@ -1,5 +1,7 @@
 #include "scene3d/scene3d.h"
 
+#include "geometry/camera.h"
+#include "geometry/quaternion.h"
 #include "gfx2d/primitives.h"
 #include "gfx2d/surface.h"
 #include "platform/display_format.h"
@@ -137,14 +139,15 @@ TEST(Scene3D, SoftwareFramesDarkenThePlaquesOnce) {
     scene.SetWarpView(&view);
     scene.plaques.Insert(new CScenePlaque(1, 128, 0, 0, 0, 0));
     auto surface = WhiteSurface(2, 1);
+    GCamera camera("C1", Vec3(0.0f, 0.0f, 0.0f), Quaternion(), 0);
     const uint8_t saved = Software3D;
     Software3D = 1;
-    scene.Render(nullptr, surface.get(), nullptr, 0);
+    scene.Render(&camera, surface.get(), nullptr, 0);
     Software3D = saved;
     EXPECT_EQ(PixelAt(*surface, 0, 0), HalfWhite());
 
     auto other = WhiteSurface(2, 1);
-    scene.RenderSoftware(nullptr, other.get(), nullptr, 0);
+    scene.RenderSoftware(&camera, other.get(), nullptr, 0);
     EXPECT_EQ(PixelAt(*other, 0, 0), HalfWhite());
     EXPECT_EQ(PixelAt(*other, 1, 0), 0xFFFF);
 }
