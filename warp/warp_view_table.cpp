@@ -54,7 +54,8 @@ SpanRoutine IndexTwin(SpanRoutine span) {
 constexpr int32_t kFaceShift = 24;
 constexpr uint32_t kTexelMask = (1u << kFaceShift) - 1;
 
-// While the table is built: the table itself and the span each face had selected.
+// While the table is made: the faces of texel indices, the span the rasteriser selected and
+// whether a face had a span without an index-writing twin.
 struct BuildState {
     const std::vector<uint32_t> *indexFaces = nullptr;
     SpanRoutine selected = nullptr;
@@ -189,8 +190,11 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     left_ = std::max(g.clipLeft, 0);
     rows_ = std::max(std::min(g.clipBottomEnd, g.warp.boundRows) - top_, 0);
     columns_ = std::max(std::min(g.clipRightEnd, g.warp.boundColumns) - left_, 0);
-    entries_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), kNoTexel);
-    if (entries_.empty())
+    runs_.clear();
+    texels_.clear();
+    // (face << 24) | texel index per pixel, kNoTexel where no face is drawn.
+    std::vector<uint32_t> entries(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), kNoTexel);
+    if (entries.empty())
         return true;
 
     for (int face = 0; face < 6; ++face) {
@@ -215,7 +219,7 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     const int32_t savedZPitch = g.zPitch;
     const uint8_t *const savedDepthFace = g.warp.depthFacePixels;
     const int32_t pitch = columns_ * static_cast<int32_t>(sizeof(uint32_t));
-    const uintptr_t origin = reinterpret_cast<uintptr_t>(entries_.data()) -
+    const uintptr_t origin = reinterpret_cast<uintptr_t>(entries.data()) -
                              static_cast<uintptr_t>(top_) * static_cast<uintptr_t>(pitch) -
                              static_cast<uintptr_t>(left_) * sizeof(uint32_t);
     g.zPixels = reinterpret_cast<uint8_t *>(origin);
@@ -234,14 +238,37 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     g.warp.depthFacePixels = savedDepthFace;
     if (state.selected != nullptr)
         g.spanRoutine = state.selected;
-    return !state.failed;
+    if (state.failed)
+        return false;
+    MakeRuns(entries);
+    return true;
+}
+
+void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
+    texels_.reserve(entries.size());
+    for (int32_t r = 0; r < rows_; ++r) {
+        const uint32_t *in = entries.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
+        for (int32_t x = 0; x < columns_;) {
+            const uint32_t face = in[x] >> kFaceShift;
+            if (in[x] == kNoTexel) {
+                ++x;
+                continue;
+            }
+            Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), texels_.size()};
+            for (; x < columns_ && in[x] != kNoTexel && (in[x] >> kFaceShift) == face; ++x)
+                texels_.push_back(in[x] & kTexelMask);
+            run.count = static_cast<int32_t>(texels_.size() - run.first);
+            runs_.push_back(run);
+        }
+    }
+    texels_.shrink_to_fit();
 }
 
 void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
     const SpanGlobalsRecord &g = SpanGlobals;
-    if (entries_.empty() || g.targetPixels == nullptr)
+    if (runs_.empty() || g.targetPixels == nullptr)
         return;
-    const uint16_t *texels[8] = {};
+    const uint16_t *texels[6] = {};
     for (int face = 0; face < 6; ++face) {
         CSurfaceDesc *s = faces[face];
         if (s == nullptr)
@@ -249,15 +276,24 @@ void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
         s->Lock(kSurfaceLockWrite, 0);
         texels[face] = reinterpret_cast<const uint16_t *>(s->data);
     }
-    for (int32_t r = 0; r < rows_; ++r) {
-        auto *out = reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(top_ + r) * g.targetPitch) +
-                    left_;
-        const uint32_t *in = entries_.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
-        for (int32_t x = 0; x < columns_; ++x) {
-            const uint32_t e = in[x];
-            if (e != kNoTexel)
-                out[x] = texels[e >> kFaceShift][e & kTexelMask];
+    for (const Run &run : runs_) {
+        const uint16_t *from = texels[run.face];
+        if (from == nullptr)
+            continue;
+        auto *out = reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(run.row) * g.targetPitch) +
+                    run.column;
+        const uint32_t *index = texels_.data() + run.first;
+        int32_t i = 0;
+        for (; i + 4 <= run.count; i += 4) {
+            const uint16_t a = from[index[i]], b = from[index[i + 1]], c = from[index[i + 2]],
+                           d = from[index[i + 3]];
+            out[i] = a;
+            out[i + 1] = b;
+            out[i + 2] = c;
+            out[i + 3] = d;
         }
+        for (; i < run.count; ++i)
+            out[i] = from[index[i]];
     }
     for (int face = 0; face < 6; ++face) {
         CSurfaceDesc *s = faces[face];

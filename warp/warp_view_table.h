@@ -40,8 +40,8 @@ public:
     int32_t Left() const { return left_; }
     int32_t Rows() const { return rows_; }
     int32_t Columns() const { return columns_; }
-    // (face << 24) | texel index for each pixel, kNoTexel where no face is drawn.
-    const std::vector<uint32_t> &Entries() const { return entries_; }
+    // The runs of pixels drawn from one face, row by row.
+    size_t RunCount() const { return runs_.size(); }
 
     static constexpr uint32_t kNoTexel = 0xFFFFFFFFu;
 
@@ -71,7 +71,19 @@ private:
     bool built_ = false; // the table holds key_'s picture
     bool buildFailed_ = false;
     int32_t top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
-    std::vector<uint32_t> entries_;
+    // Pixels next to each other on a row drawn from one face: their texel indices start at
+    // first in texels_.
+    struct Run {
+        int32_t row;
+        int32_t column;
+        int32_t count;
+        int32_t face;
+        size_t first;
+    };
+    void MakeRuns(const std::vector<uint32_t> &entries);
+
+    std::vector<Run> runs_;
+    std::vector<uint32_t> texels_;
     // Per face, each texel's own index (with the face in the upper byte): what the index-writing
     // spans read in place of the texels.
     std::vector<uint32_t> indexFaces_[6];

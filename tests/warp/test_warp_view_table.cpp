@@ -172,6 +172,21 @@ TEST_P(WarpViewTableTest, AnyChangeDrawsWithTheSpansAndTheNewFacesAreGathered) {
     EXPECT_EQ(view->table.Last(), Outcome::Spans);
 }
 
+TEST_P(WarpViewTableTest, AViewportBeyondTheTargetIsGatheredOnlyInsideIt) {
+    const CIntRect viewport(0, 0, 639, 479);
+    CCameraView camera;
+    Aim(camera, viewport, Vec3(-0.4f, 0.5f, -0.7f), Vec3(0, -1, 0));
+    auto view = MakeView(viewport, camera);
+    auto target = MakeSurface(300, 200, kR5G6B5);
+    const std::string spans = Draw(*view, camera, *target);
+    EXPECT_TRUE(Draw(*view, camera, *target) == spans);
+    EXPECT_TRUE(Draw(*view, camera, *target) == spans);
+    EXPECT_EQ(view->table.Last(), Outcome::Gathered);
+    EXPECT_EQ(view->table.Rows(), 200);
+    EXPECT_EQ(view->table.Columns(), 300);
+    EXPECT_GE(view->table.RunCount(), 200u);
+}
+
 // What --look shows: through each face's own capture camera at 512 x 512 the picture is the face
 // and the depth pass writes the depth texel's upper half word.
 TEST_P(WarpViewTableTest, ThroughEachFaceCameraThePictureIsTheFaceAndTheDepthItsUpperHalf) {
