@@ -1,6 +1,8 @@
 // The scene's frame on an opened display: the warp background drawn through the view's own picture
 // without a 3D device, the viewport given to the view, the shadow surfaces by mode, and the
 // plaques through the host's reference 3D device.
+#include "entities/entite.h"
+#include "entities/objman.h"
 #include "geometry/camera.h"
 #include "geometry/quaternion.h"
 #include "platform/display_format.h"
@@ -10,6 +12,7 @@
 #include "scene3d/d3d_render_state.h"
 #include "scene3d/scene3d.h"
 #include "support/test_support.h"
+#include "tools/entity_cfg_writer.h"
 #include "tools/warp_writer.h"
 #include "warp/warp_view.h"
 
@@ -142,19 +145,34 @@ TEST_F(SceneRenderTest, OnlyProjectedShadowsMakeTheShadowDepthSurface) {
     EXPECT_EQ(view.surfaceMask.rows.size(), 256u);
 }
 
-// The view's frame uses the projection area, whatever the camera's own size.
-TEST_F(SceneRenderTest, AFrameWithoutObjectsLeavesThePipelineLightsAlone) {
+// The frame that finds the faces just restored paints the fixed decor objects into them (when
+// the module has any) and still shows the background: the view is asked again once they are in.
+TEST_F(SceneRenderTest, TheFrameThatRestoresTheFacesStillShowsTheBackground) {
     Open(kDisplayTypePlain);
-    CScene3D scene(nullptr, nullptr, 0);
-    CWarpView view("Warps\\", scene.depthFormat, 1, 0, nullptr, 512, 512);
-    scene.SetWarpView(&view);
-    ASSERT_TRUE(view.SelectWarp("Hall01", camera_.view));
-    GLightDesc light;
-    scene.softwarePipeline.AddLight(&light);
-    auto target = Target();
-    scene.Render(&camera_, target.get(), nullptr, 0);
-    EXPECT_EQ(scene.softwarePipeline.lights.size(), 1u);
-    EXPECT_NE(PixelAt(*target, 400, 300), kSentinel);
+    std::string error;
+    ASSERT_TRUE(tools::WriteEntityCfg(root_.Path() + "/Objets/Entite.cfg", tools::EntityCfg(), error)) << error;
+    ASSERT_TRUE(tools::WriteAutoEvents(root_.Path() + "/Objets/events.txt", {"marcher"}, error)) << error;
+    for (bool decor : {false, true}) {
+        ObjMan objects("Objets\\", nullptr, "events.txt");
+        if (decor) {
+            auto *crate = new Entite(nullptr, "Crate", 7, nullptr, nullptr, -1, 0, 100, 0.0f, 0.0f, 0.0f, -1, 0);
+            crate->Valid = 1;
+            crate->Visible = 1;
+            objects.lists[kListFixedDecorObjects].Insert(crate);
+        }
+        CScene3D scene(&objects, nullptr, 0);
+        CWarpView view("Warps\\", scene.depthFormat, 1, 0, nullptr, 512, 512);
+        scene.SetWarpView(&view);
+        ASSERT_TRUE(view.SelectWarp("Hall01", camera_.view));
+        auto target = Target();
+        scene.Render(&camera_, target.get(), nullptr, 0);
+        EXPECT_EQ(view.dirty, 0) << decor;
+        EXPECT_NE(PixelAt(*target, 400, 300), kSentinel) << decor;
+        for (int face = 0; face < 6; ++face) {
+            EXPECT_FALSE(view.faceTexturePointers[face]->IsLocked()) << decor << " face " << face;
+            EXPECT_FALSE(view.depthCopies[face].IsLocked()) << decor << " face " << face;
+        }
+    }
 }
 
 class ScenePlaqueDeviceTest : public SceneRenderTest {
