@@ -35,3 +35,7 @@ P2ScanPair P2ScanPairForKey(uint32_t modeKey);
 // The z-buffered paletted span of a key (0x810E plus an operation, with or without the
 // perspective bits; ModeAutoAffine ignored), none for any other key.
 SpanRoutine P2Zi32Texture8SpanForKey(uint32_t modeKey);
+// The same span in a given form: the opaque operations draw eight pixels at a time in the packed
+// form and pair by pair in the scalar one; the two agree bit for bit. Tests reach both.
+enum class MmxSpanForm : uint8_t;
+SpanRoutine P2Zi32Texture8SpanForKey(uint32_t modeKey, MmxSpanForm form);

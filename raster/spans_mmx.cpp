@@ -503,142 +503,183 @@ inline int32_t RunBlocks(SpanState<K, O> &state, int32_t count, uint32_t &u, uin
 // eight pixels to a register with no branch on the tests: four texels are put together in a general
 // register, a pixel that fails the depth or key test has its old value (and old cell) stored back,
 // and the shade of the 5-6-5 layout is a multiply-high while every lane of the block is
-// non-negative. Returns the pixels left.
+// non-negative. The running state (rows, depth and intensity lanes) stays in registers from one
+// perspective segment to the next; only the texture coordinates restart at each segment.
+template <Kind K, Op O> struct OpaqueBlocks {
+    static constexpr bool kDepth = K == Kind::Zi32Texture16;
+    static constexpr bool kKeyed = IsKeyed(O);
+
+    explicit OpaqueBlocks(const SpanState<K, O> &st)
+        : texels(st.texels), target(st.target), depth(st.depth), zStep(st.zStep), z0(st.z),
+          step(_mm_set1_epi16(st.laneStep2)), highShade(st.constants.split == 0x07E0F81Fu),
+          keyMatches(st.key <= 0xFFFF), key(_mm_set1_epi16(static_cast<int16_t>(st.key))),
+          zStep4(_mm_set1_epi32(static_cast<int>(4 * st.zStep))),
+          z(_mm_set_epi32(static_cast<int>((st.z + 3 * st.zStep) ^ 0x80000000u),
+                          static_cast<int>((st.z + 2 * st.zStep) ^ 0x80000000u),
+                          static_cast<int>((st.z + st.zStep) ^ 0x80000000u),
+                          static_cast<int>(st.z ^ 0x80000000u))),
+          lanes(_mm_set1_epi32(
+              static_cast<int>(static_cast<uint16_t>(st.lane0) |
+                               (static_cast<uint32_t>(static_cast<uint16_t>(st.lane1)) << 16)))),
+          uMask(_mm_set1_epi32(static_cast<int>(st.uMask))),
+          vMask(_mm_set1_epi32(static_cast<int>(st.vMask))),
+          shift(_mm_cvtsi32_si128(static_cast<int>(st.shift))), packed(st.constants) {}
+
+    // The coordinates of the next pixel and their per-pixel steps.
+    void Start(uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+        uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
+                               static_cast<int>(u + du), static_cast<int>(u));
+        vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
+                               static_cast<int>(v + dv), static_cast<int>(v));
+        uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
+        vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+    }
+
+    void Groups(int32_t groups) {
+        [[maybe_unused]] const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
+        [[maybe_unused]] const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        [[maybe_unused]] const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
+        [[maybe_unused]] const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
+        [[maybe_unused]] const __m128i green = _mm_set1_epi16(0x07E0);
+        [[maybe_unused]] const __m128i bias = _mm_set1_epi32(INT32_MIN);
+        for (int32_t group = 0; group < groups; ++group) {
+            alignas(16) uint32_t at[8];
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(at),
+                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
+                              shift));
+            uLanes = _mm_add_epi32(uLanes, uStep4);
+            vLanes = _mm_add_epi32(vLanes, vStep4);
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(at + 4),
+                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
+                              shift));
+            uLanes = _mm_add_epi32(uLanes, uStep4);
+            vLanes = _mm_add_epi32(vLanes, vStep4);
+            // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
+            asm("" : "+m"(at));
+            auto four = [&](const uint32_t *a) {
+                return static_cast<int64_t>(TexelAt<K>(texels, a[0]) |
+                                            static_cast<uint64_t>(TexelAt<K>(texels, a[1])) << 16 |
+                                            static_cast<uint64_t>(TexelAt<K>(texels, a[2])) << 32 |
+                                            static_cast<uint64_t>(TexelAt<K>(texels, a[3])) << 48);
+            };
+            const __m128i t =
+                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(at)), _mm_cvtsi64_si128(four(at + 4)));
+            __m128i s = t;
+            if constexpr (IsGouraud(O)) {
+                // The four pairs' lanes: the first pair's, then one, two and three saturating pair
+                // steps.
+                __m128i l = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
+                l = _mm_adds_epi16(l, _mm_and_si128(step, after2));
+                l = _mm_adds_epi16(l, _mm_and_si128(step, after3));
+                lanes = _mm_shuffle_epi32(_mm_adds_epi16(l, step), _MM_SHUFFLE(3, 3, 3, 3));
+                if (highShade && _mm_movemask_epi8(_mm_packs_epi16(l, l)) == 0) {
+                    // ((t & field) * m) >> 5 is the high half of (t & field) * (m << 11); red and
+                    // blue share one product, which cannot carry from blue into red at m below 32.
+                    const __m128i level = _mm_slli_epi16(_mm_srli_epi16(l, 10), 11);
+                    s = _mm_or_si128(
+                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
+                } else {
+                    s = BlockPacked<K, O>(t, _mm_setzero_si128(), _mm_srli_epi16(l, 10), packed);
+                }
+            }
+            __m128i drop = _mm_setzero_si128();
+            if constexpr (kKeyed) {
+                drop = _mm_cmpeq_epi16(t, key);
+                if (!keyMatches)
+                    drop = _mm_setzero_si128();
+            }
+            if constexpr (kDepth) {
+                // Unsigned comparison through the signed one: the depth lanes carry their top bit
+                // flipped, and so does each cell before the test.
+                const __m128i za = z;
+                const __m128i zb = _mm_add_epi32(z, zStep4);
+                z = _mm_add_epi32(zb, zStep4);
+                const __m128i c0 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth)), bias);
+                const __m128i c1 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth + 4)), bias);
+                __m128i drop0 = _mm_cmpgt_epi32(c0, za);
+                __m128i drop1 = _mm_cmpgt_epi32(c1, zb);
+                if constexpr (kKeyed) {
+                    drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
+                    drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
+                }
+                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(depth),
+                    _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(depth + 4),
+                    _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
+                drop = _mm_packs_epi32(drop0, drop1);
+                depth += 8;
+            }
+            if constexpr (kDepth || kKeyed) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target));
+                s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
+            target += 8;
+        }
+        pixels += groups * 8;
+    }
+
+    // The state after the pixels drawn, for the pairs that follow.
+    void Store(SpanState<K, O> &st) const {
+        st.target = target;
+        st.depth = depth;
+        if constexpr (kDepth)
+            st.z = z0 + static_cast<uint32_t>(pixels) * zStep;
+        if constexpr (IsGouraud(O)) {
+            st.lane0 = static_cast<int16_t>(_mm_extract_epi16(lanes, 0));
+            st.lane1 = static_cast<int16_t>(_mm_extract_epi16(lanes, 1));
+        }
+    }
+
+    const uint8_t *const texels;
+    uint16_t *target;
+    uint32_t *depth;
+    const uint32_t zStep;
+    const uint32_t z0;
+    int32_t pixels = 0;
+    const __m128i step;
+    const bool highShade;  // the multiply-high shade equals the split-form one for 5-6-5 only
+    const bool keyMatches; // a key beyond 16 bits never matches: no lane can then equal it
+    const __m128i key;
+    const __m128i zStep4;
+    __m128i z;
+    __m128i lanes;
+    const __m128i uMask, vMask, shift;
+    const PackedConstants packed;
+    __m128i uLanes, vLanes, uStep4, vStep4;
+};
+
+// Whole groups of eight of one run. Returns the pixels left.
 template <Kind K, Op O>
 inline int32_t RunOpaqueBlocks(SpanState<K, O> &state, int32_t count, uint32_t &u, uint32_t du, uint32_t &v,
                                uint32_t dv) {
-    SpanState<K, O> st = state;
-    constexpr bool kDepth = K == Kind::Zi32Texture16;
-    constexpr bool kKeyed = IsKeyed(O);
-    [[maybe_unused]] const PackedConstants packed(st.constants);
-    [[maybe_unused]] const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
-    [[maybe_unused]] const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
-    [[maybe_unused]] const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
-    [[maybe_unused]] const __m128i step = _mm_set1_epi16(st.laneStep2);
-    // The multiply-high shade equals the split-form one for the 5-6-5 layout only.
-    [[maybe_unused]] const bool highShade = st.constants.split == 0x07E0F81Fu;
-    [[maybe_unused]] const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
-    [[maybe_unused]] const __m128i green = _mm_set1_epi16(0x07E0);
-    // A key beyond 16 bits never matches: no lane can then equal it.
-    [[maybe_unused]] const bool keyMatches = st.key <= 0xFFFF;
-    [[maybe_unused]] const __m128i key = _mm_set1_epi16(static_cast<int16_t>(st.key));
-    [[maybe_unused]] const __m128i bias = _mm_set1_epi32(INT32_MIN);
-    [[maybe_unused]] const __m128i zStep4 = _mm_set1_epi32(static_cast<int>(4 * st.zStep));
-    [[maybe_unused]] __m128i z = _mm_set_epi32(static_cast<int>((st.z + 3 * st.zStep) ^ 0x80000000u),
-                                               static_cast<int>((st.z + 2 * st.zStep) ^ 0x80000000u),
-                                               static_cast<int>((st.z + st.zStep) ^ 0x80000000u),
-                                               static_cast<int>(st.z ^ 0x80000000u));
-    __m128i uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
-                                   static_cast<int>(u + du), static_cast<int>(u));
-    __m128i vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
-                                   static_cast<int>(v + dv), static_cast<int>(v));
-    const __m128i uStep4 = _mm_set1_epi32(static_cast<int>(4 * du)),
-                  vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
-    const __m128i uMask = _mm_set1_epi32(static_cast<int>(st.uMask)),
-                  vMask = _mm_set1_epi32(static_cast<int>(st.vMask));
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(st.shift));
-    const uint8_t *const texels = st.texels;
-    uint16_t *target = st.target;
-    uint32_t *depth = st.depth;
-    [[maybe_unused]] __m128i lanes = _mm_set1_epi32(static_cast<int>(
-        static_cast<uint16_t>(st.lane0) | (static_cast<uint32_t>(static_cast<uint16_t>(st.lane1)) << 16)));
     const int32_t groups = count >> 3;
-    for (int32_t group = 0; group < groups; ++group) {
-        alignas(16) uint32_t at[8];
-        _mm_store_si128(
-            reinterpret_cast<__m128i *>(at),
-            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)), shift));
-        uLanes = _mm_add_epi32(uLanes, uStep4);
-        vLanes = _mm_add_epi32(vLanes, vStep4);
-        _mm_store_si128(
-            reinterpret_cast<__m128i *>(at + 4),
-            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)), shift));
-        uLanes = _mm_add_epi32(uLanes, uStep4);
-        vLanes = _mm_add_epi32(vLanes, vStep4);
-        // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
-        asm("" : "+m"(at));
-        auto four = [&](const uint32_t *a) {
-            return static_cast<int64_t>(TexelAt<K>(texels, a[0]) |
-                                        static_cast<uint64_t>(TexelAt<K>(texels, a[1])) << 16 |
-                                        static_cast<uint64_t>(TexelAt<K>(texels, a[2])) << 32 |
-                                        static_cast<uint64_t>(TexelAt<K>(texels, a[3])) << 48);
-        };
-        const __m128i t = _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(at)), _mm_cvtsi64_si128(four(at + 4)));
-        __m128i s = t;
-        if constexpr (IsGouraud(O)) {
-            // The four pairs' lanes: the first pair's, then one, two and three saturating pair steps.
-            __m128i l = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
-            l = _mm_adds_epi16(l, _mm_and_si128(step, after2));
-            l = _mm_adds_epi16(l, _mm_and_si128(step, after3));
-            lanes = _mm_shuffle_epi32(_mm_adds_epi16(l, step), _MM_SHUFFLE(3, 3, 3, 3));
-            if (highShade && _mm_movemask_epi8(_mm_packs_epi16(l, l)) == 0) {
-                // ((t & field) * m) >> 5 is the high half of (t & field) * (m << 11); red and blue
-                // share one product, which cannot carry from blue into red at m below 32.
-                const __m128i level = _mm_slli_epi16(_mm_srli_epi16(l, 10), 11);
-                s = _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
-                                 _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
-            } else {
-                s = BlockPacked<K, O>(t, _mm_setzero_si128(), _mm_srli_epi16(l, 10), packed);
-            }
-        }
-        __m128i drop = _mm_setzero_si128();
-        if constexpr (kKeyed) {
-            drop = _mm_cmpeq_epi16(t, key);
-            if (!keyMatches)
-                drop = _mm_setzero_si128();
-        }
-        if constexpr (kDepth) {
-            // Unsigned comparison through the signed one: the depth lanes carry their top bit
-            // flipped, and so does each cell before the test.
-            const __m128i z0 = z;
-            const __m128i z1 = _mm_add_epi32(z, zStep4);
-            z = _mm_add_epi32(z1, zStep4);
-            const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth)), bias);
-            const __m128i c1 =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth + 4)), bias);
-            __m128i drop0 = _mm_cmpgt_epi32(c0, z0);
-            __m128i drop1 = _mm_cmpgt_epi32(c1, z1);
-            if constexpr (kKeyed) {
-                drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
-                drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
-            }
-            // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(depth),
-                _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, z0))));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(depth + 4),
-                _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, z1))));
-            drop = _mm_packs_epi32(drop0, drop1);
-            depth += 8;
-        }
-        if constexpr (kDepth || kKeyed) {
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target));
-            s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
-        target += 8;
-    }
+    if (groups == 0)
+        return count;
+    OpaqueBlocks<K, O> blocks(state);
+    blocks.Start(u, du, v, dv);
+    blocks.Groups(groups);
+    blocks.Store(state);
     const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
     u += pixels * du;
     v += pixels * dv;
-    if constexpr (kDepth)
-        st.z += pixels * st.zStep;
-    if constexpr (IsGouraud(O)) {
-        st.lane0 = static_cast<int16_t>(_mm_extract_epi16(lanes, 0));
-        st.lane1 = static_cast<int16_t>(_mm_extract_epi16(lanes, 1));
-    }
-    st.target = target;
-    st.depth = depth;
-    state = st;
     return count & 7;
 }
 
 // count pixels from coordinates (u, v) in steps (du, dv), all times 64; pairs from the first.
-template <Kind K, Op O, Form F>
+// kBlocks false: the caller has drawn the whole groups of eight already.
+template <Kind K, Op O, Form F, bool kBlocks = true>
 inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
     constexpr bool kDepth = K == Kind::Zi32Texture16;
-    if constexpr (F == Form::Packed) {
+    if constexpr (F == Form::Packed && kBlocks) {
         if constexpr (K != Kind::Texture8 && WritesDepth(O))
             count = RunOpaqueBlocks(st, count, u, du, v, dv);
         else
@@ -813,12 +854,6 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
             table[k][0] = TruncToInt32(up / w);
             table[k][1] = TruncToInt32(vp / w);
         }
-        for (int32_t k = 0; k < full; ++k) {
-            const uint32_t du = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
-            const uint32_t dv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
-            Run<K, O, F>(st, 32, static_cast<uint32_t>(table[k][0]) << 6, du << 6,
-                         static_cast<uint32_t>(table[k][1]) << 6, dv << 6);
-        }
         const double offset = lastSegmentOffset[last][0];
         const double reciprocal = lastSegmentReciprocal[last][0];
         const double us = up / w, vs = vp / w;
@@ -826,8 +861,37 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
         const double ue = (up + offset * g.dUdx) / we, ve = (vp + offset * g.dVdx) / we;
         const uint32_t du = last > 1 ? static_cast<uint32_t>(TruncToInt32((ue - us) * reciprocal)) : 0;
         const uint32_t dv = last > 1 ? static_cast<uint32_t>(TruncToInt32((ve - vs) * reciprocal)) : 0;
-        Run<K, O, F>(st, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
-                     static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
+        if constexpr (F == Form::Packed && K != Kind::Texture8 && WritesDepth(O)) {
+            // One block state across every segment; the pairs after the last whole group of eight.
+            const int32_t lastGroups = last >> 3;
+            if (full > 0 || lastGroups > 0) {
+                OpaqueBlocks<K, O> blocks(st);
+                for (int32_t k = 0; k < full; ++k) {
+                    const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
+                    const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
+                    blocks.Start(static_cast<uint32_t>(table[k][0]) << 6, su << 6,
+                                 static_cast<uint32_t>(table[k][1]) << 6, sv << 6);
+                    blocks.Groups(4);
+                }
+                blocks.Start(static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                             static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
+                blocks.Groups(lastGroups);
+                blocks.Store(st);
+            }
+            const uint32_t done = static_cast<uint32_t>(lastGroups) * 8;
+            Run<K, O, F, false>(st, last & 7, (static_cast<uint32_t>(table[full][0]) << 6) + done * (du << 6),
+                                du << 6, (static_cast<uint32_t>(table[full][1]) << 6) + done * (dv << 6),
+                                dv << 6);
+        } else {
+            for (int32_t k = 0; k < full; ++k) {
+                const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
+                const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
+                Run<K, O, F>(st, 32, static_cast<uint32_t>(table[k][0]) << 6, su << 6,
+                             static_cast<uint32_t>(table[k][1]) << 6, sv << 6);
+            }
+            Run<K, O, F>(st, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                         static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // index fetch, the key test on the index, the colour from the palette block's plain row or its
 // shade row, the colour operation and, for the four opaque operations, the depth write.
 // FastPerspective spans divide exactly once per 32 pixels and step affinely in between.
+#include "raster/mmx_family.h"
 #include "raster/p2_family.h"
 #include "raster/span_registry.h"
 #include "raster/spans_p2_colour.h"
@@ -23,7 +24,7 @@ struct RemainderTables {
 };
 constexpr RemainderTables kRemainder;
 
-template <PackedOp op, bool perspective, bool f555>
+template <PackedOp op, bool perspective, bool f555, bool inBlocks>
 void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const int32_t n = xEnd - xStart;
@@ -39,7 +40,7 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     int32_t i0 = 0;
     if constexpr (OpShaded(op))
         i0 = TruncToInt32(left.intensity + d * g.dIdx);
-    PixelRun<true, true, op, f555> run{
+    PixelRun<true, true, op, f555, inBlocks> run{
         src,
         reinterpret_cast<uint16_t *>(g.targetRow) + xStart,
         reinterpret_cast<uint32_t *>(g.zRow) + xStart,
@@ -69,6 +70,29 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
             last = 32;
         }
     }
+    // The opaque operations keep one block state across every segment; the pairs after the last
+    // whole group of eight, and every other operation, go through the run.
+    [[maybe_unused]] PalettedOpaqueBlocks<op> blocks(src, run.target, run.cells, run.z, run.zStep,
+                                                     run.lanes.lane0, run.lanes.lane1, run.lanes.pairStep);
+    auto draw = [&](int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        if constexpr (inBlocks && OpWritesDepth(op)) {
+            const int32_t groups = count >> 3;
+            blocks.Start(u, du, v, dv);
+            blocks.Groups(groups);
+            const int32_t done = groups * 8;
+            if (done == count)
+                return;
+            run.z = blocks.Depth();
+            if constexpr (OpShaded(op)) {
+                run.lanes.lane0 = blocks.Lane0();
+                run.lanes.lane1 = blocks.Lane1();
+            }
+            const uint32_t moved = static_cast<uint32_t>(done);
+            run.Draw(from + done, count - done, u + moved * du, v + moved * dv, du, dv);
+        } else {
+            run.Draw(from, count, u, v, du, dv);
+        }
+    };
     // Segment starts past the table's 128 entries are computed all the same; only the table is
     // limited, so a span longer than any clip allows still draws every pixel and writes no further.
     SpanGlobals.segmentTable[0][0] = su;
@@ -87,7 +111,7 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         }
         const uint32_t du = ((static_cast<uint32_t>(eu) >> 5) - (static_cast<uint32_t>(su) >> 5)) << 6;
         const uint32_t dv = ((static_cast<uint32_t>(ev) >> 5) - (static_cast<uint32_t>(sv) >> 5)) << 6;
-        run.Draw(at, 32, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
+        draw(at, 32, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
         at += 32;
         su = eu;
         sv = ev;
@@ -104,26 +128,32 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         du = static_cast<uint32_t>(TruncToInt32((endU - startU) * kRemainder.reciprocal[last])) << 6;
         dv = static_cast<uint32_t>(TruncToInt32((endV - startV) * kRemainder.reciprocal[last])) << 6;
     }
-    run.Draw(at, last, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
+    draw(at, last, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
 }
 
-template <PackedOp op, bool perspective>
+template <PackedOp op, bool perspective, bool inBlocks>
 void Zi32Texture8Span(int32_t xStart, int32_t xEnd, ScanEdge *left, ScanEdge *) {
     if (xStart >= xEnd)
         return;
     if (TargetIs555())
-        SpanBody<op, perspective, true>(xStart, xEnd, *left);
+        SpanBody<op, perspective, true, inBlocks>(xStart, xEnd, *left);
     else
-        SpanBody<op, perspective, false>(xStart, xEnd, *left);
+        SpanBody<op, perspective, false, inBlocks>(xStart, xEnd, *left);
 }
 
-template <PackedOp op> SpanRoutine Pick(bool perspective) {
-    return perspective ? &Zi32Texture8Span<op, true> : &Zi32Texture8Span<op, false>;
+template <PackedOp op> SpanRoutine Pick(bool perspective, MmxSpanForm form) {
+    if (form == MmxSpanForm::Scalar)
+        return perspective ? &Zi32Texture8Span<op, true, false> : &Zi32Texture8Span<op, false, false>;
+    return perspective ? &Zi32Texture8Span<op, true, true> : &Zi32Texture8Span<op, false, true>;
 }
 
 } // namespace
 
 SpanRoutine P2Zi32Texture8SpanForKey(uint32_t modeKey) {
+    return P2Zi32Texture8SpanForKey(modeKey, MmxSpanForm::Packed);
+}
+
+SpanRoutine P2Zi32Texture8SpanForKey(uint32_t modeKey, MmxSpanForm form) {
     const uint32_t key = modeKey & ~ModeAutoAffine;
     const uint32_t kind = key & ~0x1E500000u;
     const bool perspective = kind == 0x20810Eu;
@@ -134,31 +164,31 @@ SpanRoutine P2Zi32Texture8SpanForKey(uint32_t modeKey) {
         return nullptr;
     switch (op) {
     case PackedOp::Plain:
-        return Pick<PackedOp::Plain>(perspective);
+        return Pick<PackedOp::Plain>(perspective, form);
     case PackedOp::Opacity:
-        return Pick<PackedOp::Opacity>(perspective);
+        return Pick<PackedOp::Opacity>(perspective, form);
     case PackedOp::Gouraud:
-        return Pick<PackedOp::Gouraud>(perspective);
+        return Pick<PackedOp::Gouraud>(perspective, form);
     case PackedOp::OpacityGouraud:
-        return Pick<PackedOp::OpacityGouraud>(perspective);
+        return Pick<PackedOp::OpacityGouraud>(perspective, form);
     case PackedOp::Add:
-        return Pick<PackedOp::Add>(perspective);
+        return Pick<PackedOp::Add>(perspective, form);
     case PackedOp::AddGouraud:
-        return Pick<PackedOp::AddGouraud>(perspective);
+        return Pick<PackedOp::AddGouraud>(perspective, form);
     case PackedOp::SrcSubDest:
-        return Pick<PackedOp::SrcSubDest>(perspective);
+        return Pick<PackedOp::SrcSubDest>(perspective, form);
     case PackedOp::DestSubSrc:
-        return Pick<PackedOp::DestSubSrc>(perspective);
+        return Pick<PackedOp::DestSubSrc>(perspective, form);
     case PackedOp::AddVar:
-        return Pick<PackedOp::AddVar>(perspective);
+        return Pick<PackedOp::AddVar>(perspective, form);
     case PackedOp::SrcSubDestVar:
-        return Pick<PackedOp::SrcSubDestVar>(perspective);
+        return Pick<PackedOp::SrcSubDestVar>(perspective, form);
     case PackedOp::DestSubSrcVar:
-        return Pick<PackedOp::DestSubSrcVar>(perspective);
+        return Pick<PackedOp::DestSubSrcVar>(perspective, form);
     case PackedOp::VarGouraud:
-        return Pick<PackedOp::VarGouraud>(perspective);
+        return Pick<PackedOp::VarGouraud>(perspective, form);
     case PackedOp::VarOpacityGouraud:
-        return Pick<PackedOp::VarOpacityGouraud>(perspective);
+        return Pick<PackedOp::VarOpacityGouraud>(perspective, form);
     }
     return nullptr;
 }

@@ -6,8 +6,12 @@
 // formula, which is what that arithmetic yields. Internal to raster/.
 #include "raster/raster_context.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 
 enum class PackedOp : uint8_t {
     Plain,
@@ -236,11 +240,163 @@ inline PixelSource CurrentPixelSource(bool paletted) {
             CurrentModulateFactors()};
 }
 
+// Eight pixels of an opaque paletted z-buffered run at a time, with the results of the pixel
+// order below: every texel and palette entry is fetched (the masks keep them inside the texture
+// and the block), and a pixel that fails the depth or key test stores its old pixel and cell
+// back. Offsets, tests and merges are done eight lanes at once; the fetches stay one by one. The
+// running state (rows, depth and intensity lanes) stays in registers from one perspective segment
+// to the next; only the texture coordinates restart at each segment.
+template <PackedOp op> struct PalettedOpaqueBlocks {
+    PalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, uint32_t *zc, uint32_t z, uint32_t zStep,
+                         int16_t lane0, int16_t lane1, int16_t pairStep)
+        : texels(src.texels), palette(src.palette), out(out), zc(zc), z0(z), zStep(zStep),
+          zLanes(_mm_xor_si128(_mm_set_epi32(static_cast<int>(z + 3 * zStep), static_cast<int>(z + 2 * zStep),
+                                             static_cast<int>(z + zStep), static_cast<int>(z)),
+                               _mm_set1_epi32(INT32_MIN))),
+          zStep4(_mm_set1_epi32(static_cast<int>(4 * zStep))),
+          uMask(_mm_set1_epi32(static_cast<int>(src.uMask))),
+          vMask(_mm_set1_epi32(static_cast<int>(src.vMask))),
+          shift(_mm_cvtsi32_si128(static_cast<int>(src.shift))), keyMatches(src.key <= 0xFF),
+          key(_mm_set1_epi16(static_cast<int16_t>(src.key))), step(_mm_set1_epi16(pairStep)),
+          lanes(_mm_set1_epi32(static_cast<int>(
+              static_cast<uint16_t>(lane0) | (static_cast<uint32_t>(static_cast<uint16_t>(lane1)) << 16)))) {}
+
+    // The coordinates of the next pixel and their per-pixel steps.
+    void Start(uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+        uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
+                               static_cast<int>(u + du), static_cast<int>(u));
+        vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
+                               static_cast<int>(v + dv), static_cast<int>(v));
+        uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
+        vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+    }
+
+    void Groups(int32_t groups) {
+        const __m128i bias = _mm_set1_epi32(INT32_MIN);
+        // Pixel 2p reads lane 0 and pixel 2p + 1 lane 1 after p saturating pair steps.
+        [[maybe_unused]] const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
+        [[maybe_unused]] const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        [[maybe_unused]] const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
+        for (int32_t group = 0; group < groups; ++group) {
+            alignas(16) uint32_t at[8];
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(at),
+                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
+                              shift));
+            uLanes = _mm_add_epi32(uLanes, uStep4);
+            vLanes = _mm_add_epi32(vLanes, vStep4);
+            _mm_store_si128(
+                reinterpret_cast<__m128i *>(at + 4),
+                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
+                              shift));
+            uLanes = _mm_add_epi32(uLanes, uStep4);
+            vLanes = _mm_add_epi32(vLanes, vStep4);
+            // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
+            asm("" : "+m"(at));
+            // The fetches go through memory: the indices and colours are stored one by one and read
+            // back as one register each, cheaper than shifting them together.
+            alignas(16) uint8_t index[16] = {};
+            for (int k = 0; k < 8; ++k)
+                index[k] = texels[at[k]];
+            const __m128i indices = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(index)), _mm_setzero_si128());
+            // Each pixel's palette entry: its index in row 0, or in shade row 3 + its lane's level.
+            __m128i entries = indices;
+            if constexpr (OpShaded(op)) {
+                __m128i l = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
+                l = _mm_adds_epi16(l, _mm_and_si128(step, after2));
+                l = _mm_adds_epi16(l, _mm_and_si128(step, after3));
+                lanes = _mm_shuffle_epi32(_mm_adds_epi16(l, step), _MM_SHUFFLE(3, 3, 3, 3));
+                const __m128i level = _mm_and_si128(_mm_srli_epi16(l, 10), _mm_set1_epi16(31));
+                entries =
+                    _mm_add_epi16(entries, _mm_add_epi16(_mm_slli_epi16(level, 8), _mm_set1_epi16(3 * 256)));
+            }
+            alignas(16) uint16_t entry[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(entry), entries);
+            asm("" : "+m"(entry));
+            alignas(16) uint16_t colour[8];
+            for (int k = 0; k < 8; ++k)
+                colour[k] = palette[entry[k]];
+            const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i *>(colour));
+            __m128i drop = _mm_setzero_si128();
+            if constexpr (OpKeyed(op)) {
+                if (keyMatches)
+                    drop = _mm_cmpeq_epi16(indices, key);
+            }
+            const __m128i za = zLanes;
+            const __m128i zb = _mm_add_epi32(za, zStep4);
+            zLanes = _mm_add_epi32(zb, zStep4);
+            const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zc)), bias);
+            const __m128i c1 =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zc + 4)), bias);
+            const __m128i drop0 = _mm_or_si128(_mm_cmpgt_epi32(c0, za), _mm_unpacklo_epi16(drop, drop));
+            const __m128i drop1 = _mm_or_si128(_mm_cmpgt_epi32(c1, zb), _mm_unpackhi_epi16(drop, drop));
+            // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(zc),
+                _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(zc + 4),
+                _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
+            drop = _mm_packs_epi32(drop0, drop1);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_xor_si128(colours, _mm_and_si128(drop, _mm_xor_si128(colours, old))));
+            out += 8;
+            zc += 8;
+        }
+        pixels += groups * 8;
+    }
+
+    // The depth and the two lanes after the pixels drawn.
+    uint32_t Depth() const { return z0 + static_cast<uint32_t>(pixels) * zStep; }
+    int16_t Lane0() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 0)); }
+    int16_t Lane1() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 1)); }
+
+    const uint8_t *const texels;
+    const uint16_t *const palette;
+    uint16_t *out;
+    uint32_t *zc;
+    const uint32_t z0;
+    const uint32_t zStep;
+    int32_t pixels = 0;
+    __m128i zLanes;
+    const __m128i zStep4, uMask, vMask, shift;
+    const bool keyMatches; // indices are below 256: a key above 255 can match no lane
+    const __m128i key;
+    const __m128i step;
+    __m128i lanes;
+    __m128i uLanes, vLanes, uStep4, vStep4;
+};
+
+// Whole groups of eight of one run: the pixels drawn; u, v, z and the lanes advanced past them.
+template <PackedOp op>
+inline int32_t DrawPalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, uint32_t *zc, int32_t count,
+                                        uint32_t &u, uint32_t &v, uint32_t du, uint32_t dv, uint32_t &z,
+                                        uint32_t zStep, int16_t &lane0, int16_t &lane1, int16_t pairStep) {
+    const int32_t groups = count >> 3;
+    if (groups == 0)
+        return 0;
+    PalettedOpaqueBlocks<op> blocks(src, out, zc, z, zStep, lane0, lane1, pairStep);
+    blocks.Start(u, du, v, dv);
+    blocks.Groups(groups);
+    const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
+    u += pixels * du;
+    v += pixels * dv;
+    z = blocks.Depth();
+    if constexpr (OpShaded(op)) {
+        lane0 = blocks.Lane0();
+        lane1 = blocks.Lane1();
+    }
+    return static_cast<int32_t>(pixels);
+}
+
 // A run of pixels of one span from texture words u, v with constant steps, in the order every
 // pixel follows: depth test, fetch, key test, source colour, colour operation, depth write for the
 // opaque operations, and the advance of depth, coordinates and intensity whatever the outcome.
 // Runs start on an even pixel of the span, so pairs and lanes line up across runs.
-template <bool paletted, bool depth, PackedOp op, bool f555> struct PixelRun {
+// kBlocks false keeps the run pixel by pair, the twin the block form is tested against.
+template <bool paletted, bool depth, PackedOp op, bool f555, bool kBlocks = true> struct PixelRun {
     const PixelSource &src;
     uint16_t *target;
     uint32_t *cells;
@@ -287,6 +443,9 @@ template <bool paletted, bool depth, PackedOp op, bool f555> struct PixelRun {
                 zc[j] = zz;
         };
         int32_t j = 0;
+        if constexpr (kBlocks && paletted && depth && OpWritesDepth(op))
+            j = DrawPalettedOpaqueBlocks<op>(src, out, zc, count, u, v, du, dv, zz, zs, lane0, lane1,
+                                             pairStep);
         for (; j + 1 < count; j += 2) {
             pixel(j, static_cast<uint16_t>(lane0));
             u += du;
