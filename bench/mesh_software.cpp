@@ -16,11 +16,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Every time below is the thread's processor time: on a shared machine the wall clock also counts
+// whatever time other programs hold the core, which no ratio measured in the same run cancels.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -155,10 +164,10 @@ double MemcpySeconds() {
     };
     once();
     constexpr int kRuns = 200;
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = ThreadSeconds();
     for (int i = 0; i < kRuns; ++i)
         once();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kRuns;
+    return (ThreadSeconds() - begin) / kRuns;
 }
 
 void RunRenderMesh(benchmark::State &state, uint32_t features) {
@@ -171,9 +180,9 @@ void RunRenderMesh(benchmark::State &state, uint32_t features) {
     int64_t runs = 0;
     const double drawBefore = scene.pipeline.drawTime, lightingBefore = scene.pipeline.lightingTime;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         scene.Draw();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds += ThreadSeconds() - begin;
         ++runs;
     }
     const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
