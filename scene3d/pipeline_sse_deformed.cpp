@@ -98,8 +98,8 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
 }
 
 // The view-space face test on whole records: n = (P1 - P0) x (P2 - P0), stored as (n, n.y);
-// front-facing on the sign bit of (z nz + x nx) + y ny. Four faces a step, one lane per face, with
-// the same operations per lane as a face on its own.
+// front-facing on the sign bit of (z nz + x nx) + y ny. The sides of four faces are summed at once,
+// one lane per face, in the same order as for a face on its own.
 template <bool Unclipped> void CullRecords(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
     const uint32_t faces = PipelineFaceCount(mesh);
     const uint16_t *index = mesh.indices.Data();
@@ -108,80 +108,63 @@ template <bool Unclipped> void CullRecords(CGeometryPipeline &pipe, const CMeshG
     float *normals = &pipe.faceNormals.Data()->x;
     uint8_t *codes = pipe.vertexCodes.Data();
     uint8_t *out = pipe.faceCodes.Data();
-    // Corner k of four faces as lanes of x, y and z.
-    auto corner = [&](const uint16_t *i, int k, __m128 &x, __m128 &y, __m128 &z) {
-        __m128 r0 = _mm_load_ps(v + 4 * i[k]), r1 = _mm_load_ps(v + 4 * i[3 + k]);
-        __m128 r2 = _mm_load_ps(v + 4 * i[6 + k]), r3 = _mm_load_ps(v + 4 * i[9 + k]);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        x = r0;
-        y = r1;
-        z = r2;
+    // One face: its normal stored as (n, n.y), and the products (nz z0, nx x0, ny y0) whose sum
+    // decides its side. The cross product comes out in the lane order (z, x, y).
+    const auto yzx = [](__m128 e) { return _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 2, 1)); };
+    const auto record = [v](uint16_t i) { return _mm_load_ps(v + 4 * size_t{i}); };
+    auto face = [&](const uint16_t *i, float *normalOut) {
+        const __m128 p0 = record(i[0]);
+        const __m128 e1 = _mm_sub_ps(record(i[1]), p0), e2 = _mm_sub_ps(record(i[2]), p0);
+        const __m128 n = _mm_sub_ps(_mm_mul_ps(e1, yzx(e2)), _mm_mul_ps(yzx(e1), e2));
+        _mm_store_ps(normalOut, _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 0, 2, 1)));
+        return _mm_mul_ps(n, _mm_shuffle_ps(p0, p0, _MM_SHUFFLE(3, 1, 0, 2)));
     };
-    // The normals and front bits of four faces.
-    auto test = [&](const __m128 (&p)[3][3], float *normalOut) {
-        const __m128 e1x = _mm_sub_ps(p[1][0], p[0][0]), e1y = _mm_sub_ps(p[1][1], p[0][1]),
-                     e1z = _mm_sub_ps(p[1][2], p[0][2]);
-        const __m128 e2x = _mm_sub_ps(p[2][0], p[0][0]), e2y = _mm_sub_ps(p[2][1], p[0][1]),
-                     e2z = _mm_sub_ps(p[2][2], p[0][2]);
-        __m128 nx = _mm_sub_ps(_mm_mul_ps(e1y, e2z), _mm_mul_ps(e1z, e2y));
-        __m128 ny = _mm_sub_ps(_mm_mul_ps(e1z, e2x), _mm_mul_ps(e1x, e2z));
-        __m128 nz = _mm_sub_ps(_mm_mul_ps(e1x, e2y), _mm_mul_ps(e1y, e2x));
-        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nz, p[0][2]), _mm_mul_ps(nx, p[0][0])),
-                                      _mm_mul_ps(ny, p[0][1]));
+    // The front bits of four faces from their products, summed (z + x) + y in lanes.
+    auto front = [](__m128 a, __m128 b, __m128 c, __m128 d) {
+        const __m128 ab = _mm_unpacklo_ps(a, b), cd = _mm_unpacklo_ps(c, d);
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab)),
+                                      _mm_movelh_ps(_mm_unpackhi_ps(a, b), _mm_unpackhi_ps(c, d)));
         // The sign bit of an ordered value.
-        const int front = _mm_movemask_ps(_mm_and_ps(dot, _mm_cmpord_ps(dot, dot)));
-        __m128 nw = ny;
-        _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
-        _mm_store_ps(normalOut, nx);
-        _mm_store_ps(normalOut + 4, ny);
-        _mm_store_ps(normalOut + 8, nz);
-        _mm_store_ps(normalOut + 12, nw);
-        return front;
+        return _mm_movemask_ps(_mm_and_ps(dot, _mm_cmpord_ps(dot, dot)));
     };
-    auto mark = [&](uint32_t f, const uint16_t *i, bool front) {
+    auto mark = [&](uint32_t f, const uint16_t *i, bool isFront) {
         if constexpr (Unclipped) {
             // Every code is 0 or CLIP_USED here (the union was 0), so marking is an OR.
-            out[f] = front ? uint8_t{0} : uint8_t{CLIP_CULLED};
-            if (front) {
+            out[f] = isFront ? uint8_t{0} : uint8_t{CLIP_CULLED};
+            if (isFront) {
                 codes[i[0]] |= CLIP_USED;
                 codes[i[1]] |= CLIP_USED;
                 codes[i[2]] |= CLIP_USED;
             }
         } else {
             out[f] = CLIP_CULLED;
-            if (front)
+            if (isFront)
                 MarkFace<false>(codes, out[f], i[0], i[1], i[2]);
         }
     };
     uint32_t f = 0;
-    for (; f + 4 <= faces; f += 4, index += 12) {
-        uint32_t highest = 0;
-        for (int k = 0; k < 12; ++k)
-            highest = std::max<uint32_t>(highest, index[k]);
-        if (highest >= vertices)
+    // Groups of four faces whose twelve corners all lie in the mesh: an index above the last
+    // vertex leaves a non-zero difference after the saturating subtraction.
+    const __m128i last = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(vertices, 0x10000u) - 1));
+    for (; vertices != 0 && f + 4 <= faces; f += 4, index += 12) {
+        const __m128i beyond = _mm_or_si128(
+            _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(index)), last),
+            _mm_subs_epu16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(index + 8)), last));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
             break; // a face with a corner beyond the mesh: the rest face by face
-        __m128 p[3][3];
-        for (int k = 0; k < 3; ++k)
-            corner(index, k, p[k][0], p[k][1], p[k][2]);
-        const int front = test(p, normals + 4 * f);
+        float *n = normals + 4 * f;
+        const int sides = front(face(index, n), face(index + 3, n + 4), face(index + 6, n + 8),
+                                face(index + 9, n + 12));
         for (uint32_t j = 0; j < 4; ++j)
-            mark(f + j, index + 3 * j, ((front >> j) & 1) != 0);
+            mark(f + j, index + 3 * j, ((sides >> j) & 1) != 0);
     }
     for (; f < faces; ++f, index += 3) {
         if (index[0] >= vertices || index[1] >= vertices || index[2] >= vertices) {
             out[f] = CLIP_CULLED;
             continue;
         }
-        // One face in every lane.
-        const uint16_t four[12] = {index[0], index[1], index[2], index[0], index[1], index[2],
-                                   index[0], index[1], index[2], index[0], index[1], index[2]};
-        __m128 p[3][3];
-        for (int k = 0; k < 3; ++k)
-            corner(four, k, p[k][0], p[k][1], p[k][2]);
-        alignas(16) float normal[16];
-        const int front = test(p, normal);
-        _mm_store_ps(normals + 4 * f, _mm_load_ps(normal));
-        mark(f, index, (front & 1) != 0);
+        const __m128 products = face(index, normals + 4 * f);
+        mark(f, index, (front(products, products, products, products) & 1) != 0);
     }
 }
 } // namespace
