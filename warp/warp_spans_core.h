@@ -215,6 +215,8 @@ template <WarpSpanForm F> struct SpanRunner {
                           q + static_cast<uint32_t>(i) * sq);
                 }
             } else {
+                if constexpr (!kBilinear)
+                    i = FixedIndices(x, count, u, v, q, su, sv, sq);
                 u += static_cast<uint32_t>(i) * su;
                 v += static_cast<uint32_t>(i) * sv;
                 q += static_cast<uint32_t>(i) * sq;
@@ -240,6 +242,57 @@ template <WarpSpanForm F> struct SpanRunner {
             }
             q += sq;
         }
+    }
+
+    // Eight pixels from x on, from the texels at index[0..7], with q stepping by sq from q0.
+    void Write8(int32_t x, const int32_t *index, uint32_t q0, uint32_t sq) const {
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t px = x + k;
+            const uint32_t qk = q0 + static_cast<uint32_t>(k) * sq;
+            if constexpr (F.kind == WarpTexelKind::Point) {
+                reinterpret_cast<uint16_t *>(row)[px] = colour[index[k]];
+            } else if constexpr (F.kind == WarpTexelKind::Z32) {
+                reinterpret_cast<uint32_t *>(row)[px] = (depth[index[k]] >> 16) * qk;
+            } else if constexpr (F.kind == WarpTexelKind::Z16) {
+                reinterpret_cast<uint16_t *>(row)[px] =
+                    static_cast<uint16_t>((((depth[index[k]] >> 16) * qk) >> 16) + o16);
+            } else {
+                reinterpret_cast<uint32_t *>(row)[px] = depth[index[k]];
+            }
+        }
+    }
+
+    // The 24.8 members' addressing eight pixels at a time in 32-bit lanes: the column and row are
+    // the coordinates' whole parts, and one multiply-add of the (column, row) pairs with (1, pitch)
+    // gives the texel indices. Only for spans that Inside accepted, so no lane leaves the face.
+    // Returns the pixels done (a multiple of eight); the caller finishes the rest.
+    int32_t FixedIndices(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
+                         uint32_t sq) const {
+        if (count < 8 || pitch >= 0x8000 || maxCol >= 0x8000 || maxRow >= 0x8000)
+            return 0;
+        const auto lanes = [](uint32_t c, uint32_t s) {
+            return _mm_setr_epi32(static_cast<int32_t>(c), static_cast<int32_t>(c + s),
+                                  static_cast<int32_t>(c + 2 * s), static_cast<int32_t>(c + 3 * s));
+        };
+        __m128i uu = lanes(u, su), vv = lanes(v, sv);
+        const __m128i stepU4 = _mm_set1_epi32(static_cast<int32_t>(4 * su));
+        const __m128i stepV4 = _mm_set1_epi32(static_cast<int32_t>(4 * sv));
+        const __m128i indexWord =
+            _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        const auto indices = [&]() {
+            const __m128i pairs = _mm_or_si128(_mm_srai_epi32(uu, 8), _mm_slli_epi32(_mm_srai_epi32(vv, 8), 16));
+            uu = _mm_add_epi32(uu, stepU4);
+            vv = _mm_add_epi32(vv, stepV4);
+            return _mm_madd_epi16(pairs, indexWord);
+        };
+        alignas(16) int32_t index[8];
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            _mm_store_si128(reinterpret_cast<__m128i *>(index), indices());
+            _mm_store_si128(reinterpret_cast<__m128i *>(index + 4), indices());
+            Write8(x + i, index, q + static_cast<uint32_t>(i) * sq, sq);
+        }
+        return i;
     }
 
     // The word members' addressing eight pixels at a time, in 16-bit lanes as the MMX code did it:
@@ -269,20 +322,7 @@ template <WarpSpanForm F> struct SpanRunner {
                             _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
             _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
                             _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
-            for (int32_t k = 0; k < 8; ++k) {
-                const int32_t px = x + i + k;
-                if constexpr (F.kind == WarpTexelKind::Point) {
-                    reinterpret_cast<uint16_t *>(row)[px] = colour[index[k]];
-                } else if constexpr (F.kind == WarpTexelKind::Z32) {
-                    reinterpret_cast<uint32_t *>(row)[px] =
-                        (depth[index[k]] >> 16) * (q + static_cast<uint32_t>(i + k) * sq);
-                } else if constexpr (F.kind == WarpTexelKind::Z16) {
-                    reinterpret_cast<uint16_t *>(row)[px] = static_cast<uint16_t>(
-                        (((depth[index[k]] >> 16) * (q + static_cast<uint32_t>(i + k) * sq)) >> 16) + o16);
-                } else {
-                    reinterpret_cast<uint32_t *>(row)[px] = depth[index[k]];
-                }
-            }
+            Write8(x + i, index, q + static_cast<uint32_t>(i) * sq, sq);
             uw = _mm_add_epi16(uw, stepU8);
             vw = _mm_add_epi16(vw, stepV8);
         }
