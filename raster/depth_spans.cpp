@@ -29,7 +29,7 @@ uint32_t StartDepthK6(int32_t xStart, const ScanEdge &left) {
     return static_cast<uint32_t>(Pf2id(z.lo));
 }
 
-// One compare-and-store loop; the compiler keeps it branch-free (a select per cell).
+// One compare-and-store loop, written as a select per cell so that it needs no branch.
 void StoreDepth32(uint32_t *cells, int32_t count, uint32_t z, uint32_t step) {
     for (int32_t i = 0; i < count; ++i, z += step)
         cells[i] = z >= cells[i] ? z : cells[i];

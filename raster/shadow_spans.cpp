@@ -14,7 +14,8 @@
 
 namespace {
 
-// The scene point's depth from its cell: a cell of 2^31 - 128 ... gives w = 1.
+// The processor families recover the scene point's depth as K / cell with K = 2^31 - 128, the
+// largest float below 2^31 (the portable span divides 2^31 by the unsigned cell).
 constexpr double kDepthScale = 2147483520.0;
 constexpr float kDepthScaleF = 2147483520.0f;
 
