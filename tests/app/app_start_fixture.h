@@ -18,10 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace app_test {
 
@@ -37,12 +41,52 @@ inline void CatchDebugLine(const char *text) {
     DebugLines().push_back(line);
 }
 
+// The demo installation, written once per test program: writing it is most of a game test's
+// set-up, copying it is a small part of that. Each test gets its own copy, which it may change.
+// Only the process that wrote it removes it: a test whose child process exits (a test of the
+// program's exit) runs the static destructors there too.
+class DemoMaster {
+public:
+    DemoMaster() : owner_(getpid()), path_(test_support::UniqueTempDir("tbo_demo_master") / "install") {}
+    ~DemoMaster() {
+        if (getpid() != owner_)
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_.parent_path(), ec);
+    }
+    DemoMaster(const DemoMaster &) = delete;
+    DemoMaster &operator=(const DemoMaster &) = delete;
+
+    bool CopyTo(const std::string &target, std::string &error) {
+        if (!made_) {
+            if (!tools::MakeDemo(path_.string(), error))
+                return false;
+            made_ = true;
+        }
+        std::error_code ec;
+        std::filesystem::copy(path_, target, std::filesystem::copy_options::recursive, ec);
+        if (ec)
+            error = "cannot copy the demo to " + target + ": " + ec.message();
+        return !ec;
+    }
+
+private:
+    pid_t owner_;
+    std::filesystem::path path_;
+    bool made_ = false;
+};
+
+inline bool CopyDemoInstallation(const std::string &target, std::string &error) {
+    static DemoMaster master;
+    return master.CopyTo(target, error);
+}
+
 class DemoStart : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = host::GetOptions();
         std::string error;
-        ASSERT_TRUE(tools::MakeDemo(Install(), error)) << error;
+        ASSERT_TRUE(CopyDemoInstallation(Install(), error)) << error;
         host::GetOptions().install = Install();
         host::GetOptions().configDir = dir_.Path() + "/config";
         // The single-instance mark of this test only.
