@@ -11,6 +11,7 @@
 #include "framework/folders.h"
 #include "narrative/interp.h"
 #include "ui/int_jeu.h"
+#include "world/dec_man.h"
 #include "world/level_world.h"
 
 #include <string>
@@ -118,7 +119,27 @@ bool CGame::StartSceneReplay(const CBJInfo &record) {
     ObjMan *objMan = replayWorld->objMan;
     const int32_t player = record.playerId;
     if (objMan) {
+        // The scene's player may not stand in the replayed area, or only as the alter ego that
+        // stands in for him (the other riding mode of the landscape).
+        if (!objMan->FindEntityByName(record.playerName.Text())) {
+            if (objMan->FindEntity(player)) {
+                objMan->SwapAlterEgo(player, true);
+            } else {
+                replayEngine->MovePerso(player, record.area);
+                int32_t box = 0;
+                replayWorld->GetFirstEntryBoxId(-1, box);
+                int32_t area = 0;
+                if (replayWorld->decMan)
+                    replayWorld->decMan->GetCurrentAreaId(area);
+                objMan->AddPerso(player, box, area, -1);
+                if (!objMan->FindEntityByName(record.playerName.Text()))
+                    objMan->SwapAlterEgo(player, true);
+            }
+        }
+        CFrame3D playerFrame = record.playerFrame;
         objMan->SetModule(player, record.module);
+        objMan->SetBaseFrame(player, &playerFrame);
+        objMan->SnapEntity(player);
         objMan->SetActive(player, true);
         objMan->SetVisible(player, true);
         objMan->SetAutomatonState(player, "pause");
@@ -130,7 +151,10 @@ bool CGame::StartSceneReplay(const CBJInfo &record) {
                 objMan->ClearEvents(npc);
                 objMan->SetAutomatonState(npc, record.characterName.Text());
             }
+            CFrame3D npcFrame = record.characterFrame;
             objMan->SetModule(npc, record.module);
+            objMan->SetBaseFrame(npc, &npcFrame);
+            objMan->SnapEntity(npc);
             if (record.characterDead)
                 objMan->SetDead(npc);
         }

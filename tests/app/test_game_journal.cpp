@@ -1,6 +1,9 @@
 #include "docdb/int_base_jeu.h"
+#include "entities/objman.h"
+#include "geometry/frame.h"
 #include "narrative/interp.h"
 #include "test_game_hud_fixture.h"
+#include "tools/demo_entities.h"
 #include "world/dec_man.h"
 #include "world/level_world.h"
 
@@ -94,6 +97,45 @@ TEST_F(GameJournal, AReplayRunsInsideThePictureUntilAClick) {
     EXPECT_EQ(game_->drawMode, 0);
     EXPECT_EQ(game_->hidden, 1);
 }
+
+// The scene's player in the replay world: the one the scripts loaded, or, when the scripts did not
+// load him, the character brought into the replayed area; either way where the record saw him.
+class ReplayPlayers : public GameJournal, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReplayPlayers, TheScenesPlayerStandsWhereTheRecordSawHim) {
+    const bool loadedByTheScripts = GetParam();
+    const int32_t player = loadedByTheScripts ? tools::kDemoCeltePlayerId : tools::kDemoPaladinPlayerId;
+    game_->OpenJournal();
+    auto record = std::make_unique<CBJInfo>(1, 0);
+    record->playerId = player;
+    // As the journal's feed names him: by his entity in the game's world, when he has one.
+    CStr typeName;
+    game_->world->objMan->GetEntityNames(player, record->playerName, typeName);
+    record->quest = game_->engine->Quest;
+    record->chapter = game_->engine->Chapter;
+    int32_t area = 0;
+    game_->world->decMan->GetCurrentAreaId(area);
+    record->area = area;
+    record->module = 1;
+    record->playerFrame.SetPosition(CFrame3D::WorldFrame(), Vec3(120.0f, 0.0f, -80.0f));
+    game_->journal->ActivateTextBlock(3, game_->engine->Quest, true, std::move(record));
+    ASSERT_TRUE(game_->journal->RequestSceneReplay(3 + (game_->engine->Quest + 10) * 100));
+    EXPECT_EQ(game_->Run(), 1);
+    ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
+    ObjMan *objMan = game_->replayWorld->objMan;
+    ASSERT_NE(objMan, nullptr);
+    ASSERT_NE(objMan->FindEntity(player), nullptr);
+    CFrame3D frame;
+    ASSERT_TRUE(objMan->GetFrame(player, frame));
+    Vec3 position;
+    frame.GetPosition(position, CFrame3D::WorldFrame());
+    EXPECT_NEAR(position.x, 120.0f, 0.5f);
+    EXPECT_NEAR(position.z, -80.0f, 0.5f);
+    EXPECT_EQ(BoxLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, ReplayPlayers, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "Loaded" : "BroughtIn"); });
 
 struct EntryCase {
     const char *name;
