@@ -3,7 +3,7 @@
 // pass at a new orientation every call (the spans), at the same orientation again (the gather
 // table), bilinear, the depth pass into the view's own z-buffer under a full mask, and the cube's
 // 3D-device pass on the reference device without a target (the pass's own cost: transforms, the
-// batch, the device's call recording). Targets: new orientation at most 20 (30 for the portable
+// batch, the device's call recording); also the frame that makes the table. Targets: new orientation at most 20 (30 for the portable
 // family), same orientation 8, bilinear 60, depth 25.
 #include "framework/clock.h"
 #include "framework/data_roots.h"
@@ -37,7 +37,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr float kPi = 3.14159265358979f;
 
-enum Pass { kNewOrientation, kSameOrientation, kBilinear, kDepthOwn, kDirect3D };
+enum Pass { kNewOrientation, kSameOrientation, kBilinear, kDepthOwn, kDirect3D, kTableMade };
 
 // Orientations spread over the sphere, each with its own roll.
 std::vector<Quaternion> Orientations(size_t count) {
@@ -143,6 +143,11 @@ void WarpView(benchmark::State &state) {
     for (auto _ : state) {
         if (pass == kNewOrientation)
             Aim(camera, orientations[i % orientations.size()]);
+        if (pass == kTableMade) {
+            // A new orientation drawn once untimed: the timed draw makes the table and gathers.
+            Aim(camera, orientations[i % orientations.size()]);
+            view->DrawSoftware(camera, &target);
+        }
         if (pass == kDirect3D && i % 256 == 0) {
             device = std::make_unique<host::D3DDeviceObject>();
             D3DDevice = device.get();
@@ -152,6 +157,7 @@ void WarpView(benchmark::State &state) {
         switch (pass) {
         case kNewOrientation:
         case kSameOrientation:
+        case kTableMade:
         case kBilinear:
             view->DrawSoftware(camera, &target);
             break;
@@ -185,6 +191,7 @@ void Passes(benchmark::internal::Benchmark *b) {
     b->Args({0, kNewOrientation});
     b->Args({-1, kSameOrientation});
     b->Args({0, kSameOrientation});
+    b->Args({-1, kTableMade});
     b->Args({-1, kBilinear});
     b->Args({-1, kDepthOwn});
     b->Args({-1, kDirect3D});

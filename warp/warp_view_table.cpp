@@ -192,8 +192,10 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     columns_ = std::max(std::min(g.clipRightEnd, g.warp.boundColumns) - left_, 0);
     runs_.clear();
     texels_.clear();
-    // (face << 24) | texel index per pixel, kNoTexel where no face is drawn.
-    std::vector<uint32_t> entries(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), kNoTexel);
+    // The buffers keep their memory from one table to the next: a camera that stops again makes
+    // its table without allocating.
+    std::vector<uint32_t> &entries = entries_;
+    entries.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), kNoTexel);
     if (entries.empty())
         return true;
 
@@ -245,23 +247,25 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
 }
 
 void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
-    texels_.reserve(entries.size());
+    texels_.resize(entries.size());
+    uint32_t *texels = texels_.data();
+    size_t used = 0;
     for (int32_t r = 0; r < rows_; ++r) {
         const uint32_t *in = entries.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
         for (int32_t x = 0; x < columns_;) {
-            const uint32_t face = in[x] >> kFaceShift;
             if (in[x] == kNoTexel) {
                 ++x;
                 continue;
             }
-            Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), texels_.size()};
-            for (; x < columns_ && in[x] != kNoTexel && (in[x] >> kFaceShift) == face; ++x)
-                texels_.push_back(in[x] & kTexelMask);
-            run.count = static_cast<int32_t>(texels_.size() - run.first);
+            const uint32_t face = in[x] >> kFaceShift;
+            Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), used};
+            for (; x < columns_ && (in[x] >> kFaceShift) == face; ++x)
+                texels[used++] = in[x] & kTexelMask;
+            run.count = static_cast<int32_t>(used - run.first);
             runs_.push_back(run);
         }
     }
-    texels_.shrink_to_fit();
+    texels_.resize(used);
 }
 
 void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {

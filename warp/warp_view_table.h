@@ -84,6 +84,9 @@ private:
 
     std::vector<Run> runs_;
     std::vector<uint32_t> texels_;
+    // (face << 24) | texel index per pixel of the area, kNoTexel where no face is drawn: what the
+    // index-writing spans fill while the table is made.
+    std::vector<uint32_t> entries_;
     // Per face, each texel's own index (with the face in the upper byte): what the index-writing
     // spans read in place of the texels.
     std::vector<uint32_t> indexFaces_[6];
