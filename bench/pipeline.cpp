@@ -9,13 +9,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
 namespace {
+
+// Every time below is the thread's processor time: on a shared machine the wall clock also counts
+// whatever time other programs hold the core, which no ratio measured in the same run cancels.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr size_t kFrameBytes = size_t(800) * 600 * 2;
 
@@ -31,10 +39,10 @@ double MemcpySeconds() {
         for (int i = 0; i < 20; ++i)
             FrameMemcpy(from, to);
         const int rounds = 200;
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         for (int i = 0; i < rounds; ++i)
             FrameMemcpy(from, to);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / rounds;
+        return (ThreadSeconds() - begin) / rounds;
     }();
     return seconds;
 }
@@ -121,9 +129,9 @@ void SetUpView(CCameraView &view) {
 template <class Body> void Timed(benchmark::State &state, Body body) {
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         body();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds += ThreadSeconds() - begin;
     }
     state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
 }

@@ -8,12 +8,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Every time below is the thread's processor time: on a shared machine the wall clock also counts
+// whatever time other programs hold the core, which no ratio measured in the same run cancels.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -86,15 +94,15 @@ void WarpFrame(benchmark::State &state) {
     double seconds = 0.0, memcpySeconds = 0.0;
     for (auto _ : state) {
         EmitFace();
-        auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         SpanGlobals.drawRoutine();
-        auto middle = std::chrono::steady_clock::now();
+        const double middle = ThreadSeconds();
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
-        auto end = std::chrono::steady_clock::now();
-        seconds += std::chrono::duration<double>(middle - begin).count();
-        memcpySeconds += std::chrono::duration<double>(end - middle).count();
+        const double end = ThreadSeconds();
+        seconds += middle - begin;
+        memcpySeconds += end - middle;
     }
     r.EndDraw();
     state.counters["vs_memcpy"] = seconds / memcpySeconds;
