@@ -3,8 +3,9 @@
 // pass at a new orientation every call (the spans), at the same orientation again (the gather
 // table), bilinear, the depth pass into the view's own z-buffer under a full mask, and the cube's
 // 3D-device pass on the reference device without a target (the pass's own cost: transforms, the
-// batch, the device's call recording); also the frame that makes the table. Targets: new orientation at most 20 (30 for the portable
-// family), same orientation 8, bilinear 60, depth 25.
+// batch, the device's call recording); also the frame that makes the table. Targets: new
+// orientation at most 20 (30 for the portable family), same orientation 8, bilinear 60, depth 25.
+#include "warp/warp_view.h"
 #include "framework/clock.h"
 #include "framework/data_roots.h"
 #include "geometry/camera_view.h"
@@ -16,7 +17,6 @@
 #include "scene3d/d3d_triangle_batch.h"
 #include "tools/warp_writer.h"
 #include "warp/warp_cube.h"
-#include "warp/warp_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,8 @@ void Aim(CCameraView &camera, const Quaternion &q) {
 class WarpFolder {
 public:
     WarpFolder() {
-        path_ = std::filesystem::temp_directory_path() / ("tbo_bench_warp_view_" + std::to_string(::getpid()));
+        path_ =
+            std::filesystem::temp_directory_path() / ("tbo_bench_warp_view_" + std::to_string(::getpid()));
         std::string error;
         ok_ = tools::WriteFlatWarp((path_ / "Warps").string(), "Hall01", 0.0f, 0.0f, 0.0f, error);
         SetBigFileMode(false);
@@ -85,7 +86,8 @@ private:
 // A view of the whole frame whose faces hold texels that differ from their neighbours.
 std::unique_ptr<CWarpView> MakeView(CCameraView &camera, uint8_t filter) {
     const CIntRect rect(0, 0, kWidth - 1, kHeight - 1);
-    auto view = std::make_unique<CWarpView>("Warps\\", CPixelFormat::FromCode(168), 1, filter, &rect, 512, 512);
+    auto view =
+        std::make_unique<CWarpView>("Warps\\", CPixelFormat::FromCode(168), 1, filter, &rect, 512, 512);
     if (!view->SelectWarp("Hall01", camera))
         return nullptr;
     view->RefreshFaces();
@@ -179,7 +181,9 @@ void WarpView(benchmark::State &state) {
         memcpySeconds += std::chrono::duration<double>(end - middle).count();
     }
     D3DDevice = savedDevice;
-    state.SetLabel(pass == kDirect3D ? "device pass" : SpanGlobals.routineName ? SpanGlobals.routineName : "");
+    state.SetLabel(pass == kDirect3D         ? "device pass"
+                   : SpanGlobals.routineName ? SpanGlobals.routineName
+                                             : "");
     state.counters["vs_memcpy"] = seconds / memcpySeconds;
     view.reset();
     ForceProcessorFeatures(saved);

@@ -284,8 +284,9 @@ void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
         const uint16_t *from = texels[run.face];
         if (from == nullptr)
             continue;
-        auto *out = reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(run.row) * g.targetPitch) +
-                    run.column;
+        auto *out =
+            reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(run.row) * g.targetPitch) +
+            run.column;
         const uint32_t *index = texels_.data() + run.first;
         int32_t i = 0;
         for (; i + 4 <= run.count; i += 4) {

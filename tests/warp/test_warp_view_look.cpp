@@ -48,8 +48,8 @@ bool ReadPng(const std::string &path, std::vector<uint8_t> &rgba, int &width, in
 
 // The tool's expansion of an r5g6b5 pixel to 8-bit channels.
 bool SamePixel(const uint8_t *p, uint16_t t) {
-    return p[0] == (t >> 11) * 255 / 31 && p[1] == ((t >> 5) & 63) * 255 / 63 && p[2] == (t & 31) * 255 / 31 &&
-           p[3] == 255;
+    return p[0] == (t >> 11) * 255 / 31 && p[1] == ((t >> 5) & 63) * 255 / 63 &&
+           p[2] == (t & 31) * 255 / 31 && p[3] == 255;
 }
 
 class WarpViewLookTest : public ::testing::TestWithParam<uint32_t> {};
@@ -72,8 +72,9 @@ TEST_P(WarpViewLookTest, EachSuffixShowsItsFacePixelForTexel) {
     std::snprintf(word, sizeof word, "%x", GetParam());
     const std::string out = dir.Path() + "/look.png";
     for (int face = 0; face < 6; ++face) {
-        const auto run = test_support::CaptureCommand(
-            tools::RunWarp, {"view", dir.Path(), "Hall01", out, "--look", kWarpFaceSuffix[face], "--cpu-features", word});
+        const auto run =
+            test_support::CaptureCommand(tools::RunWarp, {"view", dir.Path(), "Hall01", out, "--look",
+                                                          kWarpFaceSuffix[face], "--cpu-features", word});
         ASSERT_EQ(run.code, 0) << run.err;
         std::vector<uint8_t> rgba;
         int width = 0, height = 0;

@@ -46,7 +46,8 @@ class WarpViewTableTest : public ::testing::TestWithParam<uint32_t> {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", "Hall01", 0.0f, 0.0f, 0.0f, error)) << error;
+        ASSERT_TRUE(tools::WriteFlatWarp(root_.Path() + "/Warps", "Hall01", 0.0f, 0.0f, 0.0f, error))
+            << error;
     }
 
     // A view of the given viewport whose faces hold Texel and DepthTexel, refreshed.
