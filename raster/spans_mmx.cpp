@@ -14,6 +14,12 @@
 
 namespace {
 
+// The truncating conversion as the processor does it: NaN and values outside the 32-bit range
+// give 0x80000000, as TruncToInt32 promises, without its two range tests.
+inline int32_t Truncate(double value) {
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+}
+
 using Op = MmxOperation;
 using Kind = MmxTexelKind;
 using Form = MmxSpanForm;
@@ -686,6 +692,10 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
             count = RunBlocks(st, count, u, du, v, dv);
     }
     [[maybe_unused]] const PackedConstants packed(st.constants);
+    // The multiply-high shade of the eight-pixel blocks, for a pair: 5-6-5 only, lanes not negative.
+    constexpr bool kPairShade =
+        F == Form::Packed && K != Kind::Texture8 && (O == Op::Gouraud || O == Op::OpacityGouraud);
+    [[maybe_unused]] const bool highShade = kPairShade && st.constants.split == 0x07E0F81Fu;
     uint16_t *target = st.target;
     uint32_t *depth = st.depth;
     for (; count >= 2; count -= 2) {
@@ -715,9 +725,21 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
                 const uint32_t m0 = static_cast<uint16_t>(st.lane0) >> 10,
                                m1 = static_cast<uint16_t>(st.lane1) >> 10;
                 if constexpr (F == Form::Packed) {
-                    uint32_t dests;
-                    std::memcpy(&dests, target, 4);
-                    const uint32_t r = PairPacked<K, O>(s0 | (s1 << 16), dests, m0, m1, packed);
+                    uint32_t r;
+                    if (kPairShade && highShade && (st.lane0 | st.lane1) >= 0) {
+                        const __m128i t = _mm_cvtsi32_si128(static_cast<int>(s0 | (s1 << 16)));
+                        const __m128i level =
+                            _mm_slli_epi16(_mm_cvtsi32_si128(static_cast<int>(m0 | (m1 << 16))), 11);
+                        const __m128i redBlue = _mm_cvtsi32_si128(static_cast<int>(0xF81FF81Fu));
+                        const __m128i green = _mm_cvtsi32_si128(0x07E007E0);
+                        r = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(
+                            _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                            _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green))));
+                    } else {
+                        uint32_t dests;
+                        std::memcpy(&dests, target, 4);
+                        r = PairPacked<K, O>(s0 | (s1 << 16), dests, m0, m1, packed);
+                    }
                     r0 = r & 0xFFFF;
                     r1 = r >> 16;
                 } else {
@@ -811,8 +833,7 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
     st.zStep = static_cast<uint32_t>(g.zStep);
     st.lane0 = st.lane1 = st.laneStep2 = 0;
     if constexpr (IsGouraud(O)) {
-        const int16_t i0 =
-            static_cast<int16_t>(TruncToInt32(static_cast<double>(left->intensity) + g.dIdx * p));
+        const int16_t i0 = static_cast<int16_t>(Truncate(static_cast<double>(left->intensity) + g.dIdx * p));
         st.lane0 = i0;
         st.lane1 = AddSaturate16(i0, static_cast<int16_t>(g.intensityStep));
         st.laneStep2 = static_cast<int16_t>(g.intensityStep2 & 0xFFFF);
@@ -820,11 +841,9 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
 
     if constexpr (!P) {
         if constexpr (kDepth)
-            st.z = static_cast<uint32_t>(TruncToInt32(static_cast<double>(left->w) + g.dWdx * p));
-        const uint32_t u = static_cast<uint32_t>(TruncToInt32(static_cast<double>(left->u) + g.dUdx * p))
-                           << 6;
-        const uint32_t v = static_cast<uint32_t>(TruncToInt32(static_cast<double>(left->v) + g.dVdx * p))
-                           << 6;
+            st.z = static_cast<uint32_t>(Truncate(static_cast<double>(left->w) + g.dWdx * p));
+        const uint32_t u = static_cast<uint32_t>(Truncate(static_cast<double>(left->u) + g.dUdx * p)) << 6;
+        const uint32_t v = static_cast<uint32_t>(Truncate(static_cast<double>(left->v) + g.dVdx * p)) << 6;
         Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
     } else {
         double w = static_cast<double>(left->w) + g.dWdx * p;
@@ -832,8 +851,7 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
         double vp = static_cast<double>(left->v) + g.dVdx * p;
         if constexpr (kDepth) {
             // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
-            st.z = static_cast<uint32_t>(
-                TruncToInt32(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+            st.z = static_cast<uint32_t>(Truncate(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
         }
         int32_t full = 0, last = n;
         if (n > 32) {
@@ -844,23 +862,32 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
                 last = 32;
             }
         }
+        // U and V divide as one pair: each lane is the same correctly rounded quotient.
+        auto divide = [](double a, double b, double d, double &qa, double &qb) {
+            const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(d));
+            qa = _mm_cvtsd_f64(q);
+            qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+        };
         int32_t(*table)[2] = SpanGlobals.segmentTable;
-        table[0][0] = TruncToInt32(up / w);
-        table[0][1] = TruncToInt32(vp / w);
+        double us, vs;
+        divide(up, vp, w, us, vs);
+        table[0][0] = Truncate(us);
+        table[0][1] = Truncate(vs);
         for (int32_t k = 1; k <= full; ++k) {
             w += g.dWdx32;
             up += g.dUdx32;
             vp += g.dVdx32;
-            table[k][0] = TruncToInt32(up / w);
-            table[k][1] = TruncToInt32(vp / w);
+            divide(up, vp, w, us, vs);
+            table[k][0] = Truncate(us);
+            table[k][1] = Truncate(vs);
         }
         const double offset = lastSegmentOffset[last][0];
         const double reciprocal = lastSegmentReciprocal[last][0];
-        const double us = up / w, vs = vp / w;
         const double we = w + offset * g.dWdx;
-        const double ue = (up + offset * g.dUdx) / we, ve = (vp + offset * g.dVdx) / we;
-        const uint32_t du = last > 1 ? static_cast<uint32_t>(TruncToInt32((ue - us) * reciprocal)) : 0;
-        const uint32_t dv = last > 1 ? static_cast<uint32_t>(TruncToInt32((ve - vs) * reciprocal)) : 0;
+        double ue, ve;
+        divide(up + offset * g.dUdx, vp + offset * g.dVdx, we, ue, ve);
+        const uint32_t du = last > 1 ? static_cast<uint32_t>(Truncate((ue - us) * reciprocal)) : 0;
+        const uint32_t dv = last > 1 ? static_cast<uint32_t>(Truncate((ve - vs) * reciprocal)) : 0;
         if constexpr (F == Form::Packed && K != Kind::Texture8 && WritesDepth(O)) {
             // One block state across every segment; the pairs after the last whole group of eight.
             const int32_t lastGroups = last >> 3;
