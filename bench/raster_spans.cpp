@@ -6,17 +6,28 @@
 // most 3 times.
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
+#include "raster/depth_shadow.h"
 #include "raster/mmx_family.h"
+#include "raster/portable_family.h"
 #include "raster/soft_rasterizer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Every time below is the thread's processor time: on a shared machine the wall clock also counts
+// whatever time other programs hold the core, which no ratio measured in the same run cancels.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -26,10 +37,10 @@ constexpr int kTexture = 256;
 template <typename Work> double SecondsPerRun(Work work) {
     constexpr int kRuns = 100;
     work();
-    auto begin = std::chrono::steady_clock::now();
+    const double begin = ThreadSeconds();
     for (int i = 0; i < kRuns; ++i)
         work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kRuns;
+    return (ThreadSeconds() - begin) / kRuns;
 }
 
 std::vector<uint16_t> &Texels() {
@@ -85,9 +96,9 @@ void BM_AffineReference(benchmark::State &state) {
     std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
     double seconds = 0.0;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         AffineFrame(frame.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds += ThreadSeconds() - begin;
     }
     state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
 }
@@ -104,7 +115,7 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
     ForceProcessorFeatures(features);
     CMipSurface target, z, texture;
     target.Create(kWidth, kHeight, FormatOf(138));
-    z.Create(kWidth, kHeight, FormatOf(168));
+    z.Create(kWidth, kHeight, FormatOf((key & ModeZFormatField) == ModeZ16 ? 166 : 168));
     const bool paletted = (key & ModePalette) != 0;
     if (paletted) {
         texture.CreatePaletted(kTexture, kTexture, FormatOf(132), 256, 35, FormatOf(138));
@@ -155,9 +166,9 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
     AffineFrame(affine);
     double seconds = 0.0, memcpySeconds = 0.0, affineSeconds = 0.0;
     auto timed = [](auto work) {
-        auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        return ThreadSeconds() - begin;
     };
     for (auto _ : state) {
         seconds += timed(frame);
@@ -208,6 +219,94 @@ const bool kPentiumIIRegistered = [] {
                 FullFrame(state, features, key);
             })->Unit(benchmark::kMillisecond);
         }
+    return true;
+}();
+
+// Depth-only into a 16-bit z-buffer, as the shadow pass draws a caster: classes 8, 16 and 32 at
+// most 6 times a frame memcpy (class 8 is served by the portable record).
+const bool kDepthOnlyRegistered = [] {
+    for (auto [features, cpuClass] :
+         {std::pair{0u, 1}, std::pair{0x800000u, 4}, std::pair{0x808000u, 8}, std::pair{0x80800000u, 16},
+          std::pair{0x2800000u, 32}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "BM_FullFrame/%d/0x806", cpuClass);
+        benchmark::RegisterBenchmark(name, [features = features](benchmark::State &state) {
+            FullFrame(state, features, 0x806);
+        })->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+// Each shadow span over a whole frame of scene depths against a 256 x 256 light map, row by row:
+// per pixel one texel read and two divisions (or reciprocal estimates).
+void ShadowFrame(benchmark::State &state, SpanRoutine span) {
+    std::vector<uint16_t> frame(size_t(kWidth) * kHeight, 0x1234);
+    std::vector<uint32_t> depth(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            depth[size_t(y) * kWidth + x] = uint32_t(2147483648.0 / (20.0 + 0.01 * x + 0.02 * y));
+    SpanGlobalsRecord &g = SpanGlobals;
+    g.texturePixels = reinterpret_cast<const uint8_t *>(Texels().data());
+    g.texturePitch = kTexture;
+    g.textureRowShift = 9; // 256 texels of 2 bytes
+    g.textureWidth = g.textureHeight = kTexture;
+    g.textureNegWidth = g.textureNegHeight = -kTexture;
+    g.textureTexelBytes = 2;
+    g.colourPixel = 0;
+    // The light a little beside the camera, looking the same way; the frame spans the map.
+    g.shadowAStepX = 200.0f / kWidth;
+    g.shadowAStepY = 0.0f;
+    g.shadowARow0 = -100.0f;
+    g.shadowBStepX = 0.0f;
+    g.shadowBStepY = 200.0f / kHeight;
+    g.shadowBRow0 = -100.0f;
+    g.shadowCStepX = g.shadowCStepY = 0.0f;
+    g.shadowCRow0 = 1.0f;
+    g.shadowP0 = 2.0f;
+    g.shadowQ0 = 5.0f;
+    g.shadowR0 = -3.0f;
+    g.shadowCentreU = g.shadowCentreV = 128.0f;
+    g.shadowSlope1 = g.shadowSlope3 = -128.0f;
+    g.shadowSlope2 = g.shadowSlope4 = 128.0f;
+    g.shadowBias = 158;
+    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    auto frameOnce = [&] {
+        for (int y = 0; y < kHeight; ++y) {
+            g.targetRow = reinterpret_cast<uint8_t *>(frame.data() + size_t(y) * kWidth);
+            g.zRow = reinterpret_cast<uint8_t *>(depth.data() + size_t(y) * kWidth);
+            g.shadowA = g.shadowARow0 + float(y) * g.shadowAStepY;
+            g.shadowB = g.shadowBRow0 + float(y) * g.shadowBStepY;
+            g.shadowC = g.shadowCRow0;
+            ScanEdge edge;
+            span(0, kWidth, &edge, &edge);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    };
+    frameOnce();
+    double seconds = 0.0, memcpySeconds = 0.0;
+    for (auto _ : state) {
+        const double begin = ThreadSeconds();
+        frameOnce();
+        seconds += ThreadSeconds() - begin;
+        state.PauseTiming();
+        const double copyBegin = ThreadSeconds();
+        FrameMemcpy(from, to);
+        memcpySeconds += ThreadSeconds() - copyBegin;
+        state.ResumeTiming();
+    }
+    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+    state.counters["ns_per_pixel"] = seconds / double(state.iterations()) / (double(kWidth) * kHeight) * 1e9;
+}
+
+const bool kShadowRegistered = [] {
+    const std::pair<const char *, SpanRoutine> spans[] = {{"BM_ShadowSpan/ShadowFlatC", PortableSpanForKey(0x10117)},
+                                                          {"BM_ShadowSpan/ShadowFlatPII", &SpanShadowFlatPII},
+                                                          {"BM_ShadowSpan/ShadowFlatP!!!", &SpanShadowFlatSse},
+                                                          {"BM_ShadowSpan/ShadowFlatK63D", &SpanShadowFlatK63D}};
+    for (const auto &[name, span] : spans)
+        benchmark::RegisterBenchmark(name, [span = span](benchmark::State &state) { ShadowFrame(state, span); })
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
