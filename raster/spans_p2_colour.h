@@ -249,15 +249,17 @@ inline PixelSource CurrentPixelSource(bool paletted) {
 template <PackedOp op> struct PalettedOpaqueBlocks {
     PalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, uint32_t *zc, uint32_t z, uint32_t zStep,
                          int16_t lane0, int16_t lane1, int16_t pairStep)
-        : texels(src.texels), palette(src.palette), out(out), zc(zc), z0(z), zStep(zStep),
+        : texels(src.texels), palette(OpShaded(op) ? src.palette + 3 * 256 : src.palette), out(out), zc(zc),
+          z0(z), zStep(zStep),
           zLanes(_mm_xor_si128(_mm_set_epi32(static_cast<int>(z + 3 * zStep), static_cast<int>(z + 2 * zStep),
                                              static_cast<int>(z + zStep), static_cast<int>(z)),
                                _mm_set1_epi32(INT32_MIN))),
           zStep4(_mm_set1_epi32(static_cast<int>(4 * zStep))),
           uMask(_mm_set1_epi32(static_cast<int>(src.uMask))),
           vMask(_mm_set1_epi32(static_cast<int>(src.vMask))),
-          shift(_mm_cvtsi32_si128(static_cast<int>(src.shift))), keyMatches(src.key <= 0xFF),
-          key(_mm_set1_epi16(static_cast<int16_t>(src.key))), step(_mm_set1_epi16(pairStep)),
+          shift(_mm_cvtsi32_si128(static_cast<int>(src.shift))),
+          key(_mm_set1_epi16(static_cast<int16_t>(src.key <= 0xFF ? src.key : 0xFFFF))),
+          step(_mm_set1_epi16(pairStep)),
           lanes(_mm_set1_epi32(static_cast<int>(
               static_cast<uint16_t>(lane0) | (static_cast<uint32_t>(static_cast<uint16_t>(lane1)) << 16)))) {}
 
@@ -300,16 +302,17 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                 index[k] = texels[at[k]];
             const __m128i indices = _mm_unpacklo_epi8(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(index)), _mm_setzero_si128());
-            // Each pixel's palette entry: its index in row 0, or in shade row 3 + its lane's level.
+            // Each pixel's palette entry: its index in row 0, or in shade row 3 + its lane's level
+            // (the shaded operations address the palette from row 3).
             __m128i entries = indices;
             if constexpr (OpShaded(op)) {
                 __m128i l = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
                 l = _mm_adds_epi16(l, _mm_and_si128(step, after2));
                 l = _mm_adds_epi16(l, _mm_and_si128(step, after3));
                 lanes = _mm_shuffle_epi32(_mm_adds_epi16(l, step), _MM_SHUFFLE(3, 3, 3, 3));
-                const __m128i level = _mm_and_si128(_mm_srli_epi16(l, 10), _mm_set1_epi16(31));
+                // ((l >> 10) & 31) << 8: the shift to bit 11 drops the level's sixth bit.
                 entries =
-                    _mm_add_epi16(entries, _mm_add_epi16(_mm_slli_epi16(level, 8), _mm_set1_epi16(3 * 256)));
+                    _mm_add_epi16(entries, _mm_srli_epi16(_mm_slli_epi16(_mm_srli_epi16(l, 10), 11), 3));
             }
             alignas(16) uint16_t entry[8];
             _mm_store_si128(reinterpret_cast<__m128i *>(entry), entries);
@@ -319,10 +322,8 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                 colour[k] = palette[entry[k]];
             const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i *>(colour));
             __m128i drop = _mm_setzero_si128();
-            if constexpr (OpKeyed(op)) {
-                if (keyMatches)
-                    drop = _mm_cmpeq_epi16(indices, key);
-            }
+            if constexpr (OpKeyed(op))
+                drop = _mm_cmpeq_epi16(indices, key);
             const __m128i za = zLanes;
             const __m128i zb = _mm_add_epi32(za, zStep4);
             zLanes = _mm_add_epi32(zb, zStep4);
@@ -362,8 +363,7 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
     int32_t pixels = 0;
     __m128i zLanes;
     const __m128i zStep4, uMask, vMask, shift;
-    const bool keyMatches; // indices are below 256: a key above 255 can match no lane
-    const __m128i key;
+    const __m128i key; // indices are below 256: a key above 255 is kept as 0xFFFF, which no lane matches
     const __m128i step;
     __m128i lanes;
     __m128i uLanes, vLanes, uStep4, vStep4;
