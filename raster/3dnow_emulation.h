@@ -47,7 +47,13 @@ inline Unpacked Unpack(float x) {
 // n * 2^(power), n < 2^24, flushed to zero below the smallest normal float and limited to the
 // largest one above the range.
 inline float Compose(uint32_t n, int power, bool negative) {
-    const float magnitude = std::ldexp(static_cast<float>(n), power);
+    // n * 2^power is exact in double, so one conversion to float rounds it as ldexp on the float
+    // would, without the library call (the estimates run once per span step).
+    const float magnitude =
+        power >= -1022 && power <= 1023
+            ? static_cast<float>(static_cast<double>(n) *
+                                 std::bit_cast<double>(static_cast<uint64_t>(power + 1023) << 52))
+            : std::ldexp(static_cast<float>(n), power);
     float result = magnitude;
     if (magnitude < std::numeric_limits<float>::min())
         result = 0.0f;
