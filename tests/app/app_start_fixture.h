@@ -11,6 +11,7 @@
 #include "host/drives.h"
 #include "host/message_box.h"
 #include "host/options.h"
+#include "demo_cache.h"
 #include "install_fixture.h"
 #include "support/test_support.h"
 #include "tools/mkdemo.h"
@@ -22,10 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace app_test {
 
@@ -39,46 +37,6 @@ inline void CatchDebugLine(const char *text) {
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
     DebugLines().push_back(line);
-}
-
-// The demo installation, written once per test program: writing it is most of a game test's
-// set-up, copying it is a small part of that. Each test gets its own copy, which it may change.
-// Only the process that wrote it removes it: a test whose child process exits (a test of the
-// program's exit) runs the static destructors there too.
-class DemoMaster {
-public:
-    DemoMaster() : owner_(getpid()), path_(test_support::UniqueTempDir("tbo_demo_master") / "install") {}
-    ~DemoMaster() {
-        if (getpid() != owner_)
-            return;
-        std::error_code ec;
-        std::filesystem::remove_all(path_.parent_path(), ec);
-    }
-    DemoMaster(const DemoMaster &) = delete;
-    DemoMaster &operator=(const DemoMaster &) = delete;
-
-    bool CopyTo(const std::string &target, std::string &error) {
-        if (!made_) {
-            if (!tools::MakeDemo(path_.string(), error))
-                return false;
-            made_ = true;
-        }
-        std::error_code ec;
-        std::filesystem::copy(path_, target, std::filesystem::copy_options::recursive, ec);
-        if (ec)
-            error = "cannot copy the demo to " + target + ": " + ec.message();
-        return !ec;
-    }
-
-private:
-    pid_t owner_;
-    std::filesystem::path path_;
-    bool made_ = false;
-};
-
-inline bool CopyDemoInstallation(const std::string &target, std::string &error) {
-    static DemoMaster master;
-    return master.CopyTo(target, error);
 }
 
 class DemoStart : public ::testing::Test {

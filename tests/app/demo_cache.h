@@ -1,0 +1,140 @@
+#pragma once
+// The demo installation written once and copied for each test: writing it is most of a game
+// test's set-up, copying it a small part of that. CTest runs every test in a process of its own, so
+// the written demo is kept in the temporary folder between processes, under a name made from what
+// writes it (the test program, the library holding the demo writer and the demo's source files):
+// a rebuilt writer or an edited source file gets a demo of its own. A lock lets one process write
+// it while the others wait; a demo whose writing did not finish is never used.
+#include "tools/mkdemo.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace app_test {
+
+namespace demo_cache {
+
+namespace fs = std::filesystem;
+
+inline void Mix(uint64_t &hash, const std::string &text) {
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    hash ^= 0xFF;
+    hash *= 1099511628211ull;
+}
+
+inline void MixFile(uint64_t &hash, const fs::path &file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const auto time = fs::last_write_time(file, ec);
+    Mix(hash, file.string() + ":" + std::to_string(ec ? 0 : size) + ":" +
+                  std::to_string(ec ? 0 : time.time_since_epoch().count()));
+}
+
+// What the demo depends on, as one number.
+inline uint64_t WriterKey() {
+    uint64_t hash = 1469598103934665603ull;
+    std::error_code ec;
+    MixFile(hash, fs::read_symlink("/proc/self/exe", ec));
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(static_cast<bool (*)(const std::string &, std::string &)>(&tools::MakeDemo)),
+               &info) &&
+        info.dli_fname)
+        MixFile(hash, fs::absolute(info.dli_fname, ec));
+    for (fs::recursive_directory_iterator it(tools::DemoSourceFolder(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+            MixFile(hash, it->path());
+    return hash;
+}
+
+// Holds an exclusive lock on a file while it lives; without waiting, it may not get it.
+class FileLock {
+public:
+    explicit FileLock(const fs::path &file, bool wait = true) : fd_(open(file.c_str(), O_RDWR | O_CREAT, 0644)) {
+        held_ = fd_ >= 0 && flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0;
+    }
+    ~FileLock() {
+        if (held_)
+            flock(fd_, LOCK_UN);
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool Held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// Demos of writers that no test has copied from for two hours go: every rebuild of the writer
+// leaves one behind.
+inline void RemoveUnusedDemos(const fs::path &keep) {
+    std::error_code ec;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (fs::directory_iterator it(fs::temp_directory_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->path() == keep || name.rfind("tbo_demo_cache_", 0) != 0 || !it->is_directory(ec))
+            continue;
+        // One being written has no mark yet: its folder's own time counts then.
+        std::error_code none;
+        auto used = fs::last_write_time(it->path() / "written", none);
+        if (none)
+            used = fs::last_write_time(it->path(), none);
+        if (none || used >= limit)
+            continue;
+        // A process using it holds its lock: it stays then (and two cleaners never wait on each other).
+        FileLock lock(it->path().string() + ".lock", false);
+        if (lock.Held())
+            fs::remove_all(it->path(), none);
+    }
+}
+
+} // namespace demo_cache
+
+// Copies the demo installation to `target` (a folder that does not exist yet), writing it first when
+// no process has; false with a message when it cannot.
+inline bool CopyDemoInstallation(const std::string &target, std::string &error) {
+    namespace fs = std::filesystem;
+    char name[64];
+    std::snprintf(name, sizeof name, "tbo_demo_cache_%016llx",
+                  static_cast<unsigned long long>(demo_cache::WriterKey()));
+    const fs::path cache = fs::temp_directory_path() / name;
+    const fs::path done = cache / "written";
+    const fs::path install = cache / "install";
+    {
+        demo_cache::FileLock lock(fs::temp_directory_path() / (std::string(name) + ".lock"));
+        std::error_code ec;
+        if (!fs::exists(done, ec)) {
+            fs::remove_all(cache, ec);
+            fs::create_directories(cache, ec);
+            if (!tools::MakeDemo(install.string(), error))
+                return false;
+            std::ofstream(done) << "complete\n";
+            demo_cache::RemoveUnusedDemos(cache);
+        }
+        // Marks the demo as in use.
+        fs::last_write_time(done, fs::file_time_type::clock::now(), ec);
+    }
+    std::error_code ec;
+    fs::copy(install, target, fs::copy_options::recursive, ec);
+    if (ec)
+        error = "cannot copy the demo to " + target + ": " + ec.message();
+    return !ec;
+}
+
+} // namespace app_test
