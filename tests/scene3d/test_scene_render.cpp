@@ -234,6 +234,23 @@ TEST_F(ScenePlaqueDeviceTest, AnEmptyPlaqueListStillBeginsAndEndsAScene) {
     EXPECT_EQ(D3DDevice->Calls().back().kind, "EndScene");
 }
 
+// Through the device: the first frame after a switch refreshes the faces, then draws the
+// background in the same frame (looking along +z every face but the back one, one call each).
+TEST_F(ScenePlaqueDeviceTest, TheRestoringFrameDrawsTheBackgroundOnceThroughTheDevice) {
+    ASSERT_EQ(SoftwareWarp, 0);
+    CScene3D scene(nullptr, nullptr, 0);
+    CWarpView view("Warps\\", scene.depthFormat, 1, 0, nullptr, 512, 512);
+    ASSERT_FALSE(view.Software());
+    scene.SetWarpView(&view);
+    ASSERT_TRUE(view.SelectWarp("Hall01", camera_.view));
+    for (int frame = 0; frame < 2; ++frame) {
+        const long draws = Count("DrawPrimitive");
+        scene.Render(&camera_, nullptr, nullptr, 0);
+        EXPECT_EQ(Count("DrawPrimitive"), draws + 5) << frame;
+        EXPECT_EQ(view.dirty, 0);
+    }
+}
+
 // With the 3D device the viewport also becomes the device's.
 TEST_F(ScenePlaqueDeviceTest, TheViewportBecomesTheDevicesToo) {
     CScene3D scene(nullptr, nullptr, 0);
