@@ -72,14 +72,15 @@ CModelMesh MakeCaster() {
     node.faceMaterials.assign(node.faceCount, 0);
     node.materialFaceCounts = {static_cast<uint16_t>(node.faceCount)};
     CBoundingBox &box = node.transform;
-    box.centre = Vec3(0, -1.0f, 0.0125f);
+    box.centre = Vec3(0, -1.0f, 0.0f);
     box.axes[0] = Vec3(1, 0, 0);
     box.axes[1] = Vec3(0, 1, 0);
     box.axes[2] = Vec3(0, 0, 1);
     box.extents[0] = 0.5f;
     box.extents[1] = 1.0f;
-    box.extents[2] = 0.0125f;
-    box.radius = std::sqrt(0.25f + 1.0f + 0.0125f * 0.0125f);
+    // As deep as wide: the ground around the foot, where the shadow falls, is inside the outline.
+    box.extents[2] = 0.5f;
+    box.radius = std::sqrt(0.25f + 1.0f + 0.25f);
     CModelMesh mesh;
     CompileMeshGeometry(node, mesh, 0x12);
     return mesh;

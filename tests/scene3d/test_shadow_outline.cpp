@@ -4,6 +4,7 @@
 
 #include "geometry/screen_rect.h"
 #include "raster/coverage_mask.h"
+#include "raster/raster_context.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,56 @@ TEST(ProjectedShadowOutline, BoxSeenByTheMapViewGivesItsRectangleInTheMask) {
     shadow.BuildShadowOutline(mask);
     EXPECT_TRUE(shadow.outline.empty());
     EXPECT_EQ(mask.dirty, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Where the shadow spans take the map view's pixel (x, y) at depth w: light x, y and z as the
+// published functions give them.
+Vec3 LightPointOf(float x, float y, float w) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    const float a = g.shadowARow0 + y * g.shadowAStepY + x * g.shadowAStepX;
+    const float b = g.shadowBRow0 + y * g.shadowBStepY + x * g.shadowBStepX;
+    const float c = g.shadowCRow0 + y * g.shadowCStepY + x * g.shadowCStepX;
+    const float p = g.shadowP0 + w * c;
+    return Vec3((g.shadowQ0 + w * a) / p + g.shadowCentreU, (g.shadowR0 + w * b) / p + g.shadowCentreV, p);
+}
+
+TEST(ShadowSpanProjection, CarriesMapPixelsIntoTheLightViewsPixels) {
+    CCameraView map;
+    map.SetFieldOfView(1.2f, 256, 256, 256, 256);
+    map.SetCentre(128.0f, 128.0f);
+    map.SetViewportRect(0, 255, 255, 0);
+    CCameraView light;
+    SetUpLightCamera(light);
+    CSoftRasterizer rasterizer;
+    CMipSurface depthMap;
+    depthMap.Create(128, 128, CPixelFormat::FromCode(166));
+    rasterizer.texture = &depthMap;
+
+    // The same place and axes: depth kept, pixels scaled about the centres.
+    SetShadowSpanProjection(rasterizer, 0, map, light);
+    Vec3 p = LightPointOf(128.0f + 10.0f, 128.0f - 20.0f, 7.0f);
+    EXPECT_NEAR(p.z, 7.0f, 1e-4f);
+    EXPECT_NEAR(p.x, 64.0f + 10.0f * light.focalX * map.invFocalX, 1e-3f);
+    EXPECT_NEAR(p.y, 64.0f - 20.0f * light.focalY * map.invFocalY, 1e-3f);
+    EXPECT_FLOAT_EQ(SpanGlobals.shadowSlope2, 128.0f - 64.0f);
+
+    // A light standing elsewhere: the map's world point lands where the light projects it.
+    light.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(3.0f, -20.0f, 2.0f));
+    light.frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion::FromAxisAngle(Vec3(1, 0, 0), -1.2f));
+    map.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0.0f, -4.0f, -12.0f));
+    map.frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion::FromAxisAngle(Vec3(1, 0, 0), -0.3f));
+    SetShadowSpanProjection(rasterizer, 0, map, light);
+    const float x = 150.0f, y = 90.0f, w = 15.0f;
+    const Vec3 world = map.frame.PointToWorld(Vec3((x - 128.0f) * map.invFocalX * w, (y - 128.0f) * map.invFocalY * w, w));
+    const Vec3 inLight = light.frame.PointFromWorld(world);
+    p = LightPointOf(x, y, w);
+    EXPECT_NEAR(p.z, inLight.z, 1e-3f);
+    EXPECT_NEAR(p.x, 64.0f + light.focalX * inLight.x / inLight.z, 1e-2f);
+    EXPECT_NEAR(p.y, 64.0f + light.focalY * inLight.y / inLight.z, 1e-2f);
 }
 
 } // namespace
