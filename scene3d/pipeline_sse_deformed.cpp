@@ -100,7 +100,8 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
 // The view-space face test on whole records: n = (P1 - P0) x (P2 - P0), stored as (n, n.y);
 // front-facing on the sign bit of (z nz + x nx) + y ny. The sides of four faces are summed at once,
 // one lane per face, in the same order as for a face on its own.
-template <bool Unclipped> void CullRecords(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
+// Clean: every vertex code is 0 (the transform's union was 0), so marking a vertex is a store.
+template <bool Unclipped, bool Clean = false> void CullRecords(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
     const uint32_t faces = PipelineFaceCount(mesh);
     const uint16_t *index = mesh.indices.Data();
     const uint32_t vertices = mesh.vertexCount;
@@ -131,7 +132,11 @@ template <bool Unclipped> void CullRecords(CGeometryPipeline &pipe, const CMeshG
         if constexpr (Unclipped) {
             // Every code is 0 or CLIP_USED here (the union was 0), so marking is an OR.
             out[f] = isFront ? uint8_t{0} : uint8_t{CLIP_CULLED};
-            if (isFront) {
+            if (isFront && Clean) {
+                codes[i[0]] = CLIP_USED;
+                codes[i[1]] = CLIP_USED;
+                codes[i[2]] = CLIP_USED;
+            } else if (isFront) {
                 codes[i[0]] |= CLIP_USED;
                 codes[i[1]] |= CLIP_USED;
                 codes[i[2]] |= CLIP_USED;
@@ -201,7 +206,10 @@ void CullFacesViewSpaceUnclippedSSE(CGeometryPipeline &pipe, CCameraView &, CFra
                                     const CMeshGeometry &mesh) {
     CSseTransformScope scope;
     Probe();
-    CullRecords<true>(pipe, mesh);
+    if (pipe.clipOr == 0)
+        CullRecords<true, true>(pipe, mesh);
+    else
+        CullRecords<true>(pipe, mesh);
 }
 
 // Vertices in pairs: a pair with one used vertex not nearer than the near plane gets both records
