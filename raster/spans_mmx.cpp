@@ -613,6 +613,16 @@ template <Kind K, Op O> struct OpaqueBlocks {
                     drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
                     drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
                 }
+                drop = _mm_packs_epi32(drop0, drop1);
+                if (_mm_movemask_epi8(drop) == 0) {
+                    // Every pixel passes (the usual case): depths and pixels go in as they are.
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(depth), _mm_xor_si128(za, bias));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(depth + 4), _mm_xor_si128(zb, bias));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
+                    depth += 8;
+                    target += 8;
+                    continue;
+                }
                 // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
                 _mm_storeu_si128(
                     reinterpret_cast<__m128i *>(depth),
@@ -620,7 +630,6 @@ template <Kind K, Op O> struct OpaqueBlocks {
                 _mm_storeu_si128(
                     reinterpret_cast<__m128i *>(depth + 4),
                     _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
-                drop = _mm_packs_epi32(drop0, drop1);
                 depth += 8;
             }
             if constexpr (kDepth || kKeyed) {

@@ -332,17 +332,24 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                 _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zc + 4)), bias);
             const __m128i drop0 = _mm_or_si128(_mm_cmpgt_epi32(c0, za), _mm_unpacklo_epi16(drop, drop));
             const __m128i drop1 = _mm_or_si128(_mm_cmpgt_epi32(c1, zb), _mm_unpackhi_epi16(drop, drop));
-            // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(zc),
-                _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(zc + 4),
-                _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
             drop = _mm_packs_epi32(drop0, drop1);
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                             _mm_xor_si128(colours, _mm_and_si128(drop, _mm_xor_si128(colours, old))));
+            if (_mm_movemask_epi8(drop) == 0) {
+                // Every pixel passes (the usual case): depths and pixels go in as they are.
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(zc), _mm_xor_si128(za, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(zc + 4), _mm_xor_si128(zb, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), colours);
+            } else {
+                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(zc),
+                    _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(zc + 4),
+                    _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                                 _mm_xor_si128(colours, _mm_and_si128(drop, _mm_xor_si128(colours, old))));
+            }
             out += 8;
             zc += 8;
         }

@@ -80,9 +80,10 @@ TEST_P(PalettedBlocksAgainstPairs, EveryKeyDrawsTheSameRows) {
                 }
                 uint16_t pixels[kRow], out[2][kRow];
                 uint32_t cells[kRow], outCells[2][kRow];
+                // Every third row's cells are empty, so whole groups of eight pass.
                 for (int32_t x = 0; x < kRow; ++x) {
                     pixels[x] = static_cast<uint16_t>(next());
-                    cells[x] = next() << 8;
+                    cells[x] = i % 3 == 0 ? 0u : next() << 8;
                 }
                 for (int form = 0; form < 2; ++form) {
                     std::memcpy(span.Target().data(), pixels, sizeof pixels);
