@@ -14,7 +14,7 @@ namespace host {
 namespace {
 
 struct Rgb {
-    uint32_t r = 255, g = 255, b = 255;
+    uint32_t r = 255, g = 255, b = 255, a = 255;
 };
 
 // Where a non-zero mask's field starts and how many bits it holds.
@@ -71,6 +71,53 @@ int Address(int index, int size, uint32_t mode) {
     }
 }
 
+// One blend factor, 0 to 255, for one channel.
+uint32_t BlendFactor(uint32_t factor, uint32_t sourceChannel, uint32_t sourceAlpha, uint32_t destChannel,
+                     uint32_t destAlpha) {
+    switch (factor) {
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_ONE:
+        return 255;
+    case D3DBLEND_SRCCOLOR:
+        return sourceChannel;
+    case D3DBLEND_INVSRCCOLOR:
+        return 255 - sourceChannel;
+    case D3DBLEND_SRCALPHA:
+        return sourceAlpha;
+    case D3DBLEND_INVSRCALPHA:
+        return 255 - sourceAlpha;
+    case D3DBLEND_DESTALPHA:
+        return destAlpha;
+    case D3DBLEND_INVDESTALPHA:
+        return 255 - destAlpha;
+    case D3DBLEND_DESTCOLOR:
+        return destChannel;
+    case D3DBLEND_INVDESTCOLOR:
+        return 255 - destChannel;
+    case D3DBLEND_SRCALPHASAT:
+        return std::min(sourceAlpha, 255 - destAlpha);
+    default:
+        return 0;
+    }
+}
+
+// The factors as drawn: a BOTH source factor sets the destination's too; a value the device does not
+// know is the side's default (ONE for the source, ZERO for the destination).
+void EffectiveBlend(uint32_t &source, uint32_t &dest) {
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        source = D3DBLEND_SRCALPHA;
+        dest = D3DBLEND_INVSRCALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        source = D3DBLEND_INVSRCALPHA;
+        dest = D3DBLEND_SRCALPHA;
+    }
+    if (source < D3DBLEND_ZERO || source > D3DBLEND_SRCALPHASAT)
+        source = D3DBLEND_ONE;
+    if (dest < D3DBLEND_ZERO || dest > D3DBLEND_SRCALPHASAT)
+        dest = D3DBLEND_ZERO;
+}
+
 bool DepthPasses(uint32_t func, uint32_t incoming, uint32_t stored) {
     switch (func) {
     case 1:
@@ -90,6 +137,11 @@ bool DepthPasses(uint32_t func, uint32_t incoming, uint32_t stored) {
     default:
         return incoming <= stored;
     }
+}
+
+// An alpha function outside the known ones lets every pixel through.
+bool AlphaPasses(uint32_t func, uint32_t alpha, uint32_t reference) {
+    return func < D3DCMP_NEVER || func > D3DCMP_ALWAYS || DepthPasses(func, alpha, reference);
 }
 
 // Edge function of p against the edge from (ax, ay) to (bx, by).
@@ -133,15 +185,24 @@ struct Texture {
     const DDSurfaceObject *surface = nullptr;
     int width = 0, height = 0;
     uint32_t bytes = 0;
-    ChannelDecoder red, green, blue;
+    ChannelDecoder red, green, blue, alpha;
     explicit Texture(const DDSurfaceObject &s)
         : surface(&s), width(int(s.Width())), height(int(s.Height())), bytes(s.Format().bitCount / 8),
-          red(s.Format().redMask), green(s.Format().greenMask), blue(s.Format().blueMask) {}
+          red(s.Format().redMask), green(s.Format().greenMask), blue(s.Format().blueMask),
+          alpha(s.Format().alphaMask) {}
     Rgb Texel(int x, int y) const {
         const uint8_t *row = surface->Pixels() + size_t(y) * size_t(surface->PitchBytes());
         uint32_t v = bytes == 2 ? ReadPixel(row, uint32_t(x), 2) : ReadPixel(row, uint32_t(x), 4);
-        return {red(v), green(v), blue(v)};
+        return {red(v), green(v), blue(v), alpha(v)};
     }
+};
+
+// The target's pixels widened to 8-bit channels, for blending.
+struct Unpacker {
+    ChannelDecoder red, green, blue, alpha;
+    explicit Unpacker(const DDPIXELFORMAT &f)
+        : red(f.redMask), green(f.greenMask), blue(f.blueMask), alpha(f.alphaMask) {}
+    Rgb operator()(uint32_t v) const { return {red(v), green(v), blue(v), alpha(v)}; }
 };
 
 // Packs 8-bit channels into the target's 16-bit layout.
@@ -173,11 +234,21 @@ D3DDeviceObject::D3DDeviceObject(DDSurfaceObject *target, std::vector<DDPIXELFOR
     renderStates_[D3DRENDERSTATE_ZENABLE] = target_ && target_->AttachedZBuffer() ? 1 : 0;
     renderStates_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
     renderStates_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    renderStates_[D3DRENDERSTATE_ALPHATESTENABLE] = 0;
+    renderStates_[D3DRENDERSTATE_ALPHAREF] = 0;
+    renderStates_[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+    renderStates_[D3DRENDERSTATE_ALPHABLENDENABLE] = 0;
+    renderStates_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    renderStates_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
     stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
     for (auto &stage : stageStates_) {
         stage.emplace(D3DTSS_COLOROP, D3DTOP_DISABLE);
         stage[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
         stage[D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+        stage.emplace(D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        stage[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
         stage[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
         stage[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
         stage[D3DTSS_MAGFILTER] = D3DTFG_POINT;
@@ -361,6 +432,25 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
     const std::map<uint32_t, uint32_t> &stage = stageStates_[0];
     auto state = [&](uint32_t s) { return stage.at(s); };
     const uint32_t op = state(D3DTSS_COLOROP), arg1 = state(D3DTSS_COLORARG1), arg2 = state(D3DTSS_COLORARG2);
+    const uint32_t alphaOp = state(D3DTSS_ALPHAOP), alphaArg1 = state(D3DTSS_ALPHAARG1),
+                   alphaArg2 = state(D3DTSS_ALPHAARG2);
+    uint32_t sourceBlend = RenderState(D3DRENDERSTATE_SRCBLEND), destBlend = RenderState(D3DRENDERSTATE_DESTBLEND);
+    EffectiveBlend(sourceBlend, destBlend);
+    // ONE with ZERO is the source as it is: drawn as without blending.
+    const bool blend = RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0 &&
+                       !(sourceBlend == D3DBLEND_ONE && destBlend == D3DBLEND_ZERO);
+    const bool alphaTest = RenderState(D3DRENDERSTATE_ALPHATESTENABLE) != 0;
+    const uint32_t alphaFunc = RenderState(D3DRENDERSTATE_ALPHAFUNC), alphaRef = RenderState(D3DRENDERSTATE_ALPHAREF);
+    auto readsSourceAlpha = [](uint32_t factor) {
+        return factor == D3DBLEND_SRCALPHA || factor == D3DBLEND_INVSRCALPHA || factor == D3DBLEND_SRCALPHASAT;
+    };
+    // The pixel's alpha is worked out only where something reads it.
+    const bool needAlpha = alphaTest || (blend && (readsSourceAlpha(sourceBlend) || readsSourceAlpha(destBlend)));
+    const bool alphaNeedsTexture =
+        needAlpha && ((alphaOp == D3DTOP_SELECTARG1 && (alphaArg1 & 0xF) == D3DTA_TEXTURE) ||
+                      (alphaOp == D3DTOP_SELECTARG2 && (alphaArg2 & 0xF) == D3DTA_TEXTURE) ||
+                      (alphaOp == D3DTOP_MODULATE &&
+                       ((alphaArg1 & 0xF) == D3DTA_TEXTURE || (alphaArg2 & 0xF) == D3DTA_TEXTURE)));
     const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
     const uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
     std::optional<Texture> texture;
@@ -376,8 +466,12 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
     const bool zWrite = RenderState(D3DRENDERSTATE_ZWRITEENABLE) != 0;
     const uint32_t zFunc = RenderState(D3DRENDERSTATE_ZFUNC);
     const Packer pack(target_->Format());
+    std::optional<Unpacker> unpack;
+    if (blend)
+        unpack.emplace(target_->Format());
     const bool needTexture =
-        op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE);
+        alphaNeedsTexture ||
+        (op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE));
     const bool needDiffuse =
         op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
         (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
@@ -415,7 +509,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
             return uint32_t(top + (bottom - top) * wy + 0.5);
         };
         return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g),
-                mix(t00.b, t10.b, t01.b, t11.b)};
+                mix(t00.b, t10.b, t01.b, t11.b), mix(t00.a, t10.a, t01.a, t11.a)};
     };
     // A texture in the target's own layout, point sampled and selected as it is: its texels are
     // the pixels.
@@ -425,11 +519,11 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                            texture->surface->Format().redMask == target_->Format().redMask &&
                            texture->surface->Format().greenMask == target_->Format().greenMask &&
                            texture->surface->Format().blueMask == target_->Format().blueMask &&
-                           !target_->Format().alphaMask;
+                           !target_->Format().alphaMask && !blend && !alphaTest;
 
     // Attributes over rhw (and z as it is) are planes in screen space: each moves by a fixed step per
     // pixel; the perspective divide is made per pixel.
-    enum { kZ, kQ, kU, kV, kR, kG, kB, kCount };
+    enum { kZ, kQ, kU, kV, kR, kG, kB, kA, kCount };
     const TLVertex *v[3] = {&a, b, c};
     // Without a usable rhw at every corner the attributes are interpolated as they are.
     const bool noRhw = !(a.rhw > 0 && b->rhw > 0 && c->rhw > 0) && !(a.rhw < 0 && b->rhw < 0 && c->rhw < 0);
@@ -443,6 +537,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
         attr[i][kR] = w * ((v[i]->diffuse >> 16) & 0xFF);
         attr[i][kG] = w * ((v[i]->diffuse >> 8) & 0xFF);
         attr[i][kB] = w * (v[i]->diffuse & 0xFF);
+        attr[i][kA] = w * (v[i]->diffuse >> 24);
     }
     struct EdgeStep {
         double ax, ay, dx, dy;
@@ -456,7 +551,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
     double attrStep[kCount];
     for (int k = 0; k < kCount; ++k)
         attrStep[k] = (step[0] * attr[0][k] + step[1] * attr[1][k] + step[2] * attr[2][k]) * inverseArea;
-    const int attrCount = needDiffuse ? kCount : kR;
+    const int attrCount = needAlpha ? kCount : needDiffuse ? int(kA) : int(kR);
 
     for (int y = y0; y <= y1; ++y) {
         auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
@@ -568,6 +663,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                 const double z = value[kZ];
                 const auto z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
                 if (!zEnable || DepthPasses(zFunc, z16, zRow[x])) {
+                    bool written = true;
                     const double inverseQ = 1.0 / value[kQ];
                     const double u = value[kU] * inverseQ, vv = value[kV] * inverseQ;
                     if (rawTexels) {
@@ -578,14 +674,13 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                                         size_t(ty) * size_t(texture->surface->PitchBytes()) + size_t(tx) * 2,
                                     2);
                     } else {
+                        auto channel = [&](int k) {
+                            double c8 = value[k] * inverseQ;
+                            return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5);
+                        };
                         Rgb diffuse;
-                        if (needDiffuse) {
-                            auto channel = [&](int k) {
-                                double c8 = value[k] * inverseQ;
-                                return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5);
-                            };
+                        if (needDiffuse)
                             diffuse = {channel(kR), channel(kG), channel(kB)};
-                        }
                         Rgb texel = needTexture ? sample(u, vv) : Rgb{};
                         auto arg = [&](uint32_t which) {
                             return (which & 0xF) == D3DTA_TEXTURE ? texel : diffuse;
@@ -607,9 +702,43 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                             result = diffuse;
                             break;
                         }
-                        row[x] = pack(result);
+                        if (needAlpha) {
+                            const uint32_t diffuseAlpha = channel(kA);
+                            auto alphaArg = [&](uint32_t which) {
+                                return (which & 0xF) == D3DTA_TEXTURE ? texel.a : diffuseAlpha;
+                            };
+                            switch (alphaOp) {
+                            case D3DTOP_SELECTARG1:
+                                result.a = alphaArg(alphaArg1);
+                                break;
+                            case D3DTOP_SELECTARG2:
+                                result.a = alphaArg(alphaArg2);
+                                break;
+                            case D3DTOP_MODULATE:
+                                result.a = alphaArg(alphaArg1) * alphaArg(alphaArg2) / 255;
+                                break;
+                            default:
+                                result.a = diffuseAlpha;
+                                break;
+                            }
+                        }
+                        if (alphaTest && !AlphaPasses(alphaFunc, result.a, alphaRef)) {
+                            written = false;
+                        } else {
+                            if (blend) {
+                                const Rgb dest = (*unpack)(row[x]);
+                                auto mixChannel = [&](uint32_t s, uint32_t d) {
+                                    const uint32_t fs = BlendFactor(sourceBlend, s, result.a, d, dest.a);
+                                    const uint32_t fd = BlendFactor(destBlend, s, result.a, d, dest.a);
+                                    return std::min(255u, (s * fs + d * fd + 127) / 255);
+                                };
+                                result = {mixChannel(result.r, dest.r), mixChannel(result.g, dest.g),
+                                          mixChannel(result.b, dest.b), result.a};
+                            }
+                            row[x] = pack(result);
+                        }
                     }
-                    if (zEnable && zWrite)
+                    if (written && zEnable && zWrite)
                         zRow[x] = uint16_t(z16);
                 }
             }

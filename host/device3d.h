@@ -4,9 +4,22 @@
 // vertices (the 40-byte vertex 0x2C4) into its render target and that target's attached d16
 // depth buffer. Pixel centres lie on integer coordinates, edges follow the top-left rule, texture
 // coordinates and colours are interpolated perspective-correct from rhw. Texture stage 0 knows
-// SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE, point and linear filtering and the
-// wrap, mirror and clamp addressing; depth test LESSEQUAL with z enable and z write. Blending,
-// alpha test, fog and stage 1 are recorded but not drawn. Main thread only.
+// SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE for its colour and its alpha, point
+// and linear filtering and the wrap, mirror and clamp addressing; depth test with z enable and z
+// write; the alpha test (the pixel's alpha against ALPHAREF by ALPHAFUNC: a rejected pixel writes
+// neither colour nor depth) and alpha blending with every source and destination factor, the two
+// BOTH factors of the source overriding the destination's. Fog and stage 1 are recorded but not
+// drawn. Main thread only.
+//
+// Colour arithmetic is per channel in 8 bits. The target's pixel is widened to 8 bits by repeating
+// its top bits into the low ones (a 5-bit 31 is 255), a texture's channels likewise (a texture
+// without alpha bits has alpha 255, as has a missing texture); the diffuse colour and alpha
+// interpolate and round to nearest. MODULATE is a * b / 255 truncated, for colour and alpha
+// alike. The blend is (source * source factor + destination * destination factor + 127) / 255,
+// factors 0 to 255, clamped at 255: ONE with ZERO gives the source, ZERO with ONE the destination,
+// bit for bit. The result is packed into the target's 16-bit layout keeping each channel's top
+// bits (truncation), its alpha bits all set. The target's alpha (DESTALPHA) is its alpha bits
+// widened, 255 for a target without them.
 #include "host/display_device.h"
 
 #include <array>
@@ -21,15 +34,48 @@ enum : uint32_t {
     D3DRENDERSTATE_TEXTUREPERSPECTIVE = 4,
     D3DRENDERSTATE_ZENABLE = 7,
     D3DRENDERSTATE_ZWRITEENABLE = 14,
+    D3DRENDERSTATE_ALPHATESTENABLE = 15,
+    D3DRENDERSTATE_SRCBLEND = 19,
+    D3DRENDERSTATE_DESTBLEND = 20,
     D3DRENDERSTATE_ZFUNC = 23,
     D3DRENDERSTATE_CULLMODE = 22,
+    D3DRENDERSTATE_ALPHAREF = 24,
+    D3DRENDERSTATE_ALPHAFUNC = 25,
+    D3DRENDERSTATE_ALPHABLENDENABLE = 27,
 };
 enum : uint32_t { D3DCULL_NONE = 1 };
-enum : uint32_t { D3DCMP_LESSEQUAL = 4 };
+enum : uint32_t {
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
+};
+enum : uint32_t {
+    D3DBLEND_ZERO = 1,
+    D3DBLEND_ONE = 2,
+    D3DBLEND_SRCCOLOR = 3,
+    D3DBLEND_INVSRCCOLOR = 4,
+    D3DBLEND_SRCALPHA = 5,
+    D3DBLEND_INVSRCALPHA = 6,
+    D3DBLEND_DESTALPHA = 7,
+    D3DBLEND_INVDESTALPHA = 8,
+    D3DBLEND_DESTCOLOR = 9,
+    D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12,
+    D3DBLEND_BOTHINVSRCALPHA = 13,
+};
 enum : uint32_t {
     D3DTSS_COLOROP = 1,
     D3DTSS_COLORARG1 = 2,
     D3DTSS_COLORARG2 = 3,
+    D3DTSS_ALPHAOP = 4,
+    D3DTSS_ALPHAARG1 = 5,
+    D3DTSS_ALPHAARG2 = 6,
     D3DTSS_ADDRESS = 12,
     D3DTSS_ADDRESSU = 13,
     D3DTSS_ADDRESSV = 14,

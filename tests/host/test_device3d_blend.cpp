@@ -1,0 +1,313 @@
+// The reference 3D device's blending, alpha test and stage alpha: pixels over a known destination.
+#include "host/device3d.h"
+#include "host/display_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace host;
+
+// The destination every blend starts from: 8-bit (33, 65, 198), which r5g6b5 holds exactly.
+constexpr uint32_t kDestination = 0xFF2141C6;
+constexpr uint16_t kDestination565 = 0x2218;
+// The source: (255, 64, 0) at alpha 128, straight from the vertices.
+constexpr uint32_t kSource = 0x80FF4000;
+constexpr uint16_t kSource565 = 0xFA00;
+
+class DeviceBlending : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDisplayDevice();
+        ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw_), DD_OK);
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.width = desc.height = 64;
+        desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        ASSERT_EQ(ddraw_->CreateSurface(desc, &target_), DD_OK);
+        DDSURFACEDESC2 z;
+        z.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        z.width = z.height = 64;
+        z.pixelFormat.flags = DDPF_ZBUFFER;
+        z.pixelFormat.bitCount = 16;
+        z.pixelFormat.greenMask = 0xFFFF;
+        z.caps = DDSCAPS_ZBUFFER;
+        ASSERT_EQ(ddraw_->CreateSurface(z, &depth_), DD_OK);
+        ASSERT_EQ(target_->AddAttachedSurface(depth_), DD_OK);
+        ASSERT_EQ(ddraw_->QueryDirect3D(&d3d_), DD_OK);
+        ASSERT_EQ(d3d_->CreateDevice(kHalDeviceGuid, target_, &device_), DD_OK);
+        ASSERT_EQ(d3d_->CreateViewport(&viewport_), DD_OK);
+        ASSERT_EQ(device_->AddViewport(viewport_), DD_OK);
+        Clear(kDestination);
+    }
+    void TearDown() override {
+        if (texture_)
+            texture_->Release();
+        viewport_->Release();
+        device_->Release();
+        depth_->Release();
+        target_->Release();
+        d3d_->Release();
+        ddraw_->Release();
+    }
+    void Clear(uint32_t colour) {
+        D3DRECT all{0, 0, 64, 64};
+        ASSERT_EQ(viewport_->Clear2(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0), DD_OK);
+    }
+    uint16_t Pixel(int x, int y) const {
+        uint16_t p;
+        std::memcpy(&p, target_->Pixels() + y * target_->PitchBytes() + x * 2, 2);
+        return p;
+    }
+    std::vector<uint8_t> Frame() const {
+        const uint8_t *p = target_->Pixels();
+        return {p, p + size_t(target_->PitchBytes()) * 64};
+    }
+    // A 4 x 4 texture of one 16-bit texel in the given layout.
+    void MakeTexture(const DDPIXELFORMAT &format, uint16_t texel) {
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = desc.height = 4;
+        desc.pixelFormat = format;
+        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+        DDSurfaceObject *surface = nullptr;
+        ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+        DDSURFACEDESC2 locked;
+        ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+        surface->Unlock();
+        if (texture_)
+            texture_->Release();
+        ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
+        surface->Release();
+        device_->SetTexture(0, texture_);
+    }
+    // A 32 x 32 quad at (16, 16) whose texture coordinates run 0 to 1.
+    void Quad(uint32_t colour, float z = 0.5f) {
+        TLVertex v[4];
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = 16 + corners[i][0] * 32;
+            v[i].y = 16 + corners[i][1] * 32;
+            v[i].z = z;
+            v[i].diffuse = colour;
+            v[i].tu0 = corners[i][0];
+            v[i].tv0 = corners[i][1];
+        }
+        TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+    }
+    void SelectDiffuse() {
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    }
+
+    DDrawObject *ddraw_ = nullptr;
+    DDSurfaceObject *target_ = nullptr;
+    DDSurfaceObject *depth_ = nullptr;
+    D3DObject *d3d_ = nullptr;
+    D3DDeviceObject *device_ = nullptr;
+    D3DViewportObject *viewport_ = nullptr;
+    D3DTextureObject *texture_ = nullptr;
+};
+
+DDPIXELFORMAT Format(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    DDPIXELFORMAT f;
+    f.flags = DDPF_RGB | (a ? uint32_t{DDPF_ALPHAPIXELS} : 0u);
+    f.bitCount = 16;
+    f.alphaMask = a;
+    f.redMask = r;
+    f.greenMask = g;
+    f.blueMask = b;
+    return f;
+}
+
+TEST_F(DeviceBlending, EachFactorPairMixesSourceAndDestinationPerChannel) {
+    struct Case {
+        uint32_t source, dest;
+        uint16_t expected;
+    } cases[] = {
+        {D3DBLEND_ONE, D3DBLEND_ZERO, kSource565},
+        {D3DBLEND_ZERO, D3DBLEND_ONE, kDestination565},
+        // (255 * 128 + 33 * 127 + 127) / 255 = 144, 64, (198 * 127 + 127) / 255 = 99
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x920C},
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, 0x920C},
+        // Additive: 255 + 33 saturates, 64 + 65, 0 + 198.
+        {D3DBLEND_ONE, D3DBLEND_ONE, 0xFC18},
+        // The shadow multiply: 33, 65 * 64 / 255 = 16, 0.
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0x2080},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0x2080},
+        // Darkening: 0, 65 * 191 / 255 = 49, 198.
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0x0198},
+        {D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, 0xFA18},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE, 0xFB98},
+        // The BOTH factors set the destination's factor, whatever it was.
+        {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE, 0x920C},
+        {D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ZERO, 0x920C},
+        // A target without alpha bits is opaque.
+        {D3DBLEND_DESTALPHA, D3DBLEND_ZERO, kSource565},
+        {D3DBLEND_INVDESTALPHA, D3DBLEND_ONE, kDestination565},
+        {D3DBLEND_SRCALPHASAT, D3DBLEND_ONE, kDestination565},
+        // Unknown factors are the defaults, ONE and ZERO.
+        {99, 0, kSource565},
+    };
+    SelectDiffuse();
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " " << c.dest);
+        Clear(kDestination);
+        device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, c.source);
+        device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, c.dest);
+        Quad(kSource);
+        EXPECT_EQ(Pixel(20, 20), c.expected);
+        EXPECT_EQ(Pixel(47, 47), c.expected);
+        EXPECT_EQ(Pixel(15, 20), kDestination565) << "outside the quad";
+    }
+}
+
+TEST_F(DeviceBlending, WithBlendingOffTheFactorsAreIgnored) {
+    SelectDiffuse();
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
+    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    Quad(kSource);
+    EXPECT_EQ(Pixel(30, 30), kSource565);
+}
+
+TEST_F(DeviceBlending, AlphaTestComparesThePixelAlphaWithTheReference) {
+    struct Case {
+        uint32_t func;
+        bool below, equal, above; // drawn when the alpha is under, at, over the reference
+    } cases[] = {
+        {D3DCMP_NEVER, false, false, false},       {D3DCMP_LESS, true, false, false},
+        {D3DCMP_EQUAL, false, true, false},        {D3DCMP_LESSEQUAL, true, true, false},
+        {D3DCMP_GREATER, false, false, true},      {D3DCMP_NOTEQUAL, true, false, true},
+        {D3DCMP_GREATEREQUAL, false, true, true},  {D3DCMP_ALWAYS, true, true, true},
+        {0, true, true, true}, // an unknown function lets everything through
+    };
+    SelectDiffuse();
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHAREF, 63);
+    for (const Case &c : cases) {
+        device_->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, c.func);
+        const std::pair<uint32_t, bool> alphas[] = {{62, c.below}, {63, c.equal}, {64, c.above}};
+        for (auto [alpha, drawn] : alphas) {
+            SCOPED_TRACE(testing::Message() << "func " << c.func << " alpha " << alpha);
+            Clear(kDestination);
+            Quad(alpha << 24 | 0xFF4000);
+            EXPECT_EQ(Pixel(30, 30), drawn ? kSource565 : kDestination565);
+        }
+    }
+}
+
+TEST_F(DeviceBlending, ARejectedPixelWritesNoDepth) {
+    SelectDiffuse();
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHAREF, 1);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    Quad(0x00FFFFFF, 0.2f); // alpha 0: rejected
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+    Quad(kSource, 0.8f);
+    EXPECT_EQ(Pixel(30, 30), kSource565) << "the farther quad is not hidden by the rejected one";
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    Quad(0xFFFFFFFF, 0.2f); // alpha 255: drawn, and its depth hides what follows
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+    Quad(kSource, 0.8f);
+    EXPECT_EQ(Pixel(30, 30), 0xFFFF);
+}
+
+// The pixel's alpha, read through the alpha test's edge: drawn at GREATEREQUAL alpha, not at alpha + 1.
+TEST_F(DeviceBlending, StageAlphaComesFromTextureAndDiffuseAsSet) {
+    // A white r4g4b4a4 texel of alpha 8 (136 in 8 bits) under a diffuse alpha of 128.
+    MakeTexture(Format(0xF000, 0x0F00, 0x00F0, 0x000F), 0x8FFF);
+    struct Case {
+        uint32_t op;
+        uint32_t alpha;
+    } cases[] = {
+        {D3DTOP_SELECTARG1, 136},
+        {D3DTOP_SELECTARG2, 128},
+        {D3DTOP_MODULATE, 68}, // 136 * 128 / 255 = 68.3, truncated
+    };
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.op);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, c.op);
+        for (uint32_t reference : {c.alpha, c.alpha + 1}) {
+            Clear(kDestination);
+            device_->SetRenderState(D3DRENDERSTATE_ALPHAREF, reference);
+            Quad(0x80000000);
+            EXPECT_EQ(Pixel(30, 30), reference == c.alpha ? 0xFFFF : kDestination565) << reference;
+        }
+    }
+}
+
+TEST_F(DeviceBlending, ModulatedAlphaBlendsTheTextureOverTheTarget) {
+    // The translucent material's set-up: the texture's colour, its alpha times the diffuse alpha,
+    // over what is drawn.
+    MakeTexture(Format(0xF000, 0x0F00, 0x00F0, 0x000F), 0x8FFF);
+    Clear(0xFF000000);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA);
+    Quad(0x80000000);
+    // White at alpha 68 over black: (255 * 68 + 127) / 255 = 68 per channel.
+    EXPECT_EQ(Pixel(30, 30), (68 >> 3) << 11 | (68 >> 2) << 5 | 68 >> 3);
+    // A texture without alpha bits is opaque: the diffuse alpha alone.
+    MakeTexture(Format(0, 0xF800, 0x07E0, 0x001F), 0xFFFF);
+    Clear(0xFF000000);
+    Quad(0x80000000);
+    EXPECT_EQ(Pixel(30, 30), (128 >> 3) << 11 | (128 >> 2) << 5 | 128 >> 3);
+}
+
+TEST_F(DeviceBlending, StatesThatChangeNothingDrawAsTheDefaults) {
+    MakeTexture(Format(0, 0xF800, 0x07E0, 0x001F), 0x7BEF);
+    auto draw = [&] {
+        Clear(kDestination);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+        Quad(0x40C08020, 0.5f);
+        device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        TLVertex v[3] = {{0, 0, 0.3f, 1, 0xFF0000FF, 0, 0, 0},
+                         {64, 10, 0.6f, 0.5f, 0x00FF0000, 0, 1, 0},
+                         {10, 64, 0.4f, 0.25f, 0x8000FF00, 0, 0, 1}};
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, v, 3, 0), DD_OK);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        Quad(0x10FFFFFF, 0.45f);
+        return Frame();
+    };
+    const std::vector<uint8_t> defaults = draw();
+    // Blending ONE with ZERO, an alpha test that passes everything, and factors with blending off.
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
+    EXPECT_EQ(draw(), defaults);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_DESTCOLOR);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_NEVER);
+    EXPECT_EQ(draw(), defaults);
+}
+
+TEST_F(DeviceBlending, StartsWithTheUsualDefaults) {
+    EXPECT_EQ(device_->RenderState(D3DRENDERSTATE_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(device_->RenderState(D3DRENDERSTATE_ALPHATESTENABLE), 0u);
+    EXPECT_EQ(device_->RenderState(D3DRENDERSTATE_SRCBLEND), D3DBLEND_ONE);
+    EXPECT_EQ(device_->RenderState(D3DRENDERSTATE_DESTBLEND), D3DBLEND_ZERO);
+    EXPECT_EQ(device_->RenderState(D3DRENDERSTATE_ALPHAFUNC), D3DCMP_ALWAYS);
+    EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAOP), D3DTOP_SELECTARG1);
+    EXPECT_EQ(device_->StageState(1, D3DTSS_ALPHAOP), D3DTOP_DISABLE);
+    EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAARG1), D3DTA_TEXTURE);
+    EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAARG2), D3DTA_DIFFUSE);
+}
+
+} // namespace
