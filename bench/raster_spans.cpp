@@ -8,6 +8,7 @@
 #include "gfx2d/surface.h"
 #include "raster/depth_shadow.h"
 #include "raster/mmx_family.h"
+#include "raster/p2_family.h"
 #include "raster/portable_family.h"
 #include "raster/soft_rasterizer.h"
 
@@ -310,7 +311,11 @@ const bool kShadowRegistered = [] {
     return true;
 }();
 
-void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm form) {
+// The span of a key in one form: the MMX family's by default, or another family's lookup.
+using SpanLookup = SpanRoutine (*)(uint32_t, MmxSpanForm);
+
+void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm form,
+            SpanLookup lookup = &MmxSpanForKey) {
     constexpr int kSpan = 800;
     CMipSurface target, z, texture;
     target.Create(kSpan, 1, FormatOf(138));
@@ -356,7 +361,7 @@ void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm fo
     left.u = 3.0f * (1 << 10);
     left.v = 5.0f * (1 << 18);
     left.intensity = 12000.0f;
-    const SpanRoutine span = MmxSpanForKey(key, form);
+    const SpanRoutine span = lookup(key, form);
     for (auto _ : state) {
         ScanEdge edge = left;
         span(0, kSpan, &edge, &edge);
@@ -377,6 +382,22 @@ const bool kSpanRegistered = [] {
     }
     TBO_MMX_SPANS(TBO_SPAN_ROWS)
 #undef TBO_SPAN_ROWS
+    return true;
+}();
+
+// The z-buffered paletted spans' opaque operations over one 800-pixel span (over cells they pass),
+// eight pixels at a time against their pair-by-pair twin.
+const bool kPalettedDepthSpanRegistered = [] {
+    for (uint32_t key :
+         {0x810Eu, 0x40810Eu, 0x10810Eu, 0x50810Eu, 0x4020810Eu, 0x4060810Eu, 0x4030810Eu, 0x4070810Eu})
+        for (MmxSpanForm form : {MmxSpanForm::Packed, MmxSpanForm::Scalar}) {
+            char label[64];
+            std::snprintf(label, sizeof label, "BM_PalettedDepthSpan/0x%X/%s", unsigned(key),
+                          form == MmxSpanForm::Packed ? "blocks" : "pairs");
+            benchmark::RegisterBenchmark(label, [key, form](benchmark::State &state) {
+                SpanOf(state, key, true, form, static_cast<SpanLookup>(&P2Zi32Texture8SpanForKey));
+            });
+        }
     return true;
 }();
 

@@ -295,13 +295,11 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
             vLanes = _mm_add_epi32(vLanes, vStep4);
             // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
             asm("" : "+m"(at));
-            // The fetches go through memory: the indices and colours are stored one by one and read
-            // back as one register each, cheaper than shifting them together.
-            alignas(16) uint8_t index[16] = {};
+            uint64_t bytes = 0;
             for (int k = 0; k < 8; ++k)
-                index[k] = texels[at[k]];
-            const __m128i indices = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(index)), _mm_setzero_si128());
+                bytes |= static_cast<uint64_t>(texels[at[k]]) << (8 * k);
+            const __m128i indices =
+                _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128());
             // Each pixel's palette entry: its index in row 0, or in shade row 3 + its lane's level
             // (the shaded operations address the palette from row 3).
             __m128i entries = indices;
@@ -317,10 +315,14 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
             alignas(16) uint16_t entry[8];
             _mm_store_si128(reinterpret_cast<__m128i *>(entry), entries);
             asm("" : "+m"(entry));
-            alignas(16) uint16_t colour[8];
-            for (int k = 0; k < 8; ++k)
-                colour[k] = palette[entry[k]];
-            const __m128i colours = _mm_load_si128(reinterpret_cast<const __m128i *>(colour));
+            auto four = [&](int k) {
+                return static_cast<int64_t>(palette[entry[k]] |
+                                            static_cast<uint64_t>(palette[entry[k + 1]]) << 16 |
+                                            static_cast<uint64_t>(palette[entry[k + 2]]) << 32 |
+                                            static_cast<uint64_t>(palette[entry[k + 3]]) << 48);
+            };
+            const __m128i colours =
+                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(0)), _mm_cvtsi64_si128(four(4)));
             __m128i drop = _mm_setzero_si128();
             if constexpr (OpKeyed(op))
                 drop = _mm_cmpeq_epi16(indices, key);
@@ -402,6 +404,12 @@ inline int32_t DrawPalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, u
 // pixel follows: depth test, fetch, key test, source colour, colour operation, depth write for the
 // opaque operations, and the advance of depth, coordinates and intensity whatever the outcome.
 // Runs start on an even pixel of the span, so pairs and lanes line up across runs.
+// The operations that draw eight pixels at a time (when the run asks for blocks): the shaded
+// opaque ones. The plain and keyed copies stay pair by pair, which measured faster for them.
+constexpr bool OpDrawsBlocks(PackedOp op) {
+    return op == PackedOp::Gouraud || op == PackedOp::OpacityGouraud;
+}
+
 // kBlocks false keeps the run pixel by pair, the twin the block form is tested against.
 template <bool paletted, bool depth, PackedOp op, bool f555, bool kBlocks = true> struct PixelRun {
     const PixelSource &src;
@@ -450,7 +458,7 @@ template <bool paletted, bool depth, PackedOp op, bool f555, bool kBlocks = true
                 zc[j] = zz;
         };
         int32_t j = 0;
-        if constexpr (kBlocks && paletted && depth && OpWritesDepth(op))
+        if constexpr (kBlocks && paletted && depth && OpDrawsBlocks(op))
             j = DrawPalettedOpaqueBlocks<op>(src, out, zc, count, u, v, du, dv, zz, zs, lane0, lane1,
                                              pairStep);
         for (; j + 1 < count; j += 2) {
