@@ -446,15 +446,31 @@ template <WarpSpanForm F> struct SpanRunner {
         const int32_t full = F.rule == WarpRunRule::Portable ? n >> 5 : (n - 1) >> 5;
         Sample<Real> s = At(U, V, W);
         int32_t x = x0;
-        for (int32_t k = 0; k < full; ++k) {
+        if (full > 0) {
             U += dU32;
             V += dV32;
             W += dW32;
-            const Sample<Real> next = At(U, V, W);
-            Emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
-                 kDepth ? FullStep(s.q, next.q) : 0);
-            x += 32;
-            s = next;
+            Sample<Real> next = At(U, V, W);
+            for (int32_t k = 0; k < full; ++k) {
+                // The sample after next is taken before this run is drawn, so that its divide
+                // overlaps the drawing instead of waiting for it.
+                Sample<Real> after{};
+                Real U2 = U, V2 = V, W2 = W;
+                if (k + 1 < full) {
+                    U2 += dU32;
+                    V2 += dV32;
+                    W2 += dW32;
+                    after = At(U2, V2, W2);
+                }
+                Emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
+                     kDepth ? FullStep(s.q, next.q) : 0);
+                x += 32;
+                s = next;
+                next = after;
+                U = U2;
+                V = V2;
+                W = W2;
+            }
         }
         const int32_t r = n - 32 * full;
         if (r <= 0)
