@@ -792,7 +792,10 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
                 r0 = s0;
             } else {
                 const uint32_t m0 = static_cast<uint16_t>(st.lane0) >> 10;
-                if constexpr (F == Form::Packed)
+                if (kPairShade && highShade && st.lane0 >= 0)
+                    r0 = ((((s0 & 0xF81Fu) * (m0 << 11)) >> 16) & 0xF81Fu) |
+                         ((((s0 & 0x07E0u) * (m0 << 11)) >> 16) & 0x07E0u);
+                else if constexpr (F == Form::Packed)
                     r0 = PairPacked<K, O>(s0, target[0], m0, 0, packed) & 0xFFFF;
                 else
                     r0 = PixelScalar<K, O>(s0, target[0], m0, st.constants);
