@@ -427,8 +427,10 @@ void CScene3D::BakeDecorObject(Entite *object) {
                 continue;
             if (!skeletal && faceView.ClipBoxInFrame(&node.frame, node.mesh->box) == kClipOutside)
                 continue;
-            rasterizer.SetTarget(&warpView->surfaces.faces[face]);
-            rasterizer.SetZBuffer(&warpView->surfaces.depths[face]);
+            // The faces the view draws from (locked by the caller), not the warp's loaded
+            // surfaces: those were already copied into them when the view answered "refreshed".
+            rasterizer.SetTarget(warpView->faceTexturePointers[face]);
+            rasterizer.SetZBuffer(&warpView->depthCopies[face]);
             rasterizer.BeginDraw();
             pipeline.deferredVertices.clear();
             pipeline.deferredTriangles.clear();
