@@ -49,6 +49,8 @@ EntityCfg DemoEntityCfg() {
     // Authored with y vertical (its ground sphere rests on the floor under the reference bone),
     // and it collides like a character.
     heroType.flags = 3;
+    // Characters cast a shadow wherever their module has a shadow light.
+    heroType.shadow = 1;
     // Steps while it walks; a breath now and then (a try every 10 seconds of silence).
     EntityCfgSound walk;
     walk.kind = 2;

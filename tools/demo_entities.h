@@ -10,7 +10,7 @@
 //   - Family "Hero" (id 1), automaton "hero" (Hero\hero.aut, pause and walk without events).
 //   - Type "Hero\hero" (id 1, Hero\hero.db) of family "Hero": automaton "walker" (Hero\walker.aut),
 //     turn speeds 90 and 45 degrees per second, flags 3 (authored with y vertical, collides like
-//     a character).
+//     a character), Shadow 1 (casts a shadow under a module's shadow light).
 //   - Type "Crate\crate" (id 2, Crate\crate.db), no family (a static prop).
 //   - Definitions: "Hero" (id kDemoHeroId), the player, radius 25 units; "Crate" (id 2), an
 //     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model;

@@ -3,11 +3,13 @@
 #include "framework/ini_file.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
+#include "tools/demo_warps.h"
 #include "tools/file_out.h"
 #include "tools/smc_writer.h"
 #include "tools/warp_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -131,6 +133,28 @@ const char *const kPrologueTexts[] = {
     "A fair fight. Well done.",
 };
 
+// The warps of cameras 4 and 8, rendered from the module with its true depths: characters on
+// the plain stand before the ground behind them, and hide the ground before them.
+bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPath, std::string &error) {
+    CModelDbContent model;
+    if (!ReadModelFile(modelPath, model, error))
+        return false;
+    WarpFaceOptions faces;
+    for (int &bits : faces.bits)
+        bits = 16;
+    for (const char *camera : {"C04", "C08"}) {
+        Vec3 centre;
+        if (!FindModelCamera(model, camera, centre)) {
+            error = std::string("the prologue's module lacks its camera ") + camera;
+            return false;
+        }
+        const std::string name = std::string("plaine0") + camera[2];
+        if (!WriteWarpFaces(warpsFolder, name, RenderModelWarp(model, centre, kDemoWarpSize), faces, error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string DemoPrologueDecorScript() {
@@ -207,6 +231,13 @@ DbFile DemoPrologueModel() {
     lamp.colour2Scale = 1.0f;
     lamp.flags = 2;
     file.lights.push_back({lamp.name, 11, lamp});
+    // The shadow light, leaning as the hall's does: the characters cast their shadows here from
+    // a new game's first frame.
+    DbLight shadow;
+    shadow.name = "ombre";
+    shadow.position = Vec3(0, -1000, 0);
+    shadow.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), -std::acos(0.25f));
+    file.lights.push_back({shadow.name, 11, shadow});
     return file;
 }
 
@@ -279,8 +310,7 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
         !WriteDbFile((modules / "plaine.db").string(), DemoPrologueModel(), error) ||
         !WriteSmcFile((modules / "plaine.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
                       DemoHallShadowBitmap(), error) ||
-        !WriteWarpDepthMaps(warps.string(), "plaine04", 0.0f, -350.0f, 650.0f, kDemoWarpSize, error) ||
-        !WriteWarpDepthMaps(warps.string(), "plaine08", -450.0f, -250.0f, 450.0f, kDemoWarpSize, error) ||
+        !WritePlainWarps(warps.string(), (modules / "plaine.db").string(), error) ||
         !WriteFileBytes((objects / "Hero" / "prologue.aut").string(), DemoPrologueAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "guide.aut").string(), DemoGuideAutomaton(), error))
         return false;

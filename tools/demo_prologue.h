@@ -22,7 +22,8 @@
 // - Door 1: entity "door" on position box 20, approach zone 3, closed, not locked.
 // - No waypoints: the prologue's walks go straight, where the nearest waypoints would send them
 //   back and forth.
-// - Lamp L01 above the middle.
+// - Lamp L01 above the middle; the shadow light "ombre", leaning as the hall's (strength 0.5).
+// - Warps "plaine04" and "plaine08" (16-bit faces) rendered from the module at its cameras.
 //
 // Cast (entity definitions added to the demo's Entite.cfg): characters 425 "Apprenti", 424
 // "Guide", 427 "Veilleur", 428 "Veilleuse", 429 "Lutteur", 572 "Ombre", 573 "Lueur", 574
