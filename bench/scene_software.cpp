@@ -5,21 +5,40 @@
 // measured in the same run (target at most 20), microseconds per caster, and how many texels the
 // shadows darkened and silhouette cells the first caster's map holds.
 #include "entities/entite.h"
+#include "entities/objman.h"
+#include "framework/data_roots.h"
+#include "framework/ini_file.h"
+#include "geometry/camera.h"
 #include "geometry/mesh_object.h"
 #include "geometry/mesh_geometry.h"
 #include "geometry/model_db.h"
 #include "gfx2d/primitives.h"
 #include "gfx2d/surface.h"
+#include "host/clock.h"
+#include "media/sound_flags.h"
+#include "platform/display_format.h"
+#include "platform/display_setup.h"
 #include "raster/coverage_mask.h"
 #include "scene3d/projected_shadow.h"
 #include "scene3d/scene3d.h"
+#include "tools/demo_entities.h"
+#include "tools/demo_prologue.h"
+#include "tools/mkdemo.h"
+#include "warp/warp_view.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
+#include "world/tracker.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,5 +227,181 @@ void BM_ProjectedShadows(benchmark::State &state) {
     state.counters["casters_drawn"] = runs ? static_cast<double>(scene.drawn) / static_cast<double>(runs) : 0.0;
 }
 BENCHMARK(BM_ProjectedShadows)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// The demo's object pass: a demo installation written into a temporary folder, the prologue's
+// area entered on the fully software display with the opening's cast standing where a new game
+// puts them (the guide holding his staff), one whole frame rendered so that the target and its
+// depth are warm, then per iteration DrawObjectsSoftware from the opening camera into the warp
+// view's picture and z-buffer (both restored from the frame's copies between iterations, outside
+// the timing). Counter: the ratio to one 800 x 600 16-bit frame memcpy in the same run (target at
+// most 4), and how many pixels the pass changed.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DemoFolder(const std::string &root, const char *key) {
+    char buffer[512];
+    ReadIniString((root + "\\System\\TAMBOATH.INI").c_str(), "Paths", key, buffer, sizeof buffer, "");
+    return std::string(buffer) + "\\";
+}
+
+struct DemoObjectScene {
+    bool Open(std::string &error) {
+        root = fs::temp_directory_path() / ("tbo_bench_demo_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        SetBigFileMode(false);
+        ClearDataRoots();
+        AddDataRoot((root.string() + "/").c_str());
+        if (!tools::MakeDemo(root.string(), error))
+            return false;
+        SoundIsOpen = 0;
+        host::SetTestClock([this] { return now; });
+        if (!EnumDisplayDrivers() ||
+            !OpenDisplayMode("software", 800, 600, false, "bench", 1, kDisplayTypePlain)) {
+            error = "no software display";
+            return false;
+        }
+        const std::string base = root.string();
+        world = std::make_unique<CLevelWorld>(
+            DemoFolder(base, "Script Decor").c_str(), DemoFolder(base, "Modules Decor").c_str(),
+            DemoFolder(base, "Objets").c_str(), DemoFolder(base, "Warps").c_str(), DemoFolder(base, "Sound").c_str(),
+            tools::kDemoEventScript, SHADOW_BLOB, 0, 0);
+        if (!world->Init() || !world->LoadLandscape(tools::kDemoPrologueQuest, true)) {
+            error = "the prologue's landscape does not load";
+            return false;
+        }
+        ObjMan &objects = *world->objMan;
+        // The opening's visible cast on their boxes, the guide's staff in his right hand.
+        for (const auto &[id, box] : {std::pair<int32_t, int32_t>{425, 11}, {424, 16}, {427, 4}, {428, 3}, {429, 5}})
+            if (!objects.AddPerso(id, box, tools::kDemoPrologueArea, -1)) {
+                error = "character " + std::to_string(id) + " cannot be placed";
+                return false;
+            }
+        if (!objects.AddObject(1194, -1, tools::kDemoPrologueArea) || !objects.AttachHeld(424, 1194, 1)) {
+            error = "the guide's staff cannot be placed";
+            return false;
+        }
+        // The opening's camera, aimed at the player as the tracker aims it.
+        world->SetPlayer(425);
+        world->SelectCamera(4, -1, false);
+        world->SetTrackerTarget(425);
+        world->AimCamera(false);
+        for (int i = 0; i < 3; ++i) {
+            now += 0.033;
+            if (world->Update() < 0) {
+                error = "the world does not update";
+                return false;
+            }
+        }
+        if (!world->tracker || !world->tracker->currentCamera) {
+            error = "no opening camera";
+            return false;
+        }
+        target.Create(800, 600, ScreenFormat);
+        world->Render(&target, nullptr, 0);
+
+        CScene3D &scene = *world->scene;
+        GCamera &camera = *world->tracker->currentCamera;
+        module = camera.owner;
+        // The frame's view, as the scene sets it up from its projection area.
+        view = std::make_unique<CCameraView>(camera.view);
+        view->SetWidth(scene.projectionWidth);
+        view->SetHeight(scene.projectionHeight);
+        view->SetCentre(static_cast<float>(scene.projectionX + scene.projectionWidth / 2),
+                       static_cast<float>(scene.projectionY + scene.projectionHeight / 2));
+        view->SetViewportRect(scene.projectionY, scene.projectionY + scene.projectionHeight - 1,
+                             scene.projectionX + scene.projectionWidth - 1, scene.projectionX);
+        float strength = 0.0f;
+        CFrame3D *light = nullptr;
+        shadowLight = world->decMan->GetShadowViewFrame(module, light, strength) && light;
+        if (shadowLight) {
+            scene.camShadows.frame.SetPosition(CFrame3D::WorldFrame(), WorldPosition(light));
+            scene.camShadows.frame.SetOrientation(CFrame3D::WorldFrame(), WorldOrientation(light));
+        }
+        // The frame up to its object pass: the background, the entities' visibility and shadow
+        // records, the background's depth under their rectangles.
+        CWarpView &warp = *world->warpView;
+        warp.Draw(*view, &target);
+        scene.PrepareEntities(*view, module, world->decMan->GetLumGroup(module), shadowLight, blobs);
+        warp.DrawDepth(*view, nullptr);
+        picture = &warp.ownPicture;
+        depth = &warp.ownZBuffer;
+        pictureCopy = Snapshot(*picture);
+        depthCopy = Snapshot(*depth);
+        return true;
+    }
+
+    ~DemoObjectScene() {
+        blobs.Clear();
+        world.reset();
+        host::SetTestClock({});
+        ClearDataRoots();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    static std::vector<uint8_t> Snapshot(CSurfaceDesc &surface) {
+        CSurfaceLockScope lock(surface, kSurfaceLockRead);
+        std::vector<uint8_t> bytes;
+        for (int32_t y = 0; y < surface.height; ++y) {
+            const auto *row = static_cast<const uint8_t *>(surface.Row(y));
+            bytes.insert(bytes.end(), row, row + size_t(surface.width) * (surface.format.bitCount / 8u));
+        }
+        return bytes;
+    }
+    static void Restore(CSurfaceDesc &surface, const std::vector<uint8_t> &bytes) {
+        CSurfaceLockScope lock(surface, kSurfaceLockWrite);
+        const size_t rowBytes = size_t(surface.width) * (surface.format.bitCount / 8u);
+        for (int32_t y = 0; y < surface.height; ++y)
+            std::memcpy(surface.Row(y), bytes.data() + size_t(y) * rowBytes, rowBytes);
+    }
+
+    void Draw() { world->scene->DrawObjectsSoftware(*view, picture, depth, module, shadowLight, blobs); }
+
+    fs::path root;
+    double now = 100.0;
+    std::unique_ptr<CLevelWorld> world;
+    CMipSurface target;
+    std::unique_ptr<CCameraView> view;
+    int32_t module = 0;
+    bool shadowLight = false;
+    CObjList blobs;
+    CSurfaceDesc *picture = nullptr;
+    CSurfaceDesc *depth = nullptr;
+    std::vector<uint8_t> pictureCopy;
+    std::vector<uint8_t> depthCopy;
+};
+
+void BM_DemoObjectPass(benchmark::State &state) {
+    DemoObjectScene scene;
+    std::string error;
+    if (!scene.Open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double memcpySeconds = MemcpySeconds();
+    double seconds = 0.0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        scene.Restore(*scene.picture, scene.pictureCopy);
+        scene.Restore(*scene.depth, scene.depthCopy);
+        const double begin = ThreadSeconds();
+        scene.Draw();
+        seconds += ThreadSeconds() - begin;
+        ++runs;
+    }
+    const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
+    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    // The pass must draw something for the figure to mean anything.
+    const std::vector<uint8_t> drawn = DemoObjectScene::Snapshot(*scene.picture);
+    int64_t changed = 0;
+    for (size_t i = 0; i + 1 < drawn.size(); i += 2)
+        changed += drawn[i] != scene.pictureCopy[i] || drawn[i + 1] != scene.pictureCopy[i + 1];
+    state.counters["pixels_drawn"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_DemoObjectPass)->Unit(benchmark::kMicrosecond);
 
 } // namespace
