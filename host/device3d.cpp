@@ -190,10 +190,11 @@ struct Texture {
         : surface(&s), width(int(s.Width())), height(int(s.Height())), bytes(s.Format().bitCount / 8),
           red(s.Format().redMask), green(s.Format().greenMask), blue(s.Format().blueMask),
           alpha(s.Format().alphaMask) {}
-    Rgb Texel(int x, int y) const {
+    // The alpha is decoded only when asked for; else it is left at 255.
+    Rgb Texel(int x, int y, bool withAlpha) const {
         const uint8_t *row = surface->Pixels() + size_t(y) * size_t(surface->PitchBytes());
         uint32_t v = bytes == 2 ? ReadPixel(row, uint32_t(x), 2) : ReadPixel(row, uint32_t(x), 4);
-        return {red(v), green(v), blue(v), alpha(v)};
+        return {red(v), green(v), blue(v), withAlpha ? alpha(v) : 255u};
     }
 };
 
@@ -495,21 +496,21 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
             return {};
         double su = u * tw, sv = v * th;
         if (!linear)
-            return texture->Texel(wrap(index(su), tw, addressU), wrap(index(sv), th, addressV));
+            return texture->Texel(wrap(index(su), tw, addressU), wrap(index(sv), th, addressV), alphaNeedsTexture);
         su -= 0.5;
         sv -= 0.5;
         int ix = index(su), iy = index(sv);
         double wx = su - ix, wy = sv - iy;
         int xa = wrap(ix, tw, addressU), xb = wrap(ix + 1, tw, addressU);
         int ya = wrap(iy, th, addressV), yb = wrap(iy + 1, th, addressV);
-        Rgb t00 = texture->Texel(xa, ya), t10 = texture->Texel(xb, ya);
-        Rgb t01 = texture->Texel(xa, yb), t11 = texture->Texel(xb, yb);
+        Rgb t00 = texture->Texel(xa, ya, alphaNeedsTexture), t10 = texture->Texel(xb, ya, alphaNeedsTexture);
+        Rgb t01 = texture->Texel(xa, yb, alphaNeedsTexture), t11 = texture->Texel(xb, yb, alphaNeedsTexture);
         auto mix = [&](uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
             double top = p00 + (double(p10) - p00) * wx, bottom = p01 + (double(p11) - p01) * wx;
             return uint32_t(top + (bottom - top) * wy + 0.5);
         };
         return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g),
-                mix(t00.b, t10.b, t01.b, t11.b), mix(t00.a, t10.a, t01.a, t11.a)};
+                mix(t00.b, t10.b, t01.b, t11.b), alphaNeedsTexture ? mix(t00.a, t10.a, t01.a, t11.a) : 255u};
     };
     // A texture in the target's own layout, point sampled and selected as it is: its texels are
     // the pixels.
