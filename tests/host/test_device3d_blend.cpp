@@ -268,6 +268,35 @@ TEST_F(DeviceBlending, ModulatedAlphaBlendsTheTextureOverTheTarget) {
     EXPECT_EQ(Pixel(30, 30), (128 >> 3) << 11 | (128 >> 2) << 5 | 128 >> 3);
 }
 
+TEST_F(DeviceBlending, LinearFilteringMixesTheTexelsAlpha) {
+    // Left half of the texture opaque white, right half transparent white; the pixel on the
+    // border samples halfway between the two.
+    MakeTexture(Format(0xF000, 0x0F00, 0x00F0, 0x000F), 0xFFFF);
+    DDSurfaceObject *surface = texture_->Surface();
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+    const uint16_t transparent = 0x0FFF;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 2; x < 4; ++x)
+            std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &transparent, 2);
+    surface->Unlock();
+    Clear(0xFF000000);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0xFFFFFFFF);
+    // 32 pixels over 4 texels: pixel 24 samples between texels 0 and 1 (both opaque), pixel 40
+    // between texels 2 and 3 (both transparent), pixel 32 halfway between texels 1 and 2: alpha 128.
+    EXPECT_EQ(Pixel(24, 30), 0xFFFF);
+    EXPECT_EQ(Pixel(40, 30), 0x0000);
+    const uint16_t middle = Pixel(32, 30);
+    EXPECT_NEAR(middle >> 11, 16, 2) << std::hex << middle;
+}
+
 TEST_F(DeviceBlending, StatesThatChangeNothingDrawAsTheDefaults) {
     MakeTexture(Format(0, 0xF800, 0x07E0, 0x001F), 0x7BEF);
     auto draw = [&] {
