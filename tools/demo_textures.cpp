@@ -115,13 +115,15 @@ bool WriteDemoSceneTextures(const std::string &folder, std::string &error) {
             blob.pixels.push_back(darkness);
             alphaBlob.pixels.push_back(darkness << 24);
         }
-    TgaPicture ramp; // white, transparent at the top to opaque at the bottom
+    // Black at half alpha: the 3D device draws a plaque in its texture's colour at the texture's
+    // alpha times the plaque's level, so a full-level plaque darkens by half as in software.
+    TgaPicture ramp;
     ramp.width = 8;
     ramp.height = kSide;
     ramp.depth = 32;
     for (uint32_t y = 0; y < kSide; ++y)
         for (uint32_t x = 0; x < ramp.width; ++x)
-            ramp.pixels.push_back((y * 255 / (kSide - 1)) << 24 | 0xFFFFFFu);
+            ramp.pixels.push_back(0x80u << 24);
     const fs::path base(folder);
     std::error_code ec;
     fs::create_directories(base, ec);
