@@ -334,6 +334,12 @@ bool Entite::Setup(CObjList **cueLists, const char *automatonName, const char *a
 
     if (referenceFrame == rootFrame || (shadowDistanceMode < 1 && model->flagC == 0))
         castsShadow = 0;
+    // The entity manager places a new entity on its box before setting it up, so the footprint
+    // its module gave it then came from a width of 0.
+    CFrame3D *shadowView = nullptr;
+    float shadowStrength = 0.0f;
+    if (castsShadow && decMan && decMan->GetShadowViewFrame(owner, shadowView, shadowStrength))
+        UpdateFootprint();
 
     UpdateShade();
     settled = 0;
