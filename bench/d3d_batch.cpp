@@ -2,6 +2,7 @@
 // flushed without a device: a triangle list of 65,535 vertices written by fans of 3, 4 and 8
 // vertices. Counters: the ratio to one memcpy of the same list measured in the same run, and
 // nanoseconds per committed vertex.
+#include "bench/bench_clock.h"
 #include "platform/directx_state.h"
 #include "scene3d/d3d_triangle_batch.h"
 
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The thread's processor time: a shared machine's other programs do not count.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr size_t kListBytes = size_t{CD3DTriangleBatch::kCapacity} * sizeof(host::TLVertex);
 

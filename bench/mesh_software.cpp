@@ -5,6 +5,7 @@
 // 0x70010E. Counters: the ratio to one frame memcpy measured in the same run (target at most 12)
 // and nanoseconds per triangle. The machine's own processor class and form, then the portable ones
 // forced.
+#include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "geometry/light.h"
 #include "geometry/mesh_object.h"
@@ -22,14 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Every time below is the thread's processor time: on a shared machine the wall clock also counts
-// whatever time other programs hold the core, which no ratio measured in the same run cancels.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;

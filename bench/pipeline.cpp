@@ -1,5 +1,6 @@
 // The geometry pipeline's portable steps, each reported as a ratio to one 800 x 600 x 16 frame
 // memcpy measured in the same run (vs_memcpy), and the z pyramid's test members.
+#include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "geometry/camera_view.h"
 #include "geometry/mesh_geometry.h"
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Every time below is the thread's processor time: on a shared machine the wall clock also counts
-// whatever time other programs hold the core, which no ratio measured in the same run cancels.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr size_t kFrameBytes = size_t(800) * 600 * 2;
 

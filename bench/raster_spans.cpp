@@ -4,6 +4,7 @@
 // are ratios to those two, measured in the same run. Targets for the portable family: the linear
 // texture key at most 1.5 times the affine loop; the z-buffered perspective keyed Gouraud key at
 // most 3 times.
+#include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
 #include "raster/depth_shadow.h"
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Every time below is the thread's processor time: on a shared machine the wall clock also counts
-// whatever time other programs hold the core, which no ratio measured in the same run cancels.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;

@@ -4,6 +4,7 @@
 // against a warm shadow depth map. Counter: the ratio to one 800 x 600 16-bit frame memcpy
 // measured in the same run (target at most 20), microseconds per caster, and how many texels the
 // shadows darkened and silhouette cells the first caster's map holds.
+#include "bench/bench_clock.h"
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "framework/data_roots.h"
@@ -42,13 +43,6 @@
 #include <vector>
 
 namespace {
-
-// The thread's processor time: on a shared machine the wall clock also counts other programs.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr size_t kFrameBytes = size_t(800) * 600 * 2;
 constexpr int kCasters = 10;

@@ -2,6 +2,7 @@
 // selected draw routine (draw, set-up and spans) per processor family and pass, beside one frame
 // memcpy timed around every drawing. The counter vs_memcpy is the ratio of the two. Targets: word
 // families at most 16, the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20.
+#include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
 #include "warp/warp_rasterizer.h"
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Every time below is the thread's processor time: on a shared machine the wall clock also counts
-// whatever time other programs hold the core, which no ratio measured in the same run cancels.
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;

@@ -1,55 +1,17 @@
 #include "scene3d/d3d_render_state.h"
 
 #include "framework/debug_stream.h"
+#include "platform/device_states.h"
 #include "platform/directx_state.h"
 
 namespace {
 
-// Render states, texture stage states and their values, numbered as the device numbers them.
-enum : uint32_t {
-    kStatePerspective = 4,
-    kStateZEnable = 7,
-    kStateSrcBlend = 19,
-    kStateDestBlend = 20,
-    kStateCullMode = 22,
-    kStateZFunc = 23,
-    kStateAlphaRef = 24,
-    kStateAlphaFunc = 25,
-    kStateAlphaBlendEnable = 27,
-};
-enum : uint32_t {
-    kStageColourOp = 1,
-    kStageColourArg1 = 2,
-    kStageColourArg2 = 3,
-    kStageAlphaOp = 4,
-    kStageAlphaArg1 = 5,
-    kStageAlphaArg2 = 6,
-    kStageAddressU = 13,
-    kStageAddressV = 14,
-    kStageMagFilter = 16,
-    kStageMinFilter = 17,
-    kStageMipFilter = 18,
-};
-enum : uint32_t {
-    kCullNone = 1,
-    kCompareLessEqual = 4,
-    kCompareGreater = 5,
-    kBlendOne = 2,
-    kArgDiffuse = 0,
-    kArgTexture = 2,
-    kOpDisable = 1,
-    kOpSelectArg2 = 3,
-    kAddressWrap = 1,
-    kAddressClamp = 3,
-    kFilterLinear = 2,
-    kMipFilterLinear = 3,
-};
 // Capability bits read here.
 enum : uint32_t {
-    kBlendBothSrcAlpha = 0x800,
-    kBlendBothInvSrcAlpha = 0x1000,
-    kBlendSrcAlpha = 0x10,
-    kBlendInvSrcAlpha = 0x20,
+    kBlendCapBothSrcAlpha = 0x800,
+    kBlendCapBothInvSrcAlpha = 0x1000,
+    kBlendCapSrcAlpha = 0x10,
+    kBlendCapInvSrcAlpha = 0x20,
     kRasterTranslucentSortIndependent = 0x80000,
     kRasterWBuffer = 0x40000,
     kTexOpModulate2x = 0x10,
@@ -88,12 +50,12 @@ void CD3DRenderState::Init(uint8_t wBufferWanted) {
     static const host::D3DDEVICEDESC kNoDescription{};
     const host::D3DDEVICEDESC &desc = CurrentDevice ? WorkingDeviceDesc(*CurrentDevice) : kNoDescription;
 
-    Report(desc.triSrcBlendCaps, kBlendBothSrcAlpha, "src D3DBLENDCAPS_BOTHSRCALPHA");
-    Report(desc.triSrcBlendCaps, kBlendBothInvSrcAlpha, "src D3DPBLENDCAPS_BOTHINVSRCALPHA");
-    Report(desc.triSrcBlendCaps, kBlendSrcAlpha, "src D3DPBLENDCAPS_SRCALPHA");
-    Report(desc.triSrcBlendCaps, kBlendInvSrcAlpha, "src D3DPBLENDCAPS_INVSRCALPHA");
-    Report(desc.triDestBlendCaps, kBlendSrcAlpha, "dest D3DPBLENDCAPS_SRCALPHA");
-    Report(desc.triDestBlendCaps, kBlendInvSrcAlpha, "dest D3DPBLENDCAPS_INVSRCALPHA");
+    Report(desc.triSrcBlendCaps, kBlendCapBothSrcAlpha, "src D3DBLENDCAPS_BOTHSRCALPHA");
+    Report(desc.triSrcBlendCaps, kBlendCapBothInvSrcAlpha, "src D3DPBLENDCAPS_BOTHINVSRCALPHA");
+    Report(desc.triSrcBlendCaps, kBlendCapSrcAlpha, "src D3DPBLENDCAPS_SRCALPHA");
+    Report(desc.triSrcBlendCaps, kBlendCapInvSrcAlpha, "src D3DPBLENDCAPS_INVSRCALPHA");
+    Report(desc.triDestBlendCaps, kBlendCapSrcAlpha, "dest D3DPBLENDCAPS_SRCALPHA");
+    Report(desc.triDestBlendCaps, kBlendCapInvSrcAlpha, "dest D3DPBLENDCAPS_INVSRCALPHA");
     Report(desc.triRasterCaps, kRasterTranslucentSortIndependent, "D3DPRASTERCAPS_TRANSLUCENTSORTINDEPENDENT");
 
     if ((desc.textureOpCaps & kTexOpModulate2x) && desc.maxTextureWidth > 256) {

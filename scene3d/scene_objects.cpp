@@ -9,6 +9,7 @@
 #include "geometry/screen_rect.h"
 #include "meshdraw/software/deferred.h"
 #include "meshdraw/software/soft_draw_options.h"
+#include "platform/device_states.h"
 #include "platform/directx_state.h"
 #include "platform/display_format.h"
 #include "platform/display_window.h"
@@ -64,20 +65,6 @@ void DrawSoftwareProjectedShadows(CScene3D &scene, CSurfaceDesc &target, int32_t
 
 // Render states and texture stage states of the shadow texture's multiply, numbered as the device
 // numbers them.
-enum : uint32_t {
-    kStateZEnable = 7,
-    kStateZWriteEnable = 14,
-    kStateSrcBlend = 19,
-    kStateDestBlend = 20,
-    kStateAlphaBlendEnable = 27,
-    kStageColourOp = 1,
-    kStageMagFilter = 16,
-    kStageMinFilter = 17,
-    kOpSelectArg1 = 2,
-    kBlendZero = 1,
-    kBlendSrcColour = 3,
-    kFilterLinear = 2,
-};
 
 // The rigid sequence of the software pass with the 3D device's draw in place of the variant.
 void RenderMeshDirect3D(CGeometryPipeline &pipeline, CCameraView &view, CFrame3D &frame, const CModelMesh &mesh,

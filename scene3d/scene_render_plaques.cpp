@@ -1,6 +1,7 @@
 // The screen plaques through the 3D device: one textured fan each, darkened by its own level.
 #include "geometry/colour.h"
 #include "geometry/vec3.h"
+#include "platform/device_states.h"
 #include "platform/directx_state.h"
 #include "scene3d/d3d_render_state.h"
 #include "scene3d/scene3d.h"
@@ -8,31 +9,6 @@
 #include <bit>
 
 namespace {
-
-// Render states, texture stage states and their values, numbered as the device numbers them.
-enum : uint32_t {
-    kStateZEnable = 7,
-    kStateZWriteEnable = 14,
-    kStateAlphaTestEnable = 15,
-    kStateSrcBlend = 19,
-    kStateDestBlend = 20,
-    kStateAlphaRef = 24,
-    kStateAlphaFunc = 25,
-    kStateAlphaBlendEnable = 27,
-};
-enum : uint32_t {
-    kStageColourOp = 1,
-    kStageAlphaOp = 4,
-};
-enum : uint32_t {
-    kOpSelectArg1 = 2,
-    kOpSelectArg2 = 3,
-    kOpModulate = 4,
-    kBlendSrcAlpha = 5,
-    kBlendInvSrcAlpha = 6,
-    kBlendBothSrcAlpha = 12,
-    kCompareGreaterEqual = 7,
-};
 
 // The grey every plaque vertex starts from; its alpha is replaced by the plaque's level.
 constexpr uint32_t kPlaqueDiffuse = 0x80808080u;

@@ -6,6 +6,7 @@
 #include "geometry/matrix3.h"
 #include "geometry/quaternion.h"
 #include "platform/dd_surface.h"
+#include "platform/device_states.h"
 #include "platform/directx_state.h"
 #include "raster/raster_context.h"
 #include "scene3d/d3d_triangle_batch.h"
@@ -14,14 +15,6 @@
 #include <cmath>
 
 namespace {
-
-// The render states of the 3D pass, numbered as the device numbers them.
-enum : uint32_t {
-    kStateZEnable = 7,
-    kStateZWriteEnable = 14,
-    kStateAlphaTestEnable = 15,
-    kStateAlphaBlendEnable = 27,
-};
 
 constexpr float kCornerTable[8][3] = {
     {-10, 10, 10},  {10, 10, 10},  {10, -10, 10},  {-10, -10, 10},

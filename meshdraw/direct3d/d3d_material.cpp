@@ -4,40 +4,13 @@
 #include "geometry/colour.h"
 #include "geometry/mesh_object.h"
 #include "gfx2d/pixel_format.h"
+#include "platform/device_states.h"
 #include "platform/directx_state.h"
 #include "scene3d/d3d_render_state.h"
 #include "scene3d/d3d_triangle_batch.h"
 
 namespace {
 
-// Render states, texture stage states and their values, numbered as the device numbers them.
-enum : uint32_t {
-    kStateZEnable = 7,
-    kStateZWriteEnable = 14,
-    kStateAlphaTestEnable = 15,
-    kStateSrcBlend = 19,
-    kStateDestBlend = 20,
-    kStateAlphaRef = 24,
-    kStateAlphaFunc = 25,
-    kStateAlphaBlendEnable = 27,
-};
-enum : uint32_t {
-    kStageColourOp = 1,
-    kStageAlphaOp = 4,
-};
-enum : uint32_t {
-    kOpSelectArg1 = 2,
-    kOpSelectArg2 = 3,
-    kOpModulate = 4,
-    kOpModulate2x = 5,
-    kBlendZero = 1,
-    kBlendOne = 2,
-    kBlendInvSrcColour = 4,
-    kBlendSrcAlpha = 5,
-    kBlendInvSrcAlpha = 6,
-    kBlendBothSrcAlpha = 12,
-    kCompareGreaterEqual = 7,
-};
 constexpr uint32_t kColourCounterStep = 0x102030;
 constexpr uint32_t kMaterialAlphaTest = 0x1;
 constexpr uint32_t kMaterialAdditive = 0x2;
