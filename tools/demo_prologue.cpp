@@ -149,7 +149,7 @@ bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPat
             return false;
         }
         const std::string name = std::string("plaine0") + camera[2];
-        if (!WriteWarpFaces(warpsFolder, name, RenderModelWarp(model, centre, kDemoWarpSize), faces, error))
+        if (!WriteWarpFaces(warpsFolder, name, CachedModelWarp(modelPath, model, centre, kDemoWarpSize), faces, error))
             return false;
     }
     return true;

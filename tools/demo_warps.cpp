@@ -6,6 +6,9 @@
 #include "tools/vkm_writer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tools {
 
@@ -245,22 +252,117 @@ bool FindModelCamera(const CModelDbContent &model, const std::string &name, Vec3
 namespace {
 
 // Renders once per process for a given model file and centre: test programs build many demos.
-const WarpImage &CachedRender(const std::string &modelPath, const CModelDbContent &model,
-                              const Vec3 &centre) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<WarpImage>> cache;
-    std::ifstream in(modelPath, std::ios::binary);
-    std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// A folder where rendered warps are kept between processes: the test programs build the demo in
+// hundreds of processes, and casting its five warps is most of that work. Only used when the
+// environment names one (the test runs do); everyone else renders.
+std::string WarpCacheFolder() {
+    const char *folder = std::getenv("TBO_WARP_CACHE");
+    return folder ? std::string(folder) : std::string();
+}
+
+// The key of a rendering: the model's bytes, the centre, the size, and the file and time of the
+// code that renders, so that a rebuilt renderer never reads an older picture.
+uint64_t RenderKey(const std::string &modelBytes, const Vec3 &centre, uint32_t size) {
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](const void *data, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            hash ^= static_cast<const uint8_t *>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(modelBytes.data(), modelBytes.size());
     for (float f : {centre.x, centre.y, centre.z})
-        key.append(reinterpret_cast<const char *>(&f), sizeof f);
-    std::lock_guard<std::mutex> guard(lock);
-    auto &slot = cache[key];
-    if (!slot)
-        slot = std::make_unique<WarpImage>(RenderModelWarp(model, centre));
-    return *slot;
+        mix(&f, sizeof f);
+    mix(&size, sizeof size);
+    Dl_info info{};
+    struct stat code {};
+    if (dladdr(reinterpret_cast<void *>(&RenderModelWarp), &info) && info.dli_fname &&
+        stat(info.dli_fname, &code) == 0) {
+        mix(info.dli_fname, std::strlen(info.dli_fname));
+        mix(&code.st_size, sizeof code.st_size);
+        mix(&code.st_mtim, sizeof code.st_mtim);
+    }
+    return hash;
+}
+
+constexpr char kCacheMagic[8] = {'T', 'B', 'O', 'W', 'A', 'R', 'P', '1'};
+
+// A kept picture of exactly the expected size, or false.
+bool ReadCachedWarp(const std::string &path, uint32_t size, WarpImage &image) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[8];
+    uint32_t storedSize = 0;
+    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kCacheMagic, sizeof magic) != 0 ||
+        !in.read(reinterpret_cast<char *>(&storedSize), sizeof storedSize) || storedSize != size ||
+        !in.read(reinterpret_cast<char *>(&image.x), sizeof image.x) ||
+        !in.read(reinterpret_cast<char *>(&image.y), sizeof image.y) ||
+        !in.read(reinterpret_cast<char *>(&image.z), sizeof image.z))
+        return false;
+    image.size = size;
+    const size_t pixels = size_t{size} * size;
+    for (WarpFace &face : image.faces) {
+        face.colours.resize(pixels);
+        face.depths.resize(pixels);
+        if (!in.read(reinterpret_cast<char *>(face.colours.data()), std::streamsize(pixels * 4)) ||
+            !in.read(reinterpret_cast<char *>(face.depths.data()), std::streamsize(pixels * 4)))
+            return false;
+    }
+    return in.peek() == std::char_traits<char>::eof();
+}
+
+// Written under a name of its own, then renamed, so a reader never sees half a picture.
+void WriteCachedWarp(const std::string &path, const WarpImage &image) {
+    const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(kCacheMagic, sizeof kCacheMagic);
+        out.write(reinterpret_cast<const char *>(&image.size), sizeof image.size);
+        out.write(reinterpret_cast<const char *>(&image.x), sizeof image.x);
+        out.write(reinterpret_cast<const char *>(&image.y), sizeof image.y);
+        out.write(reinterpret_cast<const char *>(&image.z), sizeof image.z);
+        for (const WarpFace &face : image.faces) {
+            out.write(reinterpret_cast<const char *>(face.colours.data()), std::streamsize(face.colours.size() * 4));
+            out.write(reinterpret_cast<const char *>(face.depths.data()), std::streamsize(face.depths.size() * 4));
+        }
+        if (!out)
+            return (void)std::remove(temporary.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec)
+        std::remove(temporary.c_str());
 }
 
 } // namespace
+
+const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
+                                 uint32_t size) {
+    static std::mutex lock;
+    static std::map<uint64_t, std::unique_ptr<WarpImage>> cache;
+    std::ifstream in(modelPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint64_t key = RenderKey(bytes, centre, size);
+    std::lock_guard<std::mutex> guard(lock);
+    auto &slot = cache[key];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<WarpImage>();
+    const std::string folder = WarpCacheFolder();
+    std::string path;
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx.warp", static_cast<unsigned long long>(key));
+        path = (std::filesystem::path(folder) / name).string();
+        if (ReadCachedWarp(path, size, *slot))
+            return *slot;
+    }
+    *slot = RenderModelWarp(model, centre, size);
+    if (!path.empty())
+        WriteCachedWarp(path, *slot);
+    return *slot;
+}
 
 bool WriteDemoWarps(const std::string &warpsFolder, const std::string &modulesFolder, std::string &error) {
     namespace fs = std::filesystem;
@@ -280,21 +382,21 @@ bool WriteDemoWarps(const std::string &warpsFolder, const std::string &modulesFo
 
     WarpFaceOptions faces;
     faces.bottomUp[1] = faces.bottomUp[3] = faces.bottomUp[5] = true;
-    if (!WriteWarpFaces(warpsFolder, "hall01", CachedRender(hallPath, hall, first), faces, error))
+    if (!WriteWarpFaces(warpsFolder, "hall01", CachedModelWarp(hallPath, hall, first), faces, error))
         return false;
 
     VkmOptions packed;
     for (int face : {1, 3, 5})
         packed.depth[face] = VkmDepthKind::Grid8;
     packed.extraChunks[0] = VkmChunk("NT", std::string("note!", 5)); // 13 bytes: padded to 16
-    if (!WriteVkmFile((fs::path(warpsFolder) / "hall02.vkm").string(), CachedRender(hallPath, hall, second),
+    if (!WriteVkmFile((fs::path(warpsFolder) / "hall02.vkm").string(), CachedModelWarp(hallPath, hall, second),
                       packed, error))
         return false;
 
     WarpFaceOptions small;
     for (int &bits : small.bits)
         bits = 16;
-    return WriteWarpFaces(warpsFolder, "cour01", CachedRender(yardPath, courtyard, yard), small, error);
+    return WriteWarpFaces(warpsFolder, "cour01", CachedModelWarp(yardPath, courtyard, yard), small, error);
 }
 
 } // namespace tools

@@ -19,6 +19,11 @@ Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size);
 // Renders the model seen from the centre: colours, and depth samples 1/t (0 where nothing is hit).
 WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size = 512);
 
+// RenderModelWarp of the model file (a host path) once per process, and once per machine where the
+// environment variable TBO_WARP_CACHE names a folder to keep rendered warps in.
+const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
+                                 uint32_t size = 512);
+
 // Reads a .db model (a host path); false with the reason in error.
 bool ReadModelFile(const std::string &path, CModelDbContent &model, std::string &error);
 // The position of the model's camera of that name; false when it has none.
