@@ -50,36 +50,9 @@ template <class A> void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch,
     if (!CornersFinite(c))
         return;
     OutVertex out[6];
-    int n = 0;
-    const float nearZ = view.nearDist;
-    const float farZ = view.farDist;
-    for (int k = 0; k < 3; ++k) {
-        const CornerValues &P = c[(k + 2) % 3];
-        const CornerValues &X = c[k];
-        const bool xNear = X.code & CLIP_NEAR, xFar = !xNear && (X.code & CLIP_FAR);
-        const bool pNear = P.code & CLIP_NEAR, pFar = !pNear && (P.code & CLIP_FAR);
-        if (xNear) {
-            if (pFar) {
-                out[n++] = PackedCrossing<A>(view, P, X, farZ);
-                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
-            } else if (!pNear) {
-                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
-            }
-        } else if (xFar) {
-            if (pNear) {
-                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
-                out[n++] = PackedCrossing<A>(view, P, X, farZ);
-            } else if (!pFar) {
-                out[n++] = PackedCrossing<A>(view, P, X, farZ);
-            }
-        } else {
-            if (pNear)
-                out[n++] = PackedCrossing<A>(view, P, X, nearZ);
-            else if (pFar)
-                out[n++] = PackedCrossing<A>(view, P, X, farZ);
-            out[n++] = CornerOut<A>(X);
-        }
-    }
+    const int n = CutNearFar<A>(view, c, out, [&view](const CornerValues &P, const CornerValues &X, float z) {
+        return PackedCrossing<A>(view, P, X, z);
+    });
     if (n < 3)
         return;
     for (int k = 0; k < n; ++k)

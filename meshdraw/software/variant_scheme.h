@@ -214,15 +214,11 @@ template <class A> void DrawFace(CGeometryPipeline &p, const FaceInputs &face) {
     p.rasterizer->DrawPolygon();
 }
 
-// Clipping of a drawn face against the near and far planes in one pass: edges (2, 0), (0, 1),
-// (1, 2), each crossing measured from the edge's start.
-template <class A> void ClipFace(CGeometryPipeline &p, const CCameraView &view, const FaceInputs &face) {
-    CornerValues c[3];
-    for (int k = 0; k < 3; ++k)
-        c[k] = ReadCorner<A>(p, face, k);
-    if (!CornersFinite(c))
-        return;
-    OutVertex out[6];
+// The cut of a face's three corners at the near and far planes in one pass: edges (2, 0), (0, 1),
+// (1, 2), each crossing measured from the edge's start and made by cross(P, X, plane z). Gives the
+// fan's vertex count (at most 6). Both back-ends cut the same way; only their crossing differs.
+template <class A, class Cross>
+int CutNearFar(const CCameraView &view, const CornerValues (&c)[3], OutVertex (&out)[6], Cross cross) {
     int n = 0;
     const float nearZ = view.nearDist;
     const float farZ = view.farDist;
@@ -233,26 +229,41 @@ template <class A> void ClipFace(CGeometryPipeline &p, const CCameraView &view, 
         const bool pNear = P.code & CLIP_NEAR, pFar = !pNear && (P.code & CLIP_FAR);
         if (xNear) {
             if (pFar) {
-                out[n++] = CrossingOnScreen<A>(view, P, X, farZ);
-                out[n++] = CrossingOnScreen<A>(view, P, X, nearZ);
+                out[n++] = cross(P, X, farZ);
+                out[n++] = cross(P, X, nearZ);
             } else if (!pNear) {
-                out[n++] = CrossingOnScreen<A>(view, P, X, nearZ);
+                out[n++] = cross(P, X, nearZ);
             }
         } else if (xFar) {
             if (pNear) {
-                out[n++] = CrossingOnScreen<A>(view, P, X, nearZ);
-                out[n++] = CrossingOnScreen<A>(view, P, X, farZ);
+                out[n++] = cross(P, X, nearZ);
+                out[n++] = cross(P, X, farZ);
             } else if (!pFar) {
-                out[n++] = CrossingOnScreen<A>(view, P, X, farZ);
+                out[n++] = cross(P, X, farZ);
             }
         } else {
             if (pNear)
-                out[n++] = CrossingOnScreen<A>(view, P, X, nearZ);
+                out[n++] = cross(P, X, nearZ);
             else if (pFar)
-                out[n++] = CrossingOnScreen<A>(view, P, X, farZ);
+                out[n++] = cross(P, X, farZ);
             out[n++] = CornerOut<A>(X);
         }
     }
+    return n;
+}
+
+// Clipping of a drawn face against the near and far planes in one pass: edges (2, 0), (0, 1),
+// (1, 2), each crossing measured from the edge's start.
+template <class A> void ClipFace(CGeometryPipeline &p, const CCameraView &view, const FaceInputs &face) {
+    CornerValues c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = ReadCorner<A>(p, face, k);
+    if (!CornersFinite(c))
+        return;
+    OutVertex out[6];
+    const int n = CutNearFar<A>(view, c, out, [&view](const CornerValues &P, const CornerValues &X, float z) {
+        return CrossingOnScreen<A>(view, P, X, z);
+    });
     if (n < 3)
         return;
     for (int k = 0; k < n; ++k)
