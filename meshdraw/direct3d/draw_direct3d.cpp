@@ -79,27 +79,11 @@ template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &bat
 template <class A> void RunD3DVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &mesh) {
     CD3DTriangleBatch &batch = *p.batch;
     CD3DRenderState &state = *p.renderState;
-    const uint8_t *codes = p.finalFaceCodes ? p.finalFaceCodes : p.faceCodes.Data();
-    uint32_t facesLeft = std::min<uint32_t>(mesh.faceCount, static_cast<uint32_t>(mesh.indices.Size() / 3));
-    facesLeft = std::min(facesLeft, p.faceCapacity);
-    const bool colours = mesh.cornerRenderVertex.Size() >= 3u * static_cast<size_t>(facesLeft);
-    p.positionCursor = mesh.indices.Data();
-    p.colourCursor = colours ? mesh.cornerRenderVertex.Data() : nullptr;
-    p.faceCodeCursor = codes;
-    static const Vec2 kNoCoordinates[3];
-    size_t stageStep[2] = {3, 3};
-    for (int s = 0; s < A::kStages; ++s)
-        if (p.stageCoords[s] == nullptr) {
-            p.stageCoords[s] = kNoCoordinates;
-            stageStep[s] = 0;
-        }
-    const uint32_t groups =
-        std::min<uint32_t>(mesh.materialGroupCount, static_cast<uint32_t>(mesh.materialFaceCounts.Size()));
-    for (uint32_t g = 0; g < groups; ++g) {
+    FaceWalk<A> walk(p, mesh);
+    for (uint32_t g = 0; g < walk.groups; ++g) {
         CModelMaterial *material = g < p.materials.size() ? p.materials[g] : nullptr;
         const int32_t mode = SetupD3DMaterial(state, batch, material);
-        const uint32_t count = std::min<uint32_t>(mesh.materialFaceCounts[g], facesLeft);
-        facesLeft -= count;
+        const uint32_t count = walk.TakeGroup(mesh, g);
         for (uint32_t f = 0; f < count; ++f) {
             ++p.facesConsidered;
             const uint8_t code = *p.faceCodeCursor;
@@ -118,19 +102,11 @@ template <class A> void RunD3DVariant(CGeometryPipeline &p, CCameraView &view, c
                     DeferFace<A>(p, face, material, nullptr);
                 }
             }
-            p.positionCursor += 3;
-            if (p.colourCursor)
-                p.colourCursor += 3;
-            ++p.faceCodeCursor;
-            for (int s = 0; s < A::kStages; ++s)
-                p.stageCoords[s] += stageStep[s];
+            walk.Next();
         }
         if (mode == kD3DGroupDraw)
             batch.Flush();
     }
-    for (int s = 0; s < A::kStages; ++s)
-        if (stageStep[s] == 0)
-            p.stageCoords[s] = nullptr;
 }
 
 } // namespace

@@ -395,6 +395,57 @@ inline bool IndicesInRange(const CGeometryPipeline &p, const uint16_t *index) {
     return index[0] < p.vertexCapacity && index[1] < p.vertexCapacity && index[2] < p.vertexCapacity;
 }
 
+// The walk over a mesh's faces that both back-ends share: the faces the mesh and the pipeline can
+// hold, in material groups, with the pipeline's cursors on the current face. A stage without
+// coordinates reads (0, 0) rather than nothing; its cursor stays, and is cleared again at the end.
+template <class A> class FaceWalk {
+public:
+    FaceWalk(CGeometryPipeline &p, const CMeshGeometry &mesh) : p_(p) {
+        facesLeft_ = std::min<uint32_t>(mesh.faceCount, static_cast<uint32_t>(mesh.indices.Size() / 3));
+        facesLeft_ = std::min(facesLeft_, p.faceCapacity);
+        const bool colours = mesh.cornerRenderVertex.Size() >= 3u * static_cast<size_t>(facesLeft_);
+        p.positionCursor = mesh.indices.Data();
+        p.colourCursor = colours ? mesh.cornerRenderVertex.Data() : nullptr;
+        p.faceCodeCursor = p.finalFaceCodes ? p.finalFaceCodes : p.faceCodes.Data();
+        static const Vec2 kNoCoordinates[3];
+        for (int s = 0; s < A::kStages; ++s)
+            if (p.stageCoords[s] == nullptr) {
+                p.stageCoords[s] = kNoCoordinates;
+                stageStep_[s] = 0;
+            }
+        groups = std::min<uint32_t>(mesh.materialGroupCount, static_cast<uint32_t>(mesh.materialFaceCounts.Size()));
+    }
+    FaceWalk(const FaceWalk &) = delete;
+    FaceWalk &operator=(const FaceWalk &) = delete;
+    ~FaceWalk() {
+        for (int s = 0; s < A::kStages; ++s)
+            if (stageStep_[s] == 0)
+                p_.stageCoords[s] = nullptr;
+    }
+    // The face count of group g, at most the faces left.
+    uint32_t TakeGroup(const CMeshGeometry &mesh, uint32_t g) {
+        const uint32_t count = std::min<uint32_t>(mesh.materialFaceCounts[g], facesLeft_);
+        facesLeft_ -= count;
+        return count;
+    }
+    // The cursors onto the next face.
+    void Next() {
+        p_.positionCursor += 3;
+        if (p_.colourCursor)
+            p_.colourCursor += 3;
+        ++p_.faceCodeCursor;
+        for (int s = 0; s < A::kStages; ++s)
+            p_.stageCoords[s] += stageStep_[s];
+    }
+
+    uint32_t groups = 0;
+
+private:
+    CGeometryPipeline &p_;
+    uint32_t facesLeft_ = 0;
+    size_t stageStep_[2] = {3, 3};
+};
+
 // The whole variant: face groups, set-up and release, the four ways of a face, the cursors.
 template <class A, class ClipRoutine, class DeferRoutine>
 void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &mesh, ClipRoutine clip,
@@ -403,28 +454,11 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
         return;
     const CSoftDrawOptions &options = *p.drawOptions;
     CSoftRasterizer &rasterizer = *p.rasterizer;
-    const uint8_t *codes = p.finalFaceCodes ? p.finalFaceCodes : p.faceCodes.Data();
-    uint32_t facesLeft = std::min<uint32_t>(mesh.faceCount, static_cast<uint32_t>(mesh.indices.Size() / 3));
-    facesLeft = std::min(facesLeft, p.faceCapacity);
-    const bool colours = mesh.cornerRenderVertex.Size() >= 3u * static_cast<size_t>(facesLeft);
-    p.positionCursor = mesh.indices.Data();
-    p.colourCursor = colours ? mesh.cornerRenderVertex.Data() : nullptr;
-    p.faceCodeCursor = codes;
-    // A stage without coordinates reads (0, 0) rather than nothing.
-    static const Vec2 kNoCoordinates[3];
-    size_t stageStep[2] = {3, 3};
-    for (int s = 0; s < A::kStages; ++s)
-        if (p.stageCoords[s] == nullptr) {
-            p.stageCoords[s] = kNoCoordinates;
-            stageStep[s] = 0;
-        }
-    const uint32_t groups =
-        std::min<uint32_t>(mesh.materialGroupCount, static_cast<uint32_t>(mesh.materialFaceCounts.Size()));
-    for (uint32_t g = 0; g < groups; ++g) {
+    FaceWalk<A> walk(p, mesh);
+    for (uint32_t g = 0; g < walk.groups; ++g) {
         CModelMaterial *material = g < p.materials.size() ? p.materials[g] : nullptr;
         const int32_t result = options.SetupMaterial(rasterizer, material, nullptr, p.textureLevel);
-        const uint32_t count = std::min<uint32_t>(mesh.materialFaceCounts[g], facesLeft);
-        facesLeft -= count;
+        const uint32_t count = walk.TakeGroup(mesh, g);
         for (uint32_t f = 0; f < count; ++f) {
             ++p.facesConsidered;
             const uint8_t code = *p.faceCodeCursor;
@@ -446,19 +480,11 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
                     }
                 }
             }
-            p.positionCursor += 3;
-            if (p.colourCursor)
-                p.colourCursor += 3;
-            ++p.faceCodeCursor;
-            for (int s = 0; s < A::kStages; ++s)
-                p.stageCoords[s] += stageStep[s];
+            walk.Next();
         }
         if (result == kMaterialDrawNow)
             options.ReleaseMaterial(rasterizer, material, nullptr);
     }
-    for (int s = 0; s < A::kStages; ++s)
-        if (stageStep[s] == 0)
-            p.stageCoords[s] = nullptr;
 }
 
 using Untextured = Attributes<false, false, 0>;

@@ -3,10 +3,9 @@
 // with every texture of its objects folder made solid magenta (the characters and the crate must
 // show it); and the portable drawing routines against the same picture.
 #include "e2e_util.h"
+#include "support/png_picture.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,36 +18,14 @@
 
 namespace {
 
+using test_support::Picture;
+using test_support::ReadPng;
+
 namespace fs = std::filesystem;
 
 // The start's splash and logo movies take the first 56 frames at 33 ms; the new game's world shows
 // from frame 57 on, and frame 75 is well inside its opening, the voice-over's first line showing.
 constexpr int kFrame = 75;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-// Any 8-bit PNG, expanded to RGBA; an empty picture when the file cannot be read.
-Picture ReadPng(const std::string &path) {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return picture;
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba = std::move(pixels);
-    return picture;
-}
 
 // The fraction of pixels whose three channels all lie within `tolerance` of the reference's.
 double FractionWithin(const Picture &drawn, const Picture &reference, int tolerance) {

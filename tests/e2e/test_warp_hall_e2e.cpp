@@ -3,10 +3,9 @@
 // marks those pixels; the HUD and the characters are left out), under every processor feature
 // word the engine chooses its drawing routines by, and through the 3D device.
 #include "e2e_util.h"
+#include "support/png_picture.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,32 +19,10 @@
 
 namespace {
 
+using test_support::Picture;
+using test_support::ReadPng;
+
 namespace fs = std::filesystem;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-// Any 8-bit PNG, expanded to RGBA; an empty picture when the file cannot be read.
-Picture ReadPng(const std::string &path) {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return picture;
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba = std::move(pixels);
-    return picture;
-}
 
 struct Comparison {
     long compared = 0;

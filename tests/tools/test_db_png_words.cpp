@@ -8,11 +8,11 @@
 #include "platform/display_format.h"
 #include "scene3d/geometry_pipeline.h"
 #include "support/forced_features.h"
+#include "support/png_picture.h"
 #include "support/test_support.h"
 #include "tools/commands.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,26 +23,8 @@
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool ReadPng(const std::string &path, Picture &picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
+using test_support::Picture;
+using test_support::ReadPng;
 
 bool Close(const Picture &a, const Picture &b, size_t pixel, int units) {
     for (size_t c = 0; c < 4; ++c)

@@ -1,12 +1,12 @@
 // `tbotool warp view --look SUFFIX`: through each face's capture camera the written picture is the
 // face, under every forced processor feature word.
+#include "support/png_picture.h"
 #include "support/test_support.h"
 #include "tools/commands.h"
 #include "tools/warp_writer.h"
 #include "warp/warp.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,22 +28,6 @@ uint16_t Texel(int face, int x, int y) {
 uint32_t Colour(uint16_t t) {
     const uint32_t r = t >> 11, g = (t >> 5) & 63, b = t & 31;
     return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-
-bool ReadPng(const std::string &path, std::vector<uint8_t> &rgba, int &width, int &height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
 }
 
 // The tool's expansion of an r5g6b5 pixel to 8-bit channels.
@@ -76,15 +60,14 @@ TEST_P(WarpViewLookTest, EachSuffixShowsItsFacePixelForTexel) {
             test_support::CaptureCommand(tools::RunWarp, {"view", dir.Path(), "Hall01", out, "--look",
                                                           kWarpFaceSuffix[face], "--cpu-features", word});
         ASSERT_EQ(run.code, 0) << run.err;
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        ASSERT_TRUE(ReadPng(out, rgba, width, height));
-        ASSERT_EQ(width, 512);
-        ASSERT_EQ(height, 512);
+        test_support::Picture picture;
+        ASSERT_TRUE(test_support::ReadPng(out, picture));
+        ASSERT_EQ(picture.width, 512);
+        ASSERT_EQ(picture.height, 512);
         int wrong = 0, short_ = 0;
         for (int y = 2; y <= 509; ++y)
             for (int x = 2; x <= 509; ++x) {
-                const uint8_t *p = &rgba[(static_cast<size_t>(y) * 512 + x) * 4];
+                const uint8_t *p = picture.At(x, y);
                 if (SamePixel(p, Texel(face, x, y)))
                     continue;
                 if (approximate && SamePixel(p, Texel(face, x - 1, y))) {

@@ -1,0 +1,44 @@
+#pragma once
+// PNG pictures read back by the tests (screenshots, tool output, stored references), as 8-bit RGBA.
+#include <png.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t *At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+// Any 8-bit PNG, expanded to RGBA; false, with an empty picture, when the file cannot be read.
+inline bool ReadPng(const std::string &path, Picture &picture) {
+    picture = Picture();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba = std::move(pixels);
+    return true;
+}
+
+inline Picture ReadPng(const std::string &path) {
+    Picture picture;
+    ReadPng(path, picture);
+    return picture;
+}
+
+} // namespace test_support
