@@ -19,7 +19,9 @@ const Command kCommands[] = {
     {"mkdemo", "mkdemo [--bigfile] DIR   write the demo installation into DIR", &tools::RunMkDemo},
     {"bf", "bf pack|list|cat ...  write, list or print big-file archives", &tools::RunBf},
     {"tga", "tga info FILE | png IN OUT   print a TGA's size, or write it as PNG", &tools::RunTga},
-    {"db", "db dump FILE          print a model database's version and its records by section",
+    {"db",
+     "db dump FILE | png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX] [--silhouette]   "
+     "print a model database's version and its records by section, or draw the model as PNG",
      &tools::RunDb},
     {"cat", "cat get CATALOG N     print entry N of a string catalog as UTF-8", &tools::RunCat},
     {"snr",
