@@ -98,8 +98,9 @@ TEST_P(PageRequests, ClearOrShowAsTheKindSays) {
     for (int32_t page = 0; page < 3; ++page)
         EXPECT_EQ(game_->hud->FindItem(page, 100 + page) != nullptr, GetParam().kept[page])
             << "page " << page;
-    if (GetParam().shownPage >= 0)
+    if (GetParam().shownPage >= 0) {
         EXPECT_EQ(game_->hud->currentPage, GetParam().shownPage);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PageRequests,

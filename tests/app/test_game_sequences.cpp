@@ -258,8 +258,9 @@ TEST_F(PrologueTest, BuildsTheGuidesConversationWithItsSevenEntries) {
         EXPECT_EQ(lines, row.lines);
         int32_t height = -1;
         EXPECT_EQ(entry->GetGiveHeight(height), row.kind == kDialGive);
-        if (row.kind == kDialGive)
+        if (row.kind == kDialGive) {
             EXPECT_EQ(height, 2);
+        }
     }
 }
 
