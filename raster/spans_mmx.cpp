@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -514,130 +515,53 @@ inline int32_t RunBlocks(SpanState<K, O> &state, int32_t count, uint32_t &u, uin
 template <Kind K, Op O> struct OpaqueBlocks {
     static constexpr bool kDepth = K == Kind::Zi32Texture16;
     static constexpr bool kKeyed = IsKeyed(O);
+    static constexpr bool kShaded = IsGouraud(O);
 
     explicit OpaqueBlocks(const SpanState<K, O> &st)
         : texels(st.texels), target(st.target), depth(st.depth), zStep(st.zStep), z0(st.z),
-          step(_mm_set1_epi16(st.laneStep2)), highShade(st.constants.split == 0x07E0F81Fu),
-          keyMatches(st.key <= 0xFFFF), key(_mm_set1_epi16(static_cast<int16_t>(st.key))),
-          zStep4(_mm_set1_epi32(static_cast<int>(4 * st.zStep))),
-          z(_mm_set_epi32(static_cast<int>((st.z + 3 * st.zStep) ^ 0x80000000u),
-                          static_cast<int>((st.z + 2 * st.zStep) ^ 0x80000000u),
-                          static_cast<int>((st.z + st.zStep) ^ 0x80000000u),
-                          static_cast<int>(st.z ^ 0x80000000u))),
-          lanes(_mm_set1_epi32(
-              static_cast<int>(static_cast<uint16_t>(st.lane0) |
-                               (static_cast<uint32_t>(static_cast<uint16_t>(st.lane1)) << 16)))),
-          uMask(_mm_set1_epi32(static_cast<int>(st.uMask))),
-          vMask(_mm_set1_epi32(static_cast<int>(st.vMask))),
-          shift(_mm_cvtsi32_si128(static_cast<int>(st.shift))), packed(st.constants) {}
-
-    // The coordinates of the next pixel and their per-pixel steps.
-    void Start(uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
-        uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
-                               static_cast<int>(u + du), static_cast<int>(u));
-        vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
-                               static_cast<int>(v + dv), static_cast<int>(v));
-        uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
-        vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+          laneStep(st.laneStep2), highShade(st.constants.split == 0x07E0F81Fu), keyMatches(st.key <= 0xFFFF),
+          key(static_cast<uint16_t>(st.key)), uMask(st.uMask), vMask(st.vMask), shift(st.shift),
+          constants(st.constants), z(_mm_set_epi32(static_cast<int>((st.z + 3 * st.zStep) ^ 0x80000000u),
+                                                   static_cast<int>((st.z + 2 * st.zStep) ^ 0x80000000u),
+                                                   static_cast<int>((st.z + st.zStep) ^ 0x80000000u),
+                                                   static_cast<int>(st.z ^ 0x80000000u))) {
+        // The four pairs of the first group: the first pair's lanes, then one, two and three
+        // saturating pair steps.
+        const __m128i step = _mm_set1_epi16(st.laneStep2);
+        __m128i l =
+            _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(st.lane0) |
+                                            (static_cast<uint32_t>(static_cast<uint16_t>(st.lane1)) << 16)));
+        l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)));
+        l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)));
+        lanes = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
     }
 
-    void Groups(int32_t groups) {
-        [[maybe_unused]] const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
-        [[maybe_unused]] const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
-        [[maybe_unused]] const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
-        [[maybe_unused]] const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
-        [[maybe_unused]] const __m128i green = _mm_set1_epi16(0x07E0);
-        [[maybe_unused]] const __m128i bias = _mm_set1_epi32(INT32_MIN);
-        for (int32_t group = 0; group < groups; ++group) {
-            alignas(16) uint32_t at[8];
-            _mm_store_si128(
-                reinterpret_cast<__m128i *>(at),
-                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
-                              shift));
-            uLanes = _mm_add_epi32(uLanes, uStep4);
-            vLanes = _mm_add_epi32(vLanes, vStep4);
-            _mm_store_si128(
-                reinterpret_cast<__m128i *>(at + 4),
-                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
-                              shift));
-            uLanes = _mm_add_epi32(uLanes, uStep4);
-            vLanes = _mm_add_epi32(vLanes, vStep4);
-            // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
-            asm("" : "+m"(at));
-            auto four = [&](const uint32_t *a) {
-                return static_cast<int64_t>(TexelAt<K>(texels, a[0]) |
-                                            static_cast<uint64_t>(TexelAt<K>(texels, a[1])) << 16 |
-                                            static_cast<uint64_t>(TexelAt<K>(texels, a[2])) << 32 |
-                                            static_cast<uint64_t>(TexelAt<K>(texels, a[3])) << 48);
-            };
-            const __m128i t =
-                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(at)), _mm_cvtsi64_si128(four(at + 4)));
-            __m128i s = t;
-            if constexpr (IsGouraud(O)) {
-                // The four pairs' lanes: the first pair's, then one, two and three saturating pair
-                // steps.
-                __m128i l = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
-                l = _mm_adds_epi16(l, _mm_and_si128(step, after2));
-                l = _mm_adds_epi16(l, _mm_and_si128(step, after3));
-                lanes = _mm_shuffle_epi32(_mm_adds_epi16(l, step), _MM_SHUFFLE(3, 3, 3, 3));
-                if (highShade && _mm_movemask_epi8(_mm_packs_epi16(l, l)) == 0) {
-                    // ((t & field) * m) >> 5 is the high half of (t & field) * (m << 11); red and
-                    // blue share one product, which cannot carry from blue into red at m below 32.
-                    const __m128i level = _mm_slli_epi16(_mm_srli_epi16(l, 10), 11);
-                    s = _mm_or_si128(
-                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
-                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
-                } else {
-                    s = BlockPacked<K, O>(t, _mm_setzero_si128(), _mm_srli_epi16(l, 10), packed);
-                }
-            }
-            __m128i drop = _mm_setzero_si128();
-            if constexpr (kKeyed) {
-                drop = _mm_cmpeq_epi16(t, key);
-                if (!keyMatches)
-                    drop = _mm_setzero_si128();
-            }
-            if constexpr (kDepth) {
-                // Unsigned comparison through the signed one: the depth lanes carry their top bit
-                // flipped, and so does each cell before the test.
-                const __m128i za = z;
-                const __m128i zb = _mm_add_epi32(z, zStep4);
-                z = _mm_add_epi32(zb, zStep4);
-                const __m128i c0 =
-                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth)), bias);
-                const __m128i c1 =
-                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth + 4)), bias);
-                __m128i drop0 = _mm_cmpgt_epi32(c0, za);
-                __m128i drop1 = _mm_cmpgt_epi32(c1, zb);
-                if constexpr (kKeyed) {
-                    drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
-                    drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
-                }
-                drop = _mm_packs_epi32(drop0, drop1);
-                if (_mm_movemask_epi8(drop) == 0) {
-                    // Every pixel passes (the usual case): depths and pixels go in as they are.
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(depth), _mm_xor_si128(za, bias));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(depth + 4), _mm_xor_si128(zb, bias));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
-                    depth += 8;
-                    target += 8;
-                    continue;
-                }
-                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(depth),
-                    _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(depth + 4),
-                    _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
-                depth += 8;
-            }
-            if constexpr (kDepth || kKeyed) {
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target));
-                s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
-            target += 8;
+    // Whole groups of eight: four from each of `full` perspective segments, then lastGroups;
+    // segment(k, u, du, v, dv) gives segment k's first coordinates and per-pixel steps.
+    template <class Segment> void Draw(int32_t full, int32_t lastGroups, const Segment &segment) {
+        const int32_t groups = 4 * full + lastGroups;
+        if (groups <= 0)
+            return;
+        // The lanes only ever move one way, so every lane of the run is non-negative when those of
+        // its first and last pairs are: the multiply-high then serves every group.
+        bool high = false;
+        if constexpr (kShaded) {
+            const int64_t first = std::min(static_cast<int16_t>(_mm_extract_epi16(lanes, 0)),
+                                           static_cast<int16_t>(_mm_extract_epi16(lanes, 1)));
+            const int64_t last =
+                first + (4 * static_cast<int64_t>(groups) - 1) * std::min<int64_t>(laneStep, 0);
+            high = highShade && first >= 0 && last >= 0;
+        }
+        if (kKeyed && keyMatches) {
+            if (high)
+                Loop<true, true>(full, lastGroups, segment);
+            else
+                Loop<false, true>(full, lastGroups, segment);
+        } else {
+            if (high)
+                Loop<true, false>(full, lastGroups, segment);
+            else
+                Loop<false, false>(full, lastGroups, segment);
         }
         pixels += groups * 8;
     }
@@ -648,10 +572,141 @@ template <Kind K, Op O> struct OpaqueBlocks {
         st.depth = depth;
         if constexpr (kDepth)
             st.z = z0 + static_cast<uint32_t>(pixels) * zStep;
-        if constexpr (IsGouraud(O)) {
+        if constexpr (kShaded) {
             st.lane0 = static_cast<int16_t>(_mm_extract_epi16(lanes, 0));
             st.lane1 = static_cast<int16_t>(_mm_extract_epi16(lanes, 1));
         }
+    }
+
+private:
+    // kHigh: every lane of the run is non-negative on a 5-6-5 target. kKeyOn: the key can match.
+    // Everything the loop changes lives in locals, so that the row stores cannot alias it.
+    template <bool kHigh, bool kKeyOn, class Segment>
+    void Loop(int32_t full, int32_t lastGroups, const Segment &segment) {
+        const uint8_t *const tex = texels;
+        uint16_t *out = target;
+        uint32_t *cells = depth;
+        __m128i zLanes = z, l = lanes;
+        [[maybe_unused]] const __m128i step = _mm_set1_epi16(laneStep);
+        [[maybe_unused]] const __m128i keyLanes = _mm_set1_epi16(static_cast<int16_t>(key));
+        [[maybe_unused]] const __m128i zStep4 = _mm_set1_epi32(static_cast<int>(4 * zStep));
+        [[maybe_unused]] const __m128i bias = _mm_set1_epi32(INT32_MIN);
+        [[maybe_unused]] const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
+        [[maybe_unused]] const __m128i green = _mm_set1_epi16(0x07E0);
+        const __m128i uMaskLanes = _mm_set1_epi32(static_cast<int>(uMask));
+        const __m128i vMaskLanes = _mm_set1_epi32(static_cast<int>(vMask));
+        const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(shift));
+        __m128i uLanes, vLanes, uStep4, vStep4;
+        auto start = [&](int32_t k) __attribute__((always_inline)) {
+            uint32_t u, du, v, dv;
+            segment(k, u, du, v, dv);
+            uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
+                                   static_cast<int>(u + du), static_cast<int>(u));
+            vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
+                                   static_cast<int>(v + dv), static_cast<int>(v));
+            uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
+            vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+        };
+        auto group = [&]() __attribute__((always_inline)) {
+            alignas(16) uint32_t at[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes),
+                                                       _mm_and_si128(vLanes, vMaskLanes)),
+                                          shiftCount));
+            uLanes = _mm_add_epi32(uLanes, uStep4);
+            vLanes = _mm_add_epi32(vLanes, vStep4);
+            _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
+                            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes),
+                                                       _mm_and_si128(vLanes, vMaskLanes)),
+                                          shiftCount));
+            uLanes = _mm_add_epi32(uLanes, uStep4);
+            vLanes = _mm_add_epi32(vLanes, vStep4);
+            // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
+            asm("" : "+m"(at));
+            auto four = [&](const uint32_t *a) {
+                return static_cast<int64_t>(TexelAt<K>(tex, a[0]) |
+                                            static_cast<uint64_t>(TexelAt<K>(tex, a[1])) << 16 |
+                                            static_cast<uint64_t>(TexelAt<K>(tex, a[2])) << 32 |
+                                            static_cast<uint64_t>(TexelAt<K>(tex, a[3])) << 48);
+            };
+            const __m128i t =
+                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(at)), _mm_cvtsi64_si128(four(at + 4)));
+            __m128i s = t;
+            if constexpr (kShaded) {
+                if (kHigh || (highShade && _mm_movemask_epi8(_mm_packs_epi16(l, l)) == 0)) {
+                    // ((t & field) * m) >> 5 is the high half of (t & field) * (m << 11); red and
+                    // blue share one product, which cannot carry from blue into red at m below 32.
+                    const __m128i level = _mm_slli_epi16(_mm_srli_epi16(l, 10), 11);
+                    s = _mm_or_si128(
+                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
+                } else {
+                    s = BlockPacked<K, O>(t, _mm_setzero_si128(), _mm_srli_epi16(l, 10),
+                                          PackedConstants(constants));
+                }
+                // Each pair four pair steps on, one saturating step at a time as the pairs go.
+                l = _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(l, step), step), step), step);
+            }
+            __m128i drop = _mm_setzero_si128();
+            if constexpr (kKeyOn)
+                drop = _mm_cmpeq_epi16(t, keyLanes);
+            if constexpr (kDepth) {
+                // Unsigned comparison through the signed one: the depth lanes carry their top bit
+                // flipped, and so does each cell before the test.
+                const __m128i za = zLanes;
+                const __m128i zb = _mm_add_epi32(zLanes, zStep4);
+                zLanes = _mm_add_epi32(zb, zStep4);
+                const __m128i c0 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells)), bias);
+                const __m128i c1 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + 4)), bias);
+                __m128i drop0 = _mm_cmpgt_epi32(c0, za);
+                __m128i drop1 = _mm_cmpgt_epi32(c1, zb);
+                if constexpr (kKeyOn) {
+                    drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
+                    drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
+                }
+                drop = _mm_packs_epi32(drop0, drop1);
+                if (_mm_movemask_epi8(drop) == 0) {
+                    // Every pixel passes (the usual case): depths and pixels go in as they are.
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(cells), _mm_xor_si128(za, bias));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + 4), _mm_xor_si128(zb, bias));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), s);
+                    cells += 8;
+                    out += 8;
+                    return;
+                }
+                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(cells),
+                    _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(cells + 4),
+                    _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
+                cells += 8;
+            }
+            if constexpr (kDepth || kKeyOn) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
+                s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), s);
+            out += 8;
+        };
+        // A whole segment's four groups unrolled: its coordinates then stay in registers.
+        for (int32_t k = 0; k < full; ++k) {
+            start(k);
+            group();
+            group();
+            group();
+            group();
+        }
+        start(full);
+        for (int32_t g = 0; g < lastGroups; ++g)
+            group();
+        target = out;
+        depth = cells;
+        z = zLanes;
+        lanes = l;
     }
 
     const uint8_t *const texels;
@@ -660,16 +715,14 @@ template <Kind K, Op O> struct OpaqueBlocks {
     const uint32_t zStep;
     const uint32_t z0;
     int32_t pixels = 0;
-    const __m128i step;
+    const int16_t laneStep;
     const bool highShade;  // the multiply-high shade equals the split-form one for 5-6-5 only
     const bool keyMatches; // a key beyond 16 bits never matches: no lane can then equal it
-    const __m128i key;
-    const __m128i zStep4;
-    __m128i z;
-    __m128i lanes;
-    const __m128i uMask, vMask, shift;
-    const PackedConstants packed;
-    __m128i uLanes, vLanes, uStep4, vStep4;
+    const uint16_t key;
+    const uint32_t uMask, vMask, shift;
+    const OpConstants constants;
+    __m128i z;     // the next group's first four depths, top bits flipped
+    __m128i lanes; // the next group's four pairs of intensity lanes
 };
 
 // Whole groups of eight of one run. Returns the pixels left.
@@ -680,8 +733,12 @@ inline int32_t RunOpaqueBlocks(SpanState<K, O> &state, int32_t count, uint32_t &
     if (groups == 0)
         return count;
     OpaqueBlocks<K, O> blocks(state);
-    blocks.Start(u, du, v, dv);
-    blocks.Groups(groups);
+    blocks.Draw(0, groups, [&](int32_t, uint32_t &su, uint32_t &sdu, uint32_t &sv, uint32_t &sdv) {
+        su = u;
+        sdu = du;
+        sv = v;
+        sdv = dv;
+    });
     blocks.Store(state);
     const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
     u += pixels * du;
@@ -905,16 +962,19 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
             const int32_t lastGroups = last >> 3;
             if (full > 0 || lastGroups > 0) {
                 OpaqueBlocks<K, O> blocks(st);
-                for (int32_t k = 0; k < full; ++k) {
-                    const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
-                    const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
-                    blocks.Start(static_cast<uint32_t>(table[k][0]) << 6, su << 6,
-                                 static_cast<uint32_t>(table[k][1]) << 6, sv << 6);
-                    blocks.Groups(4);
-                }
-                blocks.Start(static_cast<uint32_t>(table[full][0]) << 6, du << 6,
-                             static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
-                blocks.Groups(lastGroups);
+                const int32_t(*const starts)[2] = table;
+                blocks.Draw(
+                    full, lastGroups, [&](int32_t k, uint32_t &u, uint32_t &su, uint32_t &v, uint32_t &sv) {
+                        u = static_cast<uint32_t>(starts[k][0]) << 6;
+                        v = static_cast<uint32_t>(starts[k][1]) << 6;
+                        if (k == full) {
+                            su = du << 6;
+                            sv = dv << 6;
+                        } else {
+                            su = static_cast<uint32_t>((starts[k + 1][0] >> 5) - (starts[k][0] >> 5)) << 6;
+                            sv = static_cast<uint32_t>((starts[k + 1][1] >> 5) - (starts[k][1] >> 5)) << 6;
+                        }
+                    });
                 blocks.Store(st);
             }
             const uint32_t done = static_cast<uint32_t>(lastGroups) * 8;
