@@ -13,6 +13,7 @@
 #include "geometry/mesh_object.h"
 #include "geometry/mesh_geometry.h"
 #include "geometry/model_db.h"
+#include "geometry/screen_rect.h"
 #include "gfx2d/primitives.h"
 #include "gfx2d/surface.h"
 #include "host/clock.h"
@@ -22,7 +23,9 @@
 #include "raster/coverage_mask.h"
 #include "scene3d/projected_shadow.h"
 #include "scene3d/scene3d.h"
+#include "tools/db_writer.h"
 #include "tools/demo_entities.h"
+#include "tools/demo_models.h"
 #include "tools/demo_prologue.h"
 #include "tools/mkdemo.h"
 #include "warp/warp_view.h"
@@ -32,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -178,11 +182,19 @@ double MemcpySeconds() {
         benchmark::ClobberMemory();
     };
     once();
-    constexpr int kRuns = 200;
-    const double begin = ThreadSeconds();
-    for (int i = 0; i < kRuns; ++i)
-        once();
-    return (ThreadSeconds() - begin) / kRuns;
+    // The median of several batches: two frames nearly fill a core's second-level cache, so a
+    // single batch now and then runs at the speed of the next level.
+    constexpr int kBatches = 9;
+    constexpr int kRuns = 40;
+    std::vector<double> batches;
+    for (int b = 0; b < kBatches; ++b) {
+        const double begin = ThreadSeconds();
+        for (int i = 0; i < kRuns; ++i)
+            once();
+        batches.push_back((ThreadSeconds() - begin) / kRuns);
+    }
+    std::nth_element(batches.begin(), batches.begin() + kBatches / 2, batches.end());
+    return batches[kBatches / 2];
 }
 
 void BM_ProjectedShadows(benchmark::State &state) {
@@ -231,6 +243,14 @@ BENCHMARK(BM_ProjectedShadows)->Unit(benchmark::kMicrosecond);
 // view's picture and z-buffer (both restored from the frame's copies between iterations, outside
 // the timing). Counter: the ratio to one 800 x 600 16-bit frame memcpy in the same run (target at
 // most 4), and how many pixels the pass changed.
+//
+// The crowd: the same installation with the hero's model replaced by a generated skinned character
+// of 1,500 textured triangles (written with the model writer), thirty of them standing in three
+// rows on the plain before the opening camera (turned to look ahead instead of down at the player),
+// each about 60 x 150 pixels, every one with its blob shadow. The same pass is timed. Counters: the
+// ratio to the frame memcpy (target at most 250), nanoseconds per submitted triangle, microseconds
+// per pass, the mean screen rectangle of the characters' boxes, how many were visible, how many
+// blobs they cast and how many pixels the pass changed.
 namespace {
 
 namespace fs = std::filesystem;
@@ -241,7 +261,196 @@ std::string DemoFolder(const std::string &root, const char *key) {
     return std::string(buffer) + "\\";
 }
 
+constexpr int kCrowd = 30;
+constexpr int kCrowdTriangles = 1500;
+constexpr int kCrowdRows = 3;
+// The rows stand where a character is 165, 150 and 135 pixels tall.
+constexpr float kRowHeights[kCrowdRows] = {165.0f, 150.0f, 135.0f};
+
+// Boxes cut into grids of faces, each box bound to one bone, every corner with its face's normal
+// and texture coordinates running across each face.
+class GridBoxBuilder {
+public:
+    // segments: how many cells along x, y and z.
+    void AddBox(const Vec3 &centre, const Vec3 &half, const int segments[3], uint8_t bone) {
+        // Corner bits: 1 is +x, 2 is +y, 4 is +z; each quad winds so that (b - a) x (c - a)
+        // points out of the box.
+        static const int kQuads[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                         {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+        auto corner = [&](int bits) {
+            return Vec3(centre.x + ((bits & 1) ? half.x : -half.x), centre.y + ((bits & 2) ? half.y : -half.y),
+                        centre.z + ((bits & 4) ? half.z : -half.z));
+        };
+        auto axisOf = [](int a, int b) { return (a ^ b) == 1 ? 0 : (a ^ b) == 2 ? 1 : 2; };
+        for (const auto &quad : kQuads) {
+            const Vec3 origin = corner(quad[0]);
+            const Vec3 alongU = corner(quad[1]) - origin, alongV = corner(quad[3]) - origin;
+            const int cellsU = segments[axisOf(quad[0], quad[1])], cellsV = segments[axisOf(quad[0], quad[3])];
+            Vec3 n(alongU.y * alongV.z - alongU.z * alongV.y, alongU.z * alongV.x - alongU.x * alongV.z,
+                   alongU.x * alongV.y - alongU.y * alongV.x);
+            n = n * (1.0f / std::sqrt(n.LengthSquared()));
+            const uint16_t base = static_cast<uint16_t>(mesh_.vertices.size());
+            for (int j = 0; j <= cellsV; ++j)
+                for (int i = 0; i <= cellsU; ++i) {
+                    mesh_.vertices.push_back(origin + alongU * (static_cast<float>(i) / cellsU) +
+                                             alongV * (static_cast<float>(j) / cellsV));
+                    mesh_.vertexBones.push_back(bone);
+                }
+            auto at = [&](int i, int j) { return static_cast<uint16_t>(base + j * (cellsU + 1) + i); };
+            auto uv = [&](int i, int j) {
+                return Vec2(static_cast<float>(i) / cellsU, static_cast<float>(j) / cellsV);
+            };
+            for (int j = 0; j < cellsV; ++j)
+                for (int i = 0; i < cellsU; ++i) {
+                    AddTriangle({at(i, j), at(i + 1, j), at(i + 1, j + 1)}, {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1)},
+                                n);
+                    AddTriangle({at(i, j), at(i + 1, j + 1), at(i, j + 1)}, {uv(i, j), uv(i + 1, j + 1), uv(i, j + 1)},
+                                n);
+                }
+        }
+    }
+
+    DbMeshNode Finish(const DbMeshNode &like) {
+        DbMeshNode mesh = mesh_;
+        mesh.name = like.name;
+        mesh.vertexCount = static_cast<uint32_t>(mesh.vertices.size());
+        mesh.faceCount = static_cast<uint32_t>(mesh.facePlanes.size());
+        mesh.cornerCount = static_cast<uint32_t>(mesh.faceIndices.size());
+        mesh.materialNames = like.materialNames;
+        mesh.faceMaterials.assign(mesh.faceCount, 0);
+        mesh.materialFaceCounts = {static_cast<uint16_t>(mesh.faceCount)};
+        mesh.boneNames = like.boneNames;
+        Vec3 lo = mesh.vertices.front(), hi = lo;
+        for (const Vec3 &v : mesh.vertices) {
+            lo = Vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+            hi = Vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+        }
+        CBoundingBox &box = mesh.transform;
+        box.centre = (lo + hi) * 0.5f;
+        box.axes[0] = Vec3(1, 0, 0);
+        box.axes[1] = Vec3(0, 1, 0);
+        box.axes[2] = Vec3(0, 0, 1);
+        box.extents[0] = (hi.x - lo.x) * 0.5f;
+        box.extents[1] = (hi.y - lo.y) * 0.5f;
+        box.extents[2] = (hi.z - lo.z) * 0.5f;
+        box.radius = std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
+                               box.extents[2] * box.extents[2]);
+        return mesh;
+    }
+
+private:
+    void AddTriangle(std::initializer_list<uint16_t> corners, std::initializer_list<Vec2> uvs, const Vec3 &n) {
+        for (uint16_t c : corners) {
+            mesh_.faceIndices.push_back(c);
+            mesh_.cornerColours.push_back(0xFFFFFFFF);
+            mesh_.cornerNormals.push_back(n);
+        }
+        mesh_.uvs.insert(mesh_.uvs.end(), uvs);
+        mesh_.facePlanes.push_back({n, Vec3::Dot(n, mesh_.vertices[*corners.begin()])});
+    }
+
+    DbMeshNode mesh_;
+};
+
+// The demo hero with a body of 1,500 triangles, 150 units tall and about 60 wide (+y down, the
+// feet at 0), on the hero's own skeleton, material and texture, so that his animations still fit.
+tools::DbFile CrowdCharacterModel() {
+    tools::DbFile file = tools::DemoHeroModel();
+    // The hero's bones in order: hip, spine, left leg, right leg.
+    constexpr uint8_t kSpine = 1, kLeftLeg = 2, kRightLeg = 3;
+    static const int kLeg[3] = {3, 10, 2}, kTorso[3] = {9, 9, 3}, kHead[3] = {4, 4, 4}, kArm[3] = {2, 9, 2};
+    GridBoxBuilder builder;
+    builder.AddBox(Vec3(-10, -45, 0), Vec3(8, 45, 8), kLeg, kLeftLeg);
+    builder.AddBox(Vec3(10, -45, 0), Vec3(8, 45, 8), kLeg, kRightLeg);
+    builder.AddBox(Vec3(0, -112.5f, 0), Vec3(20, 22.5f, 11), kTorso, kSpine);
+    builder.AddBox(Vec3(0, -142.5f, 0), Vec3(8, 7.5f, 8), kHead, kSpine);
+    builder.AddBox(Vec3(-25, -110, 0), Vec3(5, 22, 5), kArm, kSpine);
+    builder.AddBox(Vec3(25, -110, 0), Vec3(5, 22, 5), kArm, kSpine);
+    DbMeshNode &body = file.meshes.front().record;
+    body = builder.Finish(body);
+    return file;
+}
+
 struct DemoObjectScene {
+    // crowd: the generated crowd stands before the camera instead of the opening's cast.
+    explicit DemoObjectScene(bool crowd = false) : crowd(crowd) {}
+
+    // The installation's hero model, whichever folder the settings put it in.
+    bool ReplaceHeroModel(std::string &error) {
+        for (const auto &entry : fs::recursive_directory_iterator(root)) {
+            if (entry.path().filename() == "hero.db" && entry.path().parent_path().filename() == "Hero") {
+                const tools::DbFile model = CrowdCharacterModel();
+                if (model.meshes.front().record.faceCount != kCrowdTriangles) {
+                    error = "the crowd's character is not 1,500 triangles";
+                    return false;
+                }
+                return tools::WriteDbFile(entry.path().string(), model, error);
+            }
+        }
+        error = "no hero model in the installation";
+        return false;
+    }
+
+    // Thirty characters of the player's definition in three rows of ten across the camera's view,
+    // each row where the characters stand as tall on screen as the row's height.
+    bool PlaceCrowd(CCameraView &view, std::string &error) {
+        ObjMan &objects = *world->objMan;
+        std::vector<Entite *> cast;
+        for (Entite *entity = objects.IterFirst(-1, false, false, true); entity;
+             entity = objects.IterNext(-1, false, false, true))
+            if (entity->id == 425 || entity->id >= kCrowdIdBase)
+                cast.push_back(entity);
+        if (static_cast<int>(cast.size()) != kCrowd) {
+            error = "the crowd has " + std::to_string(cast.size()) + " characters";
+            return false;
+        }
+        const Vec3 eye = WorldPosition(&view.frame);
+        Vec3 ahead = view.frame.PointToWorld(Vec3(0, 0, 1)) - eye;
+        ahead.y = 0.0f;
+        ahead = ahead * (1.0f / std::sqrt(ahead.LengthSquared()));
+        const Vec3 across(-ahead.z, 0.0f, ahead.x);
+        // The body's box is in the root frame's units; its height in the world's.
+        Entite &probe = *cast.front();
+        const CBoundingBox standing = BodyBox(probe);
+        const float height = std::sqrt(
+            (probe.rootFrame->PointToWorld(Vec3(0, standing.extents[1], 0)) - probe.rootFrame->PointToWorld(Vec3()))
+                .LengthSquared()) *
+            2.0f;
+        for (int row = 0; row < kCrowdRows; ++row) {
+            // Walk away from the eye until a character there is no taller than the row's height.
+            const float step = height * 0.01f;
+            float distance = step;
+            for (; distance < height * 100.0f; distance += step) {
+                CFrame3D place;
+                place.SetPosition(CFrame3D::WorldFrame(), Vec3(eye.x, 0.0f, eye.z) + ahead * distance);
+                probe.PlaceAtFrame(&place, false);
+                const COptIntRect seen = GetBoxScreenRect(view, probe.rootFrame, standing);
+                if (seen.valid && seen.top > view.viewTop && seen.bottom < view.viewBottom &&
+                    static_cast<float>(seen.bottom - seen.top) <= kRowHeights[row])
+                    break;
+            }
+            // Ten characters 72 pixels apart spread over the screen's width.
+            const float spacing = 72.0f * height / kRowHeights[row];
+            for (int k = 0; k < kCrowd / kCrowdRows; ++k) {
+                Entite *entity = cast[static_cast<size_t>(row * (kCrowd / kCrowdRows) + k)];
+                const float offset = (static_cast<float>(k) - 4.5f + 0.5f * static_cast<float>(row % 2)) * spacing;
+                CFrame3D place;
+                place.SetPosition(CFrame3D::WorldFrame(),
+                                  Vec3(eye.x, 0.0f, eye.z) + ahead * distance + across * offset);
+                entity->PlaceAtFrame(&place, false);
+            }
+        }
+        return true;
+    }
+
+    // The box of the character's body at rest, in its root frame.
+    static CBoundingBox BodyBox(Entite &entity) {
+        for (CNamedFrame &node : entity.meshFrames.frames)
+            if (node.mesh)
+                return node.mesh->box;
+        return {};
+    }
+
     bool Open(std::string &error) {
         root = fs::temp_directory_path() / ("tbo_bench_demo_" + std::to_string(getpid()));
         fs::remove_all(root);
@@ -249,7 +458,7 @@ struct DemoObjectScene {
         SetBigFileMode(false);
         ClearDataRoots();
         AddDataRoot((root.string() + "/").c_str());
-        if (!tools::MakeDemo(root.string(), error))
+        if (!tools::MakeDemo(root.string(), error) || (crowd && !ReplaceHeroModel(error)))
             return false;
         SoundIsOpen = 0;
         host::SetTestClock([this] { return now; });
@@ -268,15 +477,29 @@ struct DemoObjectScene {
             return false;
         }
         ObjMan &objects = *world->objMan;
-        // The opening's visible cast on their boxes, the guide's staff in his right hand.
-        for (const auto &[id, box] : {std::pair<int32_t, int32_t>{425, 11}, {424, 16}, {427, 4}, {428, 3}, {429, 5}})
-            if (!objects.AddPerso(id, box, tools::kDemoPrologueArea, -1)) {
-                error = "character " + std::to_string(id) + " cannot be placed";
+        if (crowd) {
+            // The player and 29 more of his definition, all on his start box until placed.
+            if (!objects.AddPerso(425, 11, tools::kDemoPrologueArea, -1)) {
+                error = "the player cannot be placed";
                 return false;
             }
-        if (!objects.AddObject(1194, -1, tools::kDemoPrologueArea) || !objects.AttachHeld(424, 1194, 1)) {
-            error = "the guide's staff cannot be placed";
-            return false;
+            for (int k = 1; k < kCrowd; ++k)
+                if (!objects.AddPerso(425, 11, tools::kDemoPrologueArea, kCrowdIdBase + k)) {
+                    error = "crowd character " + std::to_string(k) + " cannot be placed";
+                    return false;
+                }
+        } else {
+            // The opening's visible cast on their boxes, the guide's staff in his right hand.
+            for (const auto &[id, box] :
+                 {std::pair<int32_t, int32_t>{425, 11}, {424, 16}, {427, 4}, {428, 3}, {429, 5}})
+                if (!objects.AddPerso(id, box, tools::kDemoPrologueArea, -1)) {
+                    error = "character " + std::to_string(id) + " cannot be placed";
+                    return false;
+                }
+            if (!objects.AddObject(1194, -1, tools::kDemoPrologueArea) || !objects.AttachHeld(424, 1194, 1)) {
+                error = "the guide's staff cannot be placed";
+                return false;
+            }
         }
         // The opening's camera, aimed at the player as the tracker aims it.
         world->SetPlayer(425);
@@ -300,6 +523,12 @@ struct DemoObjectScene {
         CScene3D &scene = *world->scene;
         GCamera &camera = *world->tracker->currentCamera;
         module = camera.owner;
+        if (crowd) {
+            // The opening camera looks steeply down at the player; the crowd is seen from the same
+            // place looking ahead, a little down, so that the characters stand upright on screen.
+            camera.view.frame.SetOrientation(CFrame3D::WorldFrame(),
+                                             Quaternion::LookRotation(Vec3(0.0f, 0.3f, -1.0f), Vec3(0, -1, 0)));
+        }
         // The frame's view, as the scene sets it up from its projection area.
         view = std::make_unique<CCameraView>(camera.view);
         view->SetWidth(scene.projectionWidth);
@@ -308,6 +537,11 @@ struct DemoObjectScene {
                        static_cast<float>(scene.projectionY + scene.projectionHeight / 2));
         view->SetViewportRect(scene.projectionY, scene.projectionY + scene.projectionHeight - 1,
                              scene.projectionX + scene.projectionWidth - 1, scene.projectionX);
+        if (crowd) {
+            if (!PlaceCrowd(*view, error))
+                return false;
+            world->Render(&target, nullptr, 0);
+        }
         float strength = 0.0f;
         CFrame3D *light = nullptr;
         shadowLight = world->decMan->GetShadowViewFrame(module, light, strength) && light;
@@ -355,6 +589,8 @@ struct DemoObjectScene {
 
     void Draw() { world->scene->DrawObjectsSoftware(*view, picture, depth, module, shadowLight, blobs); }
 
+    static constexpr int32_t kCrowdIdBase = 3000;
+    bool crowd = false;
     fs::path root;
     double now = 100.0;
     std::unique_ptr<CLevelWorld> world;
@@ -389,6 +625,7 @@ void BM_DemoObjectPass(benchmark::State &state) {
     }
     const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
     state.counters["x_memcpy"] = perRun / memcpySeconds;
+    state.counters["us_per_pass"] = perRun * 1e6;
     // The pass must draw something for the figure to mean anything.
     const std::vector<uint8_t> drawn = DemoObjectScene::Snapshot(*scene.picture);
     int64_t changed = 0;
@@ -397,5 +634,56 @@ void BM_DemoObjectPass(benchmark::State &state) {
     state.counters["pixels_drawn"] = static_cast<double>(changed);
 }
 BENCHMARK(BM_DemoObjectPass)->Unit(benchmark::kMicrosecond);
+
+void BM_Crowd(benchmark::State &state) {
+    DemoObjectScene scene(true);
+    std::string error;
+    if (!scene.Open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double memcpySeconds = MemcpySeconds();
+    double seconds = 0.0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        scene.Restore(*scene.picture, scene.pictureCopy);
+        scene.Restore(*scene.depth, scene.depthCopy);
+        const double begin = ThreadSeconds();
+        scene.Draw();
+        seconds += ThreadSeconds() - begin;
+        ++runs;
+    }
+    const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
+    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    state.counters["ns_per_triangle"] = perRun * 1e9 / (kCrowd * kCrowdTriangles);
+    state.counters["us_per_pass"] = perRun * 1e6;
+    // The characters' mean size on screen, how many the pass drew, and how many blobs it had.
+    double width = 0.0, height = 0.0;
+    int visible = 0;
+    for (Entite *entity = scene.world->objMan->IterFirst(scene.module, true, true, false); entity;
+         entity = scene.world->objMan->IterNext(-1, true, true, false)) {
+        if (entity->faceMask == 0 || (entity->id != 425 && entity->id < DemoObjectScene::kCrowdIdBase))
+            continue;
+        const COptIntRect seen = GetBoxScreenRect(*scene.view, entity->rootFrame, DemoObjectScene::BodyBox(*entity));
+        if (!seen.valid)
+            continue;
+        width += seen.right - seen.left + 1;
+        height += seen.bottom - seen.top + 1;
+        ++visible;
+    }
+    state.counters["visible"] = visible;
+    state.counters["char_w_px"] = visible ? width / visible : 0.0;
+    state.counters["char_h_px"] = visible ? height / visible : 0.0;
+    int blobs = 0;
+    for (CNamedObject *node = scene.blobs.GetHead(); node; node = node->next)
+        ++blobs;
+    state.counters["blobs"] = blobs;
+    const std::vector<uint8_t> drawn = DemoObjectScene::Snapshot(*scene.picture);
+    int64_t changed = 0;
+    for (size_t i = 0; i + 1 < drawn.size(); i += 2)
+        changed += drawn[i] != scene.pictureCopy[i] || drawn[i + 1] != scene.pictureCopy[i + 1];
+    state.counters["pixels_drawn"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_Crowd)->Unit(benchmark::kMicrosecond);
 
 } // namespace
