@@ -543,14 +543,15 @@ template <Kind K, Op O> struct OpaqueBlocks {
         if (groups <= 0)
             return;
         // The lanes only ever move one way, so every lane of the run is non-negative when those of
-        // its first and last pairs are: the multiply-high then serves every group.
+        // its first and last pairs are: the multiply-high then serves every group. Moving one way,
+        // four saturating pair steps are also one step four times the size, where that fits.
         bool high = false;
         if constexpr (kShaded) {
             const int64_t first = std::min(static_cast<int16_t>(_mm_extract_epi16(lanes, 0)),
                                            static_cast<int16_t>(_mm_extract_epi16(lanes, 1)));
             const int64_t last =
                 first + (4 * static_cast<int64_t>(groups) - 1) * std::min<int64_t>(laneStep, 0);
-            high = highShade && first >= 0 && last >= 0;
+            high = highShade && first >= 0 && last >= 0 && laneStep >= -8191 && laneStep <= 8191;
         }
         if (kKeyed && keyMatches) {
             if (high)
@@ -579,7 +580,8 @@ template <Kind K, Op O> struct OpaqueBlocks {
     }
 
 private:
-    // kHigh: every lane of the run is non-negative on a 5-6-5 target. kKeyOn: the key can match.
+    // kHigh: every lane of the run is non-negative on a 5-6-5 target and four pair steps fit in one
+    // lane. kKeyOn: the key can match.
     // Everything the loop changes lives in locals, so that the row stores cannot alias it.
     template <bool kHigh, bool kKeyOn, class Segment>
     void Loop(int32_t full, int32_t lastGroups, const Segment &segment) {
@@ -588,6 +590,7 @@ private:
         uint32_t *cells = depth;
         __m128i zLanes = z, l = lanes;
         [[maybe_unused]] const __m128i step = _mm_set1_epi16(laneStep);
+        [[maybe_unused]] const __m128i step4 = _mm_set1_epi16(static_cast<int16_t>(4 * laneStep));
         [[maybe_unused]] const __m128i keyLanes = _mm_set1_epi16(static_cast<int16_t>(key));
         [[maybe_unused]] const __m128i zStep4 = _mm_set1_epi32(static_cast<int>(4 * zStep));
         [[maybe_unused]] const __m128i bias = _mm_set1_epi32(INT32_MIN);
@@ -645,12 +648,18 @@ private:
                                           PackedConstants(constants));
                 }
                 // Each pair four pair steps on, one saturating step at a time as the pairs go.
-                l = _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(l, step), step), step), step);
+                if constexpr (kHigh)
+                    l = _mm_adds_epi16(l, step4);
+                else
+                    l = _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(l, step), step), step),
+                                       step);
             }
             __m128i drop = _mm_setzero_si128();
             if constexpr (kKeyOn)
                 drop = _mm_cmpeq_epi16(t, keyLanes);
             if constexpr (kDepth) {
+                // A pixel is dropped when its cell is above its depth or its texel is the key; the
+                // two tests meet in one mask of 16-bit lanes.
                 // Unsigned comparison through the signed one: the depth lanes carry their top bit
                 // flipped, and so does each cell before the test.
                 const __m128i za = zLanes;
@@ -662,11 +671,7 @@ private:
                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + 4)), bias);
                 __m128i drop0 = _mm_cmpgt_epi32(c0, za);
                 __m128i drop1 = _mm_cmpgt_epi32(c1, zb);
-                if constexpr (kKeyOn) {
-                    drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
-                    drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
-                }
-                drop = _mm_packs_epi32(drop0, drop1);
+                drop = _mm_or_si128(drop, _mm_packs_epi32(drop0, drop1));
                 if (_mm_movemask_epi8(drop) == 0) {
                     // Every pixel passes (the usual case): depths and pixels go in as they are.
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(cells), _mm_xor_si128(za, bias));
@@ -675,6 +680,10 @@ private:
                     cells += 8;
                     out += 8;
                     return;
+                }
+                if constexpr (kKeyOn) {
+                    drop0 = _mm_unpacklo_epi16(drop, drop);
+                    drop1 = _mm_unpackhi_epi16(drop, drop);
                 }
                 // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
                 _mm_storeu_si128(
