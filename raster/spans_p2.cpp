@@ -74,8 +74,13 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     // the last whole group of eight, and every other operation, go through the run.
     [[maybe_unused]] PalettedOpaqueBlocks<op> blocks(src, run.target, run.cells, run.z, run.zStep,
                                                      run.lanes.lane0, run.lanes.lane1, run.lanes.pairStep);
+    [[maybe_unused]] const bool useBlocks = PalettedOpaqueBlocks<op>::Usable(run.lanes.pairStep);
     auto draw = [&](int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
         if constexpr (inBlocks && OpDrawsBlocks(op)) {
+            if (!useBlocks) {
+                run.Draw(from, count, u, v, du, dv);
+                return;
+            }
             const int32_t groups = count >> 3;
             blocks.Start(u, du, v, dv);
             blocks.Groups(groups);

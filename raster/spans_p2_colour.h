@@ -240,13 +240,42 @@ inline PixelSource CurrentPixelSource(bool paletted) {
             CurrentModulateFactors()};
 }
 
+// One 16-bit lane of a vector replaced (the lane a constant once the caller's loop is unrolled).
+__attribute__((always_inline)) inline __m128i InsertWord(__m128i v, uint16_t word, int lane) {
+    switch (lane) {
+    case 0:
+        return _mm_insert_epi16(v, word, 0);
+    case 1:
+        return _mm_insert_epi16(v, word, 1);
+    case 2:
+        return _mm_insert_epi16(v, word, 2);
+    case 3:
+        return _mm_insert_epi16(v, word, 3);
+    case 4:
+        return _mm_insert_epi16(v, word, 4);
+    case 5:
+        return _mm_insert_epi16(v, word, 5);
+    case 6:
+        return _mm_insert_epi16(v, word, 6);
+    default:
+        return _mm_insert_epi16(v, word, 7);
+    }
+}
+
 // Eight pixels of an opaque paletted z-buffered run at a time, with the results of the pixel
-// order below: every texel and palette entry is fetched (the masks keep them inside the texture
-// and the block), and a pixel that fails the depth or key test stores its old pixel and cell
-// back. Offsets, tests and merges are done eight lanes at once; the fetches stay one by one. The
-// running state (rows, depth and intensity lanes) stays in registers from one perspective segment
-// to the next; only the texture coordinates restart at each segment.
+// order below: a pixel that fails the depth or key test leaves its pixel and cell as they were.
+// Offsets, levels, tests and merges are done eight lanes at once; the fetches go one by one
+// through small arrays (taking lanes out of a vector one by one costs more than a store and eight
+// loads), each pixel's texel index first and then its palette entry at the index plus its shade
+// row's offset, so the sixteen loads of a group do not wait on each other more than they must. A
+// group whose eight cells all fail the depth test fetches nothing. The running state (depth and
+// intensity lanes) stays in registers from one perspective segment to the next; only the texture
+// coordinates restart at each segment.
 template <PackedOp op> struct PalettedOpaqueBlocks {
+    // The level lanes of a group advance by four saturating pair steps at once, which is exact only
+    // while four steps fit in a lane; a steeper run stays pair by pair.
+    static bool Usable(int16_t pairStep) { return !OpShaded(op) || (pairStep >= -8192 && pairStep <= 8191); }
+
     PalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, uint32_t *zc, uint32_t z, uint32_t zStep,
                          int16_t lane0, int16_t lane1, int16_t pairStep)
         : texels(src.texels), palette(OpShaded(op) ? src.palette + 3 * 256 : src.palette), out(out), zc(zc),
@@ -258,10 +287,16 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
           uMask(_mm_set1_epi32(static_cast<int>(src.uMask))),
           vMask(_mm_set1_epi32(static_cast<int>(src.vMask))),
           shift(_mm_cvtsi32_si128(static_cast<int>(src.shift))),
-          key(_mm_set1_epi16(static_cast<int16_t>(src.key <= 0xFF ? src.key : 0xFFFF))),
-          step(_mm_set1_epi16(pairStep)),
-          lanes(_mm_set1_epi32(static_cast<int>(
-              static_cast<uint16_t>(lane0) | (static_cast<uint32_t>(static_cast<uint16_t>(lane1)) << 16)))) {}
+          key(_mm_set1_epi16(static_cast<int16_t>(src.key <= 0xFF ? src.key : 0xFFFF))), keyValue(src.key),
+          step4(_mm_set1_epi16(static_cast<int16_t>(4 * pairStep))) {
+        // Pixel 2p reads lane 0 and pixel 2p + 1 lane 1 after p saturating pair steps.
+        const __m128i step = _mm_set1_epi16(pairStep);
+        __m128i l = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(lane0) |
+                                                    (static_cast<uint32_t>(static_cast<uint16_t>(lane1)) << 16)));
+        l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)));
+        l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)));
+        levels = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
+    }
 
     // The coordinates of the next pixel and their per-pixel steps.
     void Start(uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
@@ -274,94 +309,114 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
     }
 
     void Groups(int32_t groups) {
+        // Everything the loop reads in locals: the stores could otherwise alias this record.
+        const uint8_t *__restrict const tx = texels;
+        const uint16_t *__restrict const pal = palette;
+        uint16_t *o = out;
+        uint32_t *c = zc;
         const __m128i bias = _mm_set1_epi32(INT32_MIN);
-        // Pixel 2p reads lane 0 and pixel 2p + 1 lane 1 after p saturating pair steps.
-        [[maybe_unused]] const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
-        [[maybe_unused]] const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
-        [[maybe_unused]] const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
+        const __m128i um = uMask, vm = vMask, sh = shift, zs4 = zStep4, us4 = uStep4, vs4 = vStep4;
+        [[maybe_unused]] const __m128i s4 = step4;
+        [[maybe_unused]] const __m128i k = key;
+        [[maybe_unused]] const uint32_t keyIndex = keyValue;
+        __m128i ul = uLanes, vl = vLanes, zl = zLanes;
+        [[maybe_unused]] __m128i lv = levels;
         for (int32_t group = 0; group < groups; ++group) {
             alignas(16) uint32_t at[8];
-            _mm_store_si128(
-                reinterpret_cast<__m128i *>(at),
-                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
-                              shift));
-            uLanes = _mm_add_epi32(uLanes, uStep4);
-            vLanes = _mm_add_epi32(vLanes, vStep4);
-            _mm_store_si128(
-                reinterpret_cast<__m128i *>(at + 4),
-                _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)),
-                              shift));
-            uLanes = _mm_add_epi32(uLanes, uStep4);
-            vLanes = _mm_add_epi32(vLanes, vStep4);
-            // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
-            asm("" : "+m"(at));
-            uint64_t bytes = 0;
-            for (int k = 0; k < 8; ++k)
-                bytes |= static_cast<uint64_t>(texels[at[k]]) << (8 * k);
-            const __m128i indices =
-                _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128());
-            // Each pixel's palette entry: its index in row 0, or in shade row 3 + its lane's level
-            // (the shaded operations address the palette from row 3).
-            __m128i entries = indices;
+            alignas(16) uint32_t row[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(ul, um), _mm_and_si128(vl, vm)), sh));
+            ul = _mm_add_epi32(ul, us4);
+            vl = _mm_add_epi32(vl, vs4);
+            _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
+                            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(ul, um), _mm_and_si128(vl, vm)), sh));
+            ul = _mm_add_epi32(ul, us4);
+            vl = _mm_add_epi32(vl, vs4);
             if constexpr (OpShaded(op)) {
-                __m128i l = _mm_adds_epi16(lanes, _mm_and_si128(step, after1));
-                l = _mm_adds_epi16(l, _mm_and_si128(step, after2));
-                l = _mm_adds_epi16(l, _mm_and_si128(step, after3));
-                lanes = _mm_shuffle_epi32(_mm_adds_epi16(l, step), _MM_SHUFFLE(3, 3, 3, 3));
-                // ((l >> 10) & 31) << 8: the shift to bit 11 drops the level's sixth bit.
-                entries =
-                    _mm_add_epi16(entries, _mm_srli_epi16(_mm_slli_epi16(_mm_srli_epi16(l, 10), 11), 3));
+                // ((l >> 10) & 31) << 8: each pixel's shade row, counted from the first one.
+                const __m128i offsets = _mm_and_si128(_mm_srli_epi16(lv, 2), _mm_set1_epi16(0x1F00));
+                _mm_store_si128(reinterpret_cast<__m128i *>(row), _mm_unpacklo_epi16(offsets, _mm_setzero_si128()));
+                _mm_store_si128(reinterpret_cast<__m128i *>(row + 4),
+                                _mm_unpackhi_epi16(offsets, _mm_setzero_si128()));
+                lv = _mm_adds_epi16(lv, s4);
             }
-            alignas(16) uint16_t entry[8];
-            _mm_store_si128(reinterpret_cast<__m128i *>(entry), entries);
-            asm("" : "+m"(entry));
-            auto four = [&](int k) {
-                return static_cast<int64_t>(palette[entry[k]] |
-                                            static_cast<uint64_t>(palette[entry[k + 1]]) << 16 |
-                                            static_cast<uint64_t>(palette[entry[k + 2]]) << 32 |
-                                            static_cast<uint64_t>(palette[entry[k + 3]]) << 48);
-            };
-            const __m128i colours =
-                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(0)), _mm_cvtsi64_si128(four(4)));
-            __m128i drop = _mm_setzero_si128();
-            if constexpr (OpKeyed(op))
-                drop = _mm_cmpeq_epi16(indices, key);
-            const __m128i za = zLanes;
-            const __m128i zb = _mm_add_epi32(za, zStep4);
-            zLanes = _mm_add_epi32(zb, zStep4);
-            const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zc)), bias);
-            const __m128i c1 =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zc + 4)), bias);
-            const __m128i drop0 = _mm_or_si128(_mm_cmpgt_epi32(c0, za), _mm_unpacklo_epi16(drop, drop));
-            const __m128i drop1 = _mm_or_si128(_mm_cmpgt_epi32(c1, zb), _mm_unpackhi_epi16(drop, drop));
-            drop = _mm_packs_epi32(drop0, drop1);
+            const __m128i za = zl;
+            const __m128i zb = _mm_add_epi32(za, zs4);
+            zl = _mm_add_epi32(zb, zs4);
+            const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), bias);
+            const __m128i c1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + 4)), bias);
+            __m128i drop0 = _mm_cmpgt_epi32(c0, za);
+            __m128i drop1 = _mm_cmpgt_epi32(c1, zb);
+            __m128i drop = _mm_packs_epi32(drop0, drop1);
+            const int hidden = _mm_movemask_epi8(drop);
+            if (hidden == 0xFFFF) {
+                o += 8;
+                c += 8;
+                continue;
+            }
+            // Read back from memory: the compiler would otherwise take the lanes out one by one.
+            asm("" : "+m"(at), "+m"(row));
+            // Each palette entry goes straight into its lane. A keyed texel is rare: its group is
+            // fetched again with the key lanes marked.
+            __m128i colours = _mm_setzero_si128();
+            const bool plain = [&]() __attribute__((always_inline)) {
+                for (int j = 0; j < 8; ++j) {
+                    const uint32_t t = tx[at[j]];
+                    if (OpKeyed(op) && t == keyIndex) [[unlikely]]
+                        return false;
+                    colours = InsertWord(colours, pal[OpShaded(op) ? t + row[j] : t], j);
+                }
+                return true;
+            }();
+            if (OpKeyed(op) && !plain) {
+                asm("" : "+m"(at), "+m"(row));
+                uint64_t bytes = 0;
+                __m128i all = _mm_setzero_si128();
+                for (int j = 0; j < 8; ++j) {
+                    const uint32_t t = tx[at[j]];
+                    bytes |= static_cast<uint64_t>(t) << (8 * j);
+                    all = InsertWord(all, pal[OpShaded(op) ? t + row[j] : t], j);
+                }
+                colours = all;
+                const __m128i keyed = _mm_cmpeq_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128()), k);
+                drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(keyed, keyed));
+                drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(keyed, keyed));
+                drop = _mm_or_si128(drop, keyed);
+            }
             if (_mm_movemask_epi8(drop) == 0) {
                 // Every pixel passes (the usual case): depths and pixels go in as they are.
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(zc), _mm_xor_si128(za, bias));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(zc + 4), _mm_xor_si128(zb, bias));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), colours);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(c), _mm_xor_si128(za, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(c + 4), _mm_xor_si128(zb, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), colours);
             } else {
                 // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
                 _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(zc),
+                    reinterpret_cast<__m128i *>(c),
                     _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
                 _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(zc + 4),
+                    reinterpret_cast<__m128i *>(c + 4),
                     _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o),
                                  _mm_xor_si128(colours, _mm_and_si128(drop, _mm_xor_si128(colours, old))));
             }
-            out += 8;
-            zc += 8;
+            o += 8;
+            c += 8;
         }
+        out = o;
+        zc = c;
+        uLanes = ul;
+        vLanes = vl;
+        zLanes = zl;
+        levels = lv;
         pixels += groups * 8;
     }
 
     // The depth and the two lanes after the pixels drawn.
     uint32_t Depth() const { return z0 + static_cast<uint32_t>(pixels) * zStep; }
-    int16_t Lane0() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 0)); }
-    int16_t Lane1() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 1)); }
+    int16_t Lane0() const { return static_cast<int16_t>(_mm_extract_epi16(levels, 0)); }
+    int16_t Lane1() const { return static_cast<int16_t>(_mm_extract_epi16(levels, 1)); }
 
     const uint8_t *const texels;
     const uint16_t *const palette;
@@ -373,8 +428,9 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
     __m128i zLanes;
     const __m128i zStep4, uMask, vMask, shift;
     const __m128i key; // indices are below 256: a key above 255 is kept as 0xFFFF, which no lane matches
-    const __m128i step;
-    __m128i lanes;
+    const uint32_t keyValue;
+    const __m128i step4;
+    __m128i levels; // the eight pixels' intensity lanes of the next group
     __m128i uLanes, vLanes, uStep4, vStep4;
 };
 
@@ -384,7 +440,7 @@ inline int32_t DrawPalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, u
                                         uint32_t &u, uint32_t &v, uint32_t du, uint32_t dv, uint32_t &z,
                                         uint32_t zStep, int16_t &lane0, int16_t &lane1, int16_t pairStep) {
     const int32_t groups = count >> 3;
-    if (groups == 0)
+    if (groups == 0 || !PalettedOpaqueBlocks<op>::Usable(pairStep))
         return 0;
     PalettedOpaqueBlocks<op> blocks(src, out, zc, z, zStep, lane0, lane1, pairStep);
     blocks.Start(u, du, v, dv);

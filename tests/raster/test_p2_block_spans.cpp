@@ -51,7 +51,8 @@ TEST_P(PalettedBlocksAgainstPairs, EveryKeyDrawsTheSameRows) {
                 SpanGlobals.modulateG16 = static_cast<int32_t>(next() % 40);
                 SpanGlobals.modulateB16 = static_cast<int32_t>(next() % 40);
                 const float intensity = static_cast<float>(next() % 40000) - 4000.0f;
-                SpanGlobals.dIdx = static_cast<float>(signedNext(2048));
+                // Now and then a step too steep for four pair steps to fit in a lane at once.
+                SpanGlobals.dIdx = static_cast<float>(signedNext(i % 8 == 5 ? 16384 : 2048));
                 SpanGlobals.intensityStep = static_cast<int32_t>(SpanGlobals.dIdx) & 0xFFFF;
                 SpanGlobals.intensityStep2 =
                     static_cast<uint64_t>((SpanGlobals.intensityStep * 2) & 0xFFFF) * 0x0001000100010001ull;
@@ -80,10 +81,15 @@ TEST_P(PalettedBlocksAgainstPairs, EveryKeyDrawsTheSameRows) {
                 }
                 uint16_t pixels[kRow], out[2][kRow];
                 uint32_t cells[kRow], outCells[2][kRow];
-                // Every third row's cells are empty, so whole groups of eight pass.
+                // Every third row's cells are empty, so whole groups of eight pass; in every seventh
+                // row a stretch of cells is nearest, so whole groups fail.
+                const int32_t nearFrom = static_cast<int32_t>(next() % kRow);
+                const int32_t nearTo = nearFrom + static_cast<int32_t>(next() % 48);
                 for (int32_t x = 0; x < kRow; ++x) {
                     pixels[x] = static_cast<uint16_t>(next());
                     cells[x] = i % 3 == 0 ? 0u : next() << 8;
+                    if (i % 7 == 0 && x >= nearFrom && x < nearTo)
+                        cells[x] = 0xFFFFFFFFu;
                 }
                 for (int form = 0; form < 2; ++form) {
                     std::memcpy(span.Target().data(), pixels, sizeof pixels);
