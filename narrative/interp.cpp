@@ -278,7 +278,63 @@ int32_t CInterp::EndMovie() {
         world->objMan->Lock(-1, false);
     const CNamedObject *target = resumeStatement;
     resumeStatement = nullptr;
+    return ResumeAfter(target);
+}
+
+// ---- handlers started by the game ----
+
+namespace {
+
+// The first handler of that kind naming the id in the list, its blocks' bodies searched in turn.
+CScriptHandler *FindHandlerIn(CInterp &interp, CObjList &list, int32_t id, int32_t kind) {
+    for (CNamedObject *node = list.GetHead(); node; node = node->next) {
+        auto *statement = static_cast<CInterpStatement *>(node);
+        if (statement->Kind() != InterpStatementBlock)
+            continue;
+        auto *block = static_cast<CScriptHandler *>(statement);
+        if (block->handlerKind == kind &&
+            static_cast<int32_t>(OperandWord(block->first.get(), interp, block->Level())) == id)
+            return block;
+        if (CScriptHandler *inner = FindHandlerIn(interp, block->body, id, kind))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CInterp::StartHandler(int32_t id, int32_t kind) {
+    if (kind == HandlerIf || startedHandler || ctrCursors || ctrStartRequested || !pendingMovie.IsEmpty() ||
+        resumeStatement)
+        return false;
+    for (int32_t level = LevelChapter; level >= LevelGame; --level) {
+        CInterpScope &scope = scopes[level];
+        for (CObjList *list : {&scope.loop, &scope.init, &scope.exit})
+            if (CScriptHandler *handler = FindHandlerIn(*this, *list, id, kind)) {
+                startedHandler = handler;
+                startedHandlerRunning = 0;
+                handlerDone = 0;
+                return true;
+            }
+    }
+    return false;
+}
+
+int32_t CInterp::EndHandlerRun(int32_t code) {
+    if (!startedHandler || code == ListCtrPending || code == ListMoviePending || code == ListAreaMove)
+        return code;
+    if (code == ListDone)
+        startedHandler->AfterBody(true);
+    startedHandler = nullptr;
+    startedHandlerRunning = 0;
+    handlerDone = 1;
+    return code;
+}
+
+int32_t CInterp::ResumeAfter(const CNamedObject *target) {
     bool found = false;
+    if (startedHandler && startedHandlerRunning)
+        return EndHandlerRun(ResumeList(startedHandler->body, target, found));
     return ResumeList(scopes[LevelChapter].loop, target, found);
 }
 
@@ -451,8 +507,7 @@ int32_t CInterp::FinishCtr() {
     ctrFinished = 1;
     const CNamedObject *target = resumeStatement;
     resumeStatement = nullptr;
-    bool found = false;
-    return ResumeList(scopes[LevelChapter].loop, target, found);
+    return ResumeAfter(target);
 }
 
 // ---- the step ----
@@ -509,15 +564,30 @@ int32_t CInterp::Step(bool run) {
     if (ctrCursors) {
         if (StepCtr())
             code = FinishCtr();
+    } else if (startedHandler) {
+        // The started handler takes the LOOP's turn until its body has run.
+        if (!startedHandlerRunning) {
+            startedHandlerRunning = 1;
+            code = EndHandlerRun(RunList(startedHandler->body));
+        } else if (resumeStatement) {
+            const CNamedObject *target = resumeStatement;
+            resumeStatement = nullptr;
+            code = ResumeAfter(target);
+        }
     } else if (run) {
         if (resumeStatement) {
             const CNamedObject *target = resumeStatement;
             resumeStatement = nullptr;
-            bool found = false;
-            code = ResumeList(scopes[LevelChapter].loop, target, found);
+            code = ResumeAfter(target);
         } else {
             code = RunList(scopes[LevelChapter].loop);
         }
+    }
+    if (!run && startedHandler && code == ListCtrPending) {
+        // The body's CTR block plays even in a step that runs no LOOP.
+        ctrWaitsForSpeech = 0;
+        BeginCtr();
+        code = StepRunning;
     }
     if (run) {
         RefreshPublicValues();
@@ -542,6 +612,9 @@ int32_t CInterp::Step(bool run) {
             break;
         }
     }
+    // A CTR block without programs leaves nothing to go on after: the body is over there.
+    if (startedHandler && startedHandlerRunning && !ctrCursors && !resumeStatement && pendingMovie.IsEmpty())
+        EndHandlerRun(ListStopped);
     ResetClock();
     return code;
 }

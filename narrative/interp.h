@@ -112,6 +112,15 @@ public:
     void ResumeClock();
     // Seconds since the end of the previous step, paused time left out.
     double ReadClock() const;
+    // Runs the body of a handler from the next step, as if its condition held: the first handler
+    // of that kind (HandlerOnEvent, HandlerOnDial or HandlerOnFight) whose first operand names
+    // `id`, looked for in the chapter, then the quest, then the game level (LOOP, INIT, EXIT, and
+    // inside their blocks). While it runs it takes the LOOP's turn, with `run` true or false; a
+    // CTR block, a movie or an area move that its body asks for suspends it as the LOOP would be,
+    // and the body goes on after them. handlerDone is set once the body has run (also when an
+    // ENDC or OVER in it cut it short). False when there is no such handler, and while a CTR
+    // block, a movie, an unfinished LOOP run or another started handler is pending.
+    bool StartHandler(int32_t id, int32_t kind);
 
     // ---- listeners (owned from then on; the callback's id is its quest filter, -1 any) ----
     bool AddQuestStartListener(CNamedCallback *callback);
@@ -203,6 +212,18 @@ public:
     uint8_t ctrStartRequested = 0;
     uint8_t ctrFinished = 0;
     uint8_t ctrWaitsForSpeech = 0;
+    CScriptHandler *startedHandler = nullptr; // not owned; the handler StartHandler chose
+    uint8_t startedHandlerRunning = 0;        // its body has begun
+    uint8_t handlerDone = 0;                  // a started handler's body has run; the caller clears it
+    // Who mounts and who holds the horse when the player arrives by a landscape trip; mode 0 the
+    // rider mounts alone, 1 the holder brings the horse and leads it away, 2 the second rider
+    // mounts; any other mode (none by default): no horse.
+    int32_t horseRider = kAdvNone;
+    int32_t horseSecondRider = kAdvNone;
+    int32_t horseHolder = kAdvNone;
+    int32_t horseMode = kAdvNone;
+    // 1: area changes cross-fade without the area's loading picture; 0 by default.
+    uint8_t areaTransition = 0;
 
 private:
     void BeginCtr();
@@ -210,4 +231,9 @@ private:
     int32_t FinishCtr();
     void RefreshPublicValues();
     void ResetClock();
+    // Resumes after the statement where the LOOP, or the started handler's body, stopped.
+    int32_t ResumeAfter(const CNamedObject *target);
+    // The code a run of the started handler's body ended with: a suspension keeps it running;
+    // anything else ends it (after its AfterBody when the body ran to its end).
+    int32_t EndHandlerRun(int32_t code);
 };

@@ -49,6 +49,8 @@ void CompileLevel(CInterp &interp, CNarrativeParser &parser, int32_t level) {
 
 // A chapter scope about to be replaced: nothing may point into it any more.
 void ForgetChapter(CInterp &interp) {
+    interp.startedHandler = nullptr;
+    interp.startedHandlerRunning = 0;
     interp.resumeStatement = nullptr;
     interp.ctrCursors.reset();
     interp.ctrCursorCount = 0;
@@ -66,6 +68,8 @@ bool CInterp::LoadGameHeader() {
     for (CPublicValue &pair : publicValues)
         pair = CPublicValue{};
     CInterpScope &game = scopes[LevelGame];
+    startedHandler = nullptr;
+    startedHandlerRunning = 0;
     game.Clear();
     TakeDeclarations(game, parser, 0);
     for (CNamedObject *node = game.variables.GetHead(); node; node = node->next) {

@@ -144,6 +144,7 @@ void CDecMan::DropCurrentArea(bool forDelete) {
 }
 
 bool CDecMan::EnterArea(int32_t number, bool keep, bool keepPrevious) {
+    transitionKind = kTransitionEnterArea;
     if (area && number != areaId) {
         if (keepPrevious || area->keep) {
             area->DeactivateCurrentModule();
@@ -181,6 +182,7 @@ bool CDecMan::EnterArea(int32_t number, bool keep, bool keepPrevious) {
 }
 
 bool CDecMan::ExitToZI(int32_t number, int32_t entryBox, int32_t &outEntryBox) {
+    transitionKind = kTransitionToInterior;
     if (area)
         NotifyAreaExit(number, false);
     if (areaKind != kInteriorArea)
@@ -221,6 +223,7 @@ bool CDecMan::ExitToZIByTrigger(CExitTrigger *trigger, int32_t &outEntryBox) {
 }
 
 bool CDecMan::ExitToLandscape(int32_t number, int32_t entryBox, int32_t &outEntryBox) {
+    transitionKind = kTransitionToLandscape;
     if (area)
         NotifyAreaExit(number, true);
     DropCurrentArea(false);
@@ -246,6 +249,7 @@ bool CDecMan::ExitToLandscape(int32_t number, int32_t entryBox, int32_t &outEntr
 bool CDecMan::ReturnToLandscape(CExitTrigger *trigger, int32_t &outEntryBox) {
     if (!trigger)
         return false;
+    transitionKind = kTransitionBackToLandscape;
     if (area)
         NotifyAreaExit(parentAreaId, true);
     const int32_t target = trigger->targetBox;

@@ -83,6 +83,14 @@ public:
     static constexpr int32_t kLandscapeArea = 2;
     static constexpr int32_t kInteriorArea = 3;
 
+    // Transition kinds: the last transition begun, set before its area-exit listeners are told.
+    // Leaving for a landscape area is the trip the destinations page and the horse make.
+    static constexpr int32_t kNoTransition = 0;
+    static constexpr int32_t kTransitionEnterArea = 1;
+    static constexpr int32_t kTransitionToInterior = 2;
+    static constexpr int32_t kTransitionToLandscape = 3;
+    static constexpr int32_t kTransitionBackToLandscape = 4;
+
     // The folders end with a backslash; decor scripts are "<scriptFolder>Q<nnn>.sdc".
     CDecMan(const char *scriptFolder, const char *moduleFolder);
     CDecMan(const CDecMan &) = delete;
@@ -209,6 +217,7 @@ public:
     std::unique_ptr<CDecorScript> script;
     int32_t landscape = -1;
     int32_t areaKind = kLandscapeArea;
+    int32_t transitionKind = kNoTransition;
     int32_t areaId = -1;
     int32_t parentAreaId = -1;
     std::unique_ptr<DecArea> area;

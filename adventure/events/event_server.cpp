@@ -250,6 +250,27 @@ bool CEventServer::DisableOtherEvents(int32_t exceptId, int32_t area) {
     return true;
 }
 
+void CEventServer::ResetAreaEvents(int32_t keptId, int32_t area) {
+    for (CNamedObject *node = Areas.GetHead(); node; node = node->next) {
+        if (area != -1 && node->id != area)
+            continue;
+        CScopeGameNode &root = static_cast<CAreaNode *>(node)->Root;
+        ScopeTreeRestart(&root);
+        while (CScenarioObject *object = ScopeTreeNext(&root)) {
+            if (keptId != kAdvNone && object->id == keptId)
+                continue;
+            auto *event = static_cast<Event *>(object);
+            event->Count = 0;
+            event->Status = kStatusIdle;
+            event->Speaking = false;
+            event->CommentQueued = false;
+            event->Forced = false;
+            if (event == Current)
+                Current = nullptr;
+        }
+    }
+}
+
 namespace {
 
 Event *DialogOrNull(Event *event) {

@@ -152,6 +152,11 @@ public:
     // Deactivates every event of the area (-1: the decor manager's current area, false without
     // one) but exceptId; true also when the area holds no events.
     bool DisableOtherEvents(int32_t exceptId, int32_t area);
+    // Puts every event of the area (-1: of every area) but keptId (none: keeps none) back as it
+    // was registered, so that a replayed scene finds them unplayed: trigger count 0, no comment
+    // being said, not forced, idle (also when done). Their active flags stay; a reset event that
+    // held the focus loses it.
+    void ResetAreaEvents(int32_t keptId, int32_t area);
 
     // The dialog operations: the dialog event with that id in that area's tree (AnyArea: the
     // first area holding the id) applies the operation or answers the query (out carries the
