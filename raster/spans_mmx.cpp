@@ -507,8 +507,8 @@ inline int32_t RunBlocks(SpanState<K, O> &state, int32_t count, uint32_t &u, uin
 }
 
 // The opaque 16-bit members (plain, keyed, shaded, keyed and shaded; with and without depth),
-// eight pixels to a register with no branch on the tests: four texels are put together in a general
-// register, a pixel that fails the depth or key test has its old value (and old cell) stored back,
+// eight pixels to a register with no branch on the tests: each texel is loaded straight into its
+// lane, a pixel that fails the depth or key test has its old value (and old cell) stored back,
 // and the shade of the 5-6-5 layout is a multiply-high while every lane of the block is
 // non-negative. The running state (rows, depth and intensity lanes) stays in registers from one
 // perspective segment to the next; only the texture coordinates restart at each segment.
@@ -627,13 +627,12 @@ private:
             // Read back from memory: taking the offsets out of the vectors lane by lane costs more.
             asm("" : "+m"(at));
             auto four = [&](const uint32_t *a) {
-                return static_cast<int64_t>(TexelAt<K>(tex, a[0]) |
-                                            static_cast<uint64_t>(TexelAt<K>(tex, a[1])) << 16 |
-                                            static_cast<uint64_t>(TexelAt<K>(tex, a[2])) << 32 |
-                                            static_cast<uint64_t>(TexelAt<K>(tex, a[3])) << 48);
+                __m128i x = _mm_cvtsi32_si128(static_cast<int>(TexelAt<K>(tex, a[0])));
+                x = _mm_insert_epi16(x, static_cast<int>(TexelAt<K>(tex, a[1])), 1);
+                x = _mm_insert_epi16(x, static_cast<int>(TexelAt<K>(tex, a[2])), 2);
+                return _mm_insert_epi16(x, static_cast<int>(TexelAt<K>(tex, a[3])), 3);
             };
-            const __m128i t =
-                _mm_unpacklo_epi64(_mm_cvtsi64_si128(four(at)), _mm_cvtsi64_si128(four(at + 4)));
+            const __m128i t = _mm_unpacklo_epi64(four(at), four(at + 4));
             __m128i s = t;
             if constexpr (kShaded) {
                 if (kHigh || (highShade && _mm_movemask_epi8(_mm_packs_epi16(l, l)) == 0)) {
