@@ -241,3 +241,24 @@ INSTANTIATE_TEST_SUITE_P(Passes, SceneEffectObjectsLighting,
                                          LitCase{kDisplayTypePlain, false, true, true}));
 
 } // namespace
+
+namespace {
+
+// The hall's door wears the crate's model: a prop whose type and definition give no shadow value,
+// so its set-up clears its shadow byte and it casts none; the Hero's type casts one.
+TEST_F(SceneEffectObjects, TheDoorIsAPropAndCastsNoBlob) {
+    ASSERT_NO_FATAL_FAILURE(Open(kDisplayTypePlain, SHADOW_BLOB));
+    ASSERT_EQ(world_->objMan->lists[kListDoorEntities].GetCount(), 1);
+    auto *door = static_cast<Entite *>(world_->objMan->lists[kListDoorEntities].GetHead());
+    EXPECT_EQ(door->castsShadow, 0);
+    EXPECT_EQ(hero_->castsShadow, 1);
+    CObjList blobs;
+    for (Entite *entity : {door, hero_}) {
+        entity->faceMask = 1;
+        scene_->UpdateEntityShadow(entity, view_, module_, nullptr, true, blobs);
+    }
+    ASSERT_EQ(blobs.GetCount(), 1);
+    EXPECT_EQ(blobs.GetHead()->id, hero_->id);
+}
+
+} // namespace
