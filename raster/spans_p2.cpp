@@ -7,7 +7,10 @@
 #include "raster/span_registry.h"
 #include "raster/spans_p2_colour.h"
 
+#include <algorithm>
 #include <array>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -23,6 +26,11 @@ struct RemainderTables {
     }
 };
 constexpr RemainderTables kRemainder;
+
+// TruncToInt32 in one instruction: the conversion's own out-of-range answer is 0x80000000 too.
+inline int32_t Trunc(double value) {
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+}
 
 template <PackedOp op, bool perspective, bool f555, bool inBlocks>
 void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
@@ -70,22 +78,72 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
             last = 32;
         }
     }
-    // The operations drawn in blocks keep one block state across every segment; the pairs after
-    // the last whole group of eight, and every other operation, go through the run.
-    [[maybe_unused]] PalettedOpaqueBlocks<op> blocks(src, run.target, run.cells, run.z, run.zStep,
-                                                     run.lanes.lane0, run.lanes.lane1, run.lanes.pairStep);
-    [[maybe_unused]] const bool useBlocks = PalettedOpaqueBlocks<op>::Usable(run.lanes.pairStep);
-    auto draw = [&](int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
-        if constexpr (inBlocks && OpDrawsBlocks(op)) {
-            if (!useBlocks) {
-                run.Draw(from, count, u, v, du, dv);
-                return;
+    // Segment starts past the table's 128 entries are computed all the same; only the table is
+    // limited, so a span longer than any clip allows still draws every pixel and writes no further.
+    SpanGlobals.segmentTable[0][0] = su;
+    SpanGlobals.segmentTable[0][1] = sv;
+    // The remainder's steps, from the samples after the last whole segment.
+    auto remainder = [&](uint32_t &du, uint32_t &dv) {
+        du = 0;
+        dv = 0;
+        if (last > 1) {
+            const double startU = us * w;
+            const double startV = vs * w;
+            const double offset = kRemainder.offset[last];
+            const double we = 1.0 / (zs + offset * g.dWdx);
+            const double endU = (us + offset * g.dUdx) * we;
+            const double endV = (vs + offset * g.dVdx) * we;
+            du = static_cast<uint32_t>(TruncToInt32((endU - startU) * kRemainder.reciprocal[last])) << 6;
+            dv = static_cast<uint32_t>(TruncToInt32((endV - startV) * kRemainder.reciprocal[last])) << 6;
+        }
+    };
+    auto segmentEnd = [&](int32_t k, int32_t &eu, int32_t &ev) {
+        zs += g.dWdx32;
+        us += g.dUdx32;
+        vs += g.dVdx32;
+        w = 1.0 / zs;
+        eu = Trunc(us * w);
+        ev = Trunc(vs * w);
+        if (k + 1 < kSegmentTableSize) {
+            SpanGlobals.segmentTable[k + 1][0] = eu;
+            SpanGlobals.segmentTable[k + 1][1] = ev;
+        }
+    };
+    auto step = [](int32_t from, int32_t to) {
+        return ((static_cast<uint32_t>(to) >> 5) - (static_cast<uint32_t>(from) >> 5)) << 6;
+    };
+    if constexpr (inBlocks && OpDrawsBlocks(op)) {
+        if (PalettedOpaqueBlocks<op>::Usable(run.lanes.pairStep)) {
+            // The operations drawn in blocks keep one block state across every segment. The
+            // segments' divisions are done a batch ahead of the drawing, so that their latency
+            // does not hold up each segment's first pixels; the pairs after the last whole group
+            // of eight go through the run.
+            PalettedOpaqueBlocks<op> blocks(src, run.target, run.cells, run.z, run.zStep, run.lanes.lane0,
+                                            run.lanes.lane1, run.lanes.pairStep);
+            constexpr int32_t kBatch = 16;
+            int32_t ends[kBatch + 1][2];
+            for (int32_t first = 0; first < full; first += kBatch) {
+                const int32_t count = std::min(kBatch, full - first);
+                ends[0][0] = su;
+                ends[0][1] = sv;
+                for (int32_t k = 0; k < count; ++k)
+                    segmentEnd(first + k, ends[k + 1][0], ends[k + 1][1]);
+                for (int32_t k = 0; k < count; ++k) {
+                    blocks.Start(static_cast<uint32_t>(ends[k][0]) << 6, step(ends[k][0], ends[k + 1][0]),
+                                 static_cast<uint32_t>(ends[k][1]) << 6, step(ends[k][1], ends[k + 1][1]));
+                    blocks.Groups(4);
+                }
+                su = ends[count][0];
+                sv = ends[count][1];
             }
-            const int32_t groups = count >> 3;
+            uint32_t du, dv;
+            remainder(du, dv);
+            const uint32_t u = static_cast<uint32_t>(su) << 6, v = static_cast<uint32_t>(sv) << 6;
             blocks.Start(u, du, v, dv);
+            const int32_t groups = last >> 3;
             blocks.Groups(groups);
             const int32_t done = groups * 8;
-            if (done == count)
+            if (done == last)
                 return;
             run.z = blocks.Depth();
             if constexpr (OpShaded(op)) {
@@ -93,47 +151,23 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
                 run.lanes.lane1 = blocks.Lane1();
             }
             const uint32_t moved = static_cast<uint32_t>(done);
-            run.Draw(from + done, count - done, u + moved * du, v + moved * dv, du, dv);
-        } else {
-            run.Draw(from, count, u, v, du, dv);
+            run.Draw(full * 32 + done, last - done, u + moved * du, v + moved * dv, du, dv);
+            return;
         }
-    };
-    // Segment starts past the table's 128 entries are computed all the same; only the table is
-    // limited, so a span longer than any clip allows still draws every pixel and writes no further.
-    SpanGlobals.segmentTable[0][0] = su;
-    SpanGlobals.segmentTable[0][1] = sv;
+    }
     int32_t at = 0;
     for (int32_t k = 0; k < full; ++k) {
-        zs += g.dWdx32;
-        us += g.dUdx32;
-        vs += g.dVdx32;
-        w = 1.0 / zs;
-        const int32_t eu = TruncToInt32(us * w);
-        const int32_t ev = TruncToInt32(vs * w);
-        if (k + 1 < kSegmentTableSize) {
-            SpanGlobals.segmentTable[k + 1][0] = eu;
-            SpanGlobals.segmentTable[k + 1][1] = ev;
-        }
-        const uint32_t du = ((static_cast<uint32_t>(eu) >> 5) - (static_cast<uint32_t>(su) >> 5)) << 6;
-        const uint32_t dv = ((static_cast<uint32_t>(ev) >> 5) - (static_cast<uint32_t>(sv) >> 5)) << 6;
-        draw(at, 32, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
+        int32_t eu, ev;
+        segmentEnd(k, eu, ev);
+        run.Draw(at, 32, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, step(su, eu),
+                 step(sv, ev));
         at += 32;
         su = eu;
         sv = ev;
     }
-    uint32_t du = 0;
-    uint32_t dv = 0;
-    if (last > 1) {
-        const double startU = us * w;
-        const double startV = vs * w;
-        const double offset = kRemainder.offset[last];
-        const double we = 1.0 / (zs + offset * g.dWdx);
-        const double endU = (us + offset * g.dUdx) * we;
-        const double endV = (vs + offset * g.dVdx) * we;
-        du = static_cast<uint32_t>(TruncToInt32((endU - startU) * kRemainder.reciprocal[last])) << 6;
-        dv = static_cast<uint32_t>(TruncToInt32((endV - startV) * kRemainder.reciprocal[last])) << 6;
-    }
-    draw(at, last, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
+    uint32_t du, dv;
+    remainder(du, dv);
+    run.Draw(at, last, static_cast<uint32_t>(su) << 6, static_cast<uint32_t>(sv) << 6, du, dv);
 }
 
 template <PackedOp op, bool perspective, bool inBlocks>

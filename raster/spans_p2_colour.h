@@ -299,7 +299,7 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
     }
 
     // The coordinates of the next pixel and their per-pixel steps.
-    void Start(uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+    __attribute__((always_inline)) void Start(uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
         uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
                                static_cast<int>(u + du), static_cast<int>(u));
         vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
@@ -308,7 +308,7 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
         vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
     }
 
-    void Groups(int32_t groups) {
+    __attribute__((always_inline)) void Groups(int32_t groups) {
         // Everything the loop reads in locals: the stores could otherwise alias this record.
         const uint8_t *__restrict const tx = texels;
         const uint16_t *__restrict const pal = palette;
