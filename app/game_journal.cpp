@@ -165,10 +165,20 @@ bool CGame::StartSceneReplay(const CBJInfo &record) {
     if (objMan)
         objMan->Lock(player, true);
 
-    if (record.fight) {
+    // A script or fight scene plays among the area's events as they stood before anything
+    // happened there; an event scene plays its event alone.
+    int32_t area = -1;
+    if (replayWorld->decMan)
+        replayWorld->decMan->GetCurrentAreaId(area);
+    if (record.ctr) {
+        replayEngine->EventServer.ResetAreaEvents(kAdvNone, area);
+        replayInterp->StartHandler(record.id, HandlerOnEvent);
+    } else if (record.fight) {
+        replayEngine->EventServer.ResetAreaEvents(kAdvNone, area);
         replayEngine->StartFight(record.id, record.key, false);
-    } else if (!record.ctr) {
+    } else {
         replayEngine->SceneEnded = false;
+        replayEngine->SceneEnding = false;
         replayEngine->EventServer.ForceEvent(record.id, record.key);
     }
 
@@ -188,12 +198,16 @@ bool CGame::StepSceneReplay() {
         return true;
     replayEngine->Update();
     replayInterp->Step(false);
-    if (replayedScene.fight) {
+    if (replayedScene.ctr) {
+        if (replayInterp->handlerDone) {
+            replayInterp->handlerDone = 0;
+            replayEventReached = 1;
+        }
+    } else if (replayedScene.fight) {
         if (replayInterp->IsCombatDone(replayedScene.key))
             replayEventReached = 1;
-    } else if (!replayedScene.ctr) {
-        if (replayEngine->SceneEnded)
-            replayEventReached = 1;
+    } else if (replayEngine->SceneEnded) {
+        replayEventReached = 1;
     }
     return false;
 }

@@ -1,9 +1,9 @@
-// The game task's listeners of the world: area exits and entries, landscape entries, and the end
-// of a mount animation.
+// The game task's listeners of the world: area exits and entries, and the destinations page while
+// the player changes area. The horse that a landscape trip ends with is in game_horse.cpp.
 #include "adventure/aengine.h"
 #include "app/game.h"
 #include "app/pictures.h"
-#include "entities/objman.h"
+#include "narrative/interp.h"
 #include "ui/int_jeu.h"
 #include "world/dec_man.h"
 #include "world/level_world.h"
@@ -47,6 +47,8 @@ void CGame::SetDestinationStates(bool enable) {
 }
 
 bool CGame::OnAreaExit(int32_t destination, int32_t) {
+    riding =
+        world && world->decMan && world->decMan->transitionKind == CDecMan::kTransitionToLandscape ? 1 : 0;
     if (hud)
         hud->HideAll(true);
     DisableDestinations();
@@ -56,7 +58,8 @@ bool CGame::OnAreaExit(int32_t destination, int32_t) {
     int32_t leaving = 0;
     if (world && world->decMan && world->decMan->GetCurrentAreaId(leaving)) {
         previousArea = leaving;
-        if (!IsQuietArea(leaving) && !IsQuietArea(destination))
+        // A script that asked for plain area transitions gets the cross-fade without the picture.
+        if (!IsQuietArea(leaving) && !IsQuietArea(destination) && (!interp || interp->areaTransition == 0))
             ShowPicture(picture, true);
     }
     return true;
@@ -75,7 +78,10 @@ bool CGame::OnAreaEnter(int32_t area, int32_t) {
             areaFadeRequested = 1;
             return true;
         }
-        FadeOutScreen();
+        if (interp && interp->areaTransition == 1)
+            areaFadeRequested = 1;
+        else
+            FadeOutScreen();
     }
     if (questStarted) {
         questStarted = 0;
@@ -86,20 +92,5 @@ bool CGame::OnAreaEnter(int32_t area, int32_t) {
     } else {
         areaEntered = 1;
     }
-    return true;
-}
-
-bool CGame::OnLandscapeEnter(int32_t) {
-    if (!world)
-        return true;
-    // Set even when no mount follows; it stays so until the next landscape entry.
-    mountPending = 1;
-    // The mount follows only a landscape trip that ended in an ordinary entry, and the
-    // interpreter's horse settings say who mounts. Neither the decor manager's transition kind nor
-    // those settings exist yet, so riding never becomes true here and no mount callback is built.
-    return true;
-}
-
-bool CGame::OnMountAnimationEnd() {
     return true;
 }
