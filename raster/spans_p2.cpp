@@ -121,21 +121,34 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
             PalettedOpaqueBlocks<op> blocks(src, run.target, run.cells, run.z, run.zStep, run.lanes.lane0,
                                             run.lanes.lane1, run.lanes.pairStep);
             constexpr int32_t kBatch = 16;
-            int32_t ends[kBatch + 1][2];
+            // Each segment's end sample [u, v], converted as a pair.
+            alignas(16) int64_t ends[kBatch + 1];
+            __m128i from = _mm_unpacklo_epi32(_mm_cvtsi32_si128(su), _mm_cvtsi32_si128(sv));
+            __m128d uv = _mm_set_pd(vs, us);
+            const __m128d uvStep = _mm_set_pd(g.dVdx32, g.dUdx32);
             for (int32_t first = 0; first < full; first += kBatch) {
                 const int32_t count = std::min(kBatch, full - first);
-                ends[0][0] = su;
-                ends[0][1] = sv;
-                for (int32_t k = 0; k < count; ++k)
-                    segmentEnd(first + k, ends[k + 1][0], ends[k + 1][1]);
                 for (int32_t k = 0; k < count; ++k) {
-                    blocks.Start(static_cast<uint32_t>(ends[k][0]) << 6, step(ends[k][0], ends[k + 1][0]),
-                                 static_cast<uint32_t>(ends[k][1]) << 6, step(ends[k][1], ends[k + 1][1]));
-                    blocks.Groups(4);
+                    zs += g.dWdx32;
+                    uv = _mm_add_pd(uv, uvStep);
+                    w = 1.0 / zs;
+                    const __m128i end = _mm_cvttpd_epi32(_mm_mul_pd(uv, _mm_set1_pd(w)));
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(ends + k + 1), end);
+                    if (first + k + 1 < kSegmentTableSize)
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[first + k + 1]), end);
                 }
-                su = ends[count][0];
-                sv = ends[count][1];
+                asm("" : "+m"(ends));
+                for (int32_t k = 0; k < count; ++k) {
+                    const __m128i to = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(ends + k + 1));
+                    blocks.StartSegment(from, to);
+                    blocks.Groups(4);
+                    from = to;
+                }
             }
+            us = _mm_cvtsd_f64(uv);
+            vs = _mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv));
+            su = _mm_cvtsi128_si32(from);
+            sv = _mm_cvtsi128_si32(_mm_shuffle_epi32(from, _MM_SHUFFLE(1, 1, 1, 1)));
             uint32_t du, dv;
             remainder(du, dv);
             const uint32_t u = static_cast<uint32_t>(su) << 6, v = static_cast<uint32_t>(sv) << 6;

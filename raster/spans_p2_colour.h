@@ -308,6 +308,24 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
         vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
     }
 
+    // The same from the segment's start and end samples, [u, v] in the two low lanes of each
+    // (texture words are the samples' 32nds of a texel steps, shifted into place).
+    __attribute__((always_inline)) void StartSegment(__m128i from, __m128i to) {
+        const __m128i step = _mm_slli_epi32(_mm_sub_epi32(_mm_srli_epi32(to, 5), _mm_srli_epi32(from, 5)), 6);
+        const __m128i start = _mm_slli_epi32(from, 6);
+        // d in every lane becomes 0, d, 2d, 3d.
+        auto ramp = [](__m128i d) {
+            const __m128i a = _mm_slli_si128(d, 4);
+            return _mm_add_epi32(_mm_add_epi32(a, _mm_slli_si128(a, 4)), _mm_slli_si128(a, 8));
+        };
+        const __m128i du = _mm_shuffle_epi32(step, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128i dv = _mm_shuffle_epi32(step, _MM_SHUFFLE(1, 1, 1, 1));
+        uLanes = _mm_add_epi32(_mm_shuffle_epi32(start, _MM_SHUFFLE(0, 0, 0, 0)), ramp(du));
+        vLanes = _mm_add_epi32(_mm_shuffle_epi32(start, _MM_SHUFFLE(1, 1, 1, 1)), ramp(dv));
+        uStep4 = _mm_slli_epi32(du, 2);
+        vStep4 = _mm_slli_epi32(dv, 2);
+    }
+
     __attribute__((always_inline)) void Groups(int32_t groups) {
         // Everything the loop reads in locals: the stores could otherwise alias this record.
         const uint8_t *__restrict const tx = texels;
