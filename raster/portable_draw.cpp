@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -40,8 +43,18 @@ struct DrawLimits {
 DrawMode gMode;
 DrawLimits gLimits;
 
+// TruncToInt32 as the processor's own truncating conversion computes it (0x80000000 for NaN or
+// out of range), without the range tests: these run several times per triangle.
+inline int32_t Truncate(double value) {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+#else
+    return TruncToInt32(value);
+#endif
+}
+
 int32_t RowOf(float y) {
-    return TruncToInt32(std::clamp(y, -kRowLimit, kRowLimit));
+    return Truncate(std::clamp(y, -kRowLimit, kRowLimit));
 }
 
 DrawMode ModeOf(uint32_t key) {
@@ -99,14 +112,19 @@ bool ComputeLimits(uint32_t key) {
 void PrepareVertex(ScreenVertex &v) {
     v.x += 0.5f;
     v.y += 0.5f;
-    v.u *= SpanGlobals.uScale;
-    v.v *= SpanGlobals.vScale;
-    if (gMode.perspective) {
-        v.u *= v.w;
-        v.v *= v.w;
-    } else {
-        v.w *= 2147483648.0f;
+    // Texture coordinates only where a texture reads them: a flat or depth-only polygon's
+    // emitter leaves them as whatever the slot held, and scaling such leftovers again and again
+    // ends in denormals, which cost the processor a slow assist on every multiply.
+    if (gMode.texture) {
+        v.u *= SpanGlobals.uScale;
+        v.v *= SpanGlobals.vScale;
+        if (gMode.perspective) {
+            v.u *= v.w;
+            v.v *= v.w;
+        }
     }
+    if (!gMode.perspective)
+        v.w *= 2147483648.0f;
     if (gMode.gouraud) {
         if (!(v.b <= 1.0f))
             v.b = 1.0f;
@@ -121,77 +139,8 @@ bool Finite(const ScreenVertex &v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-void DrawTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
-    // A triangle with a non-finite corner or no area is dropped before anything divides.
-    if (!Finite(*a) || !Finite(*b) || !Finite(*c))
-        return;
-    const double area = (static_cast<double>(b->x) - a->x) * (static_cast<double>(c->y) - a->y) -
-                        (static_cast<double>(c->x) - a->x) * (static_cast<double>(b->y) - a->y);
-    if (area == 0.0 || !std::isfinite(area))
-        return;
-    ScreenVertex *v[3] = {a, b, c};
-    std::sort(v, v + 3, [](const ScreenVertex *p, const ScreenVertex *q) {
-        return p->y < q->y || (p->y == q->y && p->x < q->x);
-    });
-    if (v[1]->y == v[2]->y && v[1]->x < v[2]->x)
-        std::swap(v[1], v[2]);
-    const ScreenVertex &top = *v[0];
-    const ScreenVertex &middle = *v[1];
-    const ScreenVertex &bottom = *v[2];
-
-    ScanEdge &edgeA = scanEdges[0];
-    ScanEdge &edgeB = scanEdges[1];
-    ScanEdge &edgeC = scanEdges[2];
-    if (!PortableBuildEdge(top, bottom, edgeA, false))
-        return;
-    ScanEdge *left;
-    ScanEdge *right;
-    SpanGlobals.nextLeftEdge = nullptr;
-    SpanGlobals.nextRightEdge = nullptr;
-    if (!PortableBuildEdge(top, middle, edgeB, false)) {
-        if (!PortableBuildEdge(middle, bottom, edgeC, false))
-            return;
-        left = edgeA.x < edgeC.x ? &edgeA : &edgeC;
-        right = left == &edgeA ? &edgeC : &edgeA;
-    } else {
-        left = edgeA.xStep < edgeB.xStep ? &edgeA : &edgeB;
-        right = left == &edgeA ? &edgeB : &edgeA;
-        const bool xOnly = middle.x > top.x && middle.x > bottom.x;
-        if (PortableBuildEdge(middle, bottom, edgeC, xOnly)) {
-            if (left->endRow > right->endRow) {
-                SpanGlobals.nextLeftEdge = left;
-                SpanGlobals.nextRightEdge = &edgeC;
-            } else {
-                SpanGlobals.nextLeftEdge = &edgeC;
-                SpanGlobals.nextRightEdge = right;
-            }
-        }
-    }
-    // Equal slopes would make every gradient infinite: the triangle covers no pixel centre.
-    if (!(right->xStep != left->xStep) || !std::isfinite(right->xStep - left->xStep))
-        return;
-    if (SpanGlobals.setupRoutine != nullptr)
-        SpanGlobals.setupRoutine(left, right, std::min(left->endRow, right->endRow));
-}
-
-} // namespace
-
-void PortableDrawPolygon() {
-    const uint32_t key = SpanGlobals.modeKey & ~ModeAutoAffine;
-    gMode = ModeOf(key);
-    const ptrdiff_t count = vertexCursor - screenVertices;
-    if (count < 3 || count > kScreenVertexCount || !ComputeLimits(key))
-        return;
-    PrepareVertex(screenVertices[0]);
-    PrepareVertex(screenVertices[1]);
-    for (ptrdiff_t i = 2; i < count; ++i) {
-        PrepareVertex(screenVertices[i]);
-        DrawTriangle(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
-    }
-}
-
-bool PortableBuildEdge(const ScreenVertex &topVertex, const ScreenVertex &bottomVertex, ScanEdge &edge,
-                       bool xOnly) {
+// Inlined where the triangles are drawn, so that the three edges' divisions overlap.
+inline bool BuildEdge(const ScreenVertex &topVertex, const ScreenVertex &bottomVertex, ScanEdge &edge, bool xOnly) {
     const ScreenVertex *top = &topVertex;
     const ScreenVertex *bottom = &bottomVertex;
     edge.xStep = FLT_MAX;
@@ -240,6 +189,86 @@ bool PortableBuildEdge(const ScreenVertex &topVertex, const ScreenVertex &bottom
     return true;
 }
 
+void DrawTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
+    // A triangle with a non-finite corner or no area is dropped before anything divides.
+    if (!Finite(*a) || !Finite(*b) || !Finite(*c))
+        return;
+    const double area = (static_cast<double>(b->x) - a->x) * (static_cast<double>(c->y) - a->y) -
+                        (static_cast<double>(c->x) - a->x) * (static_cast<double>(b->y) - a->y);
+    if (area == 0.0 || !std::isfinite(area))
+        return;
+    // Top to bottom, equal heights left to right. Two corners never compare equal here (they
+    // would have left no area), so three exchanges give the one order any sort would.
+    auto before = [](const ScreenVertex *p, const ScreenVertex *q) {
+        return p->y < q->y || (p->y == q->y && p->x < q->x);
+    };
+    if (before(b, a))
+        std::swap(a, b);
+    if (before(c, b))
+        std::swap(b, c);
+    if (before(b, a))
+        std::swap(a, b);
+    if (b->y == c->y && b->x < c->x)
+        std::swap(b, c);
+    const ScreenVertex &top = *a;
+    const ScreenVertex &middle = *b;
+    const ScreenVertex &bottom = *c;
+
+    ScanEdge &edgeA = scanEdges[0];
+    ScanEdge &edgeB = scanEdges[1];
+    ScanEdge &edgeC = scanEdges[2];
+    if (!BuildEdge(top, bottom, edgeA, false))
+        return;
+    ScanEdge *left;
+    ScanEdge *right;
+    SpanGlobals.nextLeftEdge = nullptr;
+    SpanGlobals.nextRightEdge = nullptr;
+    if (!BuildEdge(top, middle, edgeB, false)) {
+        if (!BuildEdge(middle, bottom, edgeC, false))
+            return;
+        left = edgeA.x < edgeC.x ? &edgeA : &edgeC;
+        right = left == &edgeA ? &edgeC : &edgeA;
+    } else {
+        left = edgeA.xStep < edgeB.xStep ? &edgeA : &edgeB;
+        right = left == &edgeA ? &edgeB : &edgeA;
+        const bool xOnly = middle.x > top.x && middle.x > bottom.x;
+        if (BuildEdge(middle, bottom, edgeC, xOnly)) {
+            if (left->endRow > right->endRow) {
+                SpanGlobals.nextLeftEdge = left;
+                SpanGlobals.nextRightEdge = &edgeC;
+            } else {
+                SpanGlobals.nextLeftEdge = &edgeC;
+                SpanGlobals.nextRightEdge = right;
+            }
+        }
+    }
+    // Equal slopes would make every gradient infinite: the triangle covers no pixel centre.
+    if (!(right->xStep != left->xStep) || !std::isfinite(right->xStep - left->xStep))
+        return;
+    if (SpanGlobals.setupRoutine != nullptr)
+        SpanGlobals.setupRoutine(left, right, std::min(left->endRow, right->endRow));
+}
+
+} // namespace
+
+void PortableDrawPolygon() {
+    const uint32_t key = SpanGlobals.modeKey & ~ModeAutoAffine;
+    gMode = ModeOf(key);
+    const ptrdiff_t count = vertexCursor - screenVertices;
+    if (count < 3 || count > kScreenVertexCount || !ComputeLimits(key))
+        return;
+    PrepareVertex(screenVertices[0]);
+    PrepareVertex(screenVertices[1]);
+    for (ptrdiff_t i = 2; i < count; ++i) {
+        PrepareVertex(screenVertices[i]);
+        DrawTriangle(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
+    }
+}
+
+bool PortableBuildEdge(const ScreenVertex &top, const ScreenVertex &bottom, ScanEdge &edge, bool xOnly) {
+    return BuildEdge(top, bottom, edge, xOnly);
+}
+
 void PortableSetupTrapezoid(ScanEdge *left, ScanEdge *right, int32_t endRow) {
     SpanGlobalsRecord &g = SpanGlobals;
     g.currentLeftEdge = left;
@@ -249,7 +278,7 @@ void PortableSetupTrapezoid(ScanEdge *left, ScanEdge *right, int32_t endRow) {
         const double dz = (static_cast<double>(right->wStep) - left->wStep) * k;
         g.dWdx = static_cast<float>(dz);
         g.dWdx32 = static_cast<float>(dz * 32.0);
-        g.zStep = TruncToInt32(gMode.perspective ? dz * kTwoTo31 : dz);
+        g.zStep = Truncate(gMode.perspective ? dz * kTwoTo31 : dz);
     }
     if (gMode.texture) {
         const double du = (static_cast<double>(right->uStep) - left->uStep) * k;
@@ -285,38 +314,42 @@ void PortableSetupTrapezoid(ScanEdge *left, ScanEdge *right, int32_t endRow) {
 
 void PortableWalkRows(int32_t fromRow, int32_t endRow, ScanEdge *left, ScanEdge *right) {
     SpanGlobalsRecord &g = SpanGlobals;
-    endRow = std::min(endRow, gLimits.bottomEnd);
+    // Held in locals: the span called on each row is opaque to the compiler, which would
+    // otherwise read every one of them again on every row.
+    const DrawMode mode = gMode;
+    const DrawLimits limits = gLimits;
+    endRow = std::min(endRow, limits.bottomEnd);
     for (int32_t row = fromRow; row < endRow; ++row) {
         float lx = left->x;
         float rx = right->x;
-        if (row >= gLimits.top && !std::isnan(lx) && !std::isnan(rx)) {
+        if (row >= limits.top && !std::isnan(lx) && !std::isnan(rx)) {
             // Limited as floats first, so that an edge far outside converts without overflow.
-            lx = std::min(std::max(lx, gLimits.leftF), gLimits.rightEndF);
-            rx = std::max(std::min(rx, gLimits.rightEndF), gLimits.leftF);
-            const int32_t xs = TruncToInt32(lx);
-            const int32_t xe = TruncToInt32(rx);
+            lx = std::min(std::max(lx, limits.leftF), limits.rightEndF);
+            rx = std::max(std::min(rx, limits.rightEndF), limits.leftF);
+            const int32_t xs = Truncate(lx);
+            const int32_t xe = Truncate(rx);
             if (xs < xe) {
                 g.xStart = xs;
                 g.xEnd = xe;
                 g.currentRow = row;
-                if (gMode.target)
+                if (mode.target)
                     g.targetRow = g.targetPixels + static_cast<int64_t>(row) * g.targetPitch;
-                if (gMode.zBuffer)
+                if (mode.zBuffer)
                     g.zRow = g.zPixels + static_cast<int64_t>(row) * g.zPitch;
                 g.spanRoutine(xs, xe, left, right);
             }
         }
         right->x += right->xStep;
         left->x += left->xStep;
-        if (gMode.interpZ)
+        if (mode.interpZ)
             left->w += left->wStep;
-        if (gMode.texture) {
+        if (mode.texture) {
             left->u += left->uStep;
             left->v += left->vStep;
         }
-        if (gMode.gouraud)
+        if (mode.gouraud)
             left->intensity += left->intensityStep;
-        if (gMode.shadow) {
+        if (mode.shadow) {
             g.shadowA += g.shadowAStepY;
             g.shadowB += g.shadowBStepY;
             g.shadowC += g.shadowCStepY;

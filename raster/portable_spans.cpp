@@ -521,7 +521,7 @@ void SpanFlat(int32_t xs, int32_t xe, ScanEdge *, ScanEdge *) {
 
 uint32_t StartDepth(int32_t xs, const ScanEdge *left) {
     const double d = (static_cast<double>(xs) + 1.0) - left->x;
-    return static_cast<uint32_t>(TruncToInt32(left->w + d * SpanGlobals.dWdx));
+    return static_cast<uint32_t>(Truncate(left->w + d * SpanGlobals.dWdx));
 }
 
 // The portable flat and depth-only spans reject an equal depth, unlike the textured ones.
@@ -548,9 +548,13 @@ void SpanZi32b32(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
 void SpanZi32b15(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
     uint16_t *cells = reinterpret_cast<uint16_t *>(SpanGlobals.zRow);
     uint32_t z = StartDepth(xs, left);
-    for (int32_t x = xs; x < xe; ++x, z += static_cast<uint32_t>(SpanGlobals.zStep))
-        if ((z >> 16) > cells[x])
-            cells[x] = static_cast<uint16_t>(z >> 16);
+    const uint32_t step = static_cast<uint32_t>(SpanGlobals.zStep);
+    // Written as a select, without a branch the short spans of small triangles mispredict: an
+    // equal depth stores the same value again.
+    for (int32_t x = xs; x < xe; ++x, z += step) {
+        const uint16_t high = static_cast<uint16_t>(z >> 16);
+        cells[x] = high > cells[x] ? high : cells[x];
+    }
 }
 
 // The projected-shadow test: a scene pixel takes the shadow colour when the light's depth map

@@ -265,14 +265,16 @@ void CScene3D::DrawBlobShadowsSoftware(CCameraView &view, CObjList &blobs) {
         return;
     CGeometryPipeline &pipeline = softwarePipeline;
     pipeline.texMode[0] = TEXGEN_SOURCE;
+    // Every blob draws on the same target and depth, so one draw serves them all; each is still
+    // flushed on its own, in list order, with its own grey in the shared material.
+    rasterizer.BeginDraw();
     for (CNamedObject *node = blobs.GetHead(); node; node = node->next) {
         const CBlobShadow &blob = *static_cast<CBlobShadow *>(node);
-        rasterizer.BeginDraw();
         EmptyDeferredStores(pipeline);
         if (StoreBlobPolygon(pipeline, view, blob, blobMaterial, 0x0FFFFFFFu))
             pipeline.FlushTranslucentSoftware();
-        rasterizer.EndDraw();
     }
+    rasterizer.EndDraw();
 }
 
 void CScene3D::RenderEntitySilhouette(Entite *entity) {
