@@ -113,7 +113,7 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         return ((static_cast<uint32_t>(to) >> 5) - (static_cast<uint32_t>(from) >> 5)) << 6;
     };
     if constexpr (inBlocks && OpDrawsBlocks(op)) {
-        if (PalettedOpaqueBlocks<op>::Usable(run.lanes.pairStep)) {
+        if (PalettedOpaqueBlocks<op>::Usable(src, run.lanes.pairStep)) {
             // The operations drawn in blocks keep one block state across every segment. The
             // segments' divisions are done a batch ahead of the drawing, so that their latency
             // does not hold up each segment's first pixels; the pairs after the last whole group

@@ -274,7 +274,11 @@ __attribute__((always_inline)) inline __m128i InsertWord(__m128i v, uint16_t wor
 template <PackedOp op> struct PalettedOpaqueBlocks {
     // The level lanes of a group advance by four saturating pair steps at once, which is exact only
     // while four steps fit in a lane; a steeper run stays pair by pair.
-    static bool Usable(int16_t pairStep) { return !OpShaded(op) || (pairStep >= -8192 && pairStep <= 8191); }
+    // The texture's two masks are complements (as every texture sets them), which the index
+    // arithmetic uses.
+    static bool Usable(const PixelSource &src, int16_t pairStep) {
+        return src.vMask == ~src.uMask && (!OpShaded(op) || (pairStep >= -8192 && pairStep <= 8191));
+    }
 
     PalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, uint32_t *zc, uint32_t z, uint32_t zStep,
                          int16_t lane0, int16_t lane1, int16_t pairStep)
@@ -285,7 +289,6 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                                _mm_set1_epi32(INT32_MIN))),
           zStep4(_mm_set1_epi32(static_cast<int>(4 * zStep))),
           uMask(_mm_set1_epi32(static_cast<int>(src.uMask))),
-          vMask(_mm_set1_epi32(static_cast<int>(src.vMask))),
           shift(_mm_cvtsi32_si128(static_cast<int>(src.shift))),
           key(_mm_set1_epi16(static_cast<int16_t>(src.key <= 0xFF ? src.key : 0xFFFF))), keyValue(src.key),
           step4(_mm_set1_epi16(static_cast<int16_t>(4 * pairStep))) {
@@ -333,7 +336,7 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
         uint16_t *o = out;
         uint32_t *c = zc;
         const __m128i bias = _mm_set1_epi32(INT32_MIN);
-        const __m128i um = uMask, vm = vMask, sh = shift, zs4 = zStep4, us4 = uStep4, vs4 = vStep4;
+        const __m128i um = uMask, sh = shift, zs4 = zStep4, us4 = uStep4, vs4 = vStep4;
         [[maybe_unused]] const __m128i s4 = step4;
         [[maybe_unused]] const __m128i k = key;
         [[maybe_unused]] const uint32_t keyIndex = keyValue;
@@ -342,21 +345,33 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
         for (int32_t group = 0; group < groups; ++group) {
             alignas(16) uint32_t at[8];
             alignas(16) uint32_t row[8];
+            // The masks are complements: (u & m) | (v & ~m) is ((u ^ v) & m) ^ v.
             _mm_store_si128(reinterpret_cast<__m128i *>(at),
-                            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(ul, um), _mm_and_si128(vl, vm)), sh));
+                            _mm_srl_epi32(_mm_xor_si128(_mm_and_si128(_mm_xor_si128(ul, vl), um), vl), sh));
             ul = _mm_add_epi32(ul, us4);
             vl = _mm_add_epi32(vl, vs4);
             _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
-                            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(ul, um), _mm_and_si128(vl, vm)), sh));
+                            _mm_srl_epi32(_mm_xor_si128(_mm_and_si128(_mm_xor_si128(ul, vl), um), vl), sh));
             ul = _mm_add_epi32(ul, us4);
             vl = _mm_add_epi32(vl, vs4);
+            [[maybe_unused]] __m128i offsets = _mm_setzero_si128();
+            [[maybe_unused]] bool oneRow = true;
+            [[maybe_unused]] const uint16_t *rowPalette = pal;
             if constexpr (OpShaded(op)) {
-                // ((l >> 10) & 31) << 8: each pixel's shade row, counted from the first one.
-                const __m128i offsets = _mm_and_si128(_mm_srli_epi16(lv, 2), _mm_set1_epi16(0x1F00));
-                _mm_store_si128(reinterpret_cast<__m128i *>(row), _mm_unpacklo_epi16(offsets, _mm_setzero_si128()));
-                _mm_store_si128(reinterpret_cast<__m128i *>(row + 4),
-                                _mm_unpackhi_epi16(offsets, _mm_setzero_si128()));
+                // ((l >> 10) & 31) << 8: each pixel's shade row, counted from the first one. Most
+                // groups read one row only, from a row pointer; the others add each row.
+                offsets = _mm_and_si128(_mm_srli_epi16(lv, 2), _mm_set1_epi16(0x1F00));
                 lv = _mm_adds_epi16(lv, s4);
+                const __m128i first = _mm_shuffle_epi32(_mm_shufflelo_epi16(offsets, 0), 0);
+                oneRow = _mm_movemask_epi8(_mm_cmpeq_epi16(offsets, first)) == 0xFFFF;
+                if (oneRow) {
+                    rowPalette = pal + (static_cast<uint32_t>(_mm_cvtsi128_si32(offsets)) & 0xFFFFu);
+                } else {
+                    _mm_store_si128(reinterpret_cast<__m128i *>(row),
+                                    _mm_unpacklo_epi16(offsets, _mm_setzero_si128()));
+                    _mm_store_si128(reinterpret_cast<__m128i *>(row + 4),
+                                    _mm_unpackhi_epi16(offsets, _mm_setzero_si128()));
+                }
             }
             const __m128i za = zl;
             const __m128i zb = _mm_add_epi32(za, zs4);
@@ -377,16 +392,27 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
             // Each palette entry goes straight into its lane. A keyed texel is rare: its group is
             // fetched again with the key lanes marked.
             __m128i colours = _mm_setzero_si128();
-            const bool plain = [&]() __attribute__((always_inline)) {
+            auto gather = [&](auto entry) __attribute__((always_inline)) {
                 for (int j = 0; j < 8; ++j) {
                     const uint32_t t = tx[at[j]];
                     if (OpKeyed(op) && t == keyIndex) [[unlikely]]
                         return false;
-                    colours = InsertWord(colours, pal[OpShaded(op) ? t + row[j] : t], j);
+                    colours = InsertWord(colours, entry(t, j), j);
                 }
                 return true;
-            }();
+            };
+            bool plain;
+            if (!OpShaded(op) || oneRow)
+                plain = gather([&](uint32_t t, int) { return rowPalette[t]; });
+            else
+                plain = gather([&](uint32_t t, int j) { return pal[t + row[j]]; });
             if (OpKeyed(op) && !plain) {
+                if constexpr (OpShaded(op)) {
+                    _mm_store_si128(reinterpret_cast<__m128i *>(row),
+                                    _mm_unpacklo_epi16(offsets, _mm_setzero_si128()));
+                    _mm_store_si128(reinterpret_cast<__m128i *>(row + 4),
+                                    _mm_unpackhi_epi16(offsets, _mm_setzero_si128()));
+                }
                 asm("" : "+m"(at), "+m"(row));
                 uint64_t bytes = 0;
                 __m128i all = _mm_setzero_si128();
@@ -444,7 +470,7 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
     const uint32_t zStep;
     int32_t pixels = 0;
     __m128i zLanes;
-    const __m128i zStep4, uMask, vMask, shift;
+    const __m128i zStep4, uMask, shift;
     const __m128i key; // indices are below 256: a key above 255 is kept as 0xFFFF, which no lane matches
     const uint32_t keyValue;
     const __m128i step4;
@@ -458,7 +484,7 @@ inline int32_t DrawPalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, u
                                         uint32_t &u, uint32_t &v, uint32_t du, uint32_t dv, uint32_t &z,
                                         uint32_t zStep, int16_t &lane0, int16_t &lane1, int16_t pairStep) {
     const int32_t groups = count >> 3;
-    if (groups == 0 || !PalettedOpaqueBlocks<op>::Usable(pairStep))
+    if (groups == 0 || !PalettedOpaqueBlocks<op>::Usable(src, pairStep))
         return 0;
     PalettedOpaqueBlocks<op> blocks(src, out, zc, z, zStep, lane0, lane1, pairStep);
     blocks.Start(u, du, v, dv);
