@@ -1,5 +1,6 @@
 #include "tools/demo_textures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -99,10 +100,15 @@ bool WriteDemoModelTextures(const std::string &folder, std::string &error) {
 
 bool WriteDemoSceneTextures(const std::string &folder, std::string &error) {
     constexpr uint16_t kSide = 32;
-    TgaPicture blob; // index = darkness: 0 outside, up to 255 at the centre
+    // The software blob moves each pixel toward its texel by the blob's weight, so any texel
+    // lighter than the floor would lighten it: the disc is black, index 0 (the colour key) leaves
+    // the floor as it is, and the outer band fades by keying out more texels toward the rim.
+    TgaPicture blob;
     blob.width = blob.height = kSide;
     for (uint32_t i = 0; i < 256; ++i)
         blob.map.push_back(i == 0 ? 0xFFFFFFFFu : 0xFF000000u | (255 - i) * 0x010101u);
+    static const uint8_t kOrder[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    constexpr float kSolid = 0.6f; // radius fraction inside which every texel darkens
     TgaPicture alphaBlob;
     alphaBlob.width = alphaBlob.height = kSide;
     alphaBlob.depth = 32;
@@ -112,7 +118,8 @@ bool WriteDemoSceneTextures(const std::string &folder, std::string &error) {
             const float dy = (static_cast<float>(y) + 0.5f - kSide / 2.0f) / (kSide / 2.0f);
             const float d = std::sqrt(dx * dx + dy * dy);
             const uint32_t darkness = d >= 1.0f ? 0u : static_cast<uint32_t>((1.0f - d) * 255.0f);
-            blob.pixels.push_back(darkness);
+            const float keep = d >= 1.0f ? 0.0f : std::min(1.0f, (1.0f - d) / (1.0f - kSolid));
+            blob.pixels.push_back(keep * 16.0f > static_cast<float>(kOrder[y % 4][x % 4]) ? 255u : 0u);
             alphaBlob.pixels.push_back(darkness << 24);
         }
     // Black at half alpha: the 3D device draws a plaque in its texture's colour at the texture's
