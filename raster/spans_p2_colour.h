@@ -376,12 +376,13 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
             const __m128i za = zl;
             const __m128i zb = _mm_add_epi32(za, zs4);
             zl = _mm_add_epi32(zb, zs4);
-            const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), bias);
-            const __m128i c1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + 4)), bias);
-            __m128i drop0 = _mm_cmpgt_epi32(c0, za);
-            __m128i drop1 = _mm_cmpgt_epi32(c1, zb);
-            __m128i drop = _mm_packs_epi32(drop0, drop1);
-            const int hidden = _mm_movemask_epi8(drop);
+            // Only whether none, some or all cells are nearer is kept across the fetches; a group
+            // with some reads its cells again.
+            const int hidden = [&] {
+                const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), bias);
+                const __m128i c1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + 4)), bias);
+                return _mm_movemask_epi8(_mm_packs_epi32(_mm_cmpgt_epi32(c0, za), _mm_cmpgt_epi32(c1, zb)));
+            }();
             if (hidden == 0xFFFF) {
                 o += 8;
                 c += 8;
@@ -406,6 +407,7 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                 plain = gather([&](uint32_t t, int) { return rowPalette[t]; });
             else
                 plain = gather([&](uint32_t t, int j) { return pal[t + row[j]]; });
+            __m128i keyed = _mm_setzero_si128();
             if (OpKeyed(op) && !plain) {
                 if constexpr (OpShaded(op)) {
                     _mm_store_si128(reinterpret_cast<__m128i *>(row),
@@ -422,18 +424,21 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                     all = InsertWord(all, pal[OpShaded(op) ? t + row[j] : t], j);
                 }
                 colours = all;
-                const __m128i keyed = _mm_cmpeq_epi16(
+                keyed = _mm_cmpeq_epi16(
                     _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128()), k);
-                drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(keyed, keyed));
-                drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(keyed, keyed));
-                drop = _mm_or_si128(drop, keyed);
             }
-            if (_mm_movemask_epi8(drop) == 0) {
+            if (hidden == 0 && (!OpKeyed(op) || plain)) {
                 // Every pixel passes (the usual case): depths and pixels go in as they are.
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(c), _mm_xor_si128(za, bias));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(c + 4), _mm_xor_si128(zb, bias));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(o), colours);
             } else {
+                asm("" ::: "memory");
+                const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), bias);
+                const __m128i c1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + 4)), bias);
+                const __m128i drop0 = _mm_or_si128(_mm_cmpgt_epi32(c0, za), _mm_unpacklo_epi16(keyed, keyed));
+                const __m128i drop1 = _mm_or_si128(_mm_cmpgt_epi32(c1, zb), _mm_unpackhi_epi16(keyed, keyed));
+                const __m128i drop = _mm_packs_epi32(drop0, drop1);
                 // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
                 _mm_storeu_si128(
                     reinterpret_cast<__m128i *>(c),
