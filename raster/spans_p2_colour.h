@@ -509,10 +509,10 @@ inline int32_t DrawPalettedOpaqueBlocks(const PixelSource &src, uint16_t *out, u
 // pixel follows: depth test, fetch, key test, source colour, colour operation, depth write for the
 // opaque operations, and the advance of depth, coordinates and intensity whatever the outcome.
 // Runs start on an even pixel of the span, so pairs and lanes line up across runs.
-// The operations that draw eight pixels at a time (when the run asks for blocks): the shaded
-// opaque ones. The plain and keyed copies stay pair by pair, which measured faster for them.
+// The operations that draw eight pixels at a time (when the run asks for blocks): the four opaque
+// ones, which store their depth.
 constexpr bool OpDrawsBlocks(PackedOp op) {
-    return op == PackedOp::Gouraud || op == PackedOp::OpacityGouraud;
+    return OpWritesDepth(op);
 }
 
 // kBlocks false keeps the run pixel by pair, the twin the block form is tested against.
