@@ -536,8 +536,14 @@ template <Kind K, Op O> struct OpaqueBlocks {
         lanes = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
     }
 
+    // Where a run of groups starts: the texture coordinates of its first pixel and their per-pixel
+    // steps, all times 64.
+    struct Start {
+        uint32_t u, du, v, dv;
+    };
+
     // Whole groups of eight: four from each of `full` perspective segments, then lastGroups;
-    // segment(k, u, du, v, dv) gives segment k's first coordinates and per-pixel steps.
+    // segment(k) gives segment k's Start.
     template <class Segment> void Draw(int32_t full, int32_t lastGroups, const Segment &segment) {
         const int32_t groups = 4 * full + lastGroups;
         if (groups <= 0)
@@ -601,8 +607,7 @@ private:
         const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(shift));
         __m128i uLanes, vLanes, uStep4, vStep4;
         auto start = [&](int32_t k) __attribute__((always_inline)) {
-            uint32_t u, du, v, dv;
-            segment(k, u, du, v, dv);
+            const auto [u, du, v, dv] = segment(k);
             uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
                                    static_cast<int>(u + du), static_cast<int>(u));
             vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
@@ -741,12 +746,10 @@ inline int32_t RunOpaqueBlocks(SpanState<K, O> &state, int32_t count, uint32_t &
     if (groups == 0)
         return count;
     OpaqueBlocks<K, O> blocks(state);
-    blocks.Draw(0, groups, [&](int32_t, uint32_t &su, uint32_t &sdu, uint32_t &sv, uint32_t &sdv) {
-        su = u;
-        sdu = du;
-        sv = v;
-        sdv = dv;
-    });
+    blocks.Draw(
+        0, groups, [&](int32_t) __attribute__((always_inline)) {
+            return typename OpaqueBlocks<K, O>::Start{u, du, v, dv};
+        });
     blocks.Store(state);
     const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
     u += pixels * du;
@@ -972,16 +975,15 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
                 OpaqueBlocks<K, O> blocks(st);
                 const int32_t(*const starts)[2] = table;
                 blocks.Draw(
-                    full, lastGroups, [&](int32_t k, uint32_t &u, uint32_t &su, uint32_t &v, uint32_t &sv) {
-                        u = static_cast<uint32_t>(starts[k][0]) << 6;
-                        v = static_cast<uint32_t>(starts[k][1]) << 6;
-                        if (k == full) {
-                            su = du << 6;
-                            sv = dv << 6;
-                        } else {
-                            su = static_cast<uint32_t>((starts[k + 1][0] >> 5) - (starts[k][0] >> 5)) << 6;
-                            sv = static_cast<uint32_t>((starts[k + 1][1] >> 5) - (starts[k][1] >> 5)) << 6;
-                        }
+                    full, lastGroups, [&](int32_t k) __attribute__((always_inline)) {
+                        using Start = typename OpaqueBlocks<K, O>::Start;
+                        const uint32_t u = static_cast<uint32_t>(starts[k][0]) << 6;
+                        const uint32_t v = static_cast<uint32_t>(starts[k][1]) << 6;
+                        if (k == full)
+                            return Start{u, du << 6, v, dv << 6};
+                        return Start{
+                            u, static_cast<uint32_t>((starts[k + 1][0] >> 5) - (starts[k][0] >> 5)) << 6, v,
+                            static_cast<uint32_t>((starts[k + 1][1] >> 5) - (starts[k][1] >> 5)) << 6};
                     });
                 blocks.Store(st);
             }
