@@ -73,6 +73,23 @@ EntityCfg DemoEntityCfg() {
     crateType.id = 2;
     cfg.types.push_back(crateType);
 
+    // The prologue's cast in metres, the unit of the engine's own distances (tools/demo_prologue.h).
+    EntityCfgFamily plain;
+    plain.name = "Plaine";
+    plain.id = 2;
+    plain.automaton = "plaine";
+    cfg.families.push_back(plain);
+    EntityCfgType castType = heroType;
+    castType.name = kDemoCastType;
+    castType.id = 3;
+    castType.family = "Plaine";
+    castType.automaton = "prologue";
+    cfg.types.push_back(castType);
+    EntityCfgType castObjectType = crateType;
+    castObjectType.name = kDemoCastObjectType;
+    castObjectType.id = 4;
+    cfg.types.push_back(castObjectType);
+
     // Radii are in thousandths of a unit before the unit scale of 10.
     cfg.definitions.push_back(Definition("Hero", kDemoHeroId, "Hero\\hero", 2500));
     cfg.definitions.push_back(Definition("Crate", kDemoCrateId, "Crate\\crate", 2000));

@@ -12,6 +12,9 @@
 //     turn speeds 90 and 45 degrees per second, flags 3 (authored with y vertical, collides like
 //     a character), Shadow 1 (casts a shadow under a module's shadow light).
 //   - Type "Crate\crate" (id 2, Crate\crate.db), no family (a static prop).
+//   - The prologue's cast in metres (tools/demo_prologue.h): family "Plaine" (id 2, automaton
+//     Hero\plaine.aut), type "Hero\apprenti" (id 3, the hero's settings, automaton "prologue") of
+//     that family, type "Crate\caisse" (id 4).
 //   - Definitions: "Hero" (id kDemoHeroId), the player, radius 25 units; "Crate" (id 2), an
 //     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model;
 //     "Guard" (id 4), the hall's active-layer object, a crate driven by the program "garde".

@@ -3,6 +3,7 @@
 #include "framework/ini_file.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
+#include "tools/demo_models.h"
 #include "tools/demo_warps.h"
 #include "tools/file_out.h"
 #include "tools/smc_writer.h"
@@ -22,6 +23,76 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kQuarterTurn = 1.57079632679f;
+
+// The plain is laid out in centimetres and written in metres, the world unit the engine's own
+// distances are made for: a conversation opens within 2 units of the guide, a pick within 1.3 of
+// the character who holds the object, and the cast stands some 1.4 units tall.
+constexpr float kCm = 0.01f;
+
+Vec3 Cm(float x, float y, float z) {
+    return Vec3(x * kCm, y * kCm, z * kCm);
+}
+
+// A demo model or animation in metres: places, extents and plane distances shrink, directions
+// and texture coordinates stay.
+DbFile InMetres(DbFile file) {
+    for (DbMeshEntry &entry : file.meshes) {
+        DbMeshNode &mesh = entry.record;
+        for (Vec3 &v : mesh.vertices)
+            v = v * kCm;
+        mesh.transform.centre = mesh.transform.centre * kCm;
+        mesh.transform.radius *= kCm;
+        for (float &extent : mesh.transform.extents)
+            extent *= kCm;
+        for (DbPlane &plane : mesh.facePlanes)
+            plane.distance *= kCm;
+        for (DbPlane &plane : mesh.edgePlanes)
+            plane.distance *= kCm;
+    }
+    for (auto &node : file.nodes)
+        node.record.position = node.record.position * kCm;
+    for (auto &track : file.animTracks) {
+        for (DbPosKey &key : track.record.posKeys) {
+            key.value = key.value * kCm;
+            key.inTangent = key.inTangent * kCm;
+            key.outTangent = key.outTangent * kCm;
+        }
+        for (DbLinearKey &key : track.record.linearPosKeys)
+            key.value = key.value * kCm;
+    }
+    return file;
+}
+
+// The animations of the cast in metres, beside the demo's own: "pause" is played from "m_pause".
+const char *const kCastAnimations[] = {"pause", "walk", "bend", "gesture", "fight"};
+constexpr const char *kCastAnimationPrefix = "m_";
+
+// An automaton whose states play the cast's animations: the second word of each state's line
+// (outside the braces of its moves) names the animation file.
+std::string WithCastAnimations(const std::string &automaton) {
+    std::string out;
+    size_t at = 0;
+    bool inMoves = false;
+    while (at < automaton.size()) {
+        size_t end = automaton.find('\n', at);
+        if (end == std::string::npos)
+            end = automaton.size();
+        std::string line = automaton.substr(at, end - at);
+        at = end + 1;
+        if (line == "{")
+            inMoves = true;
+        else if (line == "}")
+            inMoves = false;
+        else if (!inMoves && !line.empty() && line != "perso" && line != "end") {
+            // A quoted state name may hold blanks.
+            const size_t nameEnd = line[0] == '"' ? line.find('"', 1) + 1 : line.find(' ');
+            if (nameEnd != std::string::npos && nameEnd > 0 && nameEnd < line.size())
+                line.insert(nameEnd + 1, kCastAnimationPrefix);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
 
 using decor::Cloud;
 using decor::Node;
@@ -149,7 +220,8 @@ bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPat
             return false;
         }
         const std::string name = std::string("plaine0") + camera[2];
-        if (!WriteWarpFaces(warpsFolder, name, CachedModelWarp(modelPath, model, centre, kDemoWarpSize), faces, error))
+        if (!WriteWarpFaces(warpsFolder, name,
+                            CachedModelWarp(modelPath, model, centre, kDemoWarpSize, 64 * kCm), faces, error))
             return false;
     }
     return true;
@@ -181,7 +253,7 @@ std::string DemoPrologueDecorScript() {
               "TRIG 1 1 1\n"
               "TRIG 2 2 1\n"
               "TRIG 3 3 1\n"
-              "DOOR 1 \"door\" 20 3 0 0 0\n"
+              "DOOR 1 \"porte\" 20 3 0 0 0\n"
               "ZFAR 100000\n"
               "SECTION END\n";
     return script;
@@ -191,11 +263,11 @@ DbFile DemoPrologueModel() {
     DbFile file;
     auto mesh = [&](const DbMeshNode &m) { file.meshes.push_back({m.name, 11, m, {}}); };
     auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
-    mesh(Quad("Col_flor", Vec3(-600, -600, 0), Vec3(600, -600, 0), Vec3(600, 600, 0), Vec3(-600, 600, 0)));
-    mesh(Cloud("box", Vec3(50, 50, 50)));
-    mesh(Cloud("zone", Vec3(600, 250, 600)));
-    mesh(Cloud("trigger", Vec3(100, 150, 100)));
-    mesh(Cloud("spot", Vec3(30, 30, 30)));
+    mesh(Quad("Col_flor", Cm(-600, -600, 0), Cm(600, -600, 0), Cm(600, 600, 0), Cm(-600, 600, 0)));
+    mesh(Cloud("box", Cm(50, 50, 50)));
+    mesh(Cloud("zone", Cm(600, 250, 600)));
+    mesh(Cloud("trigger", Cm(100, 150, 100)));
+    mesh(Cloud("spot", Cm(30, 30, 30)));
     DbNode floor = Node("Col_flor", "Col_flor", Vec3());
     floor.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), kQuarterTurn);
     node(floor);
@@ -203,29 +275,29 @@ DbFile DemoPrologueModel() {
     for (const Place &place : kBoxes) {
         char name[8];
         std::snprintf(name, sizeof name, "P%03d", place.box);
-        DbNode box = Node(name, "box", Vec3(place.x, 0, place.z));
+        DbNode box = Node(name, "box", Cm(place.x, 0, place.z));
         box.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), kQuarterTurn);
         node(box);
     }
     for (const Place &place : kTriggers) {
         char name[8];
         std::snprintf(name, sizeof name, "T%02d", place.box);
-        node(Node(name, "trigger", Vec3(place.x, -100, place.z)));
+        node(Node(name, "trigger", Cm(place.x, -100, place.z)));
     }
-    node(Node("Z04", "zone", Vec3(0, -150, 0)));
+    node(Node("Z04", "zone", Cm(0, -150, 0)));
     DbCamera overview;
     overview.name = "C04";
-    overview.position = Vec3(0, -350, 650);
+    overview.position = Cm(0, -350, 650);
     overview.orientation = Quaternion(0, 1, 0, 0); // half a turn about y: looking along -z
     file.cameras.push_back({overview.name, 11, overview});
     DbCamera fight;
     fight.name = "C08";
-    fight.position = Vec3(-450, -250, 450);
+    fight.position = Cm(-450, -250, 450);
     fight.orientation = Quaternion(0, 1, 0, 0);
     file.cameras.push_back({fight.name, 11, fight});
     DbLight lamp;
     lamp.name = "L01";
-    lamp.position = Vec3(0, -280, 0);
+    lamp.position = Cm(0, -280, 0);
     lamp.colour1 = 0xFFFFF0D0;
     lamp.colour2 = 0xFFFFFFFF;
     lamp.colour2Scale = 1.0f;
@@ -235,7 +307,7 @@ DbFile DemoPrologueModel() {
     // a new game's first frame.
     DbLight shadow;
     shadow.name = "ombre";
-    shadow.position = Vec3(0, -1000, 0);
+    shadow.position = Cm(0, -1000, 0);
     shadow.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), -std::acos(0.25f));
     file.lights.push_back({shadow.name, 11, shadow});
     return file;
@@ -252,21 +324,38 @@ void AddDemoPrologueCast(EntityCfg &cfg) {
           {"Lueur", 573, "prologue"},
           {"Arbitre", 574, "prologue"},
           {"Repere", 599, "prologue"}})
-        cfg.definitions.push_back(Definition(name, id, "Hero\\hero", 2500, automaton));
+        cfg.definitions.push_back(Definition(name, id, kDemoCastType, 25, automaton));
     for (const auto &[name, id] : {std::pair<const char *, int32_t>{"Sceau", 87},
                                    {"Ruban", 88},
                                    {"Gage", 144},
                                    {"Talisman", 145},
-                                   {"Baton", 1194}})
-        cfg.definitions.push_back(Definition(name, id, "Crate\\crate", 2000, "objet"));
+                                   {"Baton", 1194},
+                                   {"porte", kDemoPrologueDoorId}})
+        cfg.definitions.push_back(Definition(name, id, kDemoCastObjectType, 20, "objet"));
 }
 
 std::string DemoPrologueAutomaton() {
-    return WithPrologueStates(DemoWalkerAutomaton());
+    return WithCastAnimations(WithPrologueStates(DemoWalkerAutomaton()));
 }
 
 std::string DemoGuideAutomaton() {
-    return WithPrologueStates(DemoCompanionAutomaton());
+    return WithCastAnimations(WithPrologueStates(DemoCompanionAutomaton()));
+}
+
+std::string DemoCastFamilyAutomaton() {
+    return WithCastAnimations(DemoHeroAutomaton());
+}
+
+DbFile DemoCastHeroModel() {
+    return InMetres(DemoHeroModel());
+}
+
+DbFile DemoCastCrateModel() {
+    return InMetres(DemoCrateModel());
+}
+
+DbFile DemoCastAnimation(const std::string &name) {
+    return InMetres(DemoHeroAnimation(name));
 }
 
 std::vector<DinEntry> DemoPrologueDialogTable() {
@@ -297,7 +386,8 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
     const fs::path scenario = root / PathSetting(iniFile, "Scenario");
     const fs::path warps = root / PathSetting(iniFile, "Warps");
     std::error_code ec;
-    for (const fs::path &folder : {scripts, modules, objects / "Hero", scenario, fs::path(catalogsFolder)}) {
+    for (const fs::path &folder :
+         {scripts, modules, objects / "Hero", objects / "Crate", scenario, fs::path(catalogsFolder)}) {
         fs::create_directories(folder, ec);
         if (ec) {
             error = "cannot create " + folder.string() + ": " + ec.message();
@@ -311,9 +401,17 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
         !WriteSmcFile((modules / "plaine.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
                       DemoHallShadowBitmap(), error) ||
         !WritePlainWarps(warps.string(), (modules / "plaine.db").string(), error) ||
+        !WriteDbFile((objects / "Hero" / "apprenti.db").string(), DemoCastHeroModel(), error) ||
+        !WriteDbFile((objects / "Crate" / "caisse.db").string(), DemoCastCrateModel(), error) ||
+        !WriteFileBytes((objects / "Hero" / "plaine.aut").string(), DemoCastFamilyAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "prologue.aut").string(), DemoPrologueAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "guide.aut").string(), DemoGuideAutomaton(), error))
         return false;
+    for (const char *animation : kCastAnimations)
+        if (!WriteDbFile(
+                (objects / "Hero" / (kCastAnimationPrefix + std::string(animation) + ".db")).string(),
+                DemoCastAnimation(animation), error))
+            return false;
     const auto writeChapter = [&](const std::string &name, const std::vector<DinEntry> &table,
                                   const std::vector<CatalogText> &texts) {
         if (!WriteDin((scenario / (name + ".din")).string(), table, error))

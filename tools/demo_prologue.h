@@ -3,7 +3,9 @@
 // game's built-in prologue plays, with its cast, their automata and the texts of chapter 1. The
 // same decor serves the ending dialogue as quest 10's landscape (Decor\Q010.sdc).
 //
-// Layout (world units; +y points down, the floor is y = 0; boxes face -z):
+// Layout, in centimetres, written in metres: the world unit the engine's own distances are made
+// for (a conversation within 2 units, a pick within 1.3), the cast some 1.4 units tall. +y points
+// down, the floor is y = 0; boxes face -z:
 // - Area 0, "Plaine", an interior area with one module, "plaine" (Modules\plaine.db, plaine.smc):
 //   floor x, z in [-600, 600], the floor the collision mesh. Camera C04 at (0, -350, 650) looking
 //   along -z with its zone Z04 over the whole floor (the play space); camera C08 at
@@ -15,11 +17,11 @@
 //   15 (the second walk's end, before the door) at (0, 0, 210), 16 (424, the guide) at
 //   (0, 0, -300), 17 (599, whom the guide faces) at (80, 0, 100), 19 (where a skipped opening
 //   leaves 425) at (0, 0, -150), 20 (the door's) at (-250, 0, 0). A walk cycle of the hero
-//   covers 100 units and is never cut short, so the walks' targets lie 40 units short of a whole
+//   covers 100 cm and is never cut short, so the walks' targets lie 40 cm short of a whole
 //   number of cycles: the walker stops before its target and faces it at once.
 // - Game triggers: 1 (T01) around box 9 and 2 (T02) around box 10, the clue zones of the
 //   prologue's events; 3 (T03) around box 15, the door's approach zone.
-// - Door 1: entity "door" on position box 20, approach zone 3, closed, not locked.
+// - Door 1: entity "porte" on position box 20, approach zone 3, closed, not locked.
 // - No waypoints: the prologue's walks go straight, where the nearest waypoints would send them
 //   back and forth.
 // - Lamp L01 above the middle; the shadow light "ombre", leaning as the hall's (strength 0.5).
@@ -27,10 +29,12 @@
 //
 // Cast (entity definitions added to the demo's Entite.cfg): characters 425 "Apprenti", 424
 // "Guide", 427 "Veilleur", 428 "Veilleuse", 429 "Lutteur", 572 "Ombre", 573 "Lueur", 574
-// "Arbitre", 599 "Repere" on the hero's model; objects 87, 88, 144, 145 and 1194 on the crate's
-// model in the still automaton. Automata: Hero\prologue.aut (the walker's states plus "pause -
-// monter", "tenir cheval", "tenir cheval - pause" and the fight state "combat 29") for every
-// character but the guide, who has Hero\guide.aut (the companion's states plus the same).
+// "Arbitre", 599 "Repere" on the hero's model in metres (radius 0.25); objects 87, 88, 144, 145,
+// 1194 and the door on the crate's model in metres (radius 0.2) in the still automaton.
+// Automata: Hero\prologue.aut (the walker's states plus "pause - monter", "tenir cheval", "tenir
+// cheval - pause" and the fight state "combat 29") for every character but the guide, who has
+// Hero\guide.aut (the companion's states plus the same); their states play the animations in
+// metres.
 //
 // Texts: "Q20C01_c.din" and "Q20C01_p.din" in the scenario folder, lines 1 to 40 without voice
 // (31-39 the comment lines of the prologue's events), and "Q20C01_c.cat" / "Q20C01_p.cat" in the
@@ -51,6 +55,13 @@ constexpr int32_t kDemoPrologueQuest = 20;
 constexpr int32_t kDemoEndingQuest = 10;
 constexpr int32_t kDemoPrologueArea = 0;
 constexpr const char *kDemoPrologueModule = "plaine";
+// The plain's door, "porte", on the crate's model in metres.
+constexpr int32_t kDemoPrologueDoorId = 5;
+// The cast's types: the demo's hero and crate in metres (Hero\apprenti.db, Crate\caisse.db), the
+// hero's in a family of its own ("Plaine", automaton Hero\plaine.aut) whose states play the
+// animations in metres (Hero\m_pause.db, m_walk.db, m_bend.db, m_gesture.db, m_fight.db).
+constexpr const char *kDemoCastType = "Hero\\apprenti";
+constexpr const char *kDemoCastObjectType = "Crate\\caisse";
 
 std::string DemoPrologueDecorScript();
 DbFile DemoPrologueModel();
@@ -58,6 +69,13 @@ DbFile DemoPrologueModel();
 void AddDemoPrologueCast(EntityCfg &cfg);
 std::string DemoPrologueAutomaton();
 std::string DemoGuideAutomaton();
+// The cast's family automaton; the states of all three play the cast's animations ("m_walk", ...).
+std::string DemoCastFamilyAutomaton();
+// The demo's hero and crate models and the hero's animations ("pause", "walk", "bend", "gesture",
+// "fight") in metres.
+DbFile DemoCastHeroModel();
+DbFile DemoCastCrateModel();
+DbFile DemoCastAnimation(const std::string &name);
 std::vector<DinEntry> DemoPrologueDialogTable();
 std::vector<CatalogText> DemoPrologueSubtitles();
 

@@ -39,7 +39,7 @@ Vec3 Cross(const Vec3 &a, const Vec3 &b) {
 // The whole model's triangles in world space, one tree over them.
 class RayScene {
 public:
-    explicit RayScene(const CModelDbContent &model) {
+    RayScene(const CModelDbContent &model, float checkerCell) : checkerCell_(checkerCell) {
         world_.name = "warp scene";
         for (const auto &[name, node] : model.nodes) {
             auto mesh = model.meshes.find(node.meshName);
@@ -107,9 +107,9 @@ public:
             const Vec3 toLamp = (lamp_ - point).Normalized();
             light += 0.65f * std::max(0.0f, Vec3::Dot(normal, toLamp));
         }
-        const int checker = static_cast<int>(std::floor(point.x / 64.0f)) +
-                            static_cast<int>(std::floor(point.y / 64.0f)) +
-                            static_cast<int>(std::floor(point.z / 64.0f));
+        const int checker = static_cast<int>(std::floor(point.x / checkerCell_)) +
+                            static_cast<int>(std::floor(point.y / checkerCell_)) +
+                            static_cast<int>(std::floor(point.z / checkerCell_));
         if (checker & 1)
             light *= 0.8f;
         const uint32_t base = colours_[face];
@@ -168,6 +168,7 @@ private:
     CollisionTreeRoot tree_;
     Vec3 lamp_;
     bool hasLamp_ = false;
+    float checkerCell_;
 };
 
 uint32_t Sky(const Vec3 &direction) {
@@ -187,8 +188,8 @@ Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size) {
     return kForward[face] + right * sx + kDown[face] * sy;
 }
 
-WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size) {
-    RayScene scene(model);
+WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell) {
+    RayScene scene(model, checkerCell);
     WarpImage image;
     image.x = centre.x;
     image.y = centre.y;
@@ -262,7 +263,7 @@ std::string WarpCacheFolder() {
 
 // The key of a rendering: the model's bytes, the centre, the size, and the file and time of the
 // code that renders, so that a rebuilt renderer never reads an older picture.
-uint64_t RenderKey(const std::string &modelBytes, const Vec3 &centre, uint32_t size) {
+uint64_t RenderKey(const std::string &modelBytes, const Vec3 &centre, uint32_t size, float checkerCell) {
     uint64_t hash = 1469598103934665603ull;
     const auto mix = [&hash](const void *data, size_t length) {
         for (size_t i = 0; i < length; ++i) {
@@ -274,6 +275,7 @@ uint64_t RenderKey(const std::string &modelBytes, const Vec3 &centre, uint32_t s
     for (float f : {centre.x, centre.y, centre.z})
         mix(&f, sizeof f);
     mix(&size, sizeof size);
+    mix(&checkerCell, sizeof checkerCell);
     Dl_info info{};
     struct stat code {};
     if (dladdr(reinterpret_cast<void *>(&RenderModelWarp), &info) && info.dli_fname &&
@@ -336,12 +338,12 @@ void WriteCachedWarp(const std::string &path, const WarpImage &image) {
 } // namespace
 
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
-                                 uint32_t size) {
+                                 uint32_t size, float checkerCell) {
     static std::mutex lock;
     static std::map<uint64_t, std::unique_ptr<WarpImage>> cache;
     std::ifstream in(modelPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint64_t key = RenderKey(bytes, centre, size);
+    const uint64_t key = RenderKey(bytes, centre, size, checkerCell);
     std::lock_guard<std::mutex> guard(lock);
     auto &slot = cache[key];
     if (slot)
@@ -358,7 +360,7 @@ const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbCon
         if (ReadCachedWarp(path, size, *slot))
             return *slot;
     }
-    *slot = RenderModelWarp(model, centre, size);
+    *slot = RenderModelWarp(model, centre, size, checkerCell);
     if (!path.empty())
         WriteCachedWarp(path, *slot);
     return *slot;

@@ -1,7 +1,8 @@
 #pragma once
 // Warps rendered from a decor model by casting rays through the model's collision tree: a flat
-// colour per mesh under a 64-unit world checker, lit by the model's first lamp, a sky gradient
-// where nothing is hit. The demo installation's warps are made this way.
+// colour per mesh under a world checker (64 units a cell unless told otherwise), lit by the
+// model's first lamp, a sky gradient where nothing is hit. The demo installation's warps are made
+// this way.
 #include "geometry/model_db.h"
 #include "geometry/vec3.h"
 #include "tools/warp_writer.h"
@@ -17,12 +18,13 @@ namespace tools {
 Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size);
 
 // Renders the model seen from the centre: colours, and depth samples 1/t (0 where nothing is hit).
-WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size = 512);
+WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size = 512,
+                          float checkerCell = 64.0f);
 
 // RenderModelWarp of the model file (a host path) once per process, and once per machine where the
 // environment variable TBO_WARP_CACHE names a folder to keep rendered warps in.
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
-                                 uint32_t size = 512);
+                                 uint32_t size = 512, float checkerCell = 64.0f);
 
 // Reads a .db model (a host path); false with the reason in error.
 bool ReadModelFile(const std::string &path, CModelDbContent &model, std::string &error);

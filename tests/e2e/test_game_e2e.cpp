@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,58 +17,123 @@ using test_support::ReadPng;
 
 namespace fs = std::filesystem;
 
-bool Bright(const uint8_t *p) {
-    return p[0] > 160 && p[1] > 160 && p[2] > 160;
+// The text of a subtitle: the voice-over's white and the conversation's light green (the player)
+// and light cyan (the guide) all have a full green channel, which nothing else in the lower half
+// of the plain's views reaches (its brightest floor stays near 210).
+bool Glyph(const uint8_t *p) {
+    return p[1] >= 240;
 }
 
-// The bright pixels of a band of rows.
-int BrightPixels(const Picture &picture, int top, int bottom) {
+struct GlyphMatch {
+    int inReference = 0; // glyph pixels of the reference
+    int missing = 0;     // of those, not glyph pixels in the shot
+    int extra = 0;       // glyph pixels of the shot that the reference lacks
+};
+
+// The glyphs of the lower half, where the subtitle box stands; they are drawn last, over the box
+// and whatever the world shows, so they hold whatever the world becomes.
+GlyphMatch CompareGlyphs(const Picture &shot, const Picture &reference) {
+    GlyphMatch match;
+    for (int y = shot.height / 2; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool expected = Glyph(reference.At(x, y));
+            const bool drawn = Glyph(shot.At(x, y));
+            match.inReference += expected ? 1 : 0;
+            match.missing += expected && !drawn ? 1 : 0;
+            match.extra += drawn && !expected ? 1 : 0;
+        }
+    return match;
+}
+
+int GlyphPixels(const Picture &shot) {
     int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            count += Bright(picture.At(x, y)) ? 1 : 0;
+    for (int y = shot.height / 2; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            count += Glyph(shot.At(x, y)) ? 1 : 0;
     return count;
 }
 
-// A new game on the demo, played as scripts/play plays it: the launch flow builds the game task on
-// the first frame, the prologue's opening speaks its voice-over with subtitles, then the scripted
-// input skips the walk and talks with the guide up to the choice of side.
-TEST(GameE2E, TheDemosNewGamePlaysThePrologueFromTheScriptedInputWithoutABox) {
-    std::string dir = e2e::MakeTempDir("game_prologue");
+// The characters' striped blue and orange, far from the grey-green floor and the pale sky.
+int FigurePixels(const Picture &shot, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const uint8_t *p = shot.At(x, y);
+            count += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 90 ? 1 : 0;
+        }
+    return count;
+}
+
+struct SubtitleCase {
+    int frame;
+    const char *reference; // tests/e2e/reference/, looked at when stored
+    const char *what;
+};
+
+const SubtitleCase kSubtitles[] = {
+    {100, "prologue_frame100.png", "line 22, the voice-over's first line"},
+    {300, "prologue_frame300.png", "line 1, the first of the guide's first entry"},
+    {400, "prologue_frame400.png", "line 11 of that entry, one Enter a line"},
+    {800, "prologue_frame800.png", "line 15, the first of the entry of a return, after the pick"},
+};
+
+// A new game on the demo, played as scripts/play plays it (scripts/demo_new_game.input): the
+// launch flow builds the game task on the first frame, the prologue's opening speaks its
+// voice-over, a click skips the walk, the guide's conversation plays its first entry, the hero
+// picks object 145 from the watcher and comes back to the guide, who talks again up to the choice
+// of side. The screenshots, every 100 frames, show each step. One run for all the checks: the
+// game takes seconds to play.
+TEST(GameE2E, TheDemosNewGamePlaysUpToTheChoiceOfSideFromTheScriptedInputWithoutABox) {
+    const std::string dir = e2e::MakeTempDir("game_prologue");
     auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
     ASSERT_EQ(made.exitCode, 0) << made.output;
     fs::create_directories(dir + "/shots");
     const std::string input = std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input";
-    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
-                                     "--frames", "900", "--fixed-step", "33", "--input", input, "--box-log",
-                                     dir + "/box.log", "--screenshot", dir + "/shots"});
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
+                                     "--headless", "--frames", "900", "--fixed-step", "33", "--input", input,
+                                     "--box-log", dir + "/box.log", "--screenshot", dir + "/shots"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
-    ASSERT_TRUE(fs::exists(dir + "/shots/frame_000900.png"));
+    const auto shot = [&](int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+        Picture picture;
+        EXPECT_TRUE(ReadPng(dir + name, picture)) << name;
+        return picture;
+    };
 
-    // Frame 100: the first line of the voice-over in its box at the bottom of the screen.
-    Picture shot;
-    ASSERT_TRUE(ReadPng(dir + "/shots/frame_000100.png", shot));
-    ASSERT_GT(shot.height, 0);
-    const int boxTop = shot.height * 3 / 4;
-    EXPECT_GT(BrightPixels(shot, boxTop, shot.height), 100) << "no subtitle text in the box";
+    for (const SubtitleCase &c : kSubtitles) {
+        SCOPED_TRACE(c.what);
+        const Picture drawn = shot(c.frame);
+        Picture reference;
+        ASSERT_TRUE(ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/reference/" + c.reference, reference));
+        ASSERT_EQ(drawn.width, reference.width);
+        ASSERT_EQ(drawn.height, reference.height);
+        const GlyphMatch match = CompareGlyphs(drawn, reference);
+        ASSERT_GT(match.inReference, 100) << c.reference;
+        // Tolerance: a few glyph edges may fall on the other side of the threshold. Another line
+        // misses most of these glyphs and draws others.
+        EXPECT_LE(match.missing, match.inReference / 50)
+            << "frame " << c.frame << " no longer shows its line";
+        EXPECT_LE(match.extra, match.inReference / 50) << "frame " << c.frame << " shows more than its line";
+    }
 
-    // The text as it was looked at when the picture was stored: its glyphs are drawn last, over
-    // the box and whatever the world shows, so they stay whatever the world becomes.
-    Picture reference;
-    ASSERT_TRUE(ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/reference/prologue_frame100.png", reference));
-    ASSERT_EQ(shot.width, reference.width);
-    ASSERT_EQ(shot.height, reference.height);
-    int glyphPixels = 0, missing = 0;
-    for (int y = boxTop; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            if (Bright(reference.At(x, y))) {
-                ++glyphPixels;
-                missing += Bright(shot.At(x, y)) ? 0 : 1;
-            }
-    ASSERT_GT(glyphPixels, 100);
-    // Tolerance: a few glyph edges may fall on the other side of the threshold.
-    EXPECT_LE(missing, glyphPixels / 50) << "frame 100 no longer shows line 22's text where it was";
+    // The pick takes the watcher (427, whom the event names as its object) out of the world with
+    // object 145: at frame 600 he stands before the hero; at frame 700, under nearly the same
+    // view, the place is empty.
+    const Picture beforePick = shot(600);
+    const Picture afterPick = shot(700);
+    ASSERT_EQ(beforePick.width, 800);
+    ASSERT_EQ(afterPick.width, 800);
+    EXPECT_GE(FigurePixels(beforePick, 440, 270, 480, 355), 300)
+        << "the watcher is not where the hero meets him";
+    EXPECT_LE(FigurePixels(afterPick, 440, 270, 480, 355), 30) << "the watcher is still there after the pick";
+
+    // The entry of a return is over: the conversation offers the objects and waits for the choice
+    // of side, with no line said.
+    const Picture last = shot(900);
+    ASSERT_GT(last.height, 0);
+    EXPECT_LT(GlyphPixels(last), 20) << "a line is still said when the choice should be offered";
 }
 
 } // namespace
