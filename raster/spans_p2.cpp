@@ -126,10 +126,11 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
             __m128i from = _mm_unpacklo_epi32(_mm_cvtsi32_si128(su), _mm_cvtsi32_si128(sv));
             __m128d uv = _mm_set_pd(vs, us);
             const __m128d uvStep = _mm_set_pd(g.dVdx32, g.dUdx32);
+            const double zStep32 = g.dWdx32; // read once: the table stores could alias it
             for (int32_t first = 0; first < full; first += kBatch) {
                 const int32_t count = std::min(kBatch, full - first);
                 for (int32_t k = 0; k < count; ++k) {
-                    zs += g.dWdx32;
+                    zs += zStep32;
                     uv = _mm_add_pd(uv, uvStep);
                     w = 1.0 / zs;
                     const __m128i end = _mm_cvttpd_epi32(_mm_mul_pd(uv, _mm_set1_pd(w)));
