@@ -542,9 +542,10 @@ template <Kind K, Op O> struct OpaqueBlocks {
         uint32_t u, du, v, dv;
     };
 
-    // Whole groups of eight: four from each of `full` perspective segments, then lastGroups;
-    // segment(k) gives segment k's Start.
-    template <class Segment> void Draw(int32_t full, int32_t lastGroups, const Segment &segment) {
+    // Whole groups of eight: four from each of `full` perspective segments (segment k from entries
+    // k and k + 1 of the segment table `starts`), then lastGroups from last().
+    template <class Last>
+    void Draw(const int32_t (*starts)[2], int32_t full, int32_t lastGroups, const Last &last) {
         const int32_t groups = 4 * full + lastGroups;
         if (groups <= 0)
             return;
@@ -561,14 +562,14 @@ template <Kind K, Op O> struct OpaqueBlocks {
         }
         if (kKeyed && keyMatches) {
             if (high)
-                Loop<true, true>(full, lastGroups, segment);
+                Loop<true, true>(starts, full, lastGroups, last);
             else
-                Loop<false, true>(full, lastGroups, segment);
+                Loop<false, true>(starts, full, lastGroups, last);
         } else {
             if (high)
-                Loop<true, false>(full, lastGroups, segment);
+                Loop<true, false>(starts, full, lastGroups, last);
             else
-                Loop<false, false>(full, lastGroups, segment);
+                Loop<false, false>(starts, full, lastGroups, last);
         }
         pixels += groups * 8;
     }
@@ -589,8 +590,8 @@ private:
     // kHigh: every lane of the run is non-negative on a 5-6-5 target and four pair steps fit in one
     // lane. kKeyOn: the key can match.
     // Everything the loop changes lives in locals, so that the row stores cannot alias it.
-    template <bool kHigh, bool kKeyOn, class Segment>
-    void Loop(int32_t full, int32_t lastGroups, const Segment &segment) {
+    template <bool kHigh, bool kKeyOn, class Last>
+    void Loop(const int32_t (*starts)[2], int32_t full, int32_t lastGroups, const Last &last) {
         const uint8_t *const tex = texels;
         uint16_t *out = target;
         uint32_t *cells = depth;
@@ -606,14 +607,32 @@ private:
         const __m128i vMaskLanes = _mm_set1_epi32(static_cast<int>(vMask));
         const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(shift));
         __m128i uLanes, vLanes, uStep4, vStep4;
-        auto start = [&](int32_t k) __attribute__((always_inline)) {
-            const auto [u, du, v, dv] = segment(k);
+        auto start = [&](const Start &first) __attribute__((always_inline)) {
+            const auto [u, du, v, dv] = first;
             uLanes = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
                                    static_cast<int>(u + du), static_cast<int>(u));
             vLanes = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
                                    static_cast<int>(v + dv), static_cast<int>(v));
             uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
             vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+        };
+        // A perspective segment's start and steps from two table entries, U and V side by side:
+        // the same integer steps as the scalar form, in a few packed ones.
+        auto startSegment = [&](int32_t k) __attribute__((always_inline)) {
+            const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(starts[k]));
+            const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(starts[k + 1]));
+            const __m128i d = _mm_slli_epi32(_mm_sub_epi32(_mm_srai_epi32(s1, 5), _mm_srai_epi32(s0, 5)), 6);
+            const __m128i first = _mm_slli_epi32(s0, 6);
+            const __m128i d2 = _mm_add_epi32(d, d);
+            const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), d);    // 0, du, 0, dv
+            const __m128i high = _mm_unpacklo_epi32(d2, _mm_add_epi32(d2, d)); // 2du, 3du, 2dv, 3dv
+            uLanes = _mm_add_epi32(_mm_shuffle_epi32(first, _MM_SHUFFLE(0, 0, 0, 0)),
+                                   _mm_unpacklo_epi64(low, high));
+            vLanes = _mm_add_epi32(_mm_shuffle_epi32(first, _MM_SHUFFLE(1, 1, 1, 1)),
+                                   _mm_unpackhi_epi64(low, high));
+            const __m128i d4 = _mm_add_epi32(d2, d2);
+            uStep4 = _mm_shuffle_epi32(d4, _MM_SHUFFLE(0, 0, 0, 0));
+            vStep4 = _mm_shuffle_epi32(d4, _MM_SHUFFLE(1, 1, 1, 1));
         };
         auto group = [&]() __attribute__((always_inline)) {
             alignas(16) uint32_t at[8];
@@ -707,13 +726,13 @@ private:
         };
         // A whole segment's four groups unrolled: its coordinates then stay in registers.
         for (int32_t k = 0; k < full; ++k) {
-            start(k);
+            startSegment(k);
             group();
             group();
             group();
             group();
         }
-        start(full);
+        start(last());
         for (int32_t g = 0; g < lastGroups; ++g)
             group();
         target = out;
@@ -747,7 +766,7 @@ inline int32_t RunOpaqueBlocks(SpanState<K, O> &state, int32_t count, uint32_t &
         return count;
     OpaqueBlocks<K, O> blocks(state);
     blocks.Draw(
-        0, groups, [&](int32_t) __attribute__((always_inline)) {
+        nullptr, 0, groups, [&]() __attribute__((always_inline)) {
             return typename OpaqueBlocks<K, O>::Start{u, du, v, dv};
         });
     blocks.Store(state);
@@ -973,17 +992,11 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
             const int32_t lastGroups = last >> 3;
             if (full > 0 || lastGroups > 0) {
                 OpaqueBlocks<K, O> blocks(st);
-                const int32_t(*const starts)[2] = table;
                 blocks.Draw(
-                    full, lastGroups, [&](int32_t k) __attribute__((always_inline)) {
-                        using Start = typename OpaqueBlocks<K, O>::Start;
-                        const uint32_t u = static_cast<uint32_t>(starts[k][0]) << 6;
-                        const uint32_t v = static_cast<uint32_t>(starts[k][1]) << 6;
-                        if (k == full)
-                            return Start{u, du << 6, v, dv << 6};
-                        return Start{
-                            u, static_cast<uint32_t>((starts[k + 1][0] >> 5) - (starts[k][0] >> 5)) << 6, v,
-                            static_cast<uint32_t>((starts[k + 1][1] >> 5) - (starts[k][1] >> 5)) << 6};
+                    table, full, lastGroups, [&]() __attribute__((always_inline)) {
+                        return typename OpaqueBlocks<K, O>::Start{
+                            static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                            static_cast<uint32_t>(table[full][1]) << 6, dv << 6};
                     });
                 blocks.Store(st);
             }
