@@ -554,11 +554,11 @@ template <Kind K, Op O> struct OpaqueBlocks {
         // four saturating pair steps are also one step four times the size, where that fits.
         bool high = false;
         if constexpr (kShaded) {
-            const int64_t first = std::min(static_cast<int16_t>(_mm_extract_epi16(lanes, 0)),
-                                           static_cast<int16_t>(_mm_extract_epi16(lanes, 1)));
-            const int64_t last =
-                first + (4 * static_cast<int64_t>(groups) - 1) * std::min<int64_t>(laneStep, 0);
-            high = highShade && first >= 0 && last >= 0 && laneStep >= -8191 && laneStep <= 8191;
+            const int64_t firstLane = std::min(static_cast<int16_t>(_mm_extract_epi16(lanes, 0)),
+                                               static_cast<int16_t>(_mm_extract_epi16(lanes, 1)));
+            const int64_t lastLane =
+                firstLane + (4 * static_cast<int64_t>(groups) - 1) * std::min<int64_t>(laneStep, 0);
+            high = highShade && firstLane >= 0 && lastLane >= 0 && laneStep >= -8191 && laneStep <= 8191;
         }
         if (kKeyed && keyMatches) {
             if (high)
