@@ -556,6 +556,56 @@ TEST_P(PackedAgainstScalar, EveryKeyDrawsTheSameRows) {
     }
 }
 
+// The shaded opaque members on long rows whose lanes start anywhere and step steeply: lanes that
+// saturate, cross zero, or step more than a quarter of their range per pair of pixels.
+TEST_P(PackedAgainstScalar, SteepAndSaturatingLanesDrawTheSameRows) {
+    const bool f565 = GetParam();
+    SpanRow row(f565);
+    uint32_t seed = 5;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int32_t v = 0; v < 64; ++v)
+        for (int32_t u = 0; u < 64; ++u)
+            row.Texel(u, v) = static_cast<uint16_t>(next());
+    SpanGlobals.colourKeyPixel = row.Texel(3, 7);
+    for (uint32_t key :
+         {0x100008u, 0x4030000Au, 0x500008u, 0x4070000Au, 0x10010Eu, 0x4030010Eu, 0x50010Eu, 0x4070010Eu}) {
+        const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+        const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_NE(scalar, nullptr);
+        for (int32_t start : {-30000, -100, 0, 100, 20000, 32000})
+            for (int32_t step : {-8000, -4096, -4095, -2048, 0, 2000, 4095, 4096, 8000}) {
+                constexpr int32_t kXs = 3, kN = 200;
+                ScanEdge e = row.Edge(kXs, 5.25, 9.5, 0.75, 0.125);
+                row.Intensity(e, start, step);
+                SpanGlobals.zStep = -7;
+                uint16_t pixels[kRowWidth], outPixels[2][kRowWidth];
+                uint32_t depth[kRowWidth], outDepth[2][kRowWidth];
+                for (int32_t x = 0; x < kRowWidth; ++x) {
+                    pixels[x] = static_cast<uint16_t>(next());
+                    depth[x] = next() << 8;
+                }
+                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                auto *cells = reinterpret_cast<uint32_t *>(SpanGlobals.zRow);
+                for (int form = 0; form < 2; ++form) {
+                    std::memcpy(target, pixels, sizeof pixels);
+                    std::memcpy(cells, depth, sizeof depth);
+                    ScanEdge copy = e;
+                    (form == 0 ? packed : scalar)(kXs, kXs + kN, &copy, &copy);
+                    std::memcpy(outPixels[form], target, sizeof pixels);
+                    std::memcpy(outDepth[form], cells, sizeof depth);
+                }
+                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                    << std::hex << "key 0x" << key << std::dec << " lane " << start << " step " << step;
+                ASSERT_EQ(std::memcmp(outDepth[0], outDepth[1], sizeof depth), 0)
+                    << std::hex << "key 0x" << key << std::dec << " lane " << start << " step " << step;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PackedAgainstScalar, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "R5G6B5" : "R5G5B5");
