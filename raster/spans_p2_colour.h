@@ -264,18 +264,17 @@ __attribute__((always_inline)) inline __m128i InsertWord(__m128i v, uint16_t wor
 
 // Eight pixels of an opaque paletted z-buffered run at a time, with the results of the pixel
 // order below: a pixel that fails the depth or key test leaves its pixel and cell as they were.
-// Offsets, levels, tests and merges are done eight lanes at once; the fetches go one by one
-// through small arrays (taking lanes out of a vector one by one costs more than a store and eight
-// loads), each pixel's texel index first and then its palette entry at the index plus its shade
-// row's offset, so the sixteen loads of a group do not wait on each other more than they must. A
-// group whose eight cells all fail the depth test fetches nothing. The running state (depth and
-// intensity lanes) stays in registers from one perspective segment to the next; only the texture
-// coordinates restart at each segment.
+// Texel offsets, shade rows, depth tests and merges are done eight lanes at once. The fetches go
+// one by one: each texel offset read back from a small array (cheaper than taking lanes out of a
+// vector), its index, then its palette entry loaded straight into its lane. A group whose eight
+// cells all fail the depth test fetches nothing; a group with a keyed texel, which is rare, is
+// fetched again with the key lanes marked. The running state (depth and intensity lanes) stays in
+// registers from one perspective segment to the next; only the texture coordinates restart at
+// each segment.
 template <PackedOp op> struct PalettedOpaqueBlocks {
     // The level lanes of a group advance by four saturating pair steps at once, which is exact only
-    // while four steps fit in a lane; a steeper run stays pair by pair.
-    // The texture's two masks are complements (as every texture sets them), which the index
-    // arithmetic uses.
+    // while four steps fit in a lane, and the texel offsets take the texture's two masks as
+    // complements (as every texture sets them); other runs stay pair by pair.
     static bool Usable(const PixelSource &src, int16_t pairStep) {
         return src.vMask == ~src.uMask && (!OpShaded(op) || (pairStep >= -8192 && pairStep <= 8191));
     }
