@@ -96,9 +96,11 @@ TEST_P(MmxAgainstPortable, AffineCopiesAndBlendsMatchTheReference) {
                              WithinOneTexel(reference.pixels[i], mmx.pixels[i], positions));
                 EXPECT_EQ(far, 0) << std::hex << key;
             }
-            if ((kind & ModeZBuffer) != 0 && (op & (ModeAdd | ModeSrcSubDest | ModeDestSubSrc)) != 0)
-                for (uint32_t z : mmx.depth)
+            if ((kind & ModeZBuffer) != 0 && (op & (ModeAdd | ModeSrcSubDest | ModeDestSubSrc)) != 0) {
+                for (uint32_t z : mmx.depth) {
                     ASSERT_EQ(z, 0u) << std::hex << key;
+                }
+            }
         }
     }
 }

@@ -446,8 +446,9 @@ TEST(MmxSpans, PixelOperationsFollowTheirChannelFormulas) {
                         << f565 << " op " << int(formula.op) << " x " << x;
                     ASSERT_EQ(got.g, want.g) << f565 << " op " << int(formula.op) << " x " << x;
                     ASSERT_EQ(got.b, want.b) << f565 << " op " << int(formula.op) << " x " << x;
-                    if (!f565)
+                    if (!f565) {
                         ASSERT_EQ(row.Pixel(x) & 0x8000, 0);
+                    }
                 }
             }
     }
