@@ -320,21 +320,7 @@ public:
         mesh.faceMaterials.assign(mesh.faceCount, 0);
         mesh.materialFaceCounts = {static_cast<uint16_t>(mesh.faceCount)};
         mesh.boneNames = like.boneNames;
-        Vec3 lo = mesh.vertices.front(), hi = lo;
-        for (const Vec3 &v : mesh.vertices) {
-            lo = Vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
-            hi = Vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
-        }
-        CBoundingBox &box = mesh.transform;
-        box.centre = (lo + hi) * 0.5f;
-        box.axes[0] = Vec3(1, 0, 0);
-        box.axes[1] = Vec3(0, 1, 0);
-        box.axes[2] = Vec3(0, 0, 1);
-        box.extents[0] = (hi.x - lo.x) * 0.5f;
-        box.extents[1] = (hi.y - lo.y) * 0.5f;
-        box.extents[2] = (hi.z - lo.z) * 0.5f;
-        box.radius = std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
-                               box.extents[2] * box.extents[2]);
+        tools::FitMeshBox(mesh);
         return mesh;
     }
 
@@ -605,13 +591,9 @@ struct DemoObjectScene {
     std::vector<uint8_t> depthCopy;
 };
 
-void BM_DemoObjectPass(benchmark::State &state) {
-    DemoObjectScene scene;
-    std::string error;
-    if (!scene.Open(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+// Times the object pass alone, each run on the target and depth as they were before the first; the
+// processor time of one pass, with its ratio to a frame copy measured in the same run.
+double TimePasses(benchmark::State &state, DemoObjectScene &scene) {
     const double memcpySeconds = MemcpySeconds();
     double seconds = 0.0;
     int64_t runs = 0;
@@ -625,13 +607,28 @@ void BM_DemoObjectPass(benchmark::State &state) {
     }
     const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
     state.counters["x_memcpy"] = perRun / memcpySeconds;
-    state.counters["us_per_pass"] = perRun * 1e6;
-    // The pass must draw something for the figure to mean anything.
+    return perRun;
+}
+
+// The 16-bit pixels the last pass changed: a pass must draw something for its figure to mean anything.
+int64_t PixelsDrawn(DemoObjectScene &scene) {
     const std::vector<uint8_t> drawn = DemoObjectScene::Snapshot(*scene.picture);
     int64_t changed = 0;
     for (size_t i = 0; i + 1 < drawn.size(); i += 2)
         changed += drawn[i] != scene.pictureCopy[i] || drawn[i + 1] != scene.pictureCopy[i + 1];
-    state.counters["pixels_drawn"] = static_cast<double>(changed);
+    return changed;
+}
+
+void BM_DemoObjectPass(benchmark::State &state) {
+    DemoObjectScene scene;
+    std::string error;
+    if (!scene.Open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double perRun = TimePasses(state, scene);
+    state.counters["us_per_pass"] = perRun * 1e6;
+    state.counters["pixels_drawn"] = static_cast<double>(PixelsDrawn(scene));
 }
 BENCHMARK(BM_DemoObjectPass)->Unit(benchmark::kMicrosecond);
 
@@ -642,19 +639,7 @@ void BM_Crowd(benchmark::State &state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const double memcpySeconds = MemcpySeconds();
-    double seconds = 0.0;
-    int64_t runs = 0;
-    for (auto _ : state) {
-        scene.Restore(*scene.picture, scene.pictureCopy);
-        scene.Restore(*scene.depth, scene.depthCopy);
-        const double begin = ThreadSeconds();
-        scene.Draw();
-        seconds += ThreadSeconds() - begin;
-        ++runs;
-    }
-    const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
-    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    const double perRun = TimePasses(state, scene);
     state.counters["ns_per_triangle"] = perRun * 1e9 / (kCrowd * kCrowdTriangles);
     state.counters["us_per_pass"] = perRun * 1e6;
     // The characters' mean size on screen, how many the pass drew, and how many blobs it had.
@@ -678,11 +663,7 @@ void BM_Crowd(benchmark::State &state) {
     for (CNamedObject *node = scene.blobs.GetHead(); node; node = node->next)
         ++blobs;
     state.counters["blobs"] = blobs;
-    const std::vector<uint8_t> drawn = DemoObjectScene::Snapshot(*scene.picture);
-    int64_t changed = 0;
-    for (size_t i = 0; i + 1 < drawn.size(); i += 2)
-        changed += drawn[i] != scene.pictureCopy[i] || drawn[i + 1] != scene.pictureCopy[i + 1];
-    state.counters["pixels_drawn"] = static_cast<double>(changed);
+    state.counters["pixels_drawn"] = static_cast<double>(PixelsDrawn(scene));
 }
 BENCHMARK(BM_Crowd)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #include "tools/db_writer.h"
 
 #include <bit>
+#include <cmath>
 #include <fstream>
 
 namespace tools {
@@ -364,6 +365,24 @@ bool WriteDbFile(const std::string &path, const DbFile &file, std::string &error
         return false;
     }
     return true;
+}
+
+void FitMeshBox(DbMeshNode &mesh) {
+    Vec3 lo = mesh.vertices.front(), hi = lo;
+    for (const Vec3 &v : mesh.vertices) {
+        lo = Vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+        hi = Vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+    }
+    CBoundingBox &box = mesh.transform;
+    box.centre = (lo + hi) * 0.5f;
+    box.axes[0] = Vec3(1, 0, 0);
+    box.axes[1] = Vec3(0, 1, 0);
+    box.axes[2] = Vec3(0, 0, 1);
+    box.extents[0] = (hi.x - lo.x) * 0.5f;
+    box.extents[1] = (hi.y - lo.y) * 0.5f;
+    box.extents[2] = (hi.z - lo.z) * 0.5f;
+    box.radius = std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
+                           box.extents[2] * box.extents[2]);
 }
 
 } // namespace tools

@@ -72,6 +72,9 @@ void WriteDbAnimTrack(DbBytes &out, const DbAnimTrack &track, uint32_t version);
 void WriteDbCamera(DbBytes &out, const DbCamera &camera);
 void WriteDbLight(DbBytes &out, const DbLight &light);
 
+// Sets the mesh's box to the bounds of its vertices along the model's axes (at least one vertex).
+void FitMeshBox(DbMeshNode &mesh);
+
 // The whole file; sections 6 and 7 from version 2, the legacy section for versions 3 to 8.
 std::string BuildDbFile(const DbFile &file);
 bool WriteDbFile(const std::string &path, const DbFile &file, std::string &error);

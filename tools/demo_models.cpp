@@ -49,22 +49,7 @@ public:
         mesh_.boneNames = bones;
         if (bones.empty())
             mesh_.vertexBones.clear();
-        // The bounding box of the vertices, along the model's axes.
-        Vec3 lo = mesh_.vertices.front(), hi = lo;
-        for (const Vec3 &v : mesh_.vertices) {
-            lo = Vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
-            hi = Vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
-        }
-        CBoundingBox &box = mesh_.transform;
-        box.centre = (lo + hi) * 0.5f;
-        box.axes[0] = Vec3(1, 0, 0);
-        box.axes[1] = Vec3(0, 1, 0);
-        box.axes[2] = Vec3(0, 0, 1);
-        box.extents[0] = (hi.x - lo.x) * 0.5f;
-        box.extents[1] = (hi.y - lo.y) * 0.5f;
-        box.extents[2] = (hi.z - lo.z) * 0.5f;
-        box.radius = std::sqrt(box.extents[0] * box.extents[0] + box.extents[1] * box.extents[1] +
-                               box.extents[2] * box.extents[2]);
+        FitMeshBox(mesh_);
         return mesh_;
     }
 

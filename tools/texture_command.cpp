@@ -68,7 +68,7 @@ int RunTexture(const std::vector<std::string> &args) {
     } else {
         DbMaterial material;
         material.maps[2] = file.filename().string();
-        material.flags = mip ? kTextureMipMapped : 0;
+        material.flags = mip ? uint32_t{kTextureMipMapped} : 0u;
         read = CTextureLib(ScreenFormat, Alpha16TextureFormat, "", 1).LoadSoftware(material, texture);
     }
     if (!read) {
