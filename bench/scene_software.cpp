@@ -338,8 +338,9 @@ private:
     DbMeshNode mesh_;
 };
 
-// The demo hero with a body of 1,500 triangles, 150 units tall and about 60 wide (+y down, the
-// feet at 0), on the hero's own skeleton, material and texture, so that his animations still fit.
+// The demo hero with a body of 1,500 triangles, 1.5 units tall and about 0.6 wide (+y down, the
+// feet at 0), on the hero's own skeleton, material and texture, so that his animations still fit;
+// in metres, as the player's type in the opening's module is.
 tools::DbFile CrowdCharacterModel() {
     tools::DbFile file = tools::DemoHeroModel();
     // The hero's bones in order: hip, spine, left leg, right leg.
@@ -354,17 +355,17 @@ tools::DbFile CrowdCharacterModel() {
     builder.AddBox(Vec3(25, -110, 0), Vec3(5, 22, 5), kArm, kSpine);
     DbMeshNode &body = file.meshes.front().record;
     body = builder.Finish(body);
-    return file;
+    return tools::InMetres(file);
 }
 
 struct DemoObjectScene {
     // crowd: the generated crowd stands before the camera instead of the opening's cast.
     explicit DemoObjectScene(bool crowd = false) : crowd(crowd) {}
 
-    // The installation's hero model, whichever folder the settings put it in.
+    // The model of the player's type in the opening's module, whichever folder the settings put it in.
     bool ReplaceHeroModel(std::string &error) {
         for (const auto &entry : fs::recursive_directory_iterator(root)) {
-            if (entry.path().filename() == "hero.db" && entry.path().parent_path().filename() == "Hero") {
+            if (entry.path().filename() == "apprenti.db" && entry.path().parent_path().filename() == "Hero") {
                 const tools::DbFile model = CrowdCharacterModel();
                 if (model.meshes.front().record.faceCount != kCrowdTriangles) {
                     error = "the crowd's character is not 1,500 triangles";
@@ -373,7 +374,7 @@ struct DemoObjectScene {
                 return tools::WriteDbFile(entry.path().string(), model, error);
             }
         }
-        error = "no hero model in the installation";
+        error = "no model of the player's type in the installation";
         return false;
     }
 
@@ -397,6 +398,14 @@ struct DemoObjectScene {
         const Vec3 across(-ahead.z, 0.0f, ahead.x);
         // The body's box is in the root frame's units; its height in the world's.
         Entite &probe = *cast.front();
+        uint32_t faces = 0;
+        for (CNamedFrame &node : probe.meshFrames.frames)
+            if (node.mesh)
+                faces += node.mesh->faceCount;
+        if (faces != kCrowdTriangles) {
+            error = "the crowd's characters draw " + std::to_string(faces) + " triangles, not 1,500";
+            return false;
+        }
         const CBoundingBox standing = BodyBox(probe);
         const float height = std::sqrt(
             (probe.rootFrame->PointToWorld(Vec3(0, standing.extents[1], 0)) - probe.rootFrame->PointToWorld(Vec3()))

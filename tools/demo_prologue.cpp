@@ -33,8 +33,8 @@ Vec3 Cm(float x, float y, float z) {
     return Vec3(x * kCm, y * kCm, z * kCm);
 }
 
-// A demo model or animation in metres: places, extents and plane distances shrink, directions
-// and texture coordinates stay.
+} // namespace
+
 DbFile InMetres(DbFile file) {
     for (DbMeshEntry &entry : file.meshes) {
         DbMeshNode &mesh = entry.record;
@@ -62,6 +62,8 @@ DbFile InMetres(DbFile file) {
     }
     return file;
 }
+
+namespace {
 
 // The animations of the cast in metres, beside the demo's own: "pause" is played from "m_pause".
 const char *const kCastAnimations[] = {"pause", "walk", "bend", "gesture", "fight"};

@@ -74,6 +74,9 @@ std::string DemoCastFamilyAutomaton();
 // The demo's hero and crate models and the hero's animations ("pause", "walk", "bend", "gesture",
 // "fight") in metres.
 DbFile DemoCastHeroModel();
+// A demo model or animation in metres: places, extents and plane distances shrink, directions
+// and texture coordinates stay.
+DbFile InMetres(DbFile file);
 DbFile DemoCastCrateModel();
 DbFile DemoCastAnimation(const std::string &name);
 std::vector<DinEntry> DemoPrologueDialogTable();
