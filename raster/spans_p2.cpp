@@ -142,7 +142,11 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
                 for (int32_t k = 0; k < count; ++k) {
                     const __m128i to = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(ends + k + 1));
                     blocks.StartSegment(from, to);
-                    blocks.Groups(4);
+                    const uint16_t *oneRow = OpShaded(op) ? blocks.SegmentRow(4) : nullptr;
+                    if (oneRow)
+                        blocks.template Groups<true>(4, oneRow);
+                    else
+                        blocks.Groups(4);
                     from = to;
                 }
             }

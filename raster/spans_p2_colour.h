@@ -328,7 +328,26 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
         vStep4 = _mm_slli_epi32(dv, 2);
     }
 
-    __attribute__((always_inline)) void Groups(int32_t groups) {
+    // The shade row every pixel of the next groups reads, or none when they read more than one.
+    // The even pixels' lanes and the odd pixels' each move one way (saturating steps of one sign),
+    // and a lane's level with its sign, its upper six bits, only grows or only falls along each:
+    // the same at both ends of both means one level all along.
+    const uint16_t *SegmentRow(int32_t groups) const {
+        __m128i last = levels;
+        for (int32_t group = 1; group < groups; ++group)
+            last = _mm_adds_epi16(last, step4);
+        const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi16(levels, 10)));
+        const __m128i end = _mm_srli_epi16(last, 10);
+        const uint32_t ends = static_cast<uint32_t>(_mm_extract_epi16(end, 6)) |
+                              (static_cast<uint32_t>(_mm_extract_epi16(end, 7)) << 16);
+        if (first != ends || (first & 0xFFFFu) != (first >> 16))
+            return nullptr;
+        return palette + ((first & 31u) << 8);
+    }
+
+    // kOneRow: every pixel of these groups reads the shade row oneRowPalette (from SegmentRow).
+    template <bool kOneRow = false>
+    __attribute__((always_inline)) void Groups(int32_t groups, const uint16_t *oneRowPalette = nullptr) {
         // Everything the loop reads in locals: the stores could otherwise alias this record.
         const uint8_t *__restrict const tx = texels;
         const uint16_t *__restrict const pal = palette;
@@ -356,7 +375,10 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
             [[maybe_unused]] __m128i offsets = _mm_setzero_si128();
             [[maybe_unused]] bool oneRow = true;
             [[maybe_unused]] const uint16_t *rowPalette = pal;
-            if constexpr (OpShaded(op)) {
+            if constexpr (OpShaded(op) && kOneRow) {
+                lv = _mm_adds_epi16(lv, s4);
+                rowPalette = oneRowPalette;
+            } else if constexpr (OpShaded(op)) {
                 // ((l >> 10) & 31) << 8: each pixel's shade row, counted from the first one. Most
                 // groups read one row only, from a row pointer; the others add each row.
                 offsets = _mm_and_si128(_mm_srli_epi16(lv, 2), _mm_set1_epi16(0x1F00));
@@ -408,19 +430,13 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                 plain = gather([&](uint32_t t, int j) { return pal[t + row[j]]; });
             __m128i keyed = _mm_setzero_si128();
             if (OpKeyed(op) && !plain) {
-                if constexpr (OpShaded(op)) {
-                    _mm_store_si128(reinterpret_cast<__m128i *>(row),
-                                    _mm_unpacklo_epi16(offsets, _mm_setzero_si128()));
-                    _mm_store_si128(reinterpret_cast<__m128i *>(row + 4),
-                                    _mm_unpackhi_epi16(offsets, _mm_setzero_si128()));
-                }
                 asm("" : "+m"(at), "+m"(row));
                 uint64_t bytes = 0;
                 __m128i all = _mm_setzero_si128();
                 for (int j = 0; j < 8; ++j) {
                     const uint32_t t = tx[at[j]];
                     bytes |= static_cast<uint64_t>(t) << (8 * j);
-                    all = InsertWord(all, pal[OpShaded(op) ? t + row[j] : t], j);
+                    all = InsertWord(all, !OpShaded(op) || oneRow ? rowPalette[t] : pal[t + row[j]], j);
                 }
                 colours = all;
                 keyed = _mm_cmpeq_epi16(

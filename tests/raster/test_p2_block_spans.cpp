@@ -44,18 +44,26 @@ TEST_P(PalettedBlocksAgainstPairs, EveryKeyDrawsTheSameRows) {
             ASSERT_NE(pairs, nullptr);
             for (int i = 0; i < kSpansPerKey; ++i) {
                 // Mostly short spans, where the groups of eight meet the pairs; some long ones.
-                const int32_t n = 1 + static_cast<int32_t>(next() % (i % 4 == 0 ? 200 : 40));
+                // Every tenth span is long, both its lanes start just below zero and climb by a
+                // pair step of their own into saturation: both ends sit at level 31, the pixels
+                // between them do not.
+                const bool crossing = i % 10 == 7;
+                const int32_t n = crossing ? 40 + static_cast<int32_t>(next() % 100)
+                                           : 1 + static_cast<int32_t>(next() % (i % 4 == 0 ? 200 : 40));
                 const int32_t xs = static_cast<int32_t>(next() % (kRow - n + 1));
                 SpanGlobals.colourKeyPixel = i % 16 == 0 ? 0x1FF : next() % 24;
                 SpanGlobals.modulateR16 = static_cast<int32_t>(next() % 40);
                 SpanGlobals.modulateG16 = static_cast<int32_t>(next() % 40);
                 SpanGlobals.modulateB16 = static_cast<int32_t>(next() % 40);
-                const float intensity = static_cast<float>(next() % 40000) - 4000.0f;
+                const float intensity = crossing ? -700.0f - static_cast<float>(next() % 300)
+                                                 : static_cast<float>(next() % 40000) - 4000.0f;
                 // Now and then a step too steep for four pair steps to fit in a lane at once.
-                SpanGlobals.dIdx = static_cast<float>(signedNext(i % 8 == 5 ? 16384 : 2048));
+                SpanGlobals.dIdx = crossing ? static_cast<float>(next() % 600)
+                                            : static_cast<float>(signedNext(i % 8 == 5 ? 16384 : 2048));
                 SpanGlobals.intensityStep = static_cast<int32_t>(SpanGlobals.dIdx) & 0xFFFF;
                 SpanGlobals.intensityStep2 =
-                    static_cast<uint64_t>((SpanGlobals.intensityStep * 2) & 0xFFFF) * 0x0001000100010001ull;
+                    static_cast<uint64_t>((crossing ? 2300 + next() % 300 : SpanGlobals.intensityStep * 2) & 0xFFFF) *
+                    0x0001000100010001ull;
                 ScanEdge e = HandSpan::EdgeAt(xs, 0.0f, static_cast<float>(next() % 4096) * 1024.0f,
                                               static_cast<float>(next() % 4096) * 1024.0f, intensity);
                 e.x -= static_cast<float>(next() % 16) / 16.0f;
