@@ -204,7 +204,8 @@ bool CGame::StepSceneReplay() {
             replayEventReached = 1;
         }
     } else if (replayedScene.fight) {
-        if (replayInterp->IsCombatDone(replayedScene.key))
+        // The combat of the group's entry the scene started (the group's first when it names none).
+        if (replayEngine->GetGroupCombatDone(replayedScene.id, replayedScene.key))
             replayEventReached = 1;
     } else if (replayEngine->SceneEnded) {
         replayEventReached = 1;
