@@ -140,7 +140,8 @@ bool Finite(const ScreenVertex &v) {
 }
 
 // Inlined where the triangles are drawn, so that the three edges' divisions overlap.
-inline bool BuildEdge(const ScreenVertex &topVertex, const ScreenVertex &bottomVertex, ScanEdge &edge, bool xOnly) {
+[[gnu::always_inline]] inline bool BuildEdge(const DrawMode &mode, const ScreenVertex &topVertex,
+                                             const ScreenVertex &bottomVertex, ScanEdge &edge, bool xOnly) {
     const ScreenVertex *top = &topVertex;
     const ScreenVertex *bottom = &bottomVertex;
     edge.xStep = FLT_MAX;
@@ -178,18 +179,21 @@ inline bool BuildEdge(const ScreenVertex &topVertex, const ScreenVertex &bottomV
     set(&ScreenVertex::x, edge.x, edge.xStep);
     if (xOnly)
         return true;
-    if (gMode.interpZ)
+    if (mode.interpZ)
         set(&ScreenVertex::w, edge.w, edge.wStep);
-    if (gMode.texture) {
+    if (mode.texture) {
         set(&ScreenVertex::u, edge.u, edge.uStep);
         set(&ScreenVertex::v, edge.v, edge.vStep);
     }
-    if (gMode.gouraud)
+    if (mode.gouraud)
         set(&ScreenVertex::b, edge.intensity, edge.intensityStep);
     return true;
 }
 
-void DrawTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
+// finish(left, right, endRow) draws the rows once the edges are built.
+template <typename Finish>
+[[gnu::always_inline]] inline void DrawTriangle(const DrawMode &mode, ScreenVertex *a, ScreenVertex *b,
+                                                ScreenVertex *c, Finish &&finish) {
     // A triangle with a non-finite corner or no area is dropped before anything divides.
     if (!Finite(*a) || !Finite(*b) || !Finite(*c))
         return;
@@ -217,14 +221,14 @@ void DrawTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
     ScanEdge &edgeA = scanEdges[0];
     ScanEdge &edgeB = scanEdges[1];
     ScanEdge &edgeC = scanEdges[2];
-    if (!BuildEdge(top, bottom, edgeA, false))
+    if (!BuildEdge(mode, top, bottom, edgeA, false))
         return;
     ScanEdge *left;
     ScanEdge *right;
     SpanGlobals.nextLeftEdge = nullptr;
     SpanGlobals.nextRightEdge = nullptr;
-    if (!BuildEdge(top, middle, edgeB, false)) {
-        if (!BuildEdge(middle, bottom, edgeC, false))
+    if (!BuildEdge(mode, top, middle, edgeB, false)) {
+        if (!BuildEdge(mode, middle, bottom, edgeC, false))
             return;
         left = edgeA.x < edgeC.x ? &edgeA : &edgeC;
         right = left == &edgeA ? &edgeC : &edgeA;
@@ -232,7 +236,7 @@ void DrawTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
         left = edgeA.xStep < edgeB.xStep ? &edgeA : &edgeB;
         right = left == &edgeA ? &edgeB : &edgeA;
         const bool xOnly = middle.x > top.x && middle.x > bottom.x;
-        if (BuildEdge(middle, bottom, edgeC, xOnly)) {
+        if (BuildEdge(mode, middle, bottom, edgeC, xOnly)) {
             if (left->endRow > right->endRow) {
                 SpanGlobals.nextLeftEdge = left;
                 SpanGlobals.nextRightEdge = &edgeC;
@@ -245,8 +249,172 @@ void DrawTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
     // Equal slopes would make every gradient infinite: the triangle covers no pixel centre.
     if (!(right->xStep != left->xStep) || !std::isfinite(right->xStep - left->xStep))
         return;
-    if (SpanGlobals.setupRoutine != nullptr)
-        SpanGlobals.setupRoutine(left, right, std::min(left->endRow, right->endRow));
+    finish(left, right, std::min(left->endRow, right->endRow));
+}
+
+// The depth-only keys (no target, affine 1/z) are the silhouettes of the projected shadows:
+// thousands of triangles of a few pixels each, where calling the set-up and a span per row
+// through pointers costs more than the pixels. Their set-up, row walk and span run here as one
+// piece, with the same arithmetic in the same order as the portable routines they stand for.
+constexpr DrawMode kDepthOnly = {false, true, true, false, false, false, false};
+
+// The portable depth-only span of Cell-sized cells: 16-bit cells keep the greater high half,
+// 32-bit ones take a strictly greater depth.
+template <typename Cell> [[gnu::always_inline]] inline void DepthPixels(Cell *cells, int32_t xs, int32_t xe,
+                                                                      uint32_t z, uint32_t step) {
+    for (int32_t x = xs; x < xe; ++x, z += step) {
+        if constexpr (sizeof(Cell) == 2) {
+            const uint16_t high = static_cast<uint16_t>(z >> 16);
+            cells[x] = high > cells[x] ? high : cells[x];
+        } else if (z > cells[x]) {
+            cells[x] = z;
+        }
+    }
+}
+
+// The steps of one triangle's depth across a row, as the wide form of the 16-bit span reads them.
+struct DepthStep {
+    uint32_t step;
+#if defined(__SSE2__)
+    __m128i lanes0; // 0, 1, 2 and 3 steps
+    __m128i lanes1; // 4 to 7 steps
+    __m128i eight;
+#endif
+    int32_t wideEnd; // cells of a row that eight-cell reads and writes may reach
+};
+
+#if defined(__SSE2__)
+// Eight 16-bit cells at once: the spans of small triangles are a few pixels long, and a loop
+// over them would mispredict its end on nearly every row. Lanes past the span store their old
+// value again. Unsigned 16-bit maxima through the signed ones, with the top bits flipped.
+inline void DepthPixels16Wide(uint16_t *cells, int32_t count, uint32_t z, const DepthStep &s) {
+    const __m128i flip = _mm_set1_epi16(INT16_MIN);
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i zv = _mm_set1_epi32(static_cast<int32_t>(z));
+    for (;;) {
+        // The high halves less 2^15 fit the signed pack exactly, and are the halves flipped.
+        const __m128i h0 = _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(zv, s.lanes0), 16), bias);
+        const __m128i h1 = _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(zv, s.lanes1), 16), bias);
+        const __m128i high = _mm_packs_epi32(h0, h1);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cells));
+        const __m128i greater = _mm_xor_si128(_mm_max_epi16(high, _mm_xor_si128(old, flip)), flip);
+        const __m128i inside = _mm_cmplt_epi16(index, _mm_set1_epi16(static_cast<int16_t>(std::min(count, 8))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cells),
+                         _mm_or_si128(_mm_and_si128(inside, greater), _mm_andnot_si128(inside, old)));
+        if (count <= 8)
+            return;
+        count -= 8;
+        cells += 8;
+        zv = _mm_add_epi32(zv, s.eight);
+    }
+}
+#endif
+
+template <typename Cell>
+[[gnu::always_inline]] inline void DepthSpan(Cell *cells, int32_t xs, int32_t xe, uint32_t z, const DepthStep &s) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Cell) == 2) {
+        // Past the row's last eight cells the narrow loop takes over, so no read leaves the row.
+        if (xs + ((xe - xs + 7) & ~7) <= s.wideEnd) {
+            DepthPixels16Wide(cells + xs, xe - xs, z, s);
+            return;
+        }
+    }
+#endif
+    DepthPixels(cells, xs, xe, z, s.step);
+}
+
+template <typename Cell>
+[[gnu::always_inline]] inline void DepthRows(int32_t fromRow, int32_t endRow, ScanEdge *left, ScanEdge *right,
+                                             const DrawLimits &limits, uint8_t *zPixels, int64_t zPitch,
+                                             double dWdx, const DepthStep &step) {
+    SpanGlobalsRecord &g = SpanGlobals;
+    endRow = std::min(endRow, limits.bottomEnd);
+    float lxEdge = left->x, rxEdge = right->x, lw = left->w;
+    const float lStep = left->xStep, rStep = right->xStep, wStep = left->wStep;
+    for (int32_t row = fromRow; row < endRow; ++row) {
+        float lx = lxEdge;
+        float rx = rxEdge;
+        if (row >= limits.top && !std::isnan(lx) && !std::isnan(rx)) {
+            lx = std::min(std::max(lx, limits.leftF), limits.rightEndF);
+            rx = std::max(std::min(rx, limits.rightEndF), limits.leftF);
+            const int32_t xs = Truncate(lx);
+            const int32_t xe = Truncate(rx);
+            if (xs < xe) {
+                uint8_t *const zRow = zPixels + static_cast<int64_t>(row) * zPitch;
+                g.xStart = xs;
+                g.xEnd = xe;
+                g.currentRow = row;
+                g.zRow = zRow;
+                const double d = (static_cast<double>(xs) + 1.0) - lxEdge;
+                const uint32_t z = static_cast<uint32_t>(Truncate(lw + d * dWdx));
+                DepthSpan(reinterpret_cast<Cell *>(zRow), xs, xe, z, step);
+            }
+        }
+        rxEdge += rStep;
+        lxEdge += lStep;
+        lw += wStep;
+    }
+    left->x = lxEdge;
+    right->x = rxEdge;
+    left->w = lw;
+}
+
+// PrepareVertex in the depth-only mode.
+[[gnu::always_inline]] inline void PrepareDepthVertex(ScreenVertex &v) {
+    v.x += 0.5f;
+    v.y += 0.5f;
+    v.w *= 2147483648.0f;
+}
+
+template <typename Cell> void DrawDepthTriangle(ScreenVertex *a, ScreenVertex *b, ScreenVertex *c) {
+    DrawTriangle(kDepthOnly, a, b, c, [](ScanEdge *left, ScanEdge *right, int32_t endRow) {
+        SpanGlobalsRecord &g = SpanGlobals;
+        g.currentLeftEdge = left;
+        const double k = 1.0 / (static_cast<double>(right->xStep) - left->xStep);
+        const double dz = (static_cast<double>(right->wStep) - left->wStep) * k;
+        g.dWdx = static_cast<float>(dz);
+        g.dWdx32 = static_cast<float>(dz * 32.0);
+        g.zStep = Truncate(dz);
+        const DrawLimits limits = gLimits;
+        uint8_t *const zPixels = g.zPixels;
+        const int64_t zPitch = g.zPitch;
+        const double dWdx = g.dWdx;
+        DepthStep step;
+        step.step = static_cast<uint32_t>(g.zStep);
+#if defined(__SSE2__)
+        const uint32_t z1 = step.step;
+        step.lanes0 = _mm_setr_epi32(0, static_cast<int32_t>(z1), static_cast<int32_t>(2 * z1),
+                                     static_cast<int32_t>(3 * z1));
+        step.lanes1 = _mm_add_epi32(step.lanes0, _mm_set1_epi32(static_cast<int32_t>(4 * z1)));
+        step.eight = _mm_set1_epi32(static_cast<int32_t>(8 * z1));
+#endif
+        step.wideEnd = g.zWidth;
+        DepthRows<Cell>(left->firstRow, endRow, left, right, limits, zPixels, zPitch, dWdx, step);
+        if (ScanEdge *nextLeft = g.nextLeftEdge) {
+            ScanEdge *nextRight = g.nextRightEdge;
+            g.nextLeftEdge = nullptr;
+            g.currentLeftEdge = nextLeft;
+            DepthRows<Cell>(endRow, std::min(nextLeft->endRow, nextRight->endRow), nextLeft, nextRight, limits,
+                            zPixels, zPitch, dWdx, step);
+        }
+    });
+}
+
+// Which cells the depth-only piece may stand in for, or 0 when the bound routines are not the
+// portable ones of a depth-only key.
+int DepthOnlyCellBytes(const SpanGlobalsRecord &g, const DrawMode &mode) {
+    if (mode.target || mode.texture || mode.gouraud || mode.shadow || mode.perspective || !mode.interpZ ||
+        !mode.zBuffer || g.setupRoutine != &PortableSetupTrapezoid)
+        return 0;
+    static const SpanRoutine span16 = PortableSpanForKey(ModeZ16 | ModeZBuffer | ModeW);
+    static const SpanRoutine span32 = PortableSpanForKey(ModeZ32 | ModeZBuffer | ModeW);
+    if (g.spanRoutine == span16 && g.zBytesPerPixel == 2)
+        return 2;
+    if (g.spanRoutine == span32 && g.zBytesPerPixel == 4)
+        return 4;
+    return 0;
 }
 
 } // namespace
@@ -257,16 +425,40 @@ void PortableDrawPolygon() {
     const ptrdiff_t count = vertexCursor - screenVertices;
     if (count < 3 || count > kScreenVertexCount || !ComputeLimits(key))
         return;
+    switch (DepthOnlyCellBytes(SpanGlobals, gMode)) {
+    case 2:
+        PrepareDepthVertex(screenVertices[0]);
+        PrepareDepthVertex(screenVertices[1]);
+        for (ptrdiff_t i = 2; i < count; ++i) {
+            PrepareDepthVertex(screenVertices[i]);
+            DrawDepthTriangle<uint16_t>(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
+        }
+        return;
+    case 4:
+        PrepareDepthVertex(screenVertices[0]);
+        PrepareDepthVertex(screenVertices[1]);
+        for (ptrdiff_t i = 2; i < count; ++i) {
+            PrepareDepthVertex(screenVertices[i]);
+            DrawDepthTriangle<uint32_t>(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
+        }
+        return;
+    default:
+        break;
+    }
     PrepareVertex(screenVertices[0]);
     PrepareVertex(screenVertices[1]);
     for (ptrdiff_t i = 2; i < count; ++i) {
         PrepareVertex(screenVertices[i]);
-        DrawTriangle(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
+        DrawTriangle(gMode, &screenVertices[0], &screenVertices[i - 1], &screenVertices[i],
+                     [](ScanEdge *left, ScanEdge *right, int32_t endRow) {
+                         if (SpanGlobals.setupRoutine != nullptr)
+                             SpanGlobals.setupRoutine(left, right, endRow);
+                     });
     }
 }
 
 bool PortableBuildEdge(const ScreenVertex &top, const ScreenVertex &bottom, ScanEdge &edge, bool xOnly) {
-    return BuildEdge(top, bottom, edge, xOnly);
+    return BuildEdge(gMode, top, bottom, edge, xOnly);
 }
 
 void PortableSetupTrapezoid(ScanEdge *left, ScanEdge *right, int32_t endRow) {

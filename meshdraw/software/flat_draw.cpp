@@ -107,9 +107,14 @@ void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeo
         }
         if (n < 3 || !std::all_of(out, out + n, Finite))
             continue;
-        vertexCursor = screenVertices;
-        for (int k = 0; k < n; ++k)
-            rasterizer.EmitVertex(out[k].x, out[k].y, 0.0f, out[k].w);
+        // Written straight into the shared vertices (at most six, far below their capacity): a
+        // call per corner costs as much as the silhouettes' small faces take to draw.
+        for (int k = 0; k < n; ++k) {
+            screenVertices[k].x = out[k].x;
+            screenVertices[k].y = out[k].y;
+            screenVertices[k].w = out[k].w;
+        }
+        vertexCursor = screenVertices + n;
         rasterizer.DrawPolygon();
     }
 }
