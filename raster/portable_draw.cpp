@@ -140,19 +140,23 @@ bool Finite(const ScreenVertex &v) {
 }
 
 // Inlined where the triangles are drawn, so that the three edges' divisions overlap.
+// topRow and bottomRow: RowOf the two ends' y, worked out once per corner by the triangle.
 [[gnu::always_inline]] inline bool BuildEdge(const DrawMode &mode, const ScreenVertex &topVertex,
-                                             const ScreenVertex &bottomVertex, ScanEdge &edge, bool xOnly) {
+                                             const ScreenVertex &bottomVertex, int32_t topRow, int32_t bottomRow,
+                                             ScanEdge &edge, bool xOnly) {
     const ScreenVertex *top = &topVertex;
     const ScreenVertex *bottom = &bottomVertex;
     edge.xStep = FLT_MAX;
-    if (RowOf(top->y) == RowOf(bottom->y))
+    if (topRow == bottomRow)
         return false;
-    if (top->y > bottom->y)
+    if (top->y > bottom->y) {
         std::swap(top, bottom);
-    int32_t firstRow = RowOf(top->y);
+        std::swap(topRow, bottomRow);
+    }
+    int32_t firstRow = topRow;
     if (firstRow >= gLimits.bottomEnd - 1)
         return false;
-    int32_t endRow = RowOf(bottom->y);
+    int32_t endRow = bottomRow;
     if (endRow <= gLimits.top)
         return false;
     // The last clip row is drawn by an edge that reaches it, as the original did.
@@ -218,17 +222,18 @@ template <typename Finish>
     const ScreenVertex &middle = *b;
     const ScreenVertex &bottom = *c;
 
+    const int32_t topRow = RowOf(top.y), middleRow = RowOf(middle.y), bottomRow = RowOf(bottom.y);
     ScanEdge &edgeA = scanEdges[0];
     ScanEdge &edgeB = scanEdges[1];
     ScanEdge &edgeC = scanEdges[2];
-    if (!BuildEdge(mode, top, bottom, edgeA, false))
+    if (!BuildEdge(mode, top, bottom, topRow, bottomRow, edgeA, false))
         return;
     ScanEdge *left;
     ScanEdge *right;
     SpanGlobals.nextLeftEdge = nullptr;
     SpanGlobals.nextRightEdge = nullptr;
-    if (!BuildEdge(mode, top, middle, edgeB, false)) {
-        if (!BuildEdge(mode, middle, bottom, edgeC, false))
+    if (!BuildEdge(mode, top, middle, topRow, middleRow, edgeB, false)) {
+        if (!BuildEdge(mode, middle, bottom, middleRow, bottomRow, edgeC, false))
             return;
         left = edgeA.x < edgeC.x ? &edgeA : &edgeC;
         right = left == &edgeA ? &edgeC : &edgeA;
@@ -236,7 +241,7 @@ template <typename Finish>
         left = edgeA.xStep < edgeB.xStep ? &edgeA : &edgeB;
         right = left == &edgeA ? &edgeB : &edgeA;
         const bool xOnly = middle.x > top.x && middle.x > bottom.x;
-        if (BuildEdge(mode, middle, bottom, edgeC, xOnly)) {
+        if (BuildEdge(mode, middle, bottom, middleRow, bottomRow, edgeC, xOnly)) {
             if (left->endRow > right->endRow) {
                 SpanGlobals.nextLeftEdge = left;
                 SpanGlobals.nextRightEdge = &edgeC;
@@ -458,7 +463,7 @@ void PortableDrawPolygon() {
 }
 
 bool PortableBuildEdge(const ScreenVertex &top, const ScreenVertex &bottom, ScanEdge &edge, bool xOnly) {
-    return BuildEdge(gMode, top, bottom, edge, xOnly);
+    return BuildEdge(gMode, top, bottom, RowOf(top.y), RowOf(bottom.y), edge, xOnly);
 }
 
 void PortableSetupTrapezoid(ScanEdge *left, ScanEdge *right, int32_t endRow) {
