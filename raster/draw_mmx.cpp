@@ -270,20 +270,23 @@ void ConvertTriangle(const MmxScanMember &member, ScanSideRule rule, Corner c0, 
         SpanGlobals.setupRoutine(left, right, endRow);
 }
 
+// The edges step in float: the sum of two floats computed in double and rounded to float is the
+// sum rounded to float at once (double carries more than twice float's precision, so the double
+// rounding never differs), in every rounding mode, without the two widenings and the narrowing.
 void StepLeft(const MmxScanMember &member, ScanEdge &e) {
-    e.x = static_cast<float>(static_cast<double>(e.x) + e.xStep);
+    e.x = e.x + e.xStep;
     if (member.zBuffer || member.perspective)
-        e.w = static_cast<float>(static_cast<double>(e.w) + e.wStep);
+        e.w = e.w + e.wStep;
     if (member.texture) {
-        e.u = static_cast<float>(static_cast<double>(e.u) + e.uStep);
-        e.v = static_cast<float>(static_cast<double>(e.v) + e.vStep);
+        e.u = e.u + e.uStep;
+        e.v = e.v + e.vStep;
     }
     if (member.gouraud)
-        e.intensity = static_cast<float>(static_cast<double>(e.intensity) + e.intensityStep);
+        e.intensity = e.intensity + e.intensityStep;
 }
 
 void StepRight(ScanEdge &e) {
-    e.x = static_cast<float>(static_cast<double>(e.x) + e.xStep);
+    e.x = e.x + e.xStep;
 }
 
 uint64_t PairOf(uint32_t word) {
@@ -363,14 +366,16 @@ void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *rig
 
     g.splitRow = endRow;
     g.rowsLeft = endRow - left->firstRow;
-    const double leftLimit = gLimits.left;
-    const double rightLimit = gLimits.rightEnd;
+    // The limits are whole numbers far below 2^24, exact as floats: the columns clamp and truncate
+    // in float as they would in double.
+    const float leftLimit = static_cast<float>(gLimits.left);
+    const float rightLimit = static_cast<float>(gLimits.rightEnd);
     while (g.rowsLeft > 0) {
-        const double lx = left->x;
-        const double rx = right->x;
+        const float lx = left->x;
+        const float rx = right->x;
         if (!std::isnan(lx) && !std::isnan(rx)) {
-            const int32_t xs = Truncate(std::min(std::max(lx, leftLimit), rightLimit));
-            const int32_t xe = Truncate(std::max(std::min(rx, rightLimit), leftLimit));
+            const int32_t xs = _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
+            const int32_t xe = _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
             g.xStart = xs;
             g.xEnd = xe;
             if (xs < xe)
