@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -600,15 +601,24 @@ struct DemoObjectScene {
     std::vector<uint8_t> depthCopy;
 };
 
-// Times the object pass alone, each run on the target and depth as they were before the first; the
-// processor time of one pass, with its ratio to a frame copy measured in the same run.
+// Times the object pass alone on a warm target and depth: each run draws over what the previous
+// run left, in the cache as a frame's own target is; the depth test passes equal depths, so every
+// run draws the same spans as the first (TBO_BENCH_COLD_PASS=1 restores both before every run
+// instead, which also pushes the textures out of the cache). The processor time of one pass, with
+// its ratio to a frame copy measured in the same run.
 double TimePasses(benchmark::State &state, DemoObjectScene &scene) {
     const double memcpySeconds = MemcpySeconds();
+    const char *cold = std::getenv("TBO_BENCH_COLD_PASS");
+    const bool restoreEachRun = cold && std::strcmp(cold, "1") == 0;
     double seconds = 0.0;
     int64_t runs = 0;
+    scene.Restore(*scene.picture, scene.pictureCopy);
+    scene.Restore(*scene.depth, scene.depthCopy);
     for (auto _ : state) {
-        scene.Restore(*scene.picture, scene.pictureCopy);
-        scene.Restore(*scene.depth, scene.depthCopy);
+        if (restoreEachRun) {
+            scene.Restore(*scene.picture, scene.pictureCopy);
+            scene.Restore(*scene.depth, scene.depthCopy);
+        }
         const double begin = ThreadSeconds();
         scene.Draw();
         seconds += ThreadSeconds() - begin;
