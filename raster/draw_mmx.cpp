@@ -19,12 +19,6 @@
 
 namespace {
 
-// The truncating conversion as the processor does it: NaN and values outside the 32-bit range
-// give 0x80000000, as TruncToInt32 promises, without its two range tests.
-inline int32_t Truncate(double value) {
-    return _mm_cvttsd_si32(_mm_set_sd(value));
-}
-
 // Rows and columns are limited as floats before they are converted, so that a vertex far off
 // the surface converts without overflow.
 constexpr double kCoordinateLimit = 16777216.0;
@@ -60,7 +54,7 @@ private:
 };
 
 int32_t RowOf(float y) {
-    return Truncate(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
+    return TruncToInt32Fast(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
 }
 
 bool ComputeLimits(const MmxScanMember &member) {
@@ -336,7 +330,7 @@ void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *rig
         g.dWdx = static_cast<float>((static_cast<double>(right->wStep) - left->wStep) * delta);
         g.dWdx32 = static_cast<float>(static_cast<double>(g.dWdx) * 32.0);
         if (member.zBuffer) {
-            const int32_t z = Truncate(member.perspective ? static_cast<double>(g.dWdx) * kTwoTo31 : g.dWdx);
+            const int32_t z = TruncToInt32Fast(member.perspective ? static_cast<double>(g.dWdx) * kTwoTo31 : g.dWdx);
             g.zStep = z;
             const uint32_t bits = static_cast<uint32_t>(z);
             g.zStepSwapped = static_cast<int32_t>((bits << 16) | (bits >> 16));
@@ -349,8 +343,8 @@ void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *rig
             g.dUdx32 = static_cast<float>(static_cast<double>(g.dUdx) * 32.0);
             g.dVdx32 = static_cast<float>(static_cast<double>(g.dVdx) * 32.0);
         } else {
-            const uint32_t du = static_cast<uint32_t>(Truncate(g.dUdx)) << 6;
-            const uint32_t dv = static_cast<uint32_t>(Truncate(g.dVdx)) << 6;
+            const uint32_t du = static_cast<uint32_t>(TruncToInt32Fast(g.dUdx)) << 6;
+            const uint32_t dv = static_cast<uint32_t>(TruncToInt32Fast(g.dVdx)) << 6;
             g.uvStep = (static_cast<uint64_t>(dv) << 32) | du;
             g.uStep2 = PairOf(du * 2);
             g.vStep2 = PairOf(dv * 2);
@@ -359,7 +353,7 @@ void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *rig
     if (member.gouraud) {
         g.dIdx =
             static_cast<float>((static_cast<double>(right->intensityStep) - left->intensityStep) * delta);
-        g.intensityStep = Truncate(g.dIdx) & 0xFFFF;
+        g.intensityStep = TruncToInt32Fast(g.dIdx) & 0xFFFF;
         const uint64_t lane = static_cast<uint64_t>((g.intensityStep * 2) & 0xFFFF);
         g.intensityStep2 = lane * 0x0001000100010001ull;
     }

@@ -43,18 +43,9 @@ struct DrawLimits {
 DrawMode gMode;
 DrawLimits gLimits;
 
-// TruncToInt32 as the processor's own truncating conversion computes it (0x80000000 for NaN or
-// out of range), without the range tests: these run several times per triangle.
-inline int32_t Truncate(double value) {
-#if defined(__SSE2__)
-    return _mm_cvttsd_si32(_mm_set_sd(value));
-#else
-    return TruncToInt32(value);
-#endif
-}
 
 int32_t RowOf(float y) {
-    return Truncate(std::clamp(y, -kRowLimit, kRowLimit));
+    return TruncToInt32Fast(std::clamp(y, -kRowLimit, kRowLimit));
 }
 
 DrawMode ModeOf(uint32_t key) {
@@ -344,8 +335,8 @@ template <typename Cell>
         if (row >= limits.top && !std::isnan(lx) && !std::isnan(rx)) {
             lx = std::min(std::max(lx, limits.leftF), limits.rightEndF);
             rx = std::max(std::min(rx, limits.rightEndF), limits.leftF);
-            const int32_t xs = Truncate(lx);
-            const int32_t xe = Truncate(rx);
+            const int32_t xs = TruncToInt32Fast(lx);
+            const int32_t xe = TruncToInt32Fast(rx);
             if (xs < xe) {
                 uint8_t *const zRow = zPixels + static_cast<int64_t>(row) * zPitch;
                 g.xStart = xs;
@@ -353,7 +344,7 @@ template <typename Cell>
                 g.currentRow = row;
                 g.zRow = zRow;
                 const double d = (static_cast<double>(xs) + 1.0) - lxEdge;
-                const uint32_t z = static_cast<uint32_t>(Truncate(lw + d * dWdx));
+                const uint32_t z = static_cast<uint32_t>(TruncToInt32Fast(lw + d * dWdx));
                 DepthSpan(reinterpret_cast<Cell *>(zRow), xs, xe, z, step);
             }
         }
@@ -381,7 +372,7 @@ template <typename Cell> void DrawDepthTriangle(ScreenVertex *a, ScreenVertex *b
         const double dz = (static_cast<double>(right->wStep) - left->wStep) * k;
         g.dWdx = static_cast<float>(dz);
         g.dWdx32 = static_cast<float>(dz * 32.0);
-        g.zStep = Truncate(dz);
+        g.zStep = TruncToInt32Fast(dz);
         const DrawLimits limits = gLimits;
         uint8_t *const zPixels = g.zPixels;
         const int64_t zPitch = g.zPitch;
@@ -422,6 +413,17 @@ int DepthOnlyCellBytes(const SpanGlobalsRecord &g, const DrawMode &mode) {
     return 0;
 }
 
+// The polygon as a fan of depth-only triangles, each corner prepared once.
+template <typename Cell>
+void DrawDepthFan(ptrdiff_t count) {
+    PrepareDepthVertex(screenVertices[0]);
+    PrepareDepthVertex(screenVertices[1]);
+    for (ptrdiff_t i = 2; i < count; ++i) {
+        PrepareDepthVertex(screenVertices[i]);
+        DrawDepthTriangle<Cell>(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
+    }
+}
+
 } // namespace
 
 void PortableDrawPolygon() {
@@ -432,20 +434,10 @@ void PortableDrawPolygon() {
         return;
     switch (DepthOnlyCellBytes(SpanGlobals, gMode)) {
     case 2:
-        PrepareDepthVertex(screenVertices[0]);
-        PrepareDepthVertex(screenVertices[1]);
-        for (ptrdiff_t i = 2; i < count; ++i) {
-            PrepareDepthVertex(screenVertices[i]);
-            DrawDepthTriangle<uint16_t>(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
-        }
+        DrawDepthFan<uint16_t>(count);
         return;
     case 4:
-        PrepareDepthVertex(screenVertices[0]);
-        PrepareDepthVertex(screenVertices[1]);
-        for (ptrdiff_t i = 2; i < count; ++i) {
-            PrepareDepthVertex(screenVertices[i]);
-            DrawDepthTriangle<uint32_t>(&screenVertices[0], &screenVertices[i - 1], &screenVertices[i]);
-        }
+        DrawDepthFan<uint32_t>(count);
         return;
     default:
         break;
@@ -475,7 +467,7 @@ void PortableSetupTrapezoid(ScanEdge *left, ScanEdge *right, int32_t endRow) {
         const double dz = (static_cast<double>(right->wStep) - left->wStep) * k;
         g.dWdx = static_cast<float>(dz);
         g.dWdx32 = static_cast<float>(dz * 32.0);
-        g.zStep = Truncate(gMode.perspective ? dz * kTwoTo31 : dz);
+        g.zStep = TruncToInt32Fast(gMode.perspective ? dz * kTwoTo31 : dz);
     }
     if (gMode.texture) {
         const double du = (static_cast<double>(right->uStep) - left->uStep) * k;
@@ -523,8 +515,8 @@ void PortableWalkRows(int32_t fromRow, int32_t endRow, ScanEdge *left, ScanEdge 
             // Limited as floats first, so that an edge far outside converts without overflow.
             lx = std::min(std::max(lx, limits.leftF), limits.rightEndF);
             rx = std::max(std::min(rx, limits.rightEndF), limits.leftF);
-            const int32_t xs = Truncate(lx);
-            const int32_t xe = Truncate(rx);
+            const int32_t xs = TruncToInt32Fast(lx);
+            const int32_t xe = TruncToInt32Fast(rx);
             if (xs < xe) {
                 g.xStart = xs;
                 g.xEnd = xe;

@@ -239,15 +239,6 @@ template <bool Paletted, bool Depth, PixOp Op>
     RunPixelsAs<Paletted, Depth, Op, false>(c, count, u, v, du, dv, k);
 }
 
-// The processor's truncating conversion gives 0x80000000 for NaN and for values out of range, as
-// TruncToInt32 does, without its range tests.
-inline int32_t Truncate(double value) {
-#if defined(__SSE2__)
-    return _mm_cvttsd_si32(_mm_set_sd(value));
-#else
-    return TruncToInt32(value);
-#endif
-}
 
 #if defined(__SSE2__)
 // Whether a 16-bit member that only writes may go eight pixels to a register (EightPixels) for a
@@ -410,16 +401,16 @@ template <bool Perspective, typename Run>
 [[gnu::always_inline]] inline void WalkSpan(int32_t n, double d, const ScanEdge *left, Run &&run) {
     const SpanGlobalsRecord &g = SpanGlobals;
     if constexpr (!Perspective) {
-        const uint32_t u = static_cast<uint32_t>(Truncate(left->u + d * g.dUdx)) << 6;
-        const uint32_t v = static_cast<uint32_t>(Truncate(left->v + d * g.dVdx)) << 6;
+        const uint32_t u = static_cast<uint32_t>(TruncToInt32Fast(left->u + d * g.dUdx)) << 6;
+        const uint32_t v = static_cast<uint32_t>(TruncToInt32Fast(left->v + d * g.dVdx)) << 6;
         run(n, u, v, static_cast<uint32_t>(g.uStep), static_cast<uint32_t>(g.vStep));
     } else {
         double zf = left->w + d * g.dWdx;
         double uf = left->u + d * g.dUdx;
         double vf = left->v + d * g.dVdx;
         double w = 1.0 / zf;
-        int32_t uA = Truncate(uf * w);
-        int32_t vA = Truncate(vf * w);
+        int32_t uA = TruncToInt32Fast(uf * w);
+        int32_t vA = TruncToInt32Fast(vf * w);
         // Each block's far end is divided out before the block before it is drawn, so that the
         // divide overlaps that block's pixels instead of holding up its own.
         const int32_t blocks = n >> 5;
@@ -431,8 +422,8 @@ template <bool Perspective, typename Run>
             uf += dU32;
             vf += dV32;
             w = 1.0 / zf;
-            uB = Truncate(uf * w);
-            vB = Truncate(vf * w);
+            uB = TruncToInt32Fast(uf * w);
+            vB = TruncToInt32Fast(vf * w);
         };
         if (blocks > 0)
             farEnd();
@@ -450,12 +441,12 @@ template <bool Perspective, typename Run>
         const int32_t r = n & 31;
         if (r > 0) {
             w = 1.0 / (zf + r * static_cast<double>(g.dWdx));
-            uB = Truncate((uf + r * static_cast<double>(g.dUdx)) * w);
-            vB = Truncate((vf + r * static_cast<double>(g.dVdx)) * w);
+            uB = TruncToInt32Fast((uf + r * static_cast<double>(g.dUdx)) * w);
+            vB = TruncToInt32Fast((vf + r * static_cast<double>(g.dVdx)) * w);
             const double inverse = 1.0 / r;
-            const uint32_t du = static_cast<uint32_t>(Truncate((static_cast<double>(uB) - uA) * inverse))
+            const uint32_t du = static_cast<uint32_t>(TruncToInt32Fast((static_cast<double>(uB) - uA) * inverse))
                                 << 6;
-            const uint32_t dv = static_cast<uint32_t>(Truncate((static_cast<double>(vB) - vA) * inverse))
+            const uint32_t dv = static_cast<uint32_t>(TruncToInt32Fast((static_cast<double>(vB) - vA) * inverse))
                                 << 6;
             run(r, static_cast<uint32_t>(uA) << 6, static_cast<uint32_t>(vA) << 6, du, dv);
         }
@@ -479,10 +470,10 @@ void PortableSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
     SpanCursor c = {reinterpret_cast<uint16_t *>(g.targetRow) + xs,
                     Depth ? reinterpret_cast<uint32_t *>(g.zRow) + xs : nullptr, 0, 0};
     if constexpr (IsGouraud(Op))
-        c.intensity = static_cast<uint32_t>(Truncate(left->intensity + d * g.dIdx));
+        c.intensity = static_cast<uint32_t>(TruncToInt32Fast(left->intensity + d * g.dIdx));
     if constexpr (Depth) {
         const double w = left->w + d * g.dWdx;
-        c.depth = static_cast<uint32_t>(Truncate(Perspective ? w * kTwoTo31 : w));
+        c.depth = static_cast<uint32_t>(TruncToInt32Fast(Perspective ? w * kTwoTo31 : w));
     }
 
 #if defined(__SSE2__)
@@ -521,7 +512,7 @@ void SpanFlat(int32_t xs, int32_t xe, ScanEdge *, ScanEdge *) {
 
 uint32_t StartDepth(int32_t xs, const ScanEdge *left) {
     const double d = (static_cast<double>(xs) + 1.0) - left->x;
-    return static_cast<uint32_t>(Truncate(left->w + d * SpanGlobals.dWdx));
+    return static_cast<uint32_t>(TruncToInt32Fast(left->w + d * SpanGlobals.dWdx));
 }
 
 // The portable flat and depth-only spans reject an equal depth, unlike the textured ones.

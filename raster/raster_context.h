@@ -5,6 +5,10 @@
 // and not re-entrant.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class CSurfaceDesc;
 
 struct ScreenVertex {
@@ -198,6 +202,16 @@ inline int32_t TruncToInt32(double value) {
     if (!(value > -2147483649.0 && value < 2147483648.0))
         return INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+// TruncToInt32 in the processor's own conversion where it has one (its out-of-range answer is
+// 0x80000000 too), without the two range tests: the spans and scan converters run it per row.
+inline int32_t TruncToInt32Fast(double value) {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+#else
+    return TruncToInt32(value);
+#endif
 }
 
 // The same conversion saturating at the ends of the range (NaN still gives 0x80000000), as the

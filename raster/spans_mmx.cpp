@@ -15,12 +15,6 @@
 
 namespace {
 
-// The truncating conversion as the processor does it: NaN and values outside the 32-bit range
-// give 0x80000000, as TruncToInt32 promises, without its two range tests.
-inline int32_t Truncate(double value) {
-    return _mm_cvttsd_si32(_mm_set_sd(value));
-}
-
 using Op = MmxOperation;
 using Kind = MmxTexelKind;
 using Form = MmxSpanForm;
@@ -932,7 +926,7 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
     st.zStep = static_cast<uint32_t>(g.zStep);
     st.lane0 = st.lane1 = st.laneStep2 = 0;
     if constexpr (IsGouraud(O)) {
-        const int16_t i0 = static_cast<int16_t>(Truncate(static_cast<double>(left->intensity) + g.dIdx * p));
+        const int16_t i0 = static_cast<int16_t>(TruncToInt32Fast(static_cast<double>(left->intensity) + g.dIdx * p));
         st.lane0 = i0;
         st.lane1 = AddSaturate16(i0, static_cast<int16_t>(g.intensityStep));
         st.laneStep2 = static_cast<int16_t>(g.intensityStep2 & 0xFFFF);
@@ -940,9 +934,9 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
 
     if constexpr (!P) {
         if constexpr (kDepth)
-            st.z = static_cast<uint32_t>(Truncate(static_cast<double>(left->w) + g.dWdx * p));
-        const uint32_t u = static_cast<uint32_t>(Truncate(static_cast<double>(left->u) + g.dUdx * p)) << 6;
-        const uint32_t v = static_cast<uint32_t>(Truncate(static_cast<double>(left->v) + g.dVdx * p)) << 6;
+            st.z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->w) + g.dWdx * p));
+        const uint32_t u = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->u) + g.dUdx * p)) << 6;
+        const uint32_t v = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->v) + g.dVdx * p)) << 6;
         Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
     } else {
         double w = static_cast<double>(left->w) + g.dWdx * p;
@@ -950,7 +944,7 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
         double vp = static_cast<double>(left->v) + g.dVdx * p;
         if constexpr (kDepth) {
             // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
-            st.z = static_cast<uint32_t>(Truncate(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+            st.z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
         }
         int32_t full = 0, last = n;
         if (n > 32) {
@@ -970,23 +964,23 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
         int32_t(*table)[2] = SpanGlobals.segmentTable;
         double us, vs;
         divide(up, vp, w, us, vs);
-        table[0][0] = Truncate(us);
-        table[0][1] = Truncate(vs);
+        table[0][0] = TruncToInt32Fast(us);
+        table[0][1] = TruncToInt32Fast(vs);
         for (int32_t k = 1; k <= full; ++k) {
             w += g.dWdx32;
             up += g.dUdx32;
             vp += g.dVdx32;
             divide(up, vp, w, us, vs);
-            table[k][0] = Truncate(us);
-            table[k][1] = Truncate(vs);
+            table[k][0] = TruncToInt32Fast(us);
+            table[k][1] = TruncToInt32Fast(vs);
         }
         const double offset = lastSegmentOffset[last][0];
         const double reciprocal = lastSegmentReciprocal[last][0];
         const double we = w + offset * g.dWdx;
         double ue, ve;
         divide(up + offset * g.dUdx, vp + offset * g.dVdx, we, ue, ve);
-        const uint32_t du = last > 1 ? static_cast<uint32_t>(Truncate((ue - us) * reciprocal)) : 0;
-        const uint32_t dv = last > 1 ? static_cast<uint32_t>(Truncate((ve - vs) * reciprocal)) : 0;
+        const uint32_t du = last > 1 ? static_cast<uint32_t>(TruncToInt32Fast((ue - us) * reciprocal)) : 0;
+        const uint32_t dv = last > 1 ? static_cast<uint32_t>(TruncToInt32Fast((ve - vs) * reciprocal)) : 0;
         if constexpr (F == Form::Packed && K != Kind::Texture8 && WritesDepth(O)) {
             // One block state across every segment; the pairs after the last whole group of eight.
             const int32_t lastGroups = last >> 3;

@@ -27,11 +27,6 @@ struct RemainderTables {
 };
 constexpr RemainderTables kRemainder;
 
-// TruncToInt32 in one instruction: the conversion's own out-of-range answer is 0x80000000 too.
-inline int32_t Trunc(double value) {
-    return _mm_cvttsd_si32(_mm_set_sd(value));
-}
-
 template <PackedOp op, bool perspective, bool f555, bool inBlocks>
 void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     const SpanGlobalsRecord &g = SpanGlobals;
@@ -102,8 +97,8 @@ void SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         us += g.dUdx32;
         vs += g.dVdx32;
         w = 1.0 / zs;
-        eu = Trunc(us * w);
-        ev = Trunc(vs * w);
+        eu = TruncToInt32Fast(us * w);
+        ev = TruncToInt32Fast(vs * w);
         if (k + 1 < kSegmentTableSize) {
             SpanGlobals.segmentTable[k + 1][0] = eu;
             SpanGlobals.segmentTable[k + 1][1] = ev;
