@@ -5,6 +5,7 @@
 // pixel past its last pixel, the remainder's on its own last pixel.
 #include "raster/3dnow_emulation.h"
 #include "raster/k6_family.h"
+#include "raster/k6_texel16_blocks.h"
 #include "raster/span_registry.h"
 #include "raster/spans_p2_colour.h"
 
@@ -53,12 +54,19 @@ void K6SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         z,
         static_cast<uint32_t>(g.zStep),
         IntensityLanes(i0, g.intensityStep, static_cast<int32_t>(g.intensityStep2 & 0xFFFF))};
+    // 16-bit texels under an opaque operation go eight pixels at a time.
+    auto draw = [&run](int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        if constexpr (paletted)
+            run.Draw(from, count, u, v, du, dv);
+        else
+            DrawK6Texel16Run(run, from, count, u, v, du, dv);
+    };
     const PackedFloat2 gradients{g.dUdx, g.dVdx};
     PackedFloat2 uv = Pfadd({left.u, left.v}, Pfmul(ds, gradients));
 
     if constexpr (!perspective) {
         const PackedInt2 start = Pf2id(uv);
-        run.Draw(0, n, Word(start.lo), Word(start.hi), static_cast<uint32_t>(g.uvStep),
+        draw(0, n, Word(start.lo), Word(start.hi), static_cast<uint32_t>(g.uvStep),
                  static_cast<uint32_t>(g.uvStep >> 32));
         return;
     }
@@ -72,7 +80,7 @@ void K6SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         uv = Pfadd(uv, gradients32);
         const PackedFloat2 end = Pfmul(uv, Pfrcp(PackedFloat2{zs, zs}));
         const PackedInt2 delta = Pf2id(Pfsub(end, sample));
-        run.Draw(at, 32, Word(words.lo), Word(words.hi), Word(delta.lo >> 5), Word(delta.hi >> 5));
+        draw(at, 32, Word(words.lo), Word(words.hi), Word(delta.lo >> 5), Word(delta.hi >> 5));
         at += 32;
         sample = end;
         words = Pf2id(end);
@@ -81,14 +89,14 @@ void K6SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
     if (m == 0)
         return;
     if (m == 1) {
-        run.Draw(at, 1, Word(words.lo), Word(words.hi), 0, 0);
+        draw(at, 1, Word(words.lo), Word(words.hi), 0, 0);
         return;
     }
     const PackedFloat2 offset = kK6Remainder.count[m - 1];
     const float zEnd = zs + offset.lo * g.dWdx;
     const PackedFloat2 end = Pfmul(Pfadd(uv, Pfmul(offset, gradients)), Pfrcp(PackedFloat2{zEnd, zEnd}));
     const PackedInt2 steps = Pf2id(Pfmul(Pfsub(end, sample), kK6Remainder.reciprocal[m - 1]));
-    run.Draw(at, m, Word(words.lo), Word(words.hi), Word(steps.lo), Word(steps.hi));
+    draw(at, m, Word(words.lo), Word(words.hi), Word(steps.lo), Word(steps.hi));
 }
 
 template <bool paletted, bool depth, bool perspective, PackedOp op>
