@@ -99,11 +99,18 @@ inline float Pfrcp(float x) {
     case Special::None:
         break;
     }
-    const Unpacked u = Unpack(x);
     // x = m * 2^e with m = M / 2^23 in [1, 2), so 1/x = (2^15 / m) * 2^(-15 - e) and 2^15 / m lies in
-    // (2^14, 2^15]: its integer part holds exactly 14 significant bits (15 for m = 1, a power of two).
-    const uint32_t n = static_cast<uint32_t>((uint64_t{1} << 38) / u.mantissa);
-    return Compose(n, -15 - u.exponent, u.negative);
+    // (2^14, 2^15]: the estimate is its integer part times 2^(-15 - e), 1/x with the fraction bits
+    // past the 14th after the leading one cleared. 1/x in double is the exact value rounded within
+    // 2^-53 of itself, while an exact value off that grid lies at least 1/M (above 2^-24, relative)
+    // from its grid points: clearing the same bits of the double gives the same number without an
+    // integer division.
+    const double r = 1.0 / static_cast<double>(std::fabs(x));
+    const double n = std::bit_cast<double>(std::bit_cast<uint64_t>(r) & ~((uint64_t{1} << 38) - 1));
+    // Below the smallest normal float (x near the top of the range) the estimate is flushed to zero;
+    // above it the value has 15 significant bits and converts exactly.
+    const float magnitude = n < static_cast<double>(std::numeric_limits<float>::min()) ? 0.0f : static_cast<float>(n);
+    return std::signbit(x) ? -magnitude : magnitude;
 }
 
 // Reciprocal square root estimate: 1/sqrt(|x|) truncated toward zero to 15 significant bits, with
