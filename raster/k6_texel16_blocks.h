@@ -11,12 +11,33 @@
 #include <cstdint>
 
 template <PackedOp op, bool f555> struct K6Texel16Blocks {
-    static_assert(OpWritesDepth(op), "only the opaque operations draw blocks");
-
     // Four saturating pair steps taken as one are exact only while they fit in a lane, and the
     // texel offsets take the texture's two masks as complements (as every texture sets them).
     static bool Usable(const PixelSource &src, int16_t pairStep) {
-        return src.vMask == ~src.uMask && (!OpShaded(op) || (pairStep >= -8192 && pairStep <= 8191));
+        return OpWritesDepth(op) && src.vMask == ~src.uMask && (!OpShaded(op) || (pairStep >= -8192 && pairStep <= 8191));
+    }
+
+    // The running state of a span's blocks: depth and intensity lanes stay in registers from one
+    // perspective segment to the next; only the texture coordinates restart at each segment.
+    __attribute__((always_inline)) K6Texel16Blocks(const PixelSource &src, uint16_t *out, uint32_t *zc, uint32_t z,
+                                                   uint32_t zStep, int16_t lane0, int16_t lane1, int16_t pairStep)
+        : tx(reinterpret_cast<const uint16_t *>(src.texels)), out(out), zc(zc), z0(z), zStep(zStep),
+          um(_mm_set1_epi32(static_cast<int>(src.uMask))), sh(_mm_cvtsi32_si128(static_cast<int>(src.shift))),
+          keyLive(src.key <= 0xFFFFu), key(_mm_set1_epi16(static_cast<int16_t>(src.key))),
+          zl(_mm_xor_si128(_mm_set_epi32(static_cast<int>(z + 3 * zStep), static_cast<int>(z + 2 * zStep),
+                                         static_cast<int>(z + zStep), static_cast<int>(z)),
+                           _mm_set1_epi32(INT32_MIN))),
+          zs4(_mm_set1_epi32(static_cast<int>(4 * zStep))), lv(_mm_setzero_si128()),
+          s4(_mm_set1_epi16(static_cast<int16_t>(4 * pairStep))) {
+        if constexpr (OpShaded(op)) {
+            // Pixel 2p reads lane 0 and pixel 2p + 1 lane 1 after p saturating pair steps.
+            const __m128i step = _mm_set1_epi16(pairStep);
+            __m128i l = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(lane0) |
+                                                        (static_cast<uint32_t>(static_cast<uint16_t>(lane1)) << 16)));
+            l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)));
+            l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)));
+            lv = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
+        }
     }
 
     // Whole groups of eight of one run starting at out/zc: the pixels drawn; u, v, z and the lanes
@@ -28,34 +49,40 @@ template <PackedOp op, bool f555> struct K6Texel16Blocks {
         const int32_t groups = count >> 3;
         if (groups == 0)
             return 0;
-        const uint16_t *__restrict const tx = reinterpret_cast<const uint16_t *>(src.texels);
+        K6Texel16Blocks blocks(src, out, zc, z, zStep, lane0, lane1, pairStep);
+        blocks.Groups(groups, u, v, du, dv);
+        const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
+        u += pixels * du;
+        v += pixels * dv;
+        blocks.Finish(z, lane0, lane1);
+        return static_cast<int32_t>(pixels);
+    }
+
+    // The depth and the two lanes after the pixels drawn.
+    __attribute__((always_inline)) void Finish(uint32_t &z, int16_t &lane0, int16_t &lane1) const {
+        z = z0 + static_cast<uint32_t>(pixels) * zStep;
+        if constexpr (OpShaded(op)) {
+            lane0 = static_cast<int16_t>(_mm_extract_epi16(lv, 0));
+            lane1 = static_cast<int16_t>(_mm_extract_epi16(lv, 1));
+        }
+    }
+
+    // The next groups of pixels from texture words u, v with constant steps.
+    __attribute__((always_inline)) void Groups(int32_t groups, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
         const __m128i bias = _mm_set1_epi32(INT32_MIN);
-        const __m128i um = _mm_set1_epi32(static_cast<int>(src.uMask));
-        const __m128i sh = _mm_cvtsi32_si128(static_cast<int>(src.shift));
-        // Texels are 16-bit: a key above 0xFFFF matches none of them.
-        [[maybe_unused]] const bool keyLive = src.key <= 0xFFFFu;
-        [[maybe_unused]] const __m128i key = _mm_set1_epi16(static_cast<int16_t>(src.key));
         __m128i ul = _mm_set_epi32(static_cast<int>(u + 3 * du), static_cast<int>(u + 2 * du),
                                    static_cast<int>(u + du), static_cast<int>(u));
         __m128i vl = _mm_set_epi32(static_cast<int>(v + 3 * dv), static_cast<int>(v + 2 * dv),
                                    static_cast<int>(v + dv), static_cast<int>(v));
         const __m128i us4 = _mm_set1_epi32(static_cast<int>(4 * du));
         const __m128i vs4 = _mm_set1_epi32(static_cast<int>(4 * dv));
-        __m128i zl = _mm_xor_si128(_mm_set_epi32(static_cast<int>(z + 3 * zStep), static_cast<int>(z + 2 * zStep),
-                                                 static_cast<int>(z + zStep), static_cast<int>(z)),
-                                   bias);
-        const __m128i zs4 = _mm_set1_epi32(static_cast<int>(4 * zStep));
-        [[maybe_unused]] __m128i lv = _mm_setzero_si128();
-        [[maybe_unused]] const __m128i s4 = _mm_set1_epi16(static_cast<int16_t>(4 * pairStep));
-        if constexpr (OpShaded(op)) {
-            // Pixel 2p reads lane 0 and pixel 2p + 1 lane 1 after p saturating pair steps.
-            const __m128i step = _mm_set1_epi16(pairStep);
-            __m128i l = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(lane0) |
-                                                        (static_cast<uint32_t>(static_cast<uint16_t>(lane1)) << 16)));
-            l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)));
-            l = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)));
-            lv = _mm_adds_epi16(l, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
-        }
+        // Everything the loop reads in locals: the stores could otherwise alias this record.
+        const uint16_t *__restrict const tx = this->tx;
+        const __m128i um = this->um, sh = this->sh, zs4 = this->zs4;
+        [[maybe_unused]] const bool keyLive = this->keyLive;
+        [[maybe_unused]] const __m128i key = this->key, s4 = this->s4;
+        __m128i zl = this->zl;
+        [[maybe_unused]] __m128i lv = this->lv;
         constexpr uint16_t kGreenMask = f555 ? 0x3E0u : 0x7E0u;
         constexpr uint16_t kRedBlueMask = f555 ? 0x7C1Fu : 0xF81Fu;
         uint16_t *o = out;
@@ -132,16 +159,26 @@ template <PackedOp op, bool f555> struct K6Texel16Blocks {
             o += 8;
             c += 8;
         }
-        const uint32_t pixels = static_cast<uint32_t>(groups) * 8;
-        u += pixels * du;
-        v += pixels * dv;
-        z += pixels * zStep;
-        if constexpr (OpShaded(op)) {
-            lane0 = static_cast<int16_t>(_mm_extract_epi16(lv, 0));
-            lane1 = static_cast<int16_t>(_mm_extract_epi16(lv, 1));
-        }
-        return static_cast<int32_t>(pixels);
+        out = o;
+        zc = c;
+        this->zl = zl;
+        this->lv = lv;
+        pixels += groups * 8;
     }
+
+    const uint16_t *const tx;
+    uint16_t *out;
+    uint32_t *zc;
+    const uint32_t z0;
+    const uint32_t zStep;
+    int32_t pixels = 0;
+    const __m128i um, sh;
+    const bool keyLive; // texels are 16-bit: a key above 0xFFFF matches none of them
+    const __m128i key;
+    __m128i zl; // the depths of the next four pixels, biased for signed compares
+    const __m128i zs4;
+    __m128i lv; // the eight pixels' intensity lanes of the next group
+    const __m128i s4;
 };
 
 // A run of a K6 span: whole groups of eight in blocks where they apply, the rest through the

@@ -54,12 +54,27 @@ void K6SpanBody(int32_t xStart, int32_t xEnd, const ScanEdge &left) {
         z,
         static_cast<uint32_t>(g.zStep),
         IntensityLanes(i0, g.intensityStep, static_cast<int32_t>(g.intensityStep2 & 0xFFFF))};
-    // 16-bit texels under an opaque operation go eight pixels at a time.
-    auto draw = [&run](int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
-        if constexpr (paletted)
-            run.Draw(from, count, u, v, du, dv);
-        else
-            DrawK6Texel16Run(run, from, count, u, v, du, dv);
+    // 16-bit texels under an opaque operation go eight pixels at a time, their depth and lanes
+    // carried from one perspective segment to the next; the pixels past the last whole group (the
+    // span's end) go pair by pair from the state the groups left.
+    constexpr bool kBlocks = !paletted && depth && OpWritesDepth(op);
+    K6Texel16Blocks<op, f555> blocks(src, run.target, run.cells, run.z, run.zStep, run.lanes.lane0,
+                                     run.lanes.lane1, run.lanes.pairStep);
+    bool inBlocks = kBlocks && n >= 8 && K6Texel16Blocks<op, f555>::Usable(src, run.lanes.pairStep);
+    auto draw = [&](int32_t from, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        if (kBlocks && inBlocks) {
+            const int32_t groups = count >> 3;
+            if (groups > 0)
+                blocks.Groups(groups, u, v, du, dv);
+            if ((count & 7) == 0)
+                return;
+            blocks.Finish(run.z, run.lanes.lane0, run.lanes.lane1);
+            inBlocks = false;
+            const uint32_t drawn = static_cast<uint32_t>(groups) * 8;
+            run.Draw(from + groups * 8, count & 7, u + drawn * du, v + drawn * dv, du, dv);
+            return;
+        }
+        run.Draw(from, count, u, v, du, dv);
     };
     const PackedFloat2 gradients{g.dUdx, g.dVdx};
     PackedFloat2 uv = Pfadd({left.u, left.v}, Pfmul(ds, gradients));

@@ -79,6 +79,59 @@ TEST(K6Texel16Blocks, OpaqueOperationsMatchThePairByPairRun) {
     CompareRuns<PackedOp::OpacityGouraud, true>(8);
 }
 
+// A perspective span: segments of 32 pixels, each from its own texture words and steps, the
+// depth and lanes running on through the groups, then a remainder pair by pair from where the groups
+// stopped.
+template <PackedOp op, bool f555> void CompareSegments(uint32_t seed) {
+    Lcg rng{seed};
+    std::vector<uint16_t> texels(kSide * kSide);
+    for (uint16_t &t : texels)
+        t = static_cast<uint16_t>(rng.Next() % 24 == 0 ? 0x1234 : rng.Next());
+    const PixelSource src{reinterpret_cast<const uint8_t *>(texels.data()), nullptr, 0x03FFFFFFu, 0xFC000000u, 20,
+                          0x1234u, {}};
+    for (int i = 0; i < 500; ++i) {
+        std::vector<uint16_t> pixelsA(kRow), pixelsB;
+        std::vector<uint32_t> cellsA(kRow), cellsB;
+        for (int32_t x = 0; x < kRow; ++x) {
+            pixelsA[x] = static_cast<uint16_t>(rng.Next());
+            cellsA[x] = rng.Next() % 3 == 0 ? rng.Word() : 0u;
+        }
+        pixelsB = pixelsA;
+        cellsB = cellsA;
+        const uint32_t z = rng.Word(), zStep = rng.Word() >> (rng.Next() % 32);
+        const int16_t lane0 = static_cast<int16_t>(rng.Next()), lane1 = static_cast<int16_t>(rng.Next());
+        const int16_t pairStep = static_cast<int16_t>(static_cast<int32_t>(rng.Next() % 6000) - 3000);
+        PixelRun<false, true, op, f555> pairs{src, pixelsB.data(), cellsB.data(), z, zStep,
+                                              IntensityLanes(lane0, 0, pairStep)};
+        pairs.lanes.lane1 = lane1;
+        K6Texel16Blocks<op, f555> blocks(src, pixelsA.data(), cellsA.data(), z, zStep, lane0, lane1, pairStep);
+        const int32_t segments = 1 + static_cast<int32_t>(rng.Next() % 4);
+        for (int32_t k = 0; k < segments; ++k) {
+            const uint32_t u = rng.Word(), v = rng.Word();
+            const uint32_t du = rng.Word() >> (6 + rng.Next() % 8), dv = rng.Word() >> (6 + rng.Next() % 8);
+            blocks.Groups(4, u, v, du, dv);
+            pairs.Draw(32 * k, 32, u, v, du, dv);
+        }
+        uint32_t zA = 0;
+        int16_t lane0A = 0, lane1A = 0;
+        blocks.Finish(zA, lane0A, lane1A);
+        ASSERT_EQ(pixelsA, pixelsB) << "span " << i;
+        ASSERT_EQ(cellsA, cellsB) << "span " << i;
+        ASSERT_EQ(zA, pairs.z) << "span " << i;
+        if (OpShaded(op)) {
+            ASSERT_EQ(lane0A, pairs.lanes.lane0) << "span " << i;
+            ASSERT_EQ(lane1A, pairs.lanes.lane1) << "span " << i;
+        }
+    }
+}
+
+TEST(K6Texel16Blocks, SegmentsCarryDepthAndLanesLikeThePairByPairRun) {
+    CompareSegments<PackedOp::OpacityGouraud, false>(21);
+    CompareSegments<PackedOp::Gouraud, true>(22);
+    CompareSegments<PackedOp::Plain, false>(23);
+    CompareSegments<PackedOp::Opacity, true>(24);
+}
+
 TEST(K6Texel16Blocks, ShadingMatchesTheScalarFormAtEveryLevel) {
     // Every level of a lane, texels of every channel pattern, through one group each.
     for (const bool f555 : {false, true})
