@@ -3,8 +3,8 @@
 // The real instructions fault on processors without them, so the 3DNow! forms of the engine (the
 // K6-3D span family, the 3DNow! transform path and z-pyramid test) compute with these instead.
 // The reciprocal and reciprocal-square-root estimates are defined exactly (the true value
-// truncated to 14 and 15 significant bits) rather than by a processor's table, so every machine
-// gets the same pictures; they are at least as precise as the estimates they stand for.
+// truncated to 14 and 15 bits after its leading one) rather than by a processor's table, so every
+// machine gets the same pictures; they are at least as precise as the estimates they stand for.
 //
 // Like the unit they stand for, the estimates know no infinities and no denormals: a zero or
 // denormal input gives the largest float of its sign, an infinite one gives zero, a result below
@@ -86,7 +86,8 @@ inline uint64_t IntegerSqrt(uint64_t value) {
 
 } // namespace emulated_3dnow
 
-// Reciprocal estimate: 1/x truncated toward zero to 14 significant bits (powers of two exact).
+// Reciprocal estimate: 1/x truncated toward zero to 14 bits after its leading one (1/3 gives
+// 21845 / 2^16; powers of two exact).
 inline float Pfrcp(float x) {
     using namespace emulated_3dnow;
     switch (Classify(x)) {
@@ -113,8 +114,8 @@ inline float Pfrcp(float x) {
     return std::signbit(x) ? -magnitude : magnitude;
 }
 
-// Reciprocal square root estimate: 1/sqrt(|x|) truncated toward zero to 15 significant bits, with
-// the sign of x (even powers of two exact).
+// Reciprocal square root estimate: 1/sqrt(|x|) truncated toward zero to 15 bits after its leading
+// one, with the sign of x (even powers of two exact).
 inline float Pfrsqrt(float x) {
     using namespace emulated_3dnow;
     switch (Classify(x)) {
