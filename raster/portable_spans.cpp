@@ -12,6 +12,8 @@
 #include <vector>
 
 #if defined(__SSE2__)
+#include "raster/merge_cells.h"
+
 #include <emmintrin.h>
 #endif
 
@@ -350,19 +352,12 @@ public:
                     drop0 = _mm_or_si128(drop0, _mm_unpacklo_epi16(drop, drop));
                     drop1 = _mm_or_si128(drop1, _mm_unpackhi_epi16(drop, drop));
                 }
-                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
-                const __m128i old0 = _mm_xor_si128(c0, bias), old1 = _mm_xor_si128(c1, bias);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(cells),
-                                 _mm_xor_si128(old0, _mm_andnot_si128(drop0, _mm_xor_si128(c0, z0))));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + 4),
-                                 _mm_xor_si128(old1, _mm_andnot_si128(drop1, _mm_xor_si128(c1, z1))));
+                StoreMergedCells(cells, c0, c1, z0, z1, drop0, drop1, bias);
                 drop = _mm_packs_epi32(drop0, drop1);
                 cells += 8;
             }
-            if constexpr (Depth || Keyed) {
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target));
-                s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
-            }
+            if constexpr (Depth || Keyed)
+                s = MergePixels(s, drop, target);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(target), s);
             target += 8;
         }

@@ -3,6 +3,7 @@
 // time with their intensity lanes, the depth test first, the key test next, then the pixel
 // operation in split form. The operation exists twice, as packed 64-bit lane code and as its
 // scalar twin that repeats the same lane steps one pixel at a time; the two agree bit for bit.
+#include "raster/merge_cells.h"
 #include "raster/mmx_family.h"
 
 #include "raster/span_registry.h"
@@ -702,19 +703,11 @@ private:
                     drop0 = _mm_unpacklo_epi16(drop, drop);
                     drop1 = _mm_unpackhi_epi16(drop, drop);
                 }
-                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(cells),
-                    _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(cells + 4),
-                    _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
+                StoreMergedCells(cells, c0, c1, za, zb, drop0, drop1, bias);
                 cells += 8;
             }
-            if constexpr (kDepth || kKeyOn) {
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
-                s = _mm_xor_si128(s, _mm_and_si128(drop, _mm_xor_si128(s, old)));
-            }
+            if constexpr (kDepth || kKeyOn)
+                s = MergePixels(s, drop, out);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), s);
             out += 8;
         };

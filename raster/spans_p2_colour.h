@@ -4,6 +4,7 @@
 // arithmetic shading of 16-bit texels. Both families promise the same results as the packed
 // saturating arithmetic they were designed around; here each channel is computed from its
 // formula, which is what that arithmetic yields. Internal to raster/.
+#include "raster/merge_cells.h"
 #include "raster/raster_context.h"
 
 #include <emmintrin.h>
@@ -454,16 +455,8 @@ template <PackedOp op> struct PalettedOpaqueBlocks {
                 const __m128i drop0 = _mm_or_si128(_mm_cmpgt_epi32(c0, za), _mm_unpacklo_epi16(keyed, keyed));
                 const __m128i drop1 = _mm_or_si128(_mm_cmpgt_epi32(c1, zb), _mm_unpackhi_epi16(keyed, keyed));
                 const __m128i drop = _mm_packs_epi32(drop0, drop1);
-                // The flipped bits cancel in c ^ z, so cell ^ ((c ^ z) & ~drop) is the new cell.
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(c),
-                    _mm_xor_si128(_mm_xor_si128(c0, bias), _mm_andnot_si128(drop0, _mm_xor_si128(c0, za))));
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i *>(c + 4),
-                    _mm_xor_si128(_mm_xor_si128(c1, bias), _mm_andnot_si128(drop1, _mm_xor_si128(c1, zb))));
-                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(o),
-                                 _mm_xor_si128(colours, _mm_and_si128(drop, _mm_xor_si128(colours, old))));
+                StoreMergedCells(c, c0, c1, za, zb, drop0, drop1, bias);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), MergePixels(colours, drop, o));
             }
             o += 8;
             c += 8;
