@@ -178,6 +178,9 @@ private:
     bool BakeFixedDecor(int32_t module);
     bool FindShadowLight(int32_t module, CFrame3D *&frame) const;
     void PlaceShadowCameras(CFrame3D &lightFrame, CCameraView &view);
+    // The frame's shadow cameras and entities, the same for both renders; true when the module
+    // has a shadow light.
+    bool PrepareFrameObjects(CCameraView &view, int32_t module, CObjList &blobs);
     bool WarpBuffered() const;
     void DrawObjects(CCameraView &view, CSurfaceDesc *target, CSurfaceDesc *depth, int32_t module, bool shadowLight,
                      CObjList &blobs);

@@ -151,6 +151,24 @@ CCameraView &WarpFaceView(CWarpView &warp, int32_t face) {
     return warp.faceCameras.SelectFace(face);
 }
 
+namespace {
+
+// Whether the box, seen through the face's camera inside the rectangle, stands nearer than the
+// face's background somewhere (the face's depth pyramid).
+template <typename Rect>
+bool BoxSeenOnFace(CWarpView &warp, int32_t face, CCameraView &faceView, CFrame3D *frame, const CBoundingBox &box,
+                   const Rect &rect) {
+    const BoxScreenRectDepth seen = GetBoxScreenRectDepth(faceView, frame, box);
+    if (!seen.valid)
+        return false;
+    const COptIntRect onFace = IntersectIntRects(seen.rect, rect);
+    return onFace.valid && warp.surfaces.pyramids[face].OcclusionTest(
+                               static_cast<float>(onFace.left), static_cast<float>(onFace.top),
+                               static_cast<float>(onFace.right), static_cast<float>(onFace.bottom), seen.depth);
+}
+
+} // namespace
+
 void DrawSkeletalMesh(CGeometryPipeline &pipeline, CCameraView &view, Entite *object, const CModelMesh &mesh,
                       uint32_t constant, int32_t level, const MeshDrawStep &draw) {
     pipeline.textureLevel = level;
@@ -297,15 +315,7 @@ void CScene3D::TestEntityVisibility(Entite *object, CCameraView &view) {
         const COptIntRect faceRect = ViewOverlapRect(faceView, view);
         if (!faceRect.valid)
             continue;
-        const BoxScreenRectDepth seen = GetBoxScreenRectDepth(faceView, object->rootFrame, box);
-        if (!seen.valid)
-            continue;
-        const COptIntRect onFace = IntersectIntRects(seen.rect, faceRect);
-        if (!onFace.valid)
-            continue;
-        if (!warpView->surfaces.pyramids[face].OcclusionTest(
-                static_cast<float>(onFace.left), static_cast<float>(onFace.top), static_cast<float>(onFace.right),
-                static_cast<float>(onFace.bottom), seen.depth))
+        if (!BoxSeenOnFace(*warpView, face, faceView, object->rootFrame, box, faceRect))
             continue;
         object->faceMask |= 1u << face;
         object->drawVisible = 1;
@@ -397,15 +407,7 @@ void CScene3D::BakeDecorObject(Entite *object) {
     const CBoundingBox &box = object->GetBoundingBox();
     for (int32_t face = 0; face < kWarpFaceCount; ++face) {
         CCameraView &faceView = WarpFaceView(*warpView, face);
-        const BoxScreenRectDepth seen = GetBoxScreenRectDepth(faceView, object->rootFrame, box);
-        if (!seen.valid)
-            continue;
-        const COptIntRect onFace = IntersectIntRects(seen.rect, faceRect);
-        if (!onFace.valid)
-            continue;
-        if (!warpView->surfaces.pyramids[face].OcclusionTest(
-                static_cast<float>(onFace.left), static_cast<float>(onFace.top), static_cast<float>(onFace.right),
-                static_cast<float>(onFace.bottom), seen.depth))
+        if (!BoxSeenOnFace(*warpView, face, faceView, object->rootFrame, box, faceRect))
             continue;
         for (CNamedFrame &node : object->meshFrames.frames) {
             if (!node.mesh)

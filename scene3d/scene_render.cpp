@@ -79,6 +79,17 @@ void CScene3D::PlaceShadowCameras(CFrame3D &lightFrame, CCameraView &view) {
     Default.SetFieldOfView(view.fieldOfView, -1, 0, 0, 0);
 }
 
+bool CScene3D::PrepareFrameObjects(CCameraView &view, int32_t module, CObjList &blobs) {
+    CFrame3D *lightFrame = nullptr;
+    const bool shadowLight = FindShadowLight(module, lightFrame);
+    CMeshNodeGroup *lightGroup = decorManager ? decorManager->GetLumGroup(module) : nullptr;
+    if (shadowLight)
+        PlaceShadowCameras(*lightFrame, view);
+    if (entityManager)
+        PrepareEntities(view, module, lightGroup, shadowLight, blobs);
+    return shadowLight;
+}
+
 void CScene3D::Render(GCamera *camera, CSurfaceDesc *target, CSurfaceDesc *depth, int32_t) {
     if (!warpView || !camera)
         return;
@@ -91,14 +102,8 @@ void CScene3D::Render(GCamera *camera, CSurfaceDesc *target, CSurfaceDesc *depth
         warpView->Draw(view, target);
     }
 
-    CFrame3D *lightFrame = nullptr;
-    const bool shadowLight = FindShadowLight(module, lightFrame);
     CObjList blobs;
-    CMeshNodeGroup *lightGroup = decorManager ? decorManager->GetLumGroup(module) : nullptr;
-    if (shadowLight)
-        PlaceShadowCameras(*lightFrame, view);
-    if (entityManager)
-        PrepareEntities(view, module, lightGroup, shadowLight, blobs);
+    const bool shadowLight = PrepareFrameObjects(view, module, blobs);
 
     warpView->DrawDepth(view, depth);
     if (shadowLight && shadowMode == SHADOW_PROJECTED && shadowDepth.width > 0)
@@ -140,14 +145,8 @@ void CScene3D::RenderSoftware(GCamera *camera, CSurfaceDesc *target, CSurfaceDes
         warpView->DrawSoftware(view, picture);
     }
 
-    CFrame3D *lightFrame = nullptr;
-    const bool shadowLight = FindShadowLight(module, lightFrame);
     CObjList blobs;
-    CMeshNodeGroup *lightGroup = decorManager ? decorManager->GetLumGroup(module) : nullptr;
-    if (shadowLight)
-        PlaceShadowCameras(*lightFrame, view);
-    if (entityManager)
-        PrepareEntities(view, module, lightGroup, shadowLight, blobs);
+    const bool shadowLight = PrepareFrameObjects(view, module, blobs);
 
     warpView->DrawDepthOwn(view);
     if (shadowLight && shadowMode == SHADOW_PROJECTED && shadowDepth.width > 0)

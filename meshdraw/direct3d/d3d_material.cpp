@@ -48,15 +48,20 @@ uint32_t DepthEnable(const CD3DRenderState &state) {
     return state.depthTestWanted ? static_cast<uint32_t>(state.zEnableValue) : 0u;
 }
 
-} // namespace
-
-int32_t SetupD3DMaterial(CD3DRenderState &state, CD3DTriangleBatch &batch, CModelMaterial *material) {
-    if (!material) {
+// A group without material: the next colour of the counter, untextured, no alpha test.
+void SetupMissingMaterial(CD3DRenderState &state, CD3DTriangleBatch &batch) {
         state.colourCounter += kColourCounterStep;
         batch.SetColour(state.colourCounter);
         batch.useCurrentColour = 1;
         SetStage(kStageColourOp, kOpSelectArg2);
         SetState(kStateAlphaTestEnable, 0);
+}
+
+} // namespace
+
+int32_t SetupD3DMaterial(CD3DRenderState &state, CD3DTriangleBatch &batch, CModelMaterial *material) {
+    if (!material) {
+        SetupMissingMaterial(state, batch);
         return kD3DGroupSkip;
     }
     if (IsTranslucent(*material))
@@ -109,11 +114,7 @@ int32_t SetupD3DMaterial(CD3DRenderState &state, CD3DTriangleBatch &batch, CMode
 
 void SetupD3DTranslucent(CD3DRenderState &state, CD3DTriangleBatch &batch, CModelMaterial *material) {
     if (!material) {
-        state.colourCounter += kColourCounterStep;
-        batch.SetColour(state.colourCounter);
-        batch.useCurrentColour = 1;
-        SetStage(kStageColourOp, kOpSelectArg2);
-        SetState(kStateAlphaTestEnable, 0);
+        SetupMissingMaterial(state, batch);
         return;
     }
     if (!material->texture) {
