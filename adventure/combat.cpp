@@ -124,7 +124,7 @@ void CCombat::Begin(int32_t weapon) {
         for (CNamedObject *node = Bank->voices.GetHead(); node; node = node->next) {
             auto *voice = static_cast<CSndVoice *>(node);
             if (!voice->Play(0))
-                ShowWarning("CCombat::Begin() :\néchec lancement son '%s'...", voice->GetName());
+                ShowWarning("CCombat::Begin() :\n\xE9" "chec lancement son '%s'...", voice->GetName());
         }
     }
     Done = false;

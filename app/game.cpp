@@ -174,7 +174,7 @@ const char *CGame::HudTemplate(bool paladin, int32_t displayWidth) {
         return paladin ? "p6jeu" : "c6jeu";
     if (displayWidth == 800)
         return paladin ? "p8jeu" : "c8jeu";
-    ThrowError("Résolution inconnue !");
+    ThrowError("R\xE9solution inconnue !");
 }
 
 void CGame::CreateHud() {

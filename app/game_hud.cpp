@@ -122,8 +122,8 @@ void CGame::RefreshHud() {
     }
 
     if (!targetShown) {
-        const bool busy =
-            engine->EventBusy || engine->VoiceLine != kAdvNone || engine->PendingGroup != nullptr;
+        const bool busy = engine->EventBusy || engine->VoiceLine != kAdvNone ||
+                          engine->OfferedGroup != kAdvNone || engine->PendingGroup != nullptr;
         int32_t combat = kAdvNone;
         buttonsLocked = busy || engine->GetCurrentCombatId(combat) ? 1 : 0;
     }

@@ -70,8 +70,9 @@ int CGame::Run() {
             }
             if (hud->TakeMenuClick())
                 RunGameMenu();
-            // The HUD's fight mode follows the fight the engine offers the player.
-            bool offered = engine->PendingGroup != nullptr;
+            // The HUD's fight mode follows the fight the engine offers the player: its attack button
+            // is what takes the offer.
+            bool offered = engine->OfferedGroup != kAdvNone;
             if (hud->fightMode && !offered)
                 hud->SetFightMode(false);
             else if (!hud->fightMode && offered)

@@ -106,7 +106,11 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
     engine->ResumeClock();
     world->Resume();
     if (!saved)
-        ShowWarning("La partie n'a pas pu être sauvegardée.\nLa sauvegarde précédente est conservée.");
+        ShowWarning("La partie n'a pas pu \xEAtre sauvegard\xE9"
+                    "e.\nLa sauvegarde pr\xE9"
+                    "c\xE9"
+                    "dente est conserv\xE9"
+                    "e.");
 }
 
 void CGame::CarryOutSaveRequests() {

@@ -18,7 +18,12 @@
 #include "framework/system_files.h"
 #include "framework/system_process.h"
 #include "framework/task_registry.h"
+#include "framework/utf8.h"
+#include "host/files.h"
 #include "host/message_box.h"
+#include "host/modules.h"
+#include "host/options.h"
+#include "host/single_instance.h"
 #include "media/sound_driver.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
@@ -27,6 +32,7 @@
 #include "ui/interfaces.h"
 #include "ui/mouse.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -99,17 +105,39 @@ void StartInterfaces() {
         SetRightToLeft(true);
 }
 
+// Without --install the installation is the program's own folder. When that folder holds none, a
+// person who just built the program gets told so plainly before the engine's own messages, which
+// only name the first data file they miss.
+void TellOfAMissingInstallation() {
+    if (!host::GetOptions().install.empty())
+        return;
+    const std::string folder = host::ProgramFolder();
+    if (folder.empty() || host::PathExists(folder + "/System/TAMBOATH.INI"))
+        return;
+    std::fprintf(stderr,
+                 "tamboath: %s holds no installation (no System/TAMBOATH.INI); name one with --install DIR\n",
+                 folder.c_str());
+    std::fflush(stderr);
+}
+
 } // namespace
 
 bool AppStart(CApplication &application) {
     gApplication = application;
     gExitDone = false;
-    if (CreateInstanceMapping(kInstanceName))
-        application.Exit(0);
+    if (CreateInstanceMapping(kInstanceName)) {
+        // Refused, as ever, but not in silence: whoever started this copy (a script, a second
+        // click) learns why it ended, and a script sees a failure.
+        std::fprintf(stderr, "tamboath: another copy is already running (lock %s)\n",
+                     host::InstanceLockPath(kInstanceName).c_str());
+        std::fflush(stderr);
+        application.Exit(kExitAnotherCopy);
+    }
     IsNtFamily = GetOSVersionCode() == 5 || GetOSVersionCode() == 6;
     RegisterInputCallbacks(kPointerSpeed);
     FrameEvent.updateCallback = CEventCallback(&OnFrame);
     AppFolders[kFolderSystem] = "System";
+    TellOfAMissingInstallation();
     if (!LocateInstallation())
         return false;
     OpenStartDisplay();
@@ -229,7 +257,8 @@ void AppExit() {
 }
 
 void ShowRunTimeException(const std::string &text) {
-    host::ShowMessageBox("Error", "Run-Time Exception:\n\n" + text, host::BoxButtons::Ok,
+    // The engine's messages are Windows-1252 up to here, like every other box's.
+    host::ShowMessageBox("Error", AnsiToUtf8(("Run-Time Exception:\n\n" + text).c_str()), host::BoxButtons::Ok,
                          host::BoxIcon::Error);
     AppExit();
 }

@@ -12,7 +12,8 @@ bool AppStart(CApplication &application);
 // The exit hook's target: takes down what start-up brought up, whatever part of it ran. Only the
 // first call after a start-up does the work.
 void AppExit();
-// The error hook's target: shows "Run-Time Exception:\n\n" + text in the "Error" box, then AppExit.
+// The error hook's target: shows "Run-Time Exception:\n\n" + text (Windows-1252, like every engine
+// message) in the "Error" box, then AppExit.
 void ShowRunTimeException(const std::string &text);
 // Update callback of the frame event: activation, the run pass, the draw pass and the flip.
 int OnFrame(CTimedEvent &event);
@@ -41,6 +42,8 @@ extern const char kAppTitle[];         // "Tamber's Oath"
 extern const char kDisplayErrorText[]; // "Could not initialize display:\nApplication aborted..."
 // The single-instance mark.
 extern const char kInstanceName[]; // "_TAMBER_OATH_"
+// The exit code of a start refused because another copy runs (EX_TEMPFAIL: try again later).
+constexpr int kExitAnotherCopy = 75;
 // The version and revision every save header carries.
 constexpr uint32_t kSaveVersion = 4;
 constexpr uint32_t kSaveRevision = 54;

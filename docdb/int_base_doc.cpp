@@ -65,7 +65,7 @@ bool CIntBaseDoc::Restore() {
                 ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(fiche %d inexistante)", card);
             bool active = false;
             if (!ReadFlag("Active", active))
-                ThrowError("CIntBaseDoc::Restore() : échec restauration clé 'Active'... (fiche %d)\n", card);
+                ThrowError("CIntBaseDoc::Restore() : \xE9" "chec restauration cl\xE9 'Active'... (fiche %d)\n", card);
             fiche->active = active ? 1 : 0;
             // The card's pages, each with its seen flag.
             CStr pageClass;

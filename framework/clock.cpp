@@ -83,15 +83,34 @@ uint32_t CpuFeaturesFrom(const CpuidAnswers& a) {
     return word;
 }
 
+uint32_t DetectionFeaturesFrom(const CpuidAnswers& a) {
+    const bool amd = CpuVendorFromText(a.vendor) == 2;
+    uint32_t word = amd ? a.extLeaf1Edx : a.leaf1Edx;
+    // Bits 25 and 26 of the AMD leaf meant SSE and SSE2 only on the processors of its time; later
+    // ones use them for other things, while leaf 1 tells SSE and SSE2 on every vendor. Bits 30 and
+    // 31 mean the 3DNow! extensions only in the AMD leaf: leaf 1 of a current Intel processor sets
+    // bit 31 for something else.
+    word &= ~(kCpuSse | kCpuSse2);
+    word |= a.leaf1Edx & (kCpuSse | kCpuSse2);
+    if (!amd)
+        word &= ~(kCpu3DNowExt | kCpu3DNow);
+    if (word & kCpuSse)
+        word |= kCpuMmxExt;
+    return word;
+}
+
 uint32_t ComputeProcessorFeatures(const CpuidAnswers& a) {
     if (!a.cpuidPresent)
         return 1;
     switch (CpuVendorFromText(a.vendor)) {
     case 0: {
-        uint32_t word = CpuFeaturesFrom(a);
+        uint32_t word = DetectionFeaturesFrom(a);
         if ((word & kCpuMmx) && (word & kCpuSse)) {
+            // The early processor the stepping rule is for reports no extended family or model;
+            // a current one whose low 16 bits happen to read the same does.
+            const bool extended = (a.leaf1Eax & 0x0FFF0000u) != 0;
             uint16_t signature = static_cast<uint16_t>(a.leaf1Eax);
-            if (((signature >> 4) & 0xFF) == 0x67 && (signature & 0xF) < 2)
+            if (!extended && ((signature >> 4) & 0xFF) == 0x67 && (signature & 0xF) < 2)
                 word &= ~(kCpuSse | kCpuMmxExt);
             else if (a.sseFaults)
                 word &= ~(kCpuMmxExt | kCpuSse | kCpuSse2);
@@ -100,7 +119,7 @@ uint32_t ComputeProcessorFeatures(const CpuidAnswers& a) {
     }
     case 1:
     case 2:
-        return CpuFeaturesFrom(a);
+        return DetectionFeaturesFrom(a);
     default:
         return 1;
     }

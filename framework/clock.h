@@ -44,7 +44,12 @@ uint16_t GetCpuSignature();
 uint32_t GetCpuFeatures();
 
 int CpuVendorFromText(const std::string& vendor);
+// GetCpuFeatures' word: EDX of leaf 0x80000001 on AMD, of leaf 1 otherwise, with bit 22 when
+// bit 25 is set.
 uint32_t CpuFeaturesFrom(const CpuidAnswers& answers);
+// The word the detection starts from: as CpuFeaturesFrom, but SSE and SSE2 read from leaf 1 on
+// every vendor and the 3DNow! bits from the AMD leaf only.
+uint32_t DetectionFeaturesFrom(const CpuidAnswers& answers);
 // The processor-feature word that the detection computes from these answers.
 uint32_t ComputeProcessorFeatures(const CpuidAnswers& answers);
 CpuidAnswers ReadCpuidAnswers();
@@ -59,6 +64,7 @@ enum : uint32_t {
     kCpuFxsr = 1u << 24,
     kCpuSse = 1u << 25,
     kCpuSse2 = 1u << 26,
+    kCpu3DNowExt = 1u << 30,
     kCpu3DNow = 1u << 31,
 };
 

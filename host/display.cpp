@@ -27,12 +27,18 @@ void Display::Open(int width, int height) {
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     open_ = true;
     active_ = true;
+    quitsAtOpen_ = QuitMessagesPosted();
     if (window_ && !windowed_)
         CloseWindow();
     window_ = windowed_ && OpenWindow(width, height);
 }
 
 void Display::Close() {
+    // A run that ends before its frame limit (the window closed, the player quit) still leaves
+    // its last picture: after the quit nothing is drawn, so the back buffer holds the last frame
+    // flipped.
+    if (open_ && frames_ > lastShot_ && !screenshotDir_.empty() && QuitMessagesPosted() != quitsAtOpen_)
+        WriteScreenshot();
     if (window_)
         CloseWindow();
     window_ = false;
@@ -47,17 +53,25 @@ void Display::Flip() {
     AdvanceFrameClock();
     bool last = frameLimit_ >= 0 && static_cast<int64_t>(frames_) >= frameLimit_;
     if (!screenshotDir_.empty() && (frames_ == 1 || frames_ % 100 == 0 || last)) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
-        std::string path = screenshotDir_ + name;
-        // A folder named on the command line that does not exist yet is made, parents and all.
-        std::error_code made;
-        std::filesystem::create_directories(screenshotDir_, made);
-        if (!WritePng565(path, pixels_.data(), width_, height_, Pitch()))
-            throw std::runtime_error("cannot write the screenshot " + path);
+        if (!WriteScreenshot())
+            throw std::runtime_error("cannot write the screenshot " + ScreenshotPath());
     }
     if (last)
         PostQuitMessage(0);
+}
+
+std::string Display::ScreenshotPath() const {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
+    return screenshotDir_ + name;
+}
+
+bool Display::WriteScreenshot() {
+    // A folder named on the command line that does not exist yet is made, parents and all.
+    std::error_code made;
+    std::filesystem::create_directories(screenshotDir_, made);
+    lastShot_ = frames_;
+    return WritePng565(ScreenshotPath(), pixels_.data(), width_, height_, Pitch());
 }
 
 bool WritePng565(const std::string &path, const uint16_t *pixels, int width, int height, int pitchBytes) {

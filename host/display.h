@@ -45,10 +45,15 @@ public:
 
     // Frame limit: after that many flips the quit message is posted (-1: none).
     void SetFrameLimit(int64_t frames) { frameLimit_ = frames; }
-    // Screenshots go to this folder: the first frame, every 100th and the last of the limit.
+    // Screenshots go to this folder: the first frame, every 100th, the last of the limit, and the
+    // last one flipped when the display closes before the limit.
     void SetScreenshotDir(const std::string& dir) { screenshotDir_ = dir; }
 
 private:
+    std::string ScreenshotPath() const;
+    // The picture of the frame last flipped; false when it cannot be written.
+    bool WriteScreenshot();
+
     bool open_ = false;
     bool active_ = true;
     bool windowed_ = false;
@@ -57,6 +62,8 @@ private:
     int height_ = 0;
     std::vector<uint16_t> pixels_;
     uint64_t frames_ = 0;
+    uint64_t lastShot_ = 0; // the frame of the last screenshot written
+    unsigned long quitsAtOpen_ = 0;
     int64_t frameLimit_ = -1;
     std::string screenshotDir_;
 };

@@ -59,10 +59,20 @@ bool ListFolder(const std::string &folder, std::vector<FolderEntry> &entries) {
     return true;
 }
 
+bool SameFile(const std::string &a, const std::string &b) {
+    struct stat sa {}, sb {};
+    return stat(Local(a).c_str(), &sa) == 0 && stat(Local(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool CopyFileReplacing(const std::string &source, const std::string &target) {
     File in;
     if (!in.Open(source, File::kRead))
         return false;
+    // Opening the target would empty the source before a byte of it is read: a file copied onto
+    // itself (by another name, a link or another letter case) is already there.
+    if (SameFile(source, target))
+        return true;
     File out;
     if (!out.Open(target, File::kWrite, File::Disposition::CreateAlways))
         return false;

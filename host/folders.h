@@ -16,8 +16,11 @@ struct FolderEntry {
 // as the system the data came from lists them. False when the folder cannot be read.
 bool ListFolder(const std::string &folder, std::vector<FolderEntry> &entries);
 
-// Copies a file's bytes, replacing the target. True when the whole file was written.
+// Copies a file's bytes, replacing the target. True when the whole file was written, and true
+// without writing when both name one file.
 bool CopyFileReplacing(const std::string &source, const std::string &target);
+// Whether both paths name one existing file (same device and inode).
+bool SameFile(const std::string &a, const std::string &b);
 // Clears the read-only state of a file (its owner may write it). True on success.
 bool MakeFileWritable(const std::string &path);
 

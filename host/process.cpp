@@ -7,6 +7,7 @@ namespace host {
 
 namespace {
 bool gQuitPosted = false;
+unsigned long gQuitsPosted = 0;
 int gQuitCode = 0;
 } // namespace
 
@@ -17,8 +18,11 @@ void ExitProcess(int code) {
 
 void PostQuitMessage(int code) {
     gQuitPosted = true;
+    ++gQuitsPosted;
     gQuitCode = code;
 }
+
+unsigned long QuitMessagesPosted() { return gQuitsPosted; }
 
 bool TakeQuitMessage(int& code) {
     if (!gQuitPosted)

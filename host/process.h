@@ -10,5 +10,7 @@ namespace host {
 void PostQuitMessage(int code);
 // True (and the code) when a quit message is waiting; takes it off the queue.
 bool TakeQuitMessage(int& code);
+// How many quit messages were posted since the process began.
+unsigned long QuitMessagesPosted();
 
 } // namespace host

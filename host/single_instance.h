@@ -5,8 +5,9 @@
 
 namespace host {
 
-// The lock file of that name: in $XDG_RUNTIME_DIR when set, else in the temporary folder, with
-// the user's id in its name.
+// The lock file of that name, with the user's id in its name: in $XDG_RUNTIME_DIR when set, else
+// in the user's own folder $XDG_CACHE_HOME/tamboath (or ~/.cache/tamboath), made when missing.
+// Empty when no such folder can be made.
 std::string InstanceLockPath(const std::string &name);
 
 // Opens (creating) the lock file and tries to take its lock. Returns -1 when the file cannot be

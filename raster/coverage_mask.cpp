@@ -47,7 +47,9 @@ void CCoverageMask::Resize(int32_t width, int32_t rowCount) {
     rows.assign(static_cast<size_t>(std::max(rowCount, 0)), 0);
     ResetBounds();
     dirty = 0;
-    const uint32_t q = static_cast<uint32_t>(width) / 64;
+    // Rounded up, so that 64 blocks always reach the last column (520 columns need blocks of 16,
+    // not 8, which would end at column 511).
+    const uint32_t q = static_cast<uint32_t>((static_cast<int64_t>(std::max(width, 0)) + 63) / 64);
     blockWidth = 1;
     while (blockWidth < q && blockWidth < 0x80000000u)
         blockWidth <<= 1;

@@ -14,7 +14,7 @@ public:
     CCoverageMask() = default;
 
     // Exactly rowCount zero words; the block width is the smallest power of two of at least
-    // width / 64 columns.
+    // width / 64 columns, rounded up, so that the 64 blocks cover every column.
     void Resize(int32_t width, int32_t rowCount);
     // Marks the blocks of an inclusive rectangle; rows and blocks outside the area are left out.
     void AddRect(const CIntRect &rect);

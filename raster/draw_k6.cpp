@@ -77,6 +77,13 @@ void PrepareVertex(const K6Member &member, ScreenVertex &v) {
     const PackedFloat2 xy = Pfadd({v.x, v.y}, {0.5f, 0.5f});
     v.x = xy.lo;
     v.y = xy.hi;
+    if (!member.target && !member.texture) {
+        // Depth only: x, y and z. The u and v left in the vertex by an earlier mode are not
+        // read, and scaling them could decay them into denormals.
+        if (member.zBuffer)
+            v.w = ScaleBy2To31(v.w);
+        return;
+    }
     PackedFloat2 uv = Pfmul({v.u, v.v}, {SpanGlobals.uScale, SpanGlobals.vScale});
     if (member.perspective)
         uv = Pfmul(uv, {v.w, v.w});
@@ -121,6 +128,8 @@ void BuildEdge(const K6Member &member, const Corner &p, const Corner &q, int32_t
         pair(a.x, a.w, b.x, b.w, edge.x, edge.w, edge.xStep, edge.wStep);
     else
         pair(a.x, 0.0f, b.x, 0.0f, edge.x, unused, edge.xStep, unusedStep);
+    if (!member.target && !member.texture)
+        return; // depth only: the edges carry x and z
     pair(a.u, a.v, b.u, b.v, edge.u, edge.v, edge.uStep, edge.vStep);
     if (member.gouraud)
         pair(a.b, 0.0f, b.b, 0.0f, edge.intensity, unused, edge.intensityStep, unusedStep);

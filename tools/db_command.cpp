@@ -1,6 +1,7 @@
 // tbotool db: print what a model database file holds.
 #include "geometry/model_db_reader.h"
 #include "tools/commands.h"
+#include "framework/utf8.h"
 
 #include <cstdio>
 #include <fstream>
@@ -35,7 +36,7 @@ int Dump(const std::string &path) {
         LoadModelDatabase(stream, content, path.c_str());
     } catch (const std::exception &e) {
         // The reader names the file in its corrupt-file messages; the others get the name here.
-        const std::string text = e.what();
+        const std::string text = AnsiToUtf8(e.what());
         if (text.rfind(path + ":", 0) == 0)
             std::fprintf(stderr, "tbotool db: %s\n", text.c_str());
         else

@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "host/folders.h"
 #include "tools/commands.h"
+#include "framework/utf8.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -80,7 +81,7 @@ int RunSettings(const std::vector<std::string> &args) {
         ReadSettings();
         PrintSettings();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool settings: %s\n", e.what());
+        std::fprintf(stderr, "tbotool settings: %s\n", AnsiToUtf8(e.what()).c_str());
         ClearDataRoots();
         return 1;
     }

@@ -89,7 +89,7 @@ int RunText(const std::vector<std::string> &args) {
     try {
         WriteText(args[1], args[2], static_cast<int32_t>(height), args[4], shadow, outline);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool text: %s\n", e.what());
+        std::fprintf(stderr, "tbotool text: %s\n", AnsiToUtf8(e.what()).c_str());
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "gfx2d/surface_convert.h"
 #include "gfx2d/tga.h"
 #include "host/png.h"
+#include "framework/utf8.h"
 
 #include <cstdio>
 #include <exception>
@@ -89,7 +90,7 @@ int RunTga(const std::vector<std::string> &args) {
             return 0;
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool tga: %s: %s\n", args.size() > 1 ? args[1].c_str() : "", e.what());
+        std::fprintf(stderr, "tbotool tga: %s: %s\n", args.size() > 1 ? args[1].c_str() : "", AnsiToUtf8(e.what()).c_str());
         return 1;
     }
     return Usage();

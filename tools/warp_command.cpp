@@ -13,6 +13,7 @@
 #include "tools/warp_writer.h"
 #include "warp/warp.h"
 #include "warp/warp_surfaces.h"
+#include "framework/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -143,7 +144,7 @@ int Info(const std::vector<std::string> &args) {
                                        surfaces.pyramids, "", Format(138), Format(168), 512, 512);
         loaded = warp->Load();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", AnsiToUtf8(e.what()).c_str());
         return 1;
     }
     if (!loaded) {
@@ -217,7 +218,7 @@ int RunWarp(const std::vector<std::string> &args) {
         if (args[0] == "view")
             return RunWarpView(args);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool warp: %s\n", e.what());
+        std::fprintf(stderr, "tbotool warp: %s\n", AnsiToUtf8(e.what()).c_str());
         return 1;
     }
     return Usage();

@@ -10,6 +10,7 @@
 #include "tools/commands.h"
 #include "warp/warp.h"
 #include "warp/warp_view.h"
+#include "framework/utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -147,7 +148,7 @@ int RunWarpView(const std::vector<std::string> &args) {
             }
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool warp view: %s\n", e.what());
+        std::fprintf(stderr, "tbotool warp view: %s\n", AnsiToUtf8(e.what()).c_str());
         rc = 1;
     }
     ClearDataRoots();

@@ -35,21 +35,21 @@ CVkmDll::CVkmDll(const char *fileName, VkmDllRecord &record) {
         return;
     record.module = LoadDll(fileName);
     if (!record.module)
-        ThrowError("CVkmDll::CVkmDll (): échec ::LoadDLL ()...");
+        ThrowError("CVkmDll::CVkmDll (): \xE9" "chec ::LoadDLL ()...");
     record.init = reinterpret_cast<VkmInitProc>(GetDllProc(record.module, "VKMPI_Init"));
     if (!record.init) {
         ReleaseVkmDll(record);
-        ThrowError("CVkmDll::CVkmDll (): échec ::GetDLLFuncPtr (VKMPI_Init)...");
+        ThrowError("CVkmDll::CVkmDll (): \xE9" "chec ::GetDLLFuncPtr (VKMPI_Init)...");
     }
     record.decodeFrame = reinterpret_cast<VkmDecodeFrameProc>(GetDllProc(record.module, "VKMPI_DecodeFrame"));
     if (!record.decodeFrame) {
         ReleaseVkmDll(record);
-        ThrowError("CVkmDll::CVkmDll (): échec ::GetDLLFuncPtr (VKMPI_DecodeFrame)...");
+        ThrowError("CVkmDll::CVkmDll (): \xE9" "chec ::GetDLLFuncPtr (VKMPI_DecodeFrame)...");
     }
     record.cleanup = reinterpret_cast<VkmCleanupProc>(GetDllProc(record.module, "VKMPI_Cleanup"));
     if (!record.cleanup) {
         ReleaseVkmDll(record);
-        ThrowError("CVkmDll::CVkmDll (): échec ::GetDLLFuncPtr (VKMPI_Cleanup)...");
+        ThrowError("CVkmDll::CVkmDll (): \xE9" "chec ::GetDLLFuncPtr (VKMPI_Cleanup)...");
     }
 }
 
@@ -100,7 +100,7 @@ CVkmCodec::CVkmCodec(int32_t width, int32_t height, int32_t colourDepth) {
         decoder = CreateDecoder<CVkmDll1024>(width, height, colourDepth);
         break;
     default:
-        ThrowError("CVkmDll::CVkmDll (): taille décompression non supportée ()...");
+        ThrowError("CVkmDll::CVkmDll (): taille d\xE9" "compression non support\xE9" "e ()...");
     }
     this->colourDepth = colourDepth;
 }

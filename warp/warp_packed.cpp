@@ -78,7 +78,7 @@ bool CWarp::LoadPacked() {
     if (!read)
         ThrowError("CWarp::LoadPacked (%s):\nRead Error...", name.c_str());
     if (fileSize < kWarpPackedHeaderSize)
-        ThrowError("CWarp::LoadPacked (%s):\nfichier tronqué (en-tête)...", name.c_str());
+        ThrowError("CWarp::LoadPacked (%s):\nfichier tronqu\xE9 (en-t\xEAte)...", name.c_str());
 
     for (auto &chunk : colourChunks)
         chunk.reset();
@@ -88,7 +88,7 @@ bool CWarp::LoadPacked() {
     auto left = [&] { return fileSize - at; };
     for (int face : kWarpPackedFaceOrder) {
         if (left() < 4)
-            ThrowError("CWarp::LoadPacked (%s):\nfichier tronqué (groupe %s)...", name.c_str(),
+            ThrowError("CWarp::LoadPacked (%s):\nfichier tronqu\xE9 (groupe %s)...", name.c_str(),
                        kWarpFaceSuffix[face]);
         const uint32_t group = U32(&bytes[at]);
         at += 4;
@@ -100,7 +100,7 @@ bool CWarp::LoadPacked() {
         uint32_t position = 4;
         while (position < group) {
             if (left() < kWarpChunkHeadSize)
-                ThrowError("CWarp::LoadPacked (%s):\nfichier tronqué (bloc %s)...", name.c_str(),
+                ThrowError("CWarp::LoadPacked (%s):\nfichier tronqu\xE9 (bloc %s)...", name.c_str(),
                            kWarpFaceSuffix[face]);
             const uint32_t stored = U32(&bytes[at]);
             const uint64_t size = (static_cast<uint64_t>(stored) + 3) & ~uint64_t{3};
@@ -118,7 +118,7 @@ bool CWarp::LoadPacked() {
                            kWarpFaceSuffix[face], stored);
             // The data must be there; only the padding of the file's last chunk may be missing.
             if (stored > left())
-                ThrowError("CWarp::LoadPacked (%s):\nbloc au-delà de la fin du fichier (%s: %u)...",
+                ThrowError("CWarp::LoadPacked (%s):\nbloc au-del\xE0 de la fin du fichier (%s: %u)...",
                            name.c_str(), kWarpFaceSuffix[face], stored);
             if (colour) {
                 colourChunks[face] = std::make_unique<CWarpChunk>(

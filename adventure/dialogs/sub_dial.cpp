@@ -137,8 +137,12 @@ bool SubDial::NextGroup() {
 }
 
 void SubDial::PostJournal(int32_t player) {
-    if (Journal != kAdvNone)
-        Post(new CAdvRequest(Journal, MakeJournalRecord(player)));
+    if (Journal == kAdvNone)
+        return;
+    std::unique_ptr<CBJInfo> record = MakeJournalRecord(player);
+    // The state a replay of the scene gives the character.
+    record->characterName = "pause";
+    Post(new CAdvRequest(Journal, std::move(record)));
 }
 
 void SubDial::PostEndOfTalk() {

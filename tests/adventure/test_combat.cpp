@@ -2,6 +2,7 @@
 // request, the offer and the attack click, and ended when both fight animations have played.
 #include "adventure/aengine.h"
 #include "adventure/combat.h"
+#include "media/sound_bank.h"
 #include "tests/adventure/event_doubles.h"
 
 #include "entities/objman.h"
@@ -120,6 +121,7 @@ protected:
     }
 
     std::unique_ptr<QuietEngine> engine_;
+    CSndBuffer soundBuffer_{"test", 0};
 };
 
 TEST_F(CombatTest, StartRequestBeginsOnTheSecondUpdateAndEndsDoneWithThePlayerFree) {
@@ -268,6 +270,28 @@ TEST_F(CombatTest, TheOfferedFightIsChosenByClickingAnItemAfterTheAttack) {
     EXPECT_FALSE(Combat().Running);
     Frame();
     EXPECT_TRUE(Combat().Running);
+}
+
+// A fight sound that does not start is told in a warning, its French text whole in UTF-8, and
+// the fight goes on.
+TEST_F(CombatTest, ASoundThatDoesNotStartIsToldAndTheFightGoesOn) {
+    AddFight({});
+    class SilentVoice : public CSndVoice {
+    public:
+        using CSndVoice::CSndVoice;
+        bool Play(int32_t) override { return false; }
+    };
+    Combat().Bank = std::make_unique<CSndBank>("", "");
+    Combat().Bank->voices.Insert(new SilentVoice(&soundBuffer_, "Clash", -1));
+    StartByRequest();
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_TRUE(Combat().Running);
+    EXPECT_NE(Boxes().find("[Warning] CCombat::Begin() :\n\xC3\xA9"
+                           "chec lancement son 'Clash'...\n"),
+              std::string::npos)
+        << Boxes();
 }
 
 TEST_F(CombatTest, AFoeWithoutItsFightStateIsNotWaitedFor) {

@@ -88,29 +88,49 @@ TEST(DialEntry, TwoGroupsSayTheirLinesAndHandOverTheirObjects) {
     EXPECT_TRUE(entry->AttackStarted);
 }
 
-TEST(DialEntry, TheJournalRecordNamesTheDialogTheEntryAndTheCharacter) {
+// Every kind's journal record names the dialog, the entry and the character, and gives the
+// character the state "pause" for a replay of the scene.
+class DialEntryJournal : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(DialEntryJournal, TheRecordNamesTheDialogTheEntryTheCharacterAndItsState) {
     CSubDialValues v;
     v.Id = 0x12345;
-    v.Type = kDialFin;
+    v.Type = GetParam();
     v.Journal = kJournal;
     auto entry = Entry(v);
     entry->Attach(nullptr, 1, 600, 40);
     ASSERT_TRUE(entry->Start(-1));
-    while (entry->Status != kSubReady || entry->Count == 0)
+    for (int step = 0; step < 8; ++step) {
         entry->Step(3, true);
-    for (CNamedObject *o = entry->Requests.GetHead(); o; o = o->next) {
-        auto *r = static_cast<CAdvRequest *>(o);
-        if (r->Kind() != ReqJournalEntry)
-            continue;
-        ASSERT_NE(r->Record, nullptr);
-        EXPECT_EQ(r->Record->id, 40);
-        EXPECT_EQ(r->Record->key, (kDialFin << 16) | 0x2345);
-        EXPECT_EQ(r->Record->playerId, 3);
-        EXPECT_EQ(r->Record->characterId, 600);
-        return;
+        for (CNamedObject *o = entry->Requests.GetHead(); o; o = o->next) {
+            auto *r = static_cast<CAdvRequest *>(o);
+            if (r->Kind() != ReqJournalEntry)
+                continue;
+            ASSERT_NE(r->Record, nullptr);
+            EXPECT_EQ(r->Record->id, 40);
+            EXPECT_EQ(r->Record->key, (GetParam() << 16) | 0x2345);
+            EXPECT_EQ(r->Record->playerId, 3);
+            EXPECT_EQ(r->Record->characterId, 600);
+            EXPECT_STREQ(r->Record->characterName.Text(), "pause");
+            return;
+        }
     }
     ADD_FAILURE() << "no journal request";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DialEntryJournal, ::testing::Values(kDialStand, kDialFin, kDialGive, kDialUse),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case kDialStand:
+                                 return std::string("Stand");
+                             case kDialFin:
+                                 return std::string("Fin");
+                             case kDialGive:
+                                 return std::string("Give");
+                             default:
+                                 return std::string("Use");
+                             }
+                         });
 
 // How each kind ends after the two groups were said (the give's animation already over).
 struct EndCase {

@@ -115,7 +115,7 @@ TEST(HudTemplate, AnyOtherWidthIsAnUnknownResolution) {
             CGame::HudTemplate(false, width);
             ADD_FAILURE() << width << " gave a template";
         } catch (const std::domain_error &error) {
-            EXPECT_STREQ(error.what(), "Résolution inconnue !");
+            EXPECT_STREQ(error.what(), "R\xE9solution inconnue !");
         }
     }
 }

@@ -144,7 +144,14 @@ TEST_P(FailedSave, WarnsThePlayerAndKeepsThePreviousSave) {
     game_->saveSlot = 4;
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->saveRequested, 0);
-    EXPECT_NE(BoxLog().find("sauvegard"), std::string::npos) << BoxLog();
+    // The engine's Windows-1252 text, turned into UTF-8 once on its way out.
+    EXPECT_NE(BoxLog().find("[Warning] La partie n'a pas pu \xC3\xAAtre sauvegard\xC3\xA9"
+                            "e.\nLa sauvegarde pr\xC3\xA9"
+                            "c\xC3\xA9"
+                            "dente est conserv\xC3\xA9"
+                            "e.\n"),
+              std::string::npos)
+        << BoxLog();
     EXPECT_EQ(Read(Profile() / "G04C.SAV"), previous);
     EXPECT_FALSE(fs::exists(Profile() / "G04C.SAV.tmp") && fs::is_regular_file(Profile() / "G04C.SAV.tmp"));
 }

@@ -322,6 +322,20 @@ TEST_F(VoicesCopy, CopiesOnceIntoTheExistingFolderAndRemembersIt) {
     EXPECT_FALSE(std::filesystem::exists(Copied("hello.vdq"))) << "FVInstalled = 1 suppresses the copy";
 }
 
+// A CD installation whose pseudo CD is its own folder copies every voice file onto itself: each
+// keeps its bytes.
+TEST_F(VoicesCopy, ACopyOntoTheInstallationsOwnFolderLeavesEveryVoiceWhole) {
+    dir_.Put("install/Locale/english/Voices/hello.vdq", "hello");
+    dir_.Put("install/Locale/english/Voices/Q1/bye.vdq", "bye");
+    CdFolder = InstallFolder;
+    StartVoicesCopy();
+    EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
+    for (const auto &[name, bytes] : {std::pair<std::string, std::string>{"hello.vdq", "hello"}, {"Q1/bye.vdq", "bye"}}) {
+        std::ifstream in(Copied(name), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes) << name;
+    }
+}
+
 TEST_F(VoicesCopy, AFailedCopyLeavesTheMarkForTheNextStart) {
     std::filesystem::remove_all(dir_.Path() + "/cd");
     StartVoicesCopy();

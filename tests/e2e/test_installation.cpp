@@ -111,11 +111,44 @@ TEST_F(InstallationTypes, ACdInstallationWithBigFilesOpensBothArchivesAtStartUp)
     EXPECT_FALSE(Drew());
 }
 
+// A CD installation whose pseudo CD is its own folder, with the fast voices asked for: the voice
+// copy copies every voice file onto itself, and each keeps its bytes.
+TEST_F(InstallationTypes, AVoiceCopyOverTheInstallationsOwnFolderLeavesEveryVoiceWhole) {
+    Set("Type", "CD");
+    PseudoCd("demo", "TAMBOATH1");
+    std::ofstream(dir_ + "/config/registry.ini", std::ios::app)
+        << "[software\\Zarn\\Tamber's Oath\\Options]\n\"FastVoices\"=dword:00000001\n";
+    const std::string voices = Demo() + "/Locale/english/Voices";
+    std::ofstream(voices + "/hello.vdq", std::ios::binary) << "hello voice";
+    fs::create_directories(voices + "/Q1");
+    std::ofstream(voices + "/Q1/bye.vdq", std::ios::binary) << "bye voice";
+    auto r = Start();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Drew());
+    EXPECT_EQ(e2e::ReadFile(voices + "/hello.vdq"), "hello voice");
+    EXPECT_EQ(e2e::ReadFile(voices + "/Q1/bye.vdq"), "bye voice");
+    EXPECT_NE(e2e::ReadFile(dir_ + "/config/registry.ini").find("FVInstalled"), std::string::npos)
+        << "the copy ran";
+}
+
 TEST_F(InstallationTypes, AMissingInstallationFolderCannotBeLocated) {
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir_ + "/missing", "--config-dir", dir_ + "/config",
                                      "--headless", "--frames", "3", "--box-log", Log()});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_EQ(e2e::ReadFile(Log()), "[Error] Could not locate game installation:\nApplication aborted...\n");
+}
+
+// Without --install the program's own folder is the installation: the build folder holds none,
+// which the program says in plain words before the engine's message about the first file missing.
+TEST_F(InstallationTypes, WithoutInstallOnAFolderWithoutOneThePlainReasonComesFirst) {
+    auto r = e2e::Run(TAMBOATH_BIN, {"--config-dir", dir_ + "/config", "--headless", "--frames", "3",
+                                     "--box-log", Log()});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const std::string folder = fs::path(TAMBOATH_BIN).parent_path().string();
+    const std::string line =
+        "tamboath: " + folder + " holds no installation (no System/TAMBOATH.INI); name one with --install DIR\n";
+    EXPECT_EQ(r.output.rfind(line, 0), 0u) << r.output;
+    EXPECT_NE(e2e::ReadFile(Log()).find("[Error]"), std::string::npos) << "the engine's own message follows";
 }
 
 } // namespace

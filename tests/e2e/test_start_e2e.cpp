@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -28,19 +29,38 @@ struct DemoRun {
     std::string dir;
 };
 
-TEST(StartE2E, ASecondInstanceWhileTheFirstRunsEndsWithCodeZeroAndShowsNothing) {
+// The second copy opens nothing and shows no box, but says why it ends, and ends with a failure.
+// Without a runtime folder the mark lives in the user's own cache folder.
+TEST(StartE2E, ASecondInstanceWhileTheFirstRunsSaysSoAndEndsWithCode75) {
     DemoRun run("second_instance");
     const std::string runtime = run.dir + "/runtime";
+    const std::string cache = run.dir + "/cache";
     fs::create_directories(runtime);
-    // This process is the first instance.
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ASSERT_FALSE(CreateInstanceMapping("_TAMBER_OATH_"));
-    auto r = e2e::Run(TAMBOATH_BIN, run.Args("5"), {"XDG_RUNTIME_DIR=" + runtime});
-    CloseInstanceMapping();
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output, "");
-    EXPECT_EQ(run.BoxLog(), "");
-    EXPECT_TRUE(fs::is_empty(run.dir + "/shots")) << "no window, no frame";
+    struct Case {
+        std::vector<std::string> env;
+        std::string lock;
+    };
+    const Case cases[] = {
+        {{"XDG_RUNTIME_DIR=" + runtime}, runtime + "/_TAMBER_OATH_." + std::to_string(getuid()) + ".lock"},
+        {{"XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=" + cache},
+         cache + "/tamboath/_TAMBER_OATH_." + std::to_string(getuid()) + ".lock"},
+    };
+    for (const Case &c : cases) {
+        // This process is the first instance.
+        for (const std::string &e : c.env) {
+            const size_t equals = e.find('=');
+            setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
+        }
+        ASSERT_FALSE(CreateInstanceMapping("_TAMBER_OATH_"));
+        EXPECT_TRUE(fs::exists(c.lock)) << c.lock;
+        auto r = e2e::Run(TAMBOATH_BIN, run.Args("5"), c.env);
+        CloseInstanceMapping();
+        EXPECT_EQ(r.exitCode, 75) << r.output;
+        EXPECT_EQ(r.output, "tamboath: another copy is already running (lock " + c.lock + ")\n");
+        EXPECT_EQ(run.BoxLog(), "");
+        EXPECT_TRUE(fs::is_empty(run.dir + "/shots")) << "no window, no frame";
+    }
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(StartE2E, NoDisplayDriverEndsWithCodeOneAndTheDisplayMessage) {

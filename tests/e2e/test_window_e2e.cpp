@@ -28,11 +28,19 @@ DemoRun RunDemo(const std::string &name, const std::string &script, int frames) 
     return {r, shots};
 }
 
-TEST(WindowE2E, ClosingTheWindowEndsTheRunEarlyWithCodeZero) {
+// The run's last frame is pictured as if the limit had been reached there.
+TEST(WindowE2E, ClosingTheWindowEndsTheRunEarlyWithCodeZeroAndItsLastPicture) {
     DemoRun run = RunDemo("window_close", "frame 3\nclose\n", 50);
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
     EXPECT_TRUE(fs::exists(run.shots + "/frame_000001.png"));
     EXPECT_FALSE(fs::exists(run.shots + "/frame_000050.png"));
+    std::vector<std::string> shots;
+    for (const fs::directory_entry &entry : fs::directory_iterator(run.shots))
+        shots.push_back(entry.path().filename().string());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u) << "the first frame and the last";
+    EXPECT_GE(shots.back(), "frame_000003.png");
+    EXPECT_LT(shots.back(), "frame_000010.png");
 }
 
 // While the window is away nothing flips, so the script's frames count message pumps: the focus

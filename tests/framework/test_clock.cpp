@@ -48,10 +48,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Answers("GenuineIntel", 0x0683, kSse, 0, true), kSse | kExt},
         FeatureCase{"AmdReadsTheExtendedLeaf", Answers("AuthenticAMD", 0x0580, kMmx, kMmx | (1u << 31)),
                     kMmx | (1u << 31)},
-        FeatureCase{"AmdIgnoresTheSteppingQuirk", Answers("AuthenticAMD", 0x0670, 0, kMmx | kSse),
+        FeatureCase{"AmdIgnoresTheSteppingQuirk", Answers("AuthenticAMD", 0x0670, kMmx | kSse, kMmx | kSse),
                     kMmx | kSse | kExt},
         FeatureCase{"CyrixReadsLeafOne", Answers("CyrixInstead", 0x0520, kMmx | kTsc, 0xFFFF), kMmx | kTsc}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Answers recorded from real processors. The stepping rule is for the early family 6, model 7
+// processor only, whose signature has no extended model or family; SSE and SSE2 come from leaf 1 on
+// every vendor, and the 3DNow! bits from the AMD leaf only.
+INSTANTIATE_TEST_SUITE_P(
+    Recorded, ProcessorFeatureTest,
+    ::testing::Values(
+        FeatureCase{"EarlyModel7Stepping2", Answers("GenuineIntel", 0x0672, 0x0387FBFF), 0x03C7FBFF},
+        FeatureCase{"EarlyModel7Stepping1", Answers("GenuineIntel", 0x0671, 0x0387FBFF), 0x0187FBFF},
+        FeatureCase{"ExtendedModel7Stepping1KeepsSse", Answers("GenuineIntel", 0xA0671, 0xBFEBFBFF), 0x3FEBFBFF},
+        FeatureCase{"CurrentIntel", Answers("GenuineIntel", 0x906EA, 0xBFEBFBFF), 0x3FEBFBFF},
+        FeatureCase{"K6_2", Answers("AuthenticAMD", 0x058C, 0x008021BF, 0x808029BF), 0x808029BF},
+        FeatureCase{"Athlon", Answers("AuthenticAMD", 0x0642, 0x0183F9FF, 0xC1C3F9FF), 0xC1C3F9FF},
+        FeatureCase{"AthlonXp", Answers("AuthenticAMD", 0x0681, 0x0383FBFF, 0xC1C3FBFF), 0xC3C3FBFF},
+        FeatureCase{"CurrentAmd", Answers("AuthenticAMD", 0xB00F21, 0x178BFBFF, 0x25D3FBFF), 0x27D3FBFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CpuFeatures, GetCpuFeaturesReadsTheVendorsLeafAsItStands) {
+    EXPECT_EQ(CpuFeaturesFrom(Answers("AuthenticAMD", 0xB00F21, 0x178BFBFF, 0x25D3FBFF)), 0x25D3FBFFu);
+    EXPECT_EQ(CpuFeaturesFrom(Answers("GenuineIntel", 0x0671, 0x0387FBFF)), 0x03C7FBFFu);
+}
 
 TEST(CpuVendor, KnownTextsGiveTheirNumbers) {
     EXPECT_EQ(CpuVendorFromText("GenuineIntel"), 0);

@@ -119,6 +119,21 @@ TEST(CopyFileNormal, ReplacesTheTargetAndLeavesTheCopyWritable) {
     EXPECT_FALSE(CopyFileNormal((dir + "/missing").c_str(), (dir + "/x").c_str()));
 }
 
+// The same file by its own name, in another letter case, through a dotted path, a symbolic link and
+// a hard link: the copy answers true and the bytes stay.
+TEST(CopyFileNormal, AFileCopiedOntoItselfKeepsItsBytes) {
+    std::string dir = MakeDir("copy_self");
+    const std::string bytes("voice\0data", 10);
+    WriteFile(dir + "/Voice.vdq", bytes);
+    fs::create_symlink(dir + "/Voice.vdq", dir + "/link.vdq");
+    fs::create_hard_link(dir + "/Voice.vdq", dir + "/hard.vdq");
+    for (const std::string target : {dir + "/Voice.vdq", dir + "\\VOICE.VDQ", dir + "/./Voice.vdq",
+                                     dir + "/link.vdq", dir + "/hard.vdq"}) {
+        EXPECT_TRUE(CopyFileNormal((dir + "/Voice.vdq").c_str(), target.c_str())) << target;
+        EXPECT_EQ(ReadFile(dir + "/Voice.vdq"), bytes) << target;
+    }
+}
+
 TEST(GetFullDirectory, GivesTheAbsoluteFolderWithItsSeparatorOrRefusesASmallBuffer) {
     char buffer[512];
     ASSERT_TRUE(GetFullDirectory("/a/b/../c/game.exe", buffer, sizeof buffer));

@@ -29,6 +29,23 @@ TEST(CoverageMask, ResizeChoosesThePowerOfTwoBlockWidth) {
     EXPECT_EQ(m.dirty, 0);
 }
 
+// Widths whose 64th part is not a whole number: the blocks still reach the last column, and a
+// rectangle over the last columns marks a block.
+TEST(CoverageMask, TheBlocksReachTheLastColumnOfEveryWidth) {
+    struct Case {
+        int32_t width;
+        uint32_t blockWidth;
+    };
+    for (const Case c : {Case{520, 16}, Case{576, 16}, Case{1030, 32}, Case{65, 2}, Case{64, 1}, Case{1024, 16}}) {
+        CCoverageMask m;
+        m.Resize(c.width, 4);
+        EXPECT_EQ(m.blockWidth, c.blockWidth) << c.width;
+        EXPECT_LE(static_cast<uint32_t>(c.width - 1) / m.blockWidth, 63u) << c.width;
+        m.AddRect(CIntRect(c.width - 8, 1, c.width - 1, 1));
+        EXPECT_EQ(m.rows[1] & 1u, 1u) << c.width << ": the last block is marked";
+    }
+}
+
 TEST(CoverageMask, RectanglesMarkTheirBlocks) {
     CCoverageMask m;
     m.Resize(1024, 8);

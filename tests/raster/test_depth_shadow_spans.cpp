@@ -188,6 +188,33 @@ TEST(DepthOnlyRecords, HarnessCellsFollowTheReference) {
 
 // Triangles the families' converters must drop or clamp: a non-finite corner and no area draw
 // nothing; a corner far outside is clamped as a float and fills only the clip.
+// Depth-only drawing prepares x, y and z alone: the texture coordinates left in the shared vertices
+// by an earlier mode are neither read nor scaled by a texture scale left from an earlier binding.
+TEST(DepthOnlyRecords, ThePreparationLeavesTheTextureCoordinatesAlone) {
+    for (uint32_t word : {kClass1, kClass4, kClass8, kClass16, kClass32}) {
+        for (uint32_t key : {kDepth16Key, kDepth32Key}) {
+            ForcedFeatures features(word);
+            auto z = MakeSurface(32, 32, key == kDepth16Key ? kZ16 : kZ32);
+            CSoftRasterizer r;
+            r.SetTarget(nullptr);
+            r.SetZBuffer(z.get());
+            r.SetClipRect(CIntRect(0, 0, 31, 31));
+            r.BeginDraw();
+            r.SetMode(key);
+            SpanGlobals.uScale = 1e-30f;
+            SpanGlobals.vScale = 3e-25f;
+            DrawCorners(r, {{2, 2, 0.5f, 1e-10f, 0.25f, 0}, {30, 2, 0.5f, 0.5f, 1e-14f, 0}, {30, 30, 0.5f, 7.0f, 0.75f, 0}});
+            const float us[] = {1e-10f, 0.5f, 7.0f}, vs[] = {0.25f, 1e-14f, 0.75f};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(screenVertices[i].u, us[i]) << word << " " << key << " vertex " << i;
+                EXPECT_EQ(screenVertices[i].v, vs[i]) << word << " " << key << " vertex " << i;
+            }
+            const uint32_t cell = key == kDepth16Key ? At<uint16_t>(*z, 28, 4) : At<uint32_t>(*z, 28, 4);
+            EXPECT_NE(cell, 0u) << word << " " << key << ": the triangle is drawn";
+        }
+    }
+}
+
 TEST(DepthOnlyRecords, BadTrianglesAreDroppedAndFarOnesClamped) {
     const float nan = std::nanf("");
     for (uint32_t word : {kClass1, kClass4, kClass16, kClass32}) {
@@ -505,10 +532,13 @@ TEST(ShadowRecords, EachFamilyDrawsTheSeededSceneLikeItsReference) {
 TEST(ShadowRecords, TheSseSpanGivesTheCallersControlWordBack) {
     const unsigned int original = _mm_getcsr();
     _mm_setcsr((original & ~0x6000u) | 0x2000u); // the caller rounds down
-    const unsigned int before = _mm_getcsr();
+    // Rounding, exception masks, flush-to-zero and denormals-are-zero; the exception flags below
+    // them are sticky and record what any earlier code raised.
+    constexpr unsigned int kControlBits = 0xFFC0u;
+    const unsigned int before = _mm_getcsr() & kControlBits;
     ShadowScene scene(0x40000000, 0x7FFF);
     EXPECT_EQ(scene.Draw(kClass32, "ShadowFlatP!!!", 2.0f), 32 * 32);
-    EXPECT_EQ(_mm_getcsr(), before);
+    EXPECT_EQ(_mm_getcsr() & kControlBits, before);
     _mm_setcsr(original);
 }
 

@@ -118,7 +118,7 @@ TEST(VkmBridge, EachWidthLoadsItsOwnLibrary) {
 
 TEST(VkmBridge, AnUnsupportedWidthThrowsAndLoadsNothing) {
     EXPECT_EQ(ThrownMessage([] { CVkmCodec codec(700, 512, 16); }),
-              "CVkmDll::CVkmDll (): taille décompression non supportée ()...");
+              "CVkmDll::CVkmDll (): taille d\xE9" "compression non support\xE9" "e ()...");
     EXPECT_EQ(CVkmDll512::record.module, nullptr);
 }
 
@@ -131,7 +131,7 @@ public:
 TEST(VkmBridge, ALibraryLackingTheCleanupExportIsFreedWithoutCleanup) {
     VkmDllRecord record;
     EXPECT_EQ(ThrownMessage([&] { TestDll dll("kx6_nocleanup.so", record); }),
-              "CVkmDll::CVkmDll (): échec ::GetDLLFuncPtr (VKMPI_Cleanup)...");
+              "CVkmDll::CVkmDll (): \xE9" "chec ::GetDLLFuncPtr (VKMPI_Cleanup)...");
     EXPECT_EQ(record.module, nullptr);
     EXPECT_EQ(record.init, nullptr);
     EXPECT_EQ(record.decodeFrame, nullptr);
@@ -141,7 +141,7 @@ TEST(VkmBridge, ALibraryLackingTheCleanupExportIsFreedWithoutCleanup) {
 TEST(VkmBridge, AMissingLibraryThrowsItsMessage) {
     VkmDllRecord record;
     EXPECT_EQ(ThrownMessage([&] { TestDll dll("KX6_none.dll", record); }),
-              "CVkmDll::CVkmDll (): échec ::LoadDLL ()...");
+              "CVkmDll::CVkmDll (): \xE9" "chec ::LoadDLL ()...");
     EXPECT_EQ(record.module, nullptr);
 }
 

@@ -220,6 +220,21 @@ TEST(WarpRasterCoverageC, TheBoundingBoxIsDrawnWhole) {
     EXPECT_EQ(recordedSpans, (std::vector<SpanCall>{{0, 48, 112}}));
 }
 
+// A mask of a width that 64 does not divide: a touched run over the last columns is drawn up to the
+// row's end.
+TEST_P(WarpRasterCoverage, TheLastColumnsOfAnyWidthAreDrawn) {
+    for (const int32_t width : {520, 576, 1030}) {
+        zBuffer = MakeSurface(width, 8, kZ32);
+        mask.Resize(width, 8);
+        mask.AddRect(CIntRect(width - 8, 1, width - 1, 1));
+        Draw(1, static_cast<float>(width - 40), static_cast<float>(width));
+        ASSERT_FALSE(recordedSpans.empty()) << width;
+        EXPECT_EQ(recordedSpans.back().row, 1) << width;
+        EXPECT_EQ(recordedSpans.back().x1, width) << width;
+        EXPECT_LE(recordedSpans.back().x0, width - 8) << width;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, WarpRasterCoverage,
                          ::testing::Values(0x800001u, 0x808001u, 0x80800001u, 0x04808001u));
 
