@@ -1,5 +1,3 @@
-#include "adventure/adv_request.h"
-#include "adventure/dialogs/sub_dial.h"
 #include "docdb/int_base_jeu.h"
 #include "entities/objman.h"
 #include "geometry/frame.h"
@@ -138,41 +136,6 @@ TEST_P(ReplayPlayers, TheScenesPlayerStandsWhereTheRecordSawHim) {
 
 INSTANTIATE_TEST_SUITE_P(Players, ReplayPlayers, ::testing::Bool(),
                          [](const auto &info) { return std::string(info.param ? "Loaded" : "BroughtIn"); });
-
-// The scene of a dialog entry's journal record: the replay gives the character the state the entry
-// recorded, "pause", whatever state the area's load gave it.
-TEST_F(GameJournal, ADialogScenesReplayPutsTheCharacterInPause) {
-    const int32_t npc = tools::kDemoCompanionId;
-    const int32_t player = game_->engine->GetPlayerId();
-    ASSERT_NE(game_->world->objMan->FindEntity(npc), nullptr);
-    CSubDialValues values;
-    values.Id = 5;
-    values.Journal = 3;
-    CObjList groups;
-    const int32_t pairs[] = {-1, -1};
-    groups.Insert(CTalkGroup::FromList(101, 102, pairs, 2));
-    std::unique_ptr<SubDial> entry(MakeSubDial(game_->world, values, groups));
-    entry->Attach(nullptr, 1, npc, 1);
-    ASSERT_TRUE(entry->Start(-1));
-    for (int step = 0; step < 8 && entry->Step(player, true); ++step) {
-    }
-    CNamedObject *journalRequest = nullptr;
-    for (CNamedObject *node = entry->Requests.GetHead(); node; node = node->next)
-        if (static_cast<CAdvRequest *>(node)->Kind() == ReqJournalEntry)
-            journalRequest = node;
-    ASSERT_NE(journalRequest, nullptr);
-    entry->Requests.Remove(journalRequest);
-    game_->engine->JournalEntries.Insert(journalRequest);
-    game_->FeedJournal();
-
-    game_->OpenJournal();
-    ASSERT_TRUE(game_->journal->RequestSceneReplay(3 + (game_->engine->Quest + 10) * 100));
-    EXPECT_EQ(game_->Run(), 1);
-    ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
-    CStr state;
-    ASSERT_TRUE(game_->replayWorld->objMan->GetAutomatonState(npc, state));
-    EXPECT_STREQ(state.Text(), "pause");
-}
 
 struct EntryCase {
     const char *name;

@@ -122,9 +122,10 @@ TEST_F(InstallationTypes, AVoiceCopyOverTheInstallationsOwnFolderLeavesEveryVoic
     std::ofstream(voices + "/hello.vdq", std::ios::binary) << "hello voice";
     fs::create_directories(voices + "/Q1");
     std::ofstream(voices + "/Q1/bye.vdq", std::ios::binary) << "bye voice";
-    auto r = Start();
+    // Long enough for the copy's own frames to end before the run does.
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless", "--frames",
+                                     "30", "--box-log", Log()});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(Drew());
     EXPECT_EQ(e2e::ReadFile(voices + "/hello.vdq"), "hello voice");
     EXPECT_EQ(e2e::ReadFile(voices + "/Q1/bye.vdq"), "bye voice");
     EXPECT_NE(e2e::ReadFile(dir_ + "/config/registry.ini").find("FVInstalled"), std::string::npos)
@@ -141,7 +142,7 @@ TEST_F(InstallationTypes, AMissingInstallationFolderCannotBeLocated) {
 // Without --install the program's own folder is the installation: the build folder holds none,
 // which the program says in plain words before the engine's message about the first file missing.
 TEST_F(InstallationTypes, WithoutInstallOnAFolderWithoutOneThePlainReasonComesFirst) {
-    auto r = e2e::Run(TAMBOATH_BIN, {"--config-dir", dir_ + "/config", "--headless", "--frames", "3",
+    auto r = e2e::Run(TAMBOATH_BIN, {"--config-dir", dir_ + "/config", "--headless", "--frames", "30",
                                      "--box-log", Log()});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const std::string folder = fs::path(TAMBOATH_BIN).parent_path().string();

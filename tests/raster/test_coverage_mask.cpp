@@ -40,9 +40,10 @@ TEST(CoverageMask, TheBlocksReachTheLastColumnOfEveryWidth) {
         CCoverageMask m;
         m.Resize(c.width, 4);
         EXPECT_EQ(m.blockWidth, c.blockWidth) << c.width;
-        EXPECT_LE(static_cast<uint32_t>(c.width - 1) / m.blockWidth, 63u) << c.width;
+        const uint32_t lastBlock = static_cast<uint32_t>(c.width - 1) / m.blockWidth;
+        ASSERT_LE(lastBlock, 63u) << c.width;
         m.AddRect(CIntRect(c.width - 8, 1, c.width - 1, 1));
-        EXPECT_EQ(m.rows[1] & 1u, 1u) << c.width << ": the last block is marked";
+        EXPECT_EQ((m.rows[1] >> (63 - lastBlock)) & 1u, 1u) << c.width << ": the last column's block is marked";
     }
 }
 
