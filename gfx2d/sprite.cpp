@@ -11,12 +11,13 @@
 
 namespace {
 
-using InitFn = int8_t (*)(const char *, const uint8_t *, int32_t);
-using FreeFn = void (*)();
-using DrawFn = int32_t (*)(uint8_t *, const SpriteTarget *, int32_t, int32_t, int32_t);
-using AreaFn = int32_t (*)(uint8_t *, const SpriteTarget *, int32_t, int32_t, int32_t, int32_t *);
-using SizeFn = int32_t (*)(uint8_t *, int32_t, int32_t *);
-using DataFn = int32_t (*)(uint8_t *);
+// The library's own declarations: never called directly, only through the bound exports.
+using InitFn = decltype(&SprDll_Init);
+using FreeFn = decltype(&SprDll_Free);
+using DrawFn = decltype(&AFF_SPR);
+using AreaFn = decltype(&GET_SPRZ);
+using SizeFn = decltype(&GET_SPRT);
+using DataFn = decltype(&GET_NBSPR);
 
 const char *const kExportNames[] = {
     "SprDll_Init",   "SprDll_Free",   "AFF_SPR",      "AFF_SPRZOOM",   "AFF_SPW",
