@@ -239,8 +239,14 @@ int32_t LoadSpriteFile(const char *fileName, uint8_t *buffer, uint32_t capacity)
         Export<DataFn>(kConvPal32)(buffer);
         at = capacity > 0x200 ? buffer + 0x200 : buffer;
     }
-    if (flags & 0x8)
+    if (flags & 0x8) {
+        // The library trusts the size word of the block it is given; 0x200 bytes further that word
+        // is the file's, and must not claim more than was read.
+        const uint32_t left = capacity - static_cast<uint32_t>(at - buffer);
+        if (left < 8 || Read32(at + 4) > left)
+            return kSprCorrupt;
         Export<DataFn>(kConvPal16)(at);
+    }
     return kSprOk;
 }
 

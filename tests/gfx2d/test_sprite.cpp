@@ -125,6 +125,16 @@ std::string Corrupt(size_t at, uint32_t value) {
     return bytes;
 }
 
+// An 8-bit set whose flags also ask for the 32-bit palette: its palette conversion is made 0x200
+// bytes further on, where the size word at 4 claims far more than the file holds.
+std::string SecondBlockPastTheData() {
+    std::string bytes = SprBytes(Frames(1, true));
+    bytes[8] = static_cast<char>(bytes[8] | 0x4);
+    const size_t word = 8 + 0x200 + 4;
+    bytes[word] = bytes[word + 1] = static_cast<char>(0xFF);
+    return bytes;
+}
+
 const BadSetCase kBadSets[] = {
     {"WrongMagic", "SPRZORN " + SprBytes(Frames(1)).substr(8), kSprBadMagic},
     {"NoMagicAtAll", "SPR", kSprBadMagic},
@@ -136,6 +146,7 @@ const BadSetCase kBadSets[] = {
     {"CutShort", SprBytes(Frames(2)).substr(0, 30), kSprCorrupt},
     // Pixels over the header would be rewritten by the 5-6-5 conversion, header included.
     {"FramePixelsOverTheHeader", Corrupt(24, 0), kSprCorrupt},
+    {"PaletteBlockPastTheData", SecondBlockPastTheData(), kSprCorrupt},
 };
 
 class BadSpriteSets : public SpriteTest, public ::testing::WithParamInterface<BadSetCase> {};
