@@ -64,7 +64,7 @@ TEST_F(FxCommand, ACutEmptyOrForeignScriptEndsWithCodeOneSayingWhy) {
         std::string text;
         std::string message;
     } cases[] = {
-        {whole.substr(0, close), "line 1: a declaration runs to the end of the file (cut?)"},
+        {whole.substr(0, close), "line 2: a declaration runs to the end of the file (cut?)"},
         {"", "no declaration and no main block (empty or not an effect script)"},
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
          "no declaration and no main block (empty or not an effect script)"},
