@@ -3,7 +3,9 @@
 #include "app/installation.h"
 #include "app/languages.h"
 #include "framework/folders.h"
+#include "framework/errors.h"
 #include "framework/settings.h"
+#include "host/files.h"
 
 #include <cstring>
 
@@ -66,9 +68,23 @@ void ReadInstallType() {
     }
 }
 
+// Every value has a default, so a settings file that is not there would pass unseen and the game
+// would look for its data in the wrong folders: it is refused, naming it.
+void CheckSettingsFile() {
+    host::File file;
+    char first = 0;
+    const bool readable = file.Open(GetSettingsFilePath().Text(), host::File::kRead) && file.Read(&first, 1) == 1;
+    const bool failed = file.HasError();
+    file.Close();
+    if (!readable || failed)
+        ThrowError("%s\\TAMBOATH.INI:\nthe settings file is missing, empty or unreadable...",
+                   AppFolders[kFolderSystem].Text());
+}
+
 } // namespace
 
 void ReadSettings() {
+    CheckSettingsFile();
     for (int32_t i = 0; i < kAppFolderCount; ++i) {
         if (kAppFolderKeys[i])
             ReadShortString("Paths", kAppFolderKeys[i], AppFolders[i]);

@@ -65,8 +65,8 @@ extern int32_t CurrentUser;
 
 // Reads the settings file once at start-up (the installation folder and the data roots must be
 // set): the folder table, [Files], [Display], [Fonts], [Install], the language table with the
-// choice of CurrentLanguage, and the registry's current profile. Every value has its default, so
-// a missing or unreadable settings file gives the defaults.
+// choice of CurrentLanguage, and the registry's current profile. Every value has its default, but
+// a settings file that is missing, empty or unreadable is the fatal error naming it.
 void ReadSettings();
 
 // [Sound] values that start-up and the game task read where they use them, with their defaults.

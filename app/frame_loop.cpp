@@ -2,6 +2,7 @@
 #include "app/launch.h"
 #include "app/pictures.h"
 #include "app/startup.h"
+#include "framework/errors.h"
 #include "framework/task_registry.h"
 #include "platform/display_window.h"
 
@@ -32,6 +33,10 @@ void StartGameIfNone() {
         FadeOutScreen();
     } else {
         delete game;
+        // The task has told why it could not start. Without a front end the next frame would build
+        // the same game from the same data and fail again, for ever: the program ends instead.
+        if (!results.fromFrontEnd)
+            ThrowError("The game could not start with the data of this installation: the program ends.");
     }
 }
 

@@ -55,6 +55,15 @@ void WarnMissingFile(const std::string &file) {
     WarningBox("Cannot read %s: the game cannot start.", file.c_str());
 }
 
+// A script level that did not load leaves the game without its scopes.
+void WarnUnloadedScript(const CInterp &interp) {
+    if (GameFileWarningShown || interp.unloadedScript.IsEmpty())
+        return;
+    GameFileWarningShown = true;
+    WarningBox("The script %s%s could not be loaded: the game cannot start.", Folder(kFolderScenario).c_str(),
+               interp.unloadedScript.Text());
+}
+
 } // namespace
 
 bool GameFileWarningShown = false;
@@ -245,18 +254,22 @@ bool CGame::Init() {
 
     if (fromSave) {
         int32_t restored = interp->Restore();
-        if (restored == 2)
-            return false;
         if (restored == 1)
             return true;
+        if (restored != 0) {
+            WarnUnloadedScript(*interp);
+            return false;
+        }
         if (!engine->Restore() || !world->Restore() || !engine->RestoreAreaState())
             return false;
     } else if (state != kGamePrologue) {
         int32_t loaded = interp->LoadScripts(kAdvNone, true);
         if (loaded == 1)
             return true;
-        if (loaded != 0)
+        if (loaded != 0) {
+            WarnUnloadedScript(*interp);
             return false;
+        }
     } else if (!SetupPrologue()) {
         return false;
     }

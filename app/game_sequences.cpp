@@ -8,6 +8,7 @@
 #include "adventure/combat.h"
 #include "adventure/dialogs/sub_dial.h"
 #include "adventure/events/evt_common.h"
+#include "adventure/perso.h"
 #include "entities/objman.h"
 #include "ui/int_jeu.h"
 #include "world/level_world.h"
@@ -186,9 +187,16 @@ bool CGame::SetupPrologue() {
         return false;
     engine->OpenChapter(kPrologueChapter);
 
-    for (const PrologueCharacter &c : kPrologueCast)
-        engine->LoadCharacter(kScopeChapter, c.id, c.box, kPrologueArea, kNone, c.right, c.active, c.visible,
-                              c.collideDecor);
+    // The prologue is played by its cast: one that cannot be made (its model has been warned
+    // about) leaves nothing to play.
+    for (const PrologueCharacter &c : kPrologueCast) {
+        if (!engine->LoadCharacter(kScopeChapter, c.id, c.box, kPrologueArea, kNone, c.right, c.active,
+                                   c.visible, c.collideDecor))
+            return false;
+        const Perso *perso = engine->FindPerso(c.id);
+        if (!perso || (perso->IsCurrent() && !perso->HasEntity()))
+            return false;
+    }
     for (const int32_t c : kNoObjectCollision)
         engine->DisableObjectCollision(c);
     engine->SetAATarget(kCounterpart, 599);

@@ -189,6 +189,7 @@ bool LaunchGame(LaunchResults &results) {
     results.fromSave = false;
     results.slot = 0;
     results.warpCache = true;
+    results.fromFrontEnd = false;
     CStr side;
     GetSettingStr("Debug", "Side", side, "celte", kFromIni);
     results.side = std::strcmp(side.Text(), "paladin") == 0 ? 1 : 0;
@@ -200,6 +201,8 @@ bool LaunchGame(LaunchResults &results) {
             WarningBox("The front end (Accueil) is not part of this engine yet: a new game starts.");
         else if (!RunFrontEnd(results))
             return false;
+        else
+            results.fromFrontEnd = true;
     }
     if (results.fromSave && results.slot == 0)
         results.side = NewerAutosaveSide();

@@ -17,6 +17,9 @@ struct LaunchResults {
     bool softBilinear = false;
     int32_t voicesVolume = 100;
     int32_t moviesVolume = 100;
+    // The player chose in the front end: after a game that could not start, the front end offers
+    // the choice again; without it the same game would be built from the same data every frame.
+    bool fromFrontEnd = false;
 };
 
 // A game was started since the program began (the front end offers "continue" then).

@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr const char *kCannotOpen = "Script \xE9v\xE9nements automate:\nfichier introuvable...";
-constexpr const char *kCannotRead = "Script \xE9v\xE9nements automate:\nerreur de lecture...";
-constexpr const char *kSyntax = "Script \xE9v\xE9nements automate:\nerreur de syntaxe...";
+// Each takes the file's name.
+constexpr const char *kCannotOpen = "Script \xE9v\xE9nements automate (%s):\nfichier introuvable...";
+constexpr const char *kCannotRead = "Script \xE9v\xE9nements automate (%s):\nerreur de lecture...";
+constexpr const char *kSyntax = "Script \xE9v\xE9nements automate (%s):\nerreur de syntaxe...";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -51,24 +52,24 @@ private:
 CAutoEventList::CAutoEventList(const char *fileName) {
     CDataFile file;
     if (!file.Open(fileName, DF_READ | DF_SHARE_DENY_WRITE))
-        ThrowError("%s", kCannotOpen);
+        ThrowError(kCannotOpen, fileName);
     uint32_t size = 0;
     if (!file.GetSize(&size))
-        ThrowError("%s", kCannotRead);
+        ThrowError(kCannotRead, fileName);
     std::string text(size, '\0');
     if (size > 0 && !file.Read(text.data(), size))
-        ThrowError("%s", kCannotRead);
+        ThrowError(kCannotRead, fileName);
     file.Close();
 
     LineCursor lines(text);
     std::string_view line;
     if (!lines.Next(line) || line != "\"#EVENT\"")
-        ThrowError("%s", kSyntax);
+        ThrowError(kSyntax, fileName);
     int32_t code = 0;
     while (lines.Next(line)) {
         // A lone double quote is its own opening and closing quote: an empty name.
         if (line.front() != '"' || line.back() != '"')
-            ThrowError("%s", kSyntax);
+            ThrowError(kSyntax, fileName);
         const std::string name(line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string_view());
         if (name == "#TAG")
             break;

@@ -158,8 +158,12 @@ void ObjMan::SoundBankDeleter::operator()(CSndBank *bank) const {
 bool ObjMan::LoadDefinitions() {
     const CStr fileName = Join(baseFolder, CStr(), "Entite.cfg");
     CEntityScriptReader reader(fileName.Text());
-    if (!reader.Load(false))
+    if (!reader.Load(false)) {
+        // Without its definitions no entity can be made: the game cannot start.
+        ShowWarning("Script Entit\xE9s (%s):\nfile missing, empty or without its SCRIPT_ENTITE line...",
+                    fileName.Text());
         return false;
+    }
 
     if (const CEntityScriptRecord *path = reader.FindRecordById(ES_PATH, 0)) {
         path->GetStringArg(EK_ANIM, animFolder, 0, 0);
@@ -346,8 +350,11 @@ CMeshObject3D *ObjMan::GetTypeModel(int32_t typeId) {
                                  type->animationName.IsEmpty() ? nullptr : type->animationName.Text());
         model = std::move(mesh);
     }
-    if (!loaded)
+    if (!loaded) {
+        ShowWarning("ObjMan: type %s:\nmodel %s%s.db missing or not loaded...", type->GetName(), meshPath.Text(),
+                    type->GetName());
         return nullptr;
+    }
     CMeshObject3D *result = model.release();
     typeModels.Insert(result);
     ++result->useCount;

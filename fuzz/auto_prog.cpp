@@ -7,6 +7,12 @@
 
 #include <memory>
 
+// The demo is made before the first input, so that its making is no input's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::UseDemoInstallation();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::UseDemoInstallation();
     fuzz::PutFile("Objets/Prog/fuzz.pge", data, size);

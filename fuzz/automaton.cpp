@@ -6,6 +6,12 @@
 #include "fuzz/fuzz_support.h"
 #include "geometry/model_lib.h"
 
+// The demo is made before the first input, so that its making is no input's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::UseDemoInstallation();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::UseDemoInstallation();
     fuzz::PutFile("Objets/Hero/fuzz.aut", data, size);

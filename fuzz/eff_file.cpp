@@ -13,6 +13,12 @@ uint32_t FixedSeed() {
 
 } // namespace
 
+// The demo is made before the first input, so that its making is no input's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::UseDemoInstallation();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::UseDemoInstallation();
     SetFXSeedSource(&FixedSeed);

@@ -11,6 +11,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Defined by the targets that prepare something once, as libFuzzer calls it.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 int main(int argc, char **argv) {
     namespace fs = std::filesystem;
@@ -29,6 +31,8 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     // A fixed order, so that a run is the same wherever the folders come from.
     std::sort(inputs.begin(), inputs.end());
     for (const fs::path &path : inputs) {

@@ -69,6 +69,9 @@ public:
     const std::vector<CFXComponentRef> &DeclaredComponents() const { return declared_; }
     // The line of the token at which the last parse failed, 0 when it did not.
     int32_t ErrorLine() const { return errorLine_; }
+    // The line of a declaration the last parse dropped because the script ended inside it (a cut
+    // file), 0 when none was.
+    int32_t CutDeclarationLine() const { return cutDeclarationLine_; }
 
 private:
     void ReadDeclaration();
@@ -93,4 +96,5 @@ private:
     CFXTable scriptTable_;
     CStr folder_;
     int32_t errorLine_ = 0;
+    int32_t cutDeclarationLine_ = 0;
 };

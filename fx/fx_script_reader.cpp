@@ -37,6 +37,7 @@ bool CObjetEffets::Parse(const char *text, int32_t length, const char *scriptNam
     mainRefs_.clear();
     params_.clear();
     errorLine_ = 0;
+    cutDeclarationLine_ = 0;
     while (lexer_.TokenKind() != Lx::kEnd) {
         switch (lexer_.TokenKind()) {
         case Lx::kMapping:
@@ -88,6 +89,8 @@ void CObjetEffets::ReadDeclaration() {
         if (lexer_.TokenKind() == Lx::kEnd) {
             DebugStream << "CObjetEffets: the declaration of '" << name.Text() << "' at line " << line
                         << " reaches the end of the script, dropped\n";
+            if (cutDeclarationLine_ == 0)
+                cutDeclarationLine_ = line;
             params_.clear();
             return;
         }

@@ -368,12 +368,18 @@ void ReadSection(CByteReader &in, DbMap<T> &map, size_t recordMinimum, ReadOne r
     }
 }
 
-void ReadContent(CByteReader &in, CModelDbContent &content) {
+// The prefix that names the file in a message: "NAME:\n", or nothing without a name.
+std::string Named(const char *fileName) {
+    return fileName && *fileName ? std::string(fileName) + ":\n" : std::string();
+}
+
+void ReadContent(CByteReader &in, CModelDbContent &content, const char *fileName) {
     DbSkipWord(in);
     DbReadWord(in, content.version, "version");
     if (content.version > kModelDbMaxVersion)
-        throw Zarnex::CException("Load, invalid .db file: version " + std::to_string(content.version) +
-                                 ", the highest read is " + std::to_string(kModelDbMaxVersion));
+        throw Zarnex::CException(Named(fileName) + "Load, invalid .db file: version " +
+                                 std::to_string(content.version) + ", the highest read is " +
+                                 std::to_string(kModelDbMaxVersion));
     const uint32_t v = content.version;
     if (v >= 1) {
         ReadSection(in, content.infoStrings, kStringMin, DbReadString, "info strings");
@@ -395,10 +401,7 @@ void ReadContent(CByteReader &in, CModelDbContent &content) {
 }
 
 [[noreturn]] void ThrowCorrupt(const char *fileName, const std::string &detail) {
-    std::string text;
-    if (fileName && *fileName)
-        text = std::string(fileName) + ":\n";
-    throw Zarnex::CException(text + "Load, corrupt .db file: " + detail);
+    throw Zarnex::CException(Named(fileName) + "Load, corrupt .db file: " + detail);
 }
 
 } // namespace
@@ -407,7 +410,7 @@ void LoadModelDatabase(const void *data, size_t size, CModelDbContent &content, 
     content.Clear();
     CByteReader in(data, size);
     try {
-        ReadContent(in, content);
+        ReadContent(in, content, fileName);
     } catch (const CByteReaderError &e) {
         content.Clear();
         ThrowCorrupt(fileName, e.what());

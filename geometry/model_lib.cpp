@@ -129,15 +129,17 @@ bool OpenModelDatabase(const char *path, CModelDbContent &content) {
         return true;
     }
 
+    // Messages name the file as the data names it, as for every other data file: the data root is
+    // the installation's own business.
     const CStr fullName = ConcatStrText(GetDataRoot(root), path);
     host::File file;
     const int64_t size = file.Open(fullName.Text(), host::File::kRead) ? file.Size() : -1;
     if (size < 0)
-        ThrowError("%s:\nfile not found...", fullName.Text());
+        ThrowError("%s:\nfile not found...", path);
     std::vector<char> bytes(static_cast<size_t>(size));
     if (file.Read(bytes.data(), bytes.size()) != bytes.size() || file.HasError())
-        ThrowError("%s:\nfile not found...", fullName.Text());
+        ThrowError("%s:\nRead Error...", path);
     file.Close();
-    LoadModelDatabase(bytes.data(), bytes.size(), content, fullName.Text());
+    LoadModelDatabase(bytes.data(), bytes.size(), content, path);
     return true;
 }

@@ -11,12 +11,13 @@
 
 namespace {
 
-using InitFn = int8_t (*)(const char *, const uint8_t *, int32_t);
-using FreeFn = void (*)();
-using DrawFn = int32_t (*)(uint8_t *, const SpriteTarget *, int32_t, int32_t, int32_t);
-using AreaFn = int32_t (*)(uint8_t *, const SpriteTarget *, int32_t, int32_t, int32_t, int32_t *);
-using SizeFn = int32_t (*)(uint8_t *, int32_t, int32_t *);
-using DataFn = int32_t (*)(uint8_t *);
+// The library's own declarations: never called directly, only through the bound exports.
+using InitFn = decltype(&SprDll_Init);
+using FreeFn = decltype(&SprDll_Free);
+using DrawFn = decltype(&AFF_SPR);
+using AreaFn = decltype(&GET_SPRZ);
+using SizeFn = decltype(&GET_SPRT);
+using DataFn = decltype(&GET_NBSPR);
 
 const char *const kExportNames[] = {
     "SprDll_Init",   "SprDll_Free",   "AFF_SPR",      "AFF_SPRZOOM",   "AFF_SPW",
@@ -238,8 +239,14 @@ int32_t LoadSpriteFile(const char *fileName, uint8_t *buffer, uint32_t capacity)
         Export<DataFn>(kConvPal32)(buffer);
         at = capacity > 0x200 ? buffer + 0x200 : buffer;
     }
-    if (flags & 0x8)
+    if (flags & 0x8) {
+        // The library trusts the size word of the block it is given; 0x200 bytes further that word
+        // is the file's, and must not claim more than was read.
+        const uint32_t left = capacity - static_cast<uint32_t>(at - buffer);
+        if (left < 8 || Read32(at + 4) > left)
+            return kSprCorrupt;
         Export<DataFn>(kConvPal16)(at);
+    }
     return kSprOk;
 }
 

@@ -3,6 +3,7 @@
 // the sprite sets it draws from, the sprite instances with their frame animation, and the
 // per-owner collection of both. Main thread only: the loader state, the file callbacks and their
 // owner are program-wide, so sprite loads must not overlap.
+#include "extlibs/spr/spr_api.h"
 #include "framework/clock.h"
 #include "framework/datafile.h"
 #include "framework/named_object.h"
@@ -31,15 +32,6 @@ constexpr int32_t kSpriteDefaultPosition = INT32_MIN;
 // The frame argument of CSprite::Draw and GetRect meaning "the current frame".
 constexpr int32_t kSpriteCurrentFrame = 0x0FFFFFFE;
 
-// What the drawing calls are given about the target.
-struct SpriteTarget {
-    void *pixels = nullptr; // row 0
-    int32_t pitch = 0;      // in pixels
-    int32_t clipTop = 0;
-    int32_t clipBottom = 0;
-    int32_t clipLeft = 0;
-    int32_t clipRight = 0;
-};
 
 // The processor level from CPUID answers: 0 when the alignment-check bit cannot be toggled, 1
 // without CPUID or for family 4, 2/3 family 5 without/with MMX, 4/5 family 6 without/with MMX, -1

@@ -259,8 +259,8 @@ bool File::Close() {
     int err = errno;
     fd_ = -1;
     DropBuffer();
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
+    bufferCapacity_ = 0;
     if (result != 0)
         return Fail(err);
     return true;
@@ -274,8 +274,8 @@ void File::DropBuffer() {
 void File::SetBufferSize(size_t size) {
     DropBuffer();
     bufferSize_ = size;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
+    bufferCapacity_ = 0;
 }
 
 size_t File::Read(void *buffer, size_t count) {
@@ -290,7 +290,7 @@ size_t File::Read(void *buffer, size_t count) {
         if (position_ >= bufferStart_ && position_ < bufferStart_ + static_cast<int64_t>(bufferLength_)) {
             size_t at = static_cast<size_t>(position_ - bufferStart_);
             size_t n = std::min(count - done, bufferLength_ - at);
-            std::memcpy(out + done, buffer_.data() + at, n);
+            std::memcpy(out + done, buffer_.get() + at, n);
             done += n;
             position_ += static_cast<int64_t>(n);
             continue;
@@ -310,9 +310,13 @@ size_t File::Read(void *buffer, size_t count) {
             position_ += n;
             continue;
         }
-        if (buffer_.size() < bufferSize_)
-            buffer_.resize(bufferSize_);
-        ssize_t n = pread(fd_, buffer_.data(), bufferSize_, position_);
+        if (bufferCapacity_ < bufferSize_) {
+            // Left uninitialised: zero-filling 64 KB on every open was a third of a small
+            // file's read time.
+            buffer_.reset(new unsigned char[bufferSize_]);
+            bufferCapacity_ = bufferSize_;
+        }
+        ssize_t n = pread(fd_, buffer_.get(), bufferSize_, position_);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

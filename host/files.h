@@ -4,6 +4,7 @@
 // from a case-insensitive medium runs unchanged. Every file the engine touches goes through here.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,9 @@ private:
     int64_t bufferStart_ = 0; // file position of buffer_[0]
     size_t bufferLength_ = 0; // valid bytes in buffer_
     size_t bufferSize_ = 64 * 1024;
-    std::vector<unsigned char> buffer_;
+    // Allocated at the first buffered read and never cleared: only the bytes read are looked at.
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t bufferCapacity_ = 0;
     bool error_ = false;
     int lastError_ = 0;
 };

@@ -23,6 +23,14 @@ std::string ProgramFolder() {
 
 namespace {
 
+// A fuzzing build keeps every library it loads: libFuzzer holds on to their coverage counters,
+// which an unload would leave pointing at unmapped memory.
+#ifdef TBO_FUZZ_BUILD
+constexpr int kKeepLoaded = RTLD_NODELETE;
+#else
+constexpr int kKeepLoaded = 0;
+#endif
+
 bool EndsWithDllIgnoringCase(const std::string &name) {
     if (name.size() < 4)
         return false;
@@ -57,7 +65,7 @@ void *LoadModule(const std::string &fileName, std::string *error) {
                 continue;
             if (path.find('/') == std::string::npos)
                 path = "./" + path; // a bare name would send dlopen to its own search
-            if (void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            if (void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepLoaded))
                 return module;
             if (error)
                 *error = dlerror();
@@ -66,7 +74,7 @@ void *LoadModule(const std::string &fileName, std::string *error) {
     }
     if (!hasFolder) {
         for (const std::string &name : names)
-            if (void *module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL))
+            if (void *module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepLoaded))
                 return module;
     }
     if (error) {

@@ -1,6 +1,7 @@
 #include "host/registry_file.h"
 
 #include "host/ascii.h"
+#include "host/debug_output.h"
 #include "host/file_replace.h"
 
 #include "host/options.h"
@@ -59,6 +60,9 @@ struct Key {
 
 struct Registry {
     std::vector<Key> keys;
+    // The file had lines that were not understood (or could not be read): what was understood is
+    // all that a write would keep.
+    bool damaged = false;
 
     Key *Find(const std::string &path) {
         for (Key &k : keys) {
@@ -248,8 +252,11 @@ bool ParseValueLine(const std::string &line, std::string &name, RegistryValue &v
 Registry Load(const std::string &path) {
     Registry reg;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        struct stat st;
+        reg.damaged = stat(path.c_str(), &st) == 0;
         return reg;
+    }
     std::string line;
     Key *current = nullptr;
     while (std::getline(in, line)) {
@@ -261,12 +268,14 @@ Registry Load(const std::string &path) {
         if (t[0] == '[') {
             size_t close = t.rfind(']');
             if (close == std::string::npos || close == 0) {
+                reg.damaged = true;
                 current = nullptr;
                 continue;
             }
             std::vector<std::string> parts = SplitKey(t.substr(1, close - 1));
             std::string keyPath = JoinKey(parts, parts.size());
             if (keyPath.empty()) {
+                reg.damaged = true;
                 current = nullptr;
                 continue;
             }
@@ -277,12 +286,12 @@ Registry Load(const std::string &path) {
             }
             continue;
         }
-        if (!current)
-            continue;
         std::string name;
         RegistryValue value;
-        if (!ParseValueLine(t, name, value))
+        if (!current || !ParseValueLine(t, name, value)) {
+            reg.damaged = true;
             continue;
+        }
         bool replaced = false;
         for (auto &[n, v] : current->values) {
             if (EqualNoCase(n, name)) {
@@ -343,10 +352,22 @@ bool MakeFolders(const std::string &folder) {
     return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+// A file with lines that were not understood is kept beside the new one, never overwritten: the
+// user may want what it held.
 bool Save(const std::string &path, const Registry &reg) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && !MakeFolders(path.substr(0, slash)))
         return false;
+    if (reg.damaged) {
+        const std::string kept = path + ".bad";
+        const bool moved = std::rename(path.c_str(), kept.c_str()) == 0;
+        const std::string note = moved ? "registry: " + path + " could not be read whole; kept as " + kept +
+                                             ", a new one is written\n"
+                                       : "registry: " + path + " could not be read whole nor kept aside; not written\n";
+        OutputDebugText(note.c_str());
+        if (!moved)
+            return false;
+    }
     return WriteFileReplacing(path, Serialise(reg));
 }
 

@@ -191,6 +191,9 @@ public:
     int32_t volumeCode = 1;
     int32_t pendingCtr = kAdvNone;
     CStr pendingMovie;
+    // The script file (in the script folder) that the last load could not read or start; empty
+    // after a load that went through.
+    CStr unloadedScript;
     uint8_t endOfChapter = 0;
     uint8_t stop = 0;
     int32_t stopValue = 0;

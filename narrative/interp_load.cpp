@@ -62,6 +62,7 @@ void ForgetChapter(CInterp &interp) {
 bool CInterp::LoadGameHeader() {
     char name[32];
     std::snprintf(name, sizeof name, "GH_%c.snr", SideLetter(side));
+    unloadedScript = name;
     CNarrativeParser parser;
     if (!parser.ReadSections(kGameHeaderMagic, (std::string(scriptFolder.Text()) + name).c_str()))
         return false;
@@ -92,6 +93,7 @@ bool CInterp::LoadGameHeader() {
     CompileLevel(*this, parser, LevelGame);
     if (RunList(game.init) != ListDone)
         return false;
+    unloadedScript = "";
     RefreshPublicValues();
     return true;
 }
@@ -110,6 +112,7 @@ bool CInterp::GetRestoredPosition(uint32_t &outSide, uint32_t &outQuest, uint32_
 int32_t CInterp::LoadQuestHeader(int32_t area, bool flag) {
     char name[32];
     std::snprintf(name, sizeof name, "Q%02uH_%c.snr", quest, SideLetter(side));
+    unloadedScript = name;
     CNarrativeParser parser;
     if (!parser.ReadSections(kQuestHeaderMagic, (std::string(scriptFolder.Text()) + name).c_str()))
         return 2;
@@ -130,8 +133,10 @@ int32_t CInterp::LoadQuestHeader(int32_t area, bool flag) {
                    quest, SideName(side));
     if (!FindSystemConstant(header.constants, "VOL", volumeCode))
         volumeCode = 1;
-    if (!FireQuestStart())
+    if (!FireQuestStart()) {
+        unloadedScript = "";
         return 1;
+    }
     int32_t startArea = area;
     if (restoredPositionPending)
         startArea = restoredArea;
@@ -147,6 +152,7 @@ int32_t CInterp::LoadQuestHeader(int32_t area, bool flag) {
     CompileLevel(*this, parser, LevelQuest);
     if (RunList(header.init) != ListDone)
         return 2;
+    unloadedScript = "";
     RefreshPublicValues();
     return 0;
 }
@@ -154,6 +160,7 @@ int32_t CInterp::LoadQuestHeader(int32_t area, bool flag) {
 bool CInterp::LoadChapter() {
     char name[32];
     std::snprintf(name, sizeof name, "Q%02uC%02u_%c.snr", quest, chapter, SideLetter(side));
+    unloadedScript = name;
     CNarrativeParser parser;
     if (!parser.ReadSections(kChapterMagic, (std::string(scriptFolder.Text()) + name).c_str()))
         return false;
@@ -169,6 +176,7 @@ bool CInterp::LoadChapter() {
     pendingCtr = kAdvNone;
     if (RunList(current.init) != ListDone)
         return false;
+    unloadedScript = "";
     RefreshPublicValues();
     ResetClock();
     return true;

@@ -103,6 +103,17 @@ int RunFx(const std::vector<std::string> &args) {
         std::fprintf(stderr, "tbotool fx: %s: %s\n", path.c_str(), e.what());
         return 1;
     }
+    // The engine drops what it cannot read and goes on; a checker says so.
+    if (reader.CutDeclarationLine() != 0) {
+        std::fprintf(stderr, "tbotool fx: %s: line %d: a declaration runs to the end of the file (cut?)\n",
+                     path.c_str(), reader.CutDeclarationLine());
+        return 1;
+    }
+    if (reader.DeclaredComponents().empty() && reader.ScriptTable().empty()) {
+        std::fprintf(stderr, "tbotool fx: %s: no declaration and no main block (empty or not an effect script)\n",
+                     path.c_str());
+        return 1;
+    }
     for (const CFXComponentRef &ref : reader.DeclaredComponents()) {
         if (ref.Type == kFXTextureSequence) {
             const auto &sequence = static_cast<const CFXTextureSequence &>(*ref.Component);

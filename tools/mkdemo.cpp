@@ -84,7 +84,11 @@ std::string PathSetting(const std::string &iniFile, const char *key) {
 } // namespace
 
 std::string DemoSourceFolder() {
+#ifdef TBO_DEMO_SOURCE_DIR
+    return TBO_DEMO_SOURCE_DIR;
+#else
     return (fs::path(__FILE__).parent_path().parent_path() / "demo").string();
+#endif
 }
 
 bool MakeDemo(const std::string &folder, std::string &error) {

@@ -1,5 +1,7 @@
 // tbotool save: looks at save archives the game writes.
-//   save dump FILE   prints the header, then every section with its keys and object blocks
+//   save dump FILE   prints the header, then every section with its keys and object blocks; a
+//                    save cut short (an object left open, a last line cut) is named on stderr
+//                    after what could be read, with exit code 1
 #include "tools/commands.h"
 
 #include "framework/data_roots.h"
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tools {
@@ -32,6 +35,15 @@ bool HeaderNumbers(const char *key, const char *format, SaveValue *values) {
 
 void PrintIndented(int32_t depth, const char *text) {
     std::printf("%*s%s\n", 4 * (depth + 1), "", text);
+}
+
+// The game ends every line it writes, the last one too: a file without its last line feed was cut.
+bool EndsWithLineFeed(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0)
+        return false;
+    in.seekg(-1, std::ios::end);
+    return in.get() == '\n';
 }
 
 int Dump(const std::string &file) {
@@ -72,6 +84,7 @@ int Dump(const std::string &file) {
     SaveArchiveInfo.reader->Rewind();
     bool inSection = false;
     int32_t depth = 0;
+    const char *damage = nullptr;
     char line[1024];
     while (SaveArchiveInfo.reader->ReadLine(line, sizeof line)) {
         if (line[0] == '[') {
@@ -79,6 +92,8 @@ int Dump(const std::string &file) {
             std::string name = close ? std::string(line + 1, static_cast<size_t>(close - (line + 1)))
                                      : std::string(line + 1);
             inSection = name != "HEAD";
+            if (depth != 0 && !damage)
+                damage = "an object is still open where a section begins";
             depth = 0;
             if (inSection)
                 std::printf("[%s]\n", name.c_str());
@@ -90,6 +105,8 @@ int Dump(const std::string &file) {
             PrintIndented(depth, "{");
             ++depth;
         } else if (line[0] == '}') {
+            if (depth == 0 && !damage)
+                damage = "an object is closed that was never opened";
             depth = depth > 0 ? depth - 1 : 0;
             PrintIndented(depth, "}");
         } else {
@@ -97,6 +114,14 @@ int Dump(const std::string &file) {
         }
     }
     CloseCurrentSave();
+    if (!damage && depth != 0)
+        damage = "an object is still open at the end";
+    if (!damage && !EndsWithLineFeed(path))
+        damage = "the last line is cut";
+    if (damage) {
+        std::fprintf(stderr, "tbotool save: %s is damaged: %s\n", file.c_str(), damage);
+        return 1;
+    }
     return 0;
 }
 

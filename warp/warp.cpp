@@ -104,7 +104,7 @@ bool CWarp::LoadTexture(int32_t face) {
         (depth != 15 && depth != 16 && depth != 24 && depth != 32))
         ThrowError("CWarp::LoadTexture (%s):\nles tga ne sont pas dans le bon format...", name.c_str());
     if (header.idLength != 0 && !in.file.Seek(header.idLength, 1))
-        return false;
+        ThrowError("CWarp::LoadTexture (%s):\nRead Error...", name.c_str());
 
     CSurfaceDesc &target = *faces[face];
     const uint32_t pixelBytes = (depth + 7) / 8;
@@ -113,12 +113,17 @@ bool CWarp::LoadTexture(int32_t face) {
     const bool topFirst = (header.descriptor & 0x20) != 0;
     CSurfaceLockScope lock(target, kSurfaceLockWrite);
     if (imageFormat == target.format && topFirst && target.pitch == static_cast<int32_t>(width) &&
-        target.width == static_cast<int32_t>(width) && target.height == static_cast<int32_t>(height))
-        return in.file.Read(target.data, static_cast<uint32_t>(total));
+        target.width == static_cast<int32_t>(width) && target.height == static_cast<int32_t>(height)) {
+        if (!in.file.Read(target.data, static_cast<uint32_t>(total)))
+            ThrowError("CWarp::LoadTexture (%s):\nRead Error: the pixels are cut short...", name.c_str());
+        return true;
+    }
 
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[total]);
-    if (!pixels || !in.file.Read(pixels.get(), static_cast<uint32_t>(total)))
+    if (!pixels)
         return false;
+    if (!in.file.Read(pixels.get(), static_cast<uint32_t>(total)))
+        ThrowError("CWarp::LoadTexture (%s):\nRead Error: the pixels are cut short...", name.c_str());
     // Rows stored bottom first are described from the last one upward.
     CMemSurface image;
     image.Attach(static_cast<int32_t>(width), static_cast<int32_t>(height), imageFormat,
@@ -165,13 +170,13 @@ bool CWarp::LoadZBuff(int32_t face) {
             target.width == static_cast<int32_t>(width) && target.height == static_cast<int32_t>(height)) {
             // A short read leaves the surface partly written; the load fails.
             if (!in.file.Read(target.data, total))
-                return false;
+                ThrowError("CWarp::LoadZBuff (%s):\nRead Error: the depths are cut short...", name.c_str());
         } else {
             CMipSurface samples;
             samples.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), d32);
             CSurfaceLockScope samplesLock(samples, kSurfaceLockWrite);
             if (!in.file.Read(samples.data, total))
-                return false;
+                ThrowError("CWarp::LoadZBuff (%s):\nRead Error: the depths are cut short...", name.c_str());
             ConvertSurface(target, samples);
         }
     }

@@ -100,20 +100,22 @@ public:
     bool Load();
     // Faces 0 to 5, each image then depth map; the first failure ends with false.
     bool LoadFaces();
-    // One face image into the face surface: false for pixel rows cut short; throws the fatal
-    // error for a missing file, a short header, or an image that is not width x height.
+    // One face image into the face surface: throws the fatal error naming the file for a missing
+    // file, a short header, an image that is not width x height, or pixel rows cut short. False
+    // only when memory for the rows cannot be had.
     bool LoadTexture(int32_t face);
-    // One depth map into the face's depth surface, then the face's pyramid: false for samples
-    // cut short; throws the fatal error for a missing file, a short header, or a map that is not
-    // width x height.
+    // One depth map into the face's depth surface, then the face's pyramid: throws the fatal error
+    // naming the file for a missing file, a short header, a map that is not width x height, or
+    // samples cut short.
     bool LoadZBuff(int32_t face);
     // Reads the packed file's chunks without decoding them (state 2). Throws the fatal error
     // naming the file when it is missing or damaged (sizes below a chunk's headers, anything past
     // the file's end).
     bool LoadPacked();
-    // Decodes every face's held chunks into the surfaces (state 3). False, leaving state 2 when
-    // chunks are held, when a face lacks a chunk, its colour frame is not a whole width x height
-    // frame inside its chunk, the codec refuses it, or its depth does not decode.
+    // Decodes every face's held chunks into the surfaces (state 3). A face that lacks a chunk,
+    // whose colour frame is not a whole width x height frame inside its chunk, that the codec
+    // refuses or whose depth does not decode is the fatal error naming the file and the face; the
+    // state falls back to 2 (chunks held) first. False only without a codec.
     bool DecodePacked();
 
     // The state a warp falls back to when the view leaves it: 2 when its chunks stay in memory.
@@ -138,5 +140,6 @@ public:
 
 private:
     bool DecodeFace(int32_t face);
+    [[noreturn]] void RefuseFace(int32_t face, const char *why) const;
     void RebuildPyramid(int32_t face);
 };

@@ -147,25 +147,39 @@ bool CWarp::LoadPacked() {
 
 bool CWarp::DecodePacked() {
     for (int32_t face = 0; face < 6; ++face) {
-        if (!DecodeFace(face)) {
+        try {
+            if (!DecodeFace(face)) {
+                state = IdleState();
+                return false;
+            }
+        } catch (...) {
             state = IdleState();
-            return false;
+            throw;
         }
     }
     state = 3;
     return true;
 }
 
+void CWarp::RefuseFace(int32_t face, const char *why) const {
+    ThrowError("CWarp::DecodeFace (%s, %s):\n%s...", FileName(-1, ".vkm").c_str(), kWarpFaceSuffix[face], why);
+}
+
 bool CWarp::DecodeFace(int32_t face) {
     const CWarpChunk *colour = colourChunks[face].get();
     const CWarpChunk *depth = depthChunks[face].get();
-    if (!colour || !depth)
-        return false;
+    if (!colour)
+        RefuseFace(face, "no picture");
+    if (!depth)
+        RefuseFace(face, "no depth map");
     // The codec trusts the frame's own length: it must be a whole frame of the face's size inside
     // the chunk.
     kx6::FrameHeader frame;
-    if (!kx6::ReadFrameHeader(colour->data.get(), colour->size, frame) || frame.width != width ||
-        frame.height != height || !codec.decoder)
+    if (!kx6::ReadFrameHeader(colour->data.get(), colour->size, frame))
+        RefuseFace(face, "the picture is not a whole frame");
+    if (frame.width != width || frame.height != height)
+        RefuseFace(face, "the picture is not of the warp's size");
+    if (!codec.decoder)
         return false;
 
     CSurfaceDesc &target = *faces[face];
@@ -176,7 +190,7 @@ bool CWarp::DecodeFace(int32_t face) {
         if (code == codecCode && target.pitch == static_cast<int32_t>(width) &&
             target.width == static_cast<int32_t>(width) && target.height == static_cast<int32_t>(height)) {
             if (!codec.decoder->Decode(colour->data.get(), target.data))
-                return false;
+                RefuseFace(face, "the picture does not decode");
         } else {
             CPixelFormat format;
             format.SetFromCode(codecCode);
@@ -184,7 +198,7 @@ bool CWarp::DecodeFace(int32_t face) {
             decoded.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), format);
             CSurfaceLockScope decodedLock(decoded, kSurfaceLockWrite);
             if (!codec.decoder->Decode(colour->data.get(), decoded.data))
-                return false;
+                RefuseFace(face, "the picture does not decode");
             ConvertSurface(target, decoded);
         }
     }
@@ -210,10 +224,10 @@ bool CWarp::DecodeFace(int32_t face) {
         const size_t capacity = static_cast<size_t>(width) * height;
         if (depth->IsBlockCoded()) {
             const auto &header = static_cast<const CWarpBlockDepthChunk *>(depth)->header;
-            if (header.width != static_cast<int32_t>(width) ||
-                header.height != static_cast<int32_t>(height) ||
-                UnpackBlockDepth(depth->data.get(), depth->size, pixels, capacity, &header) != 0)
-                return false;
+            if (header.width != static_cast<int32_t>(width) || header.height != static_cast<int32_t>(height))
+                RefuseFace(face, "the depth map is not of the warp's size");
+            if (UnpackBlockDepth(depth->data.get(), depth->size, pixels, capacity, &header) != 0)
+                RefuseFace(face, "the depth map does not decode");
             if (face == 0)
                 position = header.position;
         } else {
@@ -221,14 +235,15 @@ bool CWarp::DecodeFace(int32_t face) {
             const uint32_t mapWidth = U32(header + 28);
             const uint32_t mapHeight = U32(header + 32);
             if (mapWidth != width || mapHeight != height)
-                return false;
+                RefuseFace(face, "the depth map is not of the warp's size");
+            bool unpacked = false;
             try {
-                if (!UnpackDepthBlocks(depth->data.get(), depth->size, pixels, capacity,
-                                       static_cast<int32_t>(mapWidth), static_cast<int32_t>(mapHeight)))
-                    return false;
+                unpacked = UnpackDepthBlocks(depth->data.get(), depth->size, pixels, capacity,
+                                             static_cast<int32_t>(mapWidth), static_cast<int32_t>(mapHeight));
             } catch (const Zarnex::CException &) {
-                return false;
             }
+            if (!unpacked)
+                RefuseFace(face, "the depth map does not decode");
             if (face == 0)
                 position = V3(header);
         }

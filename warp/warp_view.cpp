@@ -87,7 +87,7 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
             cache.Insert(warp);
         dirty = 1;
     }
-    if (!warp->Load()) {
+    const auto forgetFailed = [&] {
         if (!cacheEnabled)
             delete warp;
         // The failed load may have overwritten part of the shared surfaces: the previous warp is
@@ -97,6 +97,17 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
             current->Load();
         }
         dirty = dirtyBefore;
+    };
+    bool loaded = false;
+    try {
+        loaded = warp->Load();
+    } catch (...) {
+        // A damaged file is the fatal error: the view is left as it was for whoever reports it.
+        forgetFailed();
+        throw;
+    }
+    if (!loaded) {
+        forgetFailed();
         return false;
     }
 

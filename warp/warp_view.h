@@ -38,9 +38,10 @@ public:
 
     // Makes the named warp (letter case ignored) current, taking it from the cache or creating and
     // loading it, and moves the camera view's frame (and the face cameras) to the warp's centre.
-    // False when the warp cannot be loaded: the previous warp is loaded back into the surfaces,
-    // stays current and shows as before; a warp created by this call stays in the cache (state 0)
-    // or, without the cache, is deleted.
+    // When the warp cannot be loaded (false, or the fatal error naming a damaged file, which passes
+    // through): the previous warp is loaded back into the surfaces, stays current and shows as
+    // before; a warp created by this call stays in the cache (state 0) or, without the cache, is
+    // deleted.
     bool SelectWarp(const char *name, CCameraView &camera);
     // Copies the current warp's faces and depth maps into the face textures and depth copies.
     void RefreshFaces();

@@ -12,10 +12,10 @@
 //
 // tools/spr_writer.h writes it. Every call checks the set against its own data size before it
 // reads a byte past the header; the caller guarantees that the data size is what it holds.
+#include "extlibs/spr/spr_api.h"
+
 #include <cstdint>
 #include <cstring>
-
-#define SPR_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -31,12 +31,6 @@ constexpr int32_t kDefaultPosition = INT32_MIN;
 // The screen as given at initialisation: 0 "r5g6b5", 1 "r5g5b5".
 int gScreenMode = 0;
 bool gReady = false;
-
-struct Target {
-    uint16_t *pixels; // row 0
-    int32_t pitch;    // in pixels
-    int32_t clipTop, clipBottom, clipLeft, clipRight;
-};
 
 uint32_t Read32(const uint8_t *p) {
     uint32_t v;
@@ -112,7 +106,7 @@ uint16_t To565(uint16_t v) {
 }
 
 // The frame's clipped area on the target: false when nothing of it shows.
-bool Place(const Frame &frame, const Target &target, int32_t x, int32_t y, int32_t area[4]) {
+bool Place(const Frame &frame, const SpriteTarget &target, int32_t x, int32_t y, int32_t area[4]) {
     if (x == kDefaultPosition)
         x = frame.dx;
     if (y == kDefaultPosition)
@@ -152,7 +146,7 @@ SPR_EXPORT void SprDll_Free() {
     gReady = false;
 }
 
-SPR_EXPORT int32_t AFF_SPR(uint8_t *data, const Target *target, int32_t x, int32_t y, int32_t index) {
+SPR_EXPORT int32_t AFF_SPR(uint8_t *data, const SpriteTarget *target, int32_t x, int32_t y, int32_t index) {
     Set set;
     Frame frame;
     int32_t area[4];
@@ -164,7 +158,7 @@ SPR_EXPORT int32_t AFF_SPR(uint8_t *data, const Target *target, int32_t x, int32
     const int32_t left = x == kDefaultPosition ? frame.dx : x;
     const int32_t top = y == kDefaultPosition ? frame.dy : y;
     for (int32_t row = area[1]; row <= area[3]; ++row) {
-        uint16_t *out = target->pixels + static_cast<int64_t>(row) * target->pitch;
+        uint16_t *out = static_cast<uint16_t *>(target->pixels) + static_cast<int64_t>(row) * target->pitch;
         const int64_t sourceRow = static_cast<int64_t>(row - top) * frame.width;
         for (int32_t column = area[0]; column <= area[2]; ++column) {
             const int64_t at = sourceRow + (column - left);
@@ -182,7 +176,7 @@ SPR_EXPORT int32_t AFF_SPR(uint8_t *data, const Target *target, int32_t x, int32
     return 1;
 }
 
-SPR_EXPORT int32_t GET_SPRZ(uint8_t *data, const Target *target, int32_t x, int32_t y, int32_t index,
+SPR_EXPORT int32_t GET_SPRZ(uint8_t *data, const SpriteTarget *target, int32_t x, int32_t y, int32_t index,
                             int32_t area[4]) {
     Set set;
     Frame frame;
@@ -218,9 +212,11 @@ SPR_EXPORT int32_t CONV_SPR32_64(uint8_t *data) {
         return 0;
     if (!(set.flags & kFlagConvert565) || gScreenMode != 0)
         return 1;
+    // Open has checked every frame; a frame it did not find is still never written through.
     for (uint32_t i = 0; i < set.frames; ++i) {
         Frame frame;
-        set.GetFrame(i, frame);
+        if (!set.GetFrame(i, frame))
+            return 0;
         uint8_t *pixels = const_cast<uint8_t *>(frame.pixels);
         for (int64_t p = 0; p < static_cast<int64_t>(frame.width) * frame.height; ++p) {
             const uint16_t v = To565(Read16(pixels + p * 2));

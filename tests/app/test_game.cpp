@@ -487,19 +487,18 @@ TEST_F(GameLaunch, EachFrameStepsThePrologueOnTheGameClock) {
     delete game;
 }
 
-TEST_F(GameLaunch, AMissingIconDatabaseDeletesTheGameAndTheLaunchTriesAgainWithOneWarning) {
+// Without a front end nothing can change between two launches: a game that cannot start ends the
+// program after one warning naming the file, instead of being built again every frame.
+TEST_F(GameLaunch, AMissingIconDatabaseIsNamedOnceAndEndsTheProgramWithoutAFrontEnd) {
     std::filesystem::remove(Install() + "/Interface/IconsC.cfg");
-    OnFrame(FrameEvent);
+    EXPECT_THROW(OnFrame(FrameEvent), std::domain_error);
     EXPECT_EQ(FindTask("Game"), nullptr);
-    OnFrame(FrameEvent);
-    EXPECT_EQ(FindTask("Game"), nullptr);
-    EXPECT_EQ(builds, 2) << "the launch flow runs again on the next frame";
+    EXPECT_EQ(builds, 1);
     EXPECT_FALSE(GameStartedOnce);
     std::string log = BoxLog();
     size_t first = log.find("IconsC.cfg");
     ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("IconsC.cfg", first + 1), std::string::npos) << "one warning, not one per frame:\n"
-                                                                    << log;
+    EXPECT_EQ(log.find("IconsC.cfg", first + 1), std::string::npos) << "one warning:\n" << log;
 }
 
 TEST_F(GameLaunch, AMissingIconCatalogIsReportedLikeTheDatabase) {
@@ -509,7 +508,7 @@ TEST_F(GameLaunch, AMissingIconCatalogIsReportedLikeTheDatabase) {
             catalogs = entry.path();
     ASSERT_FALSE(catalogs.empty());
     std::filesystem::remove(catalogs);
-    OnFrame(FrameEvent);
+    EXPECT_THROW(OnFrame(FrameEvent), std::domain_error);
     EXPECT_EQ(FindTask("Game"), nullptr);
     EXPECT_NE(BoxLog().find("IconsInd.cat"), std::string::npos) << BoxLog();
 }

@@ -129,6 +129,27 @@ TEST_F(GameSave, ASaveWithoutADatabaseSectionIsFatalWhenLoaded) {
     }
 }
 
+TEST_F(GameSave, ASaveWhoseChapterScriptIsMissingIsRefusedNamingTheScript) {
+    ASSERT_TRUE(StartNewGame());
+    const uint32_t quest = static_cast<uint32_t>(game_->quest), chapter = static_cast<uint32_t>(game_->chapter);
+    game_->SaveGame(7, false);
+    Drop();
+    char name[32];
+    std::snprintf(name, sizeof name, "Q%02uC%02u_C.snr", quest, chapter);
+    fs::path script;
+    for (const auto &entry : fs::recursive_directory_iterator(Install()))
+        if (entry.path().filename() == name)
+            script = entry.path();
+    ASSERT_FALSE(script.empty()) << name;
+    fs::remove(script);
+
+    game_ = new CGame(7, true, false, 1, true, false, 0, 100, 100);
+    EXPECT_FALSE(game_->Init()) << "the game must not run with empty scopes";
+    const std::string log = BoxLog();
+    EXPECT_NE(log.find(name), std::string::npos) << log;
+    EXPECT_NE(log.find("could not be loaded"), std::string::npos) << log;
+}
+
 // What stands in the way of the new save: the archive's temporary file, or its picture's.
 class FailedSave : public GameSave, public ::testing::WithParamInterface<const char *> {};
 

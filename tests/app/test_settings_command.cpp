@@ -114,21 +114,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Paths]\n",
                      {},
                      {"Folder Modules_Decor", "Folder Locale", "Folder System System", "Language 0 english"}},
-        SettingsCase{"NoSettingsFileGivesTheDefaults",
-                     nullptr,
+        SettingsCase{"ASettingsFileWithNothingKnownGivesTheDefaults",
+                     "; nothing here\n",
                      {},
                      {"InstallType 0", "UseBigFiles 0", "AutoEject 1", "DisplayDriver display",
                       "FullScreen 1", "Language 0 english", "Folder Archive", "Font 0 arial 18 18",
                       "Font 3 arial 18 0"}}),
     Describe);
 
-TEST_F(Installation, AnUnreadableSettingsFileGivesTheDefaults) {
-    dir_.Put("install/System/TAMBOATH.INI/inside", ""); // a folder where the file should be
+// Every value has a default, but without its settings file an installation's folders are all
+// wrong: start-up refuses it, naming it, and so does the command.
+class SettingsFileRefused : public Installation, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SettingsFileRefused, IsNamedWithCodeOne) {
+    dir_.Put("install/.keep", "");
+    if (std::string(GetParam()) == "Empty")
+        dir_.Put("install/System/TAMBOATH.INI", "");
+    else if (std::string(GetParam()) == "AFolder")
+        dir_.Put("install/System/TAMBOATH.INI/inside", "");
     test_support::CommandOutput r = test_support::CaptureCommand(&tools::RunSettings, {Install()});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, 75),
-              "InstallType 0\nUseBigFiles 0\nAutoEject 1\nDisplayDriver display\nFullScreen 1\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tbotool settings: System\\TAMBOATH.INI:\nthe settings file is missing, empty or unreadable...\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileRefused, ::testing::Values("Missing", "Empty", "AFolder"));
 
 TEST_F(Installation, TheRegistrysDriverReplacesDefault) {
     Settings("[Display]\nDriver=default\n");

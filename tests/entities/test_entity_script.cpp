@@ -345,8 +345,9 @@ TEST_P(AutoEventsFault, IsFatal) {
     EXPECT_EQ(FatalText([] { CAutoEventList events("events.txt"); }), GetParam().message);
 }
 
-constexpr const char *kMissing = "Script \xE9v\xE9nements automate:\nfichier introuvable...";
-constexpr const char *kSyntax = "Script \xE9v\xE9nements automate:\nerreur de syntaxe...";
+// Each names the file.
+constexpr const char *kMissing = "Script \xE9v\xE9nements automate (events.txt):\nfichier introuvable...";
+constexpr const char *kSyntax = "Script \xE9v\xE9nements automate (events.txt):\nerreur de syntaxe...";
 
 INSTANTIATE_TEST_SUITE_P(Faults, AutoEventsFault,
                          ::testing::Values(EventFault{"MissingFile", nullptr, kMissing},

@@ -168,6 +168,28 @@ TEST_F(Registry, HandWrittenFileIsRead) {
     EXPECT_EQ(n, 3u);
 }
 
+TEST_F(Registry, AFileWithLinesNotUnderstoodIsKeptAsBadBeforeTheNextWrite) {
+    fs::create_directories(dir_);
+    const std::string original = "[SOFTWARE\\Zarn\\Tamber's Oath\\Options]\n"
+                                 "\"display size\"=dword:00000001\n"
+                                 "\x89PNG\r\n\x1a\n\"display shadow\"=dw\n";
+    std::ofstream(dir_ / "registry.ini", std::ios::binary) << original;
+    EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "display size", 0), 1);
+    ASSERT_TRUE(WriteRegistryInt(kCompany, kProduct, "Options", "warp cache", 0));
+    std::ifstream in(dir_ / "registry.ini.bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), original);
+    EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "display size", 0), 1) << "what was understood";
+    EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "warp cache", 1), 0);
+    EXPECT_EQ(FileText().find("PNG"), std::string::npos);
+}
+
+TEST_F(Registry, AWholeFileIsNeverKeptAsBad) {
+    ASSERT_TRUE(WriteRegistryInt(kCompany, kProduct, "Options", "display size", 1));
+    ASSERT_TRUE(WriteRegistryString(kCompany, kProduct, "Options", "sound drv", "caf\xe9 \"x\""));
+    ASSERT_TRUE(WriteRegistryInt(kCompany, kProduct, "Options", "display size", 0));
+    EXPECT_FALSE(fs::exists(dir_ / "registry.ini.bad"));
+}
+
 TEST_F(Registry, KeyWithSubkeysIsNotDeleted) {
     ASSERT_TRUE(host::RegistryCreateKey("software\\Zarn\\Tamber's Oath\\A\\B"));
     EXPECT_FALSE(host::RegistryDeleteKey("software\\Zarn\\Tamber's Oath\\A"));

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -75,6 +76,47 @@ TEST_F(SaveDumpTest, PrintsHeaderNumbersThenSectionsKeysAndObjectsAsIndented) {
                        "    }\n"
                        "[Eng]\n");
 }
+
+// A save cut short prints what it holds, then names the damage with exit code 1.
+struct CutSave {
+    const char *name;
+    const char *tail; // the text that ends the file after the section, in place of the whole end
+    const char *damage;
+};
+
+class SaveDumpCut : public SaveDumpTest, public ::testing::WithParamInterface<CutSave> {};
+
+TEST_P(SaveDumpCut, NamesTheDamageAndExitsWithCodeOne) {
+    CMipSurface picture;
+    CPixelFormat format;
+    picture.Create(4, 3, format.SetFromCode(138));
+    ASSERT_TRUE(CreateSaveArchive("", 2, 5, 'P', picture, false));
+    SaveWriteSection("Int");
+    SaveWriteUInt("Quest", 3);
+    ASSERT_TRUE(CloseSaveArchive());
+    const fs::path file = root_ / "USER02" / "G05P.SAV";
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t section = text.find("[Int]");
+    ASSERT_NE(section, std::string::npos);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, section) << GetParam().tail;
+    std::string out, err;
+    EXPECT_EQ(Run(file.string(), out, err), 1);
+    EXPECT_NE(out.find("[Int]\n"), std::string::npos) << "what could be read is shown:\n" << out;
+    EXPECT_EQ(err, "tbotool save: " + file.string() + " is damaged: " + GetParam().damage + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, SaveDumpCut,
+    ::testing::Values(CutSave{"ObjectStillOpen", "[Int]\r\n    {\r\n    Quest\t\t3\r\n",
+                              "an object is still open at the end"},
+                      CutSave{"LastLineCut", "[Int]\r\n    Quest\t\t3", "the last line is cut"},
+                      CutSave{"ClosedNeverOpened", "[Int]\r\n    }\r\n",
+                              "an object is closed that was never opened"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SaveDumpTest, FileThatIsNotASaveArchiveExitsWithCodeOne) {
     std::ofstream(root_ / "other.txt") << "[HEAD]\r\nVERSION\t4\r\n";

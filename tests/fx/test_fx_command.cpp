@@ -52,6 +52,32 @@ TEST_F(FxCommand, ABlockThatDoesNotParseEndsWithCodeOneNamingItsLine) {
     EXPECT_EQ(r.err, "tbotool fx: " + path + ": line 12: a main block does not parse\n");
 }
 
+// What the engine would drop in silence: a checker refuses it with code 1.
+TEST_F(FxCommand, ACutEmptyOrForeignScriptEndsWithCodeOneSayingWhy) {
+    tools::SesScript script;
+    script.components.push_back(tools::SesMapping("flame", 2, 7));
+    script.mains.push_back({{"fire"}, {tools::SesLoop(-1, {tools::SesCall("flame")})}});
+    const std::string whole = tools::SesText(script);
+    const size_t close = whole.find('}');
+    ASSERT_NE(close, std::string::npos);
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {whole.substr(0, close), "line 2: a declaration runs to the end of the file (cut?)"},
+        {"", "no declaration and no main block (empty or not an effect script)"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "no declaration and no main block (empty or not an effect script)"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir_.Put("damaged.ses", c.text);
+        CommandOutput r = Run({"check", path});
+        EXPECT_EQ(r.code, 1) << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tbotool fx: " + path + ": " + c.message + "\n");
+    }
+}
+
 TEST_F(FxCommand, AMissingFileAndBadArgumentsAreRefused) {
     EXPECT_EQ(Run({"check", dir_.Path() + "/none.ses"}).code, 1);
     EXPECT_EQ(Run({"check"}).code, 64);

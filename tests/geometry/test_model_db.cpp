@@ -111,7 +111,7 @@ TEST_P(LegacySection, IsReadExactlyForVersionsThreeToEight) {
 INSTANTIATE_TEST_SUITE_P(Versions0To11, FileVersion, ::testing::Range(0u, 12u));
 INSTANTIATE_TEST_SUITE_P(Versions2To11, LegacySection, ::testing::Range(2u, 12u));
 
-TEST(ModelDbReader, VersionAboveElevenIsRefusedKeepingOnlyTheVersion) {
+TEST(ModelDbReader, VersionAboveElevenIsRefusedNamingTheFileKeepingOnlyTheVersion) {
     std::string bytes = BuildDbFile(FileWithOneOfEach(11));
     PutWord(bytes, 4, 12);
     CModelDbContent content;
@@ -120,7 +120,7 @@ TEST(ModelDbReader, VersionAboveElevenIsRefusedKeepingOnlyTheVersion) {
         LoadModelDatabase(bytes.data(), bytes.size(), content, "hero.db");
         FAIL() << "version 12 was read";
     } catch (const Zarnex::CException &e) {
-        EXPECT_STREQ(e.what(), "Load, invalid .db file: version 12, the highest read is 11");
+        EXPECT_STREQ(e.what(), "hero.db:\nLoad, invalid .db file: version 12, the highest read is 11");
     }
     EXPECT_EQ(content.version, 12u);
     EXPECT_TRUE(content.nodes.empty());

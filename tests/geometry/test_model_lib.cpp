@@ -220,12 +220,12 @@ TEST_F(ModelLibrary, RefusedVersionPassesThroughAndNothingIsListed) {
         lib_.LoadAnimation("new", "new", 7, length, true);
         FAIL() << "a version 12 file was loaded";
     } catch (const Zarnex::CException &e) {
-        EXPECT_STREQ(e.what(), "Load, invalid .db file: version 12, the highest read is 11");
+        EXPECT_STREQ(e.what(), "Hero\\new.db:\nLoad, invalid .db file: version 12, the highest read is 11");
     }
     EXPECT_EQ(lib_.animations.GetCount(), 0);
 }
 
-TEST_F(ModelLibrary, CorruptFileOnDiskIsAnErrorNamingTheFullName) {
+TEST_F(ModelLibrary, CorruptFileOnDiskIsAnErrorNamingItAsTheDataNamesIt) {
     std::string bytes = tools::BuildDbFile(Skeleton());
     bytes.resize(bytes.size() - 3);
     dir_.Put("hd/Hero/cut.db", bytes);
@@ -234,7 +234,7 @@ TEST_F(ModelLibrary, CorruptFileOnDiskIsAnErrorNamingTheFullName) {
         OpenModelDatabase("Hero\\cut.db", content);
         FAIL() << "a truncated file was read";
     } catch (const Zarnex::CException &e) {
-        EXPECT_EQ(std::string(e.what()).rfind(Root("hd") + "Hero\\cut.db:\n", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Hero\\cut.db:\nLoad, corrupt .db file: ", 0), 0u) << e.what();
     }
 }
 

@@ -2,6 +2,7 @@
 // lifetime, sets shared by name, frame animation and drawing.
 #include "framework/data_roots.h"
 #include "gfx2d/sprite.h"
+#include "host/modules.h"
 #include "tools/spr_writer.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,16 @@ std::string Corrupt(size_t at, uint32_t value) {
     return bytes;
 }
 
+// An 8-bit set whose flags also ask for the 32-bit palette: its palette conversion is made 0x200
+// bytes further on, where the size word at 4 claims far more than the file holds.
+std::string SecondBlockPastTheData() {
+    std::string bytes = SprBytes(Frames(1, true));
+    bytes[8] = static_cast<char>(bytes[8] | 0x4);
+    const size_t word = 8 + 0x200 + 4;
+    bytes[word] = bytes[word + 1] = static_cast<char>(0xFF);
+    return bytes;
+}
+
 const BadSetCase kBadSets[] = {
     {"WrongMagic", "SPRZORN " + SprBytes(Frames(1)).substr(8), kSprBadMagic},
     {"NoMagicAtAll", "SPR", kSprBadMagic},
@@ -135,6 +146,7 @@ const BadSetCase kBadSets[] = {
     {"CutShort", SprBytes(Frames(2)).substr(0, 30), kSprCorrupt},
     // Pixels over the header would be rewritten by the 5-6-5 conversion, header included.
     {"FramePixelsOverTheHeader", Corrupt(24, 0), kSprCorrupt},
+    {"PaletteBlockPastTheData", SecondBlockPastTheData(), kSprCorrupt},
 };
 
 class BadSpriteSets : public SpriteTest, public ::testing::WithParamInterface<BadSetCase> {};
@@ -157,6 +169,45 @@ TEST_P(BadSpriteSets, AreRefusedWithACodeAndTheRequestGivesNone) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadSpriteSets, ::testing::ValuesIn(kBadSets),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The library's 5-6-5 conversion called straight through its export: it rewrites the pixels of a
+// set that holds together, and not a byte of one whose frames lie outside its data.
+struct ConversionCase {
+    const char *name;
+    std::string bytes; // with the magic
+    int32_t result;
+};
+
+class SpriteLibraryConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(SpriteLibraryConversion, RewritesOnlyASetThatHoldsTogether) {
+    void *module = host::LoadModule("spr_p5.so");
+    ASSERT_NE(module, nullptr);
+    const auto init = reinterpret_cast<decltype(&SprDll_Init)>(host::GetModuleSymbol(module, "SprDll_Init"));
+    const auto convert =
+        reinterpret_cast<decltype(&CONV_SPR32_64)>(host::GetModuleSymbol(module, "CONV_SPR32_64"));
+    ASSERT_TRUE(init && convert);
+    const uint8_t screen565[8] = {0, 0, 5, 0, 6, 0, 5, 0};
+    ASSERT_EQ(init("Pentium", screen565, 0), 0);
+    std::vector<uint8_t> data(GetParam().bytes.begin() + 8, GetParam().bytes.end());
+    const std::vector<uint8_t> before = data;
+    EXPECT_EQ(convert(data.data()), GetParam().result);
+    if (GetParam().result == 0) {
+        EXPECT_EQ(data, before);
+    } else {
+        const size_t pixels = data.size() - 4; // frame 1's two pixels: red, then the key
+        EXPECT_EQ(data[pixels] | data[pixels + 1] << 8, 0xF801) << "0x7C01 as 5-6-5";
+        EXPECT_EQ(data[0] & 0x80, 0) << "the set is marked converted";
+    }
+    host::FreeModule(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, SpriteLibraryConversion,
+    ::testing::Values(ConversionCase{"Whole", SprBytes(Frames(2)), 1},
+                      ConversionCase{"SecondFramePastTheData", Corrupt(36, 0xFFFFFFF0u), 0},
+                      ConversionCase{"SecondFramePixelsOverTheHeader", Corrupt(36, 0), 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SpriteTest, MissingSetGivesNone) {
     EXPECT_EQ(manager_.GetSprite("none", 1), nullptr);

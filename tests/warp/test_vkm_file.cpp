@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -91,7 +92,13 @@ TEST_F(PackedWarp, TheWrittenFileLoads) {
     EXPECT_EQ(Outcome(file_), "ok");
 }
 
-TEST_F(PackedWarp, AFileCutAtOrInsideAnyChunkGivesAClearErrorOrFalse) {
+// A fatal error that names the packed file (and, for a face that does not decode, the face).
+bool NamesTheFile(const std::string &outcome) {
+    return outcome.rfind("CWarp::LoadPacked (Warps\\Pk.vkm):\n", 0) == 0 ||
+           outcome.rfind("CWarp::DecodeFace (Warps\\Pk.vkm, ", 0) == 0;
+}
+
+TEST_F(PackedWarp, AFileCutAtOrInsideAnyChunkGivesAClearError) {
     const Layout layout = Walk(file_);
     ASSERT_EQ(layout.chunks.size(), 13u);
     for (size_t chunk : layout.chunks) {
@@ -99,9 +106,7 @@ TEST_F(PackedWarp, AFileCutAtOrInsideAnyChunkGivesAClearErrorOrFalse) {
             if (cut >= file_.size())
                 continue;
             const std::string outcome = Outcome(file_.substr(0, cut));
-            EXPECT_NE(outcome, "ok") << "cut at " << cut;
-            if (outcome != "false")
-                EXPECT_EQ(outcome.rfind("CWarp::LoadPacked (Warps\\Pk.vkm):\n", 0), 0u) << outcome;
+            EXPECT_TRUE(NamesTheFile(outcome)) << "cut at " << cut << ": " << outcome;
         }
     }
     EXPECT_EQ(Outcome(file_.substr(0, 63)).rfind("CWarp::LoadPacked (Warps\\Pk.vkm):\n", 0), 0u);
@@ -116,8 +121,8 @@ TEST_F(PackedWarp, EverySizeFieldSetToAnOddValueNeverCrashes) {
             std::string damaged = file_;
             SetU32(damaged, field, value);
             const std::string outcome = Outcome(damaged);
-            if (outcome != "false" && outcome != "ok")
-                EXPECT_EQ(outcome.rfind("CWarp::LoadPacked (Warps\\Pk.vkm):\n", 0), 0u) << outcome;
+            if (outcome != "ok")
+                EXPECT_TRUE(NamesTheFile(outcome)) << outcome;
         }
     }
 }
@@ -130,33 +135,37 @@ TEST_F(PackedWarp, SizesBelowAChunksHeadersAreRefused) {
     EXPECT_EQ(Outcome(damaged), "CWarp::LoadPacked (Warps\\Pk.vkm):\ntaille de bloc invalide (bk: 95)...");
 }
 
-TEST_F(PackedWarp, AFaceWithoutItsColourOrDepthFailsTheLoad) {
+TEST_F(PackedWarp, AFaceWithoutItsColourOrDepthIsRefusedNamingTheFace) {
     const Layout layout = Walk(file_);
-    for (size_t chunk : {layout.chunks[0], layout.chunks[1]}) {
+    const std::pair<size_t, const char *> cases[] = {
+        {layout.chunks[0], "CWarp::DecodeFace (Warps\\Pk.vkm, bk):\nno picture..."},
+        {layout.chunks[1], "CWarp::DecodeFace (Warps\\Pk.vkm, bk):\nno depth map..."}};
+    for (const auto &[chunk, message] : cases) {
         std::string damaged = file_;
         damaged[chunk + 4] = 'X'; // an unknown tag: skipped
-        EXPECT_EQ(Outcome(damaged), "false");
+        EXPECT_EQ(Outcome(damaged), message);
     }
 }
 
-TEST_F(PackedWarp, AFrameLongerThanItsChunkOrOfAnotherSizeFailsTheLoad) {
+TEST_F(PackedWarp, AFrameLongerThanItsChunkOrOfAnotherSizeIsRefused) {
     const Layout layout = Walk(file_);
     const size_t frame = layout.chunks[0] + 8;
     std::string longer = file_;
     SetU32(longer, frame + 4, U32(file_, frame + 4) + 1);
-    EXPECT_EQ(Outcome(longer), "false");
+    EXPECT_EQ(Outcome(longer), "CWarp::DecodeFace (Warps\\Pk.vkm, bk):\nthe picture is not a whole frame...");
     std::string narrower = file_;
     narrower[frame + 9] = 1; // width 512 becomes 256
-    EXPECT_EQ(Outcome(narrower), "false");
+    EXPECT_EQ(Outcome(narrower),
+              "CWarp::DecodeFace (Warps\\Pk.vkm, bk):\nthe picture is not of the warp's size...");
 }
 
-TEST_F(PackedWarp, AFrameWhoseRunsOverflowItsRowFailsTheLoad) {
+TEST_F(PackedWarp, AFrameWhoseRunsOverflowItsRowIsRefused) {
     const Layout layout = Walk(file_);
     std::string damaged = file_;
     // The flat picture's rows are eight repeats of 64; the last one of the first row becomes a
     // literal of 128 pixels from column 448.
     damaged[layout.chunks[0] + 8 + 16 + 28] = 0x7F;
-    EXPECT_EQ(Outcome(damaged), "false");
+    EXPECT_EQ(Outcome(damaged), "CWarp::DecodeFace (Warps\\Pk.vkm, bk):\nthe picture does not decode...");
 }
 
 TEST_F(PackedWarp, AGroupOfFourHoldsNoChunkAndItsFaceCannotDecode) {
@@ -164,7 +173,7 @@ TEST_F(PackedWarp, AGroupOfFourHoldsNoChunkAndItsFaceCannotDecode) {
     // Group "up" (last) emptied: its size 4 and its bytes gone.
     std::string damaged = file_.substr(0, layout.groups[5]);
     damaged += std::string("\x04\0\0\0", 4);
-    EXPECT_EQ(Outcome(damaged), "false");
+    EXPECT_EQ(Outcome(damaged), "CWarp::DecodeFace (Warps\\Pk.vkm, up):\nno picture...");
 }
 
 // Block-coded depth decoded by hand-made streams: near 100, far 10000, T 31.

@@ -202,12 +202,12 @@ TEST_F(WarpLoad, TheFacesPyramidsHoldTheNearestDepthOfEachBlock) {
     EXPECT_EQ(surfaces_.pyramids[0].Level0()[0], 0);                 // sky
 }
 
-// Each mend of the face files: every face and depth map is checked, not only the first.
+// Each mend of the face files: every face and depth map is checked, not only the first, and each
+// damage is the fatal error naming the file.
 struct BadFaceCase {
     const char *name;
     const char *file;
     std::function<std::string(std::string)> damage;
-    bool throws; // a fatal error; otherwise the load fails
     const char *message;
 };
 
@@ -219,27 +219,34 @@ std::string SetU16(std::string bytes, size_t at, uint16_t v) {
 
 const BadFaceCase kBadFaces[] = {
     {"CutInsideItsRows", "Badlf.tga", [](std::string b) { return b.substr(0, 18 + 512 * 3 * 100 + 7); },
-     false, ""},
-    {"HeaderShort", "Badup.tga", [](std::string b) { return b.substr(0, 17); }, true,
+     "CWarp::LoadTexture (Warps\\Badlf.tga):\nRead Error: the pixels are cut short..."},
+    {"IdentityPastTheEnd", "Badrt.tga",
+     [](std::string b) {
+         b[0] = 40;
+         return b.substr(0, 18 + 20);
+     },
+     "CWarp::LoadTexture (Warps\\Badrt.tga):\nRead Error: the pixels are cut short..."},
+    {"HeaderShort", "Badup.tga", [](std::string b) { return b.substr(0, 17); },
      "CWarp::LoadTexture (Warps\\Badup.tga):\nRead Error..."},
-    {"LaterFaceWider", "Baddn.tga", [](std::string b) { return SetU16(b, 12, 1024); }, true,
+    {"LaterFaceWider", "Baddn.tga", [](std::string b) { return SetU16(b, 12, 1024); },
      "CWarp::LoadTexture (Warps\\Baddn.tga):\nles tga ne sont pas dans la bonne taille..."},
     {"Compressed", "Badbk.tga",
      [](std::string b) {
          b[2] = 10;
          return b;
      },
-     true, "CWarp::LoadTexture (Warps\\Badbk.tga):\nles tga ne sont pas dans le bon format..."},
-    {"DepthMapWider", "Badrt.zbf", [](std::string b) { return SetU16(b, 28, 1024); }, true,
+     "CWarp::LoadTexture (Warps\\Badbk.tga):\nles tga ne sont pas dans le bon format..."},
+    {"DepthMapWider", "Badrt.zbf", [](std::string b) { return SetU16(b, 28, 1024); },
      "CWarp::LoadZBuff (Warps\\Badrt.zbf):\nles zbf ne sont pas dans la bonne taille..."},
-    {"DepthSamplesShort", "Badbk.zbf", [](std::string b) { return b.substr(0, b.size() - 3); }, false, ""},
-    {"DepthHeaderShort", "Badft.zbf", [](std::string b) { return b.substr(0, 35); }, true,
+    {"DepthSamplesShort", "Badbk.zbf", [](std::string b) { return b.substr(0, b.size() - 3); },
+     "CWarp::LoadZBuff (Warps\\Badbk.zbf):\nRead Error: the depths are cut short..."},
+    {"DepthHeaderShort", "Badft.zbf", [](std::string b) { return b.substr(0, 35); },
      "CWarp::LoadZBuff (Warps\\Badft.zbf):\nRead Error..."},
 };
 
 class WarpBadFaces : public WarpLoad, public ::testing::WithParamInterface<BadFaceCase> {};
 
-TEST_P(WarpBadFaces, GiveAClearErrorOrFalse) {
+TEST_P(WarpBadFaces, AreAFatalErrorNamingTheFile) {
     tools::WarpFaceOptions options;
     options.bits[1] = 16; // "Badbk.tga" takes the 15-bit pixel size
     WriteFaces("Bad", TestImage(1.0f), options);
@@ -251,15 +258,11 @@ TEST_P(WarpBadFaces, GiveAClearErrorOrFalse) {
     }
     root_.Put(std::string("Warps/") + GetParam().file, GetParam().damage(bytes));
     auto warp = MakeWarp("Bad");
-    if (GetParam().throws) {
-        try {
-            warp->Load();
-            ADD_FAILURE() << "no error";
-        } catch (const std::domain_error &e) {
-            EXPECT_STREQ(e.what(), GetParam().message);
-        }
-    } else {
-        EXPECT_FALSE(warp->Load());
+    try {
+        warp->Load();
+        ADD_FAILURE() << "no error";
+    } catch (const std::domain_error &e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
     }
     EXPECT_NE(warp->state, 3);
 }

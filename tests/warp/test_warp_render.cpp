@@ -161,7 +161,7 @@ TEST_F(WarpCommand, FailuresExitWithTheEnginesMessage) {
     fs::resize_file(fs::path(dir_.Path()) / "cutlf.zbf", 100);
     const auto cut = Run({"info", dir_.Path(), "cut"});
     EXPECT_EQ(cut.code, 1);
-    EXPECT_EQ(cut.err, "cannot load cut\n");
+    EXPECT_EQ(cut.err, "CWarp::LoadZBuff (cutlf.zbf):\nRead Error: the depths are cut short...\n");
     EXPECT_EQ(Run({"pack"}).code, 64);
 }
 

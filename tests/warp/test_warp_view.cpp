@@ -93,7 +93,7 @@ TEST_F(WarpViewTest, AWarpLeftForAnotherIsReadAgainWhenSelectedNext) {
     ASSERT_TRUE(view->SelectWarp("Hall02", camera_));
     EXPECT_EQ(first->state, 0);
     RemoveWarp("Hall01");
-    EXPECT_FALSE(view->SelectWarp("Hall01", camera_));
+    EXPECT_THROW(view->SelectWarp("Hall01", camera_), std::domain_error);
     EXPECT_STREQ(view->current->GetName(), "Hall02");
 }
 
@@ -114,7 +114,7 @@ TEST_F(WarpViewTest, AnUnknownWarpFailsAndLeavesTheCurrentOne) {
     EXPECT_EQ(failed->state, 0);
 }
 
-TEST_F(WarpViewTest, AShortDepthHeaderIsAFatalErrorAndShortSamplesFailTheSelection) {
+TEST_F(WarpViewTest, AShortDepthHeaderOrShortSamplesAreAFatalError) {
     PutWarp("Hall01", 1.0f, 2.0f, 3.0f);
     const std::string zbf = tools::BuildZbfFile(1.0f, 2.0f, 3.0f, 512, 512);
     root_.Put("Warps/Hall01ft.zbf", zbf.substr(0, 35));
@@ -122,7 +122,7 @@ TEST_F(WarpViewTest, AShortDepthHeaderIsAFatalErrorAndShortSamplesFailTheSelecti
     EXPECT_THROW(view->SelectWarp("Hall01", camera_), std::domain_error);
     EXPECT_EQ(view->current, nullptr);
     root_.Put("Warps/Hall01ft.zbf", zbf.substr(0, zbf.size() - 1));
-    EXPECT_FALSE(view->SelectWarp("Hall01", camera_));
+    EXPECT_THROW(view->SelectWarp("Hall01", camera_), std::domain_error);
     EXPECT_EQ(view->current, nullptr);
 }
 
@@ -138,7 +138,7 @@ TEST_F(WarpViewTest, ClearCacheDeletesEveryWarpAndForgetsTheCurrentOne) {
 
     // The next selection makes a new warp and reads its file again.
     RemoveWarp("Hall02");
-    EXPECT_FALSE(view->SelectWarp("Hall02", camera_));
+    EXPECT_THROW(view->SelectWarp("Hall02", camera_), std::domain_error);
     EXPECT_EQ(view->current, nullptr);
 }
 
@@ -152,7 +152,7 @@ TEST_F(WarpViewTest, WithoutTheCacheEverySelectionMakesANewWarp) {
     EXPECT_STREQ(view->current->GetName(), "Hall02");
     // Even the current name is read again.
     RemoveWarp("Hall02");
-    EXPECT_FALSE(view->SelectWarp("Hall02", camera_));
+    EXPECT_THROW(view->SelectWarp("Hall02", camera_), std::domain_error);
     EXPECT_STREQ(view->current->GetName(), "Hall02");
     view->ClearCache();
     EXPECT_EQ(view->current, nullptr);
@@ -310,7 +310,7 @@ TEST_F(WarpViewDrawTest, AFailedSwitchKeepsThePreviousPicture) {
         ASSERT_TRUE(view->SelectWarp("HallA", camera_));
         const std::string a = Picture(*view);
         CWarp *current = view->current;
-        EXPECT_FALSE(view->SelectWarp("HallB", camera_));
+        EXPECT_THROW(view->SelectWarp("HallB", camera_), std::domain_error);
         EXPECT_EQ(view->current, current);
         EXPECT_EQ(view->dirty, 0);
         EXPECT_FALSE(view->Draw(camera_, &target_));
