@@ -136,4 +136,67 @@ TEST(GameE2E, TheDemosNewGamePlaysUpToTheChoiceOfSideFromTheScriptedInputWithout
     EXPECT_LT(GlyphPixels(last), 20) << "a line is still said when the choice should be offered";
 }
 
+// Sky: its pale blue is bluer than green and red; the ground, the rocks, the people and the door
+// are not, and neither is the subtitle box's darkening of any of them.
+bool Sky(const uint8_t *p) {
+    return p[2] > p[1] && p[2] > p[0] + 20;
+}
+
+// The key colour's black, where a person's texture would have a hole.
+bool KeyBlack(const uint8_t *p) {
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+// A new game left to play on its own: the opening walk to the door, the door's opening and the walk
+// through it. Every picture looks onto ground down to its last row, no person shows a hole, and the
+// door's leaf moves between the pictures before and after the opening.
+TEST(GameE2E, TheOpeningLooksOntoGroundShowsWholePeopleAndOpensTheDoor) {
+    const std::string dir = e2e::MakeTempDir("game_opening");
+    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
+                                     "--frames", "700", "--fixed-step", "33", "--box-log", dir + "/box.log",
+                                     "--screenshot", dir + "/shots"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
+    const auto shot = [&](int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+        Picture picture;
+        EXPECT_TRUE(ReadPng(dir + name, picture)) << name;
+        return picture;
+    };
+    for (const int frame : {1, 100, 200, 300}) {
+        SCOPED_TRACE(frame);
+        const Picture picture = shot(frame);
+        ASSERT_EQ(picture.width, 800);
+        ASSERT_EQ(picture.height, 600);
+        if (frame == 1)
+            continue; // the first frame is still the black of the fade from the title
+        // The bottom rows: ground (under the subtitle box, when a line is said).
+        int sky = 0;
+        for (int y = picture.height - 13; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                sky += Sky(picture.At(x, y)) ? 1 : 0;
+        EXPECT_EQ(sky, 0) << "sky at the bottom of the picture";
+        // Above the subtitles nothing is the key's black: no hole in a person.
+        int black = 0;
+        for (int y = 0; y < picture.height * 2 / 3; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                black += KeyBlack(picture.At(x, y)) ? 1 : 0;
+        EXPECT_EQ(black, 0) << "key-colour pixels in the scene";
+    }
+    // The door stands left of the path (DOOR_RECT): shut in the picture of frame 500, open in 700.
+    const Picture shut = shot(500), open = shot(700);
+    ASSERT_EQ(shut.width, 800);
+    ASSERT_EQ(open.width, 800);
+    int changed = 0;
+    for (int y = kDoorTop; y < kDoorBottom; ++y)
+        for (int x = kDoorLeft; x < kDoorRight; ++x) {
+            const uint8_t *a = shut.At(x, y), *b = open.At(x, y);
+            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 200) << "the door's leaf did not move";
+}
+
 } // namespace
