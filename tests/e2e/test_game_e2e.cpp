@@ -53,7 +53,8 @@ int GlyphPixels(const Picture &shot) {
     return count;
 }
 
-// The characters' striped blue and orange, far from the grey-green floor and the pale sky.
+// The characters' strong colours (the blue shirts), far from the pale green floor, the grass and the
+// pale sky.
 int FigurePixels(const Picture &shot, int left, int top, int right, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y)
@@ -147,6 +148,21 @@ bool KeyBlack(const uint8_t *p) {
     return p[0] == 0 && p[1] == 0 && p[2] == 0;
 }
 
+// The door leaf's wood: orange, its green some 0.55 to 0.8 of its red and its blue under half of it
+// (the skins are bluer, the guide's robe is redder, the frame is grey).
+bool Wood(const uint8_t *p) {
+    const int r = p[0], g = p[1], b = p[2];
+    return r >= 90 && g * 100 >= r * 55 && g * 100 <= r * 80 && b * 100 <= r * 45;
+}
+
+int WoodPixels(const Picture &shot) {
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            count += Wood(shot.At(x, y)) ? 1 : 0;
+    return count;
+}
+
 // A new game left to play on its own: the opening walk to the door, the door's opening and the walk
 // through it. Every picture looks onto ground down to its last row, no person shows a hole, and the
 // door's leaf moves between the pictures before and after the opening.
@@ -171,32 +187,30 @@ TEST(GameE2E, TheOpeningLooksOntoGroundShowsWholePeopleAndOpensTheDoor) {
         const Picture picture = shot(frame);
         ASSERT_EQ(picture.width, 800);
         ASSERT_EQ(picture.height, 600);
-        if (frame == 1)
-            continue; // the first frame is still the black of the fade from the title
         // The bottom rows: ground (under the subtitle box, when a line is said).
         int sky = 0;
         for (int y = picture.height - 13; y < picture.height; ++y)
             for (int x = 0; x < picture.width; ++x)
                 sky += Sky(picture.At(x, y)) ? 1 : 0;
         EXPECT_EQ(sky, 0) << "sky at the bottom of the picture";
-        // Above the subtitles nothing is the key's black: no hole in a person.
+        // Above the subtitles nothing is the key's black: no hole in a person. (The first frame is
+        // still the black the title faded out to.)
+        if (frame == 1)
+            continue;
         int black = 0;
         for (int y = 0; y < picture.height * 2 / 3; ++y)
             for (int x = 0; x < picture.width; ++x)
                 black += KeyBlack(picture.At(x, y)) ? 1 : 0;
         EXPECT_EQ(black, 0) << "key-colour pixels in the scene";
     }
-    // The door stands left of the path (DOOR_RECT): shut in the picture of frame 500, open in 700.
+    // The door's leaf, planks of orange wood, faces the opening camera while it is shut (frame 500)
+    // and shows its edge once open (frame 700); no one else wears that colour.
     const Picture shut = shot(500), open = shot(700);
     ASSERT_EQ(shut.width, 800);
     ASSERT_EQ(open.width, 800);
-    int changed = 0;
-    for (int y = kDoorTop; y < kDoorBottom; ++y)
-        for (int x = kDoorLeft; x < kDoorRight; ++x) {
-            const uint8_t *a = shut.At(x, y), *b = open.At(x, y);
-            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60 ? 1 : 0;
-        }
-    EXPECT_GT(changed, 200) << "the door's leaf did not move";
+    const int before = WoodPixels(shut), after = WoodPixels(open);
+    EXPECT_GT(before, 8000) << "the shut door is not in the picture";
+    EXPECT_LT(after * 3, before) << "the door's leaf did not turn";
 }
 
 } // namespace
