@@ -303,7 +303,7 @@ DbMeshNode GroundMesh() {
     return ground.Finish("ground");
 }
 
-// A boulder: an eight-sided cone cut short, lying on the land with its base a little sunk.
+// A boulder: a seven-sided cone cut short, lying on the land with its base a little sunk.
 void AddRock(PaintedMesh &rocks, const Vec3 &at, float radius, float height, uint32_t colour) {
     constexpr int kSides = 7;
     Vec3 base[kSides], top[kSides];

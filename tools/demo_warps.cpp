@@ -47,8 +47,6 @@ uint32_t SkyColour(const Vec3 &direction) {
 const Vec3 kSun = Vec3(0.35f, -0.8f, 0.5f).Normalized();
 // How many checker cells away the ground is half lost in the haze (ln 2 of this).
 constexpr float kHazeCells = 400.0f;
-// How many cells away the checker has lost two thirds of its contrast.
-constexpr float kCheckerFadeCells = 40.0f;
 
 // The 4 x 4 ordered dither: the faces are stored with 5 bits a channel, which bands a gradient;
 // each pixel gets its own fraction of one 5-bit step before the step is cut.
@@ -161,7 +159,8 @@ public:
         }
     }
 
-    uint32_t Shade(uint16_t face, const Vec3 &point, const Vec3 &direction, float distance) const {
+    // `pixelAngle`: the angle a pixel of the face spans at its middle.
+    uint32_t Shade(uint16_t face, const Vec3 &point, const Vec3 &direction, float distance, float pixelAngle) const {
         const Vec3 &a = world_.vertices[face * 3], &b = world_.vertices[face * 3 + 1],
                    &c = world_.vertices[face * 3 + 2];
         Vec3 normal = Cross(b - a, c - a).Normalized();
@@ -184,10 +183,12 @@ public:
             if (axis != across)
                 checker += static_cast<int>(std::floor(coordinate / checkerCell_));
         }
-        // Far off the cells get smaller than a pixel: the checker fades out there instead of
-        // beating against the pixel grid.
+        // Where a cell covers fewer than four pixels across (far off, or seen at a grazing angle)
+        // the checker fades out instead of beating against the pixel grid.
+        const float facing = std::fabs(Vec3::Dot(normal, direction.Normalized()));
+        const float cellPixels = checkerCell_ * facing / (distance * pixelAngle);
         if (checker & 1)
-            light *= 1.0f - 0.2f * std::exp(-distance / (checkerCell_ * kCheckerFadeCells));
+            light *= 1.0f - 0.2f * std::clamp((cellPixels - 1.0f) / 3.0f, 0.0f, 1.0f);
         // Distant ground fades into the sky's horizon colour.
         const float haze = 1.0f - std::exp(-distance / (checkerCell_ * kHazeCells));
         const uint32_t base = colours_[face];
@@ -271,6 +272,7 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     image.z = centre.z;
     image.size = size;
     const size_t count = static_cast<size_t>(size) * size;
+    const float pixelAngle = 1.5707964f / static_cast<float>(size);
     // One thread per face: the scene is only read while casting.
     auto render = [&](int face) {
         CCollisionQuery query;
@@ -285,7 +287,9 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
                 const size_t i = static_cast<size_t>(y) * size + x;
                 if (scene.Cast(query, centre, direction, 100000.0f, t, hit)) {
                     out.colours[i] =
-                        Dithered(scene.Shade(hit, centre + direction * t, direction, t * std::sqrt(direction.LengthSquared())), x, y);
+                        Dithered(scene.Shade(hit, centre + direction * t, direction,
+                                             t * std::sqrt(direction.LengthSquared()), pixelAngle),
+                                 x, y);
                     out.depths[i] = 1.0f / t;
                 } else {
                     out.colours[i] = Dithered(SkyColour(direction), x, y);

@@ -112,7 +112,8 @@ TEST(PersonAnimations, MoveTheLimbs) {
 }
 
 TEST(DemoDoor, ItsLeafTurnsOnTheHingeAndTheFrameStands) {
-    const DbMeshNode &body = Body(tools::DemoDoorModel(false));
+    const tools::DbFile door = tools::DemoDoorModel(false);
+    const DbMeshNode &body = Body(door);
     ASSERT_EQ(body.boneNames, (std::vector<std::string>{"frame", "hinge"}));
     std::array<size_t, 2> counts{};
     for (uint8_t bone : body.vertexBones)

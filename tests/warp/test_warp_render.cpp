@@ -169,8 +169,44 @@ double SeamMismatch(const tools::WarpImage &image) {
     return pairs ? static_cast<double>(different) / pairs : 1.0;
 }
 
+// Runs of 16 or more pixels along a row that differ from the pixels above and below them while
+// those two agree: one-row bands across the picture. A clean checker changes colour along its lines
+// only (a thin far cell makes short bits of such rows at most); a floor lying on a cell boundary
+// that picks its cell by rounding errors is striped with long ones ("venetian blinds").
+double BandedPixels(const tools::WarpImage &image) {
+    const uint32_t size = image.size;
+    const auto differ = [](uint32_t a, uint32_t b) {
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+        return worst > 14;
+    };
+    long banded = 0, pixels = 0;
+    for (const tools::WarpFace &face : image.faces)
+        for (uint32_t y = 1; y + 1 < size; ++y) {
+            uint32_t run = 0;
+            for (uint32_t x = 0; x <= size; ++x) {
+                bool isolated = false;
+                if (x < size) {
+                    const uint32_t above = face.colours[(y - 1) * size + x], here = face.colours[y * size + x],
+                                   below = face.colours[(y + 1) * size + x];
+                    isolated = differ(above, here) && differ(below, here) && !differ(above, below);
+                    ++pixels;
+                }
+                if (isolated) {
+                    ++run;
+                } else {
+                    banded += run >= 16 ? run : 0;
+                    run = 0;
+                }
+            }
+        }
+    return static_cast<double>(banded) / static_cast<double>(pixels);
+}
+
 // The hall from both cameras and the plain from its opening camera: the checker and the light
-// run on across every seam; a few pairs may straddle a checker line or an edge of the geometry.
+// run on across every seam (a few pairs may straddle a checker line or an edge of the geometry),
+// and no face is striped with rows of the wrong cell.
 TEST(WarpRender, TheCheckerRunsOnAcrossEveryFaceSeam) {
     const CModelDbContent plain = [] {
         CModelDbContent content;
@@ -189,6 +225,7 @@ TEST(WarpRender, TheCheckerRunsOnAcrossEveryFaceSeam) {
         ASSERT_TRUE(tools::FindModelCamera(*c.model, c.camera, centre));
         const tools::WarpImage image = tools::RenderModelWarp(*c.model, centre, 256, c.cell);
         EXPECT_LT(SeamMismatch(image), 0.02);
+        EXPECT_LT(BandedPixels(image), 0.0005);
     }
 }
 
