@@ -48,8 +48,9 @@ const Vec3 kSun = Vec3(0.35f, -0.8f, 0.5f).Normalized();
 // How many checker cells away the ground is half lost in the haze (ln 2 of this).
 constexpr float kHazeCells = 400.0f;
 
-// The 4 x 4 ordered dither: the faces are stored with 5 bits a channel, which bands a gradient;
-// each pixel gets its own fraction of one 5-bit step before the step is cut.
+// The 4 x 4 ordered dither of the sky: the faces are stored with 5 bits a channel, which bands its
+// long gradient; each pixel gets its own fraction of one 5-bit step before the step is cut. (Only
+// the sky: on surfaces the renderers' texel rounding would turn it into noise of a whole step.)
 constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 uint32_t Dithered(uint32_t colour, uint32_t x, uint32_t y) {
@@ -286,10 +287,8 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
                 uint16_t hit = 0;
                 const size_t i = static_cast<size_t>(y) * size + x;
                 if (scene.Cast(query, centre, direction, 100000.0f, t, hit)) {
-                    out.colours[i] =
-                        Dithered(scene.Shade(hit, centre + direction * t, direction,
-                                             t * std::sqrt(direction.LengthSquared()), pixelAngle),
-                                 x, y);
+                    out.colours[i] = scene.Shade(hit, centre + direction * t, direction,
+                                                 t * std::sqrt(direction.LengthSquared()), pixelAngle);
                     out.depths[i] = 1.0f / t;
                 } else {
                     out.colours[i] = Dithered(SkyColour(direction), x, y);
