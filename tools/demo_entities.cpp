@@ -5,6 +5,8 @@
 #include "tools/wav_writer.h"
 
 #include <filesystem>
+#include <string>
+#include <tuple>
 #include <fstream>
 #include <system_error>
 
@@ -90,16 +92,46 @@ EntityCfg DemoEntityCfg() {
     castObjectType.id = 4;
     cfg.types.push_back(castObjectType);
 
+    // The companion and the guide have bodies of their own on the same skeleton.
+    EntityCfgType companionType = heroType;
+    companionType.name = kDemoCompanionType;
+    companionType.id = 7;
+    cfg.types.push_back(companionType);
+    EntityCfgType guideType = castType;
+    guideType.name = kDemoGuideType;
+    guideType.id = 8;
+    cfg.types.push_back(guideType);
+
+    // The doors: a frame and a leaf that their automata swing open and shut, one family and type
+    // in the hall's units, one in metres for the plain.
+    for (const auto &[family, familyId, type, typeId] :
+         {std::tuple<const char *, int32_t, const char *, int32_t>{"Porte", 3, kDemoDoorType, 5},
+          {"Portail", 4, kDemoCastDoorType, 6}}) {
+        EntityCfgFamily doors;
+        doors.name = family;
+        doors.id = familyId;
+        doors.automaton = type == std::string(kDemoDoorType) ? "porte" : "portail";
+        cfg.families.push_back(doors);
+        EntityCfgType door;
+        door.name = type;
+        door.id = typeId;
+        door.family = family;
+        door.automaton = doors.automaton;
+        cfg.types.push_back(door);
+    }
+
     // Radii are in thousandths of a unit before the unit scale of 10.
     cfg.definitions.push_back(Definition("Hero", kDemoHeroId, "Hero\\hero", 2500));
     cfg.definitions.push_back(Definition("Crate", kDemoCrateId, "Crate\\crate", 2000));
-    cfg.definitions.push_back(Definition("door", kDemoDoorEntityId, "Crate\\crate", 2000));
+    EntityCfgDefinition door = Definition("door", kDemoDoorEntityId, kDemoDoorType, 2000);
+    door.automaton = "porte";
+    cfg.definitions.push_back(door);
     cfg.definitions.push_back(Definition("Guard", kDemoGuardId, "Crate\\crate", 2000));
     // Quest 0's cast: the player of each side, the two companions, and an object to pick up that
     // stands still in its "pause" state.
     cfg.definitions.push_back(Definition("Celte", kDemoCeltePlayerId, "Hero\\hero", 2500));
     cfg.definitions.push_back(Definition("Paladin", kDemoPaladinPlayerId, "Hero\\hero", 2500));
-    EntityCfgDefinition companion = Definition("Compagnon", kDemoCompanionId, "Hero\\hero", 2500);
+    EntityCfgDefinition companion = Definition("Compagnon", kDemoCompanionId, kDemoCompanionType, 2500);
     companion.automaton = "compagnon";
     cfg.definitions.push_back(companion);
     cfg.definitions.push_back(Definition("Druide", kDemoDruidId, "Hero\\hero", 2500));

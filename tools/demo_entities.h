@@ -55,6 +55,13 @@
 
 namespace tools {
 
+// Entity types of their own: the companion's body, the guide's (in metres), and the doors of the
+// hall (its units) and of the plain (metres).
+constexpr const char *kDemoCompanionType = "Hero\\compagnon";
+constexpr const char *kDemoGuideType = "Hero\\guide";
+constexpr const char *kDemoDoorType = "Porte\\porte";
+constexpr const char *kDemoCastDoorType = "Porte\\portail";
+
 constexpr int32_t kDemoHeroId = 1;
 constexpr int32_t kDemoCrateId = 2;
 constexpr int32_t kDemoDoorEntityId = 3;

@@ -1,4 +1,5 @@
 #include "tools/demo_models.h"
+#include "tools/demo_prologue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,98 @@ private:
     DbMeshNode mesh_;
 };
 
+// The texture of a person is a 4 x 2 grid of patches, one per kind of surface; a part of the body
+// takes its texture coordinates inside its patch only, so that the mip levels keep the patches apart.
+enum Patch : int { kSkin, kShirt, kBelt, kLegs, kBoots, kHair, kCloak, kTrim };
+
+Vec2 PatchUv(int patch, float u, float v) {
+    const float left = static_cast<float>(patch % 4) * 0.25f, top = static_cast<float>(patch / 4) * 0.5f;
+    return Vec2(left + (0.2f + 0.6f * u) * 0.25f, top + (0.15f + 0.7f * v) * 0.5f);
+}
+
+// Builds a person out of tapered prisms, each bound to one bone; flat-shaded faces.
+class BodyBuilder {
+public:
+    explicit BodyBuilder(const std::string &name) { mesh_.name = name; }
+
+    // A prism of `sides` sides from `a` to `b` (radii ra and rb across x, scaled by depth across z),
+    // closed at both ends.
+    void Limb(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, uint8_t bone, int patch) {
+        Vec3 axis = b - a;
+        const Vec3 along = axis.Normalized();
+        // Two directions across the axis: x unless the limb runs along x.
+        Vec3 side = std::fabs(along.x) > 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+        side = (side - along * Vec3::Dot(side, along)).Normalized();
+        const Vec3 front = Cross(along, side);
+        std::vector<Vec3> ringA, ringB;
+        inside_ = (a + b) * 0.5f;
+        for (int k = 0; k < sides; ++k) {
+            const float angle = 6.2831853f * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
+            const Vec3 out = side * std::cos(angle) + front * (std::sin(angle) * depth);
+            ringA.push_back(a + out * ra);
+            ringB.push_back(b + out * rb);
+        }
+        for (int k = 0; k < sides; ++k) {
+            const int n = (k + 1) % sides;
+            const float u0 = static_cast<float>(k) / static_cast<float>(sides);
+            const float u1 = static_cast<float>(k + 1) / static_cast<float>(sides);
+            Face(ringA[k], ringB[k], ringB[n], bone, patch, {Vec2(u0, 0), Vec2(u0, 1), Vec2(u1, 1)});
+            Face(ringA[k], ringB[n], ringA[n], bone, patch, {Vec2(u0, 0), Vec2(u1, 1), Vec2(u1, 0)});
+        }
+        for (int k = 1; k + 1 < sides; ++k) {
+            Face(ringA[0], ringA[k + 1], ringA[k], bone, patch, {Vec2(0.5f, 0), Vec2(0.6f, 0.1f), Vec2(0.4f, 0.1f)});
+            Face(ringB[0], ringB[k], ringB[k + 1], bone, patch, {Vec2(0.5f, 1), Vec2(0.4f, 0.9f), Vec2(0.6f, 0.9f)});
+        }
+    }
+
+    DbMeshNode Finish(const std::string &material, const std::vector<std::string> &bones) {
+        mesh_.vertexCount = static_cast<uint32_t>(mesh_.vertices.size());
+        mesh_.faceCount = static_cast<uint32_t>(mesh_.facePlanes.size());
+        mesh_.cornerCount = static_cast<uint32_t>(mesh_.faceIndices.size());
+        mesh_.materialNames = {material};
+        mesh_.faceMaterials.assign(mesh_.faceCount, 0);
+        mesh_.materialFaceCounts = {static_cast<uint16_t>(mesh_.faceCount)};
+        mesh_.boneNames = bones;
+        FitMeshBox(mesh_);
+        return mesh_;
+    }
+
+private:
+    static Vec3 Cross(const Vec3 &a, const Vec3 &b) {
+        return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    }
+
+    // One triangle facing where (b - a) x (c - a) points, turned round when that points into the
+    // part (toward `inside`): a prism's faces then all face out, whatever way the limb runs.
+    void Face(Vec3 a, Vec3 b, Vec3 c, uint8_t bone, int patch, std::initializer_list<Vec2> uvs) {
+        std::vector<Vec2> uv(uvs);
+        Vec3 n = Cross(b - a, c - a);
+        if (n.LengthSquared() < 1e-12f)
+            return;
+        n = n.Normalized();
+        if (Vec3::Dot(n, (a + b + c) * (1.0f / 3.0f) - inside_) < 0.0f) {
+            std::swap(b, c);
+            std::swap(uv[1], uv[2]);
+            n = n * -1.0f;
+        }
+        const uint16_t base = static_cast<uint16_t>(mesh_.vertices.size());
+        for (const Vec3 &v : {a, b, c}) {
+            mesh_.vertices.push_back(v);
+            mesh_.vertexBones.push_back(bone);
+        }
+        for (int k = 0; k < 3; ++k) {
+            mesh_.faceIndices.push_back(static_cast<uint16_t>(base + k));
+            mesh_.cornerColours.push_back(0xFFFFFFFF);
+            mesh_.cornerNormals.push_back(n);
+            mesh_.uvs.push_back(PatchUv(patch, uv[k].u, uv[k].v));
+        }
+        mesh_.facePlanes.push_back({n, Vec3::Dot(n, a)});
+    }
+
+    DbMeshNode mesh_;
+    Vec3 inside_;
+};
+
 DbMaterial Material(const std::string &name, uint32_t diffuse) {
     DbMaterial m;
     m.maps[0] = name;
@@ -92,7 +185,7 @@ DbNode Node(const std::string &name, const std::string &parent, const std::strin
 // The hero's hierarchy: the skin "body" at the root beside the skeleton, +y pointing down. The
 // skeleton hangs from the reference bone "_Repere" on the ground, which the walk carries forward:
 // the engine moves a character by its reference point.
-const char *const kBones[] = {"hip", "spine", "leg_l", "leg_r"};
+const char *const kBones[] = {"hip", "spine", "leg_l", "leg_r", "arm_l", "arm_r"};
 const char *const kReference = "_Repere";
 // Carries the action frame: turned a quarter about x, so that the frame looks along -z.
 const char *const kPelvis = "bassin";
@@ -108,6 +201,9 @@ std::vector<DbEntry<DbNode>> HeroNodes() {
     add(Node("spine", "hip", "", true, Vec3(0, -40, 0)));
     add(Node("leg_l", "hip", "", true, Vec3(-15, 0, 0)));
     add(Node("leg_r", "hip", "", true, Vec3(15, 0, 0)));
+    // The shoulders, on the spine.
+    add(Node("arm_l", "spine", "", true, Vec3(-21, -12, 0)));
+    add(Node("arm_r", "spine", "", true, Vec3(21, -12, 0)));
     // The action frame looks along its bone's -y.
     DbNode pelvis = Node(kPelvis, kReference, "", true, Vec3(0, -90, 0));
     pelvis.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.5707964f);
@@ -150,20 +246,60 @@ DbFile DemoCrateModel() {
 }
 
 DbFile DemoHeroModel() {
+    return DemoPersonModel(PersonLook::Hero);
+}
+
+DbFile DemoPersonModel(PersonLook look) {
     DbFile file;
     file.infoStrings = {{"exporter", "tbotool"}};
-    BoxMeshBuilder builder("body");
-    builder.AddBox(Vec3(0, -115, 0), Vec3(18, 25, 10), 1); // torso on the spine
-    builder.AddBox(Vec3(-10, -45, 0), Vec3(7, 45, 7), 2);  // left leg
-    builder.AddBox(Vec3(10, -45, 0), Vec3(7, 45, 7), 3);   // right leg
+    // Bone indices into kBones.
+    constexpr uint8_t kHip = 0, kSpine = 1, kLegL = 2, kLegR = 3, kArmL = 4, kArmR = 5;
+    const bool guide = look == PersonLook::Guide, companion = look == PersonLook::Companion;
+    // The companion is the broad one; the guide is lean, in a robe and a hat.
+    const float bulk = companion ? 1.2f : guide ? 0.9f : 1.0f;
+    BodyBuilder body("body");
+    // Head, hair and nose (the nose shows which way the person faces, -z).
+    body.Limb(Vec3(0, -141, 0), Vec3(0, -150, 0), 4.5f, 4.5f, 1.0f, 6, kSpine, kSkin);
+    body.Limb(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, kSpine, kSkin);
+    body.Limb(Vec3(0, -164, 2.5f), Vec3(0, -175, 1.5f), 8.6f, 6.0f, 1.05f, 8, kSpine, kHair);
+    body.Limb(Vec3(0, -159, -9), Vec3(0, -159, -12.5f), 1.8f, 0.8f, 1.0f, 4, kSpine, kSkin);
+    if (guide) // a tall pointed hat
+        body.Limb(Vec3(0, -170, 0.5f), Vec3(0, -200, 3), 10.0f, 0.6f, 1.0f, 8, kSpine, kCloak);
+    // Torso, belt and hips.
+    body.Limb(Vec3(0, -96, 0), Vec3(0, -144, 0), 13.5f * bulk, 18.0f * bulk, 0.6f, 8, kSpine, kShirt);
+    body.Limb(Vec3(0, -89, 0), Vec3(0, -97, 0), 15.0f * bulk, 15.0f * bulk, 0.62f, 8, kHip, kBelt);
+    body.Limb(Vec3(0, -78, 0), Vec3(0, -90, 0), 15.0f * bulk, 15.0f * bulk, 0.6f, 8, kHip, kLegs);
+    if (guide) // the robe falls from the hips to the ankles
+        body.Limb(Vec3(0, -88, 0), Vec3(0, -14, 1), 16.0f, 24.0f, 0.75f, 8, kHip, kCloak);
+    if (companion) // a cloak on the back
+        body.Limb(Vec3(0, -140, 9), Vec3(0, -70, 13), 17.0f, 22.0f, 0.25f, 6, kSpine, kCloak);
+    for (const int sign : {-1, 1}) {
+        const float x = static_cast<float>(sign);
+        const uint8_t leg = sign < 0 ? kLegL : kLegR, arm = sign < 0 ? kArmL : kArmR;
+        // Thigh, shin and foot (the foot points forward, along -z).
+        body.Limb(Vec3(10 * x, -88, 0), Vec3(10 * x, -48, 0), 7.0f * bulk, 5.5f * bulk, 1.0f, 6, leg, kLegs);
+        body.Limb(Vec3(10 * x, -49, 0), Vec3(10 * x, -6, 0), 5.5f * bulk, 4.2f * bulk, 1.0f, 6, leg, kBoots);
+        body.Limb(Vec3(10 * x, -3.5f, 4), Vec3(10 * x, -3.5f, -14), 4.5f, 4.0f, 0.8f, 6, leg, kBoots);
+        // Upper arm in the sleeve, bare forearm, hand.
+        const float shoulder = 21.0f * bulk;
+        body.Limb(Vec3(shoulder * x, -143, 0), Vec3((shoulder + 3) * x, -113, 0), 4.8f * bulk, 4.2f * bulk, 1.0f, 6,
+                  arm, guide ? kCloak : kShirt);
+        body.Limb(Vec3((shoulder + 3) * x, -114, 0), Vec3((shoulder + 5) * x, -88, -1), 4.0f * bulk, 3.3f * bulk,
+                  1.0f, 6, arm, guide ? kCloak : kSkin);
+        body.Limb(Vec3((shoulder + 5) * x, -88, -1), Vec3((shoulder + 5) * x, -78, -2.5f), 3.4f, 2.4f, 0.7f, 6,
+                  arm, kSkin);
+        // Cuffs of the boots.
+        body.Limb(Vec3(10 * x, -30, 0), Vec3(10 * x, -35, 0), 6.0f * bulk, 6.0f * bulk, 1.0f, 6, leg, kTrim);
+    }
     file.meshes.push_back(
         {"body",
          11,
-         builder.Finish("skin", std::vector<std::string>(std::begin(kBones), std::end(kBones))),
+         body.Finish("skin", std::vector<std::string>(std::begin(kBones), std::end(kBones))),
          {}});
     file.nodes = HeroNodes();
     DbMaterial skin = Material("skin", 0xFF3060C0);
-    skin.maps[2] = "hero.tga"; // tools/demo_textures.h; mip-mapped in memory
+    // tools/demo_textures.h; mip-mapped in memory
+    skin.maps[2] = guide ? "guide.tga" : companion ? "compagnon.tga" : "hero.tga";
     skin.flags = 0x40000;
     file.materials.push_back({"skin", 11, skin});
     return file;
@@ -188,9 +324,11 @@ DbFile DemoHeroAnimation(const std::string &name) {
         const DbNode &node = NodeNamed(file, bone);
         if (walk) {
             // Tangent keys; the legs swing in opposite phase, the rest keeps its pose.
-            const float swing = std::string(bone) == "leg_l"   ? 0.5f
-                                : std::string(bone) == "leg_r" ? -0.5f
-                                                               : 0.0f;
+            // The arms swing against the legs of their side.
+            const std::string b = bone;
+            const float swing = b == "leg_l" ? 0.5f : b == "leg_r" ? -0.5f : b == "arm_l" ? -0.4f
+                                : b == "arm_r"                                            ? 0.4f
+                                                                                          : 0.0f;
             for (int32_t t : {0, 15, 30}) {
                 const float angle = (t == 15 ? -swing : swing);
                 DbRotKey rot;
@@ -212,10 +350,23 @@ DbFile DemoHeroAnimation(const std::string &name) {
             if (std::string(bone) == "leg_l")
                 track.noteKeys = {{0, "step"}, {15, "step"}};
         } else {
-            // Linear keys: the spine rises a little (or leans) and settles again.
-            const bool spine = std::string(bone) == "spine";
+            // Linear keys: the spine rises a little (or leans) and settles again; the arms reach
+            // forward to bend, the right one goes up in a gesture, both strike in a fight, and
+            // they stir with the breath in "pause" (a negative turn about x lifts an arm forward).
+            const std::string b = bone;
+            const bool spine = b == "spine";
             const float rise = spine && !shortMove ? -2.0f : 0.0f;
-            const Quaternion leaning = Quaternion::FromAxisAngle(Vec3(1, 0, 0), spine ? lean : 0.0f);
+            float turn = spine ? lean : 0.0f;
+            if (b == "arm_l" || b == "arm_r") {
+                const bool right = b == "arm_r";
+                turn = name == "bend"      ? -0.9f
+                       : name == "gesture" ? (right ? -2.2f : -0.3f)
+                       : fight             ? (right ? -1.5f : -0.9f)
+                                           : -0.08f;
+            } else if (fight && (b == "leg_l" || b == "leg_r")) {
+                turn = b == "leg_l" ? -0.35f : 0.25f; // a lunge
+            }
+            const Quaternion leaning = Quaternion::FromAxisAngle(Vec3(1, 0, 0), turn);
             for (int32_t t : {0, middle, static_cast<int32_t>(length) - 1}) {
                 track.linearRotKeys.push_back({t, t == middle ? leaning : Quaternion()});
                 track.linearPosKeys.push_back({t, node.position + Vec3(0, t == middle ? rise : 0.0f, 0)});
@@ -266,6 +417,102 @@ DbFile DemoHeroAnimation(const std::string &name) {
     return file;
 }
 
+namespace {
+
+// The door's hierarchy: the frame and the leaf's hinge hang from the reference bone on the ground.
+const char *const kDoorBones[] = {"frame", "hinge"};
+constexpr float kDoorWidth = 120.0f, kDoorHeight = 220.0f, kDoorPost = 12.0f;
+// How far the leaf turns open about its hinge.
+constexpr float kDoorSwing = 1.7f;
+
+// Local x across the doorway, or local z when the door stands across z.
+Vec3 DoorAxes(float across, float y, float through, bool acrossZ) {
+    return acrossZ ? Vec3(through, y, across) : Vec3(across, y, through);
+}
+
+std::vector<DbEntry<DbNode>> DoorNodes(bool acrossZ) {
+    std::vector<DbEntry<DbNode>> nodes;
+    auto add = [&](const DbNode &n) { nodes.push_back({n.name, 11, n}); };
+    add(Node(kReference, "", "", true, Vec3(0, 0, 0)));
+    add(Node("body", "", "body", false, Vec3(0, 0, 0)));
+    add(Node("frame", kReference, "", true, Vec3(0, 0, 0)));
+    add(Node("hinge", kReference, "", true, DoorAxes(-kDoorWidth / 2, 0, 0, acrossZ)));
+    return nodes;
+}
+
+} // namespace
+
+DbFile DemoDoorModel(bool acrossZ) {
+    DbFile file;
+    file.infoStrings = {{"exporter", "tbotool"}};
+    BodyBuilder door("body");
+    const float half = kDoorWidth / 2, post = kDoorPost;
+    const auto at = [&](float across, float y, float through) { return DoorAxes(across, y, through, acrossZ); };
+    // Two posts and a lintel (4-sided prisms are boxes: a radius r gives half-sides of 0.707 r).
+    for (const float x : {-half - post / 2, half + post / 2})
+        door.Limb(at(x, 0, 0), at(x, -kDoorHeight - post, 0), post * 0.75f, post * 0.75f, 1.2f, 4, 0, kCloak);
+    door.Limb(at(-half - post, -kDoorHeight - post / 2, 0), at(half + post, -kDoorHeight - post / 2, 0), post * 0.75f,
+              post * 0.75f, 1.2f, 4, 0, kCloak);
+    // The leaf, planks between two braces, turning about the hinge at the left post.
+    door.Limb(at(-half + 1, -kDoorHeight / 2, 0), at(half - 1, -kDoorHeight / 2, 0), kDoorHeight / 2 / 0.7071f - 2,
+              kDoorHeight / 2 / 0.7071f - 2, 0.035f, 4, 1, kShirt);
+    for (const float y : {-40.0f, -kDoorHeight + 40})
+        door.Limb(at(-half + 3, y, -4), at(half - 3, y, -4), 8.0f, 8.0f, 0.5f, 4, 1, kBelt);
+    door.Limb(at(half - 18, -kDoorHeight / 2, -5), at(half - 18, -kDoorHeight / 2 + 4, -9), 3.0f, 3.0f, 1.0f, 6, 1,
+              kTrim); // the handle
+    file.meshes.push_back({"body", 11,
+                           door.Finish("wood", std::vector<std::string>(std::begin(kDoorBones), std::end(kDoorBones))),
+                           {}});
+    file.nodes = DoorNodes(acrossZ);
+    DbMaterial wood = Material("wood", 0xFF8B5A2B);
+    wood.maps[2] = "porte.tga"; // tools/demo_textures.h
+    wood.flags = 0x40000;
+    file.materials.push_back({"wood", 11, wood});
+    return file;
+}
+
+DbFile DemoDoorAnimation(const std::string &name, bool acrossZ) {
+    DbFile file;
+    file.nodes = DoorNodes(acrossZ);
+    // "shut" and "ajar" hold a pose; "open" and "close" swing the leaf over a second.
+    const bool swings = name == "open" || name == "close";
+    const uint32_t length = swings ? 31 : 11;
+    const float from = name == "shut" || name == "open" ? 0.0f : kDoorSwing;
+    const float to = name == "shut" || name == "close" ? 0.0f : kDoorSwing;
+    for (const auto &entry : file.nodes) {
+        const DbNode &node = entry.record;
+        if (node.kind != 1)
+            continue;
+        DbAnimTrack track;
+        track.name = node.name;
+        track.length = length;
+        const bool hinge = node.name == "hinge";
+        const int32_t last = static_cast<int32_t>(length) - 1;
+        for (int32_t t = 0; t <= last; t += swings ? 5 : last) {
+            // The leaf eases out of its swing: the last keys come closer together.
+            const float f = static_cast<float>(t) / static_cast<float>(last);
+            const float eased = 1.0f - (1.0f - f) * (1.0f - f);
+            const float angle = hinge ? from + (to - from) * eased : 0.0f;
+            track.linearRotKeys.push_back({t, Quaternion::FromAxisAngle(Vec3(0, 1, 0), angle)});
+            track.linearPosKeys.push_back({t, node.position});
+            track.linearScaleKeys.push_back({t, Vec3(1, 1, 1)});
+        }
+        file.animTracks.push_back({node.name, 11, track});
+    }
+    return file;
+}
+
+std::string DemoDoorAutomaton(const std::string &prefix) {
+    // Events 7 ("ouvrir") and 8 ("fermer") are the door's own; the "open" and "close" states end
+    // where the door record waits for them.
+    return "perso\n"
+           "pause " + prefix + "shut break\n{\nouvrir open\ndefault pause\n}\n"
+           "open " + prefix + "open\n{\ndefault ouverte\n}\n"
+           "ouverte " + prefix + "ajar break\n{\nfermer close\ndefault ouverte\n}\n"
+           "close " + prefix + "close\n{\ndefault pause\n}\n"
+           "end\n";
+}
+
 std::string DemoHeroAutomaton() {
     return "perso\n"
            "pause pause break\n"
@@ -296,7 +543,26 @@ bool WriteDemoModels(const std::string &objectsFolder, std::string &error) {
            WriteDbFile((objects / "Hero" / "bend.db").string(), DemoHeroAnimation("bend"), error) &&
            WriteDbFile((objects / "Hero" / "gesture.db").string(), DemoHeroAnimation("gesture"), error) &&
            WriteDbFile((objects / "Hero" / "fight.db").string(), DemoHeroAnimation("fight"), error) &&
-           WriteText(objects / "Hero" / "hero.aut", DemoHeroAutomaton(), error);
+           WriteText(objects / "Hero" / "hero.aut", DemoHeroAutomaton(), error) &&
+           WriteDbFile((objects / "Hero" / "compagnon.db").string(), DemoPersonModel(PersonLook::Companion), error) &&
+           WriteDemoDoor(objects, "porte", "porte_", true, error);
+}
+
+bool WriteDemoDoor(const std::filesystem::path &objects, const std::string &name, const std::string &prefix,
+                   bool inMetres, std::string &error) {
+    std::error_code ec;
+    std::filesystem::create_directories(objects / "Porte", ec);
+    const auto scaled = [&](DbFile file) { return inMetres ? InMetres(std::move(file)) : file; };
+    // The hall's door stands in its gate, across z; the plain's faces the opening camera.
+    const bool acrossZ = !inMetres;
+    if (!WriteDbFile((objects / "Porte" / (name + ".db")).string(), scaled(DemoDoorModel(acrossZ)), error) ||
+        !WriteText(objects / "Hero" / (name + ".aut"), DemoDoorAutomaton(prefix), error))
+        return false;
+    for (const char *animation : {"shut", "open", "ajar", "close"})
+        if (!WriteDbFile((objects / "Hero" / (prefix + animation + ".db")).string(),
+                         scaled(DemoDoorAnimation(animation, acrossZ)), error))
+            return false;
+    return true;
 }
 
 } // namespace tools

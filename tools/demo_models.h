@@ -4,15 +4,33 @@
 // its event states, the "fight" move of its fight state, and its automaton file.
 #include "tools/db_writer.h"
 
+#include <filesystem>
 #include <string>
 
 namespace tools {
 
 // The files, each as the writer describes it; tests use them as ordinary models.
 DbFile DemoCrateModel();
-DbFile DemoHeroModel();
+DbFile DemoHeroModel(); // the player's look
+// A person of a few hundred faces on the hero's skeleton (head, torso, arms with hands, legs with
+// feet, each limb on its own bone), textured with its own look's texture (tools/demo_textures.h):
+// the player in blue, the companion broader with a cloak, the guide lean, robed, with a hat.
+enum class PersonLook { Hero, Companion, Guide };
+DbFile DemoPersonModel(PersonLook look);
 DbFile DemoHeroAnimation(const std::string &name); // "pause", "walk", "bend", "gesture" or "fight"
 std::string DemoHeroAutomaton();
+
+// A door: a frame and a leaf on the "hinge" bone, in the hall's units, across local x (or z).
+DbFile DemoDoorModel(bool acrossZ);
+// Its animations: "shut" and "ajar" hold the leaf closed or open, "open" and "close" swing it.
+DbFile DemoDoorAnimation(const std::string &name, bool acrossZ);
+// The door's automaton: "pause" (shut) goes to "open" on event 7, which ends in "ouverte"; there
+// event 8 goes to "close", which ends in "pause". Animation files are the prefix + the names above.
+std::string DemoDoorAutomaton(const std::string &prefix);
+// Writes Porte\NAME.db, Hero\NAME.aut and its animations Hero\PREFIX*.db below the objects
+// folder; in metres (the plain's door, across x) or in the hall's units (across z).
+bool WriteDemoDoor(const std::filesystem::path &objects, const std::string &name, const std::string &prefix,
+                   bool inMetres, std::string &error);
 
 // Writes Crate\crate.db and Hero\hero.db, pause.db, walk.db, bend.db, gesture.db, fight.db and hero.aut below
 // the objects folder

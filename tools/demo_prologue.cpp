@@ -106,11 +106,12 @@ struct Place {
     float z;
 };
 
-// Every position box of the area (the entry box's P001 among them).
+// Every position box of the area (the entry box's P001 among them). The door stands on box 20,
+// beside the opening walk and out of the way of every look at the cast from cameras 4 and 5.
 constexpr Place kBoxes[] = {
     {1, 0, 520},    {3, 300, -200},  {4, -300, -200}, {5, -350, 250}, {6, 0, -560},
     {7, -200, 250}, {9, -500, -500}, {10, 500, -500}, {11, 0, 450},   {13, 0, 310},
-    {15, 0, 210},   {16, 0, -300},   {17, 80, 100},   {19, 0, -150},  {20, -250, 0},
+    {15, 0, 210},   {16, 0, -300},   {17, 80, 100},   {19, 0, -150},  {20, 120, 30},
 };
 
 // The game triggers: the two clue zones and the door's approach zone.
@@ -206,7 +207,7 @@ const char *const kPrologueTexts[] = {
     "A fair fight. Well done.",
 };
 
-// The warps of cameras 4 and 8, rendered from the module with its true depths: characters on
+// The warps of cameras 4, 5 and 8, rendered from the module with its true depths: characters on
 // the plain stand before the ground behind them, and hide the ground before them.
 bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPath, std::string &error) {
     CModelDbContent model;
@@ -215,7 +216,7 @@ bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPat
     WarpFaceOptions faces;
     for (int &bits : faces.bits)
         bits = 16;
-    for (const char *camera : {"C04", "C08"}) {
+    for (const char *camera : {"C04", "C05", "C08"}) {
         Vec3 centre;
         if (!FindModelCamera(model, camera, centre)) {
             error = std::string("the prologue's module lacks its camera ") + camera;
@@ -227,6 +228,112 @@ bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPat
             return false;
     }
     return true;
+}
+
+// The land around the plain, in metres: the plain's own floor is the square of 6 m about the
+// middle; around it the ground runs out to a kilometre, flat at the plain's edge, rolling into low
+// hills further out. Grid lines are closer near the plain, where the eye sees detail.
+constexpr float kGroundLines[] = {6, 9, 13, 18, 25, 35, 50, 70, 100, 140, 200, 280, 400, 560, 800, 1100};
+constexpr float kPlainHalf = 6.0f;
+
+// Height of the land (negative is up): none on the plain's edge, growing with the distance.
+float GroundHeight(float x, float z) {
+    const float d = std::max(std::fabs(x), std::fabs(z)) - kPlainHalf;
+    if (d <= 0.0f)
+        return 0.0f;
+    const float swell = 0.5f + 0.25f * std::sin(x * 0.021f + 1.3f) + 0.25f * std::cos(z * 0.017f - 0.4f);
+    return -swell * std::min(d * 0.05f, 1.0f) * (0.6f + d * 0.035f);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, float f) {
+    f = std::clamp(f, 0.0f, 1.0f);
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const float ca = static_cast<float>(a >> shift & 0xFF), cb = static_cast<float>(b >> shift & 0xFF);
+        out |= static_cast<uint32_t>(ca + (cb - ca) * f) << shift;
+    }
+    return out;
+}
+
+// The plain's floor colour (the warp renderer's colour of "Col_flor"), for the land to start from.
+constexpr uint32_t kPlainFloor = 0xAADBC5;
+constexpr uint32_t kGrass = 0x6FA04E;
+constexpr uint32_t kDryGrass = 0xA8A060;
+
+// One mesh of faces, each face painted with its corner colours.
+struct PaintedMesh {
+    DbMeshNode mesh;
+    void Face(const Vec3 &a, const Vec3 &b, const Vec3 &c, uint32_t colour) {
+        for (const Vec3 &v : {a, b, c}) {
+            mesh.faceIndices.push_back(static_cast<uint16_t>(mesh.vertices.size()));
+            mesh.vertices.push_back(v);
+            mesh.cornerColours.push_back(colour);
+        }
+    }
+    DbMeshNode Finish(const std::string &name) {
+        mesh.name = name;
+        mesh.vertexCount = static_cast<uint32_t>(mesh.vertices.size());
+        mesh.cornerCount = static_cast<uint32_t>(mesh.faceIndices.size());
+        mesh.faceCount = mesh.cornerCount / 3;
+        return mesh;
+    }
+};
+
+DbMeshNode GroundMesh() {
+    std::vector<float> lines;
+    for (auto it = std::rbegin(kGroundLines); it != std::rend(kGroundLines); ++it)
+        lines.push_back(-*it);
+    lines.insert(lines.end(), std::begin(kGroundLines), std::end(kGroundLines));
+    PaintedMesh ground;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        for (size_t j = 0; j + 1 < lines.size(); ++j) {
+            const float x0 = lines[i], x1 = lines[i + 1], z0 = lines[j], z1 = lines[j + 1];
+            if (std::fabs(x0 + x1) < 1e-3f && std::fabs(z0 + z1) < 1e-3f)
+                continue; // the plain's own floor
+            const auto at = [](float x, float z) { return Vec3(x, GroundHeight(x, z), z); };
+            const float cx = (x0 + x1) * 0.5f, cz = (z0 + z1) * 0.5f;
+            const float d = std::max(std::fabs(cx), std::fabs(cz)) - kPlainHalf;
+            // Pale where the plain is trodden, grass further out, dry patches here and there.
+            const float patch = 0.5f + 0.5f * std::sin(cx * 0.13f) * std::cos(cz * 0.11f);
+            const uint32_t colour = Mix(Mix(kPlainFloor, kGrass, d / 12.0f), kDryGrass, patch * 0.45f);
+            // Upward faces: (b - a) x (c - a) points to -y.
+            ground.Face(at(x0, z0), at(x0, z1), at(x1, z1), colour);
+            ground.Face(at(x0, z0), at(x1, z1), at(x1, z0), Mix(colour, 0x000000, 0.04f));
+        }
+    return ground.Finish("ground");
+}
+
+// A boulder: a seven-sided cone cut short, lying on the land with its base a little sunk.
+void AddRock(PaintedMesh &rocks, const Vec3 &at, float radius, float height, uint32_t colour) {
+    constexpr int kSides = 7;
+    Vec3 base[kSides], top[kSides];
+    for (int k = 0; k < kSides; ++k) {
+        const float angle = 6.2831853f * static_cast<float>(k) / kSides + at.x;
+        const float wobble = 0.8f + 0.2f * std::sin(static_cast<float>(k) * 2.7f + at.z);
+        base[k] = at + Vec3(std::cos(angle) * radius * wobble, 0.2f * height, std::sin(angle) * radius * wobble);
+        top[k] = at + Vec3(std::cos(angle) * radius * wobble * 0.55f, -height,
+                           std::sin(angle) * radius * wobble * 0.55f);
+    }
+    const Vec3 peak = at + Vec3(0.1f * radius, -height * 1.1f, 0);
+    for (int k = 0; k < kSides; ++k) {
+        const int n = (k + 1) % kSides;
+        rocks.Face(base[k], top[k], top[n], colour);
+        rocks.Face(base[k], top[n], base[n], colour);
+        rocks.Face(top[k], peak, top[n], Mix(colour, 0xFFFFFF, 0.1f));
+    }
+}
+
+DbMeshNode RockMesh() {
+    PaintedMesh rocks;
+    // Outside the plain, where nobody walks: before the opening camera, to the sides, beyond.
+    const struct {
+        float x, z, radius, height;
+    } kRocks[] = {{-8.5f, 7.5f, 0.9f, 0.7f}, {9.0f, 4.0f, 1.4f, 1.1f},  {-11.0f, -6.0f, 1.8f, 1.4f},
+                  {7.5f, -9.5f, 1.1f, 0.8f}, {2.0f, -16.0f, 2.4f, 1.6f}, {-4.0f, -13.0f, 0.8f, 0.5f},
+                  {15.0f, -3.0f, 2.0f, 1.5f}, {-16.0f, 2.0f, 1.6f, 1.0f}, {6.5f, 11.0f, 0.7f, 0.5f}};
+    for (const auto &r : kRocks)
+        AddRock(rocks, Vec3(r.x, GroundHeight(r.x, r.z), r.z), r.radius, r.height, 0x8C8478);
+    return rocks.Finish("rocks");
 }
 
 } // namespace
@@ -267,9 +374,12 @@ DbFile DemoPrologueModel() {
     auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
     mesh(Quad("Col_flor", Cm(-600, -600, 0), Cm(600, -600, 0), Cm(600, 600, 0), Cm(-600, 600, 0)));
     mesh(Cloud("box", Cm(50, 50, 50)));
-    mesh(Cloud("zone", Cm(600, 250, 600)));
     mesh(Cloud("trigger", Cm(100, 150, 100)));
     mesh(Cloud("spot", Cm(30, 30, 30)));
+    mesh(GroundMesh());
+    mesh(RockMesh());
+    node(Node("ground", "ground", Vec3()));
+    node(Node("rocks", "rocks", Vec3()));
     DbNode floor = Node("Col_flor", "Col_flor", Vec3());
     floor.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), kQuarterTurn);
     node(floor);
@@ -286,12 +396,26 @@ DbFile DemoPrologueModel() {
         std::snprintf(name, sizeof name, "T%02d", place.box);
         node(Node(name, "trigger", Cm(place.x, -100, place.z)));
     }
-    node(Node("Z04", "zone", Cm(0, -150, 0)));
+    // Camera 5 stands near the guide's place and shows the conversation; camera 4 sees the rest
+    // of the plain. Its zone is four volumes round the conversation's (Z04 and its chain Z04_1..3).
+    mesh(Cloud("talk", Cm(150, 250, 160)));
+    mesh(Cloud("side", Cm(225, 250, 600)));
+    mesh(Cloud("front", Cm(150, 250, 340)));
+    mesh(Cloud("back", Cm(150, 250, 120)));
+    node(Node("Z05", "talk", Cm(0, -150, -240)));
+    node(Node("Z04", "side", Cm(-375, -150, 0)));
+    node(Node("Z04_1", "side", Cm(375, -150, 0)));
+    node(Node("Z04_2", "front", Cm(0, -150, 260)));
+    node(Node("Z04_3", "back", Cm(0, -150, -520)));
     DbCamera overview;
     overview.name = "C04";
     overview.position = Cm(0, -350, 650);
     overview.orientation = Quaternion(0, 1, 0, 0); // half a turn about y: looking along -z
     file.cameras.push_back({overview.name, 11, overview});
+    DbCamera talk;
+    talk.name = "C05";
+    talk.position = Cm(320, -170, -110);
+    file.cameras.push_back({talk.name, 11, talk});
     DbCamera fight;
     fight.name = "C08";
     fight.position = Cm(-450, -250, 450);
@@ -326,14 +450,14 @@ void AddDemoPrologueCast(EntityCfg &cfg) {
           {"Lueur", 573, "prologue"},
           {"Arbitre", 574, "prologue"},
           {"Repere", 599, "prologue"}})
-        cfg.definitions.push_back(Definition(name, id, kDemoCastType, 25, automaton));
+        cfg.definitions.push_back(Definition(name, id, id == 424 ? kDemoGuideType : kDemoCastType, 25, automaton));
     for (const auto &[name, id] : {std::pair<const char *, int32_t>{"Sceau", 87},
                                    {"Ruban", 88},
                                    {"Gage", 144},
                                    {"Talisman", 145},
-                                   {"Baton", 1194},
-                                   {"porte", kDemoPrologueDoorId}})
+                                   {"Baton", 1194}})
         cfg.definitions.push_back(Definition(name, id, kDemoCastObjectType, 20, "objet"));
+    cfg.definitions.push_back(Definition("porte", kDemoPrologueDoorId, kDemoCastDoorType, 20, "portail"));
 }
 
 std::string DemoPrologueAutomaton() {
@@ -404,6 +528,8 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
                       DemoHallShadowBitmap(), error) ||
         !WritePlainWarps(warps.string(), (modules / "plaine.db").string(), error) ||
         !WriteDbFile((objects / "Hero" / "apprenti.db").string(), DemoCastHeroModel(), error) ||
+        !WriteDbFile((objects / "Hero" / "guide.db").string(), InMetres(DemoPersonModel(PersonLook::Guide)), error) ||
+        !WriteDemoDoor(objects, "portail", "m_porte_", true, error) ||
         !WriteDbFile((objects / "Crate" / "caisse.db").string(), DemoCastCrateModel(), error) ||
         !WriteFileBytes((objects / "Hero" / "plaine.aut").string(), DemoCastFamilyAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "prologue.aut").string(), DemoPrologueAutomaton(), error) ||

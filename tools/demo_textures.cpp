@@ -1,6 +1,7 @@
 #include "tools/demo_textures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -70,16 +71,44 @@ std::string TgaPictureBytes(const TgaPicture &picture) {
     return out;
 }
 
-bool WriteDemoModelTextures(const std::string &folder, std::string &error) {
-    // The hero: a 256-colour ramp from deep blue to warm skin, drawn as horizontal bands with a
-    // lighter belt, so that a mip level shows its averaging.
-    TgaPicture hero;
-    hero.width = hero.height = 64;
-    for (uint32_t i = 0; i < 256; ++i)
-        hero.map.push_back(0xFF000000u | (i / 2 + 48) << 16 | (i / 3 + 40) << 8 | (200 - i * 3 / 4));
+TgaPicture DemoPersonTexture(const std::array<uint32_t, 8> &patchColours) {
+    // 256 colours: patch p has the 32 shades p * 32 + 0..31 of its colour. Shade 0 of patch 0 is
+    // index 0, the colour key, which a person's texel never uses: every texel is opaque.
+    TgaPicture picture;
+    picture.width = picture.height = 64;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t colour = patchColours[i / 32];
+        const float level = 0.72f + 0.4f * static_cast<float>(i % 32) / 31.0f;
+        uint32_t entry = 0xFF000000u;
+        for (int shift : {0, 8, 16})
+            entry |= std::min(255u, static_cast<uint32_t>(static_cast<float>(colour >> shift & 0xFF) * level))
+                     << shift;
+        picture.map.push_back(entry);
+    }
+    // Patches of 16 x 32 texels, four across and two down (tools/demo_models.cpp), each a soft weave
+    // of its shades with a lighter band across the middle.
     for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-            hero.pixels.push_back((y >= 28 && y < 34) ? 250u : (y * 4 + ((x / 8 + y / 8) & 1) * 12) & 0xFF);
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t patch = (y / 32) * 4 + x / 16;
+            const uint32_t weave = ((x + y) % 4 == 0 ? 6 : 0) + ((x * 7 + y * 3) % 5);
+            const uint32_t band = (y % 32 >= 14 && y % 32 < 18) ? 8 : 0;
+            const uint32_t shade = std::clamp<uint32_t>(10 + weave + band, 1, 31);
+            picture.pixels.push_back(patch * 32 + shade);
+        }
+    return picture;
+}
+
+bool WriteDemoModelTextures(const std::string &folder, std::string &error) {
+    // Patches: skin, shirt, belt, legs, boots, hair, cloak, trim.
+    const TgaPicture hero = DemoPersonTexture(
+        {0xE0B090, 0x3060C0, 0x6A4020, 0x504A70, 0x4A3020, 0x5A3A18, 0x2050A0, 0xC0A040});
+    const TgaPicture companion = DemoPersonTexture(
+        {0xD8A080, 0x4A7A30, 0x5A3A20, 0x6A5A40, 0x3A2A18, 0xB06A28, 0x2E5A28, 0xB0B0A0});
+    const TgaPicture guide = DemoPersonTexture(
+        {0xC89878, 0xC0B8A0, 0x8A2020, 0x6A6050, 0x3A2A18, 0xD8D8D0, 0x8A2828, 0xE0C050});
+    // The door: planks (the "shirt" patch), braces ("belt"), the frame ("cloak") and iron ("trim").
+    const TgaPicture door = DemoPersonTexture(
+        {0x907050, 0x9A6A3A, 0x5A3A1E, 0x706050, 0x404040, 0x606060, 0x6E6258, 0x303030});
     // The crate: planks of brown with darker joints every 16 pixels.
     TgaPicture crate;
     crate.width = crate.height = 32;
@@ -95,6 +124,9 @@ bool WriteDemoModelTextures(const std::string &folder, std::string &error) {
     std::error_code ec;
     fs::create_directories(base, ec);
     return WriteFile(base / "hero.tga", TgaPictureBytes(hero), error) &&
+           WriteFile(base / "compagnon.tga", TgaPictureBytes(companion), error) &&
+           WriteFile(base / "guide.tga", TgaPictureBytes(guide), error) &&
+           WriteFile(base / "porte.tga", TgaPictureBytes(door), error) &&
            WriteFile(base / "crate.tga", TgaPictureBytes(crate), error);
 }
 

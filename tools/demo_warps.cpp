@@ -36,6 +36,31 @@ Vec3 Cross(const Vec3 &a, const Vec3 &b) {
     return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
+uint32_t SkyColour(const Vec3 &direction) {
+    // Deep blue overhead (-y) to pale at the horizon and below.
+    const float up = std::clamp(-direction.Normalized().y, 0.0f, 1.0f);
+    const auto mix = [&](float low, float high) { return static_cast<uint32_t>(low + (high - low) * up); };
+    return mix(200, 60) << 16 | mix(220, 110) << 8 | mix(235, 200);
+}
+
+// Daylight from high up and to one side (+y points down).
+const Vec3 kSun = Vec3(0.35f, -0.8f, 0.5f).Normalized();
+// How many checker cells away the ground is half lost in the haze (ln 2 of this).
+constexpr float kHazeCells = 400.0f;
+
+// The 4 x 4 ordered dither of the sky: the faces are stored with 5 bits a channel, which bands its
+// long gradient; each pixel gets its own fraction of one 5-bit step before the step is cut. (Only
+// the sky: on surfaces the renderers' texel rounding would turn it into noise of a whole step.)
+constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+uint32_t Dithered(uint32_t colour, uint32_t x, uint32_t y) {
+    const uint32_t add = kBayer[y & 3][x & 3] / 2; // 0..7 of a step of 8
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= std::min<uint32_t>(255, (colour >> shift & 0xFF) + add) << shift;
+    return out;
+}
+
 // The whole model's triangles in world space, one tree over them.
 class RayScene {
 public:
@@ -47,6 +72,8 @@ public:
                 continue;
             const DbMeshNode &m = mesh->second;
             const uint32_t colour = MeshColour(m.name);
+            // A mesh that carries corner colours gives each face its first corner's colour.
+            const bool painted = m.cornerColours.size() >= static_cast<size_t>(m.faceCount) * 3;
             const uint32_t faces =
                 std::min<uint32_t>(m.faceCount, static_cast<uint32_t>(m.faceIndices.size() / 3));
             for (uint32_t f = 0; f < faces && world_.vertices.size() + 3 < 65535; ++f) {
@@ -64,7 +91,7 @@ public:
                     world_.faceIndices.push_back(static_cast<uint16_t>(world_.vertices.size()));
                     world_.vertices.push_back(corner[k]);
                 }
-                colours_.push_back(colour);
+                colours_.push_back(painted ? m.cornerColours[f * 3] & 0xFFFFFFu : colour);
             }
         }
         world_.vertexCount = static_cast<uint32_t>(world_.vertices.size());
@@ -72,50 +99,105 @@ public:
         world_.cornerCount = world_.faceCount * 3;
         if (world_.faceCount)
             BuildCollisionTree(world_, tree_, 4);
+        // The scene's box, a little larger so that faces on its sides are inside it.
+        for (size_t i = 0; i < world_.vertices.size(); ++i) {
+            const Vec3 &v = world_.vertices[i];
+            low_ = i ? Vec3(std::min(low_.x, v.x), std::min(low_.y, v.y), std::min(low_.z, v.z)) : v;
+            high_ = i ? Vec3(std::max(high_.x, v.x), std::max(high_.y, v.y), std::max(high_.z, v.z)) : v;
+        }
+        const Vec3 margin = (high_ - low_) * 0.001f + Vec3(1e-3f, 1e-3f, 1e-3f);
+        low_ = low_ - margin;
+        high_ = high_ + margin;
+        firstLength_ = std::max(1e-3f, std::sqrt((high_ - low_).LengthSquared()) / 16.0f);
         if (!model.lights.empty())
             lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
     }
 
     // The nearest hit of the segment from `from` along `direction` (parameter 0 to `reach`).
-    // Each thread casts with a query object of its own.
+    // Each thread casts with a query object of its own. The tree reports every face along the
+    // segment, near or far: the segment is cut to the scene's box, and cast in lengths growing
+    // eightfold from a sixteenth of the scene, so that a ray stops at the first length that hits.
     bool Cast(CCollisionQuery &query, const Vec3 &from, const Vec3 &direction, float reach, float &t,
               uint16_t &face) const {
         if (!tree_)
             return false;
-        query.QuerySegment(tree_, from, from + direction * reach);
-        bool hit = false;
-        t = reach;
-        for (uint16_t f : query.result) {
-            float s;
-            if (Intersect(f, from, direction, s) && s < t) {
-                t = s;
-                face = f;
-                hit = true;
+        float enter = 0.0f, leave = reach;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float o = axis == 0 ? from.x : axis == 1 ? from.y : from.z;
+            const float d = axis == 0 ? direction.x : axis == 1 ? direction.y : direction.z;
+            const float low = axis == 0 ? low_.x : axis == 1 ? low_.y : low_.z;
+            const float high = axis == 0 ? high_.x : axis == 1 ? high_.y : high_.z;
+            if (std::fabs(d) < 1e-12f) {
+                if (o < low || o > high)
+                    return false;
+                continue;
             }
+            float a = (low - o) / d, b = (high - o) / d;
+            if (a > b)
+                std::swap(a, b);
+            enter = std::max(enter, a);
+            leave = std::min(leave, b);
         }
-        return hit;
+        if (enter > leave)
+            return false;
+        for (float length = firstLength_;; length *= 8.0f) {
+            const float cut = std::min(length, leave);
+            query.QuerySegment(tree_, from, from + direction * cut);
+            bool hit = false;
+            t = cut;
+            for (uint16_t f : query.result) {
+                float s;
+                if (Intersect(f, from, direction, s) && s < t) {
+                    t = s;
+                    face = f;
+                    hit = true;
+                }
+            }
+            if (hit)
+                return true;
+            if (cut >= leave)
+                return false;
+        }
     }
 
-    uint32_t Shade(uint16_t face, const Vec3 &point, const Vec3 &direction) const {
+    // `pixelAngle`: the angle a pixel of the face spans at its middle.
+    uint32_t Shade(uint16_t face, const Vec3 &point, const Vec3 &direction, float distance, float pixelAngle) const {
         const Vec3 &a = world_.vertices[face * 3], &b = world_.vertices[face * 3 + 1],
                    &c = world_.vertices[face * 3 + 2];
         Vec3 normal = Cross(b - a, c - a).Normalized();
         if (Vec3::Dot(normal, direction) > 0)
             normal = normal * -1.0f;
-        float light = 0.35f;
+        // The lamp's pool, and a high daylight from the side so that slopes and far ground read.
+        float lit = 0.6f * std::max(0.0f, Vec3::Dot(normal, kSun));
         if (hasLamp_) {
             const Vec3 toLamp = (lamp_ - point).Normalized();
-            light += 0.65f * std::max(0.0f, Vec3::Dot(normal, toLamp));
+            lit = std::max(lit, Vec3::Dot(normal, toLamp));
         }
-        const int checker = static_cast<int>(std::floor(point.x / checkerCell_)) +
-                            static_cast<int>(std::floor(point.y / checkerCell_)) +
-                            static_cast<int>(std::floor(point.z / checkerCell_));
+        float light = 0.35f + 0.65f * std::max(0.0f, lit);
+        // The checker runs over the two axes the surface spans: a floor or wall lying exactly on a
+        // cell boundary would otherwise pick its cell by the sign of rounding errors, row by row.
+        const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+        const int across = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+        int checker = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float coordinate = axis == 0 ? point.x : axis == 1 ? point.y : point.z;
+            if (axis != across)
+                checker += static_cast<int>(std::floor(coordinate / checkerCell_));
+        }
+        // Where a cell covers fewer than four pixels across (far off, or seen at a grazing angle)
+        // the checker fades out instead of beating against the pixel grid.
+        const float facing = std::fabs(Vec3::Dot(normal, direction.Normalized()));
+        const float cellPixels = checkerCell_ * facing / (distance * pixelAngle);
         if (checker & 1)
-            light *= 0.8f;
+            light *= 1.0f - 0.2f * std::clamp((cellPixels - 1.0f) / 3.0f, 0.0f, 1.0f);
+        // Distant ground fades into the sky's horizon colour.
+        const float haze = 1.0f - std::exp(-distance / (checkerCell_ * kHazeCells));
         const uint32_t base = colours_[face];
+        const uint32_t horizon = SkyColour(Vec3(0, 0, 1));
         auto channel = [&](int shift) {
-            return static_cast<uint32_t>(std::min(255.0f, static_cast<float>(base >> shift & 0xFF) * light))
-                   << shift;
+            const float near = std::min(255.0f, static_cast<float>(base >> shift & 0xFF) * light);
+            const float far = static_cast<float>(horizon >> shift & 0xFF);
+            return static_cast<uint32_t>(near + (far - near) * haze) << shift;
         };
         return channel(16) | channel(8) | channel(0);
     }
@@ -168,15 +250,10 @@ private:
     CollisionTreeRoot tree_;
     Vec3 lamp_;
     bool hasLamp_ = false;
+    Vec3 low_, high_;
+    float firstLength_ = 1.0f;
     float checkerCell_;
 };
-
-uint32_t Sky(const Vec3 &direction) {
-    // Deep blue overhead (-y) to pale at the horizon and below.
-    const float up = std::clamp(-direction.Normalized().y, 0.0f, 1.0f);
-    const auto mix = [&](float low, float high) { return static_cast<uint32_t>(low + (high - low) * up); };
-    return mix(200, 60) << 16 | mix(220, 110) << 8 | mix(235, 200);
-}
 
 } // namespace
 
@@ -196,6 +273,7 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     image.z = centre.z;
     image.size = size;
     const size_t count = static_cast<size_t>(size) * size;
+    const float pixelAngle = 1.5707964f / static_cast<float>(size);
     // One thread per face: the scene is only read while casting.
     auto render = [&](int face) {
         CCollisionQuery query;
@@ -209,10 +287,11 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
                 uint16_t hit = 0;
                 const size_t i = static_cast<size_t>(y) * size + x;
                 if (scene.Cast(query, centre, direction, 100000.0f, t, hit)) {
-                    out.colours[i] = scene.Shade(hit, centre + direction * t, direction);
+                    out.colours[i] = scene.Shade(hit, centre + direction * t, direction,
+                                                 t * std::sqrt(direction.LengthSquared()), pixelAngle);
                     out.depths[i] = 1.0f / t;
                 } else {
-                    out.colours[i] = Sky(direction);
+                    out.colours[i] = Dithered(SkyColour(direction), x, y);
                     out.depths[i] = 0.0f;
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "gfx2d/surface.h"
 #include "gfx2d/tga.h"
+#include "tools/demo_title.h"
 #include "tools/file_out.h"
 #include "tools/smc_writer.h"
 
@@ -70,9 +71,11 @@ bool WriteTga565(const std::string &path, uint32_t width, uint32_t height,
 }
 
 bool WriteDemoPictures(const std::string &dataScreens, const std::string &diskScreens, std::string &error) {
-    return WriteTgpFile(dataScreens + "/800x600/Couv.tgp", 800, 600, TestPicture565(800, 600, 0), error) &&
+    // The title for each display size; the 800 x 600 folder's small .tga is only shown when its
+    // packed picture is missing.
+    return WriteTgpFile(dataScreens + "/800x600/Couv.tgp", 800, 600, DemoTitlePicture(800, 600), error) &&
            WriteTga565(diskScreens + "/800x600/Couv.tga", 200, 150, TestPicture565(200, 150, 9), error) &&
-           WriteTga565(diskScreens + "/640x480/Couv.tga", 640, 480, TestPicture565(640, 480, 17), error);
+           WriteTga565(diskScreens + "/640x480/Couv.tga", 640, 480, DemoTitlePicture(640, 480), error);
 }
 
 } // namespace tools

@@ -20,8 +20,9 @@ std::vector<uint16_t> TestPicture565(uint32_t width, uint32_t height, uint32_t s
 bool WriteTga565(const std::string &path, uint32_t width, uint32_t height,
                  const std::vector<uint16_t> &pixels, std::string &error);
 
-// The demo's splash pictures below the installation: Screens\800x600\Couv.tgp and Couv.tga, and
-// Screens\640x480\Couv.tga (the .tga files on disk, where the engine reads them).
+// The demo's splash pictures below the installation: Screens\800x600\Couv.tgp (the title picture)
+// and Couv.tga (a 200 x 150 test picture of seed 9), and Screens\640x480\Couv.tga (the title
+// picture); the .tga files on disk, where the engine reads them.
 bool WriteDemoPictures(const std::string &dataScreens, const std::string &diskScreens, std::string &error);
 
 } // namespace tools

@@ -5,6 +5,7 @@
 #include "host/display.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
+#include "tools/demo_title.h"
 #include "tools/tgp_writer.h"
 
 #include <gtest/gtest.h>
@@ -112,12 +113,12 @@ protected:
     uint64_t Flips() const { return host::GetDisplay().FramesFlipped(); }
 };
 
-// The demo's pictures: Couv.tgp (seed 0) and a 200 x 150 Couv.tga (seed 9) for 800 x 600, a
-// 640 x 480 Couv.tga (seed 17) for 640 x 480. The .tga keeps 5 bits of green.
+// The demo's pictures: Couv.tgp (the title) and a 200 x 150 Couv.tga (test picture of seed 9) for
+// 800 x 600, a 640 x 480 Couv.tga (the title) for 640 x 480. The .tga keeps 5 bits of green.
 TEST_F(Pictures, ThePackedPictureWinsOverTheTga) {
     Fill(0x1234);
     ASSERT_TRUE(ShowSplash(false));
-    const std::vector<uint16_t> tgp = tools::TestPicture565(800, 600, 0);
+    const std::vector<uint16_t> tgp = tools::DemoTitlePicture(800, 600);
     EXPECT_EQ(At(10, 10), tgp[10 * 800 + 10]);
     EXPECT_EQ(At(700, 500), tgp[500 * 800 + 700]);
 }
@@ -125,7 +126,7 @@ TEST_F(Pictures, ThePackedPictureWinsOverTheTga) {
 TEST_F(Pictures, ADisplay640WideTakesThe640x480Folder) {
     ASSERT_TRUE(OpenDisplayMode("display", 640, 480, false, kAppTitle, 1, kDisplayTypePlain));
     ASSERT_TRUE(ShowSplash(false));
-    const std::vector<uint16_t> tga = tools::TestPicture565(640, 480, 17);
+    const std::vector<uint16_t> tga = tools::DemoTitlePicture(640, 480);
     EXPECT_EQ(At(10, 10), tga[10 * 640 + 10] & 0xFFDF);
     EXPECT_EQ(At(600, 400), tga[400 * 640 + 600] & 0xFFDF);
 }
@@ -179,7 +180,7 @@ TEST_F(Pictures, FadesEndWithThreeFramesOfTheirLastPicture) {
     uint64_t flips = Flips();
     ASSERT_TRUE(ShowSplash(true));
     EXPECT_EQ(Flips(), flips + 2 + 3);
-    EXPECT_EQ(At(10, 10), tools::TestPicture565(800, 600, 0)[10 * 800 + 10]);
+    EXPECT_EQ(At(10, 10), tools::DemoTitlePicture(800, 600)[10 * 800 + 10]);
 
     flips = Flips();
     FadeOutScreen();

@@ -53,7 +53,8 @@ int GlyphPixels(const Picture &shot) {
     return count;
 }
 
-// The characters' striped blue and orange, far from the grey-green floor and the pale sky.
+// The characters' strong colours (the blue shirts), far from the pale green floor, the grass and the
+// pale sky.
 int FigurePixels(const Picture &shot, int left, int top, int right, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y)
@@ -134,6 +135,82 @@ TEST(GameE2E, TheDemosNewGamePlaysUpToTheChoiceOfSideFromTheScriptedInputWithout
     const Picture last = shot(900);
     ASSERT_GT(last.height, 0);
     EXPECT_LT(GlyphPixels(last), 20) << "a line is still said when the choice should be offered";
+}
+
+// Sky: its pale blue is bluer than green and red; the ground, the rocks, the people and the door
+// are not, and neither is the subtitle box's darkening of any of them.
+bool Sky(const uint8_t *p) {
+    return p[2] > p[1] && p[2] > p[0] + 20;
+}
+
+// The key colour's black, where a person's texture would have a hole.
+bool KeyBlack(const uint8_t *p) {
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+// The door leaf's wood: orange, its green some 0.55 to 0.8 of its red and its blue under half of it
+// (the skins are bluer, the guide's robe is redder, the frame is grey).
+bool Wood(const uint8_t *p) {
+    const int r = p[0], g = p[1], b = p[2];
+    return r >= 90 && g * 100 >= r * 55 && g * 100 <= r * 80 && b * 100 <= r * 45;
+}
+
+int WoodPixels(const Picture &shot) {
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            count += Wood(shot.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+// A new game left to play on its own: the opening walk to the door, the door's opening and the walk
+// through it. Every picture looks onto ground down to its last row, no person shows a hole, and the
+// door's leaf moves between the pictures before and after the opening.
+TEST(GameE2E, TheOpeningLooksOntoGroundShowsWholePeopleAndOpensTheDoor) {
+    const std::string dir = e2e::MakeTempDir("game_opening");
+    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
+                                     "--frames", "700", "--fixed-step", "33", "--box-log", dir + "/box.log",
+                                     "--screenshot", dir + "/shots"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
+    const auto shot = [&](int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+        Picture picture;
+        EXPECT_TRUE(ReadPng(dir + name, picture)) << name;
+        return picture;
+    };
+    for (const int frame : {1, 100, 200, 300}) {
+        SCOPED_TRACE(frame);
+        const Picture picture = shot(frame);
+        ASSERT_EQ(picture.width, 800);
+        ASSERT_EQ(picture.height, 600);
+        // The bottom rows: ground (under the subtitle box, when a line is said).
+        int sky = 0;
+        for (int y = picture.height - 13; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                sky += Sky(picture.At(x, y)) ? 1 : 0;
+        EXPECT_EQ(sky, 0) << "sky at the bottom of the picture";
+        // Above the subtitles nothing is the key's black: no hole in a person. (The first frame is
+        // still the black the title faded out to.)
+        if (frame == 1)
+            continue;
+        int black = 0;
+        for (int y = 0; y < picture.height * 2 / 3; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                black += KeyBlack(picture.At(x, y)) ? 1 : 0;
+        EXPECT_EQ(black, 0) << "key-colour pixels in the scene";
+    }
+    // The door's leaf, planks of orange wood, faces the opening camera while it is shut (frame 500)
+    // and shows its edge once open (frame 700); no one else wears that colour.
+    const Picture shut = shot(500), open = shot(700);
+    ASSERT_EQ(shut.width, 800);
+    ASSERT_EQ(open.width, 800);
+    const int before = WoodPixels(shut), after = WoodPixels(open);
+    EXPECT_GT(before, 8000) << "the shut door is not in the picture";
+    EXPECT_LT(after * 3, before) << "the door's leaf did not turn";
 }
 
 } // namespace

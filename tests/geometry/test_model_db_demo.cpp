@@ -36,8 +36,8 @@ TEST_F(DemoModels, HeroAutomatonLoadsBothAnimationsOverTheWholeSkeleton) {
     for (const char *name : {"pause", "walk"}) {
         auto *animation = static_cast<CAnimation *>(hero.animations.FindByName(name));
         ASSERT_NE(animation, nullptr) << name;
-        // The four body bones, the reference bone and the pelvis.
-        ASSERT_EQ(animation->boneTracks.size(), 6u) << name;
+        // The six body bones (hips, spine, legs and arms), the reference bone and the pelvis.
+        ASSERT_EQ(animation->boneTracks.size(), 8u) << name;
         for (CAnimTrack *track : animation->boneTracks)
             EXPECT_NE(track, nullptr) << name;
         EXPECT_EQ(animation->boneTracks[0]->name, "_Repere");
@@ -94,7 +94,7 @@ TEST_F(DemoModels, DumpListsEachSectionInKeyOrder) {
     EXPECT_EQ(out, "version 11\n"
                    "info 1\n  exporter\n"
                    "meshes 1\n  body\n"
-                   "nodes 7\n  _Repere\n  bassin\n  body\n  hip\n  leg_l\n  leg_r\n  spine\n"
+                   "nodes 9\n  _Repere\n  arm_l\n  arm_r\n  bassin\n  body\n  hip\n  leg_l\n  leg_r\n  spine\n"
                    "materials 1\n  skin\n"
                    "tracks 0\n"
                    "cameras 0\n"

@@ -27,14 +27,14 @@ struct CastRow {
 };
 
 const CastRow kCast[] = {
-    {425, tools::kDemoCastType, 25},       {424, tools::kDemoCastType, 25},
+    {425, tools::kDemoCastType, 25},       {424, tools::kDemoGuideType, 25},
     {427, tools::kDemoCastType, 25},       {428, tools::kDemoCastType, 25},
     {429, tools::kDemoCastType, 25},       {572, tools::kDemoCastType, 25},
     {573, tools::kDemoCastType, 25},       {574, tools::kDemoCastType, 25},
     {599, tools::kDemoCastType, 25},       {87, tools::kDemoCastObjectType, 20},
     {88, tools::kDemoCastObjectType, 20},  {144, tools::kDemoCastObjectType, 20},
     {145, tools::kDemoCastObjectType, 20}, {1194, tools::kDemoCastObjectType, 20},
-    {tools::kDemoPrologueDoorId, tools::kDemoCastObjectType, 20},
+    {tools::kDemoPrologueDoorId, tools::kDemoCastDoorType, 20},
 };
 
 TEST(DemoPrologueCast, EveryMemberHasATypeInMetresAndARadiusToMatch) {
@@ -47,10 +47,10 @@ TEST(DemoPrologueCast, EveryMemberHasATypeInMetresAndARadiusToMatch) {
     }
     // The rest of the demo keeps its own scale: the hall's hero and door.
     EXPECT_EQ(FindDefinition(cfg, tools::kDemoHeroId)->type, "Hero\\hero");
-    EXPECT_EQ(FindDefinition(cfg, tools::kDemoDoorEntityId)->type, "Crate\\crate");
+    EXPECT_EQ(FindDefinition(cfg, tools::kDemoDoorEntityId)->type, tools::kDemoDoorType);
     bool familyFound = false;
     for (const auto &type : cfg.types)
-        if (type.name == tools::kDemoCastType) {
+        if (type.name == tools::kDemoCastType || type.name == tools::kDemoGuideType) {
             EXPECT_EQ(type.family, "Plaine");
             for (const auto &family : cfg.families)
                 familyFound = familyFound || (family.name == "Plaine" && family.automaton == "plaine");

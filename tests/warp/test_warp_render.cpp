@@ -7,12 +7,14 @@
 #include "tools/commands.h"
 #include "tools/db_writer.h"
 #include "tools/demo_decor.h"
+#include "tools/demo_prologue.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -110,6 +112,121 @@ TEST(WarpRender, TheHallSeenFromItsFirstCamera) {
     EXPECT_NEAR(centreOf(0), 1.0f / 980.0f, 1e-7f);
     EXPECT_NEAR(centreOf(3), 1.0f / 250.0f, 1e-7f);
     EXPECT_EQ(centreOf(2), 0.0f);
+}
+
+// The face and pixel a world direction falls on: the face whose axis the direction leans along most.
+bool FacePixel(const Vec3 &direction, uint32_t size, int &face, int &x, int &y) {
+    static const Vec3 kAxes[6] = {Vec3(0, 0, 1), Vec3(0, 0, -1), Vec3(0, -1, 0),
+                                  Vec3(0, 1, 0), Vec3(-1, 0, 0), Vec3(1, 0, 0)};
+    float best = 0.0f;
+    for (int f = 0; f < 6; ++f)
+        if (Vec3::Dot(direction, kAxes[f]) > best)
+            best = Vec3::Dot(direction, kAxes[f]), face = f;
+    // Back through WarpPixelDirection: the direction scaled to 1 along the face's axis is
+    // axis + right * sx + down * sy, and both are read off against pixel directions.
+    const Vec3 d = direction * (1.0f / best);
+    const Vec3 centre = tools::WarpPixelDirection(face, size * 0.5, size * 0.5, size);
+    const Vec3 right = tools::WarpPixelDirection(face, size * 0.5 + 1.0, size * 0.5, size) - centre;
+    const Vec3 down = tools::WarpPixelDirection(face, size * 0.5, size * 0.5 + 1.0, size) - centre;
+    const float px = Vec3::Dot(d - centre, right) / Vec3::Dot(right, right) + size * 0.5f;
+    const float py = Vec3::Dot(d - centre, down) / Vec3::Dot(down, down) + size * 0.5f;
+    x = static_cast<int>(std::floor(px));
+    y = static_cast<int>(std::floor(py));
+    return x >= 0 && y >= 0 && x < static_cast<int>(size) && y < static_cast<int>(size);
+}
+
+int Channel(uint32_t colour, int shift) {
+    return static_cast<int>(colour >> shift & 0xFF);
+}
+
+// Along every edge of every face, each pixel against the pixel across the seam on the next face:
+// the share of pairs whose colours differ by more than a shade step and the dither. Where the
+// checker flips rows by rounding errors on a surface lying on a cell boundary, whole runs of a
+// seam differ by the checker's fifth of the light.
+double SeamMismatch(const tools::WarpImage &image) {
+    const uint32_t size = image.size;
+    int pairs = 0, different = 0;
+    for (int face = 0; face < 6; ++face)
+        for (uint32_t k = 0; k < size; ++k)
+            for (const auto &[x, y, ox, oy] : {std::tuple<double, double, double, double>{k + 0.5, 0.5, 0, -1},
+                                               {k + 0.5, size - 0.5, 0, 1},
+                                               {0.5, k + 0.5, -1, 0},
+                                               {size - 0.5, k + 0.5, 1, 0}}) {
+                // Half a pixel past the edge lies on the neighbouring face.
+                const Vec3 beyond = tools::WarpPixelDirection(face, x + ox, y + oy, size);
+                int other, bx, by;
+                if (!FacePixel(beyond, size, other, bx, by) || other == face)
+                    continue;
+                const uint32_t a = image.faces[face].colours[static_cast<size_t>(y) * size + static_cast<size_t>(x)];
+                const uint32_t b = image.faces[other].colours[static_cast<size_t>(by) * size + bx];
+                int worst = 0;
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+                ++pairs;
+                different += worst > 14 ? 1 : 0;
+            }
+    EXPECT_GT(pairs, 6 * 4 * static_cast<int>(size) * 9 / 10);
+    return pairs ? static_cast<double>(different) / pairs : 1.0;
+}
+
+// Runs of 16 or more pixels along a row that differ from the pixels above and below them while
+// those two agree: one-row bands across the picture. A clean checker changes colour along its lines
+// only (a thin far cell makes short bits of such rows at most); a floor lying on a cell boundary
+// that picks its cell by rounding errors is striped with long ones ("venetian blinds").
+double BandedPixels(const tools::WarpImage &image) {
+    const uint32_t size = image.size;
+    const auto differ = [](uint32_t a, uint32_t b) {
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+        return worst > 14;
+    };
+    long banded = 0, pixels = 0;
+    for (const tools::WarpFace &face : image.faces)
+        for (uint32_t y = 1; y + 1 < size; ++y) {
+            uint32_t run = 0;
+            for (uint32_t x = 0; x <= size; ++x) {
+                bool isolated = false;
+                if (x < size) {
+                    const uint32_t above = face.colours[(y - 1) * size + x], here = face.colours[y * size + x],
+                                   below = face.colours[(y + 1) * size + x];
+                    isolated = differ(above, here) && differ(below, here) && !differ(above, below);
+                    ++pixels;
+                }
+                if (isolated) {
+                    ++run;
+                } else {
+                    banded += run >= 16 ? run : 0;
+                    run = 0;
+                }
+            }
+        }
+    return static_cast<double>(banded) / static_cast<double>(pixels);
+}
+
+// The hall from both cameras and the plain from its opening camera: the checker and the light
+// run on across every seam (a few pairs may straddle a checker line or an edge of the geometry),
+// and no face is striped with rows of the wrong cell.
+TEST(WarpRender, TheCheckerRunsOnAcrossEveryFaceSeam) {
+    const CModelDbContent plain = [] {
+        CModelDbContent content;
+        std::istringstream in(tools::BuildDbFile(tools::DemoPrologueModel()), std::ios::binary);
+        LoadModelDatabase(in, content);
+        return content;
+    }();
+    struct Case {
+        const CModelDbContent *model;
+        const char *camera;
+        float cell;
+    } cases[] = {{&Hall(), "C01", 64.0f}, {&Hall(), "C02", 64.0f}, {&plain, "C04", 0.64f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.camera);
+        Vec3 centre;
+        ASSERT_TRUE(tools::FindModelCamera(*c.model, c.camera, centre));
+        const tools::WarpImage image = tools::RenderModelWarp(*c.model, centre, 256, c.cell);
+        EXPECT_LT(SeamMismatch(image), 0.02);
+        EXPECT_LT(BandedPixels(image), 0.0005);
+    }
 }
 
 class WarpCommand : public ::testing::Test {

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -252,6 +256,90 @@ TEST_F(DoorTest, TheEndOfAMoveSettlesItAndIsIgnoredWhenStill) {
     EXPECT_TRUE(door.OnAnimDone());
     EXPECT_EQ(door.open, 0);
     EXPECT_EQ(door.moving, 0);
+}
+
+// The demo's own door: its automaton, on the event names of the demo ("ouvrir" 7, "fermer" 8),
+// swings the leaf's hinge open over a second and holds it there until it closes again.
+class DemoDoorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SetBoxLog(root_.Path() + "/boxes.log");
+        root_.Put("Door/door.db", tools::BuildDbFile(tools::DemoDoorModel(false)));
+        for (const char *name : {"shut", "open", "ajar", "close"})
+            root_.Put(std::string("Door/porte_") + name + ".db",
+                      tools::BuildDbFile(tools::DemoDoorAnimation(name, false)));
+        root_.Put("Door/porte.aut", tools::DemoDoorAutomaton("porte_"));
+        events_.Insert(new CNamedObject("ouvrir", kDoorEventOpen, 0));
+        events_.Insert(new CNamedObject("fermer", kDoorEventClose, 0));
+        decMan_.area = std::make_unique<DecArea>(1, nullptr, "", false);
+        decMan_.areaId = 1;
+        library_ = std::make_unique<CModelLib>("door", 8, "Door\\", 1);
+        model_ = std::make_unique<GSkinObject>("door", 8, 100, library_.get(), 0, 0, 1, 0, 1, 0, 0, 0);
+        ASSERT_TRUE(model_->LoadSkinModel("Door\\", nullptr, nullptr, nullptr, nullptr));
+        entity_ = std::make_unique<Entite>(&decMan_, "door", 12, model_.get(), nullptr, 1, 0, 100, 0.0f, 0.0f,
+                                           0.0f, -1, 0);
+        ASSERT_TRUE(entity_->Setup(nullptr, "porte", "Door\\", &events_, nullptr));
+        ASSERT_TRUE(entity_->Update(0.1));
+    }
+    void TearDown() override {
+        entity_.reset();
+        model_.reset();
+        library_.reset();
+        host::SetBoxLog("");
+    }
+    void Run(int updates) {
+        for (int i = 0; i < updates; ++i)
+            ASSERT_TRUE(entity_->Update(0.1));
+    }
+    // How far the leaf has turned about its hinge, in radians.
+    float LeafTurn() {
+        CFrame3D *hinge = entity_->FindFrame("hinge");
+        EXPECT_NE(hinge, nullptr);
+        return hinge ? 2.0f * std::acos(std::min(1.0f, std::fabs(hinge->localOrientation.w))) : 0.0f;
+    }
+    std::string State() const { return entity_->stateName.Text(); }
+
+    test_support::DataRootFolder root_{"tbo_demo_door"};
+    CObjList events_;
+    CDecMan decMan_{"", ""};
+    std::unique_ptr<CModelLib> library_;
+    std::unique_ptr<GSkinObject> model_;
+    std::unique_ptr<Entite> entity_;
+};
+
+TEST_F(DemoDoorTest, OpeningSwingsTheLeafAndClosingBringsItBack) {
+    CDoor door(kDoorId, entity_.get(), kZoneId, 40, 0, 0, 0);
+    EXPECT_EQ(State(), "pause");
+    EXPECT_NEAR(LeafTurn(), 0.0f, 1e-3f);
+    ASSERT_TRUE(door.Open(false));
+    Run(5);
+    EXPECT_EQ(State(), "open");
+    const float halfway = LeafTurn();
+    EXPECT_GT(halfway, 0.5f);
+    Run(7);
+    EXPECT_EQ(door.open, 1);
+    EXPECT_EQ(door.moving, 0);
+    EXPECT_EQ(State(), "ouverte");
+    EXPECT_GT(LeafTurn(), halfway);
+    EXPECT_GT(LeafTurn(), 1.5f);
+    Run(20); // it stays open
+    EXPECT_GT(LeafTurn(), 1.5f);
+
+    ASSERT_TRUE(door.Close(false));
+    Run(12);
+    EXPECT_EQ(door.open, 0);
+    EXPECT_EQ(State(), "pause");
+    EXPECT_NEAR(LeafTurn(), 0.0f, 1e-3f);
+    std::ifstream log(root_.Path() + "/boxes.log");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()), "")
+        << "the automaton and its animations load without a warning";
+}
+
+TEST_F(DemoDoorTest, ADoorDefinedOpenShowsItsLeafOpenAtOnce) {
+    CDoor door(kDoorId, entity_.get(), kZoneId, 40, 1, 0, 0);
+    EXPECT_EQ(door.open, 1);
+    Run(1);
+    EXPECT_GT(LeafTurn(), 1.5f);
 }
 
 } // namespace
