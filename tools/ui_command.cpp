@@ -214,18 +214,23 @@ int Png(const UiOptions &options) {
     return 0;
 }
 
-int Run(const UiOptions &options) {
+// The host options of a run, set before start-up as the game's are.
+bool PrepareRun(const UiOptions &options) {
     if (options.fixedStepMs > 0)
         host::SetFixedStep(options.fixedStepMs / 1000.0);
     if (!options.input.empty()) {
         std::string error;
         if (!host::GetInput().LoadScript(options.input, error)) {
             std::fprintf(stderr, "tbotool ui run: %s\n", error.c_str());
-            return 64;
+            return false;
         }
     }
     host::GetDisplay().SetScreenshotDir(options.screenshots);
     host::GetDisplay().SetFrameLimit(options.frames);
+    return true;
+}
+
+int Run(const UiOptions &options) {
     auto screen = std::make_unique<RunScreen>(options.words[3].c_str());
     gRunning = screen.get();
     SetExitCallback(CAppHook(&ExitHook));
@@ -257,6 +262,8 @@ int RunUi(const std::vector<std::string> &args) {
     }
     if (folder.back() == '/')
         folder.pop_back();
+    if (what == "run" && !PrepareRun(options))
+        return 64;
     ConfigFolder config;
     try {
         SetUp(folder, options.width, config.Path());
