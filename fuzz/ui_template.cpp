@@ -30,6 +30,11 @@ void SetUpOnce() {
 
 } // namespace
 
+// The font library keeps its configuration for the life of the process: not a leak of ours.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SetUpOnce();
     fuzz::PutFile("Interface/Intfuzz.txt", data, size);
