@@ -30,6 +30,7 @@
 #include "tools/ses_writer.h"
 #include "tools/spr_writer.h"
 #include "tools/tgp_writer.h"
+#include "tools/ui_template_writer.h"
 #include "world/level_world.h"
 
 #include <algorithm>
@@ -146,6 +147,37 @@ void SpriteSeeds() {
         std::string error;
         if (tools::BuildSprSet(pictures, eightBit, set, error))
             Put("sprite_set", eightBit ? "frames8.spr" : "frames16.spr", tools::SprBytes(set));
+    }
+}
+
+// Interface templates of every feature the reader knows, in both encodings; they also seed the
+// token reader.
+void TemplateSeeds(const fs::path &demo) {
+    const std::vector<std::vector<std::string>> templates = {
+        {"// a screen", "MAIN main 100 50 300 200 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
+         "REM STATIQUE hidden 1 0 0 10 10 REM",
+         "STATIQUE title 1 10 10 200 20 TEXTE 42 255 200 100 arial 16 0 0 0 0 0 0 1 1 0 1 0 2 BORDER 0 0 255 2",
+         "STATIQUE picture 2 10 40 0 0 BITMAPS pic ICONES icon PARAMS 1 ROLLOVER 104",
+         "STATIQUE box 3 10 70 120 60 TEXTE 1 255 255 255 arial 14 0 0 0 0 0 0 1 0 1 22 1 4",
+         "BULLE 42 0 0 0 0 0 0 0 0 0 1 0 1 0 255 255 200 0 0 0 ANIMS 1 1 10", "STATIQUE a_b -5 3.7 4 10 10",
+         "BOUTON later 9 0 0 10 10", "END"},
+        {"VIRTUAL MAIN m 0 0 640 480 BITMAPS pic", "STATIQUE s 1 0 0 0 0 BITMAPS icon", "END"},
+    };
+    int n = 0;
+    for (const auto &lines : templates) {
+        ++n;
+        for (auto encoding : {tools::TemplateEncoding::Ansi, tools::TemplateEncoding::Utf16}) {
+            const std::string name = "template" + std::to_string(n) +
+                                     (encoding == tools::TemplateEncoding::Ansi ? "_8.txt" : "_16.txt");
+            const std::string bytes = tools::TemplateBytes(lines, encoding);
+            Put("ui_template", name, bytes);
+            Put("token_file", name, bytes);
+        }
+    }
+    for (const fs::path &f : Files(demo, ".txt")) {
+        if (f.filename().string().rfind("Int", 0) == 0)
+            Copy("ui_template", f);
+        Copy("token_file", f);
     }
 }
 
@@ -467,6 +499,7 @@ int main(int argc, char **argv) {
     SpriteSeeds();
     WarpSeeds(demo);
     SaveSeed(work);
+    TemplateSeeds(demo);
     for (const char *database : {"BaseDoc", "BaseJeu"})
         for (const char *index : {"indexce.txt", "indexch.txt"})
             Put("docdb_index", std::string(database) + "_" + index, ReadFile(demo / database / index));

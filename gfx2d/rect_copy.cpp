@@ -138,10 +138,10 @@ void CopyRectTransparent16(CSurfaceDesc &destination, const CIntRect &destinatio
     const uint16_t keyPixel = static_cast<uint16_t>(ColourToPixel(source.format, key));
     CopyRows(destination, destinationRect, source, sourceRect,
              [keyPixel](uint16_t *out, const uint16_t *in, int32_t n) {
-                 for (int32_t x = 0; x < n; ++x) {
-                     if (in[x] != keyPixel)
-                         out[x] = in[x];
-                 }
+                 // Written as a select over every pixel (a keyed pixel rewrites the value it
+                 // already has) so that the compiler can copy many pixels per instruction.
+                 for (int32_t x = 0; x < n; ++x)
+                     out[x] = in[x] != keyPixel ? in[x] : out[x];
              });
 }
 

@@ -86,6 +86,10 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
             if (a < -100000 || a > 100000 || b < -100000 || b > 100000)
                 return fail("motion out of range");
             mouse.push_back({frame, 0, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false});
+        } else if (w[0] == "pointer" && w.size() == 3 && ParseNumber(w[1], a) && ParseNumber(w[2], b)) {
+            if (a < -100000 || a > 100000 || b < -100000 || b > 100000)
+                return fail("position out of range");
+            mouse.push_back({frame, 2, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false});
         } else if (w[0] == "wheel" && w.size() == 2 && ParseNumber(w[1], c)) {
             if (c < -100000 || c > 100000)
                 return fail("motion out of range");
@@ -118,6 +122,10 @@ void InputDevices::QueueKey(int64_t frame, uint8_t code, bool down) {
 
 void InputDevices::QueueMotion(int64_t frame, int32_t dx, int32_t dy, int32_t dz) {
     mouse_.push_back({frame, 0, dx, dy, dz, 0, false});
+}
+
+void InputDevices::QueuePointer(int64_t frame, int32_t x, int32_t y) {
+    mouse_.push_back({frame, 2, x, y, 0, 0, false});
 }
 
 void InputDevices::QueueButton(int64_t frame, int button, bool down) {
@@ -166,6 +174,12 @@ MouseState InputDevices::ReadMouse() {
                 changed[event.button] = true;
                 held_[event.button] = event.down;
             }
+        } else if (event.kind == 2) {
+            // The motion before it is superseded by the place.
+            state.placed = true;
+            state.x = event.dx;
+            state.y = event.dy;
+            dx = dy = 0;
         } else {
             dx += event.dx;
             dy += event.dy;

@@ -13,6 +13,8 @@
 //   key up CODE      numbering, 0xE0-extended keys at 0x80 and up: 0x2A left Shift, 0x9D right
 //                    Ctrl, 0x01 Escape...); CODE is 0 to 255
 //   move DX DY       raw pointer motion, in device counts
+//   pointer X Y      one move of the pointer to (X, Y) in display pixels (clamped to the display),
+//                    whatever the pointer speed; motion later in the same pump adds to it
 //   wheel DZ         raw wheel motion
 //   button down B    B: 0 left, 1 right, 2 middle, 3 fourth
 //   button up B
@@ -44,6 +46,10 @@ struct MouseState {
     int32_t dy = 0;
     int32_t dz = 0;
     uint8_t buttons[4] = {0, 0, 0, 0}; // 0x80 while down
+    // A "pointer X Y" in this pump: the pointer goes to (x, y) first, then dx and dy apply.
+    bool placed = false;
+    int32_t x = 0;
+    int32_t y = 0;
 };
 
 class InputDevices {
@@ -56,6 +62,7 @@ public:
 
     void QueueKey(int64_t frame, uint8_t code, bool down);
     void QueueMotion(int64_t frame, int32_t dx, int32_t dy, int32_t dz);
+    void QueuePointer(int64_t frame, int32_t x, int32_t y);
     void QueueButton(int64_t frame, int button, bool down);
     void QueueWindowEvent(int64_t frame, WindowEvent event);
 
@@ -82,7 +89,7 @@ private:
     };
     struct MouseEvent {
         int64_t frame;
-        int kind; // 0 motion, 1 button
+        int kind; // 0 motion, 1 button, 2 pointer placed at (dx, dy)
         int32_t dx, dy, dz;
         int button;
         bool down;

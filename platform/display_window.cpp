@@ -86,11 +86,20 @@ void ReadMouse() {
     auto read = [&](host::InputDevice &device) { return device.GetDeviceState(state); };
     if (!ReadDevice(MouseDevice, "DXDispatch, cannot acquire mouse", "DXDispatch, mouse handling", read))
         return;
-    // The move callback sees the position of the step before.
-    if (state.dx != 0 || state.dy != 0 || state.dz != 0)
+    if (state.placed) {
+        // A scripted place: one move to the new position, whatever the pointer speed.
+        MouseX = std::clamp(state.x, MouseMinX, std::max(MouseMinX, MouseMaxX));
+        MouseY = std::clamp(state.y, MouseMinY, std::max(MouseMinY, MouseMaxY));
+        MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
+        MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
         Call(MouseMoveCallback);
-    MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
-    MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
+    } else {
+        // The move callback sees the position of the step before.
+        if (state.dx != 0 || state.dy != 0 || state.dz != 0)
+            Call(MouseMoveCallback);
+        MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
+        MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
+    }
     MouseButtons = 0;
     for (int i = 0; i < 4; ++i)
         if (state.buttons[i] & 0x80)

@@ -29,5 +29,6 @@ int RunWarp(const std::vector<std::string> &args);
 int RunWarpSelect(const std::vector<std::string> &args);
 int RunTexture(const std::vector<std::string> &args);
 int RunSpr(const std::vector<std::string> &args);
+int RunUi(const std::vector<std::string> &args);
 
 } // namespace tools

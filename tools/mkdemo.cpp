@@ -7,6 +7,7 @@
 #include "tools/demo_decor.h"
 #include "tools/demo_effects.h"
 #include "tools/demo_entities.h"
+#include "tools/demo_interface.h"
 #include "tools/demo_models.h"
 #include "tools/demo_prologue.h"
 #include "tools/demo_databases.h"
@@ -203,6 +204,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     // The game task's icon databases (one per side) and the item texts of the HUD's three pages.
     if (!WriteDemoIcons((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
                         (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
+        return false;
+
+    // The interfaces' resolution folders with their sprites, and their sounds folder.
+    if (!WriteDemoInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(), error))
         return false;
 
     // The encyclopaedia's and the journal's index files of both sides.

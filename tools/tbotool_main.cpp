@@ -66,6 +66,13 @@ const Command kCommands[] = {
      "spr pack OUT.spr [--8bit] FRAME.tga... | info FILE | png FILE FRAME OUT.png   write a sprite set, "
      "list its frames (count, then W H each) or draw one as PNG",
      &tools::RunSpr},
+    {"ui",
+     "ui dump DIR TEMPLATE [--width 640|800|1024] | png DIR TEMPLATE OUT.png [--width W] | run DIR template "
+     "NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]   an interface "
+     "template read as the engine does: its widget tree (DEPTH KEYWORD ID \"NAME\" LEFT TOP RIGHT BOTTOM "
+     "[hidden] [disabled] [state=N] [text=\"...\"]), drawn on black as PNG, or run modally with the "
+     "engine's input (prints notify ID TYPE A B, then the tree and end)",
+     &tools::RunUi},
 };
 
 void Usage(FILE *out) {

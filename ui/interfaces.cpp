@@ -1,7 +1,10 @@
 #include "ui/interfaces.h"
 
 #include "framework/debug_stream.h"
+#include "framework/task_registry.h"
 #include "platform/display_window.h"
+#include "ui/widget.h"
+#include "ui/widget_interface.h"
 
 #include <memory>
 
@@ -10,6 +13,11 @@ InterfaceSettings Interfaces;
 namespace {
 // The interface texts; null until InitInterfaces, empty when the catalog could not be loaded.
 std::unique_ptr<CCatalog> gTexts;
+
+const CCatalog &Texts() {
+    static const CCatalog none;
+    return gTexts ? *gTexts : none;
+}
 } // namespace
 
 void InitInterfaces(const char *templateFolder, const char *templateSuffix, const char *secondFolder,
@@ -17,33 +25,102 @@ void InitInterfaces(const char *templateFolder, const char *templateSuffix, cons
     Interfaces.templateFolder = templateFolder;
     Interfaces.templateSuffix = templateSuffix;
     Interfaces.secondFolder = secondFolder;
-    Interfaces.fontName = fontName;
-    Interfaces.fontSize = fontSize;
     gTexts = std::make_unique<CCatalog>();
     if (!gTexts->Load(catalogPath))
         DebugStream << "interface texts " << (catalogPath ? catalogPath : "") << ": not loaded\n";
+    Interfaces.fontName = fontName ? fontName : "";
+    Interfaces.fontSize = fontSize;
     Interfaces.initialised = true;
+    ResetTooltipState();
     SetResolution(-1);
 }
 
 void SetResolution(int32_t width) {
     if (width == -1)
         width = DisplayWindow.GetWidth();
-    Interfaces.resolution = width >= 1024 ? 1024 : width >= 800 ? 800 : 640;
+    const char *folder = nullptr;
+    int32_t height = 0;
+    switch (width) {
+    case 640:
+        folder = "640X480\\";
+        height = 480;
+        break;
+    case 800:
+        folder = "800X600\\";
+        height = 600;
+        break;
+    case 1024:
+        folder = "1024X768\\";
+        height = 768;
+        break;
+    default:
+        return;
+    }
+    Interfaces.resolutionFolder = ConcatStrText(Interfaces.secondFolder, folder);
+    Interfaces.resolution = width;
+    Interfaces.height = height;
 }
 
 void SetRightToLeft(bool rightToLeft) {
+    if (Interfaces.rightToLeft == rightToLeft)
+        return;
     Interfaces.rightToLeft = rightToLeft;
+    for (CNamedObject *node = GetInterfaceRegistry().GetHead(); node;) {
+        CNamedObject *next = node->next;
+        CTask *task = FindTaskById(node->id);
+        if (!task)
+            task = FindModalTask(node->id);
+        if (auto *screen = dynamic_cast<CWidgetInterface *>(task))
+            screen->SetRightToLeft(rightToLeft);
+        node = next;
+    }
+}
+
+bool IsRightToLeft() {
+    return Interfaces.rightToLeft;
 }
 
 void ShutdownInterfaces() {
+    if (Tooltip.shown) {
+        Tooltip.text.reset();
+        Tooltip.shown = 0;
+    }
     gTexts.reset();
     Interfaces = InterfaceSettings{};
 }
 
+CStr GetInterfaceFontName() {
+    return Interfaces.fontName;
+}
+
+const CCatalog &GetInterfaceCatalog() {
+    return Texts();
+}
+
 CWStr GetInterfaceText(int32_t number) {
     CWStr text;
-    if (gTexts)
-        gTexts->GetString(number, text);
+    Texts().GetString(number, text);
     return text;
+}
+
+CObjList &GetInterfaceRegistry() {
+    static CObjList registry;
+    return registry;
+}
+
+void RegisterInterface(int32_t taskId) {
+    GetInterfaceRegistry().Insert(new CNamedObject(nullptr, taskId, 0));
+}
+
+void UnregisterInterface(int32_t taskId) {
+    if (CNamedObject *node = GetInterfaceRegistry().FindById(taskId)) {
+        GetInterfaceRegistry().Remove(node);
+        delete node;
+    }
+}
+
+CPixelFormat InterfacePixelFormat() {
+    if (ScreenPixelFormat.bitCount == 16)
+        return ScreenPixelFormat;
+    return CPixelFormat::FromCode(138);
 }

@@ -1,20 +1,26 @@
 #pragma once
-// The interface system as start-up sets it up: where the templates are, the interface texts (the
-// language's "tales.cat"), the font, the layout that follows the display width and the reading
-// direction. The widgets that use them belong to the interface screens. Main thread only.
+// The widget system's process-wide settings as start-up sets them: where the templates and the
+// interface sprites are (the resolution folders "640X480\", "800X600\", "1024X768\"), the
+// interface resolution, the interface texts (the language's "tales.cat"), the font, the reading
+// direction and the registry of the interfaces that exist, through which a change of direction
+// reaches every open screen. Main thread only.
 #include "framework/catalog.h"
+#include "framework/named_object.h"
 #include "framework/str.h"
+#include "gfx2d/pixel_format.h"
 
 #include <cstdint>
 
 struct InterfaceSettings {
-    CStr templateFolder;
+    CStr templateFolder; // the base data path: templates ("Int" + name + suffix) and "Sounds\"
     CStr templateSuffix;
-    CStr secondFolder;
+    CStr secondFolder; // the parent of the resolution folders
+    CStr resolutionFolder;
     CStr fontName;
-    int32_t fontSize = 0;
-    // The layout width: 640, 800 or 1024.
-    int32_t resolution = 800;
+    int32_t fontSize = 12;
+    // The interface resolution: 640 x 480, 800 x 600 or 1024 x 768 (0 x 0 until set).
+    int32_t resolution = 0;
+    int32_t height = 0;
     bool rightToLeft = false;
     bool initialised = false;
 };
@@ -24,11 +30,27 @@ extern InterfaceSettings Interfaces;
 // missing catalog leaves the texts empty (a line on the debug stream says so).
 void InitInterfaces(const char *templateFolder, const char *templateSuffix, const char *secondFolder,
                     const char *catalogPath, const char *fontName, int32_t fontSize);
-// -1: the layout follows the open display's width (640, 800 or 1024; any other width takes the
-// nearest of them below, and 640 below that). Another value is taken as the width.
+// -1 stands for the open display's width; 640, 800 and 1024 set the resolution and its folder; any
+// other width leaves the resolution in force.
 void SetResolution(int32_t width);
+// Nothing when unchanged; otherwise every registered interface that a running or modal task is
+// mirrors its widgets.
 void SetRightToLeft(bool rightToLeft);
+bool IsRightToLeft();
+// Removes the shown tooltip's text object and forgets the settings and texts.
 void ShutdownInterfaces();
 
+CStr GetInterfaceFontName();
+// The interface text catalog (empty until InitInterfaces).
+const CCatalog &GetInterfaceCatalog();
 // The interface text of that number; empty when there is none.
 CWStr GetInterfaceText(int32_t number);
+
+// The registry: one node per existing interface, its id the interface's task id.
+void RegisterInterface(int32_t taskId);
+void UnregisterInterface(int32_t taskId);
+CObjList &GetInterfaceRegistry();
+
+// The pixel format of the interface surfaces and sprites: the screen's, or 5-6-5 while no 16-bit
+// display is open.
+CPixelFormat InterfacePixelFormat();

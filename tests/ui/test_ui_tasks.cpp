@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxes,
                                     std::to_string(info.param.queued);
                          });
 
-TEST(Interfaces, TheLayoutFollowsTheDisplayWidthOrTheWidthGiven) {
+TEST(Interfaces, TheLayoutTakesTheSupportedWidthsAndKeepsItsValueForOthers) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {640, 640}, {800, 800}, {1024, 1024}, {700, 640}, {1280, 1024}};
+        {640, 640}, {800, 800}, {1024, 1024}, {700, 1024}, {1280, 1024}};
     for (auto [width, layout] : cases) {
         SetResolution(width);
         EXPECT_EQ(Interfaces.resolution, layout) << width;

@@ -1,0 +1,129 @@
+// tbotool ui on a fixture template in a fresh demo installation: the tree it prints, its picture
+// against the stored one, a scripted run with "pointer" lines, and the game taking those lines.
+#include "e2e_util.h"
+#include "support/png_picture.h"
+#include "tools/ui_template_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Picture;
+using test_support::ReadPng;
+
+const std::vector<std::string> kFixture = {
+    "// the fixture of the ui tests",
+    "MAIN fixture 100 50 400 300 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
+    "STATIQUE title 1 20 20 360 30 TEXTE 301 255 220 120 arial 20 0 0 0 0 0 0 1 1 0 1 0 2 BORDER 200 168 96 2",
+    "STATIQUE menu 2 20 70 160 24 TEXTE 7 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 0 4 ROLLOVER 104",
+    "STATIQUE journal 3 200 70 160 24 TEXTE 8 120 200 255 arial 16 0 0 0 0 0 0 1 0 1 2 0 4",
+    "STATIQUE text 4 20 110 340 120 TEXTE 500 230 230 230 arial 16 0 0 0 0 0 0 1 0 0 10 1 4 BORDER 64 48 24 1",
+    "END",
+};
+
+class UiToolE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::string(e2e::MakeTempDir("ui_tool"));
+        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intuifix.txt", kFixture,
+                                         tools::TemplateEncoding::Utf16));
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static std::string Demo() { return *folder_ + "/demo"; }
+    static std::string *folder_;
+};
+std::string *UiToolE2E::folder_ = nullptr;
+
+TEST_F(UiToolE2E, DumpPrintsTheTreeDepthFirst) {
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uifix"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("0 MAIN 0 \"fixture\" 84 32 515 367\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("1 STATIQUE 2 \"menu\" 120 120 279 143 text=\"Menu\"\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("1 STATIQUE 4 \"text\" 120 160 459 279 text=\"Do you really want to leave the "
+                              "game?\"\n"),
+              std::string::npos)
+        << run.output;
+    auto narrow = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uifix", "--width", "640"});
+    ASSERT_EQ(narrow.exitCode, 0) << narrow.output;
+}
+
+TEST_F(UiToolE2E, MissingTemplatesWarnAndBadArgumentsAreRefused) {
+    auto missing = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "nothing"});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_NE(missing.output.find("Template non trouv"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("0 MAIN 0 \"\""), std::string::npos) << missing.output;
+    auto bad = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uifix", "--width", "700"});
+    EXPECT_EQ(bad.exitCode, 64);
+    std::ofstream(Demo() + "/Interface/Intbadspr.txt") << "MAIN m 0 0 10 10 BITMAPS nosuch\nEND\n";
+    auto fatal = e2e::Run(TBOTOOL_BIN, {"ui", "png", Demo(), "badspr", *folder_ + "/bad.png"});
+    EXPECT_EQ(fatal.exitCode, 1);
+    EXPECT_NE(fatal.output.find("CWidgetObjet::AddSprite : Sprite non trouv\xC3\xA9 (nom:nosuch;id_widget:0;id:0) !"),
+              std::string::npos)
+        << fatal.output;
+}
+
+// The fixture drawn on black at 800 x 600 against tests/e2e/data/ui_fixture.png: every channel
+// within 8 for all but 1 % of the pixels (font rendering may differ by a shade).
+TEST_F(UiToolE2E, PngMatchesTheStoredPicture) {
+    const std::string out = *folder_ + "/uifix.png";
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "png", Demo(), "uifix", out});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture drawn = ReadPng(out);
+    const Picture reference = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_fixture.png");
+    ASSERT_EQ(drawn.width, 800);
+    ASSERT_EQ(drawn.height, 600);
+    ASSERT_EQ(reference.width, 800);
+    ASSERT_EQ(reference.height, 600);
+    long beyond = 0;
+    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
+                ++beyond;
+                break;
+            }
+    EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
+    EXPECT_EQ(drawn.At(0, 0)[0], 0) << "on black";
+}
+
+TEST_F(UiToolE2E, RunTakesPointerLinesAndPrintsTheHoverAndTheTree) {
+    const std::string input = *folder_ + "/hover.input";
+    std::ofstream(input) << "frame 2\npointer 150 130\nframe 5\npointer 10 10\n";
+    const std::string shots = *folder_ + "/run_shots";
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "template", "uifix", "--input", input, "--frames",
+                                      "8", "--fixed-step", "20", "--screenshot", shots});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const size_t enter = run.output.find("notify 2 0 104 1\n");
+    const size_t leave = run.output.find("notify 2 0 104 0\n");
+    EXPECT_NE(enter, std::string::npos) << run.output;
+    EXPECT_NE(leave, std::string::npos) << run.output;
+    EXPECT_LT(enter, leave);
+    EXPECT_NE(run.output.find("0 MAIN 0 \"fixture\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nend\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(shots + "/frame_000008.png"));
+}
+
+TEST_F(UiToolE2E, TheGameTakesPointerLines) {
+    const std::string input = *folder_ + "/game.input";
+    std::ofstream(input) << "frame 1\npointer 5000 -20\nframe 2\npointer 400 300\nbutton down 0\nbutton up 0\n";
+    auto run = e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", *folder_ + "/config", "--headless",
+                                       "--frames", "5", "--fixed-step", "20", "--input", input});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::ofstream(input) << "pointer 1\n";
+    auto refused = e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--headless", "--input", input});
+    EXPECT_EQ(refused.exitCode, 64) << refused.output;
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// tbotool ui: interface templates read, drawn and run as the engine does, from an installation
+// set up as start-up sets it up (settings, a headless display, the interface texts and font, the
+// standard tasks).
+//
+//   ui dump DIR TEMPLATE [--width 640|800|1024]
+//   ui png DIR TEMPLATE OUT.png [--width W]
+//   ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]
+//
+// Warnings go to stderr; a fatal error prints its text on stderr and exits with 1.
+#include "app/app_settings.h"
+#include "app/installation.h"
+#include "app/languages.h"
+#include "app/startup.h"
+#include "framework/application.h"
+#include "framework/folders.h"
+#include "framework/input.h"
+#include "framework/task_registry.h"
+#include "framework/utf8.h"
+#include "gfx2d/surface.h"
+#include "host/clock.h"
+#include "host/display.h"
+#include "host/files.h"
+#include "host/folders.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "platform/display_setup.h"
+#include "tools/commands.h"
+#include "tools/ui_dump.h"
+#include "ui/interfaces.h"
+#include "ui/widget_interface.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tools {
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tbotool ui dump DIR TEMPLATE [--width 640|800|1024]\n"
+    "       tbotool ui png DIR TEMPLATE OUT.png [--width W]\n"
+    "       tbotool ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
+    "[--screenshot DIR]\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 64;
+}
+
+struct UiOptions {
+    std::vector<std::string> words;
+    int32_t width = 800;
+    std::string input;
+    int64_t frames = -1;
+    double fixedStepMs = 0.0;
+    std::string screenshots;
+};
+
+bool ParseNumber(const std::string &text, int64_t &value) {
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0)
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseUiOptions(const std::vector<std::string> &args, UiOptions &options) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto next = [&](std::string &out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string value;
+        int64_t number = 0;
+        if (a == "--width") {
+            if (!next(value) || !ParseNumber(value, number) || (number != 640 && number != 800 && number != 1024))
+                return false;
+            options.width = static_cast<int32_t>(number);
+        } else if (a == "--input") {
+            if (!next(options.input))
+                return false;
+        } else if (a == "--frames") {
+            if (!next(value) || !ParseNumber(value, number) || number < 0)
+                return false;
+            options.frames = number;
+        } else if (a == "--fixed-step") {
+            if (!next(value) || !ParseNumber(value, number) || number <= 0 || number > 1000000)
+                return false;
+            options.fixedStepMs = static_cast<double>(number);
+        } else if (a == "--screenshot") {
+            if (!next(options.screenshots))
+                return false;
+        } else if (a.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            options.words.push_back(a);
+        }
+    }
+    return true;
+}
+
+// A private registry folder, so that the tool never writes the player's settings.
+class ConfigFolder {
+public:
+    ConfigFolder() {
+        path_ = (std::filesystem::temp_directory_path() / ("tbotool_ui_" + std::to_string(getpid()))).string();
+        std::error_code ec;
+        std::filesystem::create_directories(path_, ec);
+    }
+    ~ConfigFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The steps of start-up that the interfaces need, in start-up's order.
+void SetUp(const std::string &folder, int32_t width, const std::string &configDir) {
+    host::Options &options = host::GetOptions();
+    options.install = folder;
+    options.configDir = configDir;
+    options.headless = true;
+    host::GetDisplay().SetWindowed(false);
+    RegisterInputCallbacks(2.0f);
+    AppFolders[kFolderSystem] = "System";
+    if (!LocateInstallation())
+        throw std::runtime_error("the installation could not be located");
+    if (!EnumDisplayDrivers())
+        throw std::runtime_error("no display driver");
+    DisplayWidth = width;
+    DisplayHeight = width * 3 / 4;
+    if (!OpenDisplayMode(DisplayDriverName.Text(), DisplayWidth, DisplayHeight, false, kAppTitle, 1,
+                         kDisplayTypePlain))
+        throw std::runtime_error("the display could not be opened");
+    CStr interfaceFolder;
+    MakeFolderPath(AppFolders[kFolderInterface].Text(), interfaceFolder);
+    CStr fontName;
+    int32_t fontSize = 0;
+    GetFontSetting(kFontInterf, fontName, fontSize);
+    CStr catalogs;
+    GetCatalogsPath(catalogs);
+    const std::string catalog = std::string(catalogs.Text()) + "tales.cat";
+    InitInterfaces(interfaceFolder.Text(), ".txt", interfaceFolder.Text(), catalog.c_str(), fontName.Text(),
+                   fontSize);
+    if (CurrentLanguage >= 0 && CurrentLanguage < kLanguageCount && LanguageTable[CurrentLanguage].RTLReading)
+        SetRightToLeft(true);
+    CreateStandardTasks();
+    gTasksActivated = 1;
+}
+
+// The screen `ui run` shows: every notification is printed and answered true.
+class RunScreen : public CWidgetInterface {
+public:
+    using CWidgetInterface::CWidgetInterface;
+    bool OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b) override {
+        std::printf("notify %d %d %d %d\n", sender ? sender->GetId() : -1, type, a, b);
+        std::fflush(stdout);
+        return true;
+    }
+};
+
+CWidgetInterface *gRunning = nullptr;
+
+void PrintEnd() {
+    if (gRunning)
+        std::fputs(DumpWidgetTree(gRunning->GetRoot()).c_str(), stdout);
+    std::puts("end");
+    std::fflush(stdout);
+}
+
+// The frame limit ends the process through the exit hook: the tree and "end" come from there.
+int ExitHook(CApplication &) {
+    PrintEnd();
+    return 0;
+}
+
+int Dump(const UiOptions &options) {
+    CWidgetInterface screen(options.words[2].c_str());
+    screen.Init();
+    std::fputs(DumpWidgetTree(screen.GetRoot()).c_str(), stdout);
+    return 0;
+}
+
+int Png(const UiOptions &options) {
+    CWidgetInterface screen(options.words[2].c_str());
+    screen.Init();
+    CMipSurface picture;
+    picture.Create(Interfaces.resolution, Interfaces.height, InterfacePixelFormat());
+    screen.DrawTo(&picture);
+    const std::string &out = options.words[3];
+    if (!host::WritePng565(out, reinterpret_cast<const uint16_t *>(picture.data), picture.width, picture.height,
+                           picture.pitch * 2)) {
+        std::fprintf(stderr, "tbotool ui png: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The host options of a run, set before start-up as the game's are.
+bool PrepareRun(const UiOptions &options) {
+    if (options.fixedStepMs > 0)
+        host::SetFixedStep(options.fixedStepMs / 1000.0);
+    if (!options.input.empty()) {
+        std::string error;
+        if (!host::GetInput().LoadScript(options.input, error)) {
+            std::fprintf(stderr, "tbotool ui run: %s\n", error.c_str());
+            return false;
+        }
+    }
+    host::GetDisplay().SetScreenshotDir(options.screenshots);
+    host::GetDisplay().SetFrameLimit(options.frames);
+    return true;
+}
+
+int Run(const UiOptions &options) {
+    auto screen = std::make_unique<RunScreen>(options.words[3].c_str());
+    gRunning = screen.get();
+    SetExitCallback(CAppHook(&ExitHook));
+    screen->RunModal();
+    PrintEnd();
+    gRunning = nullptr;
+    return 0;
+}
+
+} // namespace
+
+int RunUi(const std::vector<std::string> &args) {
+    UiOptions options;
+    if (!ParseUiOptions(args, options) || options.words.empty())
+        return Usage();
+    const std::string &what = options.words[0];
+    const size_t wanted = what == "dump" ? 3 : what == "png" ? 4 : what == "run" ? 4 : 0;
+    if (wanted == 0 || options.words.size() != wanted)
+        return Usage();
+    if (what == "run" && options.words[2] != "template")
+        return Usage();
+    if (what != "run" && (!options.input.empty() || options.frames >= 0 || options.fixedStepMs > 0 ||
+                          !options.screenshots.empty()))
+        return Usage();
+    std::string folder = host::AbsolutePath(options.words[1]);
+    if (folder.empty() || !host::IsDirectory(folder)) {
+        std::fprintf(stderr, "tbotool ui: %s: not a folder\n", options.words[1].c_str());
+        return 1;
+    }
+    if (folder.back() == '/')
+        folder.pop_back();
+    if (what == "run" && !PrepareRun(options))
+        return 64;
+    ConfigFolder config;
+    try {
+        SetUp(folder, options.width, config.Path());
+        if (what == "dump")
+            return Dump(options);
+        if (what == "png")
+            return Png(options);
+        return Run(options);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", AnsiToUtf8(error.what()).c_str());
+        return 1;
+    }
+}
+
+} // namespace tools
