@@ -512,20 +512,45 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
     Channel red(target.redMask), green(target.greenMask), blue(target.blueMask);
     const uint32_t sr = (rgb >> 16) & 0xFF, sg = (rgb >> 8) & 0xFF, sb = rgb & 0xFF;
     const uint16_t solid = static_cast<uint16_t>(red.Pack(sr) | green.Pack(sg) | blue.Pack(sb));
-    auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
-        if (coverage == 0 || px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+    // Each channel's 8-bit expansion looked up rather than divided out per pixel: a subtitle
+    // with its outline blends tens of thousands of edge pixels a frame.
+    struct Expansion {
+        const Channel &channel;
+        uint8_t table[256] = {};
+        bool tabled = false;
+        explicit Expansion(const Channel &ch) : channel(ch) {
+            if (ch.bits == 0 || ch.bits > 8)
+                return;
+            for (uint32_t v = 0; v < (1u << ch.bits); ++v)
+                table[v] = static_cast<uint8_t>(ch.Expand(v << ch.shift));
+            tabled = true;
+        }
+        uint32_t operator()(uint32_t pixel) const {
+            return tabled ? table[(pixel & channel.mask) >> channel.shift] : channel.Expand(pixel);
+        }
+    };
+    const Expansion expandRed(red), expandGreen(green), expandBlue(blue);
+    // A pixel already inside the area.
+    auto blend = [&](uint16_t *p, uint32_t coverage) {
+        if (coverage == 0)
             return;
-        uint16_t *p = PixelAt(target, px, py);
         if (coverage >= 255) {
             *p = solid;
             return;
         }
-        auto mix = [&](const Channel &ch, uint32_t source) {
-            int32_t d = static_cast<int32_t>(ch.Expand(*p));
+        const uint32_t pixel = *p;
+        auto mix = [&](const Channel &ch, const Expansion &expand, uint32_t source) {
+            int32_t d = static_cast<int32_t>(expand(pixel));
             int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
             return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
         };
-        *p = static_cast<uint16_t>(mix(red, sr) | mix(green, sg) | mix(blue, sb));
+        *p = static_cast<uint16_t>(mix(red, expandRed, sr) | mix(green, expandGreen, sg) |
+                                   mix(blue, expandBlue, sb));
+    };
+    auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
+        if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+            return;
+        blend(PixelAt(target, px, py), coverage);
     };
     const SizedFace &sized = *font->sized;
     const int32_t baseline = y + sized.metrics.ascent;
@@ -534,10 +559,14 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
         const Glyph &g = font->GetGlyph(c);
         int32_t gx = pen + g.left, gy = baseline - g.top;
         if (gx < area.right && gx + g.width > area.left && gy < area.bottom && gy + g.rows > area.top) {
-            for (int32_t row = 0; row < g.rows; ++row) {
+            // The glyph's rows and columns inside the area.
+            const int32_t rowBegin = std::max(0, area.top - gy), rowEnd = std::min(g.rows, area.bottom - gy);
+            const int32_t colBegin = std::max(0, area.left - gx), colEnd = std::min(g.width, area.right - gx);
+            for (int32_t row = rowBegin; row < rowEnd; ++row) {
                 const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
-                for (int32_t col = 0; col < g.width; ++col)
-                    plot(gx + col, gy + row, cov[col]);
+                uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
+                for (int32_t col = colBegin; col < colEnd; ++col)
+                    blend(out + (col - colBegin), cov[col]);
             }
         }
         pen += g.advance;
