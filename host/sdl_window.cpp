@@ -298,6 +298,10 @@ bool StartVideo() {
     // the probed libraries' complaints.
     if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER"))
         return Fail("no display", "DISPLAY and WAYLAND_DISPLAY are not set");
+    // The window surface straight from the window system (shared memory on X11): left to itself
+    // SDL backs it with a 3D renderer's texture, a software one where there is no GPU. The
+    // environment variable SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("cannot start the video system");
     gWindow.started = true;
