@@ -8,7 +8,6 @@
 #include "warp/warp_spans_core.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -192,7 +191,7 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     rows_ = std::max(std::min(g.clipBottomEnd, g.warp.boundRows) - top_, 0);
     columns_ = std::max(std::min(g.clipRightEnd, g.warp.boundColumns) - left_, 0);
     runs_.clear();
-    steps_.clear();
+    texels_.clear();
     // The buffers keep their memory from one table to the next: a camera that stops again makes
     // its table without allocating.
     std::vector<uint32_t> &entries = entries_;
@@ -248,8 +247,8 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
 }
 
 void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
-    steps_.resize(entries.size());
-    int16_t *steps = steps_.data();
+    texels_.resize(entries.size());
+    uint32_t *texels = texels_.data();
     size_t used = 0;
     for (int32_t r = 0; r < rows_; ++r) {
         const uint32_t *in = entries.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
@@ -259,21 +258,14 @@ void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
                 continue;
             }
             const uint32_t face = in[x] >> kFaceShift;
-            Run run{top_ + r, left_ + x, 1, static_cast<int32_t>(face), in[x] & kTexelMask, used};
-            int64_t previous = run.start;
-            for (++x; x < columns_ && (in[x] >> kFaceShift) == face; ++x) {
-                const int64_t texel = in[x] & kTexelMask;
-                const int64_t step = texel - previous;
-                if (step < INT16_MIN || step > INT16_MAX)
-                    break;
-                steps[used++] = static_cast<int16_t>(step);
-                previous = texel;
-            }
-            run.count = static_cast<int32_t>(used - run.first) + 1;
+            Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), used};
+            for (; x < columns_ && (in[x] >> kFaceShift) == face; ++x)
+                texels[used++] = in[x] & kTexelMask;
+            run.count = static_cast<int32_t>(used - run.first);
             runs_.push_back(run);
         }
     }
-    steps_.resize(used);
+    texels_.resize(used);
 }
 
 void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
@@ -295,26 +287,18 @@ void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
         auto *out =
             reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(run.row) * g.targetPitch) +
             run.column;
-        // step[k] leads to pixel k + 1.
-        const int16_t *step = steps_.data() + run.first;
-        uint32_t texel = run.start;
-        out[0] = from[texel];
-        int32_t i = 1;
+        const uint32_t *index = texels_.data() + run.first;
+        int32_t i = 0;
         for (; i + 4 <= run.count; i += 4) {
-            const uint32_t ta = texel + static_cast<uint32_t>(step[i - 1]);
-            const uint32_t tb = ta + static_cast<uint32_t>(step[i]);
-            const uint32_t tc = tb + static_cast<uint32_t>(step[i + 1]);
-            texel = tc + static_cast<uint32_t>(step[i + 2]);
-            const uint16_t a = from[ta], b = from[tb], c = from[tc], d = from[texel];
+            const uint16_t a = from[index[i]], b = from[index[i + 1]], c = from[index[i + 2]],
+                           d = from[index[i + 3]];
             out[i] = a;
             out[i + 1] = b;
             out[i + 2] = c;
             out[i + 3] = d;
         }
-        for (; i < run.count; ++i) {
-            texel += static_cast<uint32_t>(step[i - 1]);
-            out[i] = from[texel];
-        }
+        for (; i < run.count; ++i)
+            out[i] = from[index[i]];
     }
     for (int face = 0; face < 6; ++face) {
         CSurfaceDesc *s = faces[face];

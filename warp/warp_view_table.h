@@ -71,22 +71,19 @@ private:
     bool built_ = false; // the table holds key_'s picture
     bool buildFailed_ = false;
     int32_t top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
-    // Pixels next to each other on a row drawn from one face: the first pixel's texel index is
-    // start, each next one's is the one before plus its step in steps_ (from first on). Steps are
-    // 16-bit: neighbouring pixels read neighbouring texels, and half the bytes a pixel is half
-    // the memory the gather streams through; a step that does not fit starts a new run.
+    // Pixels next to each other on a row drawn from one face: their texel indices start at
+    // first in texels_.
     struct Run {
         int32_t row;
         int32_t column;
         int32_t count;
         int32_t face;
-        uint32_t start;
         size_t first;
     };
     void MakeRuns(const std::vector<uint32_t> &entries);
 
     std::vector<Run> runs_;
-    std::vector<int16_t> steps_;
+    std::vector<uint32_t> texels_;
     // (face << 24) | texel index per pixel of the area, kNoTexel where no face is drawn: what the
     // index-writing spans fill while the table is made.
     std::vector<uint32_t> entries_;
