@@ -1,7 +1,8 @@
 // The warp rasteriser on a whole 800 x 600 16-bit frame: one oblique face polygon through the
 // selected draw routine (draw, set-up and spans) per processor family and pass. The counter
-// x_warm_copy is its ratio to the warm frame copy (bench/bench_clock.h). Targets (set against a
-// copy timed after each drawing, which cost up to twice the warm one): word families at most 16,
+// x_warm_copy is its ratio to the warm frame copy (bench/bench_clock.h). Targets, set against a
+// copy timed right after each drawing (which finds the caches full of the frame and costs several
+// warm copies, so against the warm unit the same work reads higher): word families at most 16,
 // the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20.
 #include "bench/bench_clock.h"
 #include "framework/clock.h"
