@@ -479,7 +479,7 @@ TEST(TextBox, TheSameBoxMadeAgainOpensNoFontAndRendersNoGlyph) {
         CTextBox box(0, u"Le guide s'\u00E9loigne vers la for\u00EAt.", 0, 0, "arial", 22, false, false, false,
                      false, false, true, true);
         box.format = kTextCentre | kTextWordBreak;
-        box.textColour = ColourARGB(255, 255, 255, 255);
+        box.textColour = 0xFFFFFFFF;
         box.outline = true;
         box.SetLayoutBox(40, 300, nullptr, -1, 90);
         box.Draw(canvas.dc);
