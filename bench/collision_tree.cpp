@@ -1,5 +1,7 @@
 // Collision-tree queries over a wavy ground grid, as the swept-sphere test and the line-of-sight
-// test ask them, and the convex hull of a model-sized point cloud.
+// test ask them, and the convex hull of a model-sized point cloud; each against the warm frame copy
+// (x_warm_copy, bench/bench_clock.h).
+#include "bench/bench_clock.h"
 #include "geometry/collision_tree.h"
 #include "geometry/convex_hull.h"
 
@@ -33,8 +35,11 @@ DbMeshNode Ground(int n) {
 void BM_BuildTree(benchmark::State &state) {
     const DbMeshNode mesh = Ground(static_cast<int>(state.range(0)));
     CollisionTreeRoot root;
+    const double unit = WarmFrameCopySeconds();
+    const double begin = ThreadSeconds();
     for (auto _ : state)
         BuildCollisionTree(mesh, root, 1);
+    ReportWarmCopyRatio(state, (ThreadSeconds() - begin) / static_cast<double>(state.iterations()), unit);
     state.SetItemsProcessed(state.iterations() * mesh.faceCount);
 }
 BENCHMARK(BM_BuildTree)->Arg(32)->Arg(128);
@@ -45,11 +50,14 @@ void BM_QueryBox(benchmark::State &state) {
     BuildCollisionTree(mesh, root, 1);
     CCollisionQuery query;
     float x = 0.0f;
+    const double unit = WarmFrameCopySeconds();
+    const double begin = ThreadSeconds();
     for (auto _ : state) {
         x = x > 126.0f ? 0.0f : x + 0.37f;
         query.QueryBox(root, AxisBox{Vec3(x, -1.5f, 60.0f), Vec3(x + 1.0f, 6.0f, 61.0f)});
         benchmark::DoNotOptimize(query.result.data());
     }
+    ReportWarmCopyRatio(state, (ThreadSeconds() - begin) / static_cast<double>(state.iterations()), unit);
 }
 BENCHMARK(BM_QueryBox);
 
@@ -59,11 +67,14 @@ void BM_QuerySegment(benchmark::State &state) {
     BuildCollisionTree(mesh, root, 1);
     CCollisionQuery query;
     float x = 0.0f;
+    const double unit = WarmFrameCopySeconds();
+    const double begin = ThreadSeconds();
     for (auto _ : state) {
         x = x > 100.0f ? 0.0f : x + 0.37f;
         query.QuerySegment(root, Vec3(x, -2.0f, 10.0f), Vec3(x + 20.0f, 0.5f, 90.0f));
         benchmark::DoNotOptimize(query.result.data());
     }
+    ReportWarmCopyRatio(state, (ThreadSeconds() - begin) / static_cast<double>(state.iterations()), unit);
 }
 BENCHMARK(BM_QuerySegment);
 
@@ -76,8 +87,11 @@ void BM_ConvexHull(benchmark::State &state) {
         const float r = std::sqrt(1.0f - y * y);
         points.emplace_back(r * std::cos(golden * i), 1.8f * y, 0.6f * r * std::sin(golden * i));
     }
+    const double unit = WarmFrameCopySeconds();
+    const double begin = ThreadSeconds();
     for (auto _ : state)
         benchmark::DoNotOptimize(ConvexHull3D(points).data());
+    ReportWarmCopyRatio(state, (ThreadSeconds() - begin) / static_cast<double>(state.iterations()), unit);
 }
 BENCHMARK(BM_ConvexHull)->Arg(64)->Arg(256);
 

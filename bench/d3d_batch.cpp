@@ -1,7 +1,7 @@
 // The 3D device's triangle batch filled with polygons of one material until its list is full, then
 // flushed without a device: a triangle list of 65,535 vertices written by fans of 3, 4 and 8
-// vertices. Counters: the ratio to one memcpy of the same list measured in the same run, and
-// nanoseconds per committed vertex.
+// vertices. Counters: the ratio to the warm frame copy (bench/bench_clock.h), and nanoseconds per
+// committed vertex.
 #include "bench/bench_clock.h"
 #include "platform/directx_state.h"
 #include "scene3d/d3d_triangle_batch.h"
@@ -14,20 +14,6 @@
 
 namespace {
 
-constexpr size_t kListBytes = size_t{CD3DTriangleBatch::kCapacity} * sizeof(host::TLVertex);
-
-double MemcpySeconds() {
-    std::vector<uint8_t> from(kListBytes, 1), to(kListBytes);
-    constexpr int kRuns = 200;
-    const double begin = ThreadSeconds();
-    for (int i = 0; i < kRuns; ++i) {
-        std::memcpy(to.data(), from.data(), kListBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    return (ThreadSeconds() - begin) / kRuns;
-}
-
 void BM_BatchFans(benchmark::State &state) {
     const int fan = static_cast<int>(state.range(0));
     host::D3DDeviceObject *saved = D3DDevice;
@@ -38,7 +24,7 @@ void BM_BatchFans(benchmark::State &state) {
     // Whole fans that fit in one list, so that each run is one list and one flush.
     const uint32_t perFan = 3u * static_cast<uint32_t>(fan - 2);
     const int fans = static_cast<int>(CD3DTriangleBatch::kCapacity / perFan);
-    const double memcpySeconds = MemcpySeconds();
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     int64_t runs = 0;
     for (auto _ : state) {
@@ -58,7 +44,7 @@ void BM_BatchFans(benchmark::State &state) {
     }
     D3DDevice = saved;
     const double perRun = seconds / static_cast<double>(runs);
-    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    ReportWarmCopyRatio(state, perRun, unit);
     state.counters["ns_per_vertex"] = perRun * 1e9 / (static_cast<double>(fans) * fan);
 }
 BENCHMARK(BM_BatchFans)->Arg(3)->Arg(4)->Arg(8);

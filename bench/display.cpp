@@ -2,8 +2,9 @@
 // an unlocked surface (the driver's colour fill) and a whole-surface copy blit (target: at most 2),
 // a headless flip of a flip chain without screenshots (target: at most 1.5), and the reference 3D
 // device drawing one full-screen textured quad, perspective, point sampled (target: at most 60; a
-// divide per pixel alone is about 26). The counter vs_memcpy is one operation's time over one frame
-// memcpy of the same size measured in the same run.
+// divide per pixel alone is about 26). The counter x_warm_copy is one operation's processor time
+// over the warm frame copy (bench/bench_clock.h), the unit of every benchmark.
+#include "bench/bench_clock.h"
 #include "host/display.h"
 #include "host/device3d.h"
 #include "platform/dd_surface.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -19,23 +19,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
-
-double SecondsPerFrameMemcpy() {
-    static const double seconds = [] {
-        std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-        constexpr int kRuns = 200;
-        auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) {
-            from[size_t(i)] = uint8_t(i);
-            std::memcpy(to.data(), from.data(), kFrameBytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kRuns;
-    }();
-    return seconds;
-}
 
 void OpenDriver() {
     if (!DirectDraw)
@@ -43,24 +26,15 @@ void OpenDriver() {
 }
 
 template <typename Work> void Measure(benchmark::State &state, Work work) {
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         work();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds += ThreadSeconds() - begin;
     }
-    state.counters["vs_memcpy"] = seconds / double(state.iterations()) / SecondsPerFrameMemcpy();
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()), unit);
 }
-
-void BM_FrameMemcpy(benchmark::State &state) {
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_FrameMemcpy);
 
 void BM_ClearDirectDrawSurface(benchmark::State &state) {
     OpenDriver();

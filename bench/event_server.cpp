@@ -1,5 +1,6 @@
 // One frame of the event server over 500 events of the player's area, none ready: every event is
 // updated (clock, trigger roll) and none takes the focus. Reported as a share of a 33 ms frame.
+#include "bench/bench_clock.h"
 #include "adventure/events/event_server.h"
 
 #include <benchmark/benchmark.h>
@@ -45,15 +46,17 @@ void BM_EventServerPassNoneReady(benchmark::State &state) {
     for (int32_t id = 0; id < kEvents; ++id)
         server.InsertEvent(new IdleEvent(id % 3, id), kAdvNone, kAdvNone, kAdvNone, 0);
     server.SetArea(kArea);
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         const int32_t result = server.Update(nullptr, nullptr, 0.033f, false, false, -1, -1);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds += ThreadSeconds() - begin;
         benchmark::DoNotOptimize(result);
         server.Requests.Clear();
     }
     state.counters["frame_share"] = seconds / static_cast<double>(state.iterations()) / kFrameSeconds;
+    ReportWarmCopyRatio(state, seconds / static_cast<double>(state.iterations()), unit);
 }
 BENCHMARK(BM_EventServerPassNoneReady);
 

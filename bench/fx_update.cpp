@@ -2,6 +2,7 @@
 // of the demo's two-part autonomous glow (one descriptor shared by 100 ids). Instances that finish
 // are started again between updates, outside the measured time, so that every update plays 100.
 // The counter frame_share is one update's time as a share of a 33 ms frame (target: below 0.05).
+#include "bench/bench_clock.h"
 #include "framework/data_roots.h"
 #include "fx/fx_effet.h"
 #include "fx/fx_man.h"
@@ -41,14 +42,15 @@ void BM_FXManUpdateHundredGlows(benchmark::State &state) {
                 break;
             }
         }
+        const double unit = WarmFrameCopySeconds();
         double seconds = 0.0;
         for (auto _ : state) {
             for (int32_t id = 1; id <= kInstances; ++id)
                 if (manager.IsFXDone(id))
                     manager.StartFX(id);
-            const auto begin = std::chrono::steady_clock::now();
+            const double begin = ThreadSeconds();
             manager.Update(1.0 / 30.0);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            seconds += ThreadSeconds() - begin;
         }
         // How many parts the last update played, to show that the instances keep running.
         int32_t active = 0;
@@ -59,6 +61,8 @@ void BM_FXManUpdateHundredGlows(benchmark::State &state) {
         state.counters["active_parts"] = active;
         state.counters["frame_share"] =
             state.iterations() ? seconds / static_cast<double>(state.iterations()) / kFrameSeconds : 0.0;
+        if (state.iterations())
+            ReportWarmCopyRatio(state, seconds / static_cast<double>(state.iterations()), unit);
     }
     ClearDataRoots();
     std::error_code ec;

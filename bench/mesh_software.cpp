@@ -2,7 +2,7 @@
 // binding, texture coordinates, lighting, the variant, the rasteriser's spans, on an 800 x 600 565
 // target with a warm 32-bit z-buffer. The mesh covers a twentieth of the frame; its material is
 // colour-keyed with a 16-bit texture, which with Gouraud and the depth test asks for the key
-// 0x70010E. Counters: the ratio to one frame memcpy measured in the same run (target at most 12)
+// 0x70010E. Counters: the ratio to the warm frame copy (bench/bench_clock.h; target at most 12)
 // and nanoseconds per triangle. The machine's own processor class and form, then the portable ones
 // forced.
 #include "bench/bench_clock.h"
@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
 constexpr int kColumns = 25;
 constexpr int kRows = 30;
 constexpr int kTriangles = 2 * kColumns * kRows;
@@ -148,27 +147,12 @@ struct Scene {
     CGeometryPipeline pipeline;
 };
 
-double MemcpySeconds() {
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-    auto once = [&] {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    };
-    once();
-    constexpr int kRuns = 200;
-    const double begin = ThreadSeconds();
-    for (int i = 0; i < kRuns; ++i)
-        once();
-    return (ThreadSeconds() - begin) / kRuns;
-}
-
 void RunRenderMesh(benchmark::State &state, uint32_t features) {
     const uint32_t saved = gProcessorFeatures;
     Scene scene(features);
     scene.Draw(); // warms the z-buffer and selects the routine
     const uint32_t key = SpanGlobals.modeKey;
-    const double memcpySeconds = MemcpySeconds();
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     int64_t runs = 0;
     const double drawBefore = scene.pipeline.drawTime, lightingBefore = scene.pipeline.lightingTime;
@@ -179,7 +163,7 @@ void RunRenderMesh(benchmark::State &state, uint32_t features) {
         ++runs;
     }
     const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
-    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    ReportWarmCopyRatio(state, perRun, unit);
     state.counters["ns_per_triangle"] = perRun * 1e9 / kTriangles;
     // Shares of the variant (with the spans) and of the lighting in the whole.
     if (seconds > 0.0) {

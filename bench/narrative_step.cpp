@@ -1,7 +1,8 @@
 // One interpreter step over a busy chapter: a LOOP of 300 ONEVENT handlers (each asks the event
 // server for its event among 300 registered ones) followed by 100 assignments and 100 two-part
 // conditions. Nothing new happens in the measured frames, as in most frames of a game. Reported as
-// a share of a 33 ms frame and as a multiple of copying one 800 x 600 x 16 frame.
+// a share of a 33 ms frame and as a multiple of the warm frame copy (bench/bench_clock.h).
+#include "bench/bench_clock.h"
 #include "adventure/aengine.h"
 #include "adventure/events/event.h"
 #include "framework/data_roots.h"
@@ -26,7 +27,6 @@ constexpr int32_t kAssignments = 100;
 constexpr int32_t kConditions = 100;
 constexpr int32_t kArea = 112;
 constexpr int32_t kFirstEvent = 1000;
-constexpr size_t kFrameBytes = 800 * 600 * 2;
 
 std::string ChapterText() {
     std::string text = "SCRIPT_CHAPTER\nSECTION DECLARE\n$fired\n$b 3\n";
@@ -89,25 +89,17 @@ void BM_NarrativeStepBusyChapter(benchmark::State &state) {
         return;
     }
 
-    std::vector<char> source(kFrameBytes, 1);
-    std::vector<char> target(kFrameBytes, 0);
+    const double unit = WarmFrameCopySeconds();
     double stepSeconds = 0.0;
-    double copySeconds = 0.0;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         const int32_t result = interp.Step(true);
-        stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        stepSeconds += ThreadSeconds() - begin;
         benchmark::DoNotOptimize(result);
-
-        begin = std::chrono::steady_clock::now();
-        std::memcpy(target.data(), source.data(), kFrameBytes);
-        benchmark::ClobberMemory();
-        copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        source[0] = static_cast<char>(source[0] + 1);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["frame_share"] = stepSeconds / iterations / kFrameSeconds;
-    state.counters["memcpy_ratio"] = copySeconds > 0.0 ? stepSeconds / copySeconds : 0.0;
+    ReportWarmCopyRatio(state, stepSeconds / iterations, unit);
 
     ClearDataRoots();
     std::filesystem::remove_all(folder);

@@ -1,5 +1,5 @@
-// The geometry pipeline's portable steps, each reported as a ratio to one 800 x 600 x 16 frame
-// memcpy measured in the same run (vs_memcpy), and the z pyramid's test members.
+// The geometry pipeline's portable steps, each reported as a ratio to the warm frame copy
+// (x_warm_copy, bench/bench_clock.h), and the z pyramid's test members.
 #include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "geometry/camera_view.h"
@@ -17,35 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kFrameBytes = size_t(800) * 600 * 2;
-
-void FrameMemcpy(const std::vector<uint8_t> &from, std::vector<uint8_t> &to) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-}
-
-double MemcpySeconds() {
-    static const double seconds = [] {
-        std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-        for (int i = 0; i < 20; ++i)
-            FrameMemcpy(from, to);
-        const int rounds = 200;
-        const double begin = ThreadSeconds();
-        for (int i = 0; i < rounds; ++i)
-            FrameMemcpy(from, to);
-        return (ThreadSeconds() - begin) / rounds;
-    }();
-    return seconds;
-}
-
-void BM_FrameMemcpy(benchmark::State &state) {
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-    for (auto _ : state)
-        FrameMemcpy(from, to);
-}
-BENCHMARK(BM_FrameMemcpy);
 
 // A unit sphere of 64 rings of 32 vertices (2,048) and its first 4,000 faces, turned outward.
 CMeshGeometry MakeSphere() {
@@ -120,13 +91,14 @@ void SetUpView(CCameraView &view) {
 }
 
 template <class Body> void Timed(benchmark::State &state, Body body) {
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     for (auto _ : state) {
         const double begin = ThreadSeconds();
         body();
         seconds += ThreadSeconds() - begin;
     }
-    state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()), unit);
 }
 
 // The packed blocks of four that the rigid SSE form reads, as the mesh compile makes them.
@@ -140,7 +112,7 @@ void AddBlocks(CMeshGeometry &m) {
             m.positionBlocks[j].y[lane] = p.y;
             m.positionBlocks[j].z[lane] = p.z;
         }
-    std::memset(m.positionBlocks[data + (data & 1)].x, 0xFF, 4);
+    std::memset(m.positionBlocks[data + (data & 1)].x, 0xFF, sizeof m.positionBlocks[0].x);
     m.planeBlocks.AssignZero(groups + 1);
     for (uint32_t j = 0; j < groups; ++j)
         for (uint32_t lane = 0; lane < 4; ++lane) {
@@ -150,7 +122,7 @@ void AddBlocks(CMeshGeometry &m) {
             m.planeBlocks[j].nz[lane] = p.normal.z;
             m.planeBlocks[j].d[lane] = 4 * j + lane < f ? p.distance : 3.0e38f;
         }
-    std::memset(m.planeBlocks[groups].nx, 0xFF, 4);
+    std::memset(m.planeBlocks[groups].nx, 0xFF, sizeof m.planeBlocks[0].nx);
 }
 
 // One row per processor form (the feature word is the argument): portable, P6, 3DNow!, SSE. The

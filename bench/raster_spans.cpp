@@ -1,7 +1,8 @@
 // The software rasteriser on a whole 800 x 600 16-bit frame: two triangles through DrawPolygon
-// (draw, set-up and spans) per processor class and mode key, beside one frame memcpy and a plain
-// 16.16 affine span loop over a 256 x 256 texture (no engine code: the honest floor). The counters
-// are ratios to those two, measured in the same run. Targets for the portable family: the linear
+// (draw, set-up and spans) per processor class and mode key, beside the warm frame copy (the
+// unit of every benchmark, bench/bench_clock.h) and a plain 16.16 affine span loop over a 256 x 256
+// texture (no engine code: the honest floor). The counters are ratios to those two, measured in the
+// same run. Targets for the portable family: the linear
 // texture key at most 1.5 times the affine loop; the z-buffered perspective keyed Gouraud key at
 // most 3 times.
 #include "bench/bench_clock.h"
@@ -25,17 +26,7 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
 constexpr int kTexture = 256;
-
-template <typename Work> double SecondsPerRun(Work work) {
-    constexpr int kRuns = 100;
-    work();
-    const double begin = ThreadSeconds();
-    for (int i = 0; i < kRuns; ++i)
-        work();
-    return (ThreadSeconds() - begin) / kRuns;
-}
 
 std::vector<uint16_t> &Texels() {
     static std::vector<uint16_t> texels = [] {
@@ -45,12 +36,6 @@ std::vector<uint16_t> &Texels() {
         return t;
     }();
     return texels;
-}
-
-void FrameMemcpy(std::vector<uint8_t> &from, std::vector<uint8_t> &to) {
-    std::memcpy(to.data(), from.data(), kFrameBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
 }
 
 // Every pixel of the frame from the texture stretched over it, 16.16 fixed point. Kept out of
@@ -71,20 +56,12 @@ void FrameMemcpy(std::vector<uint8_t> &from, std::vector<uint8_t> &to) {
     benchmark::ClobberMemory();
 }
 
-double MemcpySeconds() {
-    static const double s = [] {
-        std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-        return SecondsPerRun([&] { FrameMemcpy(from, to); });
-    }();
-    return s;
-}
-
-void BM_FrameMemcpy(benchmark::State &state) {
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+void BM_WarmFrameCopy(benchmark::State &state) {
     for (auto _ : state)
-        FrameMemcpy(from, to);
+        benchmark::DoNotOptimize(WarmFrameCopySeconds());
+    ReportWarmCopyRatio(state, WarmFrameCopySeconds());
 }
-BENCHMARK(BM_FrameMemcpy);
+BENCHMARK(BM_WarmFrameCopy)->Iterations(3);
 
 void BM_AffineReference(benchmark::State &state) {
     std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
@@ -94,7 +71,7 @@ void BM_AffineReference(benchmark::State &state) {
         AffineFrame(frame.data());
         seconds += ThreadSeconds() - begin;
     }
-    state.counters["vs_memcpy"] = seconds / double(state.iterations()) / MemcpySeconds();
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()));
 }
 BENCHMARK(BM_AffineReference);
 
@@ -152,13 +129,13 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
         benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
     };
-    // The baselines run beside every frame, so that the ratios hold under the same load; the
-    // affine loop writes the very target the spans write, so both find the same warm buffer.
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    // The affine loop runs beside every frame, so that the ratio holds under the same load; it
+    // writes the very target the spans write, so both find the same warm buffer.
     uint16_t *affine = reinterpret_cast<uint16_t *>(target.data);
     frame(); // z and caches warm
     AffineFrame(affine);
-    double seconds = 0.0, memcpySeconds = 0.0, affineSeconds = 0.0;
+    const double unit = WarmFrameCopySeconds();
+    double seconds = 0.0, affineSeconds = 0.0;
     auto timed = [](auto work) {
         const double begin = ThreadSeconds();
         work();
@@ -167,11 +144,10 @@ void FullFrame(benchmark::State &state, uint32_t features, uint32_t key) {
     for (auto _ : state) {
         seconds += timed(frame);
         state.PauseTiming();
-        memcpySeconds += timed([&] { FrameMemcpy(from, to); });
         affineSeconds += timed([&] { AffineFrame(affine); });
         state.ResumeTiming();
     }
-    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()), unit);
     state.counters["vs_affine"] = seconds / affineSeconds;
     state.SetLabel(r.currentRecord ? SpanRecordName(*r.currentRecord) : "");
     ForceProcessorFeatures(saved);
@@ -217,7 +193,7 @@ const bool kPentiumIIRegistered = [] {
 }();
 
 // Depth-only into a 16-bit z-buffer, as the shadow pass draws a caster: classes 8, 16 and 32 at
-// most 6 times a frame memcpy (class 8 is served by the portable record).
+// most 6 times the warm frame copy (class 8 is served by the portable record).
 const bool kDepthOnlyRegistered = [] {
     for (auto [features, cpuClass] :
          {std::pair{0u, 1}, std::pair{0x800000u, 4}, std::pair{0x808000u, 8}, std::pair{0x80800000u, 16},
@@ -263,7 +239,6 @@ void ShadowFrame(benchmark::State &state, SpanRoutine span) {
     g.shadowSlope1 = g.shadowSlope3 = -128.0f;
     g.shadowSlope2 = g.shadowSlope4 = 128.0f;
     g.shadowBias = 158;
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
     auto frameOnce = [&] {
         for (int y = 0; y < kHeight; ++y) {
             g.targetRow = reinterpret_cast<uint8_t *>(frame.data() + size_t(y) * kWidth);
@@ -278,18 +253,14 @@ void ShadowFrame(benchmark::State &state, SpanRoutine span) {
         benchmark::ClobberMemory();
     };
     frameOnce();
-    double seconds = 0.0, memcpySeconds = 0.0;
+    const double unit = WarmFrameCopySeconds();
+    double seconds = 0.0;
     for (auto _ : state) {
         const double begin = ThreadSeconds();
         frameOnce();
         seconds += ThreadSeconds() - begin;
-        state.PauseTiming();
-        const double copyBegin = ThreadSeconds();
-        FrameMemcpy(from, to);
-        memcpySeconds += ThreadSeconds() - copyBegin;
-        state.ResumeTiming();
     }
-    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()), unit);
     state.counters["ns_per_pixel"] = seconds / double(state.iterations()) / (double(kWidth) * kHeight) * 1e9;
 }
 
@@ -355,12 +326,15 @@ void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm fo
     left.v = 5.0f * (1 << 18);
     left.intensity = 12000.0f;
     const SpanRoutine span = lookup(key, form);
+    const double unit = WarmFrameCopySeconds();
+    const double begin = ThreadSeconds();
     for (auto _ : state) {
         ScanEdge edge = left;
         span(0, kSpan, &edge, &edge);
         benchmark::DoNotOptimize(target.data);
         benchmark::ClobberMemory();
     }
+    ReportWarmCopyRatio(state, (ThreadSeconds() - begin) / double(state.iterations()), unit);
 }
 
 const bool kSpanRegistered = [] {

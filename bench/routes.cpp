@@ -1,6 +1,7 @@
 // Route planning as a character's walk asks for it: the A* search from one corner of a 30 x 30
 // grid of waypoints, each linked both ways to its four neighbours, to the opposite corner. The
 // counter frame_share is one planning's time as a share of a 33 ms frame (target: below 0.05).
+#include "bench/bench_clock.h"
 #include "world/waypoints.h"
 
 #include <benchmark/benchmark.h>
@@ -48,14 +49,16 @@ void BM_FindPathCornerToCorner(benchmark::State &state) {
     BuildGrid(graph);
     const std::string start = Name(0, 0);
     const std::string goal = Name(kSide - 1, kSide - 1);
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         const bool found = graph.FindPath(start, goal);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds += ThreadSeconds() - begin;
         benchmark::DoNotOptimize(found);
     }
     state.counters["frame_share"] = seconds / static_cast<double>(state.iterations()) / kFrameSeconds;
+    ReportWarmCopyRatio(state, seconds / static_cast<double>(state.iterations()), unit);
 }
 BENCHMARK(BM_FindPathCornerToCorner);
 

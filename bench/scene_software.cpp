@@ -1,8 +1,8 @@
 // Projected shadows in software: ten casters of 500 triangles each, per iteration each one's
 // set-up (light camera fitted, ground outline built), its silhouette drawn from the light into its
 // 128 x 128 depth map, and its outline filled on the 256 x 256 shadow texture by the shadow spans
-// against a warm shadow depth map. Counter: the ratio to one 800 x 600 16-bit frame memcpy
-// measured in the same run (target at most 20), microseconds per caster, and how many texels the
+// against a warm shadow depth map. Counter: the ratio to the warm frame copy (bench/bench_clock.h;
+// target at most 20), microseconds per caster, and how many texels the
 // shadows darkened and silhouette cells the first caster's map holds.
 #include "bench/bench_clock.h"
 #include "entities/entite.h"
@@ -49,7 +49,6 @@
 
 namespace {
 
-constexpr size_t kFrameBytes = size_t(800) * 600 * 2;
 constexpr int kCasters = 10;
 constexpr int kColumns = 25;
 constexpr int kRows = 10;
@@ -175,33 +174,10 @@ struct ShadowScene {
     int64_t drawn = 0;
 };
 
-double MemcpySeconds() {
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-    auto once = [&] {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    };
-    once();
-    // The median of several batches: two frames nearly fill a core's second-level cache, so a
-    // single batch now and then runs at the speed of the next level.
-    constexpr int kBatches = 9;
-    constexpr int kRuns = 40;
-    std::vector<double> batches;
-    for (int b = 0; b < kBatches; ++b) {
-        const double begin = ThreadSeconds();
-        for (int i = 0; i < kRuns; ++i)
-            once();
-        batches.push_back((ThreadSeconds() - begin) / kRuns);
-    }
-    std::nth_element(batches.begin(), batches.begin() + kBatches / 2, batches.end());
-    return batches[kBatches / 2];
-}
-
 void BM_ProjectedShadows(benchmark::State &state) {
     ShadowScene scene;
     scene.Draw();
-    const double memcpySeconds = MemcpySeconds();
+    const double unit = WarmFrameCopySeconds();
     double seconds = 0.0;
     int64_t runs = 0;
     scene.drawn = 0;
@@ -212,7 +188,7 @@ void BM_ProjectedShadows(benchmark::State &state) {
         ++runs;
     }
     const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
-    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    ReportWarmCopyRatio(state, perRun, unit);
     state.counters["us_per_caster"] = perRun * 1e6 / kCasters;
     // How much of the shadow texture the last iteration darkened, and how much of the silhouettes
     // the light depth maps hold: both must be well above 0 for the figure to mean anything.
@@ -242,14 +218,13 @@ BENCHMARK(BM_ProjectedShadows)->Unit(benchmark::kMicrosecond);
 // puts them (the guide holding his staff), one whole frame rendered so that the target and its
 // depth are warm, then per iteration DrawObjectsSoftware from the opening camera into the warp
 // view's picture and z-buffer (both restored from the frame's copies between iterations, outside
-// the timing). Counter: the ratio to one 800 x 600 16-bit frame memcpy in the same run (target at
-// most 4), and how many pixels the pass changed.
+// the timing). Counter: the ratio to the warm frame copy (target at most 4), and how many pixels the pass changed.
 //
 // The crowd: the same installation with the hero's model replaced by a generated skinned character
 // of 1,500 textured triangles (written with the model writer), thirty of them standing in three
 // rows on the plain before the opening camera (turned to look ahead instead of down at the player),
 // each about 60 x 150 pixels, every one with its blob shadow. The same pass is timed. Counters: the
-// ratio to the frame memcpy (target at most 250), nanoseconds per submitted triangle, microseconds
+// ratio to the warm frame copy (target at most 250), nanoseconds per submitted triangle, microseconds
 // per pass, the mean screen rectangle of the characters' boxes, how many were visible, how many
 // blobs they cast and how many pixels the pass changed.
 namespace {
@@ -605,9 +580,9 @@ struct DemoObjectScene {
 // run left, in the cache as a frame's own target is; the depth test passes equal depths, so every
 // run draws the same spans as the first (TBO_BENCH_COLD_PASS=1 restores both before every run
 // instead, which also pushes the textures out of the cache). The processor time of one pass, with
-// its ratio to a frame copy measured in the same run.
+// its ratio to the warm frame copy measured in the same run.
 double TimePasses(benchmark::State &state, DemoObjectScene &scene) {
-    const double memcpySeconds = MemcpySeconds();
+    const double unit = WarmFrameCopySeconds();
     const char *cold = std::getenv("TBO_BENCH_COLD_PASS");
     const bool restoreEachRun = cold && std::strcmp(cold, "1") == 0;
     double seconds = 0.0;
@@ -625,7 +600,7 @@ double TimePasses(benchmark::State &state, DemoObjectScene &scene) {
         ++runs;
     }
     const double perRun = runs ? seconds / static_cast<double>(runs) : 0.0;
-    state.counters["x_memcpy"] = perRun / memcpySeconds;
+    ReportWarmCopyRatio(state, perRun, unit);
     return perRun;
 }
 

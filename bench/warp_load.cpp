@@ -1,7 +1,8 @@
 // Warp loading: the depth reduction of one 512 x 512 "z32" face by each processor family, and the
-// decoding of the demo's packed hall warp from memory, each against a memcpy of the same bytes
-// (the reduction's source, the decoder's output) timed in the same run. The counter "x_memcpy" is
-// the ratio.
+// decoding of the demo's packed hall warp from memory, in thread processor time. The counter
+// x_warm_copy is the ratio to the warm frame copy (bench/bench_clock.h); x_bytes_copy the ratio to a
+// warm copy of the bytes the work reads or writes (the reduction's source, the decoder's output).
+#include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "framework/data_roots.h"
 #include "geometry/model_db_reader.h"
@@ -15,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,29 +25,47 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 CPixelFormat Format(uint32_t code) {
     return CPixelFormat::FromCode(code);
 }
 
-// Times `work` and a memcpy of `bytes` alternately; reports the work's time and the ratio.
-template <class Work> void AgainstMemcpy(benchmark::State &state, size_t bytes, Work work) {
+// A warm copy of `bytes`, measured as the frame unit is: the median of nine batches.
+double WarmCopySeconds(size_t bytes) {
     std::vector<uint8_t> from(bytes, 1), to(bytes);
-    double workTime = 0.0, copyTime = 0.0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        work();
-        auto t1 = Clock::now();
+    auto once = [&] {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
-        auto t2 = Clock::now();
-        const double w = std::chrono::duration<double>(t1 - t0).count();
+        benchmark::ClobberMemory();
+    };
+    once();
+    std::vector<double> batches;
+    for (int b = 0; b < 9; ++b) {
+        const double begin = ThreadSeconds();
+        for (int i = 0; i < 10; ++i)
+            once();
+        batches.push_back((ThreadSeconds() - begin) / 10);
+    }
+    std::nth_element(batches.begin(), batches.begin() + 4, batches.end());
+    return batches[4];
+}
+
+// Times `work`; reports its time against the warm frame copy and a warm copy of `bytes`.
+template <class Work> void AgainstMemcpy(benchmark::State &state, size_t bytes, Work work) {
+    const double unit = WarmFrameCopySeconds();
+    const double bytesCopy = WarmCopySeconds(bytes);
+    work();
+    double workTime = 0.0;
+    for (auto _ : state) {
+        const double begin = ThreadSeconds();
+        work();
+        benchmark::ClobberMemory();
+        const double w = ThreadSeconds() - begin;
         workTime += w;
-        copyTime += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(w);
     }
-    state.counters["x_memcpy"] = copyTime > 0 ? workTime / copyTime : 0.0;
+    const double perRun = workTime / double(state.iterations());
+    ReportWarmCopyRatio(state, perRun, unit);
+    state.counters["x_bytes_copy"] = bytesCopy > 0 ? perRun / bytesCopy : 0.0;
 }
 
 void BM_ConvertWarpZBuffer(benchmark::State &state) {

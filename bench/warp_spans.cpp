@@ -1,7 +1,9 @@
 // The warp rasteriser on a whole 800 x 600 16-bit frame: one oblique face polygon through the
-// selected draw routine (draw, set-up and spans) per processor family and pass, beside one frame
-// memcpy timed around every drawing. The counter vs_memcpy is the ratio of the two. Targets: word
-// families at most 16, the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20.
+// selected draw routine (draw, set-up and spans) per processor family and pass. The counter
+// x_warm_copy is its ratio to the warm frame copy (bench/bench_clock.h). Targets, set against a
+// copy timed right after each drawing (which finds the caches full of the frame and costs several
+// warm copies, so against the warm unit the same work reads higher): word families at most 16,
+// the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20.
 #include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
@@ -83,22 +85,17 @@ void WarpFrame(benchmark::State &state) {
     SpanGlobals.warp.c32 = SpanGlobals.warp.c16 = 1.0f / 60000.0f;
     r.SelectWarpSpan(kWarpModeWord | (pass == kFiltered ? kWarpModeBilinear : 0));
     state.SetLabel(SpanGlobals.routineName);
-    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 2), to(from.size());
-    double seconds = 0.0, memcpySeconds = 0.0;
+    const double copy = WarmFrameCopySeconds();
+    double seconds = 0.0;
     for (auto _ : state) {
         EmitFace();
         const double begin = ThreadSeconds();
         SpanGlobals.drawRoutine();
-        const double middle = ThreadSeconds();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
-        const double end = ThreadSeconds();
-        seconds += middle - begin;
-        memcpySeconds += end - middle;
+        seconds += ThreadSeconds() - begin;
     }
     r.EndDraw();
-    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()), copy);
 }
 
 void Families(benchmark::internal::Benchmark *b) {

@@ -1,11 +1,12 @@
-// The warp view's passes on a whole 800 x 600 r5g6b5 frame, 76 degrees across, beside one frame
-// memcpy timed around every drawing; the counter vs_memcpy is the ratio of the two. The colour
+// The warp view's passes on a whole 800 x 600 r5g6b5 frame, 76 degrees across, in thread processor
+// time; the counter x_warm_copy is the ratio to the warm frame copy (bench/bench_clock.h). The colour
 // pass at a new orientation every call (the spans), at the same orientation again (the gather
 // table), bilinear, the depth pass into the view's own z-buffer under a full mask, and the cube's
 // 3D-device pass on the reference device without a target (the pass's own cost: transforms, the
 // batch, the device's call recording); also the frame that makes the table. Targets: new
 // orientation at most 20 (30 for the portable family), same orientation 8, bilinear 60, depth 25.
 #include "warp/warp_view.h"
+#include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "framework/data_roots.h"
 #include "geometry/camera_view.h"
@@ -139,8 +140,8 @@ void WarpView(benchmark::State &state) {
     std::unique_ptr<host::D3DDeviceObject> device;
     host::D3DDeviceObject *savedDevice = D3DDevice;
 
-    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 2), to(from.size());
-    double seconds = 0.0, memcpySeconds = 0.0;
+    const double unit = WarmFrameCopySeconds();
+    double seconds = 0.0;
     size_t i = 0;
     for (auto _ : state) {
         if (pass == kNewOrientation)
@@ -155,7 +156,7 @@ void WarpView(benchmark::State &state) {
             D3DDevice = device.get();
         }
         ++i;
-        auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         switch (pass) {
         case kNewOrientation:
         case kSameOrientation:
@@ -172,19 +173,14 @@ void WarpView(benchmark::State &state) {
             device->EndScene();
             break;
         }
-        auto middle = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
-        auto end = std::chrono::steady_clock::now();
-        seconds += std::chrono::duration<double>(middle - begin).count();
-        memcpySeconds += std::chrono::duration<double>(end - middle).count();
+        seconds += ThreadSeconds() - begin;
     }
     D3DDevice = savedDevice;
     state.SetLabel(pass == kDirect3D         ? "device pass"
                    : SpanGlobals.routineName ? SpanGlobals.routineName
                                              : "");
-    state.counters["vs_memcpy"] = seconds / memcpySeconds;
+    ReportWarmCopyRatio(state, seconds / double(state.iterations()), unit);
     view.reset();
     ForceProcessorFeatures(saved);
 }

@@ -4,6 +4,7 @@
 #include "host/input.h"
 #include "host/sdl_keys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,15 +24,20 @@ namespace {
 
 struct WindowState {
     SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    SDL_Texture *texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    // The picture goes to the window's own surface: the cheapest path SDL has for a picture drawn
+    // in software (one converting copy and the window system's put), where a renderer would upload
+    // a texture and draw it through a 3D driver, a software one on a machine without a GPU.
+    bool drawing = false; // the window takes pictures
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    // The picture in the window surface's layout, when the window is another size than the
+    // picture (full screen) and it must be scaled.
+    SDL_Surface *scaled = nullptr;
     bool started = false;  // the video subsystem is initialised
     bool failed = false;   // a window could not be opened: say so once, then stay in memory
     bool relative = false; // the pointer is captured (the engine draws its own)
-    // Presents are paced to the display's refresh: vsync does it where the driver honours it,
-    // the cap below does it everywhere else, so an idle window does not spin a core.
+    // Presents are paced to the display's refresh by the cap below, so an idle window does not
+    // spin a core.
     std::chrono::steady_clock::duration refreshPeriod{};
     std::chrono::steady_clock::time_point nextPresent{};
     // The frame last shown. A frame equal to it is not sent to the window again unless the window
@@ -115,21 +121,64 @@ void KeepShown(const uint16_t *pixels, int width, int height, int pitchBytes) {
                     row * sizeof(uint16_t));
 }
 
-bool MakeTexture(int width, int height) {
-    if (gWindow.texture && gWindow.textureWidth == width && gWindow.textureHeight == height)
+bool MakePicture(int width, int height) {
+    if (gWindow.drawing && gWindow.pictureWidth == width && gWindow.pictureHeight == height)
         return true;
-    if (gWindow.texture)
-        SDL_DestroyTexture(gWindow.texture);
-    gWindow.texture = SDL_CreateTexture(gWindow.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                        width, height);
-    if (!gWindow.texture)
-        return false;
-    gWindow.textureWidth = width;
-    gWindow.textureHeight = height;
+    if (gWindow.scaled)
+        SDL_FreeSurface(gWindow.scaled);
+    gWindow.scaled = nullptr;
+    gWindow.pictureWidth = width;
+    gWindow.pictureHeight = height;
+    gWindow.drawing = true;
     gWindow.redraw = true;
-    // Keeps the picture's proportions whatever the window's shape; the rest is black.
-    SDL_RenderSetLogicalSize(gWindow.renderer, width, height);
     return true;
+}
+
+// The rectangle of the window the picture takes, scaled keeping its proportions and centred.
+SDL_Rect FittedRect(int windowWidth, int windowHeight, int width, int height) {
+    const float scale = std::min(static_cast<float>(windowWidth) / static_cast<float>(width),
+                                 static_cast<float>(windowHeight) / static_cast<float>(height));
+    SDL_Rect r;
+    r.w = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
+    r.h = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+    r.x = (windowWidth - r.w) / 2;
+    r.y = (windowHeight - r.h) / 2;
+    return r;
+}
+
+// Sends the picture to the window surface: converted straight into it when the window is the
+// picture's size; else converted once at its own size and stretched (the same layout on both
+// sides, SDL's fast stretch), the rest black.
+void DrawIntoWindow(SDL_Surface *screen, const uint16_t *pixels, int width, int height, int pitchBytes) {
+    SDL_Surface *source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t *>(pixels), width, height, 16,
+                                                             pitchBytes, SDL_PIXELFORMAT_RGB565);
+    if (!source)
+        return;
+    if (screen->w == width && screen->h == height) {
+        SDL_BlitSurface(source, nullptr, screen, nullptr);
+    } else {
+        if (gWindow.scaled && gWindow.scaled->format->format != screen->format->format) {
+            SDL_FreeSurface(gWindow.scaled);
+            gWindow.scaled = nullptr;
+        }
+        if (!gWindow.scaled)
+            gWindow.scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, screen->format->BitsPerPixel,
+                                                            screen->format->format);
+        if (gWindow.scaled) {
+            SDL_BlitSurface(source, nullptr, gWindow.scaled, nullptr);
+            SDL_Rect fitted = FittedRect(screen->w, screen->h, width, height);
+            const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+            const SDL_Rect bars[4] = {{0, 0, screen->w, fitted.y},
+                                      {0, fitted.y + fitted.h, screen->w, screen->h - fitted.y - fitted.h},
+                                      {0, fitted.y, fitted.x, fitted.h},
+                                      {fitted.x + fitted.w, fitted.y, screen->w - fitted.x - fitted.w, fitted.h}};
+            for (const SDL_Rect &bar : bars)
+                if (bar.w > 0 && bar.h > 0)
+                    SDL_FillRect(screen, &bar, black);
+            SDL_BlitScaled(gWindow.scaled, nullptr, screen, &fitted);
+        }
+    }
+    SDL_FreeSurface(source);
 }
 
 int ButtonIndex(uint8_t button) {
@@ -249,6 +298,10 @@ bool StartVideo() {
     // the probed libraries' complaints.
     if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER"))
         return Fail("no display", "DISPLAY and WAYLAND_DISPLAY are not set");
+    // The window surface straight from the window system (shared memory on X11): left to itself
+    // SDL backs it with a 3D renderer's texture, a software one where there is no GPU. The
+    // environment variable SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("cannot start the video system");
     gWindow.started = true;
@@ -361,17 +414,13 @@ bool OpenWindow(int width, int height) {
         return false;
     if (!StartVideo() || !MakeWindow("tamboath", SDL_WINDOW_SHOWN))
         return false;
-    if (!gWindow.renderer) {
-        gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!gWindow.renderer)
-            gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!gWindow.renderer)
+    if (!gWindow.drawing) {
+        if (!SDL_GetWindowSurface(gWindow.window))
             return Fail("cannot draw into the window");
         gWindow.refreshPeriod = RefreshPeriod(gWindow.window);
         gWindow.nextPresent = {};
     }
-    if (!MakeTexture(width, height))
-        return Fail("cannot make the window's picture");
+    MakePicture(width, height);
     return true;
 }
 
@@ -379,16 +428,14 @@ void CloseWindow() {
     if (gWindow.relative)
         SDL_SetRelativeMouseMode(SDL_FALSE);
     gWindow.relative = false;
-    if (gWindow.texture)
-        SDL_DestroyTexture(gWindow.texture);
-    if (gWindow.renderer)
-        SDL_DestroyRenderer(gWindow.renderer);
+    if (gWindow.scaled)
+        SDL_FreeSurface(gWindow.scaled);
     if (gWindow.window)
         SDL_DestroyWindow(gWindow.window);
-    gWindow.texture = nullptr;
-    gWindow.renderer = nullptr;
+    gWindow.scaled = nullptr;
     gWindow.window = nullptr;
-    gWindow.textureWidth = gWindow.textureHeight = 0;
+    gWindow.drawing = false;
+    gWindow.pictureWidth = gWindow.pictureHeight = 0;
     gWindow.shown.clear();
     gWindow.redraw = true;
     if (gWindow.started) {
@@ -398,23 +445,24 @@ void CloseWindow() {
 }
 
 bool IsWindowOpen() {
-    return gWindow.texture != nullptr;
+    return gWindow.drawing;
 }
 
 void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes) {
-    if (!gWindow.texture || !pixels || width != gWindow.textureWidth || height != gWindow.textureHeight)
+    if (!gWindow.drawing || !pixels || width != gWindow.pictureWidth || height != gWindow.pictureHeight)
         return;
     if (!gWindow.redraw && SameAsShown(pixels, width, height, pitchBytes)) {
         PaceToRefresh();
         return;
     }
-    KeepShown(pixels, width, height, pitchBytes);
-    gWindow.redraw = false;
-    SDL_UpdateTexture(gWindow.texture, nullptr, pixels, pitchBytes);
-    SDL_SetRenderDrawColor(gWindow.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(gWindow.renderer);
-    SDL_RenderCopy(gWindow.renderer, gWindow.texture, nullptr, nullptr);
-    SDL_RenderPresent(gWindow.renderer);
+    // The surface is asked for again each time: a resize gives the window a new one.
+    SDL_Surface *screen = SDL_GetWindowSurface(gWindow.window);
+    if (screen) {
+        KeepShown(pixels, width, height, pitchBytes);
+        gWindow.redraw = false;
+        DrawIntoWindow(screen, pixels, width, height, pitchBytes);
+        SDL_UpdateWindowSurface(gWindow.window);
+    }
     PaceToRefresh();
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +38,11 @@ bool FontConfigReady() {
 struct Registration {
     std::string file; // path on disk
     int count = 0;
+    bool bold = false; // the face's own style, read when it was registered
+    bool italic = false;
 };
+
+FontWork gWork;
 
 std::map<std::string, Registration> &Registrations() {
     static std::map<std::string, Registration> registrations;
@@ -84,11 +89,11 @@ struct Channel {
     }
 };
 
-} // namespace
-
-class TextFont {
-public:
-    ~TextFont() {
+// An opened face at one size and rendering, with every glyph it rendered. Kept after its last
+// font is closed (as a desktop font mapper keeps them): a text box made anew every frame finds its
+// face opened and its glyphs rendered.
+struct SizedFace {
+    ~SizedFace() {
         if (face)
             FT_Done_Face(face);
     }
@@ -97,6 +102,7 @@ public:
         auto it = glyphs.find(codePoint);
         if (it != glyphs.end())
             return it->second;
+        ++gWork.glyphsRendered;
         Glyph g;
         FT_UInt index = FT_Get_Char_Index(face, codePoint);
         FT_Int32 flags =
@@ -134,12 +140,9 @@ public:
     }
 
     FT_Face face = nullptr;
-    std::string file;
     std::string family;
     FontMetrics metrics;
     bool antialiased = true;
-    bool underline = false;
-    bool strikeout = false;
     bool emboldenSynthetic = false;
     bool obliqueSynthetic = false;
     int32_t underlinePosition = 1; // rows below the baseline
@@ -147,14 +150,29 @@ public:
     int32_t strikeoutPosition = 0; // rows above the baseline
     int32_t strikeoutThickness = 1;
     std::unordered_map<char32_t, Glyph> glyphs;
+    uint64_t lastUse = 0;
+};
+
+} // namespace
+
+// What the callers hold: a sized face and the lines drawn with its text.
+class TextFont {
+public:
+    const Glyph &GetGlyph(char32_t codePoint) { return sized->GetGlyph(codePoint); }
+
+    std::shared_ptr<SizedFace> sized;
+    std::string file;
+    bool underline = false;
+    bool strikeout = false;
 };
 
 namespace {
 
-bool FindThroughFontConfig(const FontRequest &request, std::string &file, int &index, bool &bold,
-                           bool &italic) {
+bool MatchThroughFontConfig(const FontRequest &request, std::string &file, int &index, bool &bold,
+                            bool &italic) {
     if (!FontConfigReady())
         return false;
+    ++gWork.fontMatches;
     FcPattern *pattern = FcPatternCreate();
     if (!pattern)
         return false;
@@ -185,13 +203,92 @@ bool FindThroughFontConfig(const FontRequest &request, std::string &file, int &i
     return ok;
 }
 
+// The font configuration's answers, kept: the configuration does not change while the game runs,
+// and a match costs far more than the text it is for.
+struct MatchKey {
+    std::string face;
+    bool bold = false;
+    bool italic = false;
+    bool operator<(const MatchKey &o) const {
+        return std::tie(face, bold, italic) < std::tie(o.face, o.bold, o.italic);
+    }
+};
+struct Match {
+    bool found = false;
+    std::string file;
+    int index = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+bool FindThroughFontConfig(const FontRequest &request, std::string &file, int &index, bool &bold,
+                           bool &italic) {
+    static std::map<MatchKey, Match> matches;
+    const MatchKey key{request.face, request.bold, request.italic};
+    auto it = matches.find(key);
+    if (it == matches.end()) {
+        Match m;
+        m.found = MatchThroughFontConfig(request, m.file, m.index, m.bold, m.italic);
+        it = matches.emplace(key, std::move(m)).first;
+    }
+    const Match &m = it->second;
+    if (!m.found)
+        return false;
+    file = m.file;
+    index = m.index;
+    bold = m.bold;
+    italic = m.italic;
+    return true;
+}
+
+// Opened faces by what makes their glyphs differ. The unused ones are kept up to a bound, the
+// least recently used closed first.
+struct FaceKey {
+    std::string file;
+    int index = 0;
+    int32_t height = 0;
+    bool antialiased = true;
+    bool embolden = false;
+    bool oblique = false;
+    bool operator<(const FaceKey &o) const {
+        return std::tie(file, index, height, antialiased, embolden, oblique) <
+               std::tie(o.file, o.index, o.height, o.antialiased, o.embolden, o.oblique);
+    }
+};
+constexpr size_t kUnusedFacesKept = 16;
+
+std::map<FaceKey, std::shared_ptr<SizedFace>> &Faces() {
+    static std::map<FaceKey, std::shared_ptr<SizedFace>> faces;
+    return faces;
+}
+
+uint64_t gUseClock = 0;
+
+// Closes the least recently used faces no font holds while more than the bound are kept.
+void TrimFaces() {
+    auto &faces = Faces();
+    for (;;) {
+        size_t unused = 0;
+        auto oldest = faces.end();
+        for (auto it = faces.begin(); it != faces.end(); ++it)
+            if (it->second.use_count() == 1) {
+                ++unused;
+                if (oldest == faces.end() || it->second->lastUse < oldest->second->lastUse)
+                    oldest = it;
+            }
+        if (unused <= kUnusedFacesKept)
+            return;
+        faces.erase(oldest);
+    }
+}
+
 int32_t RoundDiv(double value) {
     return static_cast<int32_t>(std::lround(value));
 }
 
 // Sizes the face the way the original's font mapper did: a positive height is the cell height,
 // ascent plus descent of the font's Windows metrics; a negative one the em height.
-bool SizeFace(TextFont &font, int32_t height) {
+bool SizeFace(SizedFace &font, int32_t height) {
     FT_Face face = font.face;
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
         return false;
@@ -284,8 +381,11 @@ bool AddFontFile(const std::string &name) {
     FT_Face face = nullptr;
     if (path.empty() || FT_New_Face(lib, path.c_str(), 0, &face) != 0)
         return false;
+    ++gWork.facesOpened;
+    const bool bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    const bool italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     FT_Done_Face(face);
-    regs[name] = Registration{path, 1};
+    regs[name] = Registration{path, 1, bold, italic};
     return true;
 }
 
@@ -294,8 +394,14 @@ bool RemoveFontFile(const std::string &name) {
     auto it = regs.find(name);
     if (it == regs.end())
         return false;
-    if (--it->second.count == 0)
+    if (--it->second.count == 0) {
+        // The file may be replaced before it is registered again: its faces no font holds go.
+        auto &faces = Faces();
+        for (auto face = faces.begin(); face != faces.end();)
+            face = face->first.file == it->second.file && face->second.use_count() == 1 ? faces.erase(face)
+                                                                                        : std::next(face);
         regs.erase(it);
+    }
     return true;
 }
 
@@ -305,47 +411,63 @@ TextFont *OpenFont(const FontRequest &request) {
         return nullptr;
     std::string file;
     int index = 0;
-    bool bold = false, italic = false, styleFromFace = false;
+    bool bold = false, italic = false;
     auto reg = Registrations().find(request.face);
     if (reg != Registrations().end()) {
         file = reg->second.file;
-        styleFromFace = true;
+        bold = reg->second.bold;
+        italic = reg->second.italic;
     } else if (!FindThroughFontConfig(request, file, index, bold, italic)) {
         return nullptr;
     }
+    const FaceKey key{file, index, request.height, request.antialiased, request.bold && !bold,
+                      request.italic && !italic};
+    auto &faces = Faces();
+    auto found = faces.find(key);
+    std::shared_ptr<SizedFace> sized;
+    if (found != faces.end()) {
+        sized = found->second;
+    } else {
+        sized = std::make_shared<SizedFace>();
+        ++gWork.facesOpened;
+        if (FT_New_Face(lib, file.c_str(), index, &sized->face) != 0) {
+            sized->face = nullptr;
+            return nullptr;
+        }
+        sized->family = sized->face->family_name ? sized->face->family_name : "";
+        sized->antialiased = key.antialiased;
+        sized->emboldenSynthetic = key.embolden;
+        sized->obliqueSynthetic = key.oblique;
+        if (!SizeFace(*sized, request.height))
+            return nullptr;
+        faces.emplace(key, sized);
+    }
+    sized->lastUse = ++gUseClock;
     auto font = std::make_unique<TextFont>();
-    if (FT_New_Face(lib, file.c_str(), index, &font->face) != 0) {
-        font->face = nullptr;
-        return nullptr;
-    }
-    if (styleFromFace) {
-        bold = (font->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-        italic = (font->face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    }
+    font->sized = std::move(sized);
     font->file = file;
-    font->family = font->face->family_name ? font->face->family_name : "";
-    font->antialiased = request.antialiased;
     font->underline = request.underline;
     font->strikeout = request.strikeout;
-    font->emboldenSynthetic = request.bold && !bold;
-    font->obliqueSynthetic = request.italic && !italic;
-    if (!SizeFace(*font, request.height))
-        return nullptr;
     return font.release();
 }
 
 void CloseFont(TextFont *font) {
     delete font;
+    TrimFaces();
+}
+
+FontWork GetFontWork() {
+    return gWork;
 }
 
 FontMetrics GetFontMetrics(const TextFont *font) {
-    return font ? font->metrics : FontMetrics{};
+    return font ? font->sized->metrics : FontMetrics{};
 }
 std::string GetFontFile(const TextFont *font) {
     return font ? font->file : std::string();
 }
 std::string GetFontFamily(const TextFont *font) {
-    return font ? font->family : std::string();
+    return font ? font->sized->family : std::string();
 }
 
 int32_t MeasureText(TextFont *font, const char16_t *text, size_t length) {
@@ -390,31 +512,61 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
     Channel red(target.redMask), green(target.greenMask), blue(target.blueMask);
     const uint32_t sr = (rgb >> 16) & 0xFF, sg = (rgb >> 8) & 0xFF, sb = rgb & 0xFF;
     const uint16_t solid = static_cast<uint16_t>(red.Pack(sr) | green.Pack(sg) | blue.Pack(sb));
-    auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
-        if (coverage == 0 || px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+    // Each channel's 8-bit expansion looked up rather than divided out per pixel: a subtitle
+    // with its outline blends tens of thousands of edge pixels a frame.
+    struct Expansion {
+        const Channel &channel;
+        uint8_t table[256] = {};
+        bool tabled = false;
+        explicit Expansion(const Channel &ch) : channel(ch) {
+            if (ch.bits == 0 || ch.bits > 8)
+                return;
+            for (uint32_t v = 0; v < (1u << ch.bits); ++v)
+                table[v] = static_cast<uint8_t>(ch.Expand(v << ch.shift));
+            tabled = true;
+        }
+        uint32_t operator()(uint32_t pixel) const {
+            return tabled ? table[(pixel & channel.mask) >> channel.shift] : channel.Expand(pixel);
+        }
+    };
+    const Expansion expandRed(red), expandGreen(green), expandBlue(blue);
+    // A pixel already inside the area.
+    auto blend = [&](uint16_t *p, uint32_t coverage) {
+        if (coverage == 0)
             return;
-        uint16_t *p = PixelAt(target, px, py);
         if (coverage >= 255) {
             *p = solid;
             return;
         }
-        auto mix = [&](const Channel &ch, uint32_t source) {
-            int32_t d = static_cast<int32_t>(ch.Expand(*p));
+        const uint32_t pixel = *p;
+        auto mix = [&](const Channel &ch, const Expansion &expand, uint32_t source) {
+            int32_t d = static_cast<int32_t>(expand(pixel));
             int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
             return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
         };
-        *p = static_cast<uint16_t>(mix(red, sr) | mix(green, sg) | mix(blue, sb));
+        *p = static_cast<uint16_t>(mix(red, expandRed, sr) | mix(green, expandGreen, sg) |
+                                   mix(blue, expandBlue, sb));
     };
-    const int32_t baseline = y + font->metrics.ascent;
+    auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
+        if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
+            return;
+        blend(PixelAt(target, px, py), coverage);
+    };
+    const SizedFace &sized = *font->sized;
+    const int32_t baseline = y + sized.metrics.ascent;
     int32_t pen = x;
     for (char32_t c : CodePoints(text, length)) {
         const Glyph &g = font->GetGlyph(c);
         int32_t gx = pen + g.left, gy = baseline - g.top;
         if (gx < area.right && gx + g.width > area.left && gy < area.bottom && gy + g.rows > area.top) {
-            for (int32_t row = 0; row < g.rows; ++row) {
+            // The glyph's rows and columns inside the area.
+            const int32_t rowBegin = std::max(0, area.top - gy), rowEnd = std::min(g.rows, area.bottom - gy);
+            const int32_t colBegin = std::max(0, area.left - gx), colEnd = std::min(g.width, area.right - gx);
+            for (int32_t row = rowBegin; row < rowEnd; ++row) {
                 const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
-                for (int32_t col = 0; col < g.width; ++col)
-                    plot(gx + col, gy + row, cov[col]);
+                uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
+                for (int32_t col = colBegin; col < colEnd; ++col)
+                    blend(out + (col - colBegin), cov[col]);
             }
         }
         pen += g.advance;
@@ -426,9 +578,9 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
         }
     };
     if (font->underline)
-        line(baseline + font->underlinePosition - font->underlineThickness / 2, font->underlineThickness);
+        line(baseline + sized.underlinePosition - sized.underlineThickness / 2, sized.underlineThickness);
     if (font->strikeout)
-        line(baseline - font->strikeoutPosition, font->strikeoutThickness);
+        line(baseline - sized.strikeoutPosition, sized.strikeoutThickness);
 }
 
 } // namespace host

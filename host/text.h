@@ -28,9 +28,20 @@ bool AddFontFile(const std::string &name);
 // Takes one registration back; false when the name is not registered.
 bool RemoveFontFile(const std::string &name);
 
-// Null when no font can be opened.
+// Null when no font can be opened. Opened faces and their rendered glyphs are kept after the last
+// font using them is closed (a bounded number of them), so opening the same font again costs no
+// font file and no glyph rendering.
 TextFont *OpenFont(const FontRequest &request);
 void CloseFont(TextFont *font);
+
+// How much font work was done since the program started: font configuration matches, font files
+// opened as faces, glyphs rendered.
+struct FontWork {
+    uint64_t fontMatches = 0;
+    uint64_t facesOpened = 0;
+    uint64_t glyphsRendered = 0;
+};
+FontWork GetFontWork();
 
 struct FontMetrics {
     int32_t ascent = 0;  // cell top to baseline

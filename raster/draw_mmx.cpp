@@ -35,10 +35,13 @@ struct ScanLimits {
 
 ScanLimits gLimits;
 
-// Nearest rounding for the polygon, the caller's own given back on return.
+// Nearest rounding for the polygon, the caller's own given back on return. The arithmetic runs in
+// the SSE unit, so its control register alone is read: a library call that reads the x87 control
+// word cost a fortieth of a crowd of characters. The engine changes rounding only through
+// fesetround, which sets both units, so a register at nearest means both are.
 class NearestRoundingScope {
 public:
-    NearestRoundingScope() : saved_(std::fegetround()) {
+    NearestRoundingScope() : saved_((_mm_getcsr() & kRoundingBits) == 0 ? FE_TONEAREST : std::fegetround()) {
         if (saved_ != FE_TONEAREST)
             std::fesetround(FE_TONEAREST);
     }
@@ -50,6 +53,7 @@ public:
     NearestRoundingScope &operator=(const NearestRoundingScope &) = delete;
 
 private:
+    static constexpr unsigned kRoundingBits = 3u << 13;
     int saved_;
 };
 

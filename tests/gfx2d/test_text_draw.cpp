@@ -1,4 +1,5 @@
 #include "gfx2d/text_draw.h"
+#include "host/text.h"
 #include "tools/commands.h"
 
 #include <gtest/gtest.h>
@@ -465,6 +466,49 @@ TEST(TextTool, PngHoldsTheTextWithAMarginAndGrowsWithTheOutline) {
     EXPECT_EQ(tools::RunText({"png", "Hello", "arial", "tall", plain}), 64);
     EXPECT_EQ(tools::RunText({"png", "Hello", "arial", "18", plain, "--bold"}), 64);
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// The game lays a subtitle out in a new box every frame it shows: the second frame of the same
+// subtitle must find its face opened and its glyphs rendered.
+TEST(TextBox, TheSameBoxMadeAgainOpensNoFontAndRendersNoGlyph) {
+    auto frame = [](Canvas &canvas) {
+        CTextBox box(0, u"Le guide s'\u00E9loigne vers la for\u00EAt.", 0, 0, "arial", 22, false, false, false,
+                     false, false, true, true);
+        box.format = kTextCentre | kTextWordBreak;
+        box.textColour = 0xFFFFFFFF;
+        box.outline = true;
+        box.SetLayoutBox(40, 300, nullptr, -1, 90);
+        box.Draw(canvas.dc);
+    };
+    Canvas first(400, 100), second(400, 100);
+    frame(first);
+    const host::FontWork before = host::GetFontWork();
+    frame(second);
+    const host::FontWork after = host::GetFontWork();
+    EXPECT_EQ(after.fontMatches, before.fontMatches);
+    EXPECT_EQ(after.facesOpened, before.facesOpened);
+    EXPECT_EQ(after.glyphsRendered, before.glyphsRendered);
+    EXPECT_FALSE(second.Lit().empty());
+    EXPECT_EQ(second.Lit(), first.Lit());
+    EXPECT_EQ(second.Pixels(kWhite), first.Pixels(kWhite));
+}
+
+// Another size of the same face is another face, with glyphs of its own.
+TEST(TextBox, AnotherSizeOpensItsOwnFace) {
+    auto box = MakeBox(u"Hello", 20, false, true);
+    const host::FontWork before = host::GetFontWork();
+    auto bigger = MakeBox(u"Hello", 31, false, true);
+    GdiSize small, big;
+    ASSERT_TRUE(box->GetTextExtent(small, nullptr));
+    ASSERT_TRUE(bigger->GetTextExtent(big, nullptr));
+    const host::FontWork after = host::GetFontWork();
+    EXPECT_EQ(after.facesOpened, before.facesOpened + 1);
+    EXPECT_GT(after.glyphsRendered, before.glyphsRendered);
+    EXPECT_GT(big.cx, small.cx);
 }
 
 } // namespace
