@@ -180,9 +180,11 @@ TEST_F(DemoStart, ExitAfterAPartialStartUpIsSafe) {
     SUCCEED();
 }
 
-TEST_F(DemoStart, ASecondInstanceEndsWithCodeZeroAndNothingShown) {
+// Refused, with one line that says why, and a failure's exit code.
+TEST_F(DemoStart, ASecondInstanceSaysWhyAndEndsWithCode75) {
     ASSERT_FALSE(CreateInstanceMapping(kInstanceName));
-    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(kExitAnotherCopy),
+                "^tamboath: another copy is already running \\(lock .*_TAMBER_OATH_\\.[0-9]+\\.lock\\)\n$");
 }
 
 TEST_F(DemoStart, NoDisplayDriverEndsWithCodeOneAndTheDisplayText) {
