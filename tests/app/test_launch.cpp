@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <filesystem>
 #include <fstream>
 
@@ -244,7 +246,9 @@ TEST_F(Launch, TheFrameCallbackStartsTheGameOnceAndFadesTheSplashOut) {
     EXPECT_EQ(DisplayWindow.GetBackBuffer()[0], 0);
 }
 
-TEST_F(Launch, AGameTaskThatDoesNotStartIsDeletedAndTriedAgainNextFrame) {
+// Without a front end the next launch would build the same game from the same data: the task is
+// deleted and the program ends with the fatal error instead of trying again every frame.
+TEST_F(Launch, AGameTaskThatDoesNotStartWithoutAFrontEndIsDeletedAndEndsTheProgram) {
     ASSERT_TRUE(Start());
     gGamesBuilt = 0;
     gGameStarts = false;
@@ -252,9 +256,8 @@ TEST_F(Launch, AGameTaskThatDoesNotStartIsDeletedAndTriedAgainNextFrame) {
         ++gGamesBuilt;
         return new GameDouble(gGameStarts);
     };
-    OnFrame(FrameEvent);
-    OnFrame(FrameEvent);
-    EXPECT_EQ(gGamesBuilt, 2);
+    EXPECT_THROW(OnFrame(FrameEvent), std::domain_error);
+    EXPECT_EQ(gGamesBuilt, 1);
     EXPECT_EQ(FindTask("Game"), nullptr);
     EXPECT_FALSE(GameStartedOnce);
 }

@@ -245,10 +245,10 @@ TEST_F(ObjManPlaceTest, UnknownDefinitionFailsWithAWarningAndCreatesNothing) {
     EXPECT_EQ(objMan_->typeModels.GetCount(), 0);
 }
 
-TEST_F(ObjManPlaceTest, ModelThatDoesNotLoadFailsTheCreationQuietlyAndIsNotCached) {
+TEST_F(ObjManPlaceTest, ModelThatDoesNotLoadFailsTheCreationNamingItsFileAndIsNotCached) {
     Start();
     EXPECT_EQ(objMan_->CreateEntity(500, nullptr, area_, -1), nullptr);
-    EXPECT_EQ(Boxes(), "");
+    EXPECT_EQ(Boxes(), "[Warning] ObjMan: type absent:\nmodel Objets\\Mesh\\absent.db missing or not loaded...\n");
     EXPECT_EQ(objMan_->typeModels.FindById(30), nullptr);
 }
 
