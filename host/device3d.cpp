@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -12,6 +13,8 @@
 namespace host {
 
 namespace {
+
+bool gRecordCalls = true;
 
 struct Rgb {
     uint32_t r = 255, g = 255, b = 255, a = 255;
@@ -228,8 +231,17 @@ struct Packer {
 
 } // namespace
 
+void SetDeviceCallRecording(bool on) {
+    gRecordCalls = on;
+}
+
 D3DDeviceObject::D3DDeviceObject(DDSurfaceObject *target, std::vector<DDPIXELFORMAT> textureFormats)
-    : DDObjectBase("3D device"), target_(target), textureFormats_(std::move(textureFormats)) {
+    : DDObjectBase("3D device"), target_(target), textureFormats_(std::move(textureFormats)),
+      recording_(gRecordCalls) {
+    // Tests that compare the device's picture with the software renderer's, which samples the
+    // nearest texel, ask for the same here whatever the filter states say.
+    if (const char *point = std::getenv("TBO_TEST_DEVICE_POINT_SAMPLING"); point && *point)
+        pointSampling_ = true;
     if (target_)
         target_->AddRef();
     renderStates_[D3DRENDERSTATE_ZENABLE] = target_ && target_->AttachedZBuffer() ? 1 : 0;
@@ -358,18 +370,20 @@ int32_t D3DDeviceObject::DrawPrimitive(uint32_t type, uint32_t vertexFormat, con
                                        uint32_t count, uint32_t flags) {
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
-    Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}, flags};
-    if (vertexFormat == D3DFVF_TLVERTEX2) {
-        call.vertices.resize(count);
-        if (count)
-            std::memcpy(call.vertices.data(), vertices, size_t(count) * sizeof(TLVertex));
+    if (recording_) {
+        Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}, flags};
+        if (vertexFormat == D3DFVF_TLVERTEX2) {
+            call.vertices.resize(count);
+            if (count)
+                std::memcpy(call.vertices.data(), vertices, size_t(count) * sizeof(TLVertex));
+        }
+        calls_.push_back(std::move(call));
     }
-    Record(call);
     if (vertexFormat != D3DFVF_TLVERTEX2)
         return DDERR_INVALIDPARAMS;
     if (type != D3DPT_TRIANGLELIST)
         return DD_OK; // recorded only
-    const std::vector<TLVertex> &v = calls_.back().vertices;
+    const auto *v = static_cast<const TLVertex *>(vertices);
     for (uint32_t i = 0; i + 2 < count; i += 3)
         DrawTriangle(v[i], v[i + 1], v[i + 2]);
     return DD_OK;
@@ -408,11 +422,19 @@ void D3DDeviceObject::ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t co
     }
 }
 
-void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const TLVertex &c0) {
+void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const TLVertex &c0) {
     if (!target_ || target_->Format().bitCount != 16)
         return;
-    const TLVertex *b = &b0, *c = &c0;
-    for (const TLVertex *p : {&a, b, c})
+    // A pixel is sampled at its centre, half a pixel right of and below its corner, where the
+    // engine's own rasteriser samples it too: moving the triangle by half a pixel the other way
+    // lets the rest test the pixel at its corner.
+    TLVertex a = a0, bs = b0, cs = c0;
+    for (TLVertex *p : {&a, &bs, &cs}) {
+        p->x -= 0.5f;
+        p->y -= 0.5f;
+    }
+    const TLVertex *b = &bs, *c = &cs;
+    for (const TLVertex *p : {static_cast<const TLVertex *>(&a), b, c})
         if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->rhw) || !std::isfinite(p->z))
             return;
     double area = Edge(a.x, a.y, b->x, b->y, c->x, c->y);
@@ -452,7 +474,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                       (alphaOp == D3DTOP_SELECTARG2 && (alphaArg2 & 0xF) == D3DTA_TEXTURE) ||
                       (alphaOp == D3DTOP_MODULATE &&
                        ((alphaArg1 & 0xF) == D3DTA_TEXTURE || (alphaArg2 & 0xF) == D3DTA_TEXTURE)));
-    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
+    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR && !pointSampling_;
     const uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
     std::optional<Texture> texture;
     if (textures_[0] && textures_[0]->Surface()) {

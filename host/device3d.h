@@ -121,6 +121,10 @@ struct Device3DCall {
     uint64_t flags = 0; // DrawPrimitive's flags
 };
 
+// Whether devices made from now on keep the record of their calls (on by default, for tests; the
+// program turns it off, since a game's record would grow by every frame's vertices).
+void SetDeviceCallRecording(bool on);
+
 class D3DDeviceObject : public DDObjectBase {
 public:
     // Without a target nothing is drawn (tests make such devices).
@@ -146,9 +150,13 @@ public:
 
     // Filled by the viewport's Clear2: the rectangle, clipped to the target.
     void ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z);
-    void Record(Device3DCall call) { calls_.push_back(std::move(call)); }
+    void Record(Device3DCall call) {
+        if (recording_)
+            calls_.push_back(std::move(call));
+    }
     void Record(const char *kind, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-        calls_.push_back(Device3DCall{kind, a, b, c, {}});
+        if (recording_)
+            calls_.push_back(Device3DCall{kind, a, b, c, {}});
     }
 
 private:
@@ -161,6 +169,8 @@ private:
     std::array<D3DTextureObject *, 8> textures_{};
     D3DViewportObject *viewport_ = nullptr;
     std::vector<Device3DCall> calls_;
+    bool recording_ = true;
+    bool pointSampling_ = false;
 };
 
 class D3DViewportObject : public DDObjectBase {
