@@ -543,6 +543,18 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
                            texture->surface->Format().greenMask == target_->Format().greenMask &&
                            texture->surface->Format().blueMask == target_->Format().blueMask &&
                            !target_->Format().alphaMask && !blend && !alphaTest;
+    // The same texture filtered: four texels mixed by 5-bit weights, the three channels of a
+    // 5-6-5 or 5-5-5 pixel at once (green moved to the upper half leaves each channel five spare
+    // bits above it).
+    const uint32_t targetRed = target_->Format().redMask, targetGreen = target_->Format().greenMask;
+    const bool linearTexels = texture && linear && selectsTexture && texture->bytes == 2 &&
+                              texture->surface->Format().redMask == targetRed &&
+                              texture->surface->Format().greenMask == targetGreen &&
+                              texture->surface->Format().blueMask == 0x1F &&
+                              target_->Format().blueMask == 0x1F &&
+                              ((targetRed == 0xF800 && targetGreen == 0x07E0) ||
+                               (targetRed == 0x7C00 && targetGreen == 0x03E0)) &&
+                              !target_->Format().alphaMask && !blend && !alphaTest;
 
     // Attributes over rhw (and z as it is) are planes in screen space: each moves by a fixed step per
     // pixel; the perspective divide is made per pixel.
@@ -620,6 +632,43 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
         double value[kCount];
         for (int k = 0; k < attrCount; ++k)
             value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+        if (linearTexels && !zEnable) {
+            const uint8_t *texels = texture->surface->Pixels();
+            const size_t texelPitch = size_t(texture->surface->PitchBytes());
+            const uint32_t lowMask = targetRed | 0x1F, highMask = targetGreen << 16;
+            auto spread = [&](uint32_t p) { return ((p << 16) | p) & (lowMask | highMask); };
+            auto texel = [&](int tx, int ty) {
+                uint16_t t;
+                std::memcpy(&t, texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
+                return spread(t);
+            };
+            // Texel steps of 1/32: the integer part indexes, the rest weighs.
+            const float q0 = float(value[kQ]), su0 = float(value[kU] * tw * 32.0),
+                        sv0 = float(value[kV] * th * 32.0);
+            const float dq = float(attrStep[kQ]), dsu = float(attrStep[kU] * tw * 32.0),
+                        dsv = float(attrStep[kV] * th * 32.0);
+            const float limit = 1e9f;
+            for (int x = xs; x <= xe; ++x) {
+                const float n = float(x - xs);
+                const float inverseQ = 1.0f / (q0 + dq * n);
+                float fu = (su0 + dsu * n) * inverseQ - 16.0f, fv = (sv0 + dsv * n) * inverseQ - 16.0f;
+                fu = std::fabs(fu) < limit ? fu : 0.0f;
+                fv = std::fabs(fv) < limit ? fv : 0.0f;
+                int iu = int(fu), iv = int(fv);
+                iu -= fu < float(iu) ? 1 : 0;
+                iv -= fv < float(iv) ? 1 : 0;
+                const int x0t = iu >> 5, y0t = iv >> 5;
+                const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
+                const int xa = wrap(x0t, tw, addressU), xb = wrap(x0t + 1, tw, addressU);
+                const int ya = wrap(y0t, th, addressV), yb = wrap(y0t + 1, th, addressV);
+                const uint32_t top = ((texel(xa, ya) * (32 - wu) + texel(xb, ya) * wu) >> 5) & (lowMask | highMask);
+                const uint32_t bottom =
+                    ((texel(xa, yb) * (32 - wu) + texel(xb, yb) * wu) >> 5) & (lowMask | highMask);
+                const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & (lowMask | highMask);
+                row[x] = uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
+            }
+            continue;
+        }
         if (rawTexels && !zEnable) {
             // The common textured span: one divide, two scaled coordinates and a copied texel a pixel.
             const uint8_t *texels = texture->surface->Pixels();

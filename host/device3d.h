@@ -1,8 +1,10 @@
 #pragma once
 // The host's reference 3D device, the "Direct3D HAL" of the "display" driver, the same headless and
-// windowed: it records every call for tests and rasterises triangle lists of pre-transformed
-// vertices (the 40-byte vertex 0x2C4) into its render target and that target's attached d16
-// depth buffer. Pixel centres lie on integer coordinates, edges follow the top-left rule, texture
+// windowed: it records every call for tests (unless SetDeviceCallRecording turned that off) and
+// rasterises triangle lists of pre-transformed vertices (the 40-byte vertex 0x2C4) into its
+// render target and that target's attached d16 depth buffer. A pixel is sampled at its centre,
+// half a pixel right of and below its corner (as the engine's software rasteriser samples
+// it), edges follow the top-left rule, texture
 // coordinates and colours are interpolated perspective-correct from rhw. Texture stage 0 knows
 // SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE for its colour and its alpha, point
 // and linear filtering and the wrap, mirror and clamp addressing; depth test with z enable and z
