@@ -384,9 +384,82 @@ int32_t D3DDeviceObject::DrawPrimitive(uint32_t type, uint32_t vertexFormat, con
     if (type != D3DPT_TRIANGLELIST)
         return DD_OK; // recorded only
     const auto *v = static_cast<const TLVertex *>(vertices);
+    ++drawCount_;
+    if (!Repeatable()) {
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+            DrawTriangle(v[i], v[i + 1], v[i + 2]);
+        return DD_OK;
+    }
+    // A still camera draws the background's faces again and again, each pixel depending on
+    // nothing but the list, the states and the texture: the pixels of the last such draw are
+    // copied instead.
+    const DDSurfaceObject *texture = textures_[0]->Surface();
+    const std::vector<uint32_t> states = StateKey();
+    for (RepeatedDraw &r : repeated_) {
+        if (r.texture != texture || r.textureVersion != texture->Version() || r.vertices.size() != count ||
+            r.states != states || std::memcmp(r.vertices.data(), v, size_t(count) * sizeof(TLVertex)) != 0)
+            continue;
+        r.lastUse = drawCount_;
+        uint8_t *pixels = target_->MutablePixels();
+        const uint16_t *from = r.pixels.data();
+        for (const RepeatedDraw::Span &span : r.spans) {
+            std::memcpy(pixels + size_t(span.y) * size_t(target_->PitchBytes()) + size_t(span.x) * 2, from,
+                        size_t(span.count) * 2);
+            from += span.count;
+        }
+        return DD_OK;
+    }
+    RepeatedDraw made;
+    made.vertices.assign(v, v + count);
+    made.states = states;
+    made.texture = texture;
+    made.textureVersion = texture->Version();
+    made.lastUse = drawCount_;
+    capture_ = &made.spans;
     for (uint32_t i = 0; i + 2 < count; i += 3)
         DrawTriangle(v[i], v[i + 1], v[i + 2]);
+    capture_ = nullptr;
+    const uint8_t *pixels = target_->Pixels();
+    for (const RepeatedDraw::Span &span : made.spans) {
+        const auto *row = reinterpret_cast<const uint16_t *>(pixels + size_t(span.y) * size_t(target_->PitchBytes()));
+        made.pixels.insert(made.pixels.end(), row + span.x, row + span.x + span.count);
+    }
+    // A few lists are kept (the six faces of the background), the one used longest ago replaced.
+    constexpr size_t kKept = 8;
+    if (repeated_.size() < kKept) {
+        repeated_.push_back(std::move(made));
+    } else {
+        auto oldest = std::min_element(repeated_.begin(), repeated_.end(),
+                                       [](const RepeatedDraw &a, const RepeatedDraw &b) { return a.lastUse < b.lastUse; });
+        *oldest = std::move(made);
+    }
     return DD_OK;
+}
+
+bool D3DDeviceObject::Repeatable() const {
+    if (!target_ || target_->Format().bitCount != 16 || !textures_[0] || !textures_[0]->Surface())
+        return false;
+    uint32_t source = RenderState(D3DRENDERSTATE_SRCBLEND), dest = RenderState(D3DRENDERSTATE_DESTBLEND);
+    EffectiveBlend(source, dest);
+    const bool blend =
+        RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0 && !(source == D3DBLEND_ONE && dest == D3DBLEND_ZERO);
+    return !blend && RenderState(D3DRENDERSTATE_ALPHATESTENABLE) == 0 && RenderState(D3DRENDERSTATE_ZENABLE) == 0;
+}
+
+std::vector<uint32_t> D3DDeviceObject::StateKey() const {
+    std::vector<uint32_t> key;
+    for (const auto &[state, value] : renderStates_) {
+        key.push_back(state);
+        key.push_back(value);
+    }
+    key.push_back(0xFFFFFFFFu);
+    for (const auto &[state, value] : stageStates_[0]) {
+        key.push_back(state);
+        key.push_back(value);
+    }
+    key.push_back(target_->Width());
+    key.push_back(target_->Height());
+    return key;
 }
 
 void D3DDeviceObject::ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z) {
@@ -626,6 +699,8 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
             ++xe;
         if (xs > xe)
             continue;
+        if (capture_)
+            capture_->push_back({uint32_t(y), uint32_t(xs), uint32_t(xe - xs + 1)});
         double w[3];
         for (int e = 0; e < 3; ++e)
             w[e] = edges[e].At(xs, y);

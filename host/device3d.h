@@ -162,6 +162,22 @@ public:
     }
 
 private:
+    // One opaque textured list drawn without depth, blending or alpha test, and the pixels it
+    // left: the same list in the same states over the same texture draws them again.
+    struct RepeatedDraw {
+        std::vector<TLVertex> vertices;
+        std::vector<uint32_t> states;
+        const DDSurfaceObject *texture = nullptr;
+        uint64_t textureVersion = 0;
+        uint64_t lastUse = 0;
+        struct Span {
+            uint32_t y, x, count;
+        };
+        std::vector<Span> spans;
+        std::vector<uint16_t> pixels;
+    };
+    bool Repeatable() const;
+    std::vector<uint32_t> StateKey() const;
     void DrawTriangle(const TLVertex &a, const TLVertex &b, const TLVertex &c);
 
     DDSurfaceObject *target_;
@@ -173,6 +189,9 @@ private:
     std::vector<Device3DCall> calls_;
     bool recording_ = true;
     bool pointSampling_ = false;
+    std::vector<RepeatedDraw> repeated_;
+    std::vector<RepeatedDraw::Span> *capture_ = nullptr;
+    uint64_t drawCount_ = 0;
 };
 
 class D3DViewportObject : public DDObjectBase {
