@@ -168,14 +168,15 @@ TEST_F(WarpViewDeviceTest, TheDevicesQuadsAreHiddenByTheBackgroundDepthWhereThey
     ZBufferSurface.flags &= kSurfaceUnlockMask;
     ZBufferSurface.Unlock();
     ASSERT_GT(background, 0x0800) << "the flat warp lies well inside the depth range";
-    ASSERT_LT(background, 0xF800);
+    ASSERT_LT(background, 0xFE00);
 
     D3DDevice->SetRenderState(host::D3DRENDERSTATE_ZENABLE, 1);
     D3DDevice->SetRenderState(host::D3DRENDERSTATE_ZWRITEENABLE, 0);
     D3DDevice->SetRenderState(host::D3DRENDERSTATE_ALPHABLENDENABLE, 0);
     D3DDevice->SetTextureStageState(0, host::D3DTSS_COLOROP, host::D3DTOP_SELECTARG2);
     const float d = static_cast<float>(background) / 65535.0f;
-    const float nearer = d - 0.02f, farther = d + 0.02f;
+    // A flat warp far off lies close to the far end of the range (A - B / z): a small step either side.
+    const float nearer = d - 0.004f, farther = d + 0.004f;
     const float front[4] = {nearer, nearer, nearer, nearer};
     const float behind[4] = {farther, farther, farther, farther};
     // Nearer on its left, farther on its right: the background cuts it at its middle column.
