@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "framework/clock.h"
 #include "host/clock.h"
+#include "host/device3d.h"
 #include "host/display.h"
 #include "host/input.h"
 #include "host/message_box.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
             return 64;
         }
     }
+    host::SetDeviceCallRecording(false);
     host::GetDisplay().SetWindowed(!options.headless);
     host::GetDisplay().SetFrameLimit(options.frames);
     host::GetDisplay().SetScreenshotDir(options.screenshotDir);

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -12,6 +13,8 @@
 namespace host {
 
 namespace {
+
+bool gRecordCalls = true;
 
 struct Rgb {
     uint32_t r = 255, g = 255, b = 255, a = 255;
@@ -228,8 +231,17 @@ struct Packer {
 
 } // namespace
 
+void SetDeviceCallRecording(bool on) {
+    gRecordCalls = on;
+}
+
 D3DDeviceObject::D3DDeviceObject(DDSurfaceObject *target, std::vector<DDPIXELFORMAT> textureFormats)
-    : DDObjectBase("3D device"), target_(target), textureFormats_(std::move(textureFormats)) {
+    : DDObjectBase("3D device"), target_(target), textureFormats_(std::move(textureFormats)),
+      recording_(gRecordCalls) {
+    // Tests that compare the device's picture with the software renderer's, which samples the
+    // nearest texel, ask for the same here whatever the filter states say.
+    if (const char *point = std::getenv("TBO_TEST_DEVICE_POINT_SAMPLING"); point && *point)
+        pointSampling_ = true;
     if (target_)
         target_->AddRef();
     renderStates_[D3DRENDERSTATE_ZENABLE] = target_ && target_->AttachedZBuffer() ? 1 : 0;
@@ -358,21 +370,96 @@ int32_t D3DDeviceObject::DrawPrimitive(uint32_t type, uint32_t vertexFormat, con
                                        uint32_t count, uint32_t flags) {
     if (!vertices && count)
         return DDERR_INVALIDPARAMS;
-    Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}, flags};
-    if (vertexFormat == D3DFVF_TLVERTEX2) {
-        call.vertices.resize(count);
-        if (count)
-            std::memcpy(call.vertices.data(), vertices, size_t(count) * sizeof(TLVertex));
+    if (recording_) {
+        Device3DCall call{"DrawPrimitive", type, vertexFormat, count, {}, flags};
+        if (vertexFormat == D3DFVF_TLVERTEX2) {
+            call.vertices.resize(count);
+            if (count)
+                std::memcpy(call.vertices.data(), vertices, size_t(count) * sizeof(TLVertex));
+        }
+        calls_.push_back(std::move(call));
     }
-    Record(call);
     if (vertexFormat != D3DFVF_TLVERTEX2)
         return DDERR_INVALIDPARAMS;
     if (type != D3DPT_TRIANGLELIST)
         return DD_OK; // recorded only
-    const std::vector<TLVertex> &v = calls_.back().vertices;
+    const auto *v = static_cast<const TLVertex *>(vertices);
+    ++drawCount_;
+    if (!Repeatable()) {
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+            DrawTriangle(v[i], v[i + 1], v[i + 2]);
+        return DD_OK;
+    }
+    // A still camera draws the background's faces again and again, each pixel depending on
+    // nothing but the list, the states and the texture: the pixels of the last such draw are
+    // copied instead.
+    const DDSurfaceObject *texture = textures_[0]->Surface();
+    const std::vector<uint32_t> states = StateKey();
+    for (RepeatedDraw &r : repeated_) {
+        if (r.texture != texture || r.textureVersion != texture->Version() || r.vertices.size() != count ||
+            r.states != states || std::memcmp(r.vertices.data(), v, size_t(count) * sizeof(TLVertex)) != 0)
+            continue;
+        r.lastUse = drawCount_;
+        uint8_t *pixels = target_->MutablePixels();
+        const uint16_t *from = r.pixels.data();
+        for (const RepeatedDraw::Span &span : r.spans) {
+            std::memcpy(pixels + size_t(span.y) * size_t(target_->PitchBytes()) + size_t(span.x) * 2, from,
+                        size_t(span.count) * 2);
+            from += span.count;
+        }
+        return DD_OK;
+    }
+    RepeatedDraw made;
+    made.vertices.assign(v, v + count);
+    made.states = states;
+    made.texture = texture;
+    made.textureVersion = texture->Version();
+    made.lastUse = drawCount_;
+    capture_ = &made.spans;
     for (uint32_t i = 0; i + 2 < count; i += 3)
         DrawTriangle(v[i], v[i + 1], v[i + 2]);
+    capture_ = nullptr;
+    const uint8_t *pixels = target_->Pixels();
+    for (const RepeatedDraw::Span &span : made.spans) {
+        const auto *row = reinterpret_cast<const uint16_t *>(pixels + size_t(span.y) * size_t(target_->PitchBytes()));
+        made.pixels.insert(made.pixels.end(), row + span.x, row + span.x + span.count);
+    }
+    // A few lists are kept (the six faces of the background), the one used longest ago replaced.
+    constexpr size_t kKept = 8;
+    if (repeated_.size() < kKept) {
+        repeated_.push_back(std::move(made));
+    } else {
+        auto oldest = std::min_element(repeated_.begin(), repeated_.end(),
+                                       [](const RepeatedDraw &a, const RepeatedDraw &b) { return a.lastUse < b.lastUse; });
+        *oldest = std::move(made);
+    }
     return DD_OK;
+}
+
+bool D3DDeviceObject::Repeatable() const {
+    if (!target_ || target_->Format().bitCount != 16 || !textures_[0] || !textures_[0]->Surface())
+        return false;
+    uint32_t source = RenderState(D3DRENDERSTATE_SRCBLEND), dest = RenderState(D3DRENDERSTATE_DESTBLEND);
+    EffectiveBlend(source, dest);
+    const bool blend =
+        RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0 && !(source == D3DBLEND_ONE && dest == D3DBLEND_ZERO);
+    return !blend && RenderState(D3DRENDERSTATE_ALPHATESTENABLE) == 0 && RenderState(D3DRENDERSTATE_ZENABLE) == 0;
+}
+
+std::vector<uint32_t> D3DDeviceObject::StateKey() const {
+    std::vector<uint32_t> key;
+    for (const auto &[state, value] : renderStates_) {
+        key.push_back(state);
+        key.push_back(value);
+    }
+    key.push_back(0xFFFFFFFFu);
+    for (const auto &[state, value] : stageStates_[0]) {
+        key.push_back(state);
+        key.push_back(value);
+    }
+    key.push_back(target_->Width());
+    key.push_back(target_->Height());
+    return key;
 }
 
 void D3DDeviceObject::ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z) {
@@ -408,11 +495,19 @@ void D3DDeviceObject::ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t co
     }
 }
 
-void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const TLVertex &c0) {
+void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const TLVertex &c0) {
     if (!target_ || target_->Format().bitCount != 16)
         return;
-    const TLVertex *b = &b0, *c = &c0;
-    for (const TLVertex *p : {&a, b, c})
+    // A pixel is sampled at its centre, half a pixel right of and below its corner, where the
+    // engine's own rasteriser samples it too: moving the triangle by half a pixel the other way
+    // lets the rest test the pixel at its corner.
+    TLVertex a = a0, bs = b0, cs = c0;
+    for (TLVertex *p : {&a, &bs, &cs}) {
+        p->x -= 0.5f;
+        p->y -= 0.5f;
+    }
+    const TLVertex *b = &bs, *c = &cs;
+    for (const TLVertex *p : {static_cast<const TLVertex *>(&a), b, c})
         if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->rhw) || !std::isfinite(p->z))
             return;
     double area = Edge(a.x, a.y, b->x, b->y, c->x, c->y);
@@ -452,7 +547,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                       (alphaOp == D3DTOP_SELECTARG2 && (alphaArg2 & 0xF) == D3DTA_TEXTURE) ||
                       (alphaOp == D3DTOP_MODULATE &&
                        ((alphaArg1 & 0xF) == D3DTA_TEXTURE || (alphaArg2 & 0xF) == D3DTA_TEXTURE)));
-    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
+    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR && !pointSampling_;
     const uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
     std::optional<Texture> texture;
     if (textures_[0] && textures_[0]->Surface()) {
@@ -521,6 +616,18 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
                            texture->surface->Format().greenMask == target_->Format().greenMask &&
                            texture->surface->Format().blueMask == target_->Format().blueMask &&
                            !target_->Format().alphaMask && !blend && !alphaTest;
+    // The same texture filtered: four texels mixed by 5-bit weights, the three channels of a
+    // 5-6-5 or 5-5-5 pixel at once (green moved to the upper half leaves each channel five spare
+    // bits above it).
+    const uint32_t targetRed = target_->Format().redMask, targetGreen = target_->Format().greenMask;
+    const bool linearTexels = texture && linear && selectsTexture && texture->bytes == 2 &&
+                              texture->surface->Format().redMask == targetRed &&
+                              texture->surface->Format().greenMask == targetGreen &&
+                              texture->surface->Format().blueMask == 0x1F &&
+                              target_->Format().blueMask == 0x1F &&
+                              ((targetRed == 0xF800 && targetGreen == 0x07E0) ||
+                               (targetRed == 0x7C00 && targetGreen == 0x03E0)) &&
+                              !target_->Format().alphaMask && !blend && !alphaTest;
 
     // Attributes over rhw (and z as it is) are planes in screen space: each moves by a fixed step per
     // pixel; the perspective divide is made per pixel.
@@ -592,12 +699,51 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a, const TLVertex &b0, const 
             ++xe;
         if (xs > xe)
             continue;
+        if (capture_)
+            capture_->push_back({uint32_t(y), uint32_t(xs), uint32_t(xe - xs + 1)});
         double w[3];
         for (int e = 0; e < 3; ++e)
             w[e] = edges[e].At(xs, y);
         double value[kCount];
         for (int k = 0; k < attrCount; ++k)
             value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+        if (linearTexels && !zEnable) {
+            const uint8_t *texels = texture->surface->Pixels();
+            const size_t texelPitch = size_t(texture->surface->PitchBytes());
+            const uint32_t lowMask = targetRed | 0x1F, highMask = targetGreen << 16;
+            auto spread = [&](uint32_t p) { return ((p << 16) | p) & (lowMask | highMask); };
+            auto texel = [&](int tx, int ty) {
+                uint16_t t;
+                std::memcpy(&t, texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
+                return spread(t);
+            };
+            // Texel steps of 1/32: the integer part indexes, the rest weighs.
+            const float q0 = float(value[kQ]), su0 = float(value[kU] * tw * 32.0),
+                        sv0 = float(value[kV] * th * 32.0);
+            const float dq = float(attrStep[kQ]), dsu = float(attrStep[kU] * tw * 32.0),
+                        dsv = float(attrStep[kV] * th * 32.0);
+            const float limit = 1e9f;
+            for (int x = xs; x <= xe; ++x) {
+                const float n = float(x - xs);
+                const float inverseQ = 1.0f / (q0 + dq * n);
+                float fu = (su0 + dsu * n) * inverseQ - 16.0f, fv = (sv0 + dsv * n) * inverseQ - 16.0f;
+                fu = std::fabs(fu) < limit ? fu : 0.0f;
+                fv = std::fabs(fv) < limit ? fv : 0.0f;
+                int iu = int(fu), iv = int(fv);
+                iu -= fu < float(iu) ? 1 : 0;
+                iv -= fv < float(iv) ? 1 : 0;
+                const int x0t = iu >> 5, y0t = iv >> 5;
+                const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
+                const int xa = wrap(x0t, tw, addressU), xb = wrap(x0t + 1, tw, addressU);
+                const int ya = wrap(y0t, th, addressV), yb = wrap(y0t + 1, th, addressV);
+                const uint32_t top = ((texel(xa, ya) * (32 - wu) + texel(xb, ya) * wu) >> 5) & (lowMask | highMask);
+                const uint32_t bottom =
+                    ((texel(xa, yb) * (32 - wu) + texel(xb, yb) * wu) >> 5) & (lowMask | highMask);
+                const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & (lowMask | highMask);
+                row[x] = uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
+            }
+            continue;
+        }
         if (rawTexels && !zEnable) {
             // The common textured span: one divide, two scaled coordinates and a copied texel a pixel.
             const uint8_t *texels = texture->surface->Pixels();

@@ -1,8 +1,10 @@
 #pragma once
 // The host's reference 3D device, the "Direct3D HAL" of the "display" driver, the same headless and
-// windowed: it records every call for tests and rasterises triangle lists of pre-transformed
-// vertices (the 40-byte vertex 0x2C4) into its render target and that target's attached d16
-// depth buffer. Pixel centres lie on integer coordinates, edges follow the top-left rule, texture
+// windowed: it records every call for tests (unless SetDeviceCallRecording turned that off) and
+// rasterises triangle lists of pre-transformed vertices (the 40-byte vertex 0x2C4) into its
+// render target and that target's attached d16 depth buffer. A pixel is sampled at its centre,
+// half a pixel right of and below its corner (as the engine's software rasteriser samples
+// it), edges follow the top-left rule, texture
 // coordinates and colours are interpolated perspective-correct from rhw. Texture stage 0 knows
 // SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE for its colour and its alpha, point
 // and linear filtering and the wrap, mirror and clamp addressing; depth test with z enable and z
@@ -121,6 +123,10 @@ struct Device3DCall {
     uint64_t flags = 0; // DrawPrimitive's flags
 };
 
+// Whether devices made from now on keep the record of their calls (on by default, for tests; the
+// program turns it off, since a game's record would grow by every frame's vertices).
+void SetDeviceCallRecording(bool on);
+
 class D3DDeviceObject : public DDObjectBase {
 public:
     // Without a target nothing is drawn (tests make such devices).
@@ -146,12 +152,32 @@ public:
 
     // Filled by the viewport's Clear2: the rectangle, clipped to the target.
     void ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z);
-    void Record(Device3DCall call) { calls_.push_back(std::move(call)); }
+    void Record(Device3DCall call) {
+        if (recording_)
+            calls_.push_back(std::move(call));
+    }
     void Record(const char *kind, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-        calls_.push_back(Device3DCall{kind, a, b, c, {}});
+        if (recording_)
+            calls_.push_back(Device3DCall{kind, a, b, c, {}});
     }
 
 private:
+    // One opaque textured list drawn without depth, blending or alpha test, and the pixels it
+    // left: the same list in the same states over the same texture draws them again.
+    struct RepeatedDraw {
+        std::vector<TLVertex> vertices;
+        std::vector<uint32_t> states;
+        const DDSurfaceObject *texture = nullptr;
+        uint64_t textureVersion = 0;
+        uint64_t lastUse = 0;
+        struct Span {
+            uint32_t y, x, count;
+        };
+        std::vector<Span> spans;
+        std::vector<uint16_t> pixels;
+    };
+    bool Repeatable() const;
+    std::vector<uint32_t> StateKey() const;
     void DrawTriangle(const TLVertex &a, const TLVertex &b, const TLVertex &c);
 
     DDSurfaceObject *target_;
@@ -161,6 +187,11 @@ private:
     std::array<D3DTextureObject *, 8> textures_{};
     D3DViewportObject *viewport_ = nullptr;
     std::vector<Device3DCall> calls_;
+    bool recording_ = true;
+    bool pointSampling_ = false;
+    std::vector<RepeatedDraw> repeated_;
+    std::vector<RepeatedDraw::Span> *capture_ = nullptr;
+    uint64_t drawCount_ = 0;
 };
 
 class D3DViewportObject : public DDObjectBase {

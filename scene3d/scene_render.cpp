@@ -105,7 +105,12 @@ void CScene3D::Render(GCamera *camera, CSurfaceDesc *target, CSurfaceDesc *depth
     CObjList blobs;
     const bool shadowLight = PrepareFrameObjects(view, module, blobs);
 
-    warpView->DrawDepth(view, depth);
+    // The game hands no depth surface to a display with a 3D device; the objects drawn through the
+    // device are then tested against the device's own depth buffer, which must hold the background.
+    CSurfaceDesc *backgroundDepth = depth;
+    if (!Software3D && !backgroundDepth && D3DDevice && ZBufferSurface.surface)
+        backgroundDepth = &ZBufferSurface;
+    warpView->DrawDepth(view, backgroundDepth);
     if (shadowLight && shadowMode == SHADOW_PROJECTED && shadowDepth.width > 0)
         warpView->DrawIntoSurface(Default, shadowDepth);
 

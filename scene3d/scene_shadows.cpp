@@ -335,7 +335,12 @@ void CScene3D::DrawBlobShadowsDirect3D(CCameraView &view, CObjList &blobs) {
         batch.Clear();
         device->BeginScene();
         EmptyDeferredStores(pipeline);
-        if (StoreBlobPolygon(pipeline, view, blob, blobMaterial, 0xFFFFFFFFu))
+        const bool stored = StoreBlobPolygon(pipeline, view, blob, blobMaterial, 0xFFFFFFFFu);
+        // The device's translucent set-up takes its opacity from the material's own colour, not
+        // from the transparency colour the record's strength went into; a blob material left
+        // with its colour at zero would draw every blob fully transparent.
+        blobMaterial.colourA = blobMaterial.colourB;
+        if (stored)
             pipeline.FlushTranslucentD3D();
         batch.Flush();
         device->EndScene();

@@ -141,6 +141,7 @@ bool WriteDemoSceneTextures(const std::string &folder, std::string &error) {
         blob.map.push_back(i == 0 ? 0xFFFFFFFFu : 0xFF000000u | (255 - i) * 0x010101u);
     static const uint8_t kOrder[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     constexpr float kSolid = 0.6f; // radius fraction inside which every texel darkens
+    constexpr float kSoftwareWeight = 104.0f;
     TgaPicture alphaBlob;
     alphaBlob.width = alphaBlob.height = kSide;
     alphaBlob.depth = 32;
@@ -149,20 +150,21 @@ bool WriteDemoSceneTextures(const std::string &folder, std::string &error) {
             const float dx = (static_cast<float>(x) + 0.5f - kSide / 2.0f) / (kSide / 2.0f);
             const float dy = (static_cast<float>(y) + 0.5f - kSide / 2.0f) / (kSide / 2.0f);
             const float d = std::sqrt(dx * dx + dy * dy);
-            const uint32_t darkness = d >= 1.0f ? 0u : static_cast<uint32_t>((1.0f - d) * 255.0f);
             const float keep = d >= 1.0f ? 0.0f : std::min(1.0f, (1.0f - d) / (1.0f - kSolid));
             blob.pixels.push_back(keep * 16.0f > static_cast<float>(kOrder[y % 4][x % 4]) ? 255u : 0u);
-            alphaBlob.pixels.push_back(darkness << 24);
+            // The 3D device's blob is this alpha times the strength: the software blob's weight at
+            // full strength (104 of 255) where every texel darkens, fading as its kept texels do.
+            alphaBlob.pixels.push_back(static_cast<uint32_t>(keep * kSoftwareWeight + 0.5f) << 24);
         }
-    // Black at half alpha: the 3D device draws a plaque in its texture's colour at the texture's
-    // alpha times the plaque's level, so a full-level plaque darkens by half as in software.
+    // Opaque black: the 3D device draws a plaque in its texture's colour at the texture's alpha
+    // times the plaque's level, so the subtitle box (level 128) darkens by half as in software.
     TgaPicture ramp;
     ramp.width = 8;
     ramp.height = kSide;
     ramp.depth = 32;
     for (uint32_t y = 0; y < kSide; ++y)
         for (uint32_t x = 0; x < ramp.width; ++x)
-            ramp.pixels.push_back(0x80u << 24);
+            ramp.pixels.push_back(0xFFu << 24);
     const fs::path base(folder);
     std::error_code ec;
     fs::create_directories(base, ec);

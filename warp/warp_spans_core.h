@@ -107,6 +107,14 @@ template <WarpSpanForm F> struct SpanRunner {
     int32_t redPosition = 0;
     uint8_t *row = nullptr;
 
+    // The 16-bit entry o16 + (t * q) / 2^16, with q signed (the 16-bit plane is negative): a
+    // background point beyond the far plane (an open sky, t near 0) stays the farthest entry
+    // instead of wrapping round to the nearest, and nothing comes out nearer than 0.
+    uint16_t Depth16(uint32_t texel, uint32_t q) const {
+        const int64_t entry = int64_t{o16} + ((int64_t{texel >> 16} * int64_t{static_cast<int32_t>(q)}) >> 16);
+        return static_cast<uint16_t>(entry < 0 ? 0 : entry > 0xFFFF ? 0xFFFF : entry);
+    }
+
     Sample<Real> At(Real U, Real V, Real W) const {
         Sample<Real> s{};
         const Real inv = Reciprocal(W, F.estimate);
@@ -184,8 +192,7 @@ template <WarpSpanForm F> struct SpanRunner {
         } else if constexpr (F.kind == WarpTexelKind::Z32) {
             reinterpret_cast<uint32_t *>(row)[px] = (depth[index] >> 16) * q;
         } else if constexpr (F.kind == WarpTexelKind::Z16) {
-            reinterpret_cast<uint16_t *>(row)[px] =
-                static_cast<uint16_t>((((depth[index] >> 16) * q) >> 16) + o16);
+            reinterpret_cast<uint16_t *>(row)[px] = Depth16(depth[index], q);
         } else {
             reinterpret_cast<uint32_t *>(row)[px] = depth[index];
         }
@@ -254,8 +261,7 @@ template <WarpSpanForm F> struct SpanRunner {
             } else if constexpr (F.kind == WarpTexelKind::Z32) {
                 reinterpret_cast<uint32_t *>(row)[px] = (depth[index[k]] >> 16) * qk;
             } else if constexpr (F.kind == WarpTexelKind::Z16) {
-                reinterpret_cast<uint16_t *>(row)[px] =
-                    static_cast<uint16_t>((((depth[index[k]] >> 16) * qk) >> 16) + o16);
+                reinterpret_cast<uint16_t *>(row)[px] = Depth16(depth[index[k]], qk);
             } else {
                 reinterpret_cast<uint32_t *>(row)[px] = depth[index[k]];
             }

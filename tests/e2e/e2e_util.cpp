@@ -1,5 +1,6 @@
 #include "e2e_util.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,8 @@ namespace e2e {
 RunResult Run(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env) {
     RunResult r;
-    static int runs = 0;
+    // Runs may be started from several threads at once.
+    static std::atomic<int> runs{0};
     const std::string runtime = std::filesystem::temp_directory_path().string() + "/tbo_e2e_rt_" +
                                 std::to_string(getpid()) + "_" + std::to_string(++runs);
     std::filesystem::create_directories(runtime);

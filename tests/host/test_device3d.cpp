@@ -134,8 +134,10 @@ TEST_F(ReferenceDevice, LinearFilteringMixesNeighboursOnTexelBorders) {
     MakeChecker();
     device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    Quad(100, 100, 64, 0.5f, 0xFFFFFFFF);
-    // Row 104 samples the middle of texel row 0; column 108 lies halfway between texels 0 and 1.
+    // Half a pixel to the right and down, so that the pixel centres fall on whole steps of 1/64
+    // of the quad: row 104 samples the middle of texel row 0; column 108 lies halfway between
+    // texels 0 and 1.
+    Quad(100.5f, 100.5f, 64, 0.5f, 0xFFFFFFFF);
     uint16_t half = Pixel(108, 104);
     EXPECT_NEAR(half >> 11, 16, 1);
     EXPECT_NEAR((half >> 5) & 0x3F, 32, 1);

@@ -334,14 +334,35 @@ TEST(WarpRasterSpans, DepthEntriesFromTheStoredDepthAndTheFactor) {
         for (int32_t x = 0; x < 5; ++x)
             EXPECT_EQ(bench.row32[static_cast<size_t>(x)], 0x8001u * 32768u);
     }
-    for (SpanRoutine span : z16) {
-        SpanBench bench(4, 4);
-        std::fill(bench.depth.begin(), bench.depth.end(), 0x8001ABCDu);
-        SpanGlobals.zRow = reinterpret_cast<uint8_t *>(bench.row16.data());
-        bench.Run(span, 5, 0.0f, 0.0f, 1.0f, 0.0f);
-        // ((0x8001 * 0x8000) >> 16) + 0xC100 = 0x10100: the low 16 bits stay.
-        for (int32_t x = 0; x < 5; ++x)
-            EXPECT_EQ(bench.row16[static_cast<size_t>(x)], 0x0100);
+    // The 16-bit entry is o16 + (t * q) / 2^16 with q signed (the 16-bit plane is negative), held
+    // to the entry's range: beyond the far plane, as an open sky is, it stays the farthest entry.
+    struct Depth16Case {
+        float c16;
+        int32_t o16;
+        uint32_t texel;
+        uint16_t entry;
+    };
+    const Depth16Case cases[] = {
+        // (0x8001 * -0x8000) >> 16 = -0x4001 (rounded down), + 0xC100 = 0x80FF.
+        {-1.0f / 32768.0f, 0xC100, 0x8001ABCDu, 0x80FF},
+        // (0x8001 * 0x8000) >> 16 = 0x4000, + 0xC100 = 0x10100: farther than the farthest entry.
+        {1.0f / 32768.0f, 0xC100, 0x8001ABCDu, 0xFFFF},
+        // A depth of 0 (nothing there) with the offset of a far plane's A above 1.
+        {-1.0f / 32768.0f, 0x10001, 0x0000FFFFu, 0xFFFF},
+        // Never nearer than the nearest entry.
+        {-1.0f / 32768.0f, 0x100, 0x8001ABCDu, 0x0000},
+    };
+    for (const Depth16Case &c : cases) {
+        w.c16 = c.c16;
+        w.o16 = c.o16;
+        for (SpanRoutine span : z16) {
+            SpanBench bench(4, 4);
+            std::fill(bench.depth.begin(), bench.depth.end(), c.texel);
+            SpanGlobals.zRow = reinterpret_cast<uint8_t *>(bench.row16.data());
+            bench.Run(span, 5, 0.0f, 0.0f, 1.0f, 0.0f);
+            for (int32_t x = 0; x < 5; ++x)
+                EXPECT_NEAR(bench.row16[static_cast<size_t>(x)], c.entry, 1) << std::hex << c.entry;
+        }
     }
 }
 

@@ -130,3 +130,78 @@ TEST_F(WarpViewDeviceTest, EachFaceIsOneTriangleListOfTheFanWithTheDevicesVertex
 }
 
 } // namespace
+
+namespace {
+
+// Draws one quad through the display's device with a z per corner (top-left, top-right,
+// bottom-right, bottom-left), in a flat diffuse colour, depth-tested.
+void DeviceQuad(float x0, float y0, float x1, float y1, const float z[4], uint32_t colour) {
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    host::TLVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].x = corners[i][0];
+        v[i].y = corners[i][1];
+        v[i].z = z[i];
+        v[i].rhw = 1.0f;
+        v[i].diffuse = colour;
+    }
+    const host::TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+    D3DDevice->DrawPrimitive(host::D3DPT_TRIANGLELIST, host::D3DFVF_TLVERTEX2, list, 6, 0);
+}
+
+} // namespace
+
+// The background's depth written into the device's own depth buffer: a quad in front of it draws,
+// one behind it does not, and one that crosses it is cut where it does.
+TEST_F(WarpViewDeviceTest, TheDevicesQuadsAreHiddenByTheBackgroundDepthWhereTheyLieBehindIt) {
+    CPixelFormat z32;
+    z32.SetFromCode(168);
+    CWarpView view("Warps\\", z32, 1, 0, nullptr, 512, 512);
+    ASSERT_TRUE(view.SelectWarp("Hall01", camera_));
+    ASSERT_NE(ZBufferSurface.surface, nullptr);
+    ASSERT_EQ(ZBufferSurface.format.bitCount, 16u);
+    view.depthMask.AddRect(CIntRect(0, 0, 799, 599));
+    view.DrawDepth(camera_, &ZBufferSurface);
+    ZBufferSurface.Lock(kSurfaceLockRead, 0);
+    uint16_t background;
+    std::memcpy(&background, ZBufferSurface.Row(300) + 400 * 2, 2);
+    ZBufferSurface.flags &= kSurfaceUnlockMask;
+    ZBufferSurface.Unlock();
+    ASSERT_GT(background, 0x0800) << "the flat warp lies well inside the depth range";
+    ASSERT_LT(background, 0xFE00);
+
+    D3DDevice->SetRenderState(host::D3DRENDERSTATE_ZENABLE, 1);
+    D3DDevice->SetRenderState(host::D3DRENDERSTATE_ZWRITEENABLE, 0);
+    D3DDevice->SetRenderState(host::D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    D3DDevice->SetTextureStageState(0, host::D3DTSS_COLOROP, host::D3DTOP_SELECTARG2);
+    const float d = static_cast<float>(background) / 65535.0f;
+    // A flat warp far off lies close to the far end of the range (A - B / z): a small step either side.
+    const float nearer = d - 0.004f, farther = d + 0.004f;
+    const float front[4] = {nearer, nearer, nearer, nearer};
+    const float behind[4] = {farther, farther, farther, farther};
+    // Nearer on its left, farther on its right: the background cuts it at its middle column.
+    const float across[4] = {nearer, farther, farther, nearer};
+    D3DDevice->BeginScene();
+    DeviceQuad(300, 280, 340, 320, front, 0xFF00FF00);
+    DeviceQuad(360, 280, 400, 320, behind, 0xFFFF0000);
+    DeviceQuad(420, 280, 500, 320, across, 0xFF0000FF);
+    D3DDevice->EndScene();
+
+    const uint16_t *back = DisplayWindow.GetBackBuffer();
+    const int pitch = DisplayWindow.GetWidth();
+    auto at = [&](int x, int y) { return back[y * pitch + x]; };
+    const CPixelFormat &screen = BackBufferSurface.format;
+    const auto green = static_cast<uint16_t>(screen.greenMask), red = static_cast<uint16_t>(screen.redMask),
+               blue = static_cast<uint16_t>(screen.blueMask);
+    EXPECT_EQ(at(320, 300), green);
+    for (int x = 360; x < 400; ++x)
+        ASSERT_NE(at(x, 300), red) << x;
+    EXPECT_EQ(at(425, 300), blue);
+    EXPECT_EQ(at(455, 300), blue);
+    EXPECT_NE(at(465, 300), blue);
+    EXPECT_NE(at(495, 300), blue);
+    int drawn = 0;
+    for (int x = 420; x < 500; ++x)
+        drawn += at(x, 300) == blue;
+    EXPECT_NEAR(drawn, 40, 2) << "cut along the depth, at the middle";
+}
