@@ -30,7 +30,7 @@ CMouse::~CMouse() = default;
 bool CMouse::Init() {
     sprites = std::make_unique<CSpriteManager>();
     sprites->folder = Interfaces.resolutionFolder.Text();
-    sprites->pixelFormat = ScreenPixelFormat;
+    sprites->pixelFormat = InterfacePixelFormat();
     for (int32_t k = 0; k < kShapeCount; ++k) {
         instances[k] = sprites->GetSprite(kShapeSets[k], k, nullptr);
         if (instances[k])
