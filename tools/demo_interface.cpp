@@ -2,8 +2,12 @@
 
 #include "tools/spr_writer.h"
 #include "tools/ui_template_writer.h"
+#include "tools/wav_writer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -48,7 +52,158 @@ bool CutCorner(int32_t k, int32_t x, int32_t y) {
     return k >= 1 && k <= 4 && cx + cy < 3;
 }
 
+
+// A set of frames of one size drawn by a function of (frame, x, y) giving "r5g5b5" or the key.
+std::string DrawnSet(int32_t frames, int32_t width, int32_t height,
+                     const std::function<uint16_t(int32_t, int32_t, int32_t)> &pixel) {
+    SprSet set;
+    set.key = kRectSprKey;
+    for (int32_t f = 0; f < frames; ++f) {
+        SprFrame frame;
+        frame.width = static_cast<uint16_t>(width);
+        frame.height = static_cast<uint16_t>(height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                frame.pixels.push_back(pixel(f, x, y));
+        set.frames.push_back(frame);
+    }
+    return SprBytes(set);
+}
+
+// An arrow whose tip is the top-left pixel (the pointer's place), in the given colour.
+uint16_t Arrow(int32_t x, int32_t y, uint16_t colour) {
+    if (y >= 16 || x > y || x + y / 2 > 12)
+        return kRectSprKey;
+    const bool edge = x == 0 || x == y || x + y / 2 >= 11 || y == 15;
+    return edge ? Rgb555(16, 16, 16) : colour;
+}
+
+// A round badge with a mark, for the message icons and some pointer shapes.
+uint16_t Badge(int32_t x, int32_t y, int32_t size, uint16_t colour, bool mark) {
+    const double c = (size - 1) / 2.0, r = size / 2.0 - 0.5;
+    const double d = std::hypot(x - c, y - c);
+    if (d > r)
+        return kRectSprKey;
+    if (d > r - 1.5)
+        return Rgb555(24, 24, 24);
+    const bool stroke = y > size * 0.2 && y < size * 0.62;
+    const bool dot = std::abs(y - size * 0.75) < size / 12.0 + 0.5;
+    if (mark && std::abs(x - c) < size / 10.0 + 0.5 && (stroke || dot))
+        return Rgb555(250, 250, 240);
+    return colour;
+}
+
+struct DemoSprite {
+    const char *name;
+    std::string bytes;
+};
+
+std::vector<DemoSprite> DemoControlSprites() {
+    std::vector<DemoSprite> out;
+    // Pointer shapes, drawn from their top-left corner; some animate.
+    out.push_back({"pointoff", DrawnSet(1, 12, 16, [](int32_t, int32_t x, int32_t y) {
+                       return Arrow(x, y, Rgb555(240, 236, 220));
+                   })});
+    out.push_back({"pointon", DrawnSet(2, 12, 16, [](int32_t f, int32_t x, int32_t y) {
+                       return Arrow(x, y, f ? Rgb555(255, 224, 120) : Rgb555(232, 184, 72));
+                   })});
+    out.push_back({"sablier", DrawnSet(4, 12, 16, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+                       if (y == 0 || y == 15)
+                           return Rgb555(120, 80, 40);
+                       const int32_t half = y < 8 ? 7 - y : y - 8;
+                       if (std::abs(2 * x - 11) > 2 * half + 3)
+                           return kRectSprKey;
+                       const bool sand = y < 8 ? y > 2 + f : y > 13 - f;
+                       return sand ? Rgb555(232, 200, 120) : Rgb555(200, 220, 240);
+                   })});
+    out.push_back({"objet", DrawnSet(1, 16, 16, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       return x < 4 && y < 4 ? Rgb555(250, 250, 250) : Badge(x, y, 16, Rgb555(96, 160, 96), false);
+                   })});
+    out.push_back({"dialogue", DrawnSet(2, 16, 14, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+                       if (y > 10)
+                           return x < 5 - (y - 10) ? Rgb555(240, 240, 240) : kRectSprKey;
+                       if (y == 5 && (x == 4 || x == 8 || x == 12) && (f || x != 12))
+                           return Rgb555(40, 40, 40);
+                       return Rgb555(240, 240, 240);
+                   })});
+    out.push_back({"suite", DrawnSet(3, 16, 12, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+                       const int32_t shift = f * 2;
+                       return std::abs(y - 6) <= (x - shift) / 2 && x - shift < 12 && x >= shift
+                                  ? Rgb555(232, 184, 72)
+                                  : kRectSprKey;
+                   })});
+    out.push_back({"epee", DrawnSet(1, 16, 16, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       if (std::abs(x - y) <= 1 && x < 12)
+                           return Rgb555(210, 210, 224);
+                       if (x + y >= 20 && x + y <= 22 && x > 7 && y > 7)
+                           return Rgb555(120, 80, 40);
+                       return kRectSprKey;
+                   })});
+    out.push_back({"cheval", DrawnSet(2, 16, 16, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+                       const bool body = y >= 6 && y <= 10 && x >= 3 && x <= 12;
+                       const bool head = x >= 10 && x <= 14 && y >= 2 && y <= 6;
+                       const bool legs = y > 10 && y <= 14 && (x == 4 + f || x == 11 - f);
+                       return body || head || legs ? Rgb555(150, 100, 50) : kRectSprKey;
+                   })});
+    // The message kinds.
+    const struct {
+        const char *name;
+        uint16_t colour;
+    } icons[] = {{"informat", Rgb555(56, 104, 200)},
+                 {"question", Rgb555(64, 144, 72)},
+                 {"error", Rgb555(192, 40, 40)},
+                 {"warning", Rgb555(216, 160, 32)}};
+    for (const auto &icon : icons) {
+        const uint16_t colour = icon.colour;
+        out.push_back({icon.name, DrawnSet(1, 32, 32, [colour](int32_t, int32_t x, int32_t y) {
+                           return Badge(x, y, 32, colour, true);
+                       })});
+    }
+    // Button pictures: normal, pressed (sunk), disabled (grey).
+    const struct {
+        const char *name;
+        uint16_t face, light, dark;
+    } buttons[] = {{"boutn", Rgb555(72, 56, 120), Rgb555(200, 168, 96), Rgb555(24, 20, 16)},
+                   {"boutp", Rgb555(48, 36, 88), Rgb555(24, 20, 16), Rgb555(200, 168, 96)},
+                   {"boutd", Rgb555(72, 72, 72), Rgb555(128, 128, 128), Rgb555(40, 40, 40)}};
+    for (const auto &b : buttons) {
+        const auto button = b;
+        out.push_back({button.name, DrawnSet(1, 80, 24, [button](int32_t, int32_t x, int32_t y) -> uint16_t {
+                           if ((x == 0 || x == 79) && (y == 0 || y == 23))
+                               return kRectSprKey;
+                           if (x <= 1 || y <= 1)
+                               return button.light;
+                           if (x >= 78 || y >= 22)
+                               return button.dark;
+                           return button.face;
+                       })});
+    }
+    return out;
+}
+
+bool WriteBytes(const std::filesystem::path &file, const std::string &bytes, std::string &error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::vector<std::string> DemoMessageBoxTemplate() {
+    const std::string caption = " 0 0 0 0 0 0 1 1 0";
+    return {"MAIN c8msb 0 0 200 100 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
+            "STATIQUE icon 1 0 0 32 32 BITMAPS question",
+            "STATIQUE text 2 0 0 360 20 TEXTE 0 255 240 200 arial 14" + caption + " 0 1 0",
+            "BOUTON first 3 0 0 0 0 BITMAPS boutn boutp boutd TEXTE 503 255 240 200 arial 14" + caption +
+                " SOUND click 80 COLORAPP 255 224 120",
+            "BOUTON second 4 0 0 0 0 BITMAPS boutn boutp boutd TEXTE 504 255 240 200 arial 14" + caption +
+                " SOUND click 80 COLORAPP 255 224 120",
+            "END"};
+}
 
 std::string DemoPatternSprBytes(int32_t k) {
     SprSet set;
@@ -86,12 +241,16 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
         error = "cannot create " + (base / "Sounds").string() + ": " + ec.message();
         return false;
     }
+    const std::vector<DemoSprite> controlSprites = DemoControlSprites();
     for (const char *resolution : kDemoInterfaceResolutions) {
         fs::create_directories(base / resolution, ec);
         if (ec) {
             error = "cannot create " + (base / resolution).string() + ": " + ec.message();
             return false;
         }
+        for (const DemoSprite &sprite : controlSprites)
+            if (!WriteBytes(base / resolution / (std::string(sprite.name) + ".spr"), sprite.bytes, error))
+                return false;
         for (int32_t k = 1; k <= 9; ++k) {
             const fs::path file = base / resolution / ("pat" + std::to_string(k) + ".spr");
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -102,6 +261,18 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
                 return false;
             }
         }
+    }
+    if (!WriteTemplate((base / "Intc8msb.txt").string(), DemoMessageBoxTemplate(), TemplateEncoding::Ansi)) {
+        error = "cannot write " + (base / "Intc8msb.txt").string();
+        return false;
+    }
+    // A short click: a few milliseconds of a decaying square wave.
+    std::vector<int16_t> click(660);
+    for (size_t i = 0; i < click.size(); ++i)
+        click[i] = static_cast<int16_t>(((i / 11) % 2 ? 1 : -1) * 12000.0 * std::exp(-double(i) / 150.0));
+    if (!WriteWav16((base / "Sounds" / "click.wav").string(), WavFormat{}, click)) {
+        error = "cannot write " + (base / "Sounds" / "click.wav").string();
+        return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // folder of the interfaces' sounds.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -15,6 +16,11 @@ extern const char *const kDemoInterfaceResolutions[3];
 // is transparent.
 std::string DemoPatternSprBytes(int32_t k);
 
+// The message box template "c8msb": the frame, icon 1, text 2 and buttons 3 and 4.
+std::vector<std::string> DemoMessageBoxTemplate();
+
+// The resolution folders (frame tiles, pointer shapes, message icons, button pictures), the
+// message box template and the click sound of Sounds\.
 bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error);
 
 } // namespace tools

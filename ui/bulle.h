@@ -1,7 +1,11 @@
 #pragma once
-// The task "Bulle": the tooltip shown beside the pointer. It has nothing to show until the
-// interface screens give it texts.
+// The task "Bulle": draws the shared tooltip state (box, style and text object kept by the
+// widgets) over the whole picture each frame while a tooltip is shown, just below the pointer.
+// The box is filled or darkened, then framed (a frame in its colour with the outer corners left
+// out, or on a dark box a grey-over-black bevel), then the text is drawn. Main thread only.
+#include "framework/gdi_text.h"
 #include "framework/task.h"
+#include "gfx2d/surface.h"
 
 class CBulle : public CTask {
 public:
@@ -12,5 +16,8 @@ public:
 
     bool Init() override { return true; }
     int Run() override { return 1; }
-    bool Draw() override { return true; }
+    bool Draw() override;
+    // The box onto a 16-bit surface in the screen's format (locked here), then the text into the
+    // context when there is one. Everything is cut to the surface.
+    static void DrawOn(CSurfaceDesc &target, GdiDC *textTarget);
 };

@@ -8,6 +8,7 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "platform/display_window.h"
+#include "ui/button.h"
 #include "ui/interfaces.h"
 #include "ui/mouse.h"
 #include "ui/statique.h"
@@ -52,6 +53,8 @@ CWidgetObjet *NewTemplateWidget(int32_t element, CSndBank *bank) {
     switch (element) {
     case kElementStatique:
         return new CWidgetStatique(bank);
+    case kElementBouton:
+        return new CWidgetBouton(bank);
     default:
         return nullptr;
     }
@@ -68,6 +71,8 @@ int32_t TemplateElementOf(const CWidgetObjet *widget) {
         return kElementNone;
     if (dynamic_cast<const CWidgetStatique *>(widget))
         return kElementStatique;
+    if (dynamic_cast<const CWidgetBouton *>(widget))
+        return kElementBouton;
     if (widget->IsRoot())
         return kElementMain;
     return kElementNone;
@@ -423,5 +428,17 @@ CWidgetStatique *CWidgetInterface::CreateStatique(const char *name, int32_t widg
     auto *widget = new CWidgetStatique(soundBank.get());
     widget->Setup(name, widgetId, x, y, width, height);
     widget->Configure(applyCaption, text, caption, bitmap, icon, withParams);
+    return widget;
+}
+
+CWidgetBouton *CWidgetInterface::CreateBouton(const char *name, int32_t widgetId, int32_t x, int32_t y, int32_t width,
+                                              int32_t height, bool applyCaption, const CWStr &text,
+                                              const CCaptionValues &caption, const char *normal,
+                                              const char *pressedPicture, const char *disabled, const char *icon,
+                                              const char *disabledIcon, bool repeat) {
+    auto *widget = new CWidgetBouton(soundBank.get());
+    widget->Setup(name, widgetId, x, y, width, height);
+    widget->Configure(applyCaption, text, caption, normal, pressedPicture, disabled, icon, disabledIcon, repeat,
+                      caption.multiLine, caption.margin);
     return widget;
 }

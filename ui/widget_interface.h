@@ -23,6 +23,7 @@
 #include <memory>
 
 class CSndBank;
+class CWidgetBouton;
 class CWidgetStatique;
 
 // Template element numbers.
@@ -132,6 +133,10 @@ public:
                                     int32_t height, bool applyCaption, const CWStr &text,
                                     const CCaptionValues &caption, const char *bitmap, const char *icon,
                                     bool params);
+    CWidgetBouton *CreateBouton(const char *name, int32_t widgetId, int32_t x, int32_t y, int32_t width,
+                                int32_t height, bool applyCaption, const CWStr &text, const CCaptionValues &caption,
+                                const char *normal, const char *pressedPicture, const char *disabled,
+                                const char *icon, const char *disabledIcon, bool repeat);
     // Reads the template into the root.
     bool Parse(const char *templateName);
 

@@ -3,6 +3,7 @@
 #include "app/pictures.h"
 #include "app_start_fixture.h"
 #include "framework/settings.h"
+#include "host/input.h"
 #include "host/message_box.h"
 #include "media/sound_driver.h"
 #include "media/sound_flags.h"
@@ -291,9 +292,16 @@ TEST_F(DataCd, ADiscInTheDriveNeedsNoQuestion) {
 
 TEST_F(DataCd, WithoutADiscTheQuestionRepeatsUntilThePlayerCancels) {
     CdFolder = "Q:\\";
-    host::QueueBoxAnswer(host::kBoxOk);
+    // The box is the game's own: Enter answers "try again", Escape gives up.
+    host::InputDevices &input = host::GetInput();
+    const int64_t now = input.CurrentFrame();
+    input.QueueKey(now + 2, 0x1C, true);
+    input.QueueKey(now + 3, 0x1C, false);
+    input.QueueKey(now + 12, 0x01, true);
+    input.QueueKey(now + 13, 0x01, false);
     EXPECT_FALSE(PromptForDataCd());
-    EXPECT_EQ(Boxes("Please insert\nTamber's Oath CD #1\nin your CD player"), 2u) << BoxLog();
+    EXPECT_FALSE(input.HasPending()) << "both boxes took their key";
+    EXPECT_EQ(BoxLog(), "") << "no host box";
     EXPECT_EQ(FindTask("Couv"), nullptr) << "the picture task is gone";
     ASSERT_NE(FindTask("Mouse"), nullptr);
     EXPECT_FALSE(dynamic_cast<CMouse *>(FindTask("Mouse"))->shown);

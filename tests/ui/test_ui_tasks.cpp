@@ -8,7 +8,6 @@
 #include "ui/copy_voices.h"
 #include "ui/interfaces.h"
 #include "ui/mouse.h"
-#include "ui/widget_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -19,56 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct BoxCase {
-    uint32_t kind;
-    int queued; // 0: none
-    bool result;
-    int32_t first;
-    int32_t second; // -1: no second label
-};
-
-class MessageBoxes : public ::testing::TestWithParam<BoxCase> {
-protected:
-    void SetUp() override {
-        root_.Put("tales.cat", "");
-        ASSERT_TRUE(tools::WriteCatalog(root_.Path() + "/tales.cat",
-                                        {{501, "OK"}, {502, "Cancel"}, {503, "Yes"}, {504, "No"}},
-                                        tools::CatalogEncoding::Utf16));
-        InitInterfaces("Interface\\", ".txt", "Interface\\", "tales.cat", "arial", 16);
-        host::ClearBoxAnswers();
-    }
-    void TearDown() override {
-        host::ClearBoxAnswers();
-        ShutdownInterfaces();
-    }
-    test_support::DataRootFolder root_{"tbo_boxes"};
-};
-
-std::u16string Text(int32_t number) {
-    return number < 0 ? u"" : std::u16string(GetInterfaceText(number).Text());
-}
-
-TEST_P(MessageBoxes, TheFirstButtonAnswersTrueAndTheLabelsFollowTheKind) {
-    if (GetParam().queued)
-        host::QueueBoxAnswer(GetParam().queued);
-    CWidgetMessageBox box("c8msb", u"Insert the disc", GetParam().kind);
-    EXPECT_EQ(box.RunModal(), GetParam().result);
-    EXPECT_EQ(std::u16string(box.FirstLabel().Text()), Text(GetParam().first));
-    EXPECT_EQ(std::u16string(box.SecondLabel().Text()), Text(GetParam().second));
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxes,
-                         ::testing::Values(BoxCase{130, host::kBoxOk, true, 501, 502},
-                                           BoxCase{130, host::kBoxCancel, false, 501, 502},
-                                           BoxCase{130, 0, false, 501, 502}, // headless default: cancel
-                                           BoxCase{2 | 64, host::kBoxOk, true, 503, 504},
-                                           BoxCase{4 | 16, 0, true, 501, -1},
-                                           BoxCase{8 | 256, host::kBoxCancel, false, 503, 502}),
-                         [](const auto &info) {
-                             return "Kind" + std::to_string(info.param.kind) + "Answer" +
-                                    std::to_string(info.param.queued);
-                         });
 
 TEST(Interfaces, TheLayoutTakesTheSupportedWidthsAndKeepsItsValueForOthers) {
     const std::pair<int32_t, int32_t> cases[] = {
