@@ -395,6 +395,12 @@ void WarpSeeds(const fs::path &demo) {
         tools::EncodeKx6Frame(16, 4, {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456}));
 }
 
+// The demo's title picture draws text, and the font library keeps its configuration for the life of
+// the process: not a leak of ours.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds OUT\n", stderr);

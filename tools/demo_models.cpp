@@ -13,6 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The counts, the one material and the bones of a mesh whose vertices and faces are in place.
+DbMeshNode FinishMesh(DbMeshNode mesh, const std::string &material, const std::vector<std::string> &bones) {
+    mesh.vertexCount = static_cast<uint32_t>(mesh.vertices.size());
+    mesh.faceCount = static_cast<uint32_t>(mesh.facePlanes.size());
+    mesh.cornerCount = static_cast<uint32_t>(mesh.faceIndices.size());
+    mesh.materialNames = {material};
+    mesh.faceMaterials.assign(mesh.faceCount, 0);
+    mesh.materialFaceCounts = {static_cast<uint16_t>(mesh.faceCount)};
+    mesh.boneNames = bones;
+    if (bones.empty())
+        mesh.vertexBones.clear();
+    FitMeshBox(mesh);
+    return mesh;
+}
+
 // Builds a mesh out of boxes, each bound to one bone; every corner has its face's normal.
 class BoxMeshBuilder {
 public:
@@ -41,17 +56,7 @@ public:
     }
 
     DbMeshNode Finish(const std::string &material, const std::vector<std::string> &bones) {
-        mesh_.vertexCount = static_cast<uint32_t>(mesh_.vertices.size());
-        mesh_.faceCount = static_cast<uint32_t>(mesh_.facePlanes.size());
-        mesh_.cornerCount = static_cast<uint32_t>(mesh_.faceIndices.size());
-        mesh_.materialNames = {material};
-        mesh_.faceMaterials.assign(mesh_.faceCount, 0);
-        mesh_.materialFaceCounts = {static_cast<uint16_t>(mesh_.faceCount)};
-        mesh_.boneNames = bones;
-        if (bones.empty())
-            mesh_.vertexBones.clear();
-        FitMeshBox(mesh_);
-        return mesh_;
+        return FinishMesh(mesh_, material, bones);
     }
 
 private:
@@ -113,15 +118,7 @@ public:
     }
 
     DbMeshNode Finish(const std::string &material, const std::vector<std::string> &bones) {
-        mesh_.vertexCount = static_cast<uint32_t>(mesh_.vertices.size());
-        mesh_.faceCount = static_cast<uint32_t>(mesh_.facePlanes.size());
-        mesh_.cornerCount = static_cast<uint32_t>(mesh_.faceIndices.size());
-        mesh_.materialNames = {material};
-        mesh_.faceMaterials.assign(mesh_.faceCount, 0);
-        mesh_.materialFaceCounts = {static_cast<uint16_t>(mesh_.faceCount)};
-        mesh_.boneNames = bones;
-        FitMeshBox(mesh_);
-        return mesh_;
+        return FinishMesh(mesh_, material, bones);
     }
 
 private:

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       test_support::DataRootFolder root("tbo_fatal_auto");
                       return ThrownBy([] { CAutoEventList events("Objets\\events.txt"); });
                   },
-                  "Script \xC3\xA9v\xC3\xA9nements automate:\nfichier introuvable..."},
+                  "Script \xC3\xA9v\xC3\xA9nements automate (Objets\\events.txt):\nfichier introuvable..."},
         FatalCase{"TruncatedPackedWarp",
                   [] {
                       test_support::DataRootFolder root("tbo_fatal_warp");

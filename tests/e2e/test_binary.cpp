@@ -49,8 +49,11 @@ TEST(Binary, ExceptionInAFrameShowsTheRunTimeBoxAndEndsWithCodeOne) {
     // A screenshot folder that cannot be made (its parent is a file) fails the first flip inside the
     // frame.
     { std::ofstream(dir + "/plain") << "not a folder"; }
-    auto r = e2e::Run(TAMBOATH_BIN, {"--headless", "--frames", "5", "--box-log", log, "--screenshot",
-                                     dir + "/plain/shots"});
+    // Start-up needs no data beyond a settings file to reach the first frame.
+    fs::create_directories(dir + "/install/System");
+    { std::ofstream(dir + "/install/System/TAMBOATH.INI") << "[Display]\r\n"; }
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/install", "--headless", "--frames", "5", "--box-log",
+                                     log, "--screenshot", dir + "/plain/shots"});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     std::string box = e2e::ReadFile(log);
     EXPECT_NE(box.find("[Error] Run-Time Exception:\n\ncannot write the screenshot"), std::string::npos)
