@@ -403,27 +403,24 @@ TEST_F(TrackerTest, SelectCameraSwitchesLocksAndMayAskForAnAim) {
     EXPECT_EQ(tracker->currentCamera->id, 2);
 }
 
-TEST_F(TrackerTest, AFailedWarpSwitchFailsAndChangesNothing) {
+// A damaged warp is a fatal error naming its file; the switch it stops leaves the view as it was.
+TEST_F(TrackerTest, ADamagedWarpStopsTheSwitchAndChangesNothing) {
     fs::resize_file(fs::path(root_.Path()) / "Warps" / "Hall02ft.tga", 100); // rows cut short
     auto tracker = MakeTracker(Sets());
     MoveTarget(0.0f);
     ASSERT_TRUE(tracker->Update());
     GCamera *current = tracker->currentCamera;
-    EXPECT_FALSE(tracker->SelectCamera(2, kHall, false));
+    EXPECT_THROW(tracker->SelectCamera(2, kHall, false), std::exception);
     EXPECT_EQ(tracker->currentCamera, current);
     EXPECT_FALSE(current->locked);
-    MoveTarget(100.0f);
-    EXPECT_FALSE(tracker->Update());
-    EXPECT_EQ(tracker->currentCamera, current);
     EXPECT_EQ(Warp(), "Hall01");
 }
 
-TEST_F(TrackerTest, AFallbackWhoseWarpFailsReportsIt) {
+TEST_F(TrackerTest, AFallbackWhoseWarpIsDamagedStopsWithItsError) {
     fs::resize_file(fs::path(root_.Path()) / "Warps" / "Hall01ft.tga", 100); // rows cut short
     auto tracker = MakeTracker(Sets());
     MoveTarget(50.0f); // in no zone
-    EXPECT_FALSE(tracker->FallbackCamera());
-    EXPECT_FALSE(tracker->Update());
+    EXPECT_THROW(tracker->FallbackCamera(), std::exception);
     EXPECT_EQ(tracker->currentCamera, nullptr);
 }
 
