@@ -43,19 +43,28 @@ bool CWidgetStatique::ParseParams(const CStr *args, int32_t count) {
     return true;
 }
 
+void AttachPictureAndIcon(CWidgetObjet &widget, const CStr &pictureName, CSprite *&picture, const CStr &iconName,
+                          CSprite *&icon) {
+    picture = widget.AddSprite(pictureName.Text(), 1, false, false, 0, nullptr, nullptr);
+    icon = widget.AddSprite(iconName.Text(), 4, false, true, 0, nullptr, nullptr);
+}
+
+void ShowOnlyPictureAndIcon(CWidgetObjet &widget, CSprite *picture, CSprite *icon) {
+    widget.ShowAllSprites(false);
+    if (picture)
+        picture->flags = 1;
+    if (icon)
+        icon->flags = 1;
+}
+
 void CWidgetStatique::Create() {
-    bitmapSprite = AddSprite(bitmapName.Text(), 1, false, false, 0, nullptr, nullptr);
-    iconSprite = AddSprite(iconName.Text(), 4, false, true, 0, nullptr, nullptr);
+    AttachPictureAndIcon(*this, bitmapName, bitmapSprite, iconName, iconSprite);
     Layout();
 }
 
 void CWidgetStatique::Layout() {
     CWidgetObjet::Layout();
-    ShowAllSprites(false);
-    if (bitmapSprite)
-        bitmapSprite->flags = 1;
-    if (iconSprite)
-        iconSprite->flags = 1;
+    ShowOnlyPictureAndIcon(*this, bitmapSprite, iconSprite);
 }
 
 void CWidgetStatique::SetBitmap(const char *name, const char *folder, const char *fallbackFolder) {

@@ -30,5 +30,12 @@ public:
     bool params = false;
 };
 
+// The picture and icon of the static control and of the controls laid out like it: the picture
+// attached with sprite id 1 at the top-left, the icon with sprite id 4 centred, neither animated.
+void AttachPictureAndIcon(CWidgetObjet &widget, const CStr &pictureName, CSprite *&picture, const CStr &iconName,
+                          CSprite *&icon);
+// Every sprite of the widget hidden, then the picture and the icon shown where they exist.
+void ShowOnlyPictureAndIcon(CWidgetObjet &widget, CSprite *picture, CSprite *icon);
+
 // Reads the 18 caption values that follow a TEXTE keyword at args[index]; index ends on the last.
 CCaptionValues ReadCaptionValues(const CStr *args, int32_t &index);

@@ -9,9 +9,12 @@
 #include "media/sound_flags.h"
 #include "platform/display_window.h"
 #include "ui/button.h"
+#include "ui/edit.h"
 #include "ui/interfaces.h"
 #include "ui/mouse.h"
+#include "ui/slider.h"
 #include "ui/statique.h"
+#include "ui/statique_multi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +58,15 @@ CWidgetObjet *NewTemplateWidget(int32_t element, CSndBank *bank) {
         return new CWidgetStatique(bank);
     case kElementBouton:
         return new CWidgetBouton(bank);
+    // Slider, multi-line text, hypertext, edit field.
+    case kElementSlider:
+        return new CWidgetSlider(bank);
+    case kElementStatiqueMulti:
+        return new CWidgetStatiqueMulti(bank);
+    case kElementStatiqueMultiHyper:
+        return new CWidgetStatiqueMultiHyper(bank);
+    case kElementEdit:
+        return new CWidgetEdit(bank);
     default:
         return nullptr;
     }
@@ -73,6 +85,15 @@ int32_t TemplateElementOf(const CWidgetObjet *widget) {
         return kElementStatique;
     if (dynamic_cast<const CWidgetBouton *>(widget))
         return kElementBouton;
+    // The hypertext before the multi-line text it derives from.
+    if (dynamic_cast<const CWidgetStatiqueMultiHyper *>(widget))
+        return kElementStatiqueMultiHyper;
+    if (dynamic_cast<const CWidgetStatiqueMulti *>(widget))
+        return kElementStatiqueMulti;
+    if (dynamic_cast<const CWidgetSlider *>(widget))
+        return kElementSlider;
+    if (dynamic_cast<const CWidgetEdit *>(widget))
+        return kElementEdit;
     if (widget->IsRoot())
         return kElementMain;
     return kElementNone;
@@ -440,5 +461,17 @@ CWidgetBouton *CWidgetInterface::CreateBouton(const char *name, int32_t widgetId
     widget->Setup(name, widgetId, x, y, width, height);
     widget->Configure(applyCaption, text, caption, normal, pressedPicture, disabled, icon, disabledIcon, repeat,
                       caption.multiLine, caption.margin);
+    return widget;
+}
+
+CWidgetStatiqueMultiHyper *CWidgetInterface::CreateStatiqueMultiHyper(
+    const char *name, int32_t widgetId, int32_t x, int32_t y, int32_t width, int32_t height, bool applyCaption,
+    const CWStr &text, const CCaptionValues &caption, const char *bitmap, bool params, bool keepBackground,
+    int32_t backR, int32_t backG, int32_t backB, int32_t normalR, int32_t normalG, int32_t normalB, int32_t pressedR,
+    int32_t pressedG, int32_t pressedB, int32_t markedR, int32_t markedG, int32_t markedB, bool linkStyle) {
+    auto *widget = new CWidgetStatiqueMultiHyper(soundBank.get());
+    widget->Setup(name, widgetId, x, y, width, height);
+    widget->Configure(applyCaption, text, caption, bitmap, params, keepBackground, backR, backG, backB, normalR,
+                      normalG, normalB, pressedR, pressedG, pressedB, markedR, markedG, markedB, linkStyle);
     return widget;
 }

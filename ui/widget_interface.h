@@ -25,6 +25,7 @@
 class CSndBank;
 class CWidgetBouton;
 class CWidgetStatique;
+class CWidgetStatiqueMultiHyper;
 
 // Template element numbers.
 enum : int32_t {
@@ -137,6 +138,13 @@ public:
                                 int32_t height, bool applyCaption, const CWStr &text, const CCaptionValues &caption,
                                 const char *normal, const char *pressedPicture, const char *disabled,
                                 const char *icon, const char *disabledIcon, bool repeat);
+    // The caption values' multi-line flag is ignored (always multi-line); their margin is used.
+    CWidgetStatiqueMultiHyper *CreateStatiqueMultiHyper(
+        const char *name, int32_t widgetId, int32_t x, int32_t y, int32_t width, int32_t height, bool applyCaption,
+        const CWStr &text, const CCaptionValues &caption, const char *bitmap, bool params, bool keepBackground,
+        int32_t backR, int32_t backG, int32_t backB, int32_t normalR, int32_t normalG, int32_t normalB,
+        int32_t pressedR, int32_t pressedG, int32_t pressedB, int32_t markedR, int32_t markedG, int32_t markedB,
+        bool linkStyle);
     // Reads the template into the root.
     bool Parse(const char *templateName);
 
