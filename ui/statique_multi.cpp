@@ -71,6 +71,9 @@ GdiSize CWidgetStatiqueMulti::GetLineSize() {
 }
 
 int32_t CWidgetStatiqueMulti::GetLineCount() {
+    // An empty text has no line (the text box still lays out one empty line).
+    if (captionText.IsEmpty())
+        return 0;
     auto *box = dynamic_cast<CTextBox *>(caption.get());
     return box ? box->GetLineCount(nullptr) : 0;
 }
