@@ -162,6 +162,13 @@ void TemplateSeeds(const fs::path &demo) {
          "BULLE 42 0 0 0 0 0 0 0 0 0 1 0 1 0 255 255 200 0 0 0 ANIMS 1 1 10", "STATIQUE a_b -5 3.7 4 10 10",
          "BOUTON later 9 0 0 10 10", "END"},
         {"VIRTUAL MAIN m 0 0 640 480 BITMAPS pic", "STATIQUE s 1 0 0 0 0 BITMAPS icon", "END"},
+        // slider, multi-line text, hypertext and edit field, adopting each other by name
+        {"MAIN m 0 0 640 480", "BOUTON up 3 0 0 16 12", "SLIDER bar 5 0 0 16 120 PARAMS 1 3 1 1 0 1 BOUTONHAUT up 1",
+         "STATIQUEMULTI t 6 40 90 300 4 TEXTE 0 230 230 230 arial 16 0 0 0 0 0 0 1 0 0 0 4 ASCENSEUR bar PARAMS 0 0",
+         "SLIDER spin 7 0 0 16 24 PARAMS 10 0 120 10 0 0 CURSORZONE -3 7",
+         "EDIT e 8 40 0 120 24 TEXTE 0 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 CURSOR 255 0 0 400 SPIN spin",
+         "STATIQUEMULTIHYPER h 9 10 10 100 50 ASCENSEUR e ASCENSEUR h", "SLIDER loop 10 0 0 9 9 BOUTONBAS loop 1",
+         "END"},
     };
     int n = 0;
     for (const auto &lines : templates) {

@@ -178,6 +178,41 @@ std::vector<DemoSprite> DemoControlSprites() {
                            return button.face;
                        })});
     }
+    // Slider tracks and cursors, horizontal and vertical, and the step arrows (normal, pressed)
+    // that scroll bars put above and below their tracks.
+    const uint16_t groove = Rgb555(24, 20, 16), rim = Rgb555(200, 168, 96), knob = Rgb555(232, 184, 72);
+    out.push_back({"sldpisteh", DrawnSet(1, 160, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       if (y < 4 || y > 7)
+                           return kRectSprKey;
+                       return y == 4 || y == 7 || x == 0 || x == 159 ? rim : groove;
+                   })});
+    out.push_back({"sldpistev", DrawnSet(1, 12, 160, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       if (x < 4 || x > 7)
+                           return kRectSprKey;
+                       return x == 4 || x == 7 || y == 0 || y == 159 ? rim : groove;
+                   })});
+    out.push_back({"sldcurseurh", DrawnSet(1, 10, 16, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       return x == 0 || y == 0 || x == 9 || y == 15 ? groove : knob;
+                   })});
+    out.push_back({"sldcurseurv", DrawnSet(1, 16, 10, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       return x == 0 || y == 0 || x == 15 || y == 9 ? groove : knob;
+                   })});
+    const struct {
+        const char *name;
+        bool up;
+        uint16_t colour;
+    } arrows[] = {{"flechehaut", true, rim}, {"flechehautp", true, knob},
+                  {"flechebas", false, rim},  {"flechebasp", false, knob}};
+    for (const auto &a : arrows) {
+        const auto arrow = a;
+        out.push_back({arrow.name, DrawnSet(1, 16, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+                           // A triangle pointing up or down, 2 pixels in from each side.
+                           const int32_t row = arrow.up ? y - 2 : 9 - y;
+                           if (row < 0 || row > 7)
+                               return kRectSprKey;
+                           return x >= 7 - row && x <= 8 + row ? arrow.colour : kRectSprKey;
+                       })});
+    }
     return out;
 }
 

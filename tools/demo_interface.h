@@ -19,8 +19,10 @@ std::string DemoPatternSprBytes(int32_t k);
 // The message box template "c8msb": the frame, icon 1, text 2 and buttons 3 and 4.
 std::vector<std::string> DemoMessageBoxTemplate();
 
-// The resolution folders (frame tiles, pointer shapes, message icons, button pictures), the
-// message box template and the click sound of Sounds\.
+// The resolution folders (frame tiles, pointer shapes, message icons, button pictures, slider
+// tracks "sldpisteh" / "sldpistev" and cursors "sldcurseurh" / "sldcurseurv", step arrows
+// "flechehaut" / "flechebas" with their pressed "...p" forms), the message box template and the
+// click sound of Sounds\.
 bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error);
 
 } // namespace tools

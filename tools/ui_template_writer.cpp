@@ -4,6 +4,7 @@
 #include "tools/spr_writer.h"
 
 #include <fstream>
+#include <initializer_list>
 
 namespace tools {
 
@@ -36,6 +37,66 @@ std::string RectSprBytes(int32_t width, int32_t height, uint16_t fill, uint16_t 
         }
     set.frames.push_back(frame);
     return SprBytes(set);
+}
+
+namespace {
+
+std::string Head(const char *keyword, const std::string &name, int32_t id, int32_t x, int32_t y, int32_t width,
+                 int32_t height) {
+    return std::string(keyword) + " " + name + " " + std::to_string(id) + " " + std::to_string(x) + " " +
+           std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height);
+}
+
+std::string Numbers(std::initializer_list<int32_t> values) {
+    std::string out;
+    for (int32_t v : values)
+        out += " " + std::to_string(v);
+    return out;
+}
+
+} // namespace
+
+std::string SliderLine(const SliderElement &e) {
+    std::string line = Head("SLIDER", e.name, e.id, e.x, e.y, e.width, e.height) + " PARAMS" +
+                       Numbers({e.min, e.max, e.value, e.page, e.horizontal ? 1 : 0, e.upright ? 1 : 0});
+    if (!e.track.empty() || !e.cursor.empty())
+        line += " BITMAPS " + e.track + " " + e.cursor;
+    if (e.zoneWidth != 0 || e.zoneHeight != 0)
+        line += " CURSORZONE" + Numbers({e.zoneWidth, e.zoneHeight});
+    if (!e.upButton.empty())
+        line += " BOUTONHAUT " + e.upButton + Numbers({e.upStep});
+    if (!e.downButton.empty())
+        line += " BOUTONBAS " + e.downButton + Numbers({e.downStep});
+    return line;
+}
+
+std::string MultiTextLine(const MultiTextElement &e) {
+    std::string line = Head(e.hyper ? "STATIQUEMULTIHYPER" : "STATIQUEMULTI", e.name, e.id, e.x, e.y, e.width,
+                            e.height);
+    if (!e.caption.empty())
+        line += " TEXTE " + e.caption;
+    if (!e.bitmap.empty())
+        line += " BITMAPS " + e.bitmap;
+    line += " PARAMS" + Numbers({e.params ? 1 : 0, e.autoHide ? 1 : 0});
+    if (!e.scrollBar.empty())
+        line += " ASCENSEUR " + e.scrollBar;
+    return line;
+}
+
+std::string EditLine(const EditElement &e) {
+    std::string line = Head("EDIT", e.name, e.id, e.x, e.y, e.width, e.height);
+    if (!e.caption.empty())
+        line += " TEXTE " + e.caption;
+    if (!e.bitmap.empty())
+        line += " BITMAPS " + e.bitmap;
+    if (!e.icon.empty())
+        line += " ICONES " + e.icon;
+    line += " PARAMS" + Numbers({e.anyCharacter ? 1 : 0, e.maxLength});
+    if (e.caret)
+        line += " CURSOR" + Numbers({e.caretRed, e.caretGreen, e.caretBlue, e.caretHeight});
+    if (!e.spin.empty())
+        line += " SPIN " + e.spin;
+    return line;
 }
 
 } // namespace tools

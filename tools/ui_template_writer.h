@@ -23,4 +23,45 @@ std::string RectSprBytes(int32_t width, int32_t height, uint16_t fill555, uint16
 // "r5g5b5" from 8-bit channels.
 uint16_t Rgb555(int red, int green, int blue);
 
+// Element lines of the slider, the multi-line text (and hypertext) and the edit field. Names in
+// the lines are single words; an empty name leaves its keyword out.
+struct SliderElement {
+    std::string name;
+    int32_t id = 0, x = 0, y = 0, width = 0, height = 0;
+    int32_t min = 0, max = 100, value = 0, page = 1;
+    bool horizontal = true;
+    bool upright = true; // false: the value runs from max down to min
+    std::string track, cursor;
+    int32_t zoneWidth = 0, zoneHeight = 0; // 0 x 0: no CURSORZONE
+    std::string upButton, downButton;
+    int32_t upStep = 1, downStep = 1;
+};
+std::string SliderLine(const SliderElement &e);
+
+struct MultiTextElement {
+    bool hyper = false; // STATIQUEMULTIHYPER
+    std::string name;
+    int32_t id = 0, x = 0, y = 0, width = 0, height = 0;
+    // Caption values 1-16 and the margin, as one string of words.
+    std::string caption;
+    std::string bitmap;
+    bool params = false, autoHide = true;
+    std::string scrollBar;
+};
+std::string MultiTextLine(const MultiTextElement &e);
+
+struct EditElement {
+    std::string name;
+    int32_t id = 0, x = 0, y = 0, width = 0, height = 0;
+    // Caption values 1-16, as one string of words.
+    std::string caption;
+    std::string bitmap, icon;
+    bool anyCharacter = true;
+    int32_t maxLength = 10;
+    bool caret = false;
+    int32_t caretRed = 0, caretGreen = 0, caretBlue = 0, caretHeight = 10;
+    std::string spin;
+};
+std::string EditLine(const EditElement &e);
+
 } // namespace tools

@@ -127,3 +127,76 @@ TEST_F(UiToolE2E, TheGameTakesPointerLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The slider, the multi-line text with its scroll bar and step arrows, and the edit field with its
+// spin, on the demo's pictures.
+const std::vector<std::string> kControls = {
+    "MAIN ctl 100 50 600 400 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
+    "SLIDER volume 2 40 40 160 16 PARAMS 0 100 30 10 1 1 BITMAPS sldpisteh sldcurseurh",
+    "BOUTON up 3 0 0 16 12 BITMAPS flechehaut flechehautp flechehaut",
+    "BOUTON down 4 0 0 16 12 BITMAPS flechebas flechebasp flechebas",
+    "SLIDER bar 5 0 0 16 120 PARAMS 1 3 1 1 0 1 BITMAPS sldpistev sldcurseurv BOUTONHAUT down 1 BOUTONBAS up 1",
+    "STATIQUEMULTI text 6 40 90 300 120 TEXTE 500 230 230 230 arial 16 0 0 0 0 0 0 1 0 0 0 4 BORDER 64 48 24 1 "
+    "ASCENSEUR bar PARAMS 0 0",
+    "SLIDER spin 7 0 0 16 24 PARAMS 0 250 120 10 0 1",
+    "EDIT name 8 40 260 120 24 TEXTE 0 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 BORDER 200 168 96 1 SPIN spin",
+    "END",
+};
+
+} // namespace
+
+// The controls drawn on black at 800 x 600 against tests/e2e/data/ui_controls.png, with the
+// fixture's tolerance.
+TEST_F(UiToolE2E, ControlsPngMatchesTheStoredPicture) {
+    ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intuictl.txt", kControls, tools::TemplateEncoding::Ansi));
+    auto dump = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uictl"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.output;
+    EXPECT_NE(dump.output.find("1 SLIDER 2 \"volume\""), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("1 STATIQUEMULTI 6 \"text\""), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("2 SLIDER 5 \"bar\""), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("3 BOUTON 4 \"down\""), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("1 EDIT 8 \"name\""), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("text=\"120\""), std::string::npos) << "the spin's value in the field\n" << dump.output;
+    const std::string out = *folder_ + "/uictl.png";
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "png", Demo(), "uictl", out});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture drawn = ReadPng(out);
+    const Picture reference = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_controls.png");
+    ASSERT_EQ(drawn.width, 800);
+    ASSERT_EQ(drawn.height, 600);
+    ASSERT_EQ(reference.width, 800);
+    ASSERT_EQ(reference.height, 600);
+    long beyond = 0;
+    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
+                ++beyond;
+                break;
+            }
+    EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
+}
+
+// An inverted slider without sprites (two pixels per position, cursor at 100 + 2 x position):
+// a click on the track pages towards the pointer, a drag from the cursor follows it.
+TEST_F(UiToolE2E, RunClicksAndDragsASlider) {
+    ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intuisld.txt",
+                                     {"MAIN m 0 0 800 600", "SLIDER s 7 100 100 200 20 PARAMS 0 100 30 10 1 0", "END"},
+                                     tools::TemplateEncoding::Ansi));
+    const std::string input = *folder_ + "/slider.input";
+    // Each press one frame after its pointer move, so that it happens where the pointer is.
+    std::ofstream(input) << "frame 2\npointer 250 110\nframe 3\nbutton down 0\nbutton up 0\n"
+                            "frame 5\npointer 180 110\nframe 6\nbutton down 0\n"
+                            "frame 8\npointer 205 110\nframe 10\nbutton up 0\n";
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "template", "uisld", "--input", input, "--frames", "12",
+                                      "--fixed-step", "20"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const size_t page = run.output.find("notify 7 4 60 0\n");
+    const size_t drag = run.output.find("notify 7 4 47 0\n");
+    EXPECT_NE(page, std::string::npos) << run.output;
+    EXPECT_NE(drag, std::string::npos) << run.output;
+    EXPECT_LT(page, drag);
+    EXPECT_EQ(run.output.find("notify 7 4 50 0\n"), std::string::npos) << "one page only\n" << run.output;
+    EXPECT_NE(run.output.find("1 SLIDER 7 \"s\" 100 100 299 119\n"), std::string::npos) << run.output;
+}

@@ -2,7 +2,9 @@
 // within the zone, paging with its dead zone and the held repeat on the test clock, the scroll-bar
 // sizing, the step buttons, and a slider without travel.
 #include "ui/button.h"
+#include "ui/edit.h"
 #include "ui/slider.h"
+#include "ui/statique_multi.h"
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +280,105 @@ TEST_F(Slider, ButtonEnablingReleasesAPressedButtonFirst) {
     s->SetDownButtonEnabled(false); // no such button: nothing
     s->SetUpButtonEnabled(true);
     EXPECT_TRUE(up->IsEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The template writer's element lines read back as the controls they describe.
+TEST_F(Slider, TheWriterLinesReadBackAsTheirControls) {
+    tools::SliderElement bar;
+    bar.name = "bar";
+    bar.id = 8;
+    bar.width = 16;
+    bar.height = 100;
+    bar.min = 1;
+    bar.max = 9;
+    bar.value = 4;
+    bar.page = 3;
+    bar.horizontal = false;
+    bar.upright = false;
+    bar.track = "track";
+    bar.cursor = "cur10";
+    bar.zoneWidth = 30;
+    bar.zoneHeight = 300;
+    bar.upButton = "up";
+    bar.upStep = 2;
+    bar.downButton = "nosuch";
+    bar.downStep = 5;
+    tools::MultiTextElement text;
+    text.name = "t";
+    text.id = 9;
+    text.x = 100;
+    text.y = 100;
+    text.width = 300;
+    text.height = 80;
+    text.caption = "0 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 4";
+    text.bitmap = "pic";
+    text.params = true;
+    text.autoHide = false;
+    text.scrollBar = "bar";
+    tools::SliderElement spin;
+    spin.name = "spin";
+    spin.id = 10;
+    spin.width = 16;
+    spin.height = 24;
+    spin.max = 999;
+    tools::EditElement edit;
+    edit.name = "e";
+    edit.id = 11;
+    edit.x = 100;
+    edit.y = 300;
+    edit.width = 80;
+    edit.height = 24;
+    edit.caption = "0 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0";
+    edit.icon = "icon";
+    edit.maxLength = 4;
+    edit.caret = true;
+    edit.caretRed = 300;
+    edit.caretHeight = 12;
+    edit.spin = "spin";
+    tools::MultiTextElement hyper = text;
+    hyper.hyper = true;
+    hyper.id = 12;
+    hyper.scrollBar.clear();
+    CWidgetSlider *s = Build({"BOUTON up 3 0 0 20 10", tools::SliderLine(bar), tools::MultiTextLine(text),
+                              tools::SliderLine(spin), tools::EditLine(edit), tools::MultiTextLine(hyper)},
+                             8);
+    EXPECT_EQ(s->GetMin(), 1);
+    EXPECT_EQ(s->GetMax(), 9);
+    EXPECT_EQ(s->GetPageStep(), 3);
+    EXPECT_FALSE(s->horizontal);
+    EXPECT_TRUE(s->inverted);
+    EXPECT_EQ(s->zoneHalfWidth, 15);
+    EXPECT_EQ(s->zoneHalfHeight, 150);
+    EXPECT_EQ(s->GetUpButton(), screen_->FindWidget(3));
+    EXPECT_EQ(s->GetDownButton(), nullptr);
+    EXPECT_EQ(s->upStep, 2);
+    EXPECT_EQ(s->downStep, 5);
+    auto *t = dynamic_cast<CWidgetStatiqueMulti *>(screen_->FindWidget(9));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetScrollBar(), s);
+    EXPECT_TRUE(t->params);
+    EXPECT_FALSE(t->autoHide);
+    EXPECT_NE(t->bitmapSprite, nullptr);
+    EXPECT_EQ(t->multiLine, 1);
+    EXPECT_EQ(t->margin, 4);
+    auto *e = dynamic_cast<CWidgetEdit *>(screen_->FindWidget(11));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetMaxLength(), 3) << "the spin's maximum has three digits";
+    EXPECT_EQ(e->GetSpin(), screen_->FindWidget(10));
+    EXPECT_TRUE(e->caretShown);
+    EXPECT_EQ(e->caretColour.value, 0xFFFF0000u);
+    EXPECT_EQ(e->caretHeight, 12);
+    EXPECT_NE(e->iconSprite, nullptr);
+    EXPECT_EQ(e->margin, 10);
+    EXPECT_EQ(e->multiLine, 0);
+    EXPECT_EQ(TemplateElementOf(screen_->FindWidget(12)), kElementStatiqueMultiHyper);
+    EXPECT_EQ(TemplateElementOf(t), kElementStatiqueMulti);
+    EXPECT_EQ(TemplateElementOf(e), kElementEdit);
+    EXPECT_EQ(TemplateElementOf(s), kElementSlider);
 }
 
 } // namespace
