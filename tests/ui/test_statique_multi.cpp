@@ -213,6 +213,28 @@ TEST_F(Hyper, TwoLinksOnOneWordTakeItsFirstAndSecondAppearance) {
     EXPECT_FALSE(t->GetLinkData(2, a, b));
 }
 
+TEST_F(Hyper, RightToLeftMirrorsEachButtonWithinTheControl) {
+    auto *t = BuildHyper(5);
+    const std::vector<CHyperLinkDesc> links = {Link(u"red", 1, 1), Link(u"hen", 2, 2)};
+    t->SetTextAndLinks(CWStr(u"the red fox saw the red hen"), &links);
+    std::vector<CWidgetRect> ltr;
+    for (int32_t id : {900000, 900001})
+        ltr.push_back(Button(id)->GetRect());
+    screen_->SetRightToLeft(true);
+    for (int k = 0; k < 2; ++k) {
+        CWidgetBouton *b = Button(900000 + k);
+        ASSERT_NE(b, nullptr);
+        // The left-to-right match's right edge R (width R - L + 2), mirrored in (100, 399).
+        const int32_t right = ltr[k].left + (ltr[k].right - ltr[k].left + 1) - 2;
+        EXPECT_EQ(b->GetRect().left, 100 + 399 - right + 1) << k;
+        EXPECT_EQ(b->GetRect().top, ltr[k].top) << k;
+        EXPECT_EQ(b->GetWidth(), ltr[k].right - ltr[k].left + 1) << k;
+    }
+    EXPECT_TRUE(t->rightToLeft) << "switched back after the measure";
+    screen_->SetRightToLeft(false);
+    EXPECT_EQ(Button(900001)->GetRect(), ltr[1]);
+}
+
 TEST_F(Hyper, OccurrenceSkipsMatchesAndInactiveLinksKeepTheirNumber) {
     auto *t = BuildHyper(5);
     const std::vector<CHyperLinkDesc> links = {Link(u"fox", 1, 1, false), Link(u"the", 2, 2, true, 1),
