@@ -355,3 +355,47 @@ TEST_F(Hyper, CreatedAtRunTimeWithTheDatabasesArguments) {
 }
 
 } // namespace
+
+namespace {
+
+// The databases answer a link click by showing another card: the clicked button goes while its
+// click is still being delivered.
+class Replacing : public CWidgetInterface {
+public:
+    using CWidgetInterface::CWidgetInterface;
+    bool OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b) override {
+        if (type == kNotifyLink) {
+            ++clicks;
+            auto *t = dynamic_cast<CWidgetStatiqueMultiHyper *>(FindWidget(9));
+            const std::vector<CHyperLinkDesc> next = {Link(u"hen", a + 1, b)};
+            t->SetTextAndLinks(CWStr(u"the red hen"), &next);
+        }
+        (void)sender;
+        return true;
+    }
+    int clicks = 0;
+};
+
+TEST_F(Hyper, AClickWhoseAnswerReplacesTheLinksIsSafe) {
+    PutTemplate("hr", {"MAIN m 0 0 800 600",
+                       std::string("STATIQUEMULTIHYPER t 9 100 100 300 100") + kText, "END"});
+    Replacing screen("hr");
+    ASSERT_TRUE(screen.Init());
+    auto *t = dynamic_cast<CWidgetStatiqueMultiHyper *>(screen.FindWidget(9));
+    const std::vector<CHyperLinkDesc> links = {Link(u"fox", 1, 0)};
+    t->SetTextAndLinks(CWStr(u"the red fox"), &links);
+    for (int k = 0; k < 2; ++k) {
+        auto *button = t->FindById(900000);
+        ASSERT_NE(button, nullptr);
+        const CWidgetRect r = button->GetRect();
+        const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        screen.OnMouseMove(x, y, 0);
+        screen.OnLButtonDown(x, y, 0);
+        screen.OnLButtonUp(x, y, 0); // under ASan: nothing of the deleted button is touched
+        screen.Run();
+    }
+    EXPECT_EQ(screen.clicks, 2);
+    EXPECT_EQ(t->GetLinks().size(), 1u);
+}
+
+} // namespace
