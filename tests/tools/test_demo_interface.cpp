@@ -27,6 +27,24 @@ TEST(DemoInterface, EveryResolutionHasTheNineSixteenPixelTiles) {
         }
 }
 
+TEST(DemoInterface, EveryResolutionHasTheSliderPicturesAndStepArrows) {
+    test_support::TempDir dir("tbo_demo_ui_sliders");
+    std::string error;
+    ASSERT_TRUE(tools::WriteDemoInterface(dir.Path() + "/Interface", error)) << error;
+    const struct {
+        const char *name;
+        int width, height;
+    } sets[] = {{"sldpisteh", 160, 12},   {"sldpistev", 12, 160},   {"sldcurseurh", 10, 16},
+                {"sldcurseurv", 16, 10},  {"flechehaut", 16, 12},   {"flechehautp", 16, 12},
+                {"flechebas", 16, 12},    {"flechebasp", 16, 12}};
+    for (const char *resolution : tools::kDemoInterfaceResolutions)
+        for (const auto &set : sets) {
+            const fs::path file = fs::path(dir.Path()) / "Interface" / resolution / (std::string(set.name) + ".spr");
+            ASSERT_TRUE(fs::exists(file)) << file;
+            EXPECT_EQ(fs::file_size(file), 8u + 16u + 12u + size_t(set.width * set.height * 2)) << file;
+        }
+}
+
 TEST(DemoInterface, CornerTilesLeaveTheirOuterCornerOut) {
     const std::string tile = tools::DemoPatternSprBytes(1);
     const size_t pixels = tile.size() - 16 * 16 * 2;
