@@ -200,6 +200,26 @@ TEST_F(Slider, AHeldTrackClickPagesAtOnceThenEveryStepFromTheDelayUntilPastThePo
     EXPECT_FALSE(s->IsRepeating());
 }
 
+TEST_F(Slider, TheRepeatWaitsWhileThePointerIsOutsideAndEndsWithTheButton) {
+    CWidgetSlider *s = Build({"SLIDER s 7 100 100 200 20 PARAMS 0 100 0 10 1 1"});
+    screen_->OnMouseMove(250, 110, 0);
+    screen_->OnLButtonDown(250, 110, 0);
+    Step(0.5); // the repeat starts
+    screen_->OnMouseMove(250, 200, 0);
+    for (int k = 0; k < 5; ++k)
+        Step(0.02);
+    EXPECT_EQ(screen_->Values(), std::vector<int32_t>{10}) << "no page while the pointer is outside";
+    screen_->OnMouseMove(250, 110, 0);
+    Step(0.02);
+    Step(0.02);
+    EXPECT_EQ(screen_->Values(), (std::vector<int32_t>{10, 20, 30}));
+    screen_->OnLButtonUp(250, 110, 0);
+    EXPECT_FALSE(s->IsHeld());
+    for (int k = 0; k < 5; ++k)
+        Step(0.02);
+    EXPECT_EQ(screen_->Values().size(), 3u) << "nothing after the release";
+}
+
 TEST_F(Slider, ASliderWithoutTravelKeepsItsCursorAtTheOrigin) {
     struct Case {
         const char *params;
