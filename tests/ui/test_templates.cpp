@@ -120,10 +120,10 @@ TEST_P(Templates, AScreensMissingOrWrongWidgetIsFatalNamingTemplateAndId) {
 }
 
 TEST_P(Templates, ControlsNotBuiltYetAreSkippedWithAWarning) {
-    auto screen = Build("b1", {"MAIN m 0 0 100 100", "COMMUTATEUR b 1 0 0 10 10", "STATIQUE s 2 0 0 5 5", "END"});
+    auto screen = Build("b1", {"MAIN m 0 0 100 100", "STATIQUEMULTIHYPER b 1 0 0 10 10", "STATIQUE s 2 0 0 5 5", "END"});
     EXPECT_EQ(screen->FindWidget(1), nullptr);
     EXPECT_NE(screen->FindWidget(2), nullptr);
-    EXPECT_NE(BoxLog().find("COMMUTATEUR"), std::string::npos);
+    EXPECT_NE(BoxLog().find("STATIQUEMULTIHYPER"), std::string::npos);
 }
 
 TEST_P(Templates, TheStaticControlTakesItsPictureSizeAndShowsItsIcon) {
