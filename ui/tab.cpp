@@ -108,6 +108,10 @@ void CWidgetTab::Create() {
             screenRoot->AddChild(w);
             const CWidgetRect r = w->GetRect();
             w->MoveTo(r.left + rect.left, r.top + rect.top, false);
+            // Its old place was on the page's own surface: nothing of it is on this screen to
+            // erase (an unset previous place would repaint the whole screen's background).
+            w->moved = 0;
+            w->previousExtent = w->GetExtent();
             AddPageWidget(pending.page, w);
             w = next;
         }

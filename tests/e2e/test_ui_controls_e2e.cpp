@@ -93,8 +93,9 @@ TEST_F(UiControlsE2E, TheControlsScreenMatchesTheStoredPicture) {
 TEST_F(UiControlsE2E, ATabClickSwapsThePagesOnScreen) {
     const std::string input = *folder_ + "/tab.input";
     std::ofstream(input) << "frame 2\npointer 250 270\nbutton down 0\nbutton up 0\n";
-    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "template", "ctl8", "--input", input, "--frames", "5",
-                                      "--fixed-step", "20"});
+    const std::string shots = *folder_ + "/tab_shots";
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "template", "ctl8", "--input", input, "--frames", "10",
+                                      "--fixed-step", "20", "--screenshot", shots});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const size_t request = run.output.find("notify 40 11 0 1\n");
     const size_t flipped = run.output.find("notify 32 8 ");
@@ -104,6 +105,16 @@ TEST_F(UiControlsE2E, ATabClickSwapsThePagesOnScreen) {
     EXPECT_NE(run.output.find("1 STATIQUE 101 \"icone\" 140 310 171 341 hidden\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("1 STATIQUE 102 \"icone\" 140 310 171 341\n"), std::string::npos) << run.output;
+    // The swap repaints what changed only: the title picture beside the tab is still there (a page
+    // widget moved from its page's surface once repainted the whole frame over it).
+    const Picture before = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_controls.png");
+    const Picture after = ReadPng(shots + "/frame_000010.png");
+    ASSERT_EQ(after.width, 800);
+    for (int32_t y : {100, 150, 200})
+        for (int32_t x : {130, 200, 300})
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(int(after.At(x, y)[k]), int(before.At(x, y)[k]), 8) << x << "," << y;
+    EXPECT_NEAR(int(after.At(540, 380)[2]), int(before.At(540, 380)[2]), 8) << "the list box";
 }
 
 } // namespace
