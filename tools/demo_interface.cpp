@@ -273,17 +273,18 @@ std::vector<std::string> DemoMessageBoxTemplate() {
 }
 
 std::vector<std::string> DemoControlsTemplate() {
+    const std::vector<std::string> low = {"tabn1", "tabp1", "tabd1"}, raised = {"tabn2", "tabp2", "tabd2"};
     return {"MAIN ctl8 100 60 600 480 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
-            "BITMAP titre 10 20 20 192 144 BITMAP titre",
-            "COMMUTATEUR son 20 240 40 60 20 BITMAPS comn1 comp1 comd1 BITMAPS2 comn2 comp2 comd2 SOUND click 80 "
-            "SOUND2 click 80",
-            "COMMUTATEUR o1 31 0 0 80 24 BITMAPS tabn1 tabp1 tabd1 BITMAPS2 tabn2 tabp2 tabd2",
-            "COMMUTATEUR o2 32 0 0 80 24 BITMAPS tabn1 tabp1 tabd1 BITMAPS2 tabn2 tabp2 tabd2",
-            "COMMUTATEUR o3 33 0 0 80 24 BITMAPS tabn1 tabp1 tabd1 BITMAPS2 tabn2 tabp2 tabd2",
-            "GROUPECOMMUTATEURS barre 30 0 0 270 24 COMMUTATEURS 3 2 o1 o2 o3",
-            "TAB pages 40 20 220 270 200 BITMAPS tabfond COMMUTATEURS barre PAGE 1 ctl8p1 PAGE 2 ctl8p2",
-            "LISTBOX liste 50 310 220 260 200 BITMAPS lbfond FORMATLIGNE 10 10 240 24 2 COLONNES 0 120 "
-            "SELECTION 255 224 120",
+            BitmapLine({"titre", 10, 20, 20, kDemoRawWidth, kDemoRawHeight}, "titre"),
+            CommutateurLine({"son", 20, 240, 40, 60, 20}, {"comn1", "comp1", "comd1"}, {"comn2", "comp2", "comd2"},
+                            "SOUND click 80 SOUND2 click 80"),
+            CommutateurLine({"o1", 31, 0, 0, 80, 24}, low, raised),
+            CommutateurLine({"o2", 32, 0, 0, 80, 24}, low, raised),
+            CommutateurLine({"o3", 33, 0, 0, 80, 24}, low, raised),
+            GroupeCommutateursLine({"barre", 30, 0, 0, 270, 24}, 2, {"o1", "o2", "o3"}),
+            TabLine({"pages", 40, 20, 220, 270, 200}, "barre", {"ctl8p1", "ctl8p2"}, true, "BITMAPS tabfond"),
+            ListBoxLine({"liste", 50, 310, 220, 260, 200}, 10, 10, 240, 24, {0, 120},
+                        "BITMAPS lbfond SELECTION 255 224 120"),
             "END"};
 }
 
