@@ -203,14 +203,15 @@ void CWidgetGroupeCommutateurs::Layout() {
     CWidgetObjet::Layout();
     ShowAllSprites(false);
     ShowSprite(pictures[0], true);
-    const int32_t slots = declaredCount + 1;
+    const int64_t slots = int64_t{declaredCount} + 1;
     if (arrangement == kColumn || arrangement == kRow) {
         const bool column = arrangement == kColumn;
-        int32_t sum = 0;
+        int64_t sum = 0;
         for (CWidgetObjet *c = FirstChild(); c; c = NextSibling(c))
             sum += column ? c->GetHeight() : c->GetWidth();
         // A declared count of -1 would divide by zero; such a group spaces with no gap.
-        const int32_t gap = slots != 0 ? ((column ? GetHeight() : GetWidth()) - sum) / slots : 0;
+        const int32_t gap =
+            slots != 0 ? static_cast<int32_t>(((column ? GetHeight() : GetWidth()) - sum) / slots) : 0;
         int32_t at = (column ? rect.top : rect.left) + gap;
         for (CWidgetObjet *c = FirstChild(); c; c = NextSibling(c)) {
             if (column) {

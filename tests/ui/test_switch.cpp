@@ -163,6 +163,11 @@ TEST_F(Switch, ARowGroupSpacesAlongXAndAFreeGroupKeepsThePositions) {
     EXPECT_EQ(Get<CWidgetGroupeCommutateurs>(50)->GetArrangement(), 0) << "9 leaves the arrangement as it was";
 }
 
+TEST_F(Switch, AHugeDeclaredCountSpacesWithoutOverflow) {
+    Build({"COMMUTATEUR a 41 0 0 40 20", "GROUPECOMMUTATEURS g 40 100 100 60 100 COMMUTATEURS 99999999999 1 a"});
+    EXPECT_EQ(Get<CWidgetCommutateur>(41)->GetRect().top, 100) << "no gap";
+}
+
 TEST_F(Switch, AGroupNamingItselfOrNothingStaysEmpty) {
     Build({"GROUPECOMMUTATEURS g 40 100 100 60 100 COMMUTATEURS 2 1 g m"});
     auto *group = Get<CWidgetGroupeCommutateurs>(40);
