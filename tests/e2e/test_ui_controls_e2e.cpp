@@ -75,7 +75,7 @@ TEST_F(UiControlsE2E, TheControlsScreenMatchesTheStoredPicture) {
     auto run = e2e::Run(TBOTOOL_BIN, {"ui", "png", Demo(), "ctl8", out});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Picture drawn = ReadPng(out);
-    const Picture reference = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_controls.png");
+    const Picture reference = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_ctl8.png");
     ASSERT_EQ(drawn.width, 800);
     ASSERT_EQ(drawn.height, 600);
     ASSERT_EQ(reference.width, 800);
@@ -107,7 +107,7 @@ TEST_F(UiControlsE2E, ATabClickSwapsThePagesOnScreen) {
     EXPECT_NE(run.output.find("1 STATIQUE 102 \"icone\" 140 310 171 341\n"), std::string::npos) << run.output;
     // The swap repaints what changed only: the title picture beside the tab is still there (a page
     // widget moved from its page's surface once repainted the whole frame over it).
-    const Picture before = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_controls.png");
+    const Picture before = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/ui_ctl8.png");
     const Picture after = ReadPng(shots + "/frame_000010.png");
     ASSERT_EQ(after.width, 800);
     for (int32_t y : {100, 150, 200})
