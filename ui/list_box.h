@@ -14,7 +14,8 @@
 #include <memory>
 
 // What a list box needs of the widget it scrolls with: its value (the first visible row plus one),
-// setting it (which notifies 4 back when it changes) and sizing it. The slider provides it.
+// setting it (which notifies 4 back when it changes) and sizing it. A slider named by ASCENSEUR is
+// adapted to it; any widget that is one can serve as well.
 class CListScrollBar {
 public:
     virtual ~CListScrollBar() = default;
