@@ -27,6 +27,7 @@
 #include "tools/kx6_encoder.h"
 #include "tools/mkdemo.h"
 #include "tools/pge_writer.h"
+#include "tools/raw_writer.h"
 #include "tools/ses_writer.h"
 #include "tools/spr_writer.h"
 #include "tools/tgp_writer.h"
@@ -169,6 +170,17 @@ void TemplateSeeds(const fs::path &demo) {
          "EDIT e 8 40 0 120 24 TEXTE 0 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 CURSOR 255 0 0 400 SPIN spin",
          "STATIQUEMULTIHYPER h 9 10 10 100 50 ASCENSEUR e ASCENSEUR h", "SLIDER loop 10 0 0 9 9 BOUTONBAS loop 1",
          "END"},
+        // The controls: a picture named on the BITMAP element's own line, one that starts a new
+        // element on the next, switches adopted by a group that a tab takes as its bar, pages, and
+        // a list box.
+        {"MAIN m 0 0 800 600", "BITMAP b 1 10 10 40 30 BITMAP pic", "BITMAP", "c 2 60 10 20 20",
+         "COMMUTATEUR s1 3 0 0 40 20 BITMAPS pic pic pic BITMAPS2 icon icon icon TEXTE 42 255 255 255 arial 12 0 0 "
+         "0 0 0 0 1 0 0 TEXTE2 1",
+         "COMMUTATEUR s2 4 0 0 40 20", "GROUPECOMMUTATEURS g 5 0 0 100 20 COMMUTATEURS 3 2 s1 s2 s3",
+         "TAB t 6 100 100 300 200 COMMUTATEURS g PAGE 1 pg PAGE 2 pg PARAMS 0",
+         "LISTBOX l 7 400 100 200 100 FORMATLIGNE 0 0 200 20 12 COLONNES 0 1 2 3 4 5 6 7 8 9 10 11 SELECTION 300 "
+         "0 0 ASCENSEUR s2 PARAMS 1",
+         "END"},
     };
     int n = 0;
     for (const auto &lines : templates) {
@@ -186,6 +198,16 @@ void TemplateSeeds(const fs::path &demo) {
             Copy("ui_template", f);
         Copy("token_file", f);
     }
+}
+
+void RawSeeds(const fs::path &demo) {
+    Put("raw_picture", "pic4x3.raw", tools::RawBytes(4, 3, {1, 2, 3, 4, 0xF81F, 6, 7, 8, 9, 10, 11, 12}));
+    Put("raw_picture", "one.raw", tools::RawBytes(1, 1, {0xFFFF}));
+    std::string truncated = tools::RawBytes(10, 10, {});
+    truncated.resize(truncated.size() - 3);
+    Put("raw_picture", "short.raw", truncated);
+    for (const fs::path &f : Files(demo, ".raw"))
+        Copy("raw_picture", f);
 }
 
 void SaveSeed(const fs::path &work) {
@@ -513,6 +535,7 @@ int main(int argc, char **argv) {
     WarpSeeds(demo);
     SaveSeed(work);
     TemplateSeeds(demo);
+    RawSeeds(demo);
     for (const char *database : {"BaseDoc", "BaseJeu"})
         for (const char *index : {"indexce.txt", "indexch.txt"})
             Put("docdb_index", std::string(database) + "_" + index, ReadFile(demo / database / index));

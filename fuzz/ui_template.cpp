@@ -5,6 +5,7 @@
 #include "gfx2d/surface.h"
 #include "tools/catalog_writer.h"
 #include "tools/demo_interface.h"
+#include "tools/raw_writer.h"
 #include "tools/ui_template_writer.h"
 #include "ui/interfaces.h"
 #include "ui/widget_interface.h"
@@ -24,6 +25,9 @@ void SetUpOnce() {
         fuzz::PutFile("Interface/800X600/pat" + std::to_string(k) + ".spr", tools::DemoPatternSprBytes(k));
     fuzz::PutFile("Interface/800X600/pic.spr", tools::RectSprBytes(30, 20, 0x7C00, 0x03E0));
     fuzz::PutFile("Interface/800X600/icon.spr", tools::RectSprBytes(8, 6, 0x001F, 0x7FFF));
+    // What the controls name: a picture of the bitmap control and a page of the tab control.
+    fuzz::PutFile("pic.raw", tools::RawBytes(3, 2, {0xF81F, 1, 2, 3, 4, 5}));
+    fuzz::PutFile("Interface/Intpg.txt", "MAIN p 0 0 100 100\r\nSTATIQUE a 50 10 10 20 20\r\n");
     InitInterfaces("Interface\\", ".txt", "Interface\\", "Interface\\tales.cat", "arial", 16);
     SetResolution(800);
 }

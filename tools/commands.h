@@ -1,14 +1,21 @@
 #pragma once
 // The tbotool commands: each takes the arguments after its name and returns the exit code.
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+class CMipSurface;
 
 namespace tools {
 
 // A 32-bit word written in hexadecimal (as --cpu-features and mode keys are given); false for
 // anything else.
 bool ParseHexWord(const std::string &text, uint32_t &value);
+
+// Loads any raw or run-length TGA of 8 (with its colour map), 15, 16, 24 or 32 bits into an
+// "a8b8g8r8" surface, whose bytes are R, G, B, A; throws on a damaged file.
+void LoadTgaAsRgba(std::istream &stream, CMipSurface &rgba);
 
 int RunMkDemo(const std::vector<std::string> &args);
 int RunBf(const std::vector<std::string> &args);
@@ -30,5 +37,6 @@ int RunWarpSelect(const std::vector<std::string> &args);
 int RunTexture(const std::vector<std::string> &args);
 int RunSpr(const std::vector<std::string> &args);
 int RunUi(const std::vector<std::string> &args);
+int RunRaw(const std::vector<std::string> &args);
 
 } // namespace tools

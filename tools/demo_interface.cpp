@@ -1,5 +1,7 @@
 #include "tools/demo_interface.h"
 
+#include "tools/demo_title.h"
+#include "tools/raw_writer.h"
 #include "tools/spr_writer.h"
 #include "tools/ui_template_writer.h"
 #include "tools/wav_writer.h"
@@ -213,6 +215,71 @@ std::vector<DemoSprite> DemoControlSprites() {
                            return x >= 7 - row && x <= 8 + row ? arrow.colour : kRectSprKey;
                        })});
     }
+    // List box: a sunken panel behind the rows and the art of one row's cell, dark so that the
+    // selection colour of the captions reads on it.
+    out.push_back({"lbfond", DrawnSet(1, 260, 200, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       if (x == 0 || y == 0)
+                           return Rgb555(24, 20, 16);
+                       if (x == 259 || y == 199)
+                           return Rgb555(200, 168, 96);
+                       return Rgb555(28, 32, 56);
+                   })});
+    out.push_back({"lbligne", DrawnSet(1, 116, 22, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       if (y == 21)
+                           return Rgb555(64, 56, 40);
+                       return (x + y) % 2 ? Rgb555(40, 44, 72) : Rgb555(36, 40, 68);
+                   })});
+    // Two-state switches: normal, pressed and disabled of state 1 (off, a dark lamp) and of state
+    // 2 (on, a lit lamp).
+    const struct {
+        const char *name;
+        uint16_t face, lamp;
+        bool sunk;
+    } switches[] = {{"comn1", Rgb555(72, 56, 120), Rgb555(60, 40, 30), false},
+                    {"comp1", Rgb555(48, 36, 88), Rgb555(60, 40, 30), true},
+                    {"comd1", Rgb555(72, 72, 72), Rgb555(50, 50, 50), false},
+                    {"comn2", Rgb555(72, 56, 120), Rgb555(255, 200, 64), false},
+                    {"comp2", Rgb555(48, 36, 88), Rgb555(230, 170, 40), true},
+                    {"comd2", Rgb555(72, 72, 72), Rgb555(140, 140, 140), false}};
+    for (const auto &sw : switches) {
+        const auto one = sw;
+        out.push_back({one.name, DrawnSet(1, 60, 20, [one](int32_t, int32_t x, int32_t y) -> uint16_t {
+                           const uint16_t light = Rgb555(200, 168, 96), dark = Rgb555(24, 20, 16);
+                           if (x <= 1 || y <= 1)
+                               return one.sunk ? dark : light;
+                           if (x >= 58 || y >= 18)
+                               return one.sunk ? light : dark;
+                           if (std::hypot(x - 12.0, y - 9.5) < 5.0)
+                               return one.lamp;
+                           return one.face;
+                       })});
+    }
+    // Tabs: a raised top-rounded tab (state 2, the open page) and a lower, darker one (state 1).
+    const struct {
+        const char *name;
+        uint16_t face;
+        int32_t top;
+    } tabs[] = {{"tabn1", Rgb555(40, 48, 80), 5},  {"tabp1", Rgb555(32, 36, 64), 5},
+                {"tabd1", Rgb555(64, 64, 64), 5},  {"tabn2", Rgb555(72, 56, 120), 0},
+                {"tabp2", Rgb555(56, 44, 100), 0}, {"tabd2", Rgb555(90, 90, 90), 0}};
+    for (const auto &t : tabs) {
+        const auto tab = t;
+        out.push_back({tab.name, DrawnSet(1, 80, 24, [tab](int32_t, int32_t x, int32_t y) -> uint16_t {
+                           if (y < tab.top)
+                               return kRectSprKey;
+                           const int32_t yy = y - tab.top;
+                           if ((x < 3 - yy) || (79 - x < 3 - yy))
+                               return kRectSprKey;
+                           if (yy == 0 || x == 0 || x == 79 || (yy < 3 && (x < 3 || x > 76)))
+                               return Rgb555(200, 168, 96);
+                           return tab.face;
+                       })});
+    }
+    out.push_back({"tabfond", DrawnSet(1, 270, 200, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+                       if (x == 0 || y == 0 || x == 269 || y == 199)
+                           return Rgb555(200, 168, 96);
+                       return Rgb555(72, 56, 120);
+                   })});
     return out;
 }
 
@@ -237,6 +304,29 @@ std::vector<std::string> DemoMessageBoxTemplate() {
                 " SOUND click 80 COLORAPP 255 224 120",
             "BOUTON second 4 0 0 0 0 BITMAPS boutn boutp boutd TEXTE 504 255 240 200 arial 14" + caption +
                 " SOUND click 80 COLORAPP 255 224 120",
+            "END"};
+}
+
+std::vector<std::string> DemoControlsTemplate() {
+    const std::vector<std::string> low = {"tabn1", "tabp1", "tabd1"}, raised = {"tabn2", "tabp2", "tabd2"};
+    return {"MAIN ctl8 100 60 600 480 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
+            BitmapLine({"titre", 10, 20, 20, kDemoRawWidth, kDemoRawHeight}, "titre"),
+            CommutateurLine({"son", 20, 240, 40, 60, 20}, {"comn1", "comp1", "comd1"}, {"comn2", "comp2", "comd2"},
+                            "SOUND click 80 SOUND2 click 80"),
+            CommutateurLine({"o1", 31, 0, 0, 80, 24}, low, raised),
+            CommutateurLine({"o2", 32, 0, 0, 80, 24}, low, raised),
+            CommutateurLine({"o3", 33, 0, 0, 80, 24}, low, raised),
+            GroupeCommutateursLine({"barre", 30, 0, 0, 270, 24}, 2, {"o1", "o2", "o3"}),
+            TabLine({"pages", 40, 20, 220, 270, 200}, "barre", {"ctl8p1", "ctl8p2"}, true, "BITMAPS tabfond"),
+            ListBoxLine({"liste", 50, 310, 220, 260, 200}, 10, 10, 240, 24, {0, 120},
+                        "BITMAPS lbfond SELECTION 255 224 120"),
+            "END"};
+}
+
+std::vector<std::string> DemoControlsPage(int32_t page) {
+    return {"MAIN ctl8p" + std::to_string(page) + " 0 0 270 200",
+            std::string("STATIQUE icone ") + std::to_string(100 + page) + " 20 30 32 32 BITMAPS " +
+                (page == 1 ? "informat" : "question"),
             "END"};
 }
 
@@ -299,6 +389,25 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
     }
     if (!WriteTemplate((base / "Intc8msb.txt").string(), DemoMessageBoxTemplate(), TemplateEncoding::Ansi)) {
         error = "cannot write " + (base / "Intc8msb.txt").string();
+        return false;
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {
+        {"Intctl8.txt", DemoControlsTemplate()}, {"Intctl8p1.txt", DemoControlsPage(1)},
+        {"Intctl8p2.txt", DemoControlsPage(2)}};
+    for (const auto &[name, lines] : screens)
+        if (!WriteTemplate((base / name).string(), lines, TemplateEncoding::Ansi)) {
+            error = "cannot write " + (base / name).string();
+            return false;
+        }
+    // The title as a ".raw" picture of the bitmap control, a save-thumbnail's size, in the data
+    // root (a template's picture name cannot hold a folder).
+    fs::path dataRoot = base;
+    while (!dataRoot.empty() && !dataRoot.has_filename())
+        dataRoot = dataRoot.parent_path();
+    dataRoot = dataRoot.parent_path();
+    const fs::path raw = dataRoot / "titre.raw";
+    if (!WriteRaw(raw.string(), kDemoRawWidth, kDemoRawHeight, DemoTitlePicture(kDemoRawWidth, kDemoRawHeight))) {
+        error = "cannot write " + raw.string();
         return false;
     }
     // A short click: a few milliseconds of a decaying square wave.

@@ -19,10 +19,18 @@ std::string DemoPatternSprBytes(int32_t k);
 // The message box template "c8msb": the frame, icon 1, text 2 and buttons 3 and 4.
 std::vector<std::string> DemoMessageBoxTemplate();
 
-// The resolution folders (frame tiles, pointer shapes, message icons, button pictures, slider
-// tracks "sldpisteh" / "sldpistev" and cursors "sldcurseurh" / "sldcurseurv", step arrows
-// "flechehaut" / "flechebas" with their pressed "...p" forms), the message box template and the
-// click sound of Sounds\.
+// The controls screen "ctl8": the title as a BITMAP, a switch, a tab of two pages ("ctl8p1",
+// "ctl8p2") with a bar of three tabs, and a list box the screen fills.
+std::vector<std::string> DemoControlsTemplate();
+std::vector<std::string> DemoControlsPage(int32_t page);
+// The size of the demo's ".raw" title, "titre.raw" in the data root.
+constexpr uint16_t kDemoRawWidth = 192;
+constexpr uint16_t kDemoRawHeight = 144;
+
+// The resolution folders (frame tiles, pointer shapes, message icons, button, switch, tab and list
+// box pictures, slider tracks "sldpisteh" / "sldpistev" and cursors "sldcurseurh" / "sldcurseurv",
+// step arrows "flechehaut" / "flechebas" with their pressed "...p" forms), the message box and
+// controls templates, the ".raw" title and the click sound of Sounds\.
 bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error);
 
 } // namespace tools

@@ -73,6 +73,7 @@ const Command kCommands[] = {
      "[hidden] [disabled] [state=N] [text=\"...\"]), drawn on black as PNG, or run modally with the "
      "engine's input (prints notify ID TYPE A B, then the tree and end)",
      &tools::RunUi},
+    {"raw", "raw pack IN.tga OUT.raw [--555]   a picture for the interface's bitmap control", &tools::RunRaw},
 };
 
 void Usage(FILE *out) {

@@ -22,9 +22,9 @@ int Usage() {
     return 64;
 }
 
-// Loads any raw or run-length TGA of 8 (with its colour map), 15, 16, 24 or 32 bits into an
-// "a8b8g8r8" surface, whose bytes are R, G, B, A.
-void LoadAsRgba(std::istream &stream, CMipSurface &rgba) {
+} // namespace
+
+void LoadTgaAsRgba(std::istream &stream, CMipSurface &rgba) {
     CTgaHeader header;
     ReadTgaHeader(stream, header);
     if (header.imageType != 1 && header.imageType != 2 && header.imageType != 9 && header.imageType != 10)
@@ -64,8 +64,6 @@ void LoadAsRgba(std::istream &stream, CMipSurface &rgba) {
         ConvertSurface(rgba, image);
 }
 
-} // namespace
-
 int RunTga(const std::vector<std::string> &args) {
     if (args.empty())
         return Usage();
@@ -84,7 +82,7 @@ int RunTga(const std::vector<std::string> &args) {
             if (!file)
                 throw std::runtime_error("cannot open the file");
             CMipSurface rgba;
-            LoadAsRgba(file, rgba);
+            LoadTgaAsRgba(file, rgba);
             if (!host::WritePngRgba(args[2], rgba.data, rgba.width, rgba.height, rgba.pitch * 4))
                 throw std::runtime_error("cannot write " + args[2]);
             return 0;

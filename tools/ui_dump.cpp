@@ -1,6 +1,7 @@
 #include "tools/ui_dump.h"
 
 #include "framework/utf8.h"
+#include "ui/switch.h"
 #include "ui/widget.h"
 #include "ui/widget_interface.h"
 
@@ -36,6 +37,8 @@ void DumpOne(const CWidgetObjet *widget, int depth, std::string &out) {
         out += " hidden";
     if (!widget->IsEnabled())
         out += " disabled";
+    if (const auto *s = dynamic_cast<const CWidgetCommutateur *>(widget))
+        out += " state=" + std::to_string(s->GetState());
     if (widget->hasCaption)
         out += " text=\"" + Escaped(WideToUtf8(widget->GetCaption().Text())) + "\"";
     out += "\n";

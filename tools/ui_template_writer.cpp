@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <utility>
 
 namespace tools {
 
@@ -18,6 +19,69 @@ bool WriteTemplate(const std::string &path, const std::vector<std::string> &line
     const std::string bytes = TemplateBytes(lines, encoding);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+namespace {
+
+std::string Head(const char *keyword, const ElementBox &box) {
+    return std::string(keyword) + " " + box.name + " " + std::to_string(box.id) + " " + std::to_string(box.x) + " " +
+           std::to_string(box.y) + " " + std::to_string(box.width) + " " + std::to_string(box.height);
+}
+
+std::string Tail(const std::string &more) {
+    return more.empty() ? "" : " " + more;
+}
+
+} // namespace
+
+std::string CommutateurLine(const ElementBox &box, const std::vector<std::string> &state1,
+                            const std::vector<std::string> &state2, const std::string &more) {
+    std::string line = Head("COMMUTATEUR", box);
+    for (const auto &[keyword, names] : {std::pair{"BITMAPS", &state1}, std::pair{"BITMAPS2", &state2}}) {
+        if (names->empty())
+            continue;
+        line += std::string(" ") + keyword;
+        for (const std::string &name : *names)
+            line += " " + name;
+    }
+    return line + Tail(more);
+}
+
+std::string GroupeCommutateursLine(const ElementBox &box, int32_t arrangement, const std::vector<std::string> &names,
+                                   int32_t declared, const std::string &more) {
+    std::string line = Head("GROUPECOMMUTATEURS", box) + " COMMUTATEURS " +
+                       std::to_string(declared < 0 ? static_cast<int32_t>(names.size()) : declared) + " " +
+                       std::to_string(arrangement);
+    for (const std::string &name : names)
+        line += " " + name;
+    return line + Tail(more);
+}
+
+std::string TabLine(const ElementBox &box, const std::string &bar, const std::vector<std::string> &pages,
+                    bool barBefore, const std::string &more) {
+    std::string line = Head("TAB", box) + " COMMUTATEURS " + bar;
+    for (size_t k = 0; k < pages.size(); ++k)
+        line += " PAGE " + std::to_string(k + 1) + " " + pages[k];
+    if (!barBefore)
+        line += " PARAMS 0";
+    return line + Tail(more);
+}
+
+std::string ListBoxLine(const ElementBox &box, int32_t xOffset, int32_t yOffset, int32_t lineWidth,
+                        int32_t lineHeight, const std::vector<int32_t> &columns, const std::string &more) {
+    std::string line = Head("LISTBOX", box) + " FORMATLIGNE " + std::to_string(xOffset) + " " +
+                       std::to_string(yOffset) + " " + std::to_string(lineWidth) + " " + std::to_string(lineHeight) +
+                       " " + std::to_string(columns.size());
+    if (!columns.empty()) {
+        line += " COLONNES";
+        for (int32_t x : columns)
+            line += " " + std::to_string(x);
+    }
+    return line + Tail(more);
+}
+
+std::string BitmapLine(const ElementBox &box, const std::string &picture, const std::string &more) {
+    return Head("BITMAP", box) + " BITMAP " + picture + Tail(more);
 }
 
 uint16_t Rgb555(int red, int green, int blue) {

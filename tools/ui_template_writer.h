@@ -14,6 +14,28 @@ enum class TemplateEncoding { Ansi, Utf16 };
 std::string TemplateBytes(const std::vector<std::string> &lines, TemplateEncoding encoding);
 bool WriteTemplate(const std::string &path, const std::vector<std::string> &lines, TemplateEncoding encoding);
 
+// Element lines of the switch, switch group, tab, list box and bitmap controls: the keyword, name,
+// id and rectangle, then their own keywords; `more` is appended as it stands.
+struct ElementBox {
+    std::string name;
+    int32_t id = 0, x = 0, y = 0, width = 0, height = 0;
+};
+// BITMAPS / BITMAPS2 with the three pictures of each state (omitted when empty).
+std::string CommutateurLine(const ElementBox &box, const std::vector<std::string> &state1,
+                            const std::vector<std::string> &state2, const std::string &more = "");
+// COMMUTATEURS with the declared count (the names' count when negative), arrangement (0 free,
+// 1 column, 2 row) and names.
+std::string GroupeCommutateursLine(const ElementBox &box, int32_t arrangement, const std::vector<std::string> &names,
+                                   int32_t declared = -1, const std::string &more = "");
+// COMMUTATEURS bar, PAGE n template for each page from 1, PARAMS 0 when the bar goes after.
+std::string TabLine(const ElementBox &box, const std::string &bar, const std::vector<std::string> &pages,
+                    bool barBefore = true, const std::string &more = "");
+// FORMATLIGNE x-offset y-offset line-width line-height count, then COLONNES with the positions.
+std::string ListBoxLine(const ElementBox &box, int32_t xOffset, int32_t yOffset, int32_t lineWidth,
+                        int32_t lineHeight, const std::vector<int32_t> &columns, const std::string &more = "");
+// BITMAP picture (the ".raw" name without extension) on the element's own line.
+std::string BitmapLine(const ElementBox &box, const std::string &picture, const std::string &more = "");
+
 // The transparent value of the sets below: a blue so dark that no picture here uses it, so that
 // magenta can be drawn (it is the interfaces' transparent colour).
 constexpr uint16_t kRectSprKey = 0x0001;

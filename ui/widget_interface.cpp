@@ -8,13 +8,17 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "platform/display_window.h"
+#include "ui/bitmap.h"
 #include "ui/button.h"
 #include "ui/edit.h"
+#include "ui/list_box.h"
 #include "ui/interfaces.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
 #include "ui/statique.h"
 #include "ui/statique_multi.h"
+#include "ui/switch.h"
+#include "ui/tab.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +71,16 @@ CWidgetObjet *NewTemplateWidget(int32_t element, CSndBank *bank) {
         return new CWidgetStatiqueMultiHyper(bank);
     case kElementEdit:
         return new CWidgetEdit(bank);
+    case kElementCommutateur:
+        return new CWidgetCommutateur(bank);
+    case kElementGroupeCommutateurs:
+        return new CWidgetGroupeCommutateurs(bank);
+    case kElementListBox:
+        return new CWidgetListBox(bank);
+    case kElementTab:
+        return new CWidgetTab(bank);
+    case kElementBitmap:
+        return new CWidgetBitmap(bank);
     default:
         return nullptr;
     }
@@ -94,6 +108,16 @@ int32_t TemplateElementOf(const CWidgetObjet *widget) {
         return kElementSlider;
     if (dynamic_cast<const CWidgetEdit *>(widget))
         return kElementEdit;
+    if (dynamic_cast<const CWidgetCommutateur *>(widget))
+        return kElementCommutateur;
+    if (dynamic_cast<const CWidgetGroupeCommutateurs *>(widget))
+        return kElementGroupeCommutateurs;
+    if (dynamic_cast<const CWidgetListBox *>(widget))
+        return kElementListBox;
+    if (dynamic_cast<const CWidgetTab *>(widget))
+        return kElementTab;
+    if (dynamic_cast<const CWidgetBitmap *>(widget))
+        return kElementBitmap;
     if (widget->IsRoot())
         return kElementMain;
     return kElementNone;
@@ -149,6 +173,7 @@ bool CWidgetInterface::Parse(const char *name) {
     for (int32_t k = 0; k < kTemplateArgCapacity; ++k)
         args[k] = CStr();
     int32_t element = kElementNone;
+    int32_t elementLine = 0;
     int32_t count = 0;
     bool inComment = false;
     bool end = false;
@@ -193,13 +218,18 @@ bool CWidgetInterface::Parse(const char *name) {
                     inComment = false;
                 continue;
             }
-            const int32_t keyword = KeywordOf(word.Text());
+            int32_t keyword = KeywordOf(word.Text());
+            // BITMAP names both the element and its picture: on the element's own line it is the
+            // picture keyword, an argument like any other.
+            if (keyword == kElementBitmap && element == kElementBitmap && lineNumber == elementLine)
+                keyword = kElementNone;
             if (keyword != kElementNone) {
                 if (element != kElementNone && count >= 1)
                     BuildElement(element, count, fileName.Text(), lineNumber);
                 count = 0;
                 dropWarned = false;
                 element = keyword < 12 ? keyword : kElementNone;
+                elementLine = lineNumber;
                 if (keyword == kKeywordRem)
                     inComment = true;
                 else if (keyword == kKeywordVirtual)

@@ -120,10 +120,17 @@ TEST_P(Templates, AScreensMissingOrWrongWidgetIsFatalNamingTemplateAndId) {
 }
 
 TEST_P(Templates, ControlsNotBuiltYetAreSkippedWithAWarning) {
-    auto screen = Build("b1", {"MAIN m 0 0 100 100", "COMMUTATEUR b 1 0 0 10 10", "STATIQUE s 2 0 0 5 5", "END"});
-    EXPECT_EQ(screen->FindWidget(1), nullptr);
-    EXPECT_NE(screen->FindWidget(2), nullptr);
-    EXPECT_NE(BoxLog().find("COMMUTATEUR"), std::string::npos);
+    // The controls arrive one by one: the case takes an element this engine does not build yet.
+    for (int32_t element = kElementBouton; element <= kElementBitmap; ++element) {
+        const std::string keyword = TemplateElementKeyword(element);
+        auto screen = Build("b1", {"MAIN m 0 0 100 100", keyword + " b 1 0 0 10 10", "STATIQUE s 2 0 0 5 5", "END"});
+        if (screen->FindWidget(1))
+            continue;
+        EXPECT_NE(screen->FindWidget(2), nullptr);
+        EXPECT_NE(BoxLog().find(keyword), std::string::npos) << keyword;
+        return;
+    }
+    GTEST_SKIP() << "every element is built";
 }
 
 TEST_P(Templates, TheStaticControlTakesItsPictureSizeAndShowsItsIcon) {
