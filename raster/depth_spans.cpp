@@ -8,15 +8,6 @@
 
 namespace {
 
-constexpr MmxScanMember kDepth32{
-    .perspective = false, .zBuffer = true, .target = false, .texture = false, .gouraud = false, .z32Cells = true};
-constexpr MmxScanMember kDepth16{
-    .perspective = false, .zBuffer = true, .target = false, .texture = false, .gouraud = false, .z32Cells = false};
-
-const MmxScanMember &DepthMember() {
-    return (SpanGlobals.modeKey & ModeZ16) != 0 ? kDepth16 : kDepth32;
-}
-
 // The 32-bit depth at the span's first pixel centre: d = (span start + 1) - left.x.
 uint32_t StartDepth(int32_t xStart, const ScanEdge &left) {
     const double d = static_cast<double>(xStart + 1) - left.x;
@@ -45,11 +36,17 @@ void StoreDepth16(uint16_t *cells, int32_t count, uint32_t z, uint32_t step) {
 } // namespace
 
 void DrawPolygonDepthII() {
-    MmxScanConvert(DepthMember(), ScanSideRule::PentiumII);
+    if ((SpanGlobals.modeKey & ModeZ16) != 0)
+        MmxScanConvertOf<MmxDepthMember<false>>(ScanSideRule::PentiumII);
+    else
+        MmxScanConvertOf<MmxDepthMember<true>>(ScanSideRule::PentiumII);
 }
 
 void SetupTrapezoidDepthII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(DepthMember(), left, right, endRow);
+    if ((SpanGlobals.modeKey & ModeZ16) != 0)
+        MmxSetupTriangleOf<MmxDepthMember<false>>(left, right, endRow);
+    else
+        MmxSetupTriangleOf<MmxDepthMember<true>>(left, right, endRow);
 }
 
 void SpanZi32b32II(int32_t xStart, int32_t xEnd, ScanEdge *left, ScanEdge *) {

@@ -61,7 +61,7 @@ int32_t RowOf(float y) {
     return TruncToInt32Fast(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
 }
 
-bool ComputeLimits(const MmxScanMember &member) {
+template <class Member> bool ComputeLimits(const Member &member) {
     const SpanGlobalsRecord &g = SpanGlobals;
     int64_t top = std::max(g.clipTop, 0);
     int64_t bottomEnd = g.clipBottomEnd;
@@ -98,7 +98,7 @@ bool ComputeLimits(const MmxScanMember &member) {
 }
 
 // Vertex preparation, done once per vertex and call, in place.
-void PrepareVertex(const MmxScanMember &member, ScreenVertex &v) {
+template <class Member> void PrepareVertex(const Member &member, ScreenVertex &v) {
     v.x = static_cast<float>(static_cast<double>(v.x) + 0.5);
     v.y = static_cast<float>(static_cast<double>(v.y) + 0.5);
     if (member.gouraud) {
@@ -133,7 +133,8 @@ struct Corner {
 
 // The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
 // member carries (or x only).
-void BuildEdge(const MmxScanMember &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
+template <class Member>
+void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
                ScanEdge &edge, bool xOnly) {
     const ScreenVertex &a = *p.vertex;
     const ScreenVertex &b = *q.vertex;
@@ -163,7 +164,8 @@ bool Finite(const ScreenVertex &v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-void ConvertTriangle(const MmxScanMember &member, ScanSideRule rule, Corner c0, Corner c1, Corner c2) {
+template <class Member>
+void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner c1, Corner c2) {
     // Non-finite corners and triangles of no area are dropped before anything divides.
     const ScreenVertex &a = *c0.vertex, &b = *c1.vertex, &c = *c2.vertex;
     if (!Finite(a) || !Finite(b) || !Finite(c))
@@ -271,7 +273,7 @@ void ConvertTriangle(const MmxScanMember &member, ScanSideRule rule, Corner c0, 
 // The edges step in float: the sum of two floats computed in double and rounded to float is the
 // sum rounded to float at once (double carries more than twice float's precision, so the double
 // rounding never differs), in every rounding mode, without the two widenings and the narrowing.
-void StepLeft(const MmxScanMember &member, ScanEdge &e) {
+template <class Member> void StepLeft(const Member &member, ScanEdge &e) {
     e.x = e.x + e.xStep;
     if (member.zBuffer || member.perspective)
         e.w = e.w + e.wStep;
@@ -291,19 +293,8 @@ uint64_t PairOf(uint32_t word) {
     return (static_cast<uint64_t>(word) << 32) | word;
 }
 
-constexpr MmxScanMember kTextureFastPerspectiveGouraud{true, false, true, true, true};
-constexpr MmxScanMember kTextureLinearGouraud{false, false, true, true, true};
-constexpr MmxScanMember kTextureFastPerspective{true, false, true, true, false};
-constexpr MmxScanMember kTextureLinear{false, false, true, true, false};
-constexpr MmxScanMember kZi32TextureFastPerspective{true, true, true, true, false};
-constexpr MmxScanMember kZi32TextureLinear{false, true, true, true, false};
-constexpr MmxScanMember kZi32TextureFastPerspectiveGouraud{true, true, true, true, true};
-constexpr MmxScanMember kZi32TextureLinearGouraud{false, true, true, true, true};
-constexpr MmxScanMember kZi32b{false, true, false, false, false};
 
-} // namespace
-
-void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule) {
+template <class Member> void ScanConvert(const Member &member, ScanSideRule rule) {
     const ptrdiff_t count = vertexCursor - screenVertices;
     if (count < 3 || count > kScreenVertexCount)
         return;
@@ -323,7 +314,7 @@ void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule) {
     }
 }
 
-void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
+template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
     SpanGlobalsRecord &g = SpanGlobals;
     // Equal slopes belong to a triangle of no area: every gradient would be infinite.
     const double slopes = static_cast<double>(right->xStep) - left->xStep;
@@ -401,60 +392,94 @@ void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *rig
     }
 }
 
+} // namespace
+
+void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule) {
+    ScanConvert(member, rule);
+}
+
+void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    SetupTriangle(member, left, right, endRow);
+}
+
+template <class Member> void MmxScanConvertOf(ScanSideRule rule) {
+    ScanConvert(Member{}, rule);
+}
+
+template <class Member> void MmxSetupTriangleOf(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    SetupTriangle(Member{}, left, right, endRow);
+}
+
+#define TBO_MMX_FIXED_MEMBER(...)                                                                            \
+    template void MmxScanConvertOf<__VA_ARGS__>(ScanSideRule);                                               \
+    template void MmxSetupTriangleOf<__VA_ARGS__>(ScanEdge *, ScanEdge *, int32_t);
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<false, false, false>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<false, false, true>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<false, true, false>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<false, true, true>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<true, false, false>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<true, false, true>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<true, true, false>)
+TBO_MMX_FIXED_MEMBER(MmxTexturedMember<true, true, true>)
+TBO_MMX_FIXED_MEMBER(MmxDepthMember<false>)
+TBO_MMX_FIXED_MEMBER(MmxDepthMember<true>)
+TBO_MMX_FIXED_MEMBER(MmxShadowMember)
+#undef TBO_MMX_FIXED_MEMBER
+
 void DrawTextureFastPerspectiveGouraudmonoMX() {
-    MmxScanConvert(kTextureFastPerspectiveGouraud, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<true, false, true>>(ScanSideRule::Mmx);
 }
 void DrawTextureLinearGouraudmonoMX() {
-    MmxScanConvert(kTextureLinearGouraud, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<false, false, true>>(ScanSideRule::Mmx);
 }
 void DrawTextureFastPerspectiveMX() {
-    MmxScanConvert(kTextureFastPerspective, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<true, false, false>>(ScanSideRule::Mmx);
 }
 void DrawTextureLinearMX() {
-    MmxScanConvert(kTextureLinear, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<false, false, false>>(ScanSideRule::Mmx);
 }
 void DrawZi32TextureFastPerspectiveMX() {
-    MmxScanConvert(kZi32TextureFastPerspective, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<true, true, false>>(ScanSideRule::Mmx);
 }
 void DrawZi32TextureLinearMX() {
-    MmxScanConvert(kZi32TextureLinear, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<false, true, false>>(ScanSideRule::Mmx);
 }
 void DrawZi32TextureFastPerspectiveGouraudmonoMX() {
-    MmxScanConvert(kZi32TextureFastPerspectiveGouraud, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<true, true, true>>(ScanSideRule::Mmx);
 }
 void DrawZi32TextureLinearGouraudmonoMX() {
-    MmxScanConvert(kZi32TextureLinearGouraud, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxTexturedMember<false, true, true>>(ScanSideRule::Mmx);
 }
 void DrawZi32bMX() {
-    MmxScanConvert(kZi32b, ScanSideRule::Mmx);
+    MmxScanConvertOf<MmxFixedMember<false, true, false, false, false>>(ScanSideRule::Mmx);
 }
 
 void SetupTextureFastPerspectiveGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kTextureFastPerspectiveGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, false, true>>(left, right, endRow);
 }
 void SetupTextureLinearGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kTextureLinearGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, false, true>>(left, right, endRow);
 }
 void SetupTextureFastPerspectiveMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kTextureFastPerspective, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, false, false>>(left, right, endRow);
 }
 void SetupTextureLinearMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kTextureLinear, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, false, false>>(left, right, endRow);
 }
 void SetupZi32TextureFastPerspectiveMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZi32TextureFastPerspective, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, true, false>>(left, right, endRow);
 }
 void SetupZi32TextureLinearMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZi32TextureLinear, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, true, false>>(left, right, endRow);
 }
 void SetupZi32TextureFastPerspectiveGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZi32TextureFastPerspectiveGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, true, true>>(left, right, endRow);
 }
 void SetupZi32TextureLinearGouraudmonoMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZi32TextureLinearGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, true, true>>(left, right, endRow);
 }
 void SetupZi32bMX(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZi32b, left, right, endRow);
+    MmxSetupTriangleOf<MmxFixedMember<false, true, false, false, false>>(left, right, endRow);
 }
 
 MmxScanPair MmxScanPairForKey(uint32_t modeKey) {

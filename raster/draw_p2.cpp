@@ -7,67 +7,54 @@
 #include "raster/p2_family.h"
 #include "raster/span_registry.h"
 
-namespace {
-
-constexpr MmxScanMember kLinear{.perspective = false, .zBuffer = false, .gouraud = false};
-constexpr MmxScanMember kPerspective{.perspective = true, .zBuffer = false, .gouraud = false};
-constexpr MmxScanMember kLinearGouraud{.perspective = false, .zBuffer = false, .gouraud = true};
-constexpr MmxScanMember kPerspectiveGouraud{.perspective = true, .zBuffer = false, .gouraud = true};
-constexpr MmxScanMember kZLinear{.perspective = false, .zBuffer = true, .gouraud = false};
-constexpr MmxScanMember kZPerspective{.perspective = true, .zBuffer = true, .gouraud = false};
-constexpr MmxScanMember kZLinearGouraud{.perspective = false, .zBuffer = true, .gouraud = true};
-constexpr MmxScanMember kZPerspectiveGouraud{.perspective = true, .zBuffer = true, .gouraud = true};
-
-} // namespace
-
 void DrawTextureFastPerspectiveGouraudmonoII() {
-    MmxScanConvert(kPerspectiveGouraud, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<true, false, true>>(ScanSideRule::PentiumII);
 }
 void DrawTextureLinearGouraudmonoII() {
-    MmxScanConvert(kLinearGouraud, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<false, false, true>>(ScanSideRule::PentiumII);
 }
 void DrawTextureFastPerspectiveII() {
-    MmxScanConvert(kPerspective, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<true, false, false>>(ScanSideRule::PentiumII);
 }
 void DrawTextureLinearII() {
-    MmxScanConvert(kLinear, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<false, false, false>>(ScanSideRule::PentiumII);
 }
 void SetupTextureFastPerspectiveGouraudmonoII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kPerspectiveGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, false, true>>(left, right, endRow);
 }
 void SetupTextureLinearGouraudmonoII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kLinearGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, false, true>>(left, right, endRow);
 }
 void SetupTextureFastPerspectiveII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kPerspective, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, false, false>>(left, right, endRow);
 }
 void SetupTextureLinearII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kLinear, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, false, false>>(left, right, endRow);
 }
 
 void DrawPolygonPerspectiveII() {
-    MmxScanConvert(kZPerspective, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<true, true, false>>(ScanSideRule::PentiumII);
 }
 void DrawPolygonLinearII() {
-    MmxScanConvert(kZLinear, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<false, true, false>>(ScanSideRule::PentiumII);
 }
 void DrawPolygonPerspectiveGouraudII() {
-    MmxScanConvert(kZPerspectiveGouraud, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<true, true, true>>(ScanSideRule::PentiumII);
 }
 void DrawPolygonLinearGouraudII() {
-    MmxScanConvert(kZLinearGouraud, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxTexturedMember<false, true, true>>(ScanSideRule::PentiumII);
 }
 void SetupTrapezoidPerspectiveII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZPerspective, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, true, false>>(left, right, endRow);
 }
 void SetupTrapezoidLinearII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZLinear, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, true, false>>(left, right, endRow);
 }
 void SetupTrapezoidPerspectiveGouraudII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZPerspectiveGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<true, true, true>>(left, right, endRow);
 }
 void SetupTrapezoidLinearGouraudII(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    MmxSetupTriangle(kZLinearGouraud, left, right, endRow);
+    MmxSetupTriangleOf<MmxTexturedMember<false, true, true>>(left, right, endRow);
 }
 
 P2ScanPair P2ScanPairForKey(uint32_t modeKey) {

@@ -28,6 +28,28 @@ void MmxScanConvert(const MmxScanMember &member, ScanSideRule rule);
 // The shared set-up: gradients once per triangle, their derived forms, then the row loop.
 void MmxSetupTriangle(const MmxScanMember &member, ScanEdge *left, ScanEdge *right, int32_t endRow);
 
+// A member fixed when the routine is compiled: the core and set-up made for it test none of the
+// member's flags per vertex, edge or row. The same arithmetic as the run-time member's.
+template <bool Perspective, bool ZBuffer, bool Target, bool Texture, bool Gouraud, bool Z32Cells = false>
+struct MmxFixedMember {
+    static constexpr bool perspective = Perspective;
+    static constexpr bool zBuffer = ZBuffer;
+    static constexpr bool target = Target;
+    static constexpr bool texture = Texture;
+    static constexpr bool gouraud = Gouraud;
+    static constexpr bool z32Cells = Z32Cells;
+};
+// The textured members: perspective, depth, Gouraud.
+template <bool P, bool Z, bool G> using MmxTexturedMember = MmxFixedMember<P, Z, true, true, G>;
+// Depth only, into 32-bit or 16-bit cells.
+template <bool Z32> using MmxDepthMember = MmxFixedMember<false, true, false, false, false, Z32>;
+// The projected shadow's outline: target and depth rows, no texture coordinates.
+using MmxShadowMember = MmxFixedMember<false, true, true, false, false>;
+
+// MmxScanConvert and MmxSetupTriangle for a fixed member (one of the above).
+template <class Member> void MmxScanConvertOf(ScanSideRule rule);
+template <class Member> void MmxSetupTriangleOf(ScanEdge *left, ScanEdge *right, int32_t endRow);
+
 // The nine draw routines and their set-ups.
 void DrawTextureFastPerspectiveGouraudmonoMX();
 void DrawTextureLinearGouraudmonoMX();

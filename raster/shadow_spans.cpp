@@ -20,9 +20,6 @@ constexpr double kDepthScale = 2147483520.0;
 constexpr float kDepthScaleF = 2147483520.0f;
 
 // The Pentium II outline converter carries x alone; the z rows are only read by the span.
-constexpr MmxScanMember kShadowMember{
-    .perspective = false, .zBuffer = true, .target = true, .texture = false, .gouraud = false};
-
 // The columns the current outline may touch: the clip cut to the target and the z-buffer (the
 // scan-conversion core cuts the rows the same way).
 struct ShadowColumns {
@@ -56,7 +53,7 @@ void DrawPolygonShadowII() {
     const int64_t rightEnd = std::min<int64_t>({g.clipRightEnd, g.targetWidth, g.zWidth});
     gColumns.left = static_cast<double>(std::max(g.clipLeft, 0));
     gColumns.rightEnd = static_cast<double>(rightEnd);
-    MmxScanConvert(kShadowMember, ScanSideRule::PentiumII);
+    MmxScanConvertOf<MmxShadowMember>(ScanSideRule::PentiumII);
 }
 
 // The rows of the outline's triangle, both sections: the span, then both row pointers and the

@@ -191,7 +191,7 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     rows_ = std::max(std::min(g.clipBottomEnd, g.warp.boundRows) - top_, 0);
     columns_ = std::max(std::min(g.clipRightEnd, g.warp.boundColumns) - left_, 0);
     runs_.clear();
-    texels_.clear();
+    offsets_.clear();
     // The buffers keep their memory from one table to the next: a camera that stops again makes
     // its table without allocating.
     std::vector<uint32_t> &entries = entries_;
@@ -247,8 +247,8 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
 }
 
 void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
-    texels_.resize(entries.size());
-    uint32_t *texels = texels_.data();
+    offsets_.resize(entries.size());
+    uint16_t *offsets = offsets_.data();
     size_t used = 0;
     for (int32_t r = 0; r < rows_; ++r) {
         const uint32_t *in = entries.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
@@ -258,14 +258,22 @@ void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
                 continue;
             }
             const uint32_t face = in[x] >> kFaceShift;
-            Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), used};
-            for (; x < columns_ && (in[x] >> kFaceShift) == face; ++x)
-                texels[used++] = in[x] & kTexelMask;
+            // The run's window of 2^16 texels is centred on its first one: a row of pixels walks
+            // the face in one direction or the other.
+            const uint32_t first = in[x] & kTexelMask;
+            const uint32_t base = first > 0x8000u ? first - 0x8000u : 0u;
+            Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), base, used};
+            for (; x < columns_ && (in[x] >> kFaceShift) == face; ++x) {
+                const uint32_t texel = in[x] & kTexelMask;
+                if (texel < base || texel - base > 0xFFFFu)
+                    break;
+                offsets[used++] = static_cast<uint16_t>(texel - base);
+            }
             run.count = static_cast<int32_t>(used - run.first);
             runs_.push_back(run);
         }
     }
-    texels_.resize(used);
+    offsets_.resize(used);
 }
 
 void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
@@ -281,24 +289,24 @@ void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
         texels[face] = reinterpret_cast<const uint16_t *>(s->data);
     }
     for (const Run &run : runs_) {
-        const uint16_t *from = texels[run.face];
-        if (from == nullptr)
+        if (texels[run.face] == nullptr)
             continue;
+        const uint16_t *from = texels[run.face] + run.base;
         auto *out =
             reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(run.row) * g.targetPitch) +
             run.column;
-        const uint32_t *index = texels_.data() + run.first;
+        const uint16_t *offset = offsets_.data() + run.first;
         int32_t i = 0;
         for (; i + 4 <= run.count; i += 4) {
-            const uint16_t a = from[index[i]], b = from[index[i + 1]], c = from[index[i + 2]],
-                           d = from[index[i + 3]];
+            const uint16_t a = from[offset[i]], b = from[offset[i + 1]], c = from[offset[i + 2]],
+                           d = from[offset[i + 3]];
             out[i] = a;
             out[i + 1] = b;
             out[i + 2] = c;
             out[i + 3] = d;
         }
         for (; i < run.count; ++i)
-            out[i] = from[index[i]];
+            out[i] = from[offset[i]];
     }
     for (int face = 0; face < 6; ++face) {
         CSurfaceDesc *s = faces[face];

@@ -71,19 +71,21 @@ private:
     bool built_ = false; // the table holds key_'s picture
     bool buildFailed_ = false;
     int32_t top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
-    // Pixels next to each other on a row drawn from one face: their texel indices start at
-    // first in texels_.
+    // Pixels next to each other on a row drawn from one face whose texel indices lie within 2^16
+    // of base: the offsets from base start at first in offsets_. Half the bytes of whole indices,
+    // which is most of what a gather reads.
     struct Run {
         int32_t row;
         int32_t column;
         int32_t count;
         int32_t face;
+        uint32_t base;
         size_t first;
     };
     void MakeRuns(const std::vector<uint32_t> &entries);
 
     std::vector<Run> runs_;
-    std::vector<uint32_t> texels_;
+    std::vector<uint16_t> offsets_;
     // (face << 24) | texel index per pixel of the area, kNoTexel where no face is drawn: what the
     // index-writing spans fill while the table is made.
     std::vector<uint32_t> entries_;

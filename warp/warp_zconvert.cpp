@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <mmintrin.h>
+#include <emmintrin.h>
 #include <vector>
-#include <xmmintrin.h>
 
 namespace {
 
@@ -50,80 +49,74 @@ bool FitsVectorFrame(const CSurfaceDesc &destination, const CSurfaceDesc &source
            source.height / destination.height == 4;
 }
 
-template <class Step> void ForEachQuadRow(CSurfaceDesc &destination, const CSurfaceDesc &source, Step step) {
-    const int32_t quads = destination.width / 4;
+// One row of 4 x 4 blocks: each destination value is the smallest upper half of its block's
+// sixteen source values. The vector families' routines narrow each value with a signed saturating
+// pack before their minimum, so theirs clamp at 0x7FFF (Clamp); the portable routine keeps the
+// whole upper half. Both are computed here sixteen source columns (four blocks) at a time in
+// 128-bit registers, which every x86-64 processor has: the values are the same as the families'
+// own arithmetic gives, lane by lane.
+template <bool Clamp> inline __m128i PackUpperHalves(__m128i a, __m128i b) {
+    a = _mm_srli_epi32(a, 16);
+    b = _mm_srli_epi32(b, 16);
+    if constexpr (!Clamp) {
+        // 0..0xFFFF moved to -0x8000..0x7FFF so that the signed pack and minimum keep every value;
+        // moved back once the minimum is found.
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        a = _mm_sub_epi32(a, bias);
+        b = _mm_sub_epi32(b, bias);
+    }
+    return _mm_packs_epi32(a, b);
+}
+
+inline __m128i LoadBlockRow(const uint8_t *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+template <bool Clamp> void ReduceBlockRow(const uint8_t *const rows[4], uint8_t *out, int32_t width) {
+    const int32_t quads = width / 4;
+    for (int32_t q = 0; q < quads; ++q) {
+        const size_t offset = static_cast<size_t>(q) * 64;
+        // Lanes 0-3 and 4-7 of low: blocks 0 and 1; of high: blocks 2 and 3.
+        __m128i low = PackUpperHalves<Clamp>(LoadBlockRow(rows[0] + offset), LoadBlockRow(rows[0] + offset + 16));
+        __m128i high =
+            PackUpperHalves<Clamp>(LoadBlockRow(rows[0] + offset + 32), LoadBlockRow(rows[0] + offset + 48));
+        for (int r = 1; r < 4; ++r) {
+            low = _mm_min_epi16(low, PackUpperHalves<Clamp>(LoadBlockRow(rows[r] + offset),
+                                                            LoadBlockRow(rows[r] + offset + 16)));
+            high = _mm_min_epi16(high, PackUpperHalves<Clamp>(LoadBlockRow(rows[r] + offset + 32),
+                                                              LoadBlockRow(rows[r] + offset + 48)));
+        }
+        // Each group of four lanes folded onto all its lanes.
+        low = _mm_min_epi16(low, _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xB1), 0xB1));
+        high = _mm_min_epi16(high, _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xB1), 0xB1));
+        low = _mm_min_epi16(low, _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0x4E), 0x4E));
+        high = _mm_min_epi16(high, _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0x4E), 0x4E));
+        // (b0 b2 ..), (b1 b3 ..) -> b0 b1 b2 b3.
+        __m128i blocks =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+        if constexpr (!Clamp)
+            blocks = _mm_xor_si128(blocks, _mm_set1_epi16(static_cast<short>(0x8000)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + static_cast<size_t>(q) * 8), blocks);
+    }
+    // Columns left over when the width is not a multiple of four blocks.
+    for (int32_t i = quads * 4; i < width; ++i) {
+        uint32_t m = Clamp ? 0x7FFFu : 0xFFFFu;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t v = ReadU32(rows[r] + (static_cast<size_t>(i) * 4 + c) * 4) >> 16;
+                m = v < m ? v : m;
+            }
+        WriteU16(out + static_cast<size_t>(i) * 2, static_cast<uint16_t>(m));
+    }
+}
+
+template <bool Clamp> void ReduceBlocks4(CSurfaceDesc &destination, const CSurfaceDesc &source) {
     for (int32_t j = 0; j < destination.height; ++j) {
         const uint8_t *rows[4];
         for (int r = 0; r < 4; ++r)
             rows[r] = source.Row(j * 4 + r);
-        uint8_t *out = destination.Row(j);
-        for (int32_t q = 0; q < quads; ++q)
-            step(rows, q * 16, out + q * 8, j);
-        // Columns left over when the width is not a multiple of four blocks.
-        for (int32_t i = quads * 4; i < destination.width; ++i) {
-            uint32_t m = 0x7FFF;
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) {
-                    uint32_t v = ReadU32(rows[r] + (static_cast<size_t>(i) * 4 + c) * 4) >> 16;
-                    m = v < m ? v : m;
-                }
-            WriteU16(out + static_cast<size_t>(i) * 2, static_cast<uint16_t>(m));
-        }
+        ReduceBlockRow<Clamp>(rows, destination.Row(j), destination.width);
     }
-}
-
-// Four source values shifted down by 16 and clamped to 0x7FFF, as four 16-bit lanes.
-inline __m64 LoadFour(const uint8_t *p) {
-    __m64 a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    a = _mm_srli_pi32(a, 16);
-    b = _mm_srli_pi32(b, 16);
-    return _mm_packs_pi32(a, b); // values up to 0xFFFF saturate to 0x7FFF
-}
-
-// The lanes' smallest values by compare and select: plain MMX has no minimum instruction.
-inline __m64 MinMmx(__m64 a, __m64 b) {
-    __m64 greater = _mm_cmpgt_pi16(a, b);
-    return _mm_or_si64(_mm_and_si64(greater, b), _mm_andnot_si64(greater, a));
-}
-
-// Horizontal minimum of each group of four lanes of sixteen values, four results into one word.
-inline uint64_t ReduceFour(const __m64 columns[4]) {
-    uint64_t result = 0;
-    for (int b = 0; b < 4; ++b) {
-        uint16_t lanes[4];
-        std::memcpy(lanes, &columns[b], 8);
-        uint16_t m = lanes[0];
-        for (int k = 1; k < 4; ++k)
-            m = lanes[k] < m ? lanes[k] : m;
-        result |= static_cast<uint64_t>(m) << (16 * b);
-    }
-    return result;
-}
-
-template <class Min>
-void VectorRoutine(CSurfaceDesc &destination, const CSurfaceDesc &source, Min min, bool prefetch) {
-    ForEachQuadRow(
-        destination, source, [&](const uint8_t *const rows[4], int32_t column, uint8_t *out, int32_t j) {
-            // Block b of the four covers source columns column + 4b .. column + 4b + 3.
-            __m64 blocks[4];
-            for (int b = 0; b < 4; ++b) {
-                const size_t offset = (static_cast<size_t>(column) + b * 4) * 4;
-                __m64 m = LoadFour(rows[0] + offset);
-                for (int r = 1; r < 4; ++r)
-                    m = min(m, LoadFour(rows[r] + offset));
-                blocks[b] = m;
-            }
-            if (prefetch && j + 1 < destination.height) {
-                for (int r = 0; r < 4; ++r)
-                    _mm_prefetch(reinterpret_cast<const char *>(source.Row(j * 4 + 4 + r)) + column * 4,
-                                 _MM_HINT_NTA);
-            }
-            const uint64_t packed = ReduceFour(blocks);
-            std::memcpy(out, &packed, 8);
-        });
-    _mm_empty();
 }
 
 } // namespace
@@ -137,6 +130,11 @@ void ConvertWarpZBufferC(CSurfaceDesc &destination, const CSurfaceDesc &source) 
         return;
     const int32_t bw = source.width / destination.width;
     const int32_t bh = source.height / destination.height;
+    if (sourceCode == kFormatZ32 && bw == 4 && bh == 4) {
+        // The warps' own size of block.
+        ReduceBlocks4<false>(destination, source);
+        return;
+    }
     // The source is read row after row, each row's blocks folded into one running minimum per
     // destination column.
     std::vector<uint32_t> integers(static_cast<size_t>(destination.width));
@@ -189,7 +187,7 @@ void ConvertWarpZBufferMMX(CSurfaceDesc &destination, const CSurfaceDesc &source
     }
     if (!IsZ32ToZ16(destination, source) || !FitsVectorFrame(destination, source))
         return;
-    VectorRoutine(destination, source, MinMmx, false);
+    ReduceBlocks4<true>(destination, source);
 }
 
 void ConvertWarpZBufferSSE(CSurfaceDesc &destination, const CSurfaceDesc &source) {
@@ -199,8 +197,7 @@ void ConvertWarpZBufferSSE(CSurfaceDesc &destination, const CSurfaceDesc &source
     }
     if (!IsZ32ToZ16(destination, source) || !FitsVectorFrame(destination, source))
         return;
-    VectorRoutine(
-        destination, source, [](__m64 a, __m64 b) { return _mm_min_pi16(a, b); }, true);
+    ReduceBlocks4<true>(destination, source);
 }
 
 void ConvertWarpZBuffer(CSurfaceDesc &destination, CSurfaceDesc &source) {

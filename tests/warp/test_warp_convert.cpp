@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -141,6 +142,48 @@ TEST(WarpDepthConversionFamilies, VectorRoutinesAgreeWithThePortableOneBelowHalf
         std::memset(vectored.data, 0, side / 4 * side / 4 * 2);
         routine(vectored, source);
         EXPECT_EQ(std::memcmp(vectored.data, reference.data, side / 4 * side / 4 * 2), 0);
+    }
+}
+
+// Every routine against the block minimum written out value by value, over the whole 32-bit
+// range and on a side that leaves columns over after the routines' groups of four blocks.
+TEST(WarpDepthConversionFamilies, EveryRoutineGivesEachBlocksMinimumOverTheWholeRange) {
+    for (const int32_t side : {84, 128}) {
+        CMipSurface source;
+        source.Create(side, side, Format(kZ32));
+        uint32_t state = 987654321u;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x) {
+                state = state * 1664525u + 1013904223u;
+                // Now and then a block's values all from the upper half of the range.
+                const uint32_t v = (x / 4 + y / 4) % 5 == 0 ? (state | 0x80000000u) : state;
+                std::memcpy(source.Row(y) + x * 4, &v, 4);
+            }
+        const int32_t blocks = side / 4;
+        struct Routine {
+            void (*convert)(CSurfaceDesc &, const CSurfaceDesc &);
+            uint32_t ceiling;
+        };
+        for (const Routine routine : {Routine{&ConvertWarpZBufferC, 0xFFFFu}, Routine{&ConvertWarpZBufferMMX, 0x7FFFu},
+                                      Routine{&ConvertWarpZBufferSSE, 0x7FFFu}}) {
+            CMipSurface destination;
+            destination.Create(blocks, blocks, Format(kZ16));
+            routine.convert(destination, source);
+            for (int32_t j = 0; j < blocks; ++j)
+                for (int32_t i = 0; i < blocks; ++i) {
+                    uint32_t m = 0xFFFFFFFFu;
+                    for (int32_t y = j * 4; y < j * 4 + 4; ++y)
+                        for (int32_t x = i * 4; x < i * 4 + 4; ++x) {
+                            uint32_t v;
+                            std::memcpy(&v, source.Row(y) + x * 4, 4);
+                            m = std::min(m, v);
+                        }
+                    uint16_t got;
+                    std::memcpy(&got, destination.Row(j) + i * 2, 2);
+                    ASSERT_EQ(got, std::min(m >> 16, routine.ceiling))
+                        << "side " << side << " block " << i << "," << j << " ceiling " << routine.ceiling;
+                }
+        }
     }
 }
 
