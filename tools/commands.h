@@ -30,5 +30,6 @@ int RunWarpSelect(const std::vector<std::string> &args);
 int RunTexture(const std::vector<std::string> &args);
 int RunSpr(const std::vector<std::string> &args);
 int RunUi(const std::vector<std::string> &args);
+int RunSound(const std::vector<std::string> &args);
 
 } // namespace tools
