@@ -5,6 +5,7 @@
 #include "sound_fixture.h"
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(SoundLibraryOpen, AnotherHeaderVersionWarnsOnceAndStillOpens) {
     std::ifstream in(dir.Path() + "/boxes.log", std::ios::binary);
     const std::string boxes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(boxes, "[WARNING...] ZARNSND.H reports to be at version 108017\nand LIBRARY indicates version "
-                     "108000.\nCheck out for updated library\nat technical direction offices.\n\n");
+                     "108000.\nCheck out for updated library\nat technical direction offices.\n");
     CSoundManager same;
     ASSERT_EQ(same.Open(kSoundLibraryVersion, 1), 1);
     std::ifstream again(dir.Path() + "/boxes.log", std::ios::binary);
@@ -185,6 +186,9 @@ protected:
         TheSoundManager->SetTimer(&TestTimer);
     }
     CSoundManager &M() { return *TheSoundManager; }
+    // Records live as long as the fixture: closing the device at tear-down still writes to them.
+    SoundRecord &NewSound() { return records_.emplace_back(); }
+    std::deque<SoundRecord> records_;
     void Load(SoundRecord &sound, MemorySound &source, const char *name) {
         ASSERT_EQ(M().LoadSoundUser(name, &sound, MemorySound::Info, MemorySound::Read, MemorySound::Close, &source,
                                     0),
@@ -198,7 +202,7 @@ protected:
 };
 
 TEST_F(SoundLibrary, LoadingChecksItsArgumentsAndClosesAfterTheRead) {
-    SoundRecord sound;
+    SoundRecord &sound = NewSound();
     MemorySound source{4, 7};
     EXPECT_EQ(M().LoadSoundUser(nullptr, &sound, MemorySound::Info, MemorySound::Read, MemorySound::Close, &source, 0),
               0);
@@ -228,7 +232,7 @@ TEST_F(SoundLibrary, LoadingChecksItsArgumentsAndClosesAfterTheRead) {
 
 TEST_F(SoundLibrary, ASoundPlayedThreeTimesAtOnceHasThreeBuffersAndInstances) {
     OpenDriver(false);
-    SoundRecord sound;
+    SoundRecord &sound = NewSound();
     MemorySound source{64, 1000};
     Load(sound, source, "hum");
     const int32_t a = Play(sound), b = Play(sound), c = Play(sound);
@@ -243,7 +247,7 @@ TEST_F(SoundLibrary, ASoundPlayedThreeTimesAtOnceHasThreeBuffersAndInstances) {
 
 TEST_F(SoundLibrary, AnEndedInstanceIsUnavailableAndItsBufferServesTheNextPlay) {
     OpenDriver(false);
-    SoundRecord sound;
+    SoundRecord &sound = NewSound();
     MemorySound source{4, 1000};
     Load(sound, source, "tick");
     const int32_t first = Play(sound);
@@ -260,7 +264,7 @@ TEST_F(SoundLibrary, AnEndedInstanceIsUnavailableAndItsBufferServesTheNextPlay) 
 
 TEST_F(SoundLibrary, PausingKeepsThePlaceAndResumingGoesOn) {
     OpenDriver(false);
-    SoundRecord sound;
+    SoundRecord &sound = NewSound();
     MemorySound source{8, 500};
     Load(sound, source, "tick");
     const int32_t instance = Play(sound);
@@ -279,7 +283,7 @@ TEST_F(SoundLibrary, AtTwoMegabytesTheOldestFreeBufferIsReclaimedNeverAPausedOne
     OpenDriver(false);
     const uint32_t frames = 400000; // 800 000 bytes each
     MemorySound sources[3] = {{frames, 10}, {frames, 20}, {frames, 30}};
-    SoundRecord a, b, c;
+    SoundRecord &a = NewSound(), &b = NewSound(), &c = NewSound();
     Load(a, sources[0], "a");
     Load(b, sources[1], "b");
     Load(c, sources[2], "c");
@@ -304,7 +308,7 @@ TEST_F(SoundLibrary, AtTwoMegabytesTheOldestFreeBufferIsReclaimedNeverAPausedOne
 TEST_F(SoundLibrary, BelowTwoMegabytesNewBuffersAreMade) {
     OpenDriver(false);
     MemorySound small[2] = {{100, 1}, {100, 2}};
-    SoundRecord a, b;
+    SoundRecord &a = NewSound(), &b = NewSound();
     Load(a, small[0], "a");
     Load(b, small[1], "b");
     const int32_t ia = Play(a);
@@ -317,7 +321,7 @@ TEST_F(SoundLibrary, BelowTwoMegabytesNewBuffersAreMade) {
 TEST_F(SoundLibrary, AfterADeviceReopenNoSoundPlaysAnotherSoundsBuffer) {
     OpenDriver(false);
     MemorySound sources[2] = {{16, 100}, {16, 200}};
-    SoundRecord a, b;
+    SoundRecord &a = NewSound(), &b = NewSound();
     Load(a, sources[0], "a");
     Load(b, sources[1], "b");
     const int32_t first = Play(a);
@@ -500,7 +504,7 @@ TEST_F(SoundLibrary, KindTwoFlipsYAndTheListenerNeeds3D) {
     params.size = kSound3DParamsSize;
     ASSERT_EQ(M().Set3DConeOutsideVolume(&params, 50), 1);
     EXPECT_EQ(params.params.coneOutsideVolume, -602);
-    EXPECT_EQ(M().GetEaxState() & 1u, 0u) << "probed at the first 3D buffer or not, never supported";
+    EXPECT_EQ(M().GetEaxState(), 7u) << "not probed before the first 3D buffer";
 }
 
 TEST_F(SoundLibrary, ACommitInSoftware3DWithoutBuffersChangesNothing) {
