@@ -108,9 +108,6 @@ std::string DemoDecorScript() {
            "MASTERVOL 80 100\n"
            "ASND 1 100 100 0 1 \"wind\"\n"
            "BSND 2 3 100 50 4 1 \"drip\"\n"
-           "// A stereo fountain and a bell recorded at 11025 Hz, looping under the wind.\n"
-           "ASND 3 60 100 0 1 \"fountain\"\n"
-           "ASND 4 40 100 0 1 \"bell\"\n"
            "SECTION END\n";
 }
 
@@ -161,6 +158,9 @@ std::string DemoQuestDecorScript() {
            "// Back to the courtyard, arriving on the player's place.\n"
            "TOZI 2 2 112 3 1\n"
            "ZFAR 100000\n"
+           "// A stereo fountain and a bell recorded at 11025 Hz, looping.\n"
+           "ASND 3 60 100 0 1 \"fountain\"\n"
+           "ASND 4 40 100 0 1 \"bell\"\n"
            "SECTION END\n";
 }
 
