@@ -445,8 +445,40 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
     const uint64_t end = frameCount << kFractionBits;
     const Gains gains = GainsOf(buffer);
     const uint8_t *data = buffer.data_->data();
-    const uint16_t sampleBytes = format.bits / 8;
 
+    // The common case, 16-bit sources into a stereo output, runs without a test per sample: the
+    // run up to the end of the data is counted first.
+    if (format.bits == 16 && outChannels == 2) {
+        const uint32_t stride = format.channels == 2 ? 1u : 0u;
+        size_t i = 0;
+        while (i < frames) {
+            if (buffer.cursor_ >= end) {
+                if (!buffer.looping_) {
+                    buffer.playing_ = false;
+                    buffer.cursor_ = 0;
+                    return;
+                }
+                buffer.cursor_ %= end;
+            }
+            const size_t run = std::min<uint64_t>(frames - i, (end - buffer.cursor_ + step - 1) / step);
+            uint64_t cursor = buffer.cursor_;
+            int32_t *out = accumulator + 2 * i;
+            for (size_t k = 0; k < run; ++k) {
+                const int16_t *frame = reinterpret_cast<const int16_t *>(data) + (cursor >> kFractionBits) * format.channels;
+                int16_t l, r;
+                std::memcpy(&l, frame, 2);
+                std::memcpy(&r, frame + stride, 2);
+                out[2 * k] += int32_t(float(l) * gains.left);
+                out[2 * k + 1] += int32_t(float(r) * gains.right);
+                cursor += step;
+            }
+            buffer.cursor_ = cursor;
+            i += run;
+        }
+        return;
+    }
+
+    const uint16_t sampleBytes = format.bits / 8;
     for (size_t i = 0; i < frames; ++i) {
         if (buffer.cursor_ >= end) {
             if (!buffer.looping_) {
