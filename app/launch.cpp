@@ -81,7 +81,7 @@ void ChangeSound(CAccueil &frontEnd) {
     CStr wanted = frontEnd.GetSoundDriverName();
     if (SoundIsOpen) {
         SetSoundStereoInvert(frontEnd.stereoInverted);
-        if (std::strcmp(wanted.Text(), SoundDriverName.Text()) != 0 && SoundDriverList.Count() > 0) {
+        if (std::strcmp(wanted.Text(), SoundDriverName.Text()) != 0 && SoundDriverCount > 0) {
             CloseSoundDriver();
             if (SoundStreamsEnabled) {
                 CloseSoundStreams();

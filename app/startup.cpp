@@ -77,15 +77,15 @@ void StartSound() {
     bool initialised = InitSound(settings.minDistance, settings.maxDistance, settings.rolloff);
     const bool none = std::strcmp(driverName.Text(), kNoSoundDriver) == 0;
     int32_t index = 0;
-    if (!driverName.IsEmpty() && SoundDriverList.Count() > 0 && !none) {
-        for (int32_t i = 0; i < SoundDriverList.Count(); ++i) {
-            if (std::strcmp(SoundDriverList.names[static_cast<size_t>(i)].Text(), driverName.Text()) == 0) {
+    if (!driverName.IsEmpty() && SoundDriverCount > 0 && !none) {
+        for (int32_t i = 0; i < SoundDriverCount; ++i) {
+            if (std::strcmp(SoundDrivers[static_cast<size_t>(i)]->description.Text(), driverName.Text()) == 0) {
                 index = i;
                 break;
             }
         }
     }
-    if (!none && initialised && SoundDriverList.Count() > 0 && OpenSoundDriver(MainWindow(), index, true) &&
+    if (!none && initialised && SoundDriverCount > 0 && OpenSoundDriver(MainWindow(), index, true) &&
         GetSettingInt("Options", "sound invert", 0, kFromRegistry) == 1)
         SetSoundStereoInvert(true);
     InitSoundStreams();

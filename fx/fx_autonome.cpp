@@ -7,7 +7,6 @@
 #include "framework/save_archive.h"
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
-#include "media/sound_output.h"
 #include "world/dec_man.h"
 
 #include <cmath>
@@ -127,14 +126,14 @@ void CFXAutonome::Pause() {
     Paused = 1;
     RunAni = 0;
     if (Voice && Voice->instance >= 0)
-        soundout::PauseInstance(Voice->instance);
+        Voice->Pause();
 }
 
 void CFXAutonome::Resume() {
     Paused = 0;
     RunAni = 1;
     if (Voice && Voice->instance >= 0)
-        soundout::ResumeInstance(Voice->instance);
+        Voice->Resume();
 }
 
 int32_t CFXAutonome::WrappedLength() const {

@@ -7,7 +7,6 @@
 #include "framework/save_archive.h"
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
-#include "media/sound_output.h"
 #include "world/dec_man.h"
 
 #include <cmath>
@@ -96,13 +95,13 @@ void CFXPerso::Finish() {
 void CFXPerso::Pause() {
     Paused = 1;
     if (Voice && Voice->instance >= 0)
-        soundout::PauseInstance(Voice->instance);
+        Voice->Pause();
 }
 
 void CFXPerso::Resume() {
     Paused = 0;
     if (Voice && Voice->instance >= 0)
-        soundout::ResumeInstance(Voice->instance);
+        Voice->Resume();
 }
 
 void CFXPerso::FrameUpdate(double seconds) {

@@ -38,6 +38,14 @@ double ClockSeconds() {
     return static_cast<double>(ReadPerformanceCounter()) / 1e9;
 }
 
+double PeekClockSeconds() {
+    if (TestClock())
+        return TestClock()();
+    if (gFixedStep > 0.0)
+        return gVirtualTime;
+    return static_cast<double>(ReadPerformanceCounter()) / 1e9;
+}
+
 void SetFixedStep(double seconds) {
     gFixedStep = seconds > 0.0 ? seconds : 0.0;
     gVirtualTime = 0.0;

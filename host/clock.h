@@ -16,6 +16,9 @@ uint64_t ReadTimeStampCounter();
 // Seconds for the engine's clock: the monotonic clock, the virtual clock when a fixed step is
 // set, or a test's clock when one is installed.
 double ClockSeconds();
+// The same time without moving the fixed-step clock on: for readers (the sound device following
+// the clock) whose readings must not change what the game measures.
+double PeekClockSeconds();
 
 // Fixed-step virtual clock. 0 switches it off.
 void SetFixedStep(double seconds);

@@ -14,7 +14,7 @@ std::string UsageText(const char* program) {
     std::string p = program ? program : "tamboath";
     return "usage: " + p +
            " [--install DIR] [--config-dir DIR] [--headless] [--frames N] [--fixed-step MS]\n"
-           "       [--input FILE] [--box-log FILE] [--screenshot DIR] [--cpu-features HEX] [--help]\n";
+           "       [--input FILE] [--box-log FILE] [--screenshot DIR] [--sound-out FILE.wav] [--cpu-features HEX] [--help]\n";
 }
 
 namespace {
@@ -60,7 +60,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& out) {
             continue;
         }
         static const char* const withValue[] = {"--install", "--config-dir", "--input",     "--box-log",
-                                                "--screenshot", "--frames",  "--fixed-step", "--cpu-features"};
+                                                "--screenshot", "--frames",  "--fixed-step", "--cpu-features",
+                                                "--sound-out"};
         bool known = false;
         for (const char* name : withValue)
             known = known || a == name;
@@ -80,6 +81,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& out) {
             out.boxLog = v;
         else if (a == "--screenshot")
             out.screenshotDir = v;
+        else if (a == "--sound-out")
+            out.soundOut = v;
         else if (a == "--frames") {
             if (!ParseUnsigned(v, 10, INT64_MAX, n))
                 return refuse("--frames takes a whole number");

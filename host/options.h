@@ -13,6 +13,7 @@ struct Options {
     std::string inputFile;      // --input FILE (scripted input)
     std::string boxLog;         // --box-log FILE
     std::string screenshotDir;  // --screenshot DIR
+    std::string soundOut;       // --sound-out FILE.wav
     bool headless = false;      // --headless
     int64_t frames = -1;        // --frames N; -1 runs until the program ends by itself
     double fixedStepMs = 0.0;   // --fixed-step MS; 0 keeps the real clock

@@ -1,10 +1,12 @@
 #include "host/sound.h"
 
+#include "host/clock.h"
 #include "host/sdl_audio.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace host {
 
@@ -45,25 +47,69 @@ bool SoundFormat::IsPlayable() const {
            rate <= kSoundMaxFrequency;
 }
 
+namespace {
+
+const std::vector<SoundDeviceInfo> *gTestDevices = nullptr;
+bool gTestVersionSet = false;
+std::string gTestVersion;
+const char gHeadlessWindow = 0;
+
+// Stereo speakers, as the sound system numbers its speaker configurations.
+constexpr uint32_t kSpeakersStereo = 4;
+
+} // namespace
+
 std::vector<SoundDeviceInfo> ListSoundDevices() {
-    // The device that mixes into memory, which positions 3D buffers itself.
+    if (gTestDevices)
+        return *gTestDevices;
+    // The device that mixes into memory, which positions 3D buffers itself; its mixing buffers are
+    // all of the kind that may be duplicated (none streams).
     SoundDeviceInfo null;
     null.description = "Null sound device";
     null.module = "null";
     null.hardware3DBuffers = 32;
-    null.caps = kSoundCapsPrimaryStereo | kSoundCapsPrimary16Bit;
+    null.hardwareMixingBuffers = 32;
+    null.caps = kSoundCapsPrimaryStereo | kSoundCapsPrimary16Bit | kSoundCapsCertified;
+    null.speakerConfig = kSpeakersStereo;
+    // The same device for an engine that positions 3D sound itself.
+    SoundDeviceInfo software = null;
+    software.description = "Null sound device (software 3D)";
+    software.hardware3DBuffers = 0;
     // While a window runs, the speakers come first, so that the driver start-up opens by default
     // is heard; their 3D sound is the same mixer's.
     if (SdlAudioOffered()) {
         SoundDeviceInfo speakers = null;
         speakers.description = "Sound output";
         speakers.module = kSdlAudioModule;
-        return {speakers, null};
+        return {speakers, null, software};
     }
-    return {null};
+    return {null, software};
+}
+
+void SetSoundDevicesForTests(const std::vector<SoundDeviceInfo> *devices) {
+    gTestDevices = devices;
+}
+
+bool CanCreateSoundDevice(const SoundDeviceInfo &info) {
+    return info.creatable;
+}
+
+std::string SoundSystemVersion() {
+    return gTestVersionSet ? gTestVersion : std::string("4.07.00.0700");
+}
+
+void SetSoundSystemVersionForTests(const char *text) {
+    gTestVersionSet = text != nullptr;
+    gTestVersion = text ? text : "";
+}
+
+const void *HeadlessSoundWindow() {
+    return &gHeadlessWindow;
 }
 
 std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info) {
+    if (!info.creatable)
+        return nullptr;
     auto device = std::make_unique<SoundDevice>(info);
     if (info.module == kSdlAudioModule && !StartSdlAudio(*device))
         return nullptr;
@@ -76,6 +122,7 @@ SoundBuffer::SoundBuffer(SoundDevice &device, const SoundFormat &format,
 
 bool SoundBuffer::Write(uint32_t offset, const void *data, uint32_t count) {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     if (uint64_t(offset) + count > data_->size())
         return false;
     if (count)
@@ -85,22 +132,26 @@ bool SoundBuffer::Write(uint32_t offset, const void *data, uint32_t count) {
 
 void SoundBuffer::Play(bool loop) {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     playing_ = true;
     looping_ = loop;
 }
 
 void SoundBuffer::Stop() {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     playing_ = false;
 }
 
 bool SoundBuffer::IsPlaying() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return playing_;
 }
 
 bool SoundBuffer::IsLooping() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return playing_ && looping_;
 }
 
@@ -108,6 +159,7 @@ bool SoundBuffer::SetVolume(int32_t level) {
     if (level < kSoundSilence || level > kSoundFull)
         return false;
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     volume_ = level;
     return true;
 }
@@ -116,6 +168,7 @@ bool SoundBuffer::SetPan(int32_t pan) {
     if (pan < kSoundPanLeft || pan > kSoundPanRight)
         return false;
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     pan_ = pan;
     return true;
 }
@@ -124,12 +177,14 @@ bool SoundBuffer::SetFrequency(uint32_t hertz) {
     if (hertz != 0 && (hertz < kSoundMinFrequency || hertz > kSoundMaxFrequency))
         return false;
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     frequency_ = hertz;
     return true;
 }
 
 bool SoundBuffer::SetPosition(uint32_t byte) {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     if (byte >= data_->size())
         return false;
     cursor_ = uint64_t(byte / format_.BlockAlign()) << kFractionBits;
@@ -138,21 +193,25 @@ bool SoundBuffer::SetPosition(uint32_t byte) {
 
 int32_t SoundBuffer::Volume() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return volume_;
 }
 
 int32_t SoundBuffer::Pan() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return pan_;
 }
 
 uint32_t SoundBuffer::Frequency() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return frequency_;
 }
 
 uint32_t SoundBuffer::Position() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return uint32_t((cursor_ >> kFractionBits) * format_.BlockAlign());
 }
 
@@ -160,12 +219,14 @@ bool SoundBuffer::Set3D(const Sound3DBufferParams &params) {
     if (!is3D_)
         return false;
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     params3D_ = params;
     return true;
 }
 
 Sound3DBufferParams SoundBuffer::Get3D() const {
     std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
     return params3D_;
 }
 
@@ -173,12 +234,94 @@ SoundDevice::SoundDevice(const SoundDeviceInfo &info) : info_(info) {}
 
 SoundDevice::~SoundDevice() {
     StopSdlAudio(*this);
+    std::lock_guard lock(mutex_);
+    CatchUpLocked();
+    WriteRecording();
+}
+
+bool SoundDevice::SetCooperativeLevel(const void *window, int level) {
+    if (!window || level < 1 || level > 4)
+        return false;
+    std::lock_guard lock(mutex_);
+    window_ = window;
+    cooperativeLevel_ = level;
+    return true;
+}
+
+int SoundDevice::CooperativeLevel() const {
+    std::lock_guard lock(mutex_);
+    return cooperativeLevel_;
+}
+
+void SoundDevice::FollowEngineClock(const std::string &recordPath) {
+    std::lock_guard lock(mutex_);
+    followsClock_ = true;
+    clockOrigin_ = PeekClockSeconds();
+    framesMixed_ = 0;
+    recordPath_ = recordPath;
+    recorded_.clear();
+}
+
+void SoundDevice::CatchUpLocked() {
+    if (!followsClock_)
+        return;
+    const double elapsed = PeekClockSeconds() - clockOrigin_;
+    if (elapsed <= 0.0)
+        return;
+    const uint64_t target = uint64_t(elapsed * double(primary_.rate));
+    // Mixed in pieces so that a long silence between two queries costs no large block.
+    constexpr uint64_t kPiece = 4096;
+    while (framesMixed_ < target) {
+        const size_t frames = size_t(std::min(kPiece, target - framesMixed_));
+        scratch_.resize(frames * primary_.channels);
+        MixLocked(scratch_.data(), frames);
+        if (!recordPath_.empty())
+            recorded_.insert(recorded_.end(), scratch_.begin(), scratch_.end());
+        framesMixed_ += frames;
+    }
+}
+
+// A RIFF file of 16-bit PCM in the primary format; a file that cannot be written is left alone
+// (the run's sound is a by-product, never a reason to fail it).
+void SoundDevice::WriteRecording() {
+    if (recordPath_.empty())
+        return;
+    std::ofstream out(recordPath_, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    const uint32_t dataBytes = uint32_t(recorded_.size() * 2);
+    const uint16_t channels = primary_.channels;
+    const uint32_t rate = primary_.rate;
+    auto u32 = [&](uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        out.write(b, 4);
+    };
+    auto u16 = [&](uint16_t v) {
+        const char b[2] = {char(v), char(v >> 8)};
+        out.write(b, 2);
+    };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(uint16_t(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
+    for (int16_t sample : recorded_)
+        u16(uint16_t(sample));
+    recordPath_.clear();
 }
 
 bool SoundDevice::SetPrimaryFormat(const SoundFormat &format) {
     if (!format.IsPlayable())
         return false;
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     primary_ = format;
     return true;
 }
@@ -193,12 +336,14 @@ SoundBuffer *SoundDevice::CreateBuffer(const SoundFormat &format, uint32_t bytes
         return nullptr;
     auto data = std::make_shared<std::vector<uint8_t>>(bytes, uint8_t(format.bits == 8 ? 0x80 : 0));
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     buffers_.push_back(std::unique_ptr<SoundBuffer>(new SoundBuffer(*this, format, std::move(data), with3D)));
     return buffers_.back().get();
 }
 
 SoundBuffer *SoundDevice::DuplicateBuffer(SoundBuffer *original) {
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     for (const auto &b : buffers_)
         if (b.get() == original) {
             buffers_.push_back(
@@ -210,6 +355,7 @@ SoundBuffer *SoundDevice::DuplicateBuffer(SoundBuffer *original) {
 
 void SoundDevice::ReleaseBuffer(SoundBuffer *buffer) {
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     auto it =
         std::find_if(buffers_.begin(), buffers_.end(), [&](const auto &b) { return b.get() == buffer; });
     if (it != buffers_.end())
@@ -223,6 +369,7 @@ size_t SoundDevice::BufferCount() const {
 
 void SoundDevice::SetListener(const SoundListenerParams &params) {
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     pendingListener_ = params;
 }
 
@@ -238,6 +385,7 @@ SoundListenerParams SoundDevice::Listener() const {
 
 void SoundDevice::CommitDeferredSettings() {
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     listener_ = pendingListener_;
     ++commits_;
 }
@@ -297,8 +445,40 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
     const uint64_t end = frameCount << kFractionBits;
     const Gains gains = GainsOf(buffer);
     const uint8_t *data = buffer.data_->data();
-    const uint16_t sampleBytes = format.bits / 8;
 
+    // The common case, 16-bit sources into a stereo output, runs without a test per sample: the
+    // run up to the end of the data is counted first.
+    if (format.bits == 16 && outChannels == 2) {
+        const uint32_t stride = format.channels == 2 ? 1u : 0u;
+        size_t i = 0;
+        while (i < frames) {
+            if (buffer.cursor_ >= end) {
+                if (!buffer.looping_) {
+                    buffer.playing_ = false;
+                    buffer.cursor_ = 0;
+                    return;
+                }
+                buffer.cursor_ %= end;
+            }
+            const size_t run = std::min<uint64_t>(frames - i, (end - buffer.cursor_ + step - 1) / step);
+            uint64_t cursor = buffer.cursor_;
+            int32_t *out = accumulator + 2 * i;
+            for (size_t k = 0; k < run; ++k) {
+                const int16_t *frame = reinterpret_cast<const int16_t *>(data) + (cursor >> kFractionBits) * format.channels;
+                int16_t l, r;
+                std::memcpy(&l, frame, 2);
+                std::memcpy(&r, frame + stride, 2);
+                out[2 * k] += int32_t(float(l) * gains.left);
+                out[2 * k + 1] += int32_t(float(r) * gains.right);
+                cursor += step;
+            }
+            buffer.cursor_ = cursor;
+            i += run;
+        }
+        return;
+    }
+
+    const uint16_t sampleBytes = format.bits / 8;
     for (size_t i = 0; i < frames; ++i) {
         if (buffer.cursor_ >= end) {
             if (!buffer.looping_) {
@@ -323,6 +503,11 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
 
 void SoundDevice::MixInto(int16_t *samples, size_t frames) {
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
+    MixLocked(samples, frames);
+}
+
+void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
     const uint32_t channels = primary_.channels;
     accumulator_.assign(frames * channels, 0);
     for (auto &b : buffers_)
@@ -337,6 +522,7 @@ void SoundDevice::MixInto(int16_t *samples, size_t frames) {
 
 void SoundDevice::SetSwapChannels(bool swap) {
     std::lock_guard lock(mutex_);
+    CatchUpLocked();
     swapChannels_ = swap;
 }
 

@@ -84,12 +84,31 @@ struct SoundDeviceInfo {
     std::string module;
     // Buffers the device positions itself; 0 means the engine must compute 3D sound itself.
     uint32_t hardware3DBuffers = 0;
+    // Buffers the device mixes itself, in all and of those that stream.
+    uint32_t hardwareMixingBuffers = 0;
+    uint32_t hardwareStreamingBuffers = 0;
     uint32_t caps = 0;
+    uint32_t speakerConfig = 0;
+    // False: making the device fails (a device listed by a system that cannot open it).
+    bool creatable = true;
 };
 
-// The devices a machine offers: the null device ("null"), after the speakers ("sdl") while a window
-// runs, which play what the same mixer mixes.
+// The devices a machine offers: the null device twice, once positioning 3D buffers itself and once
+// without hardware 3D ("software 3D"), after the speakers ("sdl") while a window runs, which play
+// what the same mixer mixes.
 std::vector<SoundDeviceInfo> ListSoundDevices();
+// Tests list devices of their own; null gives the machine's back.
+void SetSoundDevicesForTests(const std::vector<SoundDeviceInfo> *devices);
+// Whether the device described can be made; the device is not kept.
+bool CanCreateSoundDevice(const SoundDeviceInfo &info);
+
+// The sound system's version text, "major.minor.build.revision" ("4.07.00.0700"); empty when none
+// is installed. Tests give another text; null gives the machine's back.
+std::string SoundSystemVersion();
+void SetSoundSystemVersionForTests(const char *text);
+
+// The window handle that stands for the program headless, where sound has no window to follow.
+const void *HeadlessSoundWindow();
 
 class SoundDevice;
 
@@ -156,6 +175,16 @@ public:
 
     const SoundDeviceInfo &Info() const { return info_; }
 
+    // Who the device plays for and how exclusively (1..4). False for no window or another level.
+    bool SetCooperativeLevel(const void *window, int level);
+    int CooperativeLevel() const;
+
+    // From now on the device plays on the engine's clock: before any query or change it mixes up
+    // to the clock's time, so what a run hears follows its clock (reproducible on a virtual one).
+    // With a path, everything mixed so far is written there as a .wav file (the primary format)
+    // when the device closes.
+    void FollowEngineClock(const std::string &recordPath);
+
     // The output format MixInto produces (22050 Hz, 16 bits, stereo at first). False for a format
     // the device cannot play.
     bool SetPrimaryFormat(const SoundFormat &format);
@@ -194,6 +223,10 @@ private:
     };
     Gains GainsOf(const SoundBuffer &buffer) const;
     void MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels);
+    void MixLocked(int16_t *samples, size_t frames);
+    // Mixes up to the engine clock when the device follows it; the lock is held.
+    void CatchUpLocked();
+    void WriteRecording();
 
     mutable std::mutex mutex_;
     SoundDeviceInfo info_;
@@ -204,10 +237,19 @@ private:
     uint32_t commits_ = 0;
     bool swapChannels_ = false;
     std::vector<int32_t> accumulator_;
+    const void *window_ = nullptr;
+    int cooperativeLevel_ = 0;
+    bool followsClock_ = false;
+    double clockOrigin_ = 0.0;
+    uint64_t framesMixed_ = 0;
+    std::string recordPath_;
+    std::vector<int16_t> recorded_;
+    std::vector<int16_t> scratch_;
 };
 
 // Opens the device described: a device with that description and those caps that mixes into
-// memory, and for the speakers also plays its mix. Null when the speakers cannot be opened.
+// memory, and for the speakers also plays its mix. Null when the speakers cannot be opened or the
+// device cannot be made.
 std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info);
 
 } // namespace host

@@ -44,6 +44,22 @@ CSndVoice3D *CSndBank::CreateVoice3D(const char *name, int32_t id, bool quiet) {
     return voice;
 }
 
+bool CSndBank::DeleteVoice(int32_t id) {
+    auto *voice = static_cast<CSndVoice *>(voices.FindById(id));
+    if (!voice)
+        return false;
+    CSndBuffer *buffer = voice->buffer;
+    // A play left running after its voice is gone could never be stopped again.
+    voice->Stop();
+    voices.Remove(voice);
+    delete voice;
+    if (buffer->useCount <= 0) {
+        buffers.Remove(buffer);
+        delete buffer;
+    }
+    return true;
+}
+
 bool CSndBank::StopAllVoices() {
     bool result = false;
     for (CNamedObject *node = voices.GetHead(); node; node = node->next)

@@ -7,7 +7,7 @@
 #include "framework/str.h"
 #include "geometry/scene_object.h"
 #include "geometry/vec3.h"
-#include "media/sound_output.h"
+#include "media/soundlib/sound_manager.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,23 +29,25 @@ public:
     bool Load(const char *folder, bool quiet);
     // False when not loaded or when the play fails. Looping only when loop is exactly 1.
     bool Play(int32_t loop, int32_t *instance);
-    bool Play3D(int32_t loop, const soundout::Sound3DRecord &record, int32_t *instance);
+    bool Play3D(int32_t loop, Sound3DParams &record, int32_t *instance);
 
     bool IsLoaded() const { return flags != 0; }
 
-    std::unique_ptr<soundout::SoundData> record;
+    // The library's record of the sound (96 bytes in the library's terms).
+    std::unique_ptr<SoundRecord> record;
     // Open only while a load reads the file.
     CDataFile file;
 
 private:
-    static bool ReadInfo(const char *path, uint32_t *dataSize, uint32_t *rate, uint32_t *bits,
-                         uint32_t *channels, void *user);
-    static bool ReadData(void *destination, uint32_t count, void *user);
-    static bool CloseFile(void *user);
+    static int32_t ReadInfo(const char *path, uint32_t *dataSize, uint32_t *rate, uint32_t *bits,
+                            uint32_t *channels, void *user);
+    static int32_t ReadData(void *destination, uint32_t count, void *user);
+    static int32_t CloseFile(void *user);
 };
 
 // A playable handle on a buffer. The instance is that of its last play (-1 before the first, and
-// after a play that failed).
+// after a play that failed). A voice acts on its instance only while that slot still holds its own
+// sound: once the library has given the slot to another sound, the voice's operations answer false.
 class CSndVoice : public CNamedObject {
 public:
     // Raises the buffer's use count.
@@ -62,7 +64,12 @@ public:
     void SetVolume(int32_t newVolume);
     // False without instance.
     bool Stop();
+    // Pausing keeps the play's place; resuming continues from there.
+    bool Pause();
+    bool Resume();
     bool IsPlaying();
+    // The instance is still this voice's sound's play.
+    bool OwnsInstance() const;
 
     CSndBuffer *buffer; // not owned
     int32_t instance = -1;
@@ -87,7 +94,7 @@ public:
     // does not change).
     bool SetDistances(float minDistance, float maxDistance, bool commit);
 
-    std::unique_ptr<soundout::Sound3DRecord> record;
+    std::unique_ptr<Sound3DParams> record;
 };
 
 // A named list of voices that are stopped or deleted together; it owns them.
@@ -114,6 +121,9 @@ public:
     // A new voice appended to the voice list; null when the sound cannot be loaded.
     CSndVoice *CreateVoice(const char *name, int32_t id, bool quiet);
     CSndVoice3D *CreateVoice3D(const char *name, int32_t id, bool quiet);
+    // Deletes the first voice of the voice list with that id (groups are not searched), and its
+    // buffer when no voice uses it any more; false when there is no such voice.
+    bool DeleteVoice(int32_t id);
     // Stops every voice of the voice list; the result of the last stop (false for an empty list).
     bool StopAllVoices();
 

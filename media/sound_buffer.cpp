@@ -1,6 +1,7 @@
 #include "framework/byte_reader.h"
 #include "framework/errors.h"
 #include "media/sound_bank.h"
+#include "media/sound_driver.h"
 
 #include <cstdint>
 #include <string>
@@ -82,15 +83,17 @@ bool ReadWavHeader(CDataFile &file, WavInfo &out) {
 } // namespace
 
 CSndBuffer::CSndBuffer(const char *name, int32_t id)
-    : CSceneObject(name, id, 0), record(std::make_unique<soundout::SoundData>()) {}
+    : CSceneObject(name, id, 0), record(std::make_unique<SoundRecord>()) {}
 
+// After the library has shut down, the record holds only its own data (closing the device let
+// every buffer go), which goes with it.
 CSndBuffer::~CSndBuffer() {
-    if (IsLoaded())
-        soundout::FreeSound(*record);
+    if (IsLoaded() && TheSoundManager)
+        TheSoundManager->FreeSound(record.get());
 }
 
-bool CSndBuffer::ReadInfo(const char *path, uint32_t *dataSize, uint32_t *rate, uint32_t *bits,
-                          uint32_t *channels, void *user) {
+int32_t CSndBuffer::ReadInfo(const char *path, uint32_t *dataSize, uint32_t *rate, uint32_t *bits,
+                             uint32_t *channels, void *user) {
     auto *self = static_cast<CSndBuffer *>(user);
     if (!self->file.IsOpen() && !self->file.Open(path, DF_READ | DF_SHARE_EXCLUSIVE))
         return false;
@@ -107,11 +110,11 @@ bool CSndBuffer::ReadInfo(const char *path, uint32_t *dataSize, uint32_t *rate, 
     return true;
 }
 
-bool CSndBuffer::ReadData(void *destination, uint32_t count, void *user) {
+int32_t CSndBuffer::ReadData(void *destination, uint32_t count, void *user) {
     return static_cast<CSndBuffer *>(user)->file.Read(destination, count);
 }
 
-bool CSndBuffer::CloseFile(void *user) {
+int32_t CSndBuffer::CloseFile(void *user) {
     auto *self = static_cast<CSndBuffer *>(user);
     if (self->file.IsOpen())
         self->file.Close();
@@ -120,7 +123,10 @@ bool CSndBuffer::CloseFile(void *user) {
 
 bool CSndBuffer::Load(const char *folder, bool quiet) {
     const std::string path = std::string(folder ? folder : "") + (GetName() ? GetName() : "") + ".wav";
-    if (soundout::LoadSound(path.c_str(), *record, ReadInfo, ReadData, CloseFile, this)) {
+    // Loading needs the library but no open device: sounds made before a driver opens play once
+    // it is.
+    if (TheSoundManager &&
+        TheSoundManager->LoadSoundUser(path.c_str(), record.get(), ReadInfo, ReadData, CloseFile, this, 0)) {
         flags = 1;
         return true;
     }
@@ -133,13 +139,22 @@ bool CSndBuffer::Load(const char *folder, bool quiet) {
 bool CSndBuffer::Play(int32_t loop, int32_t *instance) {
     if (!IsLoaded())
         return false;
-    const uint32_t playFlags = soundout::kPlayWithParams | (loop == 1 ? soundout::kPlayLoop : 0);
-    return soundout::PlaySound2D(*record, playFlags, instance);
+    const uint32_t playFlags = kSndPlayWithParams | (loop == 1 ? kSndPlayLoop : 0);
+    int32_t played = 0;
+    const bool ok = TheSoundManager && TheSoundManager->PlaySound2D(record.get(), playFlags, &played) == 1;
+    if (instance)
+        *instance = ok ? played : 0;
+    return ok;
 }
 
-bool CSndBuffer::Play3D(int32_t loop, const soundout::Sound3DRecord &record3D, int32_t *instance) {
+bool CSndBuffer::Play3D(int32_t loop, Sound3DParams &record3D, int32_t *instance) {
     if (!IsLoaded())
         return false;
-    const uint32_t playFlags = soundout::kPlayWithParams | (loop == 1 ? soundout::kPlayLoop : 0);
-    return soundout::PlaySound3D(*record, record3D, playFlags, instance);
+    const uint32_t playFlags = kSndPlayWithParams | (loop == 1 ? kSndPlayLoop : 0);
+    int32_t played = 0;
+    const bool ok =
+        TheSoundManager && TheSoundManager->PlaySound3D(record.get(), &record3D, playFlags, &played) == 1;
+    if (instance)
+        *instance = ok ? played : 0;
+    return ok;
 }

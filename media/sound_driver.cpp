@@ -5,61 +5,108 @@
 #include "host/sound.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "media/soundlib/sound_manager.h"
+#include "host/options.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-CSoundDriverList SoundDriverList;
+CSoundManager *TheSoundManager = nullptr;
+int32_t SoundDriverCount = 0;
+std::vector<std::unique_ptr<CSoundDriverInfo>> SoundDrivers;
 CStr SoundDriverName;
-uint8_t SoundLibraryOpen = 0;
+CStr SoundErrorText;
 uint8_t SoundStereoInverted = 0;
 
 namespace {
-// The devices behind SoundDriverList, in the same order.
-std::vector<host::SoundDeviceInfo> &Devices() {
-    static std::vector<host::SoundDeviceInfo> devices;
-    return devices;
+
+void DeleteManager() {
+    if (!TheSoundManager)
+        return;
+    TheSoundManager->Close();
+    delete TheSoundManager;
+    TheSoundManager = nullptr;
 }
+
 } // namespace
 
 bool InitSound(float minDistance, float maxDistance, float rolloff) {
     SoundDefaultMinDistance = minDistance;
     SoundDefaultMaxDistance = maxDistance;
     SoundDefaultRolloff = rolloff;
-    Devices() = host::ListSoundDevices();
-    SoundDriverList.names.clear();
-    for (const host::SoundDeviceInfo &device : Devices())
-        SoundDriverList.names.emplace_back(device.module.c_str());
-    SoundLibraryOpen = 1;
+    if (SoundIsOpen)
+        return true;
+    // A manager left by an open that failed is replaced.
+    DeleteManager();
+    SoundDrivers.clear();
+    SoundDriverCount = 0;
+    TheSoundManager = new CSoundManager;
+    if (!TheSoundManager->Open(kSoundLibraryVersion, 1)) {
+        SoundErrorText = TheSoundManager->GetErrorText();
+        return false;
+    }
+    SoundDriverCount = TheSoundManager->GetDeviceCount();
+    for (int32_t i = 0; i < SoundDriverCount; ++i) {
+        const SoundDeviceRecord *device = TheSoundManager->GetDevice(i);
+        auto info = std::make_unique<CSoundDriverInfo>();
+        info->description = device->description.c_str();
+        info->module = device->module.c_str();
+        if (const SoundDeviceCaps *caps = device->caps.get()) {
+            info->hardware3D = caps->hardware3DBuffers >= 1 ? 1 : 0;
+            info->certified = (caps->flags & kSndCapsCertified) ? 1 : 0;
+            info->primary16Bit = (caps->flags & kSndCapsPrimary16Bit) ? 1 : 0;
+            info->primaryStereo = (caps->flags & kSndCapsPrimaryStereo) ? 1 : 0;
+        }
+        SoundDrivers.push_back(std::move(info));
+    }
     return true;
 }
 
-bool OpenSoundDriver(CWindowRecord *, int32_t driverIndex, bool with3D) {
-    if (!SoundLibraryOpen || SoundIsOpen || driverIndex < 0 || driverIndex >= SoundDriverList.Count())
+bool OpenSoundDriver(CWindowRecord *window, int32_t driverIndex, bool want3D) {
+    if (!TheSoundManager)
         return false;
-    const host::SoundDeviceInfo &device = Devices()[static_cast<size_t>(driverIndex)];
-    if (!soundout::Open(device, with3D))
+    SoundDeviceRecord *device = TheSoundManager->GetDevice(driverIndex);
+    if (!device || driverIndex >= int32_t(SoundDrivers.size()))
+        return false;
+    const CSoundDriverInfo &driver = *SoundDrivers[size_t(driverIndex)];
+    uint32_t flags = kSndOpen2D;
+    if (want3D)
+        flags = driver.hardware3D ? kSndOpen3D : kSndOpen3D | kSndOpenSoftware3D;
+    Sound3DSoftware = driver.hardware3D ? 0 : 1;
+    // Headless there is no window: the host's token stands for the program.
+    const void *owner = window ? static_cast<const void *>(window) : host::HeadlessSoundWindow();
+    if (!TheSoundManager->OpenDevice(owner, device, flags))
         return false;
     SoundIsOpen = 1;
-    Sound3DEnabled = with3D ? 1 : 0;
-    Sound3DSoftware = device.hardware3DBuffers == 0 ? 1 : 0;
-    SoundDriverName = SoundDriverList.names[static_cast<size_t>(driverIndex)];
-    if (host::SoundDevice *output = soundout::Device())
-        output->SetSwapChannels(SoundStereoInverted != 0);
+    Sound3DEnabled = want3D ? 1 : 0;
+    SoundDriverName = driver.description;
+    if (want3D) {
+        // Failures here leave the device's defaults, which play as well.
+        TheSoundManager->SetPrimaryFormat(22050, 16, 2);
+        TheSoundManager->SetCoordinateSystem(kSndCoordFlipY, nullptr);
+        TheSoundManager->SetDistanceFactor(1.0f);
+        TheSoundManager->SetRolloffFactor(SoundDefaultRolloff);
+        TheSoundManager->Commit3D();
+    }
+    // The device that plays into memory plays on the engine's clock, so that what a headless run
+    // hears follows its clock and can be kept.
+    if (std::strcmp(driver.module.Text(), "null") == 0)
+        if (host::SoundDevice *output = TheSoundManager->GetHostDevice())
+            output->FollowEngineClock(host::GetOptions().soundOut);
     return true;
 }
 
-void CloseSoundDriver() {
-    soundout::Close();
+int32_t CloseSoundDriver() {
+    const int32_t result = TheSoundManager ? TheSoundManager->CloseDevice() : 0;
     SoundIsOpen = 0;
-    Sound3DEnabled = 0;
+    return result;
 }
 
 void SetSoundStereoInvert(bool invert) {
     SoundStereoInverted = invert ? 1 : 0;
-    if (host::SoundDevice *output = soundout::Device())
-        output->SetSwapChannels(invert);
+    if (TheSoundManager)
+        TheSoundManager->SetStereoInvert(invert);
 }
 
 bool InitSoundStreams() {
@@ -71,11 +118,11 @@ void CloseSoundStreams() {
 }
 
 void ShutdownSound() {
-    CloseSoundDriver();
-    SoundDriverList.names.clear();
-    Devices().clear();
+    DeleteManager();
+    SoundDrivers.clear();
+    SoundDriverCount = 0;
     SoundDriverName = "";
-    SoundLibraryOpen = 0;
+    SoundIsOpen = 0;
 }
 
 namespace {

@@ -6,30 +6,42 @@
 #include "platform/app_window.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// The drivers of the sound library, in its order: the host's speakers ("sdl") while a window runs,
-// then "null", the device that plays into memory. Empty until InitSound and after ShutdownSound.
-struct CSoundDriverList {
-    std::vector<CStr> names;
-    int32_t Count() const { return static_cast<int32_t>(names.size()); }
+class CSoundManager;
+
+// One sound device as the options screen lists it.
+struct CSoundDriverInfo {
+    CStr description;
+    CStr module;
+    uint8_t hardware3D = 0;     // at least one hardware 3D buffer
+    uint8_t certified = 0;      // caps flag 0x40
+    uint8_t primary16Bit = 0;   // caps flag 0x8
+    uint8_t primaryStereo = 0;  // caps flag 0x2
 };
-extern CSoundDriverList SoundDriverList;
-// The name of the open driver; empty when none is open.
+
+// The sound library; null before InitSound and after ShutdownSound.
+extern CSoundManager *TheSoundManager;
+// The drivers listed by InitSound, in the library's device order.
+extern int32_t SoundDriverCount;
+extern std::vector<std::unique_ptr<CSoundDriverInfo>> SoundDrivers;
+// The description of the open driver; empty at start and after ShutdownSound.
 extern CStr SoundDriverName;
-// The library was initialised and not shut down.
-extern uint8_t SoundLibraryOpen;
-// The stereo channels are swapped on the open driver.
+// The library's error text when InitSound failed.
+extern CStr SoundErrorText;
+// The stereo-invert option.
 extern uint8_t SoundStereoInverted;
 
-// Opens the library and lists its drivers; keeps the three defaults of 3D sounds. True when the
-// library is open.
+// Keeps the three defaults of 3D sounds; unless a driver is open, opens the library and lists its
+// drivers. False when the library cannot open (SoundErrorText says why).
 bool InitSound(float minDistance, float maxDistance, float rolloff);
-// Opens the driver of that index (in 3D when asked): sets SoundIsOpen and remembers its name.
-// False when the library is not open, the index names no driver or a driver is open already.
-bool OpenSoundDriver(CWindowRecord *window, int32_t driverIndex, bool with3D);
-// Closes the device and clears SoundIsOpen.
-void CloseSoundDriver();
+// Opens the driver of that index, in 3D when asked (software 3D on a driver without hardware 3D
+// buffers). False without library, for an index that names no driver, or when the open fails.
+// Headless, the null device plays on the engine's clock (and into the --sound-out file).
+bool OpenSoundDriver(CWindowRecord *window, int32_t driverIndex, bool want3D);
+// Closes the device; the result of the library's close.
+int32_t CloseSoundDriver();
 void SetSoundStereoInvert(bool invert);
 // Streaming needs the stream channels, which this engine does not have yet: the channels stay
 // closed and the answer is false.

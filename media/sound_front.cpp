@@ -3,7 +3,8 @@
 #include "framework/clock.h"
 #include "geometry/quaternion.h"
 #include "media/sound_flags.h"
-#include "media/sound_output.h"
+#include "media/sound_driver.h"
+#include "media/soundlib/sound_manager.h"
 
 uint8_t Sound3DEnabled = 0;
 float SoundDefaultRolloff = 1.0f;
@@ -12,7 +13,7 @@ uint8_t SoundStreamsEnabled = 0;
 namespace {
 
 bool Open3D() {
-    return SoundIsOpen && Sound3DEnabled;
+    return TheSoundManager && SoundIsOpen && Sound3DEnabled;
 }
 
 Vec3 NormalisedUnlessZero(const Vec3 &v) {
@@ -30,8 +31,8 @@ bool SetSoundRolloff(float factor, bool commit) {
         return false;
     if (factor == -1.0f)
         factor = SoundDefaultRolloff;
-    soundout::SetRolloffFactor(factor);
-    return commit ? soundout::Commit3D() : true;
+    TheSoundManager->SetRolloffFactor(factor);
+    return commit ? TheSoundManager->Commit3D() == 1 : true;
 }
 
 bool SetSoundListenerFrame(CFrame3D &frame, bool commit) {
@@ -39,17 +40,17 @@ bool SetSoundListenerFrame(CFrame3D &frame, bool commit) {
         return false;
     Vec3 position;
     frame.GetPosition(position, CFrame3D::WorldFrame());
-    soundout::SetListenerPosition(position);
+    TheSoundManager->SetListenerPosition(position);
     Quaternion orientation;
     frame.GetOrientation(orientation, CFrame3D::WorldFrame());
     const Vec3 top = NormalisedUnlessZero(Quaternion::Rotate(orientation, Vec3(0.0f, -1.0f, 0.0f)));
     const Vec3 front = NormalisedUnlessZero(Quaternion::Rotate(orientation, Vec3(0.0f, 0.0f, 1.0f)));
-    soundout::SetListenerOrientation(front, top);
-    return commit ? soundout::Commit3D() : true;
+    TheSoundManager->SetListenerOrientation(front, top);
+    return commit ? TheSoundManager->Commit3D() == 1 : true;
 }
 
 bool CommitSound3D() {
-    return Open3D() && soundout::Commit3D();
+    return Open3D() && TheSoundManager->Commit3D() == 1;
 }
 
 bool UpdateSoundStreams() {

@@ -1,4 +1,5 @@
 #include "media/sound_bank.h"
+#include "media/sound_driver.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
 
@@ -11,8 +12,13 @@ CSndVoice::~CSndVoice() {
     --buffer->useCount;
 }
 
+bool CSndVoice::OwnsInstance() const {
+    return TheSoundManager && instance >= 0 && TheSoundManager->GetInstanceSound(instance) == buffer->record.get();
+}
+
 bool CSndVoice::Play(int32_t loop) {
-    soundout::SetPlayParams(pan, volume, 0, 0);
+    if (TheSoundManager)
+        TheSoundManager->SetPlayParams(pan, volume, 0, 0);
     if (buffer->Play(loop, &instance))
         return true;
     // A failed play leaves no instance: the number the play wrote may be another voice's.
@@ -26,34 +32,44 @@ bool CSndVoice::Apply3D() {
 
 void CSndVoice::SetVolume(int32_t newVolume) {
     volume = newVolume;
-    if (instance >= 0)
-        soundout::SetInstanceVolume(instance, newVolume);
+    if (OwnsInstance())
+        TheSoundManager->SetInstanceVolume(instance, newVolume);
 }
 
 bool CSndVoice::Stop() {
-    return instance >= 0 && soundout::StopInstance(instance);
+    return OwnsInstance() && TheSoundManager->StopInstance(instance) == 1;
+}
+
+bool CSndVoice::Pause() {
+    return OwnsInstance() && TheSoundManager->PauseInstance(instance) == 1;
+}
+
+bool CSndVoice::Resume() {
+    return OwnsInstance() && TheSoundManager->ResumeInstance(instance) == 1;
 }
 
 bool CSndVoice::IsPlaying() {
-    return instance >= 0 && soundout::IsInstancePlaying(instance);
+    return OwnsInstance() && TheSoundManager->IsInstancePlaying(instance) == 1;
 }
 
 CSndVoice3D::CSndVoice3D(CSndBuffer *buffer_, const char *name, int32_t id, float minDistance,
                          float maxDistance)
     : CSndVoice(buffer_, name, id) {
-    if (!SoundIsOpen || !Sound3DEnabled)
+    (void)minDistance; // the minimum distance follows the maximum
+    if (!TheSoundManager || !SoundIsOpen || !Sound3DEnabled)
         return;
-    record = std::make_unique<soundout::Sound3DRecord>();
-    soundout::Init3DParams(*record);
+    record = std::make_unique<Sound3DParams>();
+    TheSoundManager->Init3DParams(record.get());
     const float maximum = maxDistance == -1.0f ? SoundDefaultMaxDistance : maxDistance;
-    soundout::Set3DMinDistance(*record, maximum / 32.0f);
-    soundout::Set3DConeAngles(*record, 0, 0);
-    soundout::Set3DConeOrientation(*record, 0.0f, 1.0f, 0.0f);
-    soundout::Set3DConeOutsideVolume(*record, 100);
+    TheSoundManager->Set3DMinDistance(record.get(), maximum / 32.0f);
+    TheSoundManager->Set3DConeAngles(record.get(), 0, 0);
+    TheSoundManager->Set3DConeOrientation(record.get(), 0.0f, 1.0f, 0.0f);
+    TheSoundManager->Set3DConeOutsideVolume(record.get(), 100);
 }
 
 bool CSndVoice3D::Play(int32_t loop) {
-    soundout::SetPlayParams(pan, volume, 0, 0);
+    if (TheSoundManager)
+        TheSoundManager->SetPlayParams(pan, volume, 0, 0);
     if (!record)
         return CSndVoice::Play(loop);
     if (!buffer->Play3D(loop, *record, &instance)) {
@@ -64,22 +80,24 @@ bool CSndVoice3D::Play(int32_t loop) {
 }
 
 bool CSndVoice3D::Apply3D() {
-    return record && instance >= 0 && soundout::ApplyInstance3D(instance, *record);
+    return record && OwnsInstance() && TheSoundManager->ApplyInstance3D(instance, record.get()) == 1;
 }
 
 bool CSndVoice3D::SetPosition(const Vec3 &position, bool commit) {
-    if (!record || !soundout::Set3DPosition(*record, position.x, position.y, position.z))
+    if (!record || !TheSoundManager ||
+        !TheSoundManager->Set3DPosition(record.get(), position.x, position.y, position.z))
         return false;
     if (commit && instance >= 0)
-        return soundout::ApplyInstance3D(instance, *record);
+        return OwnsInstance() && TheSoundManager->ApplyInstance3D(instance, record.get()) == 1;
     return true;
 }
 
 bool CSndVoice3D::SetDistances(float minDistance, float maxDistance, bool commit) {
-    if (!record)
+    (void)minDistance;
+    if (!record || !TheSoundManager)
         return false;
-    soundout::Set3DMinDistance(*record, maxDistance / 32.0f);
+    TheSoundManager->Set3DMinDistance(record.get(), maxDistance / 32.0f);
     if (commit && instance >= 0)
-        return soundout::ApplyInstance3D(instance, *record);
+        return OwnsInstance() && TheSoundManager->ApplyInstance3D(instance, record.get()) == 1;
     return true;
 }

@@ -38,5 +38,6 @@ int RunTexture(const std::vector<std::string> &args);
 int RunSpr(const std::vector<std::string> &args);
 int RunUi(const std::vector<std::string> &args);
 int RunRaw(const std::vector<std::string> &args);
+int RunSound(const std::vector<std::string> &args);
 
 } // namespace tools

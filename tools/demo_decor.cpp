@@ -158,6 +158,9 @@ std::string DemoQuestDecorScript() {
            "// Back to the courtyard, arriving on the player's place.\n"
            "TOZI 2 2 112 3 1\n"
            "ZFAR 100000\n"
+           "// A stereo fountain and a bell recorded at 11025 Hz, looping.\n"
+           "ASND 3 60 100 0 1 \"fountain\"\n"
+           "ASND 4 40 100 0 1 \"bell\"\n"
            "SECTION END\n";
 }
 
@@ -308,6 +311,36 @@ std::string DemoDripWav() {
     return EncodeWav16(WavFormat{}, samples);
 }
 
+std::string DemoFountainWav() {
+    // Two channels of the same murmur half a beat apart: the water seems to move across the room.
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i < 8820; ++i) {
+        const double t = static_cast<double>(i) / 22050.0;
+        const double left = 0.5 + 0.5 * std::sin(2.0 * kPi * 2.5 * t);
+        const double right = 0.5 + 0.5 * std::cos(2.0 * kPi * 2.5 * t);
+        const double water = std::sin(2.0 * kPi * 523.0 * t) + 0.4 * std::sin(2.0 * kPi * 787.0 * t);
+        samples.push_back(static_cast<int16_t>(1800.0 * left * water));
+        samples.push_back(static_cast<int16_t>(1800.0 * right * water));
+    }
+    WavFormat stereo;
+    stereo.channels = 2;
+    return EncodeWav16(stereo, samples);
+}
+
+std::string DemoBellWav() {
+    // A struck bell at 11025 Hz: a fundamental and its partials dying away over a second.
+    std::vector<int16_t> samples(11025);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / 11025.0;
+        const double ring = std::sin(2.0 * kPi * 330.0 * t) + 0.6 * std::sin(2.0 * kPi * 661.0 * t) +
+                            0.3 * std::sin(2.0 * kPi * 994.0 * t);
+        samples[i] = static_cast<int16_t>(5000.0 * std::exp(-3.0 * t) * ring);
+    }
+    WavFormat slow;
+    slow.rate = 11025;
+    return EncodeWav16(slow, samples);
+}
+
 std::vector<uint8_t> DemoHallShadowBitmap() {
     std::vector<std::pair<uint32_t, uint32_t>> lit;
     for (uint32_t y = 0; y < kDemoShadowHeight; ++y)
@@ -337,7 +370,9 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
            WriteSmcFile((modules / "hall.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
                         DemoHallShadowBitmap(), error) &&
            WriteFileBytes((modules / "Sound" / "wind.wav").string(), DemoWindWav(), error) &&
-           WriteFileBytes((modules / "Sound" / "drip.wav").string(), DemoDripWav(), error);
+           WriteFileBytes((modules / "Sound" / "drip.wav").string(), DemoDripWav(), error) &&
+           WriteFileBytes((modules / "Sound" / "fountain.wav").string(), DemoFountainWav(), error) &&
+           WriteFileBytes((modules / "Sound" / "bell.wav").string(), DemoBellWav(), error);
 }
 
 } // namespace tools

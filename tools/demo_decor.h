@@ -81,6 +81,9 @@ std::vector<uint8_t> DemoHallShadowBitmap();
 // The module's sounds as .wav files: mono 16-bit at 22050 Hz, a fraction of a second each.
 std::string DemoWindWav();
 std::string DemoDripWav();
+// A stereo loop and a sound at 11025 Hz for the hall.
+std::string DemoFountainWav();
+std::string DemoBellWav();
 
 // Writes Q001.sdc and Q000.sdc into the "Script Decor" folder, and hall.db, hall.smc, cour.db,
 // cour.smc and the sounds (in its "Sound" subfolder) into the "Modules Decor" folder that the installation's

@@ -364,6 +364,8 @@ std::string DemoPrologueDecorScript() {
               "TRIG 3 3 1\n"
               "DOOR 1 \"porte\" 20 3 0 0 0\n"
               "ZFAR 100000\n"
+              "// The wind over the plain, heard from the first frame.\n"
+              "ASND 1 70 100 0 1 \"wind\"\n"
               "SECTION END\n";
     return script;
 }

@@ -193,7 +193,7 @@ TEST_F(Launch, TheFrontEndsChoicesAreWrittenToTheRegistryAndTheDisplayFollowsThe
     EXPECT_FALSE(results.warpCache);
     // No sound driver chosen: the driver is closed and the library shut down.
     EXPECT_EQ(SoundIsOpen, 0);
-    EXPECT_EQ(SoundLibraryOpen, 0);
+    EXPECT_EQ(TheSoundManager, nullptr);
 }
 
 TEST_F(Launch, WithoutAFrontEndTheWarningNamesItAndANewGameStarts) {

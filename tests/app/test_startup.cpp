@@ -30,17 +30,17 @@ TEST_F(DemoStart, SoundIsInitialisedWithTheDefaultDistancesAndTheFirstDriverOpen
     EXPECT_FLOAT_EQ(SoundDefaultMinDistance, 3.0f);
     EXPECT_FLOAT_EQ(SoundDefaultMaxDistance, 30.0f);
     EXPECT_FLOAT_EQ(SoundDefaultRolloff, 1.0f);
-    ASSERT_EQ(SoundDriverList.Count(), 1);
-    EXPECT_STREQ(SoundDriverList.names[0].Text(), "null");
+    ASSERT_EQ(SoundDriverCount, 2);
+    EXPECT_STREQ(SoundDrivers[0]->module.Text(), "null");
     EXPECT_EQ(SoundIsOpen, 1);
-    EXPECT_STREQ(SoundDriverName.Text(), "null");
+    EXPECT_STREQ(SoundDriverName.Text(), "Null sound device");
     EXPECT_EQ(SoundStreamsEnabled, 0) << "streams stay closed";
 }
 
 TEST_F(DemoStart, NoSoundDriverInitialisesTheLibraryButOpensNoDevice) {
     SetSettingString("Options", "sound drv", "_none_", true);
     ASSERT_TRUE(Start());
-    EXPECT_EQ(SoundLibraryOpen, 1);
+    EXPECT_NE(TheSoundManager, nullptr);
     EXPECT_EQ(SoundIsOpen, 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(DemoStart, ExitTakesEverythingDownAndASecondExitDoesNothing) {
     EXPECT_FALSE(StartupDone);
     EXPECT_EQ(GetTaskRegistry().GetCount(), 0);
     EXPECT_EQ(GetDrawList().GetCount(), 0);
-    EXPECT_EQ(SoundLibraryOpen, 0);
+    EXPECT_EQ(TheSoundManager, nullptr);
     EXPECT_EQ(SoundIsOpen, 0);
     EXPECT_EQ(GetDataRootCount(), 0);
     EXPECT_FALSE(DataMediumReady);

@@ -9,7 +9,7 @@
 #include "host/sound.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "support/sound_support.h"
 #include "support/test_support.h"
 #include "tools/db_writer.h"
 #include "tools/demo_entities.h"
@@ -128,23 +128,13 @@ protected:
     void TearDown() override {
         objMan_.reset();
         decMan_.reset();
-        soundout::Close();
-        SoundIsOpen = 0;
-        Sound3DEnabled = 0;
+        sound_support::CloseTestSound();
         host::SetBoxLog("");
     }
 
     // The null device opened as start-up opens a driver (with 3D or not).
     void OpenSound(bool with3D) {
-        host::SoundDeviceInfo info = host::ListSoundDevices().front();
-        info.hardware3DBuffers = 32;
-        ASSERT_TRUE(soundout::Open(info, with3D));
-        SoundIsOpen = 1;
-        Sound3DEnabled = with3D;
-        if (with3D) {
-            soundout::SetRolloffFactor(SoundDefaultRolloff);
-            soundout::Commit3D();
-        }
+        ASSERT_TRUE(sound_support::OpenTestSound(with3D));
     }
 
     // Writes the configuration and decor script, enters the area and reads the definitions.
@@ -169,9 +159,7 @@ protected:
 
     // Stereo frames of the device's output.
     std::vector<int16_t> Mix(size_t frames) {
-        std::vector<int16_t> out(frames * 2, 0);
-        soundout::Device()->MixInto(out.data(), frames);
-        return out;
+        return sound_support::MixTestSound(frames);
     }
 
     test_support::DataRootFolder root_{"tbo_place"};

@@ -10,7 +10,7 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "support/sound_support.h"
 #include "platform/input_state.h"
 #include "support/demo_install.h"
 #include "support/test_support.h"
@@ -35,10 +35,7 @@ protected:
         ResetInputStateForTests();
         host::SetTestClock([this] { return now_; });
         // A driver open without 3D: the cues play as 2D voices, heard at their own level.
-        ASSERT_TRUE(soundout::Open(host::ListSoundDevices().front(), false));
-        SoundIsOpen = 1;
-        Sound3DEnabled = 0;
-        Sound3DSoftware = 0;
+        ASSERT_TRUE(sound_support::OpenTestSound(false));
         std::string error;
         ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
         host::SetBoxLog(logs_.Path() + "/boxes.log");
@@ -51,8 +48,7 @@ protected:
     }
     void TearDown() override {
         world_.reset();
-        soundout::Close();
-        SoundIsOpen = 0;
+        sound_support::CloseTestSound();
         ResetInputStateForTests();
         host::SetBoxLog("");
         host::SetTestClock({});
@@ -69,8 +65,7 @@ protected:
     }
     // The loudest sample of the next frames of the mix.
     int32_t Loudest(size_t frames) {
-        std::vector<int16_t> out(frames * 2, 0);
-        soundout::Device()->MixInto(out.data(), frames);
+        std::vector<int16_t> out = sound_support::MixTestSound(frames);
         int32_t loudest = 0;
         for (int16_t sample : out)
             loudest = std::max(loudest, std::abs(static_cast<int32_t>(sample)));

@@ -7,7 +7,7 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "support/sound_support.h"
 #include "tools/wav_writer.h"
 
 #include <functional>
@@ -20,8 +20,7 @@ protected:
         EffetFolder::SetUp();
         Put("Effects/Sound/hum.wav",
             tools::EncodeWav16(tools::WavFormat{}, tools::ConstantSamples(22050, 1000)));
-        ASSERT_TRUE(soundout::Open(host::ListSoundDevices().front(), false));
-        SoundIsOpen = 1;
+        ASSERT_TRUE(sound_support::OpenTestSound(false));
         // A glow of four seconds on a part with a sound; a second descriptor without one.
         PutScript("long", fxtest::Script({tools::SesTransparency("g", "additive", "LINEAR",
                                                                  {{0, 0, 0, 0}, {120, 255, 255, 255}})},
@@ -40,8 +39,7 @@ protected:
     }
     void TearDown() override {
         man_.reset();
-        soundout::Close();
-        SoundIsOpen = 0;
+        sound_support::CloseTestSound();
         EffetFolder::TearDown();
     }
 

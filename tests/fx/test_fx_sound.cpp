@@ -5,7 +5,7 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "support/sound_support.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -16,18 +16,13 @@ protected:
         EffetFolder::SetUp();
         Put("Effects/Sound/hum.wav",
             tools::EncodeWav16(tools::WavFormat{}, tools::ConstantSamples(22050, 1000)));
-        host::SoundDeviceInfo info = host::ListSoundDevices().front();
-        ASSERT_TRUE(soundout::Open(info, true));
-        SoundIsOpen = 1;
-        Sound3DEnabled = 1;
+        ASSERT_TRUE(sound_support::OpenTestSound(true));
         bank_ = std::make_unique<CSndBank>("Effects\\Sound\\", "");
     }
     void TearDown() override {
         effet_.reset();
         bank_.reset();
-        soundout::Close();
-        SoundIsOpen = 0;
-        Sound3DEnabled = 0;
+        sound_support::CloseTestSound();
         EffetFolder::TearDown();
     }
 

@@ -7,7 +7,7 @@
 #include "host/sound.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "support/sound_support.h"
 #include "tools/wav_writer.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,7 @@ protected:
         ASSERT_TRUE(AddDataRoot((dir_.Path() + "\\").c_str()));
         boxLog_ = dir_.Path() + "/boxes.log";
         host::SetBoxLog(boxLog_);
+        ASSERT_TRUE(sound_support::OpenTestLibrary());
     }
     void TearDown() override {
         CloseDriver();
@@ -47,32 +48,19 @@ protected:
 
     // What the front end does when it opens a driver, on the null device.
     void OpenDriver(bool with3D, uint32_t hardware3DBuffers = 32) {
-        host::SoundDeviceInfo info = host::ListSoundDevices().front();
-        info.hardware3DBuffers = hardware3DBuffers;
-        ASSERT_TRUE(soundout::Open(info, with3D));
-        SoundIsOpen = 1;
-        Sound3DEnabled = with3D;
-        Sound3DSoftware = hardware3DBuffers == 0;
-        if (with3D) {
-            soundout::SetRolloffFactor(SoundDefaultRolloff);
-            soundout::Commit3D();
-        }
+        ASSERT_TRUE(sound_support::OpenTestSound(with3D, hardware3DBuffers != 0));
     }
+    // Closes the device and the library.
     void CloseDriver() {
-        soundout::Close();
-        SoundIsOpen = 0;
-        Sound3DEnabled = 0;
-        Sound3DSoftware = 0;
+        sound_support::CloseTestSound();
         SoundDefaultMaxDistance = 30.0f;
         SoundDefaultRolloff = 1.0f;
     }
+    CSoundManager *M() { return TheSoundManager; }
+    host::SoundDevice *Device() { return TheSoundManager ? TheSoundManager->GetHostDevice() : nullptr; }
 
     // Stereo frames of the device's output.
-    std::vector<int16_t> Mix(size_t frames) {
-        std::vector<int16_t> out(frames * 2, 0);
-        soundout::Device()->MixInto(out.data(), frames);
-        return out;
-    }
+    std::vector<int16_t> Mix(size_t frames) { return sound_support::MixTestSound(frames); }
     std::vector<int16_t> Stereo(size_t frames, int16_t left, int16_t right) {
         std::vector<int16_t> out;
         for (size_t i = 0; i < frames; ++i) {

@@ -57,7 +57,9 @@ TEST_F(SoundBank, AnInvalidPrimaryFileGivesWayToTheFallbackFile) {
     CSndBank bank("Sound\\", "Common\\");
     CSndVoice *voice = bank.CreateVoice("wind", 1, false);
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->buffer->record->pcm, (std::vector<uint8_t>{77, 0, 77, 0}));
+    const SoundRecord &sound = *voice->buffer->record;
+    ASSERT_EQ(sound.dataSize, 4u);
+    EXPECT_EQ(std::vector<uint8_t>(sound.data.begin(), sound.data.begin() + 4), (std::vector<uint8_t>{77, 0, 77, 0}));
 }
 
 TEST_F(SoundBank, AVoiceMadeWhileTheDriverIsClosedCannotPlay) {
@@ -171,7 +173,7 @@ TEST_F(SoundBank, ReplayingAVoiceSeenToHaveEndedReusesItsInstance) {
     EXPECT_FALSE(voice->IsPlaying());
     ASSERT_TRUE(voice->Play(0));
     EXPECT_EQ(voice->instance, first);
-    EXPECT_EQ(soundout::Device()->BufferCount(), 1u);
+    EXPECT_EQ(Device()->BufferCount(), 1u);
 }
 
 TEST_F(SoundBank, AFailedPlayTakesNoOtherVoicesInstance) {
@@ -206,11 +208,11 @@ TEST_F(SoundBank, TheBankDeletesItsVoicesWithTheirCuesAndItsBuffers) {
         bank.CreateVoice3D("bell", 2, true)->cue = std::make_unique<CountedCue>(deaths);
         bank.CreateVoice("door", 3, true)->Play(1);
         bank.groups.Insert(new CSndGroup("group", 7));
-        EXPECT_EQ(soundout::Device()->BufferCount(), 1u);
+        EXPECT_EQ(Device()->BufferCount(), 1u);
     }
     EXPECT_EQ(deaths, 2);
     // The buffers took their plays with them.
-    EXPECT_EQ(soundout::Device()->BufferCount(), 0u);
+    EXPECT_EQ(Device()->BufferCount(), 0u);
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
 }
 

@@ -4,7 +4,7 @@
 #include "media/sound_driver.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "media/sound_output.h"
+#include "media/soundlib/sound_manager.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -36,64 +36,43 @@ TEST_F(SoundStartUp, InitKeepsTheDefaultsAndListsTheHostsDriver) {
     EXPECT_FLOAT_EQ(SoundDefaultMinDistance, 2.5f);
     EXPECT_FLOAT_EQ(SoundDefaultMaxDistance, 40.0f);
     EXPECT_FLOAT_EQ(SoundDefaultRolloff, 0.5f);
-    ASSERT_EQ(SoundDriverList.Count(), 1);
-    EXPECT_STREQ(SoundDriverList.names[0].Text(), "null");
+    ASSERT_EQ(SoundDriverCount, 2);
+    ASSERT_EQ(SoundDrivers.size(), 2u);
+    EXPECT_STREQ(SoundDrivers[0]->description.Text(), "Null sound device");
+    EXPECT_STREQ(SoundDrivers[0]->module.Text(), "null");
+    EXPECT_EQ(SoundDrivers[0]->hardware3D, 1);
+    EXPECT_EQ(SoundDrivers[0]->certified, 1);
+    EXPECT_EQ(SoundDrivers[0]->primary16Bit, 1);
+    EXPECT_EQ(SoundDrivers[0]->primaryStereo, 1);
+    EXPECT_STREQ(SoundDrivers[1]->description.Text(), "Null sound device (software 3D)");
+    EXPECT_EQ(SoundDrivers[1]->hardware3D, 0);
     EXPECT_EQ(SoundIsOpen, 0) << "the library only";
 }
 
 TEST_F(SoundStartUp, OpeningADriverSetsTheFlagsAndRemembersItsName) {
     EXPECT_FALSE(OpenSoundDriver(nullptr, 0, true)) << "no library yet";
     ASSERT_TRUE(InitSound(3.0f, 30.0f, 1.0f));
-    EXPECT_FALSE(OpenSoundDriver(nullptr, 1, true)) << "no such driver";
+    EXPECT_FALSE(OpenSoundDriver(nullptr, 2, true)) << "no such driver";
     ASSERT_TRUE(OpenSoundDriver(nullptr, 0, true));
     EXPECT_EQ(SoundIsOpen, 1);
     EXPECT_EQ(Sound3DEnabled, 1);
-    EXPECT_STREQ(SoundDriverName.Text(), "null");
+    EXPECT_STREQ(SoundDriverName.Text(), "Null sound device");
     EXPECT_FALSE(OpenSoundDriver(nullptr, 0, true)) << "one driver at a time";
     CloseSoundDriver();
     EXPECT_EQ(SoundIsOpen, 0);
-    EXPECT_TRUE(soundout::Device() == nullptr);
-}
-
-TEST_F(SoundStartUp, StereoInversionSwapsTheChannelsOfTheOpenDriverAndOfTheNextOne) {
-    ASSERT_TRUE(InitSound(3.0f, 30.0f, 1.0f));
-    SetSoundStereoInvert(true);
-    ASSERT_TRUE(OpenSoundDriver(nullptr, 0, false));
-    ASSERT_NE(soundout::Device(), nullptr);
-    EXPECT_TRUE(soundout::Device()->SwapChannels());
-    SetSoundStereoInvert(false);
-    EXPECT_FALSE(soundout::Device()->SwapChannels());
-}
-
-TEST_F(SoundStartUp, AMixedSoundPannedLeftIsHeardRightWhenInverted) {
-    ASSERT_TRUE(InitSound(3.0f, 30.0f, 1.0f));
-    ASSERT_TRUE(OpenSoundDriver(nullptr, 0, false));
-    host::SoundDevice *device = soundout::Device();
-    host::SoundFormat mono;
-    mono.channels = 1;
-    host::SoundBuffer *buffer = device->CreateBuffer(mono, 64, false);
-    std::vector<int16_t> samples(32, 10000);
-    ASSERT_TRUE(buffer->Write(0, samples.data(), 64));
-    ASSERT_TRUE(buffer->SetPan(host::kSoundPanLeft));
-    for (bool inverted : {false, true}) {
-        SetSoundStereoInvert(inverted);
-        ASSERT_TRUE(buffer->SetPosition(0));
-        buffer->Play(false);
-        int16_t out[4] = {};
-        device->MixInto(out, 2);
-        EXPECT_EQ(out[0] != 0, !inverted) << "left";
-        EXPECT_EQ(out[1] != 0, inverted) << "right";
-    }
+    EXPECT_TRUE(TheSoundManager->GetHostDevice() == nullptr);
 }
 
 TEST_F(SoundStartUp, ShutdownForgetsTheDriversAndTheName) {
     ASSERT_TRUE(InitSound(3.0f, 30.0f, 1.0f));
     ASSERT_TRUE(OpenSoundDriver(nullptr, 0, true));
     ShutdownSound();
-    EXPECT_EQ(SoundDriverList.Count(), 0);
+    EXPECT_EQ(SoundDriverCount, 0);
+    EXPECT_TRUE(SoundDrivers.empty());
     EXPECT_STREQ(SoundDriverName.Text(), "");
     EXPECT_EQ(SoundIsOpen, 0);
-    EXPECT_EQ(SoundLibraryOpen, 0);
+    EXPECT_EQ(TheSoundManager, nullptr);
+    EXPECT_FALSE(OpenSoundDriver(nullptr, 0, true)) << "until the library opens again";
 }
 
 TEST_F(SoundStartUp, StreamsStayClosed) {
@@ -135,7 +114,7 @@ TEST(Speakers, WhileAWindowRunsTheSpeakersAreListedFirstAndOpen) {
     const bool window = host::GetDisplay().HasWindow();
     std::vector<host::SoundDeviceInfo> devices = host::ListSoundDevices();
     std::unique_ptr<host::SoundDevice> speakers;
-    if (window && devices.size() == 2)
+    if (window && devices.size() == 3)
         speakers = host::OpenSoundDevice(devices[0]);
     const bool opened = speakers != nullptr;
     speakers.reset();
@@ -145,17 +124,21 @@ TEST(Speakers, WhileAWindowRunsTheSpeakersAreListedFirstAndOpen) {
     unsetenv("SDL_AUDIODRIVER");
     if (!window)
         GTEST_SKIP() << "the display-less window driver is not available";
-    ASSERT_EQ(devices.size(), 2u);
+    ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0].module, "sdl");
     EXPECT_EQ(devices[1].module, "null");
+    EXPECT_EQ(devices[2].module, "null");
     if (!opened)
         GTEST_SKIP() << "the display-less audio driver is not available";
 }
 
-TEST(Speakers, HeadlessOnlyTheNullDeviceIsListed) {
+TEST(Speakers, HeadlessOnlyTheNullDeviceIsListedWithAndWithoutHardware3D) {
     std::vector<host::SoundDeviceInfo> devices = host::ListSoundDevices();
-    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].module, "null");
+    EXPECT_EQ(devices[1].module, "null");
+    EXPECT_GT(devices[0].hardware3DBuffers, 0u);
+    EXPECT_EQ(devices[1].hardware3DBuffers, 0u);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ protected:
 TEST_F(PauseResume, APausedPlayIsSilentAndContinuesWhereItStopped) {
     ASSERT_TRUE(voice_->Play(0));
     EXPECT_EQ(Mix(1), Stereo(1, 1000, 1000));
-    EXPECT_TRUE(soundout::PauseInstance(voice_->instance));
+    EXPECT_TRUE(voice_->Pause());
     EXPECT_FALSE(voice_->IsPlaying());
     EXPECT_EQ(Mix(2), Stereo(2, 0, 0));
     // Paused, the play keeps its buffer: another play of the sound takes a buffer of its own.
@@ -112,17 +112,17 @@ TEST_F(PauseResume, APausedPlayIsSilentAndContinuesWhereItStopped) {
     ASSERT_TRUE(other->Play(0));
     EXPECT_NE(other->instance, voice_->instance);
     other->Stop();
-    EXPECT_TRUE(soundout::ResumeInstance(voice_->instance));
+    EXPECT_TRUE(voice_->Resume());
     EXPECT_TRUE(voice_->IsPlaying());
     EXPECT_EQ(Mix(1), Stereo(1, 2000, 2000));
-    EXPECT_FALSE(soundout::ResumeInstance(voice_->instance)); // not paused
+    EXPECT_FALSE(voice_->Resume()); // not paused
 }
 
 TEST_F(PauseResume, ALoopingPlayResumesLooping) {
     ASSERT_TRUE(voice_->Play(1));
     Mix(3);
-    ASSERT_TRUE(soundout::PauseInstance(voice_->instance));
-    ASSERT_TRUE(soundout::ResumeInstance(voice_->instance));
+    ASSERT_TRUE(voice_->Pause());
+    ASSERT_TRUE(voice_->Resume());
     EXPECT_EQ(Mix(2), (std::vector<int16_t>{4000, 4000, 1000, 1000}));
     EXPECT_TRUE(voice_->IsPlaying());
 }
@@ -130,21 +130,21 @@ TEST_F(PauseResume, ALoopingPlayResumesLooping) {
 TEST_F(PauseResume, AnEndedPlayCannotBePausedAndAStoppedOneCannotBeResumed) {
     ASSERT_TRUE(voice_->Play(0));
     Mix(5);
-    EXPECT_FALSE(soundout::PauseInstance(voice_->instance));
+    EXPECT_FALSE(voice_->Pause());
     ASSERT_TRUE(voice_->Play(1));
-    ASSERT_TRUE(soundout::PauseInstance(voice_->instance));
+    ASSERT_TRUE(voice_->Pause());
     EXPECT_TRUE(voice_->Stop());
-    EXPECT_FALSE(soundout::ResumeInstance(voice_->instance));
+    EXPECT_FALSE(voice_->Resume());
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
-    EXPECT_FALSE(soundout::PauseInstance(-1));
-    EXPECT_FALSE(soundout::ResumeInstance(99));
+    EXPECT_FALSE(TheSoundManager->PauseInstance(-1));
+    EXPECT_FALSE(TheSoundManager->ResumeInstance(99));
 }
 
 TEST_F(PauseResume, APausedPlayTakesAVolumeForItsResume) {
     ASSERT_TRUE(voice_->Play(1));
-    ASSERT_TRUE(soundout::PauseInstance(voice_->instance));
+    ASSERT_TRUE(voice_->Pause());
     voice_->SetVolume(50);
-    ASSERT_TRUE(soundout::ResumeInstance(voice_->instance));
+    ASSERT_TRUE(voice_->Resume());
     EXPECT_EQ(Mix(1), Stereo(1, 500, 500));
 }
 

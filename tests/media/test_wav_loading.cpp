@@ -61,11 +61,11 @@ TEST_P(ReadableWavFiles, LoadTheDataChunkWithItsFormat) {
     ASSERT_TRUE(Load(GetParam().bytes, buffer));
     EXPECT_TRUE(buffer.IsLoaded());
     EXPECT_FALSE(buffer.file.IsOpen());
-    const soundout::SoundData &data = *buffer.record;
+    const SoundRecord &data = *buffer.record;
     EXPECT_EQ(data.format.rate, 11025u);
     EXPECT_EQ(data.format.bits, 16);
     EXPECT_EQ(data.format.channels, 2);
-    EXPECT_EQ(std::string(data.pcm.begin(), data.pcm.end()), Bytes16(kSamples));
+    EXPECT_EQ(std::string(data.data.begin(), data.data.begin() + data.dataSize), Bytes16(kSamples));
 }
 
 WavFormat WithFormatChunk(uint32_t size) {
@@ -106,7 +106,7 @@ TEST_P(UnreadableWavFiles, FailToLoadAndLeaveNothingOpen) {
     EXPECT_FALSE(Load(GetParam().bytes, buffer));
     EXPECT_FALSE(buffer.IsLoaded());
     EXPECT_FALSE(buffer.file.IsOpen());
-    EXPECT_TRUE(buffer.record->pcm.empty());
+    EXPECT_TRUE(buffer.record->data.empty());
 }
 
 const std::string kGood = tools::EncodeWav16(Stereo16(), kSamples);
