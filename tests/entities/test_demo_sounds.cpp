@@ -12,6 +12,7 @@
 #include "media/sound_front.h"
 #include "media/sound_output.h"
 #include "platform/input_state.h"
+#include "support/demo_cache.h"
 #include "support/demo_install.h"
 #include "support/test_support.h"
 #include "tools/demo_decor.h"
@@ -40,7 +41,7 @@ protected:
         Sound3DEnabled = 0;
         Sound3DSoftware = 0;
         std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
         host::SetBoxLog(logs_.Path() + "/boxes.log");
         world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
                                                Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
