@@ -1,6 +1,5 @@
 #include "tools/demo_warps.h"
 
-#include "geometry/collision_tree.h"
 #include "geometry/model_db_reader.h"
 #include "geometry/quaternion.h"
 #include "tools/vkm_writer.h"
@@ -64,7 +63,7 @@ uint32_t Dithered(uint32_t colour, uint32_t x, uint32_t y) {
 // The whole model's triangles in world space, one tree over them.
 class RayScene {
 public:
-    RayScene(const CModelDbContent &model, float checkerCell) : checkerCell_(checkerCell) {
+    RayScene(const CModelDbContent &model, float checkerCell, const Vec3 &centre) : checkerCell_(checkerCell) {
         world_.name = "warp scene";
         for (const auto &[name, node] : model.nodes) {
             auto mesh = model.meshes.find(node.meshName);
@@ -97,8 +96,6 @@ public:
         world_.vertexCount = static_cast<uint32_t>(world_.vertices.size());
         world_.faceCount = static_cast<uint32_t>(colours_.size());
         world_.cornerCount = world_.faceCount * 3;
-        if (world_.faceCount)
-            BuildCollisionTree(world_, tree_, 4);
         // The scene's box, a little larger so that faces on its sides are inside it.
         for (size_t i = 0; i < world_.vertices.size(); ++i) {
             const Vec3 &v = world_.vertices[i];
@@ -108,25 +105,22 @@ public:
         const Vec3 margin = (high_ - low_) * 0.001f + Vec3(1e-3f, 1e-3f, 1e-3f);
         low_ = low_ - margin;
         high_ = high_ + margin;
-        firstLength_ = std::max(1e-3f, std::sqrt((high_ - low_).LengthSquared()) / 16.0f);
+        BuildBoxes(std::sqrt((high_ - low_).LengthSquared()));
+        BuildHorizon(centre);
         if (!model.lights.empty())
             lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
     }
 
-    // The nearest hit of the segment from `from` along `direction` (parameter 0 to `reach`).
-    // Each thread casts with a query object of its own. The tree reports every face along the
-    // segment, near or far: the segment is cut to the scene's box, and cast in lengths growing
-    // eightfold from a sixteenth of the scene, so that a ray stops at the first length that hits.
-    bool Cast(CCollisionQuery &query, const Vec3 &from, const Vec3 &direction, float reach, float &t,
-              uint16_t &face) const {
-        if (!tree_)
+    // The nearest hit of the ray from `from` along `direction` (parameter 0 to `reach`, cut to
+    // the scene's box). The boxes are walked nearer child first, and a box that begins beyond the
+    // nearest hit so far is skipped, so a ray costs a few boxes and faces, not every face it passes.
+    bool Cast(const Vec3 &from, const Vec3 &direction, float reach, float &t, uint16_t &face) const {
+        if (nodes_.empty())
             return false;
         float enter = 0.0f, leave = reach;
         for (int axis = 0; axis < 3; ++axis) {
-            const float o = axis == 0 ? from.x : axis == 1 ? from.y : from.z;
-            const float d = axis == 0 ? direction.x : axis == 1 ? direction.y : direction.z;
-            const float low = axis == 0 ? low_.x : axis == 1 ? low_.y : low_.z;
-            const float high = axis == 0 ? high_.x : axis == 1 ? high_.y : high_.z;
+            const float o = Axis(from, axis), d = Axis(direction, axis);
+            const float low = Axis(low_, axis), high = Axis(high_, axis);
             if (std::fabs(d) < 1e-12f) {
                 if (o < low || o > high)
                     return false;
@@ -140,24 +134,62 @@ public:
         }
         if (enter > leave)
             return false;
-        for (float length = firstLength_;; length *= 8.0f) {
-            const float cut = std::min(length, leave);
-            query.QuerySegment(tree_, from, from + direction * cut);
-            bool hit = false;
-            t = cut;
-            for (uint16_t f : query.result) {
-                float s;
-                if (Intersect(f, from, direction, s) && s < t) {
-                    t = s;
-                    face = f;
-                    hit = true;
-                }
-            }
-            if (hit)
-                return true;
-            if (cut >= leave)
-                return false;
+        Ray ray;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float d = Axis(direction, axis);
+            ray.origin[axis] = Axis(from, axis);
+            ray.flat[axis] = std::fabs(d) < 1e-12f;
+            ray.inverse[axis] = ray.flat[axis] ? 0.0f : 1.0f / d;
         }
+        // A hit counts when it lies before the box's far side, as a segment cut there would find.
+        t = leave;
+        if (from.x == origin_.x && from.y == origin_.y && from.z == origin_.z && AboveHorizon(direction))
+            return false;
+        bool hit = false;
+        struct Stacked {
+            uint32_t node;
+            float near;
+        } stack[64];
+        int depth = 0;
+        float near = 0.0f;
+        if (!Reaches(nodes_[0], ray, t, near))
+            return false;
+        stack[depth++] = {0, near};
+        while (depth > 0) {
+            const Stacked top = stack[--depth];
+            // A box that begins beyond the nearest hit found since it was stacked holds no nearer one.
+            if (top.near > t)
+                continue;
+            const Node &node = nodes_[top.node];
+            if (node.count > 0) {
+                for (uint32_t k = 0; k < node.count; ++k) {
+                    const uint16_t f = order_[node.first + k];
+                    float s;
+                    // Where two faces meet the ray at one point, the first face counts.
+                    if (Intersect(f, from, direction, s) && (s < t || (hit && s == t && f < face))) {
+                        t = s;
+                        face = f;
+                        hit = true;
+                    }
+                }
+                continue;
+            }
+            const uint32_t first = top.node + 1, second = node.first;
+            float nearFirst = 0.0f, nearSecond = 0.0f;
+            const bool toFirst = Reaches(nodes_[first], ray, t, nearFirst);
+            const bool toSecond = Reaches(nodes_[second], ray, t, nearSecond);
+            // The nearer box is popped first.
+            if (toFirst && toSecond) {
+                const bool firstNearer = nearFirst <= nearSecond;
+                stack[depth++] = firstNearer ? Stacked{second, nearSecond} : Stacked{first, nearFirst};
+                stack[depth++] = firstNearer ? Stacked{first, nearFirst} : Stacked{second, nearSecond};
+            } else if (toFirst) {
+                stack[depth++] = {first, nearFirst};
+            } else if (toSecond) {
+                stack[depth++] = {second, nearSecond};
+            }
+        }
+        return hit;
     }
 
     // `pixelAngle`: the angle a pixel of the face spans at its middle.
@@ -202,10 +234,252 @@ public:
         return channel(16) | channel(8) | channel(0);
     }
 
-    const DbMeshNode &Mesh() const { return world_; }
-    const CollisionTreeRoot &Tree() const { return tree_; }
-
 private:
+    // A box of the tree over the faces: a leaf names `count` faces of order_ from `first`; an inner
+    // box (count 0) has its first child right after it and its second at `first`.
+    struct Node {
+        float low[3], high[3];
+        uint32_t first = 0, count = 0;
+    };
+    struct Ray {
+        float origin[3], inverse[3];
+        bool flat[3];
+    };
+
+    static float Axis(const Vec3 &v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+    // Whether the ray meets the box before `limit`; `near` is where it enters.
+    static bool Reaches(const Node &node, const Ray &ray, float limit, float &near) {
+        float enter = 0.0f, leave = limit;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (ray.flat[axis]) {
+                if (ray.origin[axis] < node.low[axis] || ray.origin[axis] > node.high[axis])
+                    return false;
+                continue;
+            }
+            float a = (node.low[axis] - ray.origin[axis]) * ray.inverse[axis];
+            float b = (node.high[axis] - ray.origin[axis]) * ray.inverse[axis];
+            if (a > b)
+                std::swap(a, b);
+            enter = std::max(enter, a);
+            leave = std::min(leave, b);
+            if (enter > leave)
+                return false;
+        }
+        near = enter;
+        return true;
+    }
+
+    // Builds the boxes over every face, four faces or fewer a leaf. Each box is grown a little beyond its faces, so that the
+    // rounding of the box test never loses a face the exact test would hit.
+    void BuildBoxes(float sceneSize) {
+        const uint32_t faces = world_.faceCount;
+        if (faces == 0)
+            return;
+        order_.resize(faces);
+        std::vector<Vec3> centres(faces);
+        for (uint32_t f = 0; f < faces; ++f) {
+            order_[f] = static_cast<uint16_t>(f);
+            const Vec3 &a = world_.vertices[f * 3], &b = world_.vertices[f * 3 + 1], &c = world_.vertices[f * 3 + 2];
+            centres[f] = Vec3((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f);
+        }
+        nodes_.reserve(size_t{faces} * 2);
+        Build(0, faces, centres, sceneSize * 1e-5f + 1e-4f, 0);
+    }
+
+    uint32_t Build(uint32_t begin, uint32_t end, const std::vector<Vec3> &centres, float pad, int depth) {
+        const uint32_t index = static_cast<uint32_t>(nodes_.size());
+        nodes_.emplace_back();
+        Node node;
+        float centreLow[3], centreHigh[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            node.low[axis] = centreLow[axis] = 1e30f;
+            node.high[axis] = centreHigh[axis] = -1e30f;
+        }
+        for (uint32_t k = begin; k < end; ++k) {
+            const uint16_t f = order_[k];
+            for (int corner = 0; corner < 3; ++corner)
+                for (int axis = 0; axis < 3; ++axis) {
+                    const float v = Axis(world_.vertices[f * 3 + corner], axis);
+                    node.low[axis] = std::min(node.low[axis], v);
+                    node.high[axis] = std::max(node.high[axis], v);
+                }
+            for (int axis = 0; axis < 3; ++axis) {
+                centreLow[axis] = std::min(centreLow[axis], Axis(centres[f], axis));
+                centreHigh[axis] = std::max(centreHigh[axis], Axis(centres[f], axis));
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            const float grow = pad + (node.high[axis] - node.low[axis]) * 1e-4f;
+            node.low[axis] -= grow;
+            node.high[axis] += grow;
+        }
+        if (end - begin <= 4) {
+            node.first = begin;
+            node.count = end - begin;
+            nodes_[index] = node;
+            return index;
+        }
+        // Deep down (never in the demo's scenes) the range is halved, so the walk's stack holds.
+        uint32_t middle = begin + (end - begin) / 2;
+        if (depth < 40) {
+            middle = Split(begin, end, centres, centreLow, centreHigh);
+        } else {
+            int longest = 0;
+            for (int axis = 1; axis < 3; ++axis)
+                if (centreHigh[axis] - centreLow[axis] > centreHigh[longest] - centreLow[longest])
+                    longest = axis;
+            std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
+                             [&](uint16_t a, uint16_t b) { return Axis(centres[a], longest) < Axis(centres[b], longest); });
+        }
+        Build(begin, middle, centres, pad, depth + 1);
+        node.first = Build(middle, end, centres, pad, depth + 1);
+        node.count = 0;
+        nodes_[index] = node;
+        return index;
+    }
+
+    // Seen from the centre, the highest any face rises above the level, per slice of the compass
+    // (an upper bound: each face counts with its highest corner at its nearest level distance,
+    // over every direction its level box spans). A ray that climbs above it in its slice meets
+    // nothing, and the sky above the land costs no walk of the boxes.
+    static constexpr int kCompassSlices = 1024;
+    static constexpr float kPi = 3.14159265f;
+
+    static int CompassSlice(float azimuth) {
+        const int k = static_cast<int>(std::floor((azimuth + kPi) / (2.0f * kPi) * kCompassSlices));
+        return ((k % kCompassSlices) + kCompassSlices) % kCompassSlices;
+    }
+
+    void BuildHorizon(const Vec3 &centre) {
+        origin_ = centre;
+        horizon_.assign(kCompassSlices, -kPi);
+        // Margins far beyond the rounding of the angles and of the exact test.
+        constexpr float kMargin = 1e-3f;
+        for (uint32_t f = 0; f < world_.faceCount; ++f) {
+            float up = -1e30f, low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+            for (int corner = 0; corner < 3; ++corner) {
+                const Vec3 p = world_.vertices[f * 3 + corner] - centre;
+                up = std::max(up, -p.y); // +y points down
+                low[0] = std::min(low[0], p.x), high[0] = std::max(high[0], p.x);
+                low[1] = std::min(low[1], p.z), high[1] = std::max(high[1], p.z);
+            }
+            const float nearX = std::max({low[0], -high[0], 0.0f}), nearZ = std::max({low[1], -high[1], 0.0f});
+            const float level = std::sqrt(nearX * nearX + nearZ * nearZ);
+            const float size = std::max(high[0] - low[0], high[1] - low[1]);
+            // Up to the zenith when the face rises above the centre right beside it.
+            const float rise = up <= 0.0f ? 0.0f : level <= 0.0f ? kPi / 2 : std::atan2(up, level);
+            if (level <= size * 1e-3f + 1e-6f) {
+                for (float &slice : horizon_)
+                    slice = std::max(slice, rise + kMargin);
+                continue;
+            }
+            // The level box does not hold the centre: its directions span less than half a turn
+            // round the direction of its middle.
+            const float middle = std::atan2((low[1] + high[1]) * 0.5f, (low[0] + high[0]) * 0.5f);
+            float from = 0.0f, to = 0.0f;
+            for (int corner = 0; corner < 4; ++corner) {
+                const float x = corner & 1 ? high[0] : low[0], z = corner & 2 ? high[1] : low[1];
+                float turn = std::atan2(z, x) - middle;
+                turn -= 2.0f * kPi * std::floor((turn + kPi) / (2.0f * kPi));
+                from = std::min(from, turn);
+                to = std::max(to, turn);
+            }
+            const int first = CompassSlice(middle + from - kMargin);
+            const int count = static_cast<int>(std::ceil((to - from + 2 * kMargin) / (2.0f * kPi) * kCompassSlices)) + 1;
+            for (int k = 0; k <= std::min(count, kCompassSlices); ++k) {
+                float &slice = horizon_[(first + k) % kCompassSlices];
+                slice = std::max(slice, rise + kMargin);
+            }
+        }
+    }
+
+    bool AboveHorizon(const Vec3 &direction) const {
+        if (horizon_.empty())
+            return false;
+        const float level = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+        const float rise = std::atan2(-direction.y, level);
+        return rise > horizon_[CompassSlice(std::atan2(direction.z, direction.x))];
+    }
+
+    // Parts the faces [begin, end) where the two boxes would cost the fewest box and face tests
+    // (the faces' centres in 16 slices along each axis, each cut weighed by the area of the boxes
+    // on either side times their faces); the middle of the range when every centre is one point.
+    uint32_t Split(uint32_t begin, uint32_t end, const std::vector<Vec3> &centres, const float *centreLow,
+                   const float *centreHigh) {
+        constexpr int kSlices = 16;
+        struct Slice {
+            float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+            uint32_t count = 0;
+            void Add(const float *l, const float *h) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    low[axis] = std::min(low[axis], l[axis]);
+                    high[axis] = std::max(high[axis], h[axis]);
+                }
+            }
+            void Add(const Slice &o) {
+                if (o.count) {
+                    Add(o.low, o.high);
+                    count += o.count;
+                }
+            }
+            float Area() const {
+                if (!count)
+                    return 0.0f;
+                const float x = high[0] - low[0], y = high[1] - low[1], z = high[2] - low[2];
+                return x * y + y * z + z * x;
+            }
+        };
+        const auto sliceOf = [&](uint16_t f, int axis) {
+            const float extent = centreHigh[axis] - centreLow[axis];
+            const int k = static_cast<int>((Axis(centres[f], axis) - centreLow[axis]) / extent * kSlices);
+            return std::clamp(k, 0, kSlices - 1);
+        };
+        int bestAxis = -1, bestCut = 0;
+        float bestCost = 0.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(centreHigh[axis] - centreLow[axis] > 0.0f))
+                continue;
+            Slice slices[kSlices];
+            for (uint32_t k = begin; k < end; ++k) {
+                const uint16_t f = order_[k];
+                float l[3], h[3];
+                for (int a = 0; a < 3; ++a) {
+                    l[a] = h[a] = Axis(world_.vertices[f * 3], a);
+                    for (int corner = 1; corner < 3; ++corner) {
+                        l[a] = std::min(l[a], Axis(world_.vertices[f * 3 + corner], a));
+                        h[a] = std::max(h[a], Axis(world_.vertices[f * 3 + corner], a));
+                    }
+                }
+                Slice &slice = slices[sliceOf(f, axis)];
+                slice.Add(l, h);
+                ++slice.count;
+            }
+            Slice after[kSlices];
+            for (int k = kSlices - 1; k > 0; --k) {
+                after[k] = k + 1 < kSlices ? after[k + 1] : Slice();
+                after[k].Add(slices[k]);
+            }
+            Slice before;
+            for (int cut = 1; cut < kSlices; ++cut) {
+                before.Add(slices[cut - 1]);
+                if (!before.count || !after[cut].count)
+                    continue;
+                const float cost = before.Area() * before.count + after[cut].Area() * after[cut].count;
+                if (bestAxis < 0 || cost < bestCost) {
+                    bestAxis = axis;
+                    bestCut = cut;
+                    bestCost = cost;
+                }
+            }
+        }
+        if (bestAxis < 0)
+            return begin + (end - begin) / 2;
+        const auto middle = std::partition(order_.begin() + begin, order_.begin() + end,
+                                           [&](uint16_t f) { return sliceOf(f, bestAxis) < bestCut; });
+        return static_cast<uint32_t>(middle - order_.begin());
+    }
+
     static uint32_t MeshColour(const std::string &name) {
         uint32_t h = 2166136261u;
         for (unsigned char c : name)
@@ -247,11 +521,13 @@ private:
 
     DbMeshNode world_;
     std::vector<uint32_t> colours_;
-    CollisionTreeRoot tree_;
+    std::vector<Node> nodes_;
+    std::vector<uint16_t> order_;
+    Vec3 origin_;
+    std::vector<float> horizon_;
     Vec3 lamp_;
     bool hasLamp_ = false;
     Vec3 low_, high_;
-    float firstLength_ = 1.0f;
     float checkerCell_;
 };
 
@@ -266,7 +542,7 @@ Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size) {
 }
 
 WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell) {
-    RayScene scene(model, checkerCell);
+    RayScene scene(model, checkerCell, centre);
     WarpImage image;
     image.x = centre.x;
     image.y = centre.y;
@@ -276,7 +552,6 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     const float pixelAngle = 1.5707964f / static_cast<float>(size);
     // One thread per face: the scene is only read while casting.
     auto render = [&](int face) {
-        CCollisionQuery query;
         WarpFace &out = image.faces[face];
         out.colours.resize(count);
         out.depths.resize(count);
@@ -286,7 +561,7 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
                 float t;
                 uint16_t hit = 0;
                 const size_t i = static_cast<size_t>(y) * size + x;
-                if (scene.Cast(query, centre, direction, 100000.0f, t, hit)) {
+                if (scene.Cast(centre, direction, 100000.0f, t, hit)) {
                     out.colours[i] = scene.Shade(hit, centre + direction * t, direction,
                                                  t * std::sqrt(direction.LengthSquared()), pixelAngle);
                     out.depths[i] = 1.0f / t;

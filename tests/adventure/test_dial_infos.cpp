@@ -3,6 +3,7 @@
 #include "adventure/dial_infos.h"
 
 #include "framework/catalog.h"
+#include "tests/support/demo_cache.h"
 #include "tests/support/test_support.h"
 #include "tools/commands.h"
 #include "tools/din_writer.h"
@@ -137,7 +138,7 @@ TEST_F(DialInfosTest, TheSampleTablesAllLoad) {
 
 TEST_F(DialInfosTest, TheDemoStoryHasATableAndACatalogForBothSidesOfItsFirstChapter) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
     for (const char *side : {"c", "p"}) {
         SCOPED_TRACE(side);
         CDialInfos table;

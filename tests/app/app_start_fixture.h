@@ -11,8 +11,8 @@
 #include "host/drives.h"
 #include "host/message_box.h"
 #include "host/options.h"
-#include "demo_cache.h"
 #include "install_fixture.h"
+#include "support/demo_cache.h"
 #include "support/test_support.h"
 #include "tools/mkdemo.h"
 
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         saved_ = host::GetOptions();
         std::string error;
-        ASSERT_TRUE(CopyDemoInstallation(Install(), error)) << error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Install(), error)) << error;
         host::GetOptions().install = Install();
         host::GetOptions().configDir = dir_.Path() + "/config";
         // The single-instance mark of this test only.

@@ -3,6 +3,7 @@
 #include "app/icons_database.h"
 
 #include "framework/catalog.h"
+#include "tests/support/demo_cache.h"
 #include "tests/support/demo_install.h"
 #include "tests/support/test_support.h"
 #include "tools/commands.h"
@@ -61,7 +62,7 @@ TEST_F(IconsCommandTest, CheckReportsAFaultyFileOnStderrWithExitCode1) {
 TEST(DemoIcons, BothSidesHaveADatabaseAndEveryItemHasItsTextInItsPageCatalog) {
     test_support::DataRootFolder root("tbo_icons_demo");
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(root.Path(), error)) << error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(root.Path(), error)) << error;
     const std::string interface = test_support::DemoFolder(root.Path(), "Interface");
     const std::string catalogs = "Locale\\english\\Catalogs\\";
 

@@ -1,6 +1,7 @@
 // `tbotool settings` over generated installations: what start-up reads from TAMBOATH.INI, the
 // registry and the language folders.
 #include "install_fixture.h"
+#include "support/demo_cache.h"
 #include "tools/commands.h"
 #include "tools/mkdemo.h"
 
@@ -186,7 +187,7 @@ TEST_F(Installation, AHalfLanguageBorrowsTheVoicesItNames) {
 
 TEST_F(Installation, TheDemoInstallationIsFlatWithItsOwnSettings) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(dir_.Path() + "/demo", error)) << error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir_.Path() + "/demo", error)) << error;
     test_support::CommandOutput r =
         test_support::CaptureCommand(&tools::RunSettings, {dir_.Path() + "/demo"});
     ASSERT_EQ(r.code, 0) << r.err;

@@ -1,3 +1,4 @@
+#include "support/demo_cache.h"
 #include "e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ TEST(Binary, HeadlessRunOfNFramesEndsWithCodeZero) {
     std::string shots = e2e::MakeTempDir("shots");
     // The game starts on the first frame: it needs an installation with its data.
     std::string demo = e2e::MakeTempDir("binary_demo") + "/demo";
-    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", demo});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(demo, error)) << error;
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--headless", "--frames", "120", "--fixed-step", "20",
                                      "--screenshot", shots});
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -62,8 +63,8 @@ TEST(Binary, ExceptionInAFrameShowsTheRunTimeBoxAndEndsWithCodeOne) {
 
 TEST(Binary, ScreenshotFolderIsMadeWithItsParentsOnTheDemoInstallation) {
     std::string dir = e2e::MakeTempDir("newshots");
-    auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    ASSERT_EQ(demo.exitCode, 0) << demo.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     std::string shots = dir + "/new/sub/dir";
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
                                      "--headless", "--frames", "3", "--screenshot", shots});

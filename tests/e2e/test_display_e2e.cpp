@@ -1,4 +1,5 @@
 // The display's driver report and the version check, on the demo installation.
+#include "support/demo_cache.h"
 #include "e2e_util.h"
 #include "framework/ini_file.h"
 
@@ -12,8 +13,8 @@ namespace fs = std::filesystem;
 
 struct DisplayRun {
     explicit DisplayRun(const std::string &name) : dir(e2e::MakeTempDir(name)) {
-        auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-        EXPECT_EQ(demo.exitCode, 0) << demo.output;
+        std::string error;
+        EXPECT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
         fs::create_directories(dir + "/shots");
     }
     std::vector<std::string> Args() const {

@@ -1,3 +1,4 @@
+#include "support/demo_cache.h"
 #include "e2e_util.h"
 #include "support/png_picture.h"
 
@@ -86,8 +87,8 @@ const SubtitleCase kSubtitles[] = {
 // game takes seconds to play.
 TEST(GameE2E, TheDemosNewGamePlaysUpToTheChoiceOfSideFromTheScriptedInputWithoutABox) {
     const std::string dir = e2e::MakeTempDir("game_prologue");
-    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     fs::create_directories(dir + "/shots");
     const std::string input = std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input";
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
@@ -168,8 +169,8 @@ int WoodPixels(const Picture &shot) {
 // door's leaf moves between the pictures before and after the opening.
 TEST(GameE2E, TheOpeningLooksOntoGroundShowsWholePeopleAndOpensTheDoor) {
     const std::string dir = e2e::MakeTempDir("game_opening");
-    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
                                      "--frames", "700", "--fixed-step", "33", "--box-log", dir + "/box.log",
                                      "--screenshot", dir + "/shots"});

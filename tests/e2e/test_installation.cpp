@@ -1,5 +1,6 @@
 // The installation types through the real program: which installations start, and what the
 // others show before they end.
+#include "support/demo_cache.h"
 #include "e2e_util.h"
 #include "framework/ini_file.h"
 #include "tools/bf_writer.h"
@@ -18,8 +19,8 @@ class InstallationTypes : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = e2e::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
-        ASSERT_EQ(demo.exitCode, 0) << demo.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
         fs::create_directories(dir_ + "/config");
     }
     std::string Demo() const { return dir_ + "/demo"; }

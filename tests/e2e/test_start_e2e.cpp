@@ -1,3 +1,4 @@
+#include "support/demo_cache.h"
 #include "e2e_util.h"
 #include "framework/ini_file.h"
 #include "framework/system_process.h"
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 // A demo installation and the folders a run writes to.
 struct DemoRun {
     explicit DemoRun(const std::string &name) : dir(e2e::MakeTempDir(name)) {
-        auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-        EXPECT_EQ(demo.exitCode, 0) << demo.output;
+        std::string error;
+        EXPECT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
         fs::create_directories(dir + "/shots");
     }
     std::vector<std::string> Args(const char *frames) const {

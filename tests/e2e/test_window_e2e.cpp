@@ -1,3 +1,4 @@
+#include "support/demo_cache.h"
 #include "e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ struct DemoRun {
 // Runs the demo installation headless for `frames` frames with the input script.
 DemoRun RunDemo(const std::string &name, const std::string &script, int frames) {
     std::string dir = e2e::MakeTempDir(name);
-    auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    EXPECT_EQ(demo.exitCode, 0) << demo.output;
+    std::string error;
+    EXPECT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     std::string path = dir + "/input.txt";
     std::ofstream(path) << script;
     std::string shots = dir + "/shots";

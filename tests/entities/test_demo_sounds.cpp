@@ -12,6 +12,7 @@
 #include "media/sound_front.h"
 #include "support/sound_support.h"
 #include "platform/input_state.h"
+#include "support/demo_cache.h"
 #include "support/demo_install.h"
 #include "support/test_support.h"
 #include "tools/demo_decor.h"
@@ -37,7 +38,7 @@ protected:
         // A driver open without 3D: the cues play as 2D voices, heard at their own level.
         ASSERT_TRUE(sound_support::OpenTestSound(false));
         std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
         host::SetBoxLog(logs_.Path() + "/boxes.log");
         world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
                                                Folder("Modules Decor").c_str(), Folder("Objets").c_str(),

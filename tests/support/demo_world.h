@@ -6,6 +6,7 @@
 #include "host/message_box.h"
 #include "media/sound_flags.h"
 #include "platform/input_state.h"
+#include "tests/support/demo_cache.h"
 #include "tests/support/demo_install.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_entities.h"
@@ -29,7 +30,7 @@ protected:
         ResetInputStateForTests();
         host::SetTestClock([this] { return now_; });
         std::string error;
-        ASSERT_TRUE(tools::MakeDemo(root_.Path(), error)) << error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
         host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
         ASSERT_NO_FATAL_FAILURE(MakeWorld(world_));
     }

@@ -2,6 +2,7 @@
 #include "tools/commands.h"
 #include "tools/mkdemo.h"
 
+#include "support/demo_cache.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST_F(CatCommand, ABadNumberIsAUsageError) {
 
 TEST_F(CatCommand, TheDemoInstallationsCatalogsAreUtf16AndReadable) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo((dir_ / "demo").string(), error)) << error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation((dir_ / "demo").string(), error)) << error;
     std::string path = (dir_ / "demo" / "Locale" / "english" / "Catalogs" / "Install.cat").string();
     std::ifstream in(path, std::ios::binary);
     char mark[2] = {};

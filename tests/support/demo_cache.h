@@ -1,6 +1,6 @@
 #pragma once
-// The demo installation written once and copied for each test: writing it is most of a game
-// test's set-up, copying it a small part of that. CTest runs every test in a process of its own, so
+// The demo installation written once and copied for each test: writing it is most of a game or
+// world test's set-up, copying it a small part of that. CTest runs every test in a process of its own, so
 // the written demo is kept in the temporary folder between processes, under a name made from what
 // writes it (the test program, the library holding the demo writer and the demo's source files):
 // a rebuilt writer or an edited source file gets a demo of its own. A lock lets one process write
@@ -21,7 +21,7 @@
 #include <string>
 #include <system_error>
 
-namespace app_test {
+namespace test_support {
 
 namespace demo_cache {
 
@@ -106,8 +106,8 @@ inline void RemoveUnusedDemos(const fs::path &keep) {
 
 } // namespace demo_cache
 
-// Copies the demo installation to `target` (a folder that does not exist yet), writing it first when
-// no process has; false with a message when it cannot.
+// Copies the demo installation into `target` (over what it holds, as the writer would), writing it
+// first when no process has; false with a message when it cannot.
 inline bool CopyDemoInstallation(const std::string &target, std::string &error) {
     namespace fs = std::filesystem;
     char name[64];
@@ -131,10 +131,10 @@ inline bool CopyDemoInstallation(const std::string &target, std::string &error) 
         fs::last_write_time(done, fs::file_time_type::clock::now(), ec);
     }
     std::error_code ec;
-    fs::copy(install, target, fs::copy_options::recursive, ec);
+    fs::copy(install, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec)
         error = "cannot copy the demo to " + target + ": " + ec.message();
     return !ec;
 }
 
-} // namespace app_test
+} // namespace test_support

@@ -1,0 +1,57 @@
+# Included by CTest before it runs: registers one test per test suite of a test program, run as
+# `--gtest_filter=<suite>.*` in one process. Starting a sanitizer-built test program costs most of
+# a second, more than most tests take, so a process per test made the start-up most of the run.
+# The suites are listed again whenever the program is newer than the list.
+#
+# Set by the including file: TBO_SUITE_PROGRAM, TBO_SUITE_LIST, TBO_SUITE_DIR, TBO_SUITE_WARP_CACHE,
+# TBO_SUITE_TEST_TIMEOUT (seconds a test may take; a suite gets that much per test).
+if(NOT EXISTS "${TBO_SUITE_PROGRAM}")
+    get_filename_component(missing "${TBO_SUITE_PROGRAM}" NAME)
+    add_test("${missing}_NOT_BUILT" "${missing}_NOT_BUILT")
+    return()
+endif()
+
+if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO_SUITE_LIST}")
+    set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+    execute_process(COMMAND "${TBO_SUITE_PROGRAM}" --gtest_list_tests
+                    WORKING_DIRECTORY "${TBO_SUITE_DIR}"
+                    OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+    if(NOT listed EQUAL 0)
+        # Shown as a failing test of its own; the other programs' tests still run.
+        get_filename_component(program "${TBO_SUITE_PROGRAM}" NAME)
+        add_test("${program}_NOT_LISTED" "${TBO_SUITE_PROGRAM}" --gtest_list_tests)
+        return()
+    endif()
+    string(REPLACE ";" "\\;" listing "${listing}")
+    string(REPLACE "\n" ";" lines "${listing}")
+    # The suites in order, each with its number of tests.
+    set(suites "")
+    foreach(line IN LISTS lines)
+        # A suite's line starts at the first column and ends its name with a dot; its tests follow,
+        # indented.
+        if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+            set(suite "${CMAKE_MATCH_1}")
+            list(APPEND suites "${suite}")
+            set(count_${suite} 0)
+        elseif(line MATCHES "^  [^ ]" AND DEFINED suite)
+            math(EXPR count_${suite} "${count_${suite}} + 1")
+        endif()
+    endforeach()
+    set(script "")
+    foreach(suite IN LISTS suites)
+        # Each test keeps the time it had when it ran alone.
+        set(tests ${count_${suite}})
+        if(tests LESS 1)
+            set(tests 1)
+        endif()
+        math(EXPR timeout "${TBO_SUITE_TEST_TIMEOUT} * ${tests}")
+        string(APPEND script
+            "add_test([=[${suite}]=] [==[${TBO_SUITE_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==] "
+            "--gtest_also_run_disabled_tests)\n"
+            "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${TBO_SUITE_DIR}]==] "
+            "TIMEOUT ${timeout} ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=0]==] "
+            "ENVIRONMENT_MODIFICATION [==[TBO_WARP_CACHE=set:${TBO_SUITE_WARP_CACHE}]==])\n")
+    endforeach()
+    file(WRITE "${TBO_SUITE_LIST}" "${script}")
+endif()
+include("${TBO_SUITE_LIST}")
