@@ -12,6 +12,7 @@
 #include "host/message_box.h"
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
+#include "support/sound_support.h"
 #include "platform/input_state.h"
 #include "tests/support/demo_world.h"
 #include "tests/support/save_fixture.h"
@@ -278,6 +279,11 @@ TEST_F(LinksTest, UnloadingASoundPrefersThe3DOneAndUnknownSoundsAnswerFalse) {
 }
 
 TEST_F(LinksTest, A2DSoundHasItsVoiceAtOnceAnd3DSoundsOnlyInTheirArea) {
+    // Loading a sound needs the sound library (not a device).
+    ASSERT_TRUE(sound_support::OpenTestLibrary());
+    struct Closer {
+        ~Closer() { sound_support::CloseTestSound(); }
+    } closer;
     engine_->GameBank = std::make_unique<CSndBank>((Folder("Modules Decor") + "Sound\\").c_str(), nullptr);
     const CObjList &voices = engine_->GameBank->voices;
     ASSERT_TRUE(engine_->LoadSound2D(kScopeGame, "wind", 5));
