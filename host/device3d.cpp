@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace host {
@@ -158,6 +159,45 @@ bool TopLeft(double dx, double dy) {
     return (dy == 0 && dx > 0) || dy < 0;
 }
 
+// Texel coordinates of count pixels from pixel first of a run: (s0 + ds n) / (q0 + dq n) - offset
+// for pixel n, floored; out of any texture's reach (or not a number) taken as 0. One divide a
+// pixel, four pixels side by side, the same arithmetic one at a time for the rest.
+void BlockCoordinates(float first, int count, float q0, float dq, float su0, float dsu, float sv0, float dsv,
+                      float offset, int32_t *outU, int32_t *outV) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), limit = _mm_set1_ps(1e9f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 q = _mm_set1_ps(q0), stepQ = _mm_set1_ps(dq), u = _mm_set1_ps(su0), stepU = _mm_set1_ps(dsu),
+                 v = _mm_set1_ps(sv0), stepV = _mm_set1_ps(dsv), by = _mm_set1_ps(offset);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 n = _mm_add_ps(_mm_set1_ps(first + float(i)), lanes);
+        const __m128 inverseQ = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(q, _mm_mul_ps(stepQ, n)));
+        __m128 fu = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(u, _mm_mul_ps(stepU, n)), inverseQ), by);
+        __m128 fv = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(v, _mm_mul_ps(stepV, n)), inverseQ), by);
+        fu = _mm_and_ps(fu, _mm_cmplt_ps(_mm_and_ps(fu, absMask), limit));
+        fv = _mm_and_ps(fv, _mm_cmplt_ps(_mm_and_ps(fv, absMask), limit));
+        __m128i tu = _mm_cvttps_epi32(fu), tv = _mm_cvttps_epi32(fv);
+        // A truncation above the value is one too high: the compare's all-ones adds -1.
+        tu = _mm_add_epi32(tu, _mm_castps_si128(_mm_cmplt_ps(fu, _mm_cvtepi32_ps(tu))));
+        tv = _mm_add_epi32(tv, _mm_castps_si128(_mm_cmplt_ps(fv, _mm_cvtepi32_ps(tv))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(outU + i), tu);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(outV + i), tv);
+    }
+#endif
+    for (; i < count; ++i) {
+        const float n = first + float(i);
+        const float inverseQ = 1.0f / (q0 + dq * n);
+        float fu = (su0 + dsu * n) * inverseQ - offset, fv = (sv0 + dsv * n) * inverseQ - offset;
+        fu = std::fabs(fu) < 1e9f ? fu : 0.0f;
+        fv = std::fabs(fv) < 1e9f ? fv : 0.0f;
+        const int tu = int(fu), tv = int(fv);
+        // Truncation, one down below zero: the floor.
+        outU[i] = tu - (fu < float(tu) ? 1 : 0);
+        outV[i] = tv - (fv < float(tv) ? 1 : 0);
+    }
+}
+
 // One channel of a format: where it sits and its values widened to 8 bits.
 struct ChannelDecoder {
     uint32_t mask = 0;
@@ -183,36 +223,72 @@ struct ChannelDecoder {
     uint32_t operator()(uint32_t value) const { return table[((value & mask) >> shift >> drop) & 0xFF]; }
 };
 
+// The decoder of a channel mask, made once: a draw's set-up only looks it up.
+const ChannelDecoder &DecoderOf(uint32_t mask) {
+    static std::map<uint32_t, std::unique_ptr<ChannelDecoder>> decoders;
+    std::unique_ptr<ChannelDecoder> &made = decoders[mask];
+    if (!made)
+        made = std::make_unique<ChannelDecoder>(mask);
+    return *made;
+}
+
+// Every texel of a 16-bit format decoded once, its four 8-bit channels packed red to alpha from
+// the low byte up: a filtered texture reads four texels a pixel, each one lookup.
+const std::vector<uint32_t> &WideTexelsOf(const DDPIXELFORMAT &f) {
+    static std::map<std::array<uint32_t, 4>, std::vector<uint32_t>> tables;
+    std::vector<uint32_t> &table = tables[{f.redMask, f.greenMask, f.blueMask, f.alphaMask}];
+    if (table.empty()) {
+        const ChannelDecoder &r = DecoderOf(f.redMask), &g = DecoderOf(f.greenMask), &b = DecoderOf(f.blueMask),
+                             &a = DecoderOf(f.alphaMask);
+        table.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            table[v] = r(v) | g(v) << 8 | b(v) << 16 | a(v) << 24;
+    }
+    return table;
+}
+
 // Texels of a 16- or 32-bit texture, decoded to 8-bit channels.
 struct Texture {
     const DDSurfaceObject *surface = nullptr;
     int width = 0, height = 0;
     uint32_t bytes = 0;
-    ChannelDecoder red, green, blue, alpha;
+    const ChannelDecoder *red, *green, *blue, *alpha;
+    const uint32_t *wide = nullptr; // 16-bit texels: WideTexelsOf their format
     explicit Texture(const DDSurfaceObject &s)
         : surface(&s), width(int(s.Width())), height(int(s.Height())), bytes(s.Format().bitCount / 8),
-          red(s.Format().redMask), green(s.Format().greenMask), blue(s.Format().blueMask),
-          alpha(s.Format().alphaMask) {}
+          red(&DecoderOf(s.Format().redMask)), green(&DecoderOf(s.Format().greenMask)),
+          blue(&DecoderOf(s.Format().blueMask)), alpha(&DecoderOf(s.Format().alphaMask)) {
+        if (bytes == 2)
+            wide = WideTexelsOf(s.Format()).data();
+    }
     // The alpha is decoded only when asked for; else it is left at 255.
     Rgb Texel(int x, int y, bool withAlpha) const {
         const uint8_t *row = surface->Pixels() + size_t(y) * size_t(surface->PitchBytes());
-        uint32_t v = bytes == 2 ? ReadPixel(row, uint32_t(x), 2) : ReadPixel(row, uint32_t(x), 4);
-        return {red(v), green(v), blue(v), withAlpha ? alpha(v) : 255u};
+        if (wide) {
+            uint16_t t;
+            std::memcpy(&t, row + size_t(x) * 2, 2);
+            const uint32_t c = wide[t];
+            return {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, withAlpha ? c >> 24 : 255u};
+        }
+        uint32_t v = ReadPixel(row, uint32_t(x), 4);
+        return {(*red)(v), (*green)(v), (*blue)(v), withAlpha ? (*alpha)(v) : 255u};
     }
 };
 
 // The target's pixels widened to 8-bit channels, for blending.
 struct Unpacker {
-    ChannelDecoder red, green, blue, alpha;
+    const ChannelDecoder *red, *green, *blue, *alpha;
     explicit Unpacker(const DDPIXELFORMAT &f)
-        : red(f.redMask), green(f.greenMask), blue(f.blueMask), alpha(f.alphaMask) {}
-    Rgb operator()(uint32_t v) const { return {red(v), green(v), blue(v), alpha(v)}; }
+        : red(&DecoderOf(f.redMask)), green(&DecoderOf(f.greenMask)), blue(&DecoderOf(f.blueMask)),
+          alpha(&DecoderOf(f.alphaMask)) {}
+    Rgb operator()(uint32_t v) const { return {(*red)(v), (*green)(v), (*blue)(v), (*alpha)(v)}; }
 };
 
 // Packs 8-bit channels into the target's 16-bit layout.
 struct Packer {
     uint32_t shift[3] = {}, bits[3] = {};
     uint32_t alpha = 0;
+    Packer() = default;
     explicit Packer(const DDPIXELFORMAT &f) : alpha(f.alphaMask) {
         uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
         for (int i = 0; i < 3; ++i) {
@@ -230,6 +306,24 @@ struct Packer {
 };
 
 } // namespace
+
+struct D3DDeviceObject::Setup {
+    uint32_t op = 0, arg1 = 0, arg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    uint32_t sourceBlend = 0, destBlend = 0;
+    bool blend = false, alphaTest = false;
+    uint32_t alphaFunc = 0, alphaRef = 0;
+    bool needAlpha = false, alphaNeedsTexture = false, linear = false;
+    uint32_t addressU = 0, addressV = 0;
+    std::optional<Texture> texture;
+    DDSurfaceObject *depth = nullptr;
+    bool zEnable = false, zWrite = false;
+    uint32_t zFunc = 0;
+    Packer pack;
+    std::optional<Unpacker> unpack;
+    bool needTexture = false, needDiffuse = false;
+    bool rawTexels = false, linearTexels = false;
+    uint32_t targetRed = 0, targetGreen = 0;
+};
 
 void SetDeviceCallRecording(bool on) {
     gRecordCalls = on;
@@ -383,83 +477,14 @@ int32_t D3DDeviceObject::DrawPrimitive(uint32_t type, uint32_t vertexFormat, con
         return DDERR_INVALIDPARAMS;
     if (type != D3DPT_TRIANGLELIST)
         return DD_OK; // recorded only
+    if (!target_ || target_->Format().bitCount != 16 || count < 3)
+        return DD_OK;
     const auto *v = static_cast<const TLVertex *>(vertices);
-    ++drawCount_;
-    if (!Repeatable()) {
-        for (uint32_t i = 0; i + 2 < count; i += 3)
-            DrawTriangle(v[i], v[i + 1], v[i + 2]);
-        return DD_OK;
-    }
-    // A still camera draws the background's faces again and again, each pixel depending on
-    // nothing but the list, the states and the texture: the pixels of the last such draw are
-    // copied instead.
-    const DDSurfaceObject *texture = textures_[0]->Surface();
-    const std::vector<uint32_t> states = StateKey();
-    for (RepeatedDraw &r : repeated_) {
-        if (r.texture != texture || r.textureVersion != texture->Version() || r.vertices.size() != count ||
-            r.states != states || std::memcmp(r.vertices.data(), v, size_t(count) * sizeof(TLVertex)) != 0)
-            continue;
-        r.lastUse = drawCount_;
-        uint8_t *pixels = target_->MutablePixels();
-        const uint16_t *from = r.pixels.data();
-        for (const RepeatedDraw::Span &span : r.spans) {
-            std::memcpy(pixels + size_t(span.y) * size_t(target_->PitchBytes()) + size_t(span.x) * 2, from,
-                        size_t(span.count) * 2);
-            from += span.count;
-        }
-        return DD_OK;
-    }
-    RepeatedDraw made;
-    made.vertices.assign(v, v + count);
-    made.states = states;
-    made.texture = texture;
-    made.textureVersion = texture->Version();
-    made.lastUse = drawCount_;
-    capture_ = &made.spans;
+    Setup setup;
+    Prepare(setup);
     for (uint32_t i = 0; i + 2 < count; i += 3)
-        DrawTriangle(v[i], v[i + 1], v[i + 2]);
-    capture_ = nullptr;
-    const uint8_t *pixels = target_->Pixels();
-    for (const RepeatedDraw::Span &span : made.spans) {
-        const auto *row = reinterpret_cast<const uint16_t *>(pixels + size_t(span.y) * size_t(target_->PitchBytes()));
-        made.pixels.insert(made.pixels.end(), row + span.x, row + span.x + span.count);
-    }
-    // A few lists are kept (the six faces of the background), the one used longest ago replaced.
-    constexpr size_t kKept = 8;
-    if (repeated_.size() < kKept) {
-        repeated_.push_back(std::move(made));
-    } else {
-        auto oldest = std::min_element(repeated_.begin(), repeated_.end(),
-                                       [](const RepeatedDraw &a, const RepeatedDraw &b) { return a.lastUse < b.lastUse; });
-        *oldest = std::move(made);
-    }
+        DrawTriangle(setup, v[i], v[i + 1], v[i + 2]);
     return DD_OK;
-}
-
-bool D3DDeviceObject::Repeatable() const {
-    if (!target_ || target_->Format().bitCount != 16 || !textures_[0] || !textures_[0]->Surface())
-        return false;
-    uint32_t source = RenderState(D3DRENDERSTATE_SRCBLEND), dest = RenderState(D3DRENDERSTATE_DESTBLEND);
-    EffectiveBlend(source, dest);
-    const bool blend =
-        RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0 && !(source == D3DBLEND_ONE && dest == D3DBLEND_ZERO);
-    return !blend && RenderState(D3DRENDERSTATE_ALPHATESTENABLE) == 0 && RenderState(D3DRENDERSTATE_ZENABLE) == 0;
-}
-
-std::vector<uint32_t> D3DDeviceObject::StateKey() const {
-    std::vector<uint32_t> key;
-    for (const auto &[state, value] : renderStates_) {
-        key.push_back(state);
-        key.push_back(value);
-    }
-    key.push_back(0xFFFFFFFFu);
-    for (const auto &[state, value] : stageStates_[0]) {
-        key.push_back(state);
-        key.push_back(value);
-    }
-    key.push_back(target_->Width());
-    key.push_back(target_->Height());
-    return key;
 }
 
 void D3DDeviceObject::ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t colour, float z) {
@@ -495,9 +520,107 @@ void D3DDeviceObject::ClearRect(const D3DRECT &rect, uint32_t flags, uint32_t co
     }
 }
 
-void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const TLVertex &c0) {
-    if (!target_ || target_->Format().bitCount != 16)
-        return;
+void D3DDeviceObject::Prepare(Setup &setup) const {
+    const std::map<uint32_t, uint32_t> &stage = stageStates_[0];
+    auto state = [&](uint32_t s) { return stage.at(s); };
+    const uint32_t op = state(D3DTSS_COLOROP), arg1 = state(D3DTSS_COLORARG1), arg2 = state(D3DTSS_COLORARG2);
+    const uint32_t alphaOp = state(D3DTSS_ALPHAOP), alphaArg1 = state(D3DTSS_ALPHAARG1),
+                   alphaArg2 = state(D3DTSS_ALPHAARG2);
+    uint32_t sourceBlend = RenderState(D3DRENDERSTATE_SRCBLEND), destBlend = RenderState(D3DRENDERSTATE_DESTBLEND);
+    EffectiveBlend(sourceBlend, destBlend);
+    // ONE with ZERO is the source as it is: drawn as without blending.
+    const bool blend = RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0 &&
+                       !(sourceBlend == D3DBLEND_ONE && destBlend == D3DBLEND_ZERO);
+    const bool alphaTest = RenderState(D3DRENDERSTATE_ALPHATESTENABLE) != 0;
+    const uint32_t alphaFunc = RenderState(D3DRENDERSTATE_ALPHAFUNC), alphaRef = RenderState(D3DRENDERSTATE_ALPHAREF);
+    auto readsSourceAlpha = [](uint32_t factor) {
+        return factor == D3DBLEND_SRCALPHA || factor == D3DBLEND_INVSRCALPHA || factor == D3DBLEND_SRCALPHASAT;
+    };
+    // The pixel's alpha is worked out only where something reads it.
+    const bool needAlpha = alphaTest || (blend && (readsSourceAlpha(sourceBlend) || readsSourceAlpha(destBlend)));
+    const bool alphaNeedsTexture =
+        needAlpha && ((alphaOp == D3DTOP_SELECTARG1 && (alphaArg1 & 0xF) == D3DTA_TEXTURE) ||
+                      (alphaOp == D3DTOP_SELECTARG2 && (alphaArg2 & 0xF) == D3DTA_TEXTURE) ||
+                      (alphaOp == D3DTOP_MODULATE &&
+                       ((alphaArg1 & 0xF) == D3DTA_TEXTURE || (alphaArg2 & 0xF) == D3DTA_TEXTURE)));
+    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR && !pointSampling_;
+    const uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
+    std::optional<Texture> &texture = setup.texture;
+    texture.reset();
+    if (textures_[0] && textures_[0]->Surface()) {
+        const DDSurfaceObject *s = textures_[0]->Surface();
+        uint32_t bits = s->Format().bitCount;
+        if ((bits == 16 || bits == 32) && !IsBlockCompressed(s->Format()) && s->Width() && s->Height())
+            texture.emplace(*s);
+    }
+    DDSurfaceObject *depth = target_->AttachedZBuffer();
+    const bool zEnable = RenderState(D3DRENDERSTATE_ZENABLE) && depth && depth->Format().bitCount == 16 &&
+                         depth->Width() >= target_->Width() && depth->Height() >= target_->Height();
+    const bool zWrite = RenderState(D3DRENDERSTATE_ZWRITEENABLE) != 0;
+    const uint32_t zFunc = RenderState(D3DRENDERSTATE_ZFUNC);
+    setup.pack = Packer(target_->Format());
+    setup.unpack.reset();
+    if (blend)
+        setup.unpack.emplace(target_->Format());
+    const bool needTexture =
+        alphaNeedsTexture ||
+        (op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE));
+    const bool needDiffuse =
+        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
+        (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
+
+    // A texture in the target's own layout, point sampled and selected as it is: its texels are
+    // the pixels.
+    const bool selectsTexture = (op == D3DTOP_SELECTARG1 && (arg1 & 0xF) == D3DTA_TEXTURE) ||
+                                (op == D3DTOP_SELECTARG2 && (arg2 & 0xF) == D3DTA_TEXTURE);
+    const bool rawTexels = texture && !linear && selectsTexture && texture->bytes == 2 &&
+                           texture->surface->Format().redMask == target_->Format().redMask &&
+                           texture->surface->Format().greenMask == target_->Format().greenMask &&
+                           texture->surface->Format().blueMask == target_->Format().blueMask &&
+                           !target_->Format().alphaMask && !blend && !alphaTest;
+    // The same texture filtered: four texels mixed by 5-bit weights, the three channels of a
+    // 5-6-5 or 5-5-5 pixel at once (green moved to the upper half leaves each channel five spare
+    // bits above it).
+    const uint32_t targetRed = target_->Format().redMask, targetGreen = target_->Format().greenMask;
+    const bool linearTexels = texture && linear && selectsTexture && texture->bytes == 2 &&
+                              texture->surface->Format().redMask == targetRed &&
+                              texture->surface->Format().greenMask == targetGreen &&
+                              texture->surface->Format().blueMask == 0x1F &&
+                              target_->Format().blueMask == 0x1F &&
+                              ((targetRed == 0xF800 && targetGreen == 0x07E0) ||
+                               (targetRed == 0x7C00 && targetGreen == 0x03E0)) &&
+                              !target_->Format().alphaMask && !blend && !alphaTest;
+    setup.op = op;
+    setup.arg1 = arg1;
+    setup.arg2 = arg2;
+    setup.alphaOp = alphaOp;
+    setup.alphaArg1 = alphaArg1;
+    setup.alphaArg2 = alphaArg2;
+    setup.sourceBlend = sourceBlend;
+    setup.destBlend = destBlend;
+    setup.blend = blend;
+    setup.alphaTest = alphaTest;
+    setup.alphaFunc = alphaFunc;
+    setup.alphaRef = alphaRef;
+    setup.needAlpha = needAlpha;
+    setup.alphaNeedsTexture = alphaNeedsTexture;
+    setup.linear = linear;
+    setup.addressU = addressU;
+    setup.addressV = addressV;
+    setup.depth = depth;
+    setup.zEnable = zEnable;
+    setup.zWrite = zWrite;
+    setup.zFunc = zFunc;
+    setup.needTexture = needTexture;
+    setup.needDiffuse = needDiffuse;
+    setup.rawTexels = rawTexels;
+    setup.linearTexels = linearTexels;
+    setup.targetRed = targetRed;
+    setup.targetGreen = targetGreen;
+}
+
+void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const TLVertex &b0,
+                                   const TLVertex &c0) {
     // A pixel is sampled at its centre, half a pixel right of and below its corner, where the
     // engine's own rasteriser samples it too: moving the triangle by half a pixel the other way
     // lets the rest test the pixel at its corner.
@@ -525,53 +648,22 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
     if (x0 > x1 || y0 > y1)
         return;
 
-    const std::map<uint32_t, uint32_t> &stage = stageStates_[0];
-    auto state = [&](uint32_t s) { return stage.at(s); };
-    const uint32_t op = state(D3DTSS_COLOROP), arg1 = state(D3DTSS_COLORARG1), arg2 = state(D3DTSS_COLORARG2);
-    const uint32_t alphaOp = state(D3DTSS_ALPHAOP), alphaArg1 = state(D3DTSS_ALPHAARG1),
-                   alphaArg2 = state(D3DTSS_ALPHAARG2);
-    uint32_t sourceBlend = RenderState(D3DRENDERSTATE_SRCBLEND), destBlend = RenderState(D3DRENDERSTATE_DESTBLEND);
-    EffectiveBlend(sourceBlend, destBlend);
-    // ONE with ZERO is the source as it is: drawn as without blending.
-    const bool blend = RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0 &&
-                       !(sourceBlend == D3DBLEND_ONE && destBlend == D3DBLEND_ZERO);
-    const bool alphaTest = RenderState(D3DRENDERSTATE_ALPHATESTENABLE) != 0;
-    const uint32_t alphaFunc = RenderState(D3DRENDERSTATE_ALPHAFUNC), alphaRef = RenderState(D3DRENDERSTATE_ALPHAREF);
-    auto readsSourceAlpha = [](uint32_t factor) {
-        return factor == D3DBLEND_SRCALPHA || factor == D3DBLEND_INVSRCALPHA || factor == D3DBLEND_SRCALPHASAT;
-    };
-    // The pixel's alpha is worked out only where something reads it.
-    const bool needAlpha = alphaTest || (blend && (readsSourceAlpha(sourceBlend) || readsSourceAlpha(destBlend)));
-    const bool alphaNeedsTexture =
-        needAlpha && ((alphaOp == D3DTOP_SELECTARG1 && (alphaArg1 & 0xF) == D3DTA_TEXTURE) ||
-                      (alphaOp == D3DTOP_SELECTARG2 && (alphaArg2 & 0xF) == D3DTA_TEXTURE) ||
-                      (alphaOp == D3DTOP_MODULATE &&
-                       ((alphaArg1 & 0xF) == D3DTA_TEXTURE || (alphaArg2 & 0xF) == D3DTA_TEXTURE)));
-    const bool linear = state(D3DTSS_MAGFILTER) == D3DTFG_LINEAR && !pointSampling_;
-    const uint32_t addressU = state(D3DTSS_ADDRESSU), addressV = state(D3DTSS_ADDRESSV);
-    std::optional<Texture> texture;
-    if (textures_[0] && textures_[0]->Surface()) {
-        const DDSurfaceObject *s = textures_[0]->Surface();
-        uint32_t bits = s->Format().bitCount;
-        if ((bits == 16 || bits == 32) && !IsBlockCompressed(s->Format()) && s->Width() && s->Height())
-            texture.emplace(*s);
-    }
-    DDSurfaceObject *depth = target_->AttachedZBuffer();
-    const bool zEnable = RenderState(D3DRENDERSTATE_ZENABLE) && depth && depth->Format().bitCount == 16 &&
-                         depth->Width() >= target_->Width() && depth->Height() >= target_->Height();
-    const bool zWrite = RenderState(D3DRENDERSTATE_ZWRITEENABLE) != 0;
-    const uint32_t zFunc = RenderState(D3DRENDERSTATE_ZFUNC);
-    const Packer pack(target_->Format());
-    std::optional<Unpacker> unpack;
-    if (blend)
-        unpack.emplace(target_->Format());
-    const bool needTexture =
-        alphaNeedsTexture ||
-        (op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE));
-    const bool needDiffuse =
-        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
-        (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
-
+    const uint32_t op = setup.op, arg1 = setup.arg1, arg2 = setup.arg2;
+    const uint32_t alphaOp = setup.alphaOp, alphaArg1 = setup.alphaArg1, alphaArg2 = setup.alphaArg2;
+    const uint32_t sourceBlend = setup.sourceBlend, destBlend = setup.destBlend;
+    const bool blend = setup.blend, alphaTest = setup.alphaTest;
+    const uint32_t alphaFunc = setup.alphaFunc, alphaRef = setup.alphaRef;
+    const bool needAlpha = setup.needAlpha, alphaNeedsTexture = setup.alphaNeedsTexture, linear = setup.linear;
+    const uint32_t addressU = setup.addressU, addressV = setup.addressV;
+    const Texture *const texture = setup.texture ? &*setup.texture : nullptr;
+    DDSurfaceObject *const depth = setup.depth;
+    const bool zEnable = setup.zEnable, zWrite = setup.zWrite;
+    const uint32_t zFunc = setup.zFunc;
+    const Packer &pack = setup.pack;
+    const Unpacker *const unpack = setup.unpack ? &*setup.unpack : nullptr;
+    const bool needTexture = setup.needTexture, needDiffuse = setup.needDiffuse;
+    const bool rawTexels = setup.rawTexels, linearTexels = setup.linearTexels;
+    const uint32_t targetRed = setup.targetRed, targetGreen = setup.targetGreen;
     const int tw = texture ? texture->width : 1, th = texture ? texture->height : 1;
     // Texel index of a coordinate, without a library floor and safe for any value.
     auto index = [](double scaled) {
@@ -595,40 +687,19 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
         su -= 0.5;
         sv -= 0.5;
         int ix = index(su), iy = index(sv);
-        double wx = su - ix, wy = sv - iy;
+        // Weights in 1/256ths of a texel.
+        const uint32_t wx = uint32_t((su - ix) * 256.0), wy = uint32_t((sv - iy) * 256.0);
         int xa = wrap(ix, tw, addressU), xb = wrap(ix + 1, tw, addressU);
         int ya = wrap(iy, th, addressV), yb = wrap(iy + 1, th, addressV);
         Rgb t00 = texture->Texel(xa, ya, alphaNeedsTexture), t10 = texture->Texel(xb, ya, alphaNeedsTexture);
         Rgb t01 = texture->Texel(xa, yb, alphaNeedsTexture), t11 = texture->Texel(xb, yb, alphaNeedsTexture);
         auto mix = [&](uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
-            double top = p00 + (double(p10) - p00) * wx, bottom = p01 + (double(p11) - p01) * wx;
-            return uint32_t(top + (bottom - top) * wy + 0.5);
+            const uint32_t top = p00 * (256 - wx) + p10 * wx, bottom = p01 * (256 - wx) + p11 * wx;
+            return (top * (256 - wy) + bottom * wy + 32768) >> 16;
         };
         return {mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g),
                 mix(t00.b, t10.b, t01.b, t11.b), alphaNeedsTexture ? mix(t00.a, t10.a, t01.a, t11.a) : 255u};
     };
-    // A texture in the target's own layout, point sampled and selected as it is: its texels are
-    // the pixels.
-    const bool selectsTexture = (op == D3DTOP_SELECTARG1 && (arg1 & 0xF) == D3DTA_TEXTURE) ||
-                                (op == D3DTOP_SELECTARG2 && (arg2 & 0xF) == D3DTA_TEXTURE);
-    const bool rawTexels = texture && !linear && selectsTexture && texture->bytes == 2 &&
-                           texture->surface->Format().redMask == target_->Format().redMask &&
-                           texture->surface->Format().greenMask == target_->Format().greenMask &&
-                           texture->surface->Format().blueMask == target_->Format().blueMask &&
-                           !target_->Format().alphaMask && !blend && !alphaTest;
-    // The same texture filtered: four texels mixed by 5-bit weights, the three channels of a
-    // 5-6-5 or 5-5-5 pixel at once (green moved to the upper half leaves each channel five spare
-    // bits above it).
-    const uint32_t targetRed = target_->Format().redMask, targetGreen = target_->Format().greenMask;
-    const bool linearTexels = texture && linear && selectsTexture && texture->bytes == 2 &&
-                              texture->surface->Format().redMask == targetRed &&
-                              texture->surface->Format().greenMask == targetGreen &&
-                              texture->surface->Format().blueMask == 0x1F &&
-                              target_->Format().blueMask == 0x1F &&
-                              ((targetRed == 0xF800 && targetGreen == 0x07E0) ||
-                               (targetRed == 0x7C00 && targetGreen == 0x03E0)) &&
-                              !target_->Format().alphaMask && !blend && !alphaTest;
-
     // Attributes over rhw (and z as it is) are planes in screen space: each moves by a fixed step per
     // pixel; the perspective divide is made per pixel.
     enum { kZ, kQ, kU, kV, kR, kG, kB, kA, kCount };
@@ -699,8 +770,6 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
             ++xe;
         if (xs > xe)
             continue;
-        if (capture_)
-            capture_->push_back({uint32_t(y), uint32_t(xs), uint32_t(xe - xs + 1)});
         double w[3];
         for (int e = 0; e < 3; ++e)
             w[e] = edges[e].At(xs, y);
@@ -710,37 +779,106 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
         if (linearTexels && !zEnable) {
             const uint8_t *texels = texture->surface->Pixels();
             const size_t texelPitch = size_t(texture->surface->PitchBytes());
-            const uint32_t lowMask = targetRed | 0x1F, highMask = targetGreen << 16;
-            auto spread = [&](uint32_t p) { return ((p << 16) | p) & (lowMask | highMask); };
+            const uint32_t lowMask = targetRed | 0x1F, highMask = targetGreen << 16, both = lowMask | highMask;
             auto texel = [&](int tx, int ty) {
                 uint16_t t;
                 std::memcpy(&t, texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
-                return spread(t);
+                return ((uint32_t(t) << 16) | t) & both;
             };
-            // Texel steps of 1/32: the integer part indexes, the rest weighs.
+            // Texel steps of 1/32: the integer part indexes, the rest weighs; the texel's centre is
+            // half a texel (16) from its corner.
             const float q0 = float(value[kQ]), su0 = float(value[kU] * tw * 32.0),
                         sv0 = float(value[kV] * th * 32.0);
             const float dq = float(attrStep[kQ]), dsu = float(attrStep[kU] * tw * 32.0),
                         dsv = float(attrStep[kV] * th * 32.0);
-            const float limit = 1e9f;
-            for (int x = xs; x <= xe; ++x) {
-                const float n = float(x - xs);
-                const float inverseQ = 1.0f / (q0 + dq * n);
-                float fu = (su0 + dsu * n) * inverseQ - 16.0f, fv = (sv0 + dsv * n) * inverseQ - 16.0f;
-                fu = std::fabs(fu) < limit ? fu : 0.0f;
-                fv = std::fabs(fv) < limit ? fv : 0.0f;
-                int iu = int(fu), iv = int(fv);
-                iu -= fu < float(iu) ? 1 : 0;
-                iv -= fv < float(iv) ? 1 : 0;
-                const int x0t = iu >> 5, y0t = iv >> 5;
-                const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
-                const int xa = wrap(x0t, tw, addressU), xb = wrap(x0t + 1, tw, addressU);
-                const int ya = wrap(y0t, th, addressV), yb = wrap(y0t + 1, th, addressV);
-                const uint32_t top = ((texel(xa, ya) * (32 - wu) + texel(xb, ya) * wu) >> 5) & (lowMask | highMask);
-                const uint32_t bottom =
-                    ((texel(xa, yb) * (32 - wu) + texel(xb, yb) * wu) >> 5) & (lowMask | highMask);
-                const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & (lowMask | highMask);
-                row[x] = uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
+#if defined(__SSE2__)
+            const uint32_t greenMask = targetGreen;
+            const __m128i redShift = _mm_cvtsi32_si128(targetRed == 0xF800 ? 11 : 10);
+#endif
+            constexpr int kBlock = 64;
+            int32_t blockU[kBlock], blockV[kBlock];
+            for (int start = xs; start <= xe; start += kBlock) {
+                const int count = std::min(kBlock, xe - start + 1);
+                BlockCoordinates(float(start - xs), count, q0, dq, su0, dsu, sv0, dsv, 16.0f, blockU, blockV);
+                int lowU = blockU[0], highU = blockU[0], lowV = blockV[0], highV = blockV[0];
+                for (int i = 1; i < count; ++i) {
+                    lowU = std::min(lowU, blockU[i]);
+                    highU = std::max(highU, blockU[i]);
+                    lowV = std::min(lowV, blockV[i]);
+                    highV = std::max(highV, blockV[i]);
+                }
+                uint16_t *out = row + start;
+                if (lowU >= 0 && lowV >= 0 && (highU >> 5) + 1 < tw && (highV >> 5) + 1 < th) {
+                    // The whole block's four texels inside the texture: no addressing mode applies.
+                    int i = 0;
+#if defined(__SSE2__)
+                    // Four pixels a step, each channel in 16-bit lanes: a pixel's two texels of a
+                    // row are one 32-bit lane, weighed along the row by one multiply-add, and the two
+                    // rows' results likewise down the column; the same sums as below.
+                    const __m128i thirtyTwo = _mm_set1_epi32(32), fraction = _mm_set1_epi32(31);
+                    const __m128i fiveBits = _mm_set1_epi16(0x1F), greenBits = _mm_set1_epi16(int16_t(greenMask));
+                    const auto pairs = [](__m128i low, __m128i high) {
+                        return _mm_or_si128(low, _mm_slli_epi32(high, 16));
+                    };
+                    for (; i + 4 <= count; i += 4) {
+                        uint32_t top[4], low[4];
+                        for (int k = 0; k < 4; ++k) {
+                            const uint8_t *at = texels + size_t(blockV[i + k] >> 5) * texelPitch +
+                                                size_t(blockU[i + k] >> 5) * 2;
+                            std::memcpy(&top[k], at, 4);
+                            std::memcpy(&low[k], at + texelPitch, 4);
+                        }
+                        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top));
+                        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(low));
+                        const __m128i iu = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blockU + i));
+                        const __m128i iv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blockV + i));
+                        const __m128i wu = _mm_and_si128(iu, fraction), wv = _mm_and_si128(iv, fraction);
+                        const __m128i alongRow = pairs(_mm_sub_epi32(thirtyTwo, wu), wu);
+                        const __m128i downColumn = pairs(_mm_sub_epi32(thirtyTwo, wv), wv);
+                        const auto mix = [&](__m128i top2, __m128i low2) {
+                            const __m128i upper = _mm_srli_epi32(_mm_madd_epi16(top2, alongRow), 5);
+                            const __m128i lower = _mm_srli_epi32(_mm_madd_epi16(low2, alongRow), 5);
+                            return _mm_srli_epi32(_mm_madd_epi16(pairs(upper, lower), downColumn), 5);
+                        };
+                        const __m128i blue = mix(_mm_and_si128(t, fiveBits), _mm_and_si128(l, fiveBits));
+                        const __m128i green = mix(_mm_srli_epi16(_mm_and_si128(t, greenBits), 5),
+                                                  _mm_srli_epi16(_mm_and_si128(l, greenBits), 5));
+                        const __m128i red = mix(_mm_and_si128(_mm_srl_epi16(t, redShift), fiveBits),
+                                                _mm_and_si128(_mm_srl_epi16(l, redShift), fiveBits));
+                        const __m128i pixel = _mm_or_si128(
+                            _mm_or_si128(blue, _mm_slli_epi32(green, 5)), _mm_sll_epi32(red, redShift));
+                        alignas(16) uint32_t mixed[4];
+                        _mm_store_si128(reinterpret_cast<__m128i *>(mixed), pixel);
+                        for (int k = 0; k < 4; ++k)
+                            out[i + k] = uint16_t(mixed[k]);
+                    }
+#endif
+                    for (; i < count; ++i) {
+                        const int iu = blockU[i], iv = blockV[i];
+                        const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
+                        const uint8_t *at = texels + size_t(iv >> 5) * texelPitch + size_t(iu >> 5) * 2;
+                        uint16_t t[4];
+                        std::memcpy(&t[0], at, 4);
+                        std::memcpy(&t[2], at + texelPitch, 4);
+                        auto spread = [&](uint32_t p) { return ((p << 16) | p) & both; };
+                        const uint32_t top = ((spread(t[0]) * (32 - wu) + spread(t[1]) * wu) >> 5) & both;
+                        const uint32_t bottom = ((spread(t[2]) * (32 - wu) + spread(t[3]) * wu) >> 5) & both;
+                        const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & both;
+                        out[i] = uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
+                    }
+                    continue;
+                }
+                for (int i = 0; i < count; ++i) {
+                    const int iu = blockU[i], iv = blockV[i];
+                    const int x0t = iu >> 5, y0t = iv >> 5;
+                    const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
+                    const int xa = wrap(x0t, tw, addressU), xb = wrap(x0t + 1, tw, addressU);
+                    const int ya = wrap(y0t, th, addressV), yb = wrap(y0t + 1, th, addressV);
+                    const uint32_t top = ((texel(xa, ya) * (32 - wu) + texel(xb, ya) * wu) >> 5) & both;
+                    const uint32_t bottom = ((texel(xa, yb) * (32 - wu) + texel(xb, yb) * wu) >> 5) & both;
+                    const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & both;
+                    out[i] = uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
+                }
             }
             continue;
         }
@@ -758,42 +896,7 @@ void D3DDeviceObject::DrawTriangle(const TLVertex &a0, const TLVertex &b0, const
             int32_t blockU[kBlock], blockV[kBlock];
             for (int start = xs; start <= xe; start += kBlock) {
                 const int count = std::min(kBlock, xe - start + 1);
-                const float first = float(start - xs);
-                int i = 0;
-#if defined(__SSE2__)
-                // Four pixels a step: the same arithmetic as below, side by side.
-                const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), limit = _mm_set1_ps(1e9f);
-                const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-                for (; i + 4 <= count; i += 4) {
-                    const __m128 n = _mm_add_ps(_mm_set1_ps(first + float(i)), lanes);
-                    const __m128 inverseQ = _mm_div_ps(
-                        _mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), n)));
-                    __m128 fu =
-                        _mm_mul_ps(_mm_add_ps(_mm_set1_ps(su0), _mm_mul_ps(_mm_set1_ps(dsu), n)), inverseQ);
-                    __m128 fv =
-                        _mm_mul_ps(_mm_add_ps(_mm_set1_ps(sv0), _mm_mul_ps(_mm_set1_ps(dsv), n)), inverseQ);
-                    fu = _mm_and_ps(fu, _mm_cmplt_ps(_mm_and_ps(fu, absMask), limit));
-                    fv = _mm_and_ps(fv, _mm_cmplt_ps(_mm_and_ps(fv, absMask), limit));
-                    __m128i tu = _mm_cvttps_epi32(fu), tv = _mm_cvttps_epi32(fv);
-                    // A truncation above the value is one too high: the compare's all-ones adds -1.
-                    tu = _mm_add_epi32(tu, _mm_castps_si128(_mm_cmplt_ps(fu, _mm_cvtepi32_ps(tu))));
-                    tv = _mm_add_epi32(tv, _mm_castps_si128(_mm_cmplt_ps(fv, _mm_cvtepi32_ps(tv))));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(blockU + i), tu);
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(blockV + i), tv);
-                }
-#endif
-                for (; i < count; ++i) {
-                    const float n = first + float(i);
-                    const float inverseQ = 1.0f / (q0 + dq * n);
-                    float fu = (su0 + dsu * n) * inverseQ, fv = (sv0 + dsv * n) * inverseQ;
-                    // Out of any texture's reach (or not a number): taken as 0.
-                    fu = std::fabs(fu) < 1e9f ? fu : 0.0f;
-                    fv = std::fabs(fv) < 1e9f ? fv : 0.0f;
-                    const int tu = int(fu), tv = int(fv);
-                    // Truncation, one down below zero: the floor.
-                    blockU[i] = tu - (fu < float(tu) ? 1 : 0);
-                    blockV[i] = tv - (fv < float(tv) ? 1 : 0);
-                }
+                BlockCoordinates(float(start - xs), count, q0, dq, su0, dsu, sv0, dsv, 0.0f, blockU, blockV);
                 for (int i = 0; i < count; ++i) {
                     int tx = blockU[i], ty = blockV[i];
                     if (tx < 0 || tx >= tw)

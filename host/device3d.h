@@ -19,8 +19,10 @@
 // interpolate and round to nearest. MODULATE is a * b / 255 truncated, for colour and alpha
 // alike. The blend is (source * source factor + destination * destination factor + 127) / 255,
 // factors 0 to 255, clamped at 255: ONE with ZERO gives the source, ZERO with ONE the destination,
-// bit for bit. The result is packed into the target's 16-bit layout keeping each channel's top
-// bits (truncation), its alpha bits all set. The target's alpha (DESTALPHA) is its alpha bits
+// bit for bit. The linear filter weighs the four texels round the sample by its distance from
+// their centres in 1/256ths of a texel, each channel rounded to nearest (in 1/32nds, truncated,
+// for a texture in the target's own layout selected as it is). The result is packed into the
+// target's 16-bit layout keeping each channel's top bits (truncation), its alpha bits all set. The target's alpha (DESTALPHA) is its alpha bits
 // widened, 255 for a target without them.
 #include "host/display_device.h"
 
@@ -162,23 +164,10 @@ public:
     }
 
 private:
-    // One opaque textured list drawn without depth, blending or alpha test, and the pixels it
-    // left: the same list in the same states over the same texture draws them again.
-    struct RepeatedDraw {
-        std::vector<TLVertex> vertices;
-        std::vector<uint32_t> states;
-        const DDSurfaceObject *texture = nullptr;
-        uint64_t textureVersion = 0;
-        uint64_t lastUse = 0;
-        struct Span {
-            uint32_t y, x, count;
-        };
-        std::vector<Span> spans;
-        std::vector<uint16_t> pixels;
-    };
-    bool Repeatable() const;
-    std::vector<uint32_t> StateKey() const;
-    void DrawTriangle(const TLVertex &a, const TLVertex &b, const TLVertex &c);
+    // What a draw's states ask for, worked out once per DrawPrimitive for all its triangles.
+    struct Setup;
+    void Prepare(Setup &setup) const;
+    void DrawTriangle(const Setup &setup, const TLVertex &a, const TLVertex &b, const TLVertex &c);
 
     DDSurfaceObject *target_;
     std::vector<DDPIXELFORMAT> textureFormats_;
@@ -189,9 +178,6 @@ private:
     std::vector<Device3DCall> calls_;
     bool recording_ = true;
     bool pointSampling_ = false;
-    std::vector<RepeatedDraw> repeated_;
-    std::vector<RepeatedDraw::Span> *capture_ = nullptr;
-    uint64_t drawCount_ = 0;
 };
 
 class D3DViewportObject : public DDObjectBase {

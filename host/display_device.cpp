@@ -169,7 +169,6 @@ int32_t DDSurfaceObject::Lock(DDSURFACEDESC2 *desc, uint32_t) {
     desc->flags |= DDSD_LPSURFACE;
     desc->surface = pixels_.data();
     locked_ = true;
-    ++version_;
     Log("Lock " + std::to_string(desc_.width) + "x" + std::to_string(desc_.height));
     return DD_OK;
 }
@@ -206,7 +205,6 @@ int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBL
     if (IsBlockCompressed(desc_.pixelFormat) || desc_.pixelFormat.bitCount < 8)
         return DDERR_UNSUPPORTED;
     uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
-    ++version_;
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
@@ -287,7 +285,6 @@ int32_t DDSurfaceObject::GetDC(SurfaceDC *dc) {
     // The text drawing writes 16-bit pixels only.
     if (!(format.flags & DDPF_RGB) || format.bitCount != 16)
         return DDERR_UNSUPPORTED;
-    ++version_;
     dc->pixels = reinterpret_cast<uint16_t *>(pixels_.data());
     dc->width = int32_t(desc_.width);
     dc->height = int32_t(desc_.height);
@@ -395,7 +392,6 @@ int32_t D3DTextureObject::Load(D3DTextureObject *source) {
     if (to.desc_.pixelFormat.bitCount != from.desc_.pixelFormat.bitCount ||
         IsBlockCompressed(to.desc_.pixelFormat) != IsBlockCompressed(from.desc_.pixelFormat))
         return DDERR_INVALIDPIXELFORMAT;
-    ++to.version_;
     if (IsBlockCompressed(to.desc_.pixelFormat)) {
         std::memcpy(to.pixels_.data(), from.pixels_.data(), std::min(to.pixels_.size(), from.pixels_.size()));
     } else {

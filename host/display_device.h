@@ -278,14 +278,7 @@ public:
     int32_t PitchBytes() const { return pitchBytes_; }
     const DDPIXELFORMAT &Format() const { return desc_.pixelFormat; }
     uint32_t Caps() const { return desc_.caps; }
-    // Counts as a change of the pixels (see Version).
-    uint8_t *MutablePixels() {
-        ++version_;
-        return pixels_.data();
-    }
-    // Grows whenever the pixels may have changed (a lock, a blit, a text context, a load, a
-    // mutable access): what the 3D device's repeated draws are keyed by.
-    uint64_t Version() const { return version_; }
+    uint8_t *MutablePixels() { return pixels_.data(); }
 
     bool IsLocked() const { return locked_; }
     DDPaletteObject *Palette() const { return palette_; }
@@ -305,7 +298,6 @@ private:
     int32_t Present(const DDSurfaceObject &source);
     bool locked_ = false;
     bool dc_ = false;
-    uint64_t version_ = 0;
 };
 
 class D3DTextureObject : public DDObjectBase {

@@ -77,8 +77,8 @@ void CWarpCube::EmitCrossing(const Vec3 &p, float u, float v, Pass pass, const C
     out.x = x;
     out.y = y;
     out.w = 0.5f;
-    out.u = u;
-    out.v = v;
+    out.u = pass == Pass::Colour ? u - colourShift[0] : u;
+    out.v = pass == Pass::Colour ? v - colourShift[1] : v;
 }
 
 void CWarpCube::EmitCorner(int32_t corner, int32_t slot, Pass pass, const CCameraView &camera) {
@@ -99,8 +99,8 @@ void CWarpCube::EmitCorner(int32_t corner, int32_t slot, Pass pass, const CCamer
     out.x = s.x;
     out.y = s.y;
     out.w = s.w;
-    out.u = uv[slot][0];
-    out.v = uv[slot][1];
+    out.u = pass == Pass::Colour ? uv[slot][0] - colourShift[0] : uv[slot][0];
+    out.v = pass == Pass::Colour ? uv[slot][1] - colourShift[1] : uv[slot][1];
 }
 
 int32_t CWarpCube::EmitFace(int32_t face, Pass pass, const CCameraView &camera) {
@@ -154,11 +154,18 @@ int32_t CWarpCube::EmitFace(int32_t face, Pass pass, const CCameraView &camera) 
 
 void CWarpCube::DrawColour(CCameraView &camera, CSurfaceDesc *const faces[6]) {
     TransformCorners(camera);
-    const uint32_t mode = kWarpModeWord | (filterOption && *filterOption ? kWarpModeBilinear : 0);
+    const bool bilinear = filterOption && *filterOption;
+    const uint32_t mode = kWarpModeWord | (bilinear ? kWarpModeBilinear : 0);
     for (int32_t face = 0; face < 6; ++face) {
         CSurfaceDesc *surface = faces[face];
         if (surface)
             surface->Lock(kSurfaceLockWrite, 0);
+        // The filter weighs a texel and its right and lower neighbours from the texel's corner,
+        // where a point sample takes the texel whose square holds the coordinate: moved back by
+        // half a texel, the filtered face lies where the point-sampled one lies, and with it the
+        // face's depth (always point-sampled), instead of half a texel off.
+        colourShift[0] = bilinear && surface && surface->width > 0 ? 0.5f / static_cast<float>(surface->width) : 0.0f;
+        colourShift[1] = bilinear && surface && surface->height > 0 ? 0.5f / static_cast<float>(surface->height) : 0.0f;
         rasterizer->SetColourFace(surface);
         rasterizer->SetDepthFace(nullptr);
         rasterizer->SelectWarpSpan(mode);
@@ -171,6 +178,7 @@ void CWarpCube::DrawColour(CCameraView &camera, CSurfaceDesc *const faces[6]) {
             surface->Unlock();
         }
     }
+    colourShift[0] = colourShift[1] = 0.0f;
 }
 
 void CWarpCube::SetDepthPlanes(int32_t face, const CCameraView &camera, CCubeCamera &faceCameras) {

@@ -78,4 +78,6 @@ private:
     void EmitCorner(int32_t corner, int32_t slot, Pass pass, const CCameraView &camera);
     void EmitCrossing(const Vec3 &p, float u, float v, Pass pass, const CCameraView &camera);
     void SetDepthPlanes(int32_t face, const CCameraView &camera, CCubeCamera &faceCameras);
+    // Taken from the colour pass's coordinates while it filters: half a texel of the face.
+    float colourShift[2] = {};
 };

@@ -2,9 +2,12 @@
 // same run: a new game's opening, headless at a fixed step, frames 100, 300, 600 and 900. The
 // scene must be the same: few pixels differ by more than 24 levels in a channel over the whole
 // picture, and few over the characters and objects, whose pixels are those that change when
-// every texture of the objects folder is painted magenta (in a third, software, run). The device
-// run asks the device to sample the nearest texel and keeps the software warp unfiltered, as the
-// software renderer draws; a last check runs the device as a user would, against a stored picture
+// their textures are painted magenta (in a third, software, run). The blob shadows' textures and
+// the subtitle plaque's are left as they are there: the software blob is a stipple of whole
+// texels where the device's is a smooth translucent ramp, so they darken the floor alike on
+// average but not pixel by pixel. The device run asks the device to sample the nearest texel and
+// keeps the software warp unfiltered, as the software renderer draws; the device as a user runs
+// it, with its filters, is held to the same whole-picture bound and to a stored picture
 // (TBO_UPDATE_REFERENCES=1 rewrites it from that run).
 #include "e2e_util.h"
 #include "support/png_picture.h"
@@ -62,14 +65,21 @@ void SetIni(const std::string &install, const std::vector<std::pair<std::string,
     std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Every colour of every picture of the objects folder made magenta (paletted or true-colour TGA).
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Every colour of every picture of the objects folder made magenta (paletted or true-colour TGA),
+// but for the blob shadows' ("ombre.tga", "ombreH.tga") and the subtitle plaque's.
 void PaintObjectsMagenta(const std::string &install) {
     int painted = 0;
     for (const auto &entry : fs::recursive_directory_iterator(install + "/Objets")) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (!entry.is_regular_file() || extension != ".tga")
+        const std::string extension = Lower(entry.path().extension().string());
+        const std::string stem = Lower(entry.path().stem().string());
+        if (!entry.is_regular_file() || extension != ".tga" || stem == "ombre" || stem == "ombreh" ||
+            stem == "plak_st")
             continue;
         std::string bytes = e2e::ReadFile(entry.path().string());
         ASSERT_GE(bytes.size(), 18u);
@@ -189,9 +199,7 @@ TEST_F(DeviceSceneE2E, TheDeviceDrawsTheSoftwareScene) {
                     }
             }
         ASSERT_GE(marked, 1000) << "the characters and the crate are in view";
-        // Measured 6-7.6 % on the demo's textured people (frames 100 and 600), 1.5-4.4 % on its
-        // earlier box figures; the aim is 5 %: this bound keeps what is reached from slipping back.
-        EXPECT_LE(DifferingFraction(s, d, &objects), 0.08);
+        EXPECT_LE(DifferingFraction(s, d, &objects), 0.05);
     }
 }
 
@@ -214,11 +222,22 @@ TEST_F(DeviceSceneE2E, TheDevicesWarpDrawsTheSameScene) {
     }
 }
 
-// As a user runs it, with the device's filtering: frame 300 against its stored picture.
+// As a user runs it, with the device's filtering and the software warp's: the software scene
+// over the whole picture, and frame 300 against its stored picture.
 TEST_F(DeviceSceneE2E, TheDeviceDisplayAsItStandsShowsTheStoredFrame) {
     const std::string device = Install("demo_as_is", {{"Driver=software", "Driver=display"}});
+    auto software = Start(*folder_ + "/demo", "software_for_as_is");
     const e2e::RunResult r = Start(device, "as_is").get();
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    const e2e::RunResult s = software.get();
+    ASSERT_EQ(s.exitCode, 0) << s.output;
+    for (int frame : kFrames) {
+        SCOPED_TRACE(frame);
+        const Picture a = Shot("software_for_as_is", frame), b = Shot("as_is", frame);
+        ASSERT_FALSE(a.rgba.empty());
+        ASSERT_EQ(b.width, a.width);
+        EXPECT_LE(DifferingFraction(a, b), 0.03);
+    }
     const Picture drawn = Shot("as_is", 300);
     ASSERT_FALSE(drawn.rgba.empty());
     if (const char *update = std::getenv("TBO_UPDATE_REFERENCES"); update && *update) {
