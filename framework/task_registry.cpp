@@ -93,23 +93,33 @@ int RunTask(CTask *task, bool background, bool modal, bool quitOnFailure) {
     task->inModalLoop = 1;
     task->listener.enabled = 1;
 
-    uint8_t result = RunModalLoop();
-
-    task->inModalLoop = 0;
-    task->listener.enabled = 0;
-    stack.PopBack();
-    task->modalTop = 0;
-    if (CNamedObject *own = FindDrawEntry(task)) {
-        drawList.Remove(own);
-        delete own;
+    // Also when a fatal error leaves the loop: a modal screen is often a local of its caller, and a
+    // stack still naming it would hand the destroyed screen to whoever ends the program.
+    auto leave = [&] {
+        task->inModalLoop = 0;
+        task->listener.enabled = 0;
+        stack.Remove(task);
+        task->modalTop = 0;
+        if (CNamedObject *own = FindDrawEntry(task)) {
+            drawList.Remove(own);
+            delete own;
+        }
+        if (stack.count == 0) {
+            ActivateRegisteredTasks(true, true);
+        } else {
+            CTask *top = GetModalTop();
+            top->Activate(true);
+            top->modalTop = 1;
+        }
+    };
+    uint8_t result = 0;
+    try {
+        result = RunModalLoop();
+    } catch (...) {
+        leave();
+        throw;
     }
-    if (stack.count == 0) {
-        ActivateRegisteredTasks(true, true);
-    } else {
-        CTask *top = GetModalTop();
-        top->Activate(true);
-        top->modalTop = 1;
-    }
+    leave();
     return result;
 }
 

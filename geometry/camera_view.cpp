@@ -106,10 +106,11 @@ int32_t CCameraView::UpdateFocal() {
     if (kind == kProjectionPerspective || kind == kProjectionParallel) {
         const float x = kind == kProjectionPerspective ? static_cast<float>(width) : 1.0f;
         focalX = x / (2.0f * std::tan(fieldOfView * 0.5f));
-        // Square pixels when the viewport and the display aspect agree.
+        // Square pixels when the viewport and the display aspect agree: the ratio of the two is
+        // then exactly 1, whatever the rounding of the focal length itself.
         const float viewportRatio = static_cast<float>(width) / static_cast<float>(height);
         const float displayRatio = static_cast<float>(aspectX) / static_cast<float>(aspectY);
-        focalY = focalX * viewportRatio / displayRatio;
+        focalY = focalX * (viewportRatio / displayRatio);
     }
     return UpdateFrustum();
 }

@@ -5,6 +5,10 @@
 //   ui dump DIR TEMPLATE [--width 640|800|1024]
 //   ui png DIR TEMPLATE OUT.png [--width W]
 //   ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]
+//   ui run DIR box FLAGS TEXT [--template NAME] [--width W] [--input FILE] [--frames N] ...
+//
+// A box's TEXT is the message itself, or with a leading '#' the id of an interface text ("#500");
+// FLAGS is decimal or 0x hexadecimal.
 //
 // Warnings go to stderr; a fatal error prints its text on stderr and exits with 1.
 #include "app/app_settings.h"
@@ -12,6 +16,7 @@
 #include "app/languages.h"
 #include "app/startup.h"
 #include "framework/application.h"
+#include "framework/codepage.h"
 #include "framework/folders.h"
 #include "framework/input.h"
 #include "framework/task_registry.h"
@@ -28,8 +33,11 @@
 #include "tools/ui_dump.h"
 #include "ui/interfaces.h"
 #include "ui/widget_interface.h"
+#include "ui/widget_message_box.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -48,7 +56,9 @@ constexpr char kUsage[] =
     "usage: tbotool ui dump DIR TEMPLATE [--width 640|800|1024]\n"
     "       tbotool ui png DIR TEMPLATE OUT.png [--width W]\n"
     "       tbotool ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
-    "[--screenshot DIR]\n";
+    "[--screenshot DIR]\n"
+    "       tbotool ui run DIR box FLAGS TEXT|#ID [--template NAME] [--width W] [--input FILE] [--frames N] "
+    "[--fixed-step MS] [--screenshot DIR]\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -62,6 +72,7 @@ struct UiOptions {
     int64_t frames = -1;
     double fixedStepMs = 0.0;
     std::string screenshots;
+    std::string boxTemplate;
 };
 
 bool ParseNumber(const std::string &text, int64_t &value) {
@@ -104,6 +115,9 @@ bool ParseUiOptions(const std::vector<std::string> &args, UiOptions &options) {
             options.fixedStepMs = static_cast<double>(number);
         } else if (a == "--screenshot") {
             if (!next(options.screenshots))
+                return false;
+        } else if (a == "--template") {
+            if (!next(options.boxTemplate) || options.boxTemplate.empty())
                 return false;
         } else if (a.rfind("--", 0) == 0) {
             return false;
@@ -177,10 +191,23 @@ public:
     }
 };
 
+// The box `ui run ... box` shows: its tree is printed once it has laid itself out.
+class RunBox : public CWidgetMessageBox {
+public:
+    using CWidgetMessageBox::CWidgetMessageBox;
+    void OnCreate() override {
+        CWidgetMessageBox::OnCreate();
+        std::fputs(DumpWidgetTree(GetRoot()).c_str(), stdout);
+        std::fflush(stdout);
+    }
+};
+
 CWidgetInterface *gRunning = nullptr;
+// A box's tree is printed after its creation, a template screen's when the run ends.
+bool gTreeAtEnd = false;
 
 void PrintEnd() {
-    if (gRunning)
+    if (gRunning && gTreeAtEnd)
         std::fputs(DumpWidgetTree(gRunning->GetRoot()).c_str(), stdout);
     std::puts("end");
     std::fflush(stdout);
@@ -233,9 +260,60 @@ bool PrepareRun(const UiOptions &options) {
 int Run(const UiOptions &options) {
     auto screen = std::make_unique<RunScreen>(options.words[3].c_str());
     gRunning = screen.get();
+    gTreeAtEnd = true;
     SetExitCallback(CAppHook(&ExitHook));
     screen->RunModal();
     PrintEnd();
+    gRunning = nullptr;
+    return 0;
+}
+
+// A box's words: FLAGS (decimal or 0x hexadecimal) and TEXT, or "#ID" for an interface text.
+struct BoxWords {
+    uint32_t flags = 0;
+    bool fromCatalog = false;
+    int32_t textId = 0;
+    std::u16string text;
+};
+
+bool ParseBoxWords(const UiOptions &options, BoxWords &box) {
+    const std::string &flags = options.words[3];
+    if (flags.empty() || flags[0] == '-')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(flags.c_str(), &end, 0);
+    if (*end != '\0' || errno != 0 || value > 0xFFFFFFFFull)
+        return false;
+    box.flags = static_cast<uint32_t>(value);
+    const std::string &text = options.words[4];
+    if (!text.empty() && text[0] == '#') {
+        int64_t id = 0;
+        if (!ParseNumber(text.substr(1), id) || id < INT32_MIN || id > INT32_MAX)
+            return false;
+        box.fromCatalog = true;
+        box.textId = static_cast<int32_t>(id);
+        return true;
+    }
+    // The command line is UTF-8; the box takes UTF-16 through the engine's code page.
+    for (char c : Utf8ToAnsi(text))
+        box.text += AnsiCharToWide(static_cast<unsigned char>(c));
+    return true;
+}
+
+int RunMessageBox(const UiOptions &options, const BoxWords &words) {
+    const std::string name = options.boxTemplate.empty() ? "c8msb" : options.boxTemplate;
+    std::unique_ptr<RunBox> box;
+    if (words.fromCatalog)
+        box = std::make_unique<RunBox>(name.c_str(), words.textId, words.flags);
+    else
+        box = std::make_unique<RunBox>(name.c_str(), words.text.c_str(), words.flags);
+    gRunning = box.get();
+    gTreeAtEnd = false;
+    SetExitCallback(CAppHook(&ExitHook));
+    const bool answer = box->RunModal();
+    std::printf("result %d\n", answer ? 1 : 0);
+    std::fflush(stdout);
     gRunning = nullptr;
     return 0;
 }
@@ -247,10 +325,16 @@ int RunUi(const std::vector<std::string> &args) {
     if (!ParseUiOptions(args, options) || options.words.empty())
         return Usage();
     const std::string &what = options.words[0];
-    const size_t wanted = what == "dump" ? 3 : what == "png" ? 4 : what == "run" ? 4 : 0;
+    const bool boxRun = what == "run" && options.words.size() > 2 && options.words[2] == "box";
+    const size_t wanted = what == "dump" ? 3 : what == "png" ? 4 : boxRun ? 5 : what == "run" ? 4 : 0;
     if (wanted == 0 || options.words.size() != wanted)
         return Usage();
-    if (what == "run" && options.words[2] != "template")
+    if (what == "run" && !boxRun && options.words[2] != "template")
+        return Usage();
+    if (!boxRun && !options.boxTemplate.empty())
+        return Usage();
+    BoxWords box;
+    if (boxRun && !ParseBoxWords(options, box))
         return Usage();
     if (what != "run" && (!options.input.empty() || options.frames >= 0 || options.fixedStepMs > 0 ||
                           !options.screenshots.empty()))
@@ -271,6 +355,8 @@ int RunUi(const std::vector<std::string> &args) {
             return Dump(options);
         if (what == "png")
             return Png(options);
+        if (boxRun)
+            return RunMessageBox(options, box);
         return Run(options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", AnsiToUtf8(error.what()).c_str());

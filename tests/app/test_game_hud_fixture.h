@@ -19,6 +19,7 @@ class GameInProgress : public DemoStart {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DemoStart::SetUp());
+        ASSERT_NO_FATAL_FAILURE(ChangeInstallation());
         ASSERT_TRUE(Start());
         ASSERT_TRUE(OpenDisplayMode("display", Width(), Height(), false, kAppTitle, 1, kDisplayTypePlain));
         host::SetTestClock([this] { return now_; });
@@ -38,6 +39,8 @@ protected:
         host::SetTestClock({});
         DemoStart::TearDown();
     }
+    // A test's own changes to the copied installation, before the game starts.
+    virtual void ChangeInstallation() {}
     virtual int Width() const { return 800; }
     virtual int Height() const { return 600; }
 

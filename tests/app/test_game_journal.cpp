@@ -1,3 +1,6 @@
+#include "adventure/adv_request.h"
+#include "adventure/aengine.h"
+#include "adventure/dialogs/sub_dial.h"
 #include "docdb/int_base_jeu.h"
 #include "entities/objman.h"
 #include "geometry/frame.h"
@@ -7,6 +10,9 @@
 #include "world/dec_man.h"
 #include "world/level_world.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -136,6 +142,88 @@ TEST_P(ReplayPlayers, TheScenesPlayerStandsWhereTheRecordSawHim) {
 
 INSTANTIATE_TEST_SUITE_P(Players, ReplayPlayers, ::testing::Bool(),
                          [](const auto &info) { return std::string(info.param ? "Loaded" : "BroughtIn"); });
+
+// A dialog entry's scene replayed: the character is put back into the state its record names,
+// "pause", whatever the replayed area's scripts did to it. In this installation the relic's
+// automaton leaves "pause" on "parler", and the chapter's first lines send it that event, so a
+// record without a state name leaves the relic elsewhere.
+class DialogSceneReplay : public GameJournal {
+protected:
+    void ChangeInstallation() override {
+        namespace fs = std::filesystem;
+        std::ofstream(Install() + "/Objets/Hero/objet.aut", std::ios::binary | std::ios::trunc)
+            << "perso\n"
+               "pause pause break\n"
+               "{\n"
+               "parler ecarte\n"
+               "default pause\n"
+               "}\n"
+               "ecarte pause break\n"
+               "{\n"
+               "default ecarte\n"
+               "}\n"
+               "end\n";
+        const std::string load = "#OBJ LOAD(_RELIC, _RELIC_BOX, _COURTYARD, 1, 1, 0)\r\n";
+        for (const char *side : {"C", "P"}) {
+            const std::string path = Install() + "/Scenario/Q00C01_" + side + ".snr";
+            std::ifstream in(path, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            const size_t at = text.find(load);
+            ASSERT_NE(at, std::string::npos) << path;
+            text.insert(at + load.size(), "#OBJ SENDEVENT(_RELIC, \"parler\")\r\n");
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        }
+    }
+
+    // The record a FIN entry with the relic writes, fed to the journal as the game feeds it.
+    void PlayEntryWithTheRelic(int32_t journalEntry) {
+        CSubDialValues values;
+        values.Id = 0x10001;
+        values.Type = kDialFin;
+        values.Journal = journalEntry;
+        CObjList groups;
+        const int32_t none[] = {-1, -1};
+        groups.Insert(CTalkGroup::FromList(101, 102, none, 2));
+        std::unique_ptr<SubDial> entry(MakeSubDial(nullptr, values, groups));
+        entry->Attach(nullptr, 1, tools::kDemoRelicId, 40);
+        ASSERT_TRUE(entry->Start(-1));
+        for (int step = 0; step < 8; ++step) {
+            entry->Step(game_->engine->GetPlayerId(), true);
+            for (CNamedObject *node = entry->Requests.GetHead(); node; node = node->next) {
+                if (static_cast<CAdvRequest *>(node)->Kind() != ReqJournalEntry)
+                    continue;
+                entry->Requests.Remove(node);
+                game_->engine->JournalEntries.Insert(node);
+                game_->FeedJournal();
+                return;
+            }
+            entry->Requests.Clear();
+        }
+        FAIL() << "the entry wrote no journal record";
+    }
+};
+
+TEST_F(DialogSceneReplay, TheCharacterIsBackInPause) {
+    CStr state;
+    ASSERT_TRUE(game_->world->objMan->GetAutomatonState(tools::kDemoRelicId, state));
+    game_->OpenJournal();
+    ASSERT_NO_FATAL_FAILURE(PlayEntryWithTheRelic(3));
+    ASSERT_TRUE(game_->journal->RequestSceneReplay(3 + (game_->engine->Quest + 10) * 100));
+    EXPECT_EQ(game_->Run(), 1);
+    ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
+    ObjMan *objMan = game_->replayWorld->objMan;
+    ASSERT_NE(objMan, nullptr);
+    ASSERT_NE(objMan->FindEntity(tools::kDemoRelicId), nullptr) << "the chapter loads the relic";
+    // A few frames of the scene: an event left queued would have moved the relic by now.
+    for (int frame = 0; frame < 4; ++frame) {
+        game_->Run();
+        game_->Draw();
+        ASSERT_EQ(game_->state, kGameReplay);
+    }
+    ASSERT_TRUE(objMan->GetAutomatonState(tools::kDemoRelicId, state));
+    EXPECT_STREQ(state.Text(), "pause");
+}
 
 struct EntryCase {
     const char *name;

@@ -115,6 +115,105 @@ TEST_F(UiToolE2E, RunTakesPointerLinesAndPrintsTheHoverAndTheTree) {
     EXPECT_TRUE(fs::exists(shots + "/frame_000008.png"));
 }
 
+// The game's own message box run by the tool: its tree once laid out, then the answer of the keys
+// (Enter the first button, Escape the second) or "end" at the frame limit.
+struct BoxRunCase {
+    const char *name;
+    std::vector<std::string> words; // after "ui run DIR box"
+    const char *keys;               // input lines, or "" for none
+    const char *last;               // the last line printed
+};
+
+class UiBoxRun : public UiToolE2E, public ::testing::WithParamInterface<BoxRunCase> {};
+
+TEST_P(UiBoxRun, PrintsTheTreeThenTheAnswer) {
+    const BoxRunCase &c = GetParam();
+    std::vector<std::string> args = {"ui", "run", Demo(), "box"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    args.insert(args.end(), {"--frames", "30", "--fixed-step", "20"});
+    if (*c.keys) {
+        const std::string input = *folder_ + "/" + c.name + ".input";
+        std::ofstream(input) << c.keys;
+        args.insert(args.end(), {"--input", input});
+    }
+    auto run = e2e::Run(TBOTOOL_BIN, args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const size_t tree = run.output.find("0 MAIN 0 ");
+    const size_t first = run.output.find("1 BOUTON 3 ");
+    const size_t last = run.output.rfind(c.last);
+    ASSERT_NE(tree, std::string::npos) << run.output;
+    ASSERT_NE(first, std::string::npos) << run.output;
+    ASSERT_NE(last, std::string::npos) << run.output;
+    EXPECT_LT(first, last) << "the tree comes first";
+    EXPECT_EQ(last + std::string(c.last).size(), run.output.size()) << run.output;
+    EXPECT_EQ(run.output.find("0 MAIN 0 ", tree + 1), std::string::npos) << "one tree";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UiBoxRun,
+    ::testing::Values(
+        BoxRunCase{"Enter", {"0x82", "Leave the game?"}, "frame 3\nkey down 0x1C\nframe 4\nkey up 0x1C\n", "\nresult 1\n"},
+        BoxRunCase{"Escape", {"130", "Leave the game?"}, "frame 3\nkey down 0x01\nframe 4\nkey up 0x01\n", "\nresult 0\n"},
+        BoxRunCase{"CatalogText", {"0x10", "#500", "--template", "c8msb"}, "frame 2\nkey down 0x1C\nframe 3\nkey up 0x1C\n",
+                   "\nresult 1\n"},
+        BoxRunCase{"FrameLimit", {"0x42", "Nobody answers"}, "", "\nend\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(UiToolE2E, RunBoxRefusesBadWordsAndReportsAnUnknownText) {
+    for (std::vector<std::string> words : {std::vector<std::string>{"0x82"}, {"0xZZ", "text"}, {"-1", "text"},
+                                           {"0x82", "#12x"}, {"0x82", "text", "--template"}}) {
+        std::vector<std::string> args = {"ui", "run", Demo(), "box"};
+        args.insert(args.end(), words.begin(), words.end());
+        EXPECT_EQ(e2e::Run(TBOTOOL_BIN, args).exitCode, 64) << words[0];
+    }
+    EXPECT_EQ(e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uifix", "--template", "c8msb"}).exitCode, 64);
+    auto unknown = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "box", "0x82", "#9999", "--frames", "2"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.output.find("CWidgetMessageBox::CWidgetMessageBox - Id inconnu 9999 !"), std::string::npos)
+        << unknown.output;
+}
+
+// Every resolution folder of the demo holds the box's template, icons and button pictures and the
+// ten pointer shapes: the box comes up with no warning of a missing picture.
+TEST_F(UiToolE2E, EveryResolutionHasTheBoxAndThePointerShapes) {
+    for (const char *width : {"640", "800", "1024"}) {
+        for (const char *flags : {"0x82", "0x41", "0x14", "0x28"}) {
+            auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "box", flags, "Text", "--width", width,
+                                              "--frames", "1"});
+            ASSERT_EQ(run.exitCode, 0) << width << " " << run.output;
+            EXPECT_EQ(run.output.find("non trouv"), std::string::npos) << width << " " << flags << run.output;
+            EXPECT_NE(run.output.find("1 BOUTON 4 "), std::string::npos) << width << " " << flags;
+        }
+    }
+}
+
+// The question box (0x82) on "c8msb" at 800 x 600, as the player sees it, against
+// tests/e2e/data/message_box_question.png: every channel within 8 for all but 1 % of the pixels.
+TEST_F(UiToolE2E, TheQuestionBoxMatchesTheStoredPicture) {
+    const std::string shots = *folder_ + "/box_shots";
+    auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "box", "0x82",
+                                      "The data disc is not in the drive. Insert it and try again?", "--frames",
+                                      "6", "--fixed-step", "20", "--screenshot", shots});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture drawn = ReadPng(shots + "/frame_000006.png");
+    const Picture reference =
+        ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/message_box_question.png");
+    ASSERT_EQ(drawn.width, 800);
+    ASSERT_EQ(drawn.height, 600);
+    ASSERT_EQ(reference.width, 800);
+    ASSERT_EQ(reference.height, 600);
+    long beyond = 0;
+    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
+                ++beyond;
+                break;
+            }
+    EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
+    // Centred on the screen: the frame's corners where the tree puts them.
+    EXPECT_NE(run.output.find("0 MAIN 0 \"c8msb\" 192 236 607 363\n"), std::string::npos) << run.output;
+}
+
 TEST_F(UiToolE2E, TheGameTakesPointerLines) {
     const std::string input = *folder_ + "/game.input";
     std::ofstream(input) << "frame 1\npointer 5000 -20\nframe 2\npointer 400 300\nbutton down 0\nbutton up 0\n";

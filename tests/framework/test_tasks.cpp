@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using tasktest::Log;
@@ -183,6 +185,27 @@ TEST_F(Tasks, ModalTasksNestDrawAboveTheirParentAndSwitchActivation) {
     EXPECT_EQ(outer->listener.enabled, 0);
     EXPECT_EQ(outer->inModalLoop, 0);
     EXPECT_EQ(FindTaskById(outer->id), nullptr);
+}
+
+// A fatal error inside nested modal screens: on the way out every screen leaves the modal stack
+// and the draw list, so that nothing names a screen its caller has already destroyed.
+TEST_F(Tasks, AFatalErrorInAModalLoopLeavesNoScreenOnTheModalStack) {
+    RecordingTask *game = Make("game", 10, 100);
+    RunTask(game, false, false, false);
+    gTasksActivated = 1;
+    RecordingTask *outer = Make("outer", 0, 0);
+    RecordingTask *inner = Make("inner", 0, 0);
+    inner->onRun = []() -> int { throw std::domain_error("fatal"); };
+    outer->onRun = [&] { return RunTask(inner, false, true, false); };
+    log.lines.clear();
+    EXPECT_THROW(RunTask(outer, false, true, false), std::domain_error);
+    EXPECT_EQ(GetModalStack().count, 0);
+    EXPECT_EQ(GetModalTop(), nullptr);
+    EXPECT_EQ(DrawKeys(), (std::vector<int32_t>{100}));
+    EXPECT_EQ(inner->inModalLoop, 0);
+    EXPECT_EQ(outer->inModalLoop, 0);
+    EXPECT_EQ(outer->listener.enabled, 0);
+    EXPECT_EQ(log.With("activate game"), (Lines{"activate game"})) << "the game is active again";
 }
 
 TEST_F(Tasks, ModalLoopStopsRegistryRunsAtZeroAndStopsDrawingAtFalse) {

@@ -1,5 +1,6 @@
 // The push button: clicks, keys with the focus, repeat on the test clock, looks and its template
 // keywords, driven through the interface's input as a screen receives it.
+#include "media/sound_bank.h"
 #include "ui/button.h"
 #include "ui_fixture.h"
 
@@ -65,6 +66,34 @@ TEST_F(Button, AClickNotifiesThePointerRelativeToTheParentOnTheRelease) {
     ASSERT_EQ(screen_->notes.size(), 1u);
     EXPECT_EQ(screen_->notes[0], (Note{b, kNotifyClick, 120, 65}));
     EXPECT_FALSE(b->IsPressed());
+}
+
+// A voice that counts its plays instead of sounding.
+class CountingVoice : public CSndVoice {
+public:
+    explicit CountingVoice(CSndBuffer &buffer) : CSndVoice(&buffer, "click", 0) {}
+    bool Play(int32_t) override {
+        ++plays;
+        return true;
+    }
+    int plays = 0;
+};
+
+TEST_F(Button, AClickPlaysTheVoiceOnceAndAnAbandonedPressNone) {
+    CWidgetBouton *b = Build("BOUTON ok 3 110 60 40 20 BITMAPS bn bp bd");
+    CSndBuffer buffer{"click", 0};
+    CountingVoice voice(buffer);
+    b->clickSound = &voice;
+    screen_->OnMouseMove(120, 65, 0);
+    screen_->OnLButtonDown(120, 65, 0);
+    EXPECT_EQ(voice.plays, 0) << "nothing at the press";
+    screen_->OnLButtonUp(120, 65, 0);
+    EXPECT_EQ(voice.plays, 1);
+    screen_->OnLButtonDown(120, 65, 0);
+    screen_->OnMouseMove(300, 300, 0);
+    screen_->OnLButtonUp(300, 300, 0);
+    EXPECT_EQ(voice.plays, 1) << "a press released outside is no click";
+    b->clickSound = nullptr; // the button does not own the test's voice
 }
 
 TEST_F(Button, PressMoveOutBackInAndReleaseIsNoClick) {
