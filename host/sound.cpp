@@ -3,6 +3,10 @@
 #include "host/clock.h"
 #include "host/sdl_audio.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -463,7 +467,36 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
             const size_t run = std::min<uint64_t>(frames - i, (end - buffer.cursor_ + step - 1) / step);
             uint64_t cursor = buffer.cursor_;
             int32_t *out = accumulator + 2 * i;
-            for (size_t k = 0; k < run; ++k) {
+            size_t k = 0;
+#if defined(__SSE2__)
+            // At the output's own rate the source frames are contiguous: four frames at a time,
+            // with the same single-precision product and truncation as the loop below.
+            if (step == (uint64_t(1) << kFractionBits)) {
+                const int16_t *source =
+                    reinterpret_cast<const int16_t *>(data) + (cursor >> kFractionBits) * format.channels;
+                const __m128 gain = _mm_setr_ps(gains.left, gains.right, gains.left, gains.right);
+                for (; k + 4 <= run; k += 4) {
+                    __m128i pairs; // L0 R0 L1 R1 L2 R2 L3 R3
+                    if (stride) {
+                        pairs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 2 * k));
+                    } else {
+                        const __m128i mono = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source + k));
+                        pairs = _mm_unpacklo_epi16(mono, mono);
+                    }
+                    const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(pairs, pairs), 16);
+                    const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(pairs, pairs), 16);
+                    __m128i *o = reinterpret_cast<__m128i *>(out + 2 * k);
+                    const __m128i sumLow = _mm_add_epi32(
+                        _mm_loadu_si128(o), _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(low), gain)));
+                    const __m128i sumHigh = _mm_add_epi32(
+                        _mm_loadu_si128(o + 1), _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(high), gain)));
+                    _mm_storeu_si128(o, sumLow);
+                    _mm_storeu_si128(o + 1, sumHigh);
+                }
+                cursor += uint64_t(k) << kFractionBits;
+            }
+#endif
+            for (; k < run; ++k) {
                 const int16_t *frame = reinterpret_cast<const int16_t *>(data) + (cursor >> kFractionBits) * format.channels;
                 int16_t l, r;
                 std::memcpy(&l, frame, 2);

@@ -111,6 +111,48 @@ TEST_F(NullSoundDevice, StereoBuffersKeepTheirChannelsApart) {
     EXPECT_EQ(Mix(1), (std::vector<int16_t>{100, 200}));
 }
 
+// A long mix takes the output-rate path four frames at a time; one frame per mix never does.
+// Both must give the same samples, for mono and stereo sources, with a gain and a pan, across the
+// loop's wrap.
+TEST_F(NullSoundDevice, ALongMixGivesTheSamplesOfAFrameByFrameMix) {
+    struct Case {
+        uint16_t channels;
+        int32_t volume, pan;
+    };
+    for (const Case c : {Case{1, 0, 0}, Case{2, 0, 0}, Case{1, -602, -300}, Case{2, -1234, 777}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, volume " << c.volume << ", pan " << c.pan);
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 11 * c.channels; ++i) {
+            const int16_t v = int16_t((i * 7919) % 65536 - 32768 + i);
+            bytes.push_back(uint8_t(uint16_t(v) & 0xFF));
+            bytes.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+        std::vector<std::vector<int16_t>> runs;
+        for (bool frameByFrame : {false, true}) {
+            device_ = host::OpenSoundDevice(host::ListSoundDevices().front());
+            SoundBuffer *b = Buffer(bytes, SoundFormat{22050, 16, c.channels});
+            ASSERT_TRUE(b->SetVolume(c.volume));
+            ASSERT_TRUE(b->SetPan(c.pan));
+            b->Play(true);
+            std::vector<int16_t> out;
+            for (size_t done = 0; done < 37;) {
+                const size_t frames = frameByFrame ? 1 : 37;
+                std::vector<int16_t> part = Mix(frames);
+                out.insert(out.end(), part.begin(), part.end());
+                done += frames;
+            }
+            runs.push_back(out);
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+        if (c.volume == 0 && c.pan == 0)
+            for (size_t f = 0; f < 37; ++f)
+                for (uint16_t ch = 0; ch < 2; ++ch) {
+                    const size_t i = (f % 11) * c.channels + (c.channels == 2 ? ch : 0);
+                    EXPECT_EQ(runs[0][2 * f + ch], int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+                }
+    }
+}
+
 TEST_F(NullSoundDevice, EightBitSamplesAreUnsignedAroundTheMiddle) {
     SoundBuffer *b = Buffer({0x80, 0xFF, 0x00}, SoundFormat{22050, 8, 1});
     b->Play(false);
