@@ -1,13 +1,9 @@
 #include "ui/list_box.h"
 
 #include "framework/errors.h"
+#include "ui/slider.h"
 
 #include <algorithm>
-
-#if __has_include("ui/slider.h")
-#include "ui/slider.h"
-#define TBO_LIST_BOX_HAS_SLIDER 1
-#endif
 
 namespace {
 
@@ -32,7 +28,6 @@ private:
     CListScrollBar &bar_;
 };
 
-#ifdef TBO_LIST_BOX_HAS_SLIDER
 class SliderScrollBar : public CListScrollBar {
 public:
     explicit SliderScrollBar(CWidgetSlider &slider) : slider_(slider) {}
@@ -45,15 +40,12 @@ public:
 private:
     CWidgetSlider &slider_;
 };
-#endif
 
 std::unique_ptr<CListScrollBar> ScrollBarOf(CWidgetObjet *widget) {
     if (auto *bar = dynamic_cast<CListScrollBar *>(widget))
         return std::make_unique<ForwardingScrollBar>(*bar);
-#ifdef TBO_LIST_BOX_HAS_SLIDER
     if (auto *slider = dynamic_cast<CWidgetSlider *>(widget))
         return std::make_unique<SliderScrollBar>(*slider);
-#endif
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // scroll bar, click selection on press, column mirroring, auto-hide, and the lists that have no
 // row to show.
 #include "ui/list_box.h"
+#include "ui/slider.h"
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,36 @@ TEST_F(ListBox, PageDownEndAndUpSelectScrollAndAnnounce) {
     EXPECT_EQ(lb->GetSelection(), 11) << "Down on the last row keeps it";
     Key(110);
     EXPECT_EQ(lb->GetSelection(), 7);
+}
+
+// The template's own scroll bar: a slider named by ASCENSEUR follows the list's scrolling.
+TEST_F(ListBox, ASliderNamedAsItsScrollBarFollowsTheScrolling) {
+    PutTemplate("lbs", {"MAIN m 0 0 800 600", "SLIDER bar 5 300 100 16 110",
+                        "LISTBOX l 7 100 100 200 110 FORMATLIGNE 0 0 200 20 2 COLONNES 0 100 SELECTION 255 0 0 "
+                        "ASCENSEUR bar",
+                        "END"});
+    screen_ = std::make_unique<Recording>("lbs");
+    ASSERT_TRUE(screen_->Init());
+    auto *lb = dynamic_cast<CWidgetListBox *>(screen_->FindWidget(7));
+    auto *slider = dynamic_cast<CWidgetSlider *>(screen_->FindWidget(5));
+    ASSERT_NE(lb, nullptr);
+    ASSERT_NE(slider, nullptr);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(lb->AddLine(), k);
+    const int32_t top = slider->GetValue();
+    Key(113);
+    EXPECT_EQ(lb->GetSelection(), 11);
+    EXPECT_EQ(Shown(*lb), "000000011111");
+    EXPECT_GT(slider->GetValue(), top) << "the slider moved down with the list";
+    const int32_t bottom = slider->GetValue();
+    Key(108);
+    EXPECT_EQ(Shown(*lb), "111110000000");
+    EXPECT_EQ(slider->GetValue(), top);
+    Key(113);
+    EXPECT_EQ(slider->GetValue(), bottom);
+    // And the other way: moving the slider scrolls the rows.
+    slider->SetValue(top);
+    EXPECT_EQ(Shown(*lb), "111110000000");
 }
 
 TEST_F(ListBox, TheSelectedRowsCellsTakeTheSelectionColourAndGiveItBack) {
