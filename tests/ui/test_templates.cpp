@@ -119,18 +119,17 @@ TEST_P(Templates, AScreensMissingOrWrongWidgetIsFatalNamingTemplateAndId) {
     }
 }
 
-TEST_P(Templates, ControlsNotBuiltYetAreSkippedWithAWarning) {
-    // The controls arrive one by one: the case takes an element this engine does not build yet.
+TEST_P(Templates, EveryElementKeywordBuildsItsOwnControl) {
+    // Each keyword makes the control that writes it back, beside a sibling read after it.
     for (int32_t element = kElementBouton; element <= kElementBitmap; ++element) {
         const std::string keyword = TemplateElementKeyword(element);
+        SCOPED_TRACE(keyword);
         auto screen = Build("b1", {"MAIN m 0 0 100 100", keyword + " b 1 0 0 10 10", "STATIQUE s 2 0 0 5 5", "END"});
-        if (screen->FindWidget(1))
-            continue;
+        const CWidgetObjet *built = screen->FindWidget(1);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(TemplateElementOf(built), element);
         EXPECT_NE(screen->FindWidget(2), nullptr);
-        EXPECT_NE(BoxLog().find(keyword), std::string::npos) << keyword;
-        return;
     }
-    GTEST_SKIP() << "every element is built";
 }
 
 TEST_P(Templates, TheStaticControlTakesItsPictureSizeAndShowsItsIcon) {
