@@ -971,6 +971,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             const uint32_t *wide = texture->wide;
             const uint8_t *texels = texture->surface->Pixels();
             const size_t texelPitch = size_t(texture->surface->PitchBytes());
+            // The usual 32-bit layout: its channels are bytes already, only red and blue swap.
+            const DDPIXELFORMAT &f = texture->surface->Format();
+            const bool eightBitFields = f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF &&
+                                        f.alphaMask == 0xFF000000u;
             auto texel = [&](int tx, int ty) {
                 const uint8_t *row = texels + size_t(ty) * texelPitch;
                 if (wide) {
@@ -979,6 +983,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     return wide[t];
                 }
                 const uint32_t v = ReadPixel(row, uint32_t(tx), 4);
+                if (eightBitFields)
+                    return ((v >> 16) & 0xFF) | (v & 0xFF00FF00u) | ((v & 0xFF) << 16);
                 return (*texture->red)(v) | (*texture->green)(v) << 8 | (*texture->blue)(v) << 16 |
                        (*texture->alpha)(v) << 24;
             };
