@@ -731,6 +731,15 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     for (int k = 0; k < kCount; ++k)
         attrStep[k] = (step[0] * attr[0][k] + step[1] * attr[1][k] + step[2] * attr[2][k]) * inverseArea;
     const int attrCount = needAlpha ? kCount : needDiffuse ? int(kA) : int(kR);
+    // Texture times diffuse, filtered, nothing reading alpha: a loop of its own.
+    const bool modulateLinear = texture && texture->wide && linear && op == D3DTOP_MODULATE && !needAlpha &&
+                                !blend && ((arg1 & 0xF) == D3DTA_TEXTURE) != ((arg2 & 0xF) == D3DTA_TEXTURE);
+    // Blended by the source's alpha, no alpha test: another.
+    const bool alphaBlendLinear = texture && linear && needTexture && blend && !alphaTest &&
+                                  sourceBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
+                                  (op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE);
+    const bool colour1Texture = (arg1 & 0xF) == D3DTA_TEXTURE, colour2Texture = (arg2 & 0xF) == D3DTA_TEXTURE;
+    const bool alpha1Texture = (alphaArg1 & 0xF) == D3DTA_TEXTURE, alpha2Texture = (alphaArg2 & 0xF) == D3DTA_TEXTURE;
 
     for (int y = y0; y <= y1; ++y) {
         auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
@@ -905,6 +914,131 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                         ty = maskV >= 0 ? ty & maskV : Address(ty, th, addressV);
                     std::memcpy(&row[start + i], texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
                 }
+            }
+            continue;
+        }
+        if (modulateLinear) {
+            // The objects' state: a filtered texture times the diffuse colour, no alpha read. The
+            // same sums as the general loop below, without its choices made per pixel.
+            const uint32_t *wide = texture->wide;
+            const uint8_t *texels = texture->surface->Pixels();
+            const size_t texelPitch = size_t(texture->surface->PitchBytes());
+            auto texel = [&](int tx, int ty) {
+                uint16_t t;
+                std::memcpy(&t, texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
+                return wide[t];
+            };
+            auto channel = [](double c8) { return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5); };
+            for (int x = xs; x <= xe; ++x, value[kZ] += attrStep[kZ], value[kQ] += attrStep[kQ],
+                     value[kU] += attrStep[kU], value[kV] += attrStep[kV], value[kR] += attrStep[kR],
+                     value[kG] += attrStep[kG], value[kB] += attrStep[kB]) {
+                const double z = value[kZ];
+                const auto z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
+                if (zEnable && !DepthPasses(zFunc, z16, zRow[x]))
+                    continue;
+                const double inverseQ = 1.0 / value[kQ];
+                const double su = value[kU] * inverseQ * tw - 0.5, sv = value[kV] * inverseQ * th - 0.5;
+                const int ix = index(su), iy = index(sv);
+                const uint32_t wx = uint32_t((su - ix) * 256.0), wy = uint32_t((sv - iy) * 256.0);
+                int xa = ix, xb = ix + 1, ya = iy, yb = iy + 1;
+                if (ix < 0 || xb >= tw) {
+                    xa = wrap(ix, tw, addressU);
+                    xb = wrap(ix + 1, tw, addressU);
+                }
+                if (iy < 0 || yb >= th) {
+                    ya = wrap(iy, th, addressV);
+                    yb = wrap(iy + 1, th, addressV);
+                }
+                const uint32_t t00 = texel(xa, ya), t10 = texel(xb, ya), t01 = texel(xa, yb), t11 = texel(xb, yb);
+                auto mix = [&](int shift) {
+                    const uint32_t p00 = (t00 >> shift) & 0xFF, p10 = (t10 >> shift) & 0xFF,
+                                   p01 = (t01 >> shift) & 0xFF, p11 = (t11 >> shift) & 0xFF;
+                    const uint32_t upper = p00 * (256 - wx) + p10 * wx, lower = p01 * (256 - wx) + p11 * wx;
+                    return (upper * (256 - wy) + lower * wy + 32768) >> 16;
+                };
+                const Rgb result{mix(0) * channel(value[kR] * inverseQ) / 255,
+                                 mix(8) * channel(value[kG] * inverseQ) / 255,
+                                 mix(16) * channel(value[kB] * inverseQ) / 255, 255u};
+                row[x] = pack(result);
+                if (zEnable && zWrite)
+                    zRow[x] = uint16_t(z16);
+            }
+            continue;
+        }
+        if (alphaBlendLinear) {
+            // Filtered texture and diffuse combined, then mixed over the target by the source's
+            // alpha: the general loop's sums, its choices made once.
+            const uint32_t *wide = texture->wide;
+            const uint8_t *texels = texture->surface->Pixels();
+            const size_t texelPitch = size_t(texture->surface->PitchBytes());
+            // The usual 32-bit layout: its channels are bytes already, only red and blue swap.
+            const DDPIXELFORMAT &f = texture->surface->Format();
+            const bool eightBitFields = f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF &&
+                                        f.alphaMask == 0xFF000000u;
+            auto texel = [&](int tx, int ty) {
+                const uint8_t *row = texels + size_t(ty) * texelPitch;
+                if (wide) {
+                    uint16_t t;
+                    std::memcpy(&t, row + size_t(tx) * 2, 2);
+                    return wide[t];
+                }
+                const uint32_t v = ReadPixel(row, uint32_t(tx), 4);
+                if (eightBitFields)
+                    return ((v >> 16) & 0xFF) | (v & 0xFF00FF00u) | ((v & 0xFF) << 16);
+                return (*texture->red)(v) | (*texture->green)(v) << 8 | (*texture->blue)(v) << 16 |
+                       (*texture->alpha)(v) << 24;
+            };
+            auto channel = [](double c8) { return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5); };
+            for (int x = xs; x <= xe; ++x) {
+                const double z = value[kZ];
+                const auto z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
+                if (!zEnable || DepthPasses(zFunc, z16, zRow[x])) {
+                    const double inverseQ = 1.0 / value[kQ];
+                    const double su = value[kU] * inverseQ * tw - 0.5, sv = value[kV] * inverseQ * th - 0.5;
+                    const int ix = index(su), iy = index(sv);
+                    const uint32_t wx = uint32_t((su - ix) * 256.0), wy = uint32_t((sv - iy) * 256.0);
+                    int xa = ix, xb = ix + 1, ya = iy, yb = iy + 1;
+                    if (ix < 0 || xb >= tw) {
+                        xa = wrap(ix, tw, addressU);
+                        xb = wrap(ix + 1, tw, addressU);
+                    }
+                    if (iy < 0 || yb >= th) {
+                        ya = wrap(iy, th, addressV);
+                        yb = wrap(iy + 1, th, addressV);
+                    }
+                    const uint32_t t00 = texel(xa, ya), t10 = texel(xb, ya), t01 = texel(xa, yb),
+                                   t11 = texel(xb, yb);
+                    auto mix = [&](int shift) {
+                        const uint32_t p00 = (t00 >> shift) & 0xFF, p10 = (t10 >> shift) & 0xFF,
+                                       p01 = (t01 >> shift) & 0xFF, p11 = (t11 >> shift) & 0xFF;
+                        const uint32_t upper = p00 * (256 - wx) + p10 * wx, lower = p01 * (256 - wx) + p11 * wx;
+                        return (upper * (256 - wy) + lower * wy + 32768) >> 16;
+                    };
+                    const Rgb tex{mix(0), mix(8), mix(16), alphaNeedsTexture ? mix(24) : 255u};
+                    const Rgb diffuse{channel(value[kR] * inverseQ), channel(value[kG] * inverseQ),
+                                      channel(value[kB] * inverseQ), channel(value[kA] * inverseQ)};
+                    const Rgb &c1 = colour1Texture ? tex : diffuse, &c2 = colour2Texture ? tex : diffuse;
+                    Rgb result = op == D3DTOP_SELECTARG1   ? c1
+                                 : op == D3DTOP_SELECTARG2 ? c2
+                                 : op == D3DTOP_MODULATE
+                                     ? Rgb{c1.r * c2.r / 255, c1.g * c2.g / 255, c1.b * c2.b / 255, 0}
+                                     : diffuse;
+                    const uint32_t a1 = alpha1Texture ? tex.a : diffuse.a, a2 = alpha2Texture ? tex.a : diffuse.a;
+                    result.a = alphaOp == D3DTOP_SELECTARG1   ? a1
+                               : alphaOp == D3DTOP_SELECTARG2 ? a2
+                               : alphaOp == D3DTOP_MODULATE   ? a1 * a2 / 255
+                                                              : diffuse.a;
+                    const Rgb dest = (*unpack)(row[x]);
+                    const uint32_t keep = 255 - result.a;
+                    result = {std::min(255u, (result.r * result.a + dest.r * keep + 127) / 255),
+                              std::min(255u, (result.g * result.a + dest.g * keep + 127) / 255),
+                              std::min(255u, (result.b * result.a + dest.b * keep + 127) / 255), result.a};
+                    row[x] = pack(result);
+                    if (zEnable && zWrite)
+                        zRow[x] = uint16_t(z16);
+                }
+                for (int k = 0; k < kCount; ++k)
+                    value[k] += attrStep[k];
             }
             continue;
         }
