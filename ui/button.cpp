@@ -22,8 +22,7 @@ void CWidgetBouton::Swap(CSprite *shown, CSprite *hidden) {
 }
 
 bool CWidgetBouton::ParseParams(const CStr *args, int32_t count) {
-    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
-          TemplateNumber(args[4]), TemplateNumber(args[5]));
+    SetupFromTemplate(args);
     auto number = [&](int32_t at) { return TemplateNumber(TemplateArg(args, at)); };
     for (int32_t i = 6; i < count; ++i) {
         if (ParseCommonKeyword(args, count, i))

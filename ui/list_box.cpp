@@ -56,8 +56,7 @@ CWidgetListBox::CWidgetListBox(CSndBank *bank) : CWidgetObjet(bank) {}
 CWidgetListBox::~CWidgetListBox() = default;
 
 bool CWidgetListBox::ParseParams(const CStr *args, int32_t count) {
-    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
-          TemplateNumber(args[4]), TemplateNumber(args[5]));
+    SetupFromTemplate(args);
     auto number = [&](int32_t at) { return TemplateNumber(TemplateArg(args, at)); };
     int32_t declaredColumns = 0;
     for (int32_t i = 6; i < count; ++i) {

@@ -24,8 +24,7 @@ CWidgetObjet *FindAdoptable(CWidgetObjet *adopter, const CStr &name) {
 } // namespace
 
 bool CWidgetSlider::ParseParams(const CStr *args, int32_t count_) {
-    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
-          TemplateNumber(args[4]), TemplateNumber(args[5]));
+    SetupFromTemplate(args);
     auto number = [&](int32_t at) { return TemplateNumber(TemplateArg(args, at)); };
     for (int32_t i = 6; i < count_; ++i) {
         if (ParseCommonKeyword(args, count_, i))

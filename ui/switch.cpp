@@ -28,8 +28,7 @@ void CWidgetCommutateur::SetSound(int32_t which, const CStr &name, int32_t volum
 }
 
 bool CWidgetCommutateur::ParseParams(const CStr *args, int32_t count) {
-    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
-          TemplateNumber(args[4]), TemplateNumber(args[5]));
+    SetupFromTemplate(args);
     auto number = [&](int32_t at) { return TemplateNumber(TemplateArg(args, at)); };
     for (int32_t i = 6; i < count; ++i) {
         if (ParseCommonKeyword(args, count, i))
@@ -164,8 +163,7 @@ bool CWidgetCommutateur::OnMouseMove(int32_t x, int32_t y, uint32_t modifiers) {
 // --- the group ---
 
 bool CWidgetGroupeCommutateurs::ParseParams(const CStr *args, int32_t count) {
-    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
-          TemplateNumber(args[4]), TemplateNumber(args[5]));
+    SetupFromTemplate(args);
     for (int32_t i = 6; i < count; ++i) {
         if (ParseCommonKeyword(args, count, i))
             continue;

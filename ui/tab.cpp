@@ -48,8 +48,7 @@ void CWidgetTab::ReadPage(int32_t page, const CStr &templateName) {
 }
 
 bool CWidgetTab::ParseParams(const CStr *args, int32_t count) {
-    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
-          TemplateNumber(args[4]), TemplateNumber(args[5]));
+    SetupFromTemplate(args);
     for (int32_t i = 6; i < count; ++i) {
         if (ParseCommonKeyword(args, count, i))
             continue;

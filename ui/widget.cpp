@@ -222,6 +222,11 @@ CWidgetObjet *CWidgetObjet::FindByName(const char *wanted) {
 
 // --- geometry ---
 
+void CWidgetObjet::SetupFromTemplate(const CStr *args) {
+    Setup(args[0].Text(), TemplateNumber(args[1]), TemplateNumber(args[2]), TemplateNumber(args[3]),
+          TemplateNumber(args[4]), TemplateNumber(args[5]));
+}
+
 void CWidgetObjet::Setup(const char *name, int32_t newId, int32_t x, int32_t y, int32_t width, int32_t height) {
     node.SetName(name);
     id = newId;

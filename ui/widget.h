@@ -208,6 +208,8 @@ public:
 
     // --- geometry ---
     void Setup(const char *name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The six words every template element line starts with: name, id, x, y, width, height.
+    void SetupFromTemplate(const CStr *args);
     void SetPosition(int32_t x, int32_t y);
     void SetSize(int32_t width, int32_t height);
     void SetWidth(int32_t width);
