@@ -54,8 +54,20 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args,
 
 std::string MakeTempDir(const std::string &name) {
     namespace fs = std::filesystem;
-    fs::path base = fs::temp_directory_path() / ("tbo_e2e_" + std::to_string(getpid()));
-    fs::path dir = base / name;
+    // Each holds copies of the demo, so the lot goes when the test program ends: a suite per
+    // process would otherwise leave gigabytes behind in every run.
+    // A forked child that exits normally must not take its parent's folders with it.
+    struct Base {
+        pid_t owner = getpid();
+        fs::path path = fs::temp_directory_path() / ("tbo_e2e_" + std::to_string(owner));
+        ~Base() {
+            std::error_code ignored;
+            if (getpid() == owner)
+                fs::remove_all(path, ignored);
+        }
+    };
+    static const Base base;
+    fs::path dir = base.path / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
