@@ -5,6 +5,7 @@
 #include "tools/tgp_writer.h"
 #include "tools/ui_template_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -99,14 +100,22 @@ bool Put(const fs::path &file, const std::string &bytes, std::string &error) {
     return true;
 }
 
-// The backdrop behind the voice copy: a dark stone gradient with a framed band where the bar runs.
+// The backdrop behind the voice copy: a dark slate gradient (dithered, so that it does not band)
+// with a framed groove where the bar runs.
 std::vector<uint16_t> CouvBarPicture(uint32_t width, uint32_t height) {
+    static constexpr int kBayer[2][2] = {{0, 2}, {3, 1}};
     std::vector<uint16_t> pixels(static_cast<size_t>(width) * height);
     const uint32_t barTop = width == 800 ? 576 : 456;
+    auto channel = [](int value, int bits, int dither) {
+        const int step = 1 << (8 - bits);
+        return std::min((value + dither * step / 4) >> (8 - bits), (1 << bits) - 1);
+    };
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t shade = 8 + (y * 10) / height;
-            uint16_t pixel = static_cast<uint16_t>((shade << 11) | ((shade + 2) << 6) | (shade + 6));
+            const int t = static_cast<int>(y * 64 / height);
+            const int d = kBayer[y & 1][x & 1];
+            uint16_t pixel = static_cast<uint16_t>(channel(24 + t / 2, 5, d) << 11 | channel(28 + t / 2, 6, d) << 5 |
+                                                   channel(44 + t, 5, d));
             if (y >= barTop && y <= barTop + 16)
                 pixel = y == barTop || y == barTop + 16 ? 0xC5EC : 0x0841;
             pixels[static_cast<size_t>(y) * width + x] = pixel;
