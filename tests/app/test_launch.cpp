@@ -309,6 +309,17 @@ TEST_F(DataCd, WithoutADiscTheQuestionRepeatsUntilThePlayerCancels) {
     EXPECT_FALSE(DataMediumReady);
 }
 
+// The request's picture stands behind the question; without it the request ends the program
+// rather than asking over whatever the screen held.
+TEST_F(DataCd, WithoutItsPictureTheRequestEndsTheProgram) {
+    CdFolder = "Q:\\";
+    for (const char *folder : {"640x480", "800x600"})
+        for (const char *extension : {".tga", ".tgp"})
+            std::filesystem::remove(Install() + "/Screens/" + folder + "/Couv" + extension);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PromptForDataCd(), ::testing::ExitedWithCode(1), "");
+}
+
 // A CD installation: the pseudo CD drive D: holds the first disc, and the swapper puts the others in
 // at the task's questions.
 class VoicesCopy : public DemoStart {
