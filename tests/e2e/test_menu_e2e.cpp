@@ -77,6 +77,16 @@ TEST_F(MenuToolE2E, AnEntryPrintsItsCodeAndTheSaveButtonTheFirstEmptySlot) {
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     EXPECT_NE(saved.output.find("result 8 1\n"), std::string::npos) << saved.output;
 
+    // A click on the list leaves the keys with the save button: Enter saves into the clicked slot.
+    auto clicked = Menu({"1", "c", "0x1e"},
+                        {"--input", Input("clicked", std::string(kClickSave) + "frame 8\npointer 200 170\nframe 9\n"
+                                                                               "button down 0\nframe 10\nbutton up 0\n"
+                                                                               "frame 12\nkey down 0x1C\nframe 13\n"
+                                                                               "key up 0x1C\n"),
+                         "--frames", "30", "--fixed-step", "20"});
+    ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
+    EXPECT_NE(clicked.output.find("result 8 2\n"), std::string::npos) << clicked.output;
+
     // A disabled entry takes no click: the run reaches its frame limit.
     auto disabled = Menu({"1", "c", "0x12"}, {"--input", Input("disabled", kClickSave), "--frames", "10"});
     ASSERT_EQ(disabled.exitCode, 0) << disabled.output;
