@@ -114,8 +114,8 @@ std::vector<uint16_t> CouvBarPicture(uint32_t width, uint32_t height) {
         for (uint32_t x = 0; x < width; ++x) {
             const int t = static_cast<int>(y * 64 / height);
             const int d = kBayer[y & 1][x & 1];
-            uint16_t pixel = static_cast<uint16_t>(channel(24 + t / 2, 5, d) << 11 | channel(28 + t / 2, 6, d) << 5 |
-                                                   channel(44 + t, 5, d));
+            uint16_t pixel = static_cast<uint16_t>(channel(24 + t / 2, 5, d) << 11 |
+                                                   channel(28 + t / 2, 6, d) << 5 | channel(44 + t, 5, d));
             if (y >= barTop && y <= barTop + 16)
                 pixel = y == barTop || y == barTop + 16 ? 0xC5EC : 0x0841;
             pixels[static_cast<size_t>(y) * width + x] = pixel;
@@ -132,12 +132,13 @@ std::vector<std::string> DemoMenuTemplate(int width) {
     const int panelHeight = 4 * (s.buttonHeight + 14) + 2 * 16 + 26;
     const int left = (width - panelWidth) / 2, top = (width * 3 / 4 - panelHeight) / 2;
     const std::string name = width == 640 ? "MJeu6" : "MJeu8";
-    std::vector<std::string> lines = {"MAIN " + name + " " + std::to_string(left) + " " + std::to_string(top) + " " +
-                                      std::to_string(panelWidth) + " " + std::to_string(panelHeight) + kPatterns};
+    std::vector<std::string> lines = {"MAIN " + name + " " + std::to_string(left) + " " +
+                                      std::to_string(top) + " " + std::to_string(panelWidth) + " " +
+                                      std::to_string(panelHeight) + kPatterns};
     const char *names[] = {"reprendre", "encyclopedie", "sauver", "quitter"};
     for (int i = 0; i < 4; ++i)
-        lines.push_back(Button(names[i], 100101 + i, 36, 29 + i * (s.buttonHeight + 14),
-                               kResumeText + i, s.fontSize, "mjboutn mjboutp mjboutd"));
+        lines.push_back(Button(names[i], 100101 + i, 36, 29 + i * (s.buttonHeight + 14), kResumeText + i,
+                               s.fontSize, "mjboutn mjboutp mjboutd"));
     lines.push_back("END");
     return lines;
 }
@@ -147,36 +148,54 @@ std::vector<std::string> DemoSaveTemplate(int width) {
     const std::string name = small ? "Save6" : "Save8";
     const int rowHeight = small ? 20 : 30, visibleRows = small ? 10 : 8;
     const int lineWidth = small ? 360 : 450;
-    const std::vector<int32_t> columns = small ? std::vector<int32_t>{0, 40, 240, 300}
-                                               : std::vector<int32_t>{0, 30, 270, 360};
+    const std::vector<int32_t> columns =
+        small ? std::vector<int32_t>{0, 40, 240, 300} : std::vector<int32_t>{0, 30, 270, 360};
     const int left = 20, top = small ? 30 : 40;
     const int panelWidth = small ? 600 : 760, panelHeight = small ? 420 : 520;
     // Children are placed relative to the panel.
     const int listX = 24, listY = 80;
-    const int thumbX = listX + lineWidth + 40, thumbWidth = small ? 160 : 192, thumbHeight = small ? 120 : 144;
+    const int thumbX = listX + lineWidth + 40, thumbWidth = small ? 160 : 192,
+              thumbHeight = small ? 120 : 144;
     const Sizes s = SizesFor(width);
-    const std::string caption = " 255 240 200 arial " + std::to_string(small ? 18 : 22) + " 0 1 0 0 0 0 1 1 0 0 0 0";
-    return {
-        "MAIN " + name + " " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(panelWidth) +
-            " " + std::to_string(panelHeight) + kPatterns,
-        "STATIQUE blason 100101 24 22 48 48 BITMAPS MM020",
-        "STATIQUE titre 100104 90 34 300 28 TEXTE " +
-            std::to_string(kSaveTitleText) + caption,
-        "BOUTON IDHAUT 100113 0 0 0 0 BITMAPS flechehaut flechehautp flechehaut",
-        "BOUTON IDBAS 100114 0 0 0 0 BITMAPS flechebas flechebasp flechebas",
-        SliderLine({"ascenseur", 100115, listX + lineWidth + 8, listY + 16, 16,
-                    visibleRows * rowHeight - 32, 1, 1, 1, 1, false, true, "sldpistev", "sldcurseurv", 0, 0,
-                    "IDBAS", "IDHAUT", 1, 1}),
-        ListBoxLine({"sauvegardes", 100112, listX, listY, lineWidth, visibleRows * rowHeight}, 0, 0, lineWidth,
-                    rowHeight, columns, "BITMAPS svliste SELECTION 255 224 120 ASCENSEUR ascenseur"),
-        // No picture of its own: the screen shows the selected save's.
-        "BITMAP vignette 100117 " + std::to_string(thumbX) + " " + std::to_string(listY) + " " +
-            std::to_string(thumbWidth) + " " + std::to_string(thumbHeight) + " BORDER 200 168 96 1",
-        Button("sauver", 100102, thumbX, listY + thumbHeight + 30, kSaveButtonText, s.fontSize,
-               "mjboutn mjboutp mjboutd"),
-        Button("annuler", 100103, thumbX, listY + thumbHeight + 30 + s.buttonHeight + 14, 502, s.fontSize,
-               "mjboutn mjboutp mjboutd"),
-        "END"};
+    const std::string caption =
+        " 255 240 200 arial " + std::to_string(small ? 18 : 22) + " 0 1 0 0 0 0 1 1 0 0 0 0";
+    return {"MAIN " + name + " " + std::to_string(left) + " " + std::to_string(top) + " " +
+                std::to_string(panelWidth) + " " + std::to_string(panelHeight) + kPatterns,
+            "STATIQUE blason 100101 24 22 48 48 BITMAPS MM020",
+            "STATIQUE titre 100104 90 34 300 28 TEXTE " + std::to_string(kSaveTitleText) + caption,
+            "BOUTON IDHAUT 100113 0 0 0 0 BITMAPS flechehaut flechehautp flechehaut",
+            "BOUTON IDBAS 100114 0 0 0 0 BITMAPS flechebas flechebasp flechebas",
+            SliderLine({"ascenseur",
+                        100115,
+                        listX + lineWidth + 8,
+                        listY + 16,
+                        16,
+                        visibleRows * rowHeight - 32,
+                        1,
+                        1,
+                        1,
+                        1,
+                        false,
+                        true,
+                        "sldpistev",
+                        "sldcurseurv",
+                        0,
+                        0,
+                        "IDBAS",
+                        "IDHAUT",
+                        1,
+                        1}),
+            ListBoxLine({"sauvegardes", 100112, listX, listY, lineWidth, visibleRows * rowHeight}, 0, 0,
+                        lineWidth, rowHeight, columns,
+                        "BITMAPS svliste SELECTION 255 224 120 ASCENSEUR ascenseur"),
+            // No picture of its own: the screen shows the selected save's.
+            "BITMAP vignette 100117 " + std::to_string(thumbX) + " " + std::to_string(listY) + " " +
+                std::to_string(thumbWidth) + " " + std::to_string(thumbHeight) + " BORDER 200 168 96 1",
+            Button("sauver", 100102, thumbX, listY + thumbHeight + 30, kSaveButtonText, s.fontSize,
+                   "mjboutn mjboutp mjboutd"),
+            Button("annuler", 100103, thumbX, listY + thumbHeight + 30 + s.buttonHeight + 14, 502, s.fontSize,
+                   "mjboutn mjboutp mjboutd"),
+            "END"};
 }
 
 bool WriteDemoMenuInterface(const std::string &interfaceFolder, std::string &error) {
@@ -195,8 +214,10 @@ bool WriteDemoMenuInterface(const std::string &interfaceFolder, std::string &err
     const struct {
         const char *name;
         uint16_t colour, band;
-    } crests[] = {{"MM020", Rgb555(40, 80, 168), gold},   {"MM021", Rgb555(152, 32, 40), gold},
-                  {"MM022", Rgb555(40, 120, 56), gold},   {"MM023", Rgb555(120, 64, 144), gold},
+    } crests[] = {{"MM020", Rgb555(40, 80, 168), gold},
+                  {"MM021", Rgb555(152, 32, 40), gold},
+                  {"MM022", Rgb555(40, 120, 56), gold},
+                  {"MM023", Rgb555(120, 64, 144), gold},
                   {"MM024", Rgb555(176, 120, 24), ink}};
     for (const char *resolution : kDemoInterfaceResolutions) {
         const Sizes s = SizesFor(std::string(resolution) == "640X480" ? 640 : 800);
@@ -223,12 +244,15 @@ bool WriteDemoMenuInterface(const std::string &interfaceFolder, std::string &err
 bool WriteDemoVoiceCopyData(const std::string &dataScreens, const std::string &diskScreens,
                             const std::string &voicesFolder, std::string &error) {
     std::error_code ec;
-    for (auto [folder, width, height] : {std::tuple{"640x480", 640u, 480u}, std::tuple{"800x600", 800u, 600u}}) {
+    for (auto [folder, width, height] :
+         {std::tuple{"640x480", 640u, 480u}, std::tuple{"800x600", 800u, 600u}}) {
         fs::create_directories(fs::path(dataScreens) / folder, ec);
         fs::create_directories(fs::path(diskScreens) / folder, ec);
         const std::vector<uint16_t> picture = CouvBarPicture(width, height);
-        if (!WriteTgpFile((fs::path(dataScreens) / folder / "CouvBar.tgp").string(), width, height, picture, error) ||
-            !WriteTga565((fs::path(diskScreens) / folder / "CouvBar.tga").string(), width, height, picture, error))
+        if (!WriteTgpFile((fs::path(dataScreens) / folder / "CouvBar.tgp").string(), width, height, picture,
+                          error) ||
+            !WriteTga565((fs::path(diskScreens) / folder / "CouvBar.tga").string(), width, height, picture,
+                         error))
             return false;
     }
     // Copied byte for byte from the data discs; no line of the demo plays them.

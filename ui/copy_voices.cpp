@@ -32,9 +32,9 @@ void DrawVoicesProgressBar(uint16_t *pixels, int32_t pitch, int32_t width, int32
     if (!pixels || total <= 0 || width <= 4)
         return;
     const uint32_t room = static_cast<uint32_t>(width - 4);
-    const uint32_t length =
-        std::min<uint32_t>(room, static_cast<uint32_t>(static_cast<uint64_t>(room) * static_cast<uint32_t>(copied) /
-                                                       static_cast<uint32_t>(total)));
+    const uint32_t length = std::min<uint32_t>(
+        room, static_cast<uint32_t>(static_cast<uint64_t>(room) * static_cast<uint32_t>(copied) /
+                                    static_cast<uint32_t>(total)));
     if (length == 0)
         return;
     const int32_t top = width == 800 ? 580 : 460;

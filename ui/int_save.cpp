@@ -98,8 +98,8 @@ void CIntSave::FillSlots() {
     italic.fontFlags[2] = 1;
 
     auto cell = [&](int32_t slot, int32_t column, const CWStr &text, const CCaptionValues &values) {
-        return CreateStatique("static", 100 + slot, 0, 0, layout.width[column], layout.height, true, text, values,
-                              nullptr, nullptr, false);
+        return CreateStatique("static", 100 + slot, 0, 0, layout.width[column], layout.height, true, text,
+                              values, nullptr, nullptr, false);
     };
 
     int32_t firstEmpty = -1;
@@ -143,8 +143,8 @@ void CIntSave::ShowPreview(int32_t row) {
 }
 
 bool CIntSave::ConfirmOverwrite() {
-    if (!SaveArchiveExists(saveFolder.Text(), static_cast<uint32_t>(player), static_cast<uint32_t>(chosenSlot),
-                           SideLetter(), false))
+    if (!SaveArchiveExists(saveFolder.Text(), static_cast<uint32_t>(player),
+                           static_cast<uint32_t>(chosenSlot), SideLetter(), false))
         return true;
     auto box = std::make_unique<CWidgetMessageBox>("c8msb", kOverwriteText, kOverwriteBox);
     const bool overwrite = box->RunModal();

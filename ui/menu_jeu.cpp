@@ -55,8 +55,8 @@ void CMenuJeu::SetEcran(int32_t newScreen, int32_t code) {
 void CMenuJeu::MenuStep() {
     const std::string name = std::string("MJeu") + MenuResolutionDigit();
     auto page = std::make_unique<CIntMenuJeu>(name.c_str(), (entryMask & kEntryResume) != 0,
-                                              (entryMask & kEntryEncyclopaedia) != 0, (entryMask & kEntrySave) != 0,
-                                              (entryMask & kEntryQuit) != 0);
+                                              (entryMask & kEntryEncyclopaedia) != 0,
+                                              (entryMask & kEntrySave) != 0, (entryMask & kEntryQuit) != 0);
     const bool leave = page->RunModal();
     const int32_t choice = page->choice;
     page.reset();

@@ -177,7 +177,9 @@ TEST_P(MenuEntries, AnEntryEndsTheMenuWithItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuEntries,
                          ::testing::Values(EntryCase{"Resume", 1, 2}, EntryCase{"Leave", 4, 16}),
-                         [](const ::testing::TestParamInfo<EntryCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EntryCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MenuJeuTest, TheSaveScreenOpensOnTheFirstEmptySlotAndItsButtonSaves) {
     for (uint32_t slot = 1; slot <= 3; ++slot)
@@ -262,7 +264,8 @@ TEST_P(SaveCells, CellsAndFontFollowTheInterfaceWidth) {
     ASSERT_TRUE(screen.Init());
     const int32_t widths[] = {c.labelWidth, c.positionWidth, c.dateWidth, c.dateWidth};
     int32_t column = 0;
-    for (CWidgetObjet *cell = screen.slotList->GetRow(1)->FirstChild(); cell; cell = CWidgetObjet::NextSibling(cell)) {
+    for (CWidgetObjet *cell = screen.slotList->GetRow(1)->FirstChild(); cell;
+         cell = CWidgetObjet::NextSibling(cell)) {
         ASSERT_LT(column, 4);
         EXPECT_EQ(cell->GetWidth(), widths[column]) << c.width << " column " << column;
         EXPECT_EQ(cell->GetHeight(), c.height) << c.width;

@@ -159,7 +159,8 @@ protected:
     void Disc(int n, const std::vector<std::string> &names) {
         fs::create_directories(DiscFolder(n) + "/Voices");
         for (const std::string &name : names)
-            dir_.Put("disc" + std::to_string(n) + "/Voices/" + name, "disc " + std::to_string(n) + " " + name);
+            dir_.Put("disc" + std::to_string(n) + "/Voices/" + name,
+                     "disc " + std::to_string(n) + " " + name);
     }
     std::string Destination() const { return dir_.Path() + "/disk/Voices\\"; }
     std::string Copied(const std::string &name) const {
@@ -179,7 +180,8 @@ protected:
 };
 
 TEST_F(VoiceCopyTask, CopiesTheVoicesOfTheThreeDiscsOnceAskingAtEachChange) {
-    DiscSwapper swapper({{DiscFolder(2), "TAMBOATH2"}, {DiscFolder(3), "TAMBOATH3"}, {DiscFolder(1), "TAMBOATH1"}});
+    DiscSwapper swapper(
+        {{DiscFolder(2), "TAMBOATH2"}, {DiscFolder(3), "TAMBOATH3"}, {DiscFolder(1), "TAMBOATH1"}});
     CCopyVoicesTask task("D:\\Voices\\", Destination().c_str(), 5);
     EXPECT_STREQ(task.GetName(), "Copy_Voices_Task");
     EXPECT_EQ(task.drawOrder, 100);
@@ -197,7 +199,8 @@ TEST_F(VoiceCopyTask, CopiesTheVoicesOfTheThreeDiscsOnceAskingAtEachChange) {
 }
 
 TEST_F(VoiceCopyTask, TheBackdropGoesWithTheTask) {
-    DiscSwapper swapper({{DiscFolder(2), "TAMBOATH2"}, {DiscFolder(3), "TAMBOATH3"}, {DiscFolder(1), "TAMBOATH1"}});
+    DiscSwapper swapper(
+        {{DiscFolder(2), "TAMBOATH2"}, {DiscFolder(3), "TAMBOATH3"}, {DiscFolder(1), "TAMBOATH1"}});
     {
         CCopyVoicesTask task("D:\\Voices\\", Destination().c_str(), 5);
         Copy(task, swapper);

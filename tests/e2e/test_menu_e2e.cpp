@@ -65,24 +65,27 @@ std::string *MenuToolE2E::folder_ = nullptr;
 const char kClickSave[] = "frame 2\npointer 400 315\nframe 4\nbutton down 0\nframe 5\nbutton up 0\n";
 
 TEST_F(MenuToolE2E, AnEntryPrintsItsCodeAndTheSaveButtonTheFirstEmptySlot) {
-    auto resume = Menu({"1", "c", "0x12"}, {"--input", Input("resume", "frame 2\npointer 400 227\nframe 4\n"
-                                                                       "button down 0\nframe 5\nbutton up 0\n"),
+    auto resume = Menu({"1", "c", "0x12"}, {"--input",
+                                            Input("resume", "frame 2\npointer 400 227\nframe 4\n"
+                                                            "button down 0\nframe 5\nbutton up 0\n"),
                                             "--frames", "20", "--fixed-step", "20"});
     ASSERT_EQ(resume.exitCode, 0) << resume.output;
     EXPECT_NE(resume.output.find("result 2 -1\n"), std::string::npos) << resume.output;
 
-    auto saved = Menu({"2", "p", "30"}, {"--input", Input("save", std::string(kClickSave) +
-                                                                      "frame 8\nkey down 0x1C\nframe 9\nkey up 0x1C\n"),
-                                         "--frames", "30", "--fixed-step", "20"});
+    auto saved = Menu(
+        {"2", "p", "30"},
+        {"--input", Input("save", std::string(kClickSave) + "frame 8\nkey down 0x1C\nframe 9\nkey up 0x1C\n"),
+         "--frames", "30", "--fixed-step", "20"});
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     EXPECT_NE(saved.output.find("result 8 1\n"), std::string::npos) << saved.output;
 
     // A click on the list leaves the keys with the save button: Enter saves into the clicked slot.
     auto clicked = Menu({"1", "c", "0x1e"},
-                        {"--input", Input("clicked", std::string(kClickSave) + "frame 8\npointer 200 170\nframe 9\n"
-                                                                               "button down 0\nframe 10\nbutton up 0\n"
-                                                                               "frame 12\nkey down 0x1C\nframe 13\n"
-                                                                               "key up 0x1C\n"),
+                        {"--input",
+                         Input("clicked", std::string(kClickSave) + "frame 8\npointer 200 170\nframe 9\n"
+                                                                    "button down 0\nframe 10\nbutton up 0\n"
+                                                                    "frame 12\nkey down 0x1C\nframe 13\n"
+                                                                    "key up 0x1C\n"),
                          "--frames", "30", "--fixed-step", "20"});
     ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
     EXPECT_NE(clicked.output.find("result 8 2\n"), std::string::npos) << clicked.output;
@@ -111,8 +114,9 @@ TEST_F(MenuToolE2E, TheMenuPageWithTwoEntriesDisabledMatchesTheStoredPicture) {
 TEST_F(MenuToolE2E, TheSaveScreenMatchesTheStoredPicture) {
     const std::string shots = *folder_ + "/save_shots";
     auto run = Menu({"2", "p", "0x1e"},
-                    {"--input", Input("slot2", std::string(kClickSave) + "frame 8\npointer 200 170\nframe 9\n"
-                                                                         "button down 0\nframe 10\nbutton up 0\n"),
+                    {"--input",
+                     Input("slot2", std::string(kClickSave) + "frame 8\npointer 200 170\nframe 9\n"
+                                                              "button down 0\nframe 10\nbutton up 0\n"),
                      "--frames", "14", "--fixed-step", "20", "--screenshot", shots});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ExpectLike(shots + "/frame_000014.png", "menu_save_screen.png");
