@@ -2,6 +2,7 @@
 // selection, thumbnail and overwrite question, and the controller's exit codes through real modal
 // runs driven by queued input.
 #include "app/app_settings.h"
+#include "app/game.h"
 #include "app_start_fixture.h"
 #include "framework/folders.h"
 #include "framework/save_archive.h"
@@ -324,6 +325,54 @@ TEST_F(MenuJeuTest, AnUnknownScreenOrNoLevelAboveTheMenuWarnsThenIsFatal) {
     up.SetEcran(CMenuJeu::kScreenUp, 4);
     EXPECT_EQ(up.screen, CMenuJeu::kScreenDone);
     EXPECT_EQ(up.exitCode, 4);
+}
+
+// The game task's menu with the real screens: the prologue's mask, leaving, and a save request.
+class GameMenuScreens : public MenuJeuTest {
+protected:
+    void TearDown() override {
+        if (game_) {
+            RemoveTask(game_);
+            delete game_;
+        }
+        MenuJeuTest::TearDown();
+    }
+    CGame *Started() {
+        game_ = new CGame(0, 1, false, 1, true, false, true, 0, 100, 100);
+        EXPECT_TRUE(RunTask(game_, false, false, false));
+        return game_;
+    }
+    CGame *game_ = nullptr;
+};
+
+TEST_F(GameMenuScreens, InThePrologueOnlyResumeAndLeaveAreOfferedAndLeavingEndsTheGame) {
+    CGame *game = Started();
+    ASSERT_EQ(game->state, kGamePrologue);
+    const CWidgetRect save = Entry(3), leave = Entry(4);
+    Mark();
+    Click(3, save);
+    Click(9, leave);
+    game->RunGameMenu();
+    EXPECT_EQ(spy_.screens, std::vector<std::string>({"menu 1001"})) << "the save entry took no click";
+    EXPECT_EQ(game->state, kGameEnd);
+    EXPECT_EQ(game->subState, 7);
+    EXPECT_EQ(game->saveRequested, 0) << "no automatic save from the prologue";
+}
+
+TEST_F(GameMenuScreens, TheSaveScreensSlotBecomesTheGamesSaveRequest) {
+    CGame *game = Started();
+    game->state = kGamePlay;
+    Save(1);
+    const CWidgetRect save = Entry(3);
+    Mark();
+    Click(3, save);
+    Key(12, 0x1C);
+    game->RunGameMenu();
+    EXPECT_EQ(spy_.screens, std::vector<std::string>({"menu 1111", "save"}));
+    EXPECT_EQ(game->saveRequested, 1);
+    EXPECT_EQ(game->saveSlot, 2) << "the first empty slot";
+    EXPECT_EQ(game->state, kGamePlay);
+    EXPECT_EQ(game->hidden, 0);
 }
 
 } // namespace
