@@ -277,7 +277,8 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
     }
     bool prologue = state == kGamePrologue;
     int32_t mask = prologue ? CMenuJeu::kEntryResume | CMenuJeu::kEntryQuit : CMenuJeu::kAllEntries;
-    int32_t chosen = menu->Run(1, mask);
+    // Code 4 (the encyclopaedia) goes back to the game until its screens exist.
+    int32_t chosen = menu->Run(CMenuJeu::kScreenMenu, mask);
     if (chosen == CMenuJeu::kEntrySave) {
         saveRequested = 1;
         saveSlot = menu->GetChosenSlot();

@@ -1,5 +1,7 @@
 #include "tools/demo_interface.h"
 
+#include "tools/demo_ui_menu.h"
+
 #include "tools/demo_title.h"
 #include "tools/raw_writer.h"
 #include "tools/spr_writer.h"
@@ -391,6 +393,8 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
         error = "cannot write " + (base / "Intc8msb.txt").string();
         return false;
     }
+    if (!WriteDemoMenuInterface(interfaceFolder, error))
+        return false;
     const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {
         {"Intctl8.txt", DemoControlsTemplate()}, {"Intctl8p1.txt", DemoControlsPage(1)},
         {"Intctl8p2.txt", DemoControlsPage(2)}};

@@ -16,6 +16,7 @@
 #include "tools/demo_warps.h"
 #include "tools/icons_writer.h"
 #include "tools/snr_writer.h"
+#include "tools/demo_ui_menu.h"
 #include "tools/tgp_writer.h"
 
 #include <algorithm>
@@ -223,6 +224,11 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     const std::string screens = PathSetting(iniFile, "Screens");
     if (!screens.empty() && !WriteDemoPictures((dataRoot / FromEnginePath(screens)).string(),
                                                (install / FromEnginePath(screens)).string(), error))
+        return false;
+    if (!screens.empty() && !WriteDemoVoiceCopyData((dataRoot / FromEnginePath(screens)).string(),
+                                                    (install / FromEnginePath(screens)).string(),
+                                                    (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(),
+                                                    error))
         return false;
 
     if (options.bigfile) {

@@ -6,9 +6,12 @@
 //   ui png DIR TEMPLATE OUT.png [--width W]
 //   ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]
 //   ui run DIR box FLAGS TEXT [--template NAME] [--width W] [--input FILE] [--frames N] ...
+//   ui run DIR menu PLAYER SIDE MASK [--width W] [--input FILE] [--frames N] ...
 //
 // A box's TEXT is the message itself, or with a leading '#' the id of an interface text ("#500");
-// FLAGS is decimal or 0x hexadecimal.
+// FLAGS is decimal or 0x hexadecimal. A menu runs the in-game menu from its first screen for
+// player 1-5 of side 'c' or 'p' with the entries of MASK (decimal or 0x hexadecimal), and prints
+// "result EXIT SLOT" when it returns.
 //
 // Warnings go to stderr; a fatal error prints its text on stderr and exits with 1.
 #include "app/app_settings.h"
@@ -32,6 +35,7 @@
 #include "tools/commands.h"
 #include "tools/ui_dump.h"
 #include "ui/interfaces.h"
+#include "ui/menu_jeu.h"
 #include "ui/widget_interface.h"
 #include "ui/widget_message_box.h"
 
@@ -58,7 +62,9 @@ constexpr char kUsage[] =
     "       tbotool ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
     "[--screenshot DIR]\n"
     "       tbotool ui run DIR box FLAGS TEXT|#ID [--template NAME] [--width W] [--input FILE] [--frames N] "
-    "[--fixed-step MS] [--screenshot DIR]\n";
+    "[--fixed-step MS] [--screenshot DIR]\n"
+    "       tbotool ui run DIR menu PLAYER c|p MASK [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
+    "[--screenshot DIR]\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -318,6 +324,45 @@ int RunMessageBox(const UiOptions &options, const BoxWords &words) {
     return 0;
 }
 
+// A menu's words: PLAYER (1-5), SIDE ('c' or 'p') and MASK (decimal or 0x hexadecimal).
+struct MenuWords {
+    int32_t player = 1;
+    bool paladin = false;
+    int32_t mask = 0;
+};
+
+bool ParseMenuWords(const UiOptions &options, MenuWords &menu) {
+    int64_t player = 0;
+    if (!ParseNumber(options.words[3], player) || player < 1 || player > 5)
+        return false;
+    menu.player = static_cast<int32_t>(player);
+    const std::string &side = options.words[4];
+    if (side != "c" && side != "p")
+        return false;
+    menu.paladin = side == "p";
+    const std::string &mask = options.words[5];
+    if (mask.empty() || mask[0] == '-')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(mask.c_str(), &end, 0);
+    if (*end != '\0' || errno != 0 || value > 0x7FFFFFFFull)
+        return false;
+    menu.mask = static_cast<int32_t>(value);
+    return true;
+}
+
+int RunMenu(const MenuWords &words) {
+    gRunning = nullptr;
+    gTreeAtEnd = false;
+    SetExitCallback(CAppHook(&ExitHook));
+    CMenuJeu menu(words.player, words.paladin);
+    const int32_t code = menu.Run(CMenuJeu::kScreenMenu, words.mask);
+    std::printf("result %d %d\n", code, menu.GetChosenSlot());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int RunUi(const std::vector<std::string> &args) {
@@ -326,10 +371,15 @@ int RunUi(const std::vector<std::string> &args) {
         return Usage();
     const std::string &what = options.words[0];
     const bool boxRun = what == "run" && options.words.size() > 2 && options.words[2] == "box";
-    const size_t wanted = what == "dump" ? 3 : what == "png" ? 4 : boxRun ? 5 : what == "run" ? 4 : 0;
+    const bool menuRun = what == "run" && options.words.size() > 2 && options.words[2] == "menu";
+    const size_t wanted =
+        what == "dump" ? 3 : what == "png" ? 4 : boxRun ? 5 : menuRun ? 6 : what == "run" ? 4 : 0;
     if (wanted == 0 || options.words.size() != wanted)
         return Usage();
-    if (what == "run" && !boxRun && options.words[2] != "template")
+    if (what == "run" && !boxRun && !menuRun && options.words[2] != "template")
+        return Usage();
+    MenuWords menu;
+    if (menuRun && !ParseMenuWords(options, menu))
         return Usage();
     if (!boxRun && !options.boxTemplate.empty())
         return Usage();
@@ -357,6 +407,8 @@ int RunUi(const std::vector<std::string> &args) {
             return Png(options);
         if (boxRun)
             return RunMessageBox(options, box);
+        if (menuRun)
+            return RunMenu(menu);
         return Run(options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", AnsiToUtf8(error.what()).c_str());

@@ -263,15 +263,15 @@ TEST_F(GameTask, PausedGamesNeitherStepNorTakeHudClicks) {
     EXPECT_TRUE(game_->hud->TakeMenuClick()) << "the click waits for the end of the pause";
 }
 
-// Stands in for the menu screens: answers one entry, with a slot for the save screen.
+// Stands in for the menu screens: answers one exit code, with a slot for the save screen.
 class MenuDouble : public CMenuJeu {
 public:
-    MenuDouble(int32_t entry, int32_t slot) : CMenuJeu(1, false), answer(entry) { chosenSlot = slot; }
+    MenuDouble(int32_t code, int32_t slot) : CMenuJeu(1, false), answer(code) { chosenSlot = slot; }
     int32_t Run(int32_t first, int32_t mask) override {
         firstScreen = first;
         entryMask = mask;
         gameHidden = game && game->hidden;
-        return Choose(answer);
+        return answer;
     }
     int32_t answer;
     int32_t firstScreen = 0;
@@ -319,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"Save", false, 8, 30, true, 4, kGamePlay, 0, true},
                       MenuCase{"QuitSavesAutomatically", false, 16, 30, true, 0, kGameEnd, 7, false},
                       MenuCase{"PrologueQuitWithoutSave", true, 16, 18, false, 0, kGameEnd, 7, false},
-                      MenuCase{"PrologueRefusesTheSaveEntry", true, 8, 18, false, 0, kGamePrologue, 0, true}),
+                      MenuCase{"PrologueResume", true, 2, 18, false, 0, kGamePrologue, 0, true},
+                      MenuCase{"EncyclopaediaGoesBackToTheGame", false, 4, 30, false, 0, kGamePlay, 0, true}),
     [](const ::testing::TestParamInfo<MenuCase> &info) { return std::string(info.param.name); });
 
 TEST_F(GameTask, TheEndStateTakesNoHudClick) {

@@ -2,6 +2,7 @@
 #include "app/launch.h"
 #include "app/pictures.h"
 #include "app_start_fixture.h"
+#include "disc_swapper.h"
 #include "framework/settings.h"
 #include "host/input.h"
 #include "host/message_box.h"
@@ -308,28 +309,58 @@ TEST_F(DataCd, WithoutADiscTheQuestionRepeatsUntilThePlayerCancels) {
     EXPECT_FALSE(DataMediumReady);
 }
 
+// The request's picture stands behind the question; without it the request ends the program
+// rather than asking over whatever the screen held.
+TEST_F(DataCd, WithoutItsPictureTheRequestEndsTheProgram) {
+    CdFolder = "Q:\\";
+    for (const char *folder : {"640x480", "800x600"})
+        for (const char *extension : {".tga", ".tgp"})
+            std::filesystem::remove(Install() + "/Screens/" + folder + "/Couv" + extension);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PromptForDataCd(), ::testing::ExitedWithCode(1), "");
+}
+
+// A CD installation: the pseudo CD drive D: holds the first disc, and the swapper puts the others in
+// at the task's questions.
 class VoicesCopy : public DemoStart {
 protected:
     void SetUp() override {
         DemoStart::SetUp();
         ASSERT_TRUE(Start());
-        CdFolder = (dir_.Path() + "/cd\\").c_str();
+        InstallType = kInstallCd;
+        AutoEject = false;
+        CdFolder = "D:\\";
         dir_.Put("cd/Locale/english/Voices/hello.vdq", "hello");
         dir_.Put("cd/Locale/english/Voices/Q1/bye.vdq", "bye");
+        host::SetPseudoCdDrive(Cd(), "TAMBOATH1");
         SetSettingInt("Options", "FastVoices", 1, true);
     }
+    std::string Cd() const { return dir_.Path() + "/cd"; }
     std::string Copied(const std::string &name) const { return Install() + "/Locale/english/Voices/" + name; }
+    // Runs the start-up step with the swapper answering the questions.
+    void StartCopy(app_test::DiscSwapper &swapper) {
+        RunTask(&swapper, true, false, false);
+        StartVoicesCopy();
+        RemoveTask(&swapper);
+    }
+    static std::vector<std::pair<std::string, std::string>> Discs(const std::string &folder) {
+        return {{folder, "TAMBOATH2"}, {folder, "TAMBOATH3"}, {folder, "TAMBOATH1"}};
+    }
 };
 
-TEST_F(VoicesCopy, CopiesOnceIntoTheExistingFolderAndRemembersIt) {
+TEST_F(VoicesCopy, CopiesTheVoiceFilesOnceIntoTheExistingFolderAndRemembersIt) {
     ASSERT_TRUE(std::filesystem::is_directory(Install() + "/Locale/english/Voices"));
-    StartVoicesCopy();
+    app_test::DiscSwapper swapper(Discs(Cd()));
+    StartCopy(swapper);
+    EXPECT_EQ(swapper.questions.size(), 3u) << "discs 2 and 3, then disc 1 again";
     EXPECT_TRUE(std::filesystem::exists(Copied("hello.vdq")));
-    EXPECT_TRUE(std::filesystem::exists(Copied("Q1/bye.vdq")));
+    EXPECT_FALSE(std::filesystem::exists(Copied("Q1/bye.vdq"))) << "only the voice files of the folder itself";
     EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
 
     std::filesystem::remove(Copied("hello.vdq"));
-    StartVoicesCopy();
+    app_test::DiscSwapper again(Discs(Cd()));
+    StartCopy(again);
+    EXPECT_TRUE(again.questions.empty());
     EXPECT_FALSE(std::filesystem::exists(Copied("hello.vdq"))) << "FVInstalled = 1 suppresses the copy";
 }
 
@@ -337,19 +368,22 @@ TEST_F(VoicesCopy, CopiesOnceIntoTheExistingFolderAndRemembersIt) {
 // keeps its bytes.
 TEST_F(VoicesCopy, ACopyOntoTheInstallationsOwnFolderLeavesEveryVoiceWhole) {
     dir_.Put("install/Locale/english/Voices/hello.vdq", "hello");
-    dir_.Put("install/Locale/english/Voices/Q1/bye.vdq", "bye");
-    CdFolder = InstallFolder;
-    StartVoicesCopy();
+    dir_.Put("install/Locale/english/Voices/other.vdq", "other");
+    host::SetPseudoCdDrive(Install(), "TAMBOATH1");
+    app_test::DiscSwapper swapper(Discs(Install()));
+    StartCopy(swapper);
     EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
-    for (const auto &[name, bytes] : {std::pair<std::string, std::string>{"hello.vdq", "hello"}, {"Q1/bye.vdq", "bye"}}) {
+    for (const auto &[name, bytes] : {std::pair<std::string, std::string>{"hello.vdq", "hello"}, {"other.vdq", "other"}}) {
         std::ifstream in(Copied(name), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes) << name;
     }
 }
 
-TEST_F(VoicesCopy, AFailedCopyLeavesTheMarkForTheNextStart) {
-    std::filesystem::remove_all(dir_.Path() + "/cd");
-    StartVoicesCopy();
+TEST_F(VoicesCopy, GivingUpAtTheSecondDiscLeavesTheMarkForTheNextStart) {
+    app_test::DiscSwapper swapper({});
+    swapper.refuseAt = 1;
+    StartCopy(swapper);
+    EXPECT_EQ(swapper.questions.size(), 2u) << "disc 2, then disc 1 again";
     EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 0);
 }
 

@@ -112,25 +112,63 @@ TEST_F(InstallationTypes, ACdInstallationWithBigFilesOpensBothArchivesAtStartUp)
     EXPECT_FALSE(Drew());
 }
 
-// A CD installation whose pseudo CD is its own folder, with the fast voices asked for: the voice
-// copy copies every voice file onto itself, and each keeps its bytes.
-TEST_F(InstallationTypes, AVoiceCopyOverTheInstallationsOwnFolderLeavesEveryVoiceWhole) {
-    Set("Type", "CD");
+// A CD installation with the fast voices asked for, the player pressing Escape at both questions of
+// the voice copy (disc 2, then disc 1 again): the first disc's voice files are copied, the mark
+// stays 0 and the game starts.
+class VoiceCopyRun : public InstallationTypes {
+protected:
+    void SetUp() override {
+        InstallationTypes::SetUp();
+        Set("Type", "CD");
+    }
+    void AskForFastVoices() {
+        std::ofstream(dir_ + "/config/registry.ini", std::ios::app)
+            << "[software\\Zarn\\Tamber's Oath\\Options]\n\"FastVoices\"=dword:00000001\n";
+    }
+    e2e::RunResult RunGivingUp() {
+        const std::string input = dir_ + "/escape.input";
+        std::ofstream(input) << "frame 30\nkey down 0x01\nframe 31\nkey up 0x01\n"
+                                "frame 40\nkey down 0x01\nframe 41\nkey up 0x01\n";
+        return e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless",
+                                       "--frames", "60", "--fixed-step", "20", "--input", input, "--box-log", Log(),
+                                       "--screenshot", dir_ + "/shots"});
+    }
+    bool Marked() const {
+        return e2e::ReadFile(dir_ + "/config/registry.ini").find("\"FVInstalled\"=dword:00000001") !=
+               std::string::npos;
+    }
+    bool GameDrew() const { return fs::exists(dir_ + "/shots/frame_000060.png"); }
+};
+
+TEST_F(VoiceCopyRun, FromASeparateDiscOnlyItsVoiceFilesAreCopiedByteForByte) {
+    PseudoCd("disc", "TAMBOATH1");
+    AskForFastVoices();
+    const std::string discVoices = dir_ + "/disc/Locale/english/Voices";
+    fs::create_directories(discVoices);
+    std::ofstream(discVoices + "/hello.vdq", std::ios::binary) << std::string("hello\0voice", 11);
+    std::ofstream(discVoices + "/notes.txt", std::ios::binary) << "not a voice";
+    auto r = RunGivingUp();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string voices = Demo() + "/Locale/english/Voices";
+    EXPECT_EQ(e2e::ReadFile(voices + "/hello.vdq"), std::string("hello\0voice", 11));
+    EXPECT_FALSE(fs::exists(voices + "/notes.txt"));
+    EXPECT_FALSE(Marked()) << "given up at disc 2";
+    EXPECT_TRUE(GameDrew());
+}
+
+// The pseudo CD over the installation's own folder: the copy copies every voice file onto itself,
+// and each keeps its bytes.
+TEST_F(VoiceCopyRun, OverTheInstallationsOwnFolderEveryVoiceStaysWhole) {
     PseudoCd("demo", "TAMBOATH1");
-    std::ofstream(dir_ + "/config/registry.ini", std::ios::app)
-        << "[software\\Zarn\\Tamber's Oath\\Options]\n\"FastVoices\"=dword:00000001\n";
+    AskForFastVoices();
     const std::string voices = Demo() + "/Locale/english/Voices";
     std::ofstream(voices + "/hello.vdq", std::ios::binary) << "hello voice";
-    fs::create_directories(voices + "/Q1");
-    std::ofstream(voices + "/Q1/bye.vdq", std::ios::binary) << "bye voice";
-    // Long enough for the copy's own frames to end before the run does.
-    auto r = e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless", "--frames",
-                                     "30", "--box-log", Log()});
+    auto r = RunGivingUp();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(voices + "/hello.vdq"), "hello voice");
-    EXPECT_EQ(e2e::ReadFile(voices + "/Q1/bye.vdq"), "bye voice");
-    EXPECT_NE(e2e::ReadFile(dir_ + "/config/registry.ini").find("FVInstalled"), std::string::npos)
-        << "the copy ran";
+    EXPECT_EQ(e2e::ReadFile(voices + "/copie1.vdq"), std::string(64, '\x11'));
+    EXPECT_FALSE(Marked());
+    EXPECT_TRUE(GameDrew());
 }
 
 TEST_F(InstallationTypes, AMissingInstallationFolderCannotBeLocated) {

@@ -1,6 +1,5 @@
 #include "host/clock.h"
 #include "ui/int_jeu.h"
-#include "ui/menu_jeu.h"
 
 #include <gtest/gtest.h>
 
@@ -119,12 +118,6 @@ TEST_F(IntJeu, SuspendStopsRunsDrawingAndInputUntilResumed) {
     EXPECT_EQ(hud_.paused, 0);
     EXPECT_EQ(hud_.hidden, 0);
     EXPECT_EQ(hud_.inputBlockCount, 0);
-}
-
-TEST(MenuJeu, WithoutItsScreensTheMenuGoesBackToTheGame) {
-    CMenuJeu menu(1, true);
-    EXPECT_EQ(menu.Run(1, CMenuJeu::kEntryResume | CMenuJeu::kEntryQuit), CMenuJeu::kEntryResume);
-    EXPECT_EQ(menu.entryMask, 18);
 }
 
 } // namespace

@@ -11,13 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(Interfaces, TheLayoutTakesTheSupportedWidthsAndKeepsItsValueForOthers) {
     const std::pair<int32_t, int32_t> cases[] = {
@@ -45,49 +42,43 @@ TEST(StandardUiTasks, ThePointerAndTheTooltipHaveTheirNamesPrioritiesAndDrawOrde
     EXPECT_EQ(bulle.drawOrder, 30190);
 }
 
-class VoiceCopy : public ::testing::Test {
-protected:
-    std::string Source() const { return dir_.Path() + "\\cd\\Voices\\"; }
-    std::string Destination() const { return dir_.Path() + "\\disk\\Voices\\"; }
-    test_support::TempDir dir_{"tbo_voices"};
+// The bar over a screen of 0x7777: which pixels it paints, and with what.
+struct BarCase {
+    const char *name;
+    int32_t width, height;
+    bool is565;
+    int32_t copied, total;
+    int32_t top, lastX; // lastX 1: no bar
 };
 
-TEST_F(VoiceCopy, CopiesEveryFileAndFolderAndAnswersOne) {
-    for (int i = 0; i < 20; ++i)
-        dir_.Put("cd/Voices/v" + std::to_string(i) + ".vdq", std::string(i + 1, 'x'));
-    dir_.Put("cd/Voices/Quest1/q.vdq", "quest");
-    fs::create_directories(dir_.Path() + "/disk/Voices");
-    CCopyVoicesTask task(Source().c_str(), Destination().c_str(), 42);
-    EXPECT_STREQ(task.GetName(), "Copy_Voices_Task");
-    ASSERT_TRUE(task.Init());
-    int runs = 0;
-    while (!task.ended && runs < 100) {
-        task.Run();
-        ++runs;
+class VoiceCopyBar : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(VoiceCopyBar, FillsNineShadedRowsFromXTwoForTheCopiedShare) {
+    const BarCase &c = GetParam();
+    std::vector<uint16_t> screen(static_cast<size_t>(c.width) * c.height, 0x7777);
+    DrawVoicesProgressBar(screen.data(), c.width, c.width, c.height, c.is565, c.copied, c.total);
+    const uint16_t base = c.is565 ? 0x2800 : 0x1400, step = c.is565 ? 0x1041 : 0x0821;
+    for (int32_t y = 0; y < c.height; ++y) {
+        const int32_t row = y - c.top;
+        for (int32_t x = 0; x < c.width; ++x) {
+            const bool inBar = row >= 0 && row < 9 && x >= 2 && x <= c.lastX;
+            const uint16_t expected =
+                inBar ? static_cast<uint16_t>(base + (row <= 4 ? row : 8 - row) * step) : uint16_t{0x7777};
+            ASSERT_EQ(screen[static_cast<size_t>(y) * c.width + x], expected) << c.name << " " << x << "," << y;
+        }
     }
-    EXPECT_EQ(task.result, 1);
-    EXPECT_EQ(runs, 2) << "16 files a frame";
-    EXPECT_EQ(task.Progress(), 50);
-    std::ifstream copied(dir_.Path() + "/disk/Voices/Quest1/q.vdq");
-    std::string text;
-    copied >> text;
-    EXPECT_EQ(text, "quest");
-    EXPECT_TRUE(fs::exists(dir_.Path() + "/disk/Voices/v19.vdq"));
 }
 
-TEST_F(VoiceCopy, AMissingSourceDoesNotStartAndAFailedCopyAnswersZero) {
-    CCopyVoicesTask missing(Source().c_str(), Destination().c_str(), 1);
-    EXPECT_FALSE(missing.Init());
-
-    dir_.Put("cd/Voices/a.vdq", "a");
-    // The destination's folder is a file: nothing can be copied into it.
-    dir_.Put("disk/Voices", "in the way");
-    CCopyVoicesTask blocked(Source().c_str(), Destination().c_str(), 1);
-    ASSERT_TRUE(blocked.Init());
-    blocked.Run();
-    EXPECT_EQ(blocked.ended, 1);
-    EXPECT_EQ(blocked.result, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, VoiceCopyBar,
+    ::testing::Values(BarCase{"HalfAt800", 800, 600, true, 1442, 2885, 580, 398},
+                      BarCase{"HalfAt800In555", 800, 600, false, 1442, 2885, 580, 398},
+                      BarCase{"FullAt640", 640, 480, true, 2885, 2885, 460, 637},
+                      BarCase{"MoreThanExpectedStopsTwoPixelsFromTheEdge", 640, 480, true, 4000, 2885, 460, 637},
+                      BarCase{"NothingCopied", 800, 600, true, 0, 2885, 580, 1},
+                      BarCase{"NoTotalDrawsNoBar", 800, 600, true, 10, 0, 580, 1},
+                      BarCase{"ANegativeTotalDrawsNoBar", 800, 600, true, 10, -5, 580, 1}),
+    [](const ::testing::TestParamInfo<BarCase> &info) { return std::string(info.param.name); });
 
 TEST(FrontEnd, ThereIsNoneUntilTheInterfaceScreensInstallIt) {
     EXPECT_EQ(CreateAccueil, nullptr);
