@@ -14,14 +14,10 @@ public:
     bool Restore() override;
 
     int32_t GetIndexFiche() const { return indexFiche; }
-    // Theme id and main card id, in index-file order.
-    struct Theme {
-        int32_t id;
-        int32_t mainFiche;
-    };
-    const std::vector<Theme> &Themes() const { return themes; }
+    // The themes (CBDTheme: theme id and main card id), in index-file order.
+    const CObjList &Themes() const { return themes; }
 
 private:
     int32_t indexFiche = -1;
-    std::vector<Theme> themes;
+    CObjList themes;
 };
