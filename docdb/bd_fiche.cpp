@@ -44,13 +44,16 @@ CStr CBDFiche::GetFileName() const {
     return name;
 }
 
-void CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteInfos> &blockStates) {
+bool CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteInfos> &blockStates) {
     const CStr fileName = GetFileName();
     CTokenFile file(fileName.Text());
+    bool whole = true;
     // The token reader reads a file it cannot open as empty; an empty file needs no warning.
-    if (file.GetSize() == 0 && !file.Load(fileName.Text()))
+    if (file.GetSize() == 0 && !file.Load(fileName.Text())) {
         ShowWarning("CBDFiche::Load - fichier '%s' illisible : la fiche n'a pas de page", fileName.Text());
-    for (;;) {
+        whole = false;
+    }
+    for (int32_t record = 0;; ++record) {
         const CStr keyword = file.ReadWord();
         if (file.AtEnd())
             break;
@@ -82,6 +85,7 @@ void CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteI
             if (file.AtEnd()) {
                 ShowWarning("CBDFiche::Load - fichier '%s' : bloc %d tronqu\xE9 par la fin du fichier, ignor\xE9",
                             fileName.Text(), element);
+                whole = false;
                 break;
             }
             std::unique_ptr<CBJInfo> scene;
@@ -92,7 +96,7 @@ void CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteI
                     state.used = 1;
                     break;
                 }
-            AddTextBlock(page, element, d, std::move(scene));
+            AddTextBlock(page, element, d, std::move(scene))->key = record;
         } else {
             const CStr picture = file.ReadWord(true);
             const int32_t left = file.ReadInt(true);
@@ -103,9 +107,10 @@ void CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteI
             if (file.AtEnd()) {
                 ShowWarning("CBDFiche::Load - fichier '%s' : image %d tronqu\xE9" "e par la fin du fichier, ignor\xE9" "e",
                             fileName.Text(), element);
+                whole = false;
                 break;
             }
-            AddImage(page, element, picture.Text(), left, top, icon, width, height);
+            AddImage(page, element, picture.Text(), left, top, icon, width, height)->key = record;
         }
     }
     for (CNamedObject *node = pages.GetHead(); node; node = node->next)
@@ -116,6 +121,7 @@ void CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteI
                 break;
             }
     loaded = 1;
+    return whole;
 }
 
 void CBDFiche::ShowPage(int32_t page, CWidgetInterface &ui, CWidgetObjet *root, const CObjList *cards,

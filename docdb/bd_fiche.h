@@ -40,8 +40,9 @@ public:
     // state with a block's id gives that block its active flag and scene record, a pending page
     // state its page's seen flag; both are marked used. A file that cannot be read, or a record
     // cut short by the end of the file, is reported in a warning box naming the file; the card
-    // keeps what was complete. Sets loaded.
-    void Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteInfos> &blockStates);
+    // keeps what was complete (false then). Sets loaded. Blocks and pictures get their record's
+    // position in the file as their key.
+    bool Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteInfos> &blockStates);
 
     // Lays the page out and makes it the current page; nothing when the card has no such page.
     virtual void ShowPage(int32_t page, CWidgetInterface &ui, CWidgetObjet *root, const CObjList *cards,

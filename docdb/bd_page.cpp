@@ -98,7 +98,7 @@ CBDLinkCounts ParseLinkMarkup(const CWStr &source, const CObjList *cards, CWStr 
     size_t scan = 0;
     size_t previousEnd = 0; // where the previous link's words end in the output
     for (;;) {
-        const size_t at = text.find(u'@', scan);
+        size_t at = text.find(u'@', scan);
         const size_t open = at == std::u16string_view::npos ? at : text.find(u'[', at + 1);
         const size_t close = open == std::u16string_view::npos ? open : text.find(u']', open + 1);
         if (close == std::u16string_view::npos) {
@@ -106,6 +106,8 @@ CBDLinkCounts ParseLinkMarkup(const CWStr &source, const CObjList *cards, CWStr 
             output.append(text.substr(scan));
             break;
         }
+        // The link is the last '@' before the '['; an earlier one is plain text.
+        at = text.rfind(u'@', open);
         output.append(text.substr(scan, at - scan));
         const std::u16string_view params = text.substr(at + 1, open - at - 1);
         const std::u16string words(text.substr(open + 1, close - open - 1));
