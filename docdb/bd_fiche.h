@@ -13,6 +13,7 @@
 // Alignments: "Gauche" / "Droite" / other, and "Haut" / "Bas" / other. Booleans are "1", "True"
 // or "Vrai"; numbers are unsigned words. Main thread only.
 #include "docdb/bd_page.h"
+#include "docdb/int_bd.h"
 #include "framework/named_object.h"
 #include "framework/str.h"
 
@@ -23,8 +24,6 @@ class CCatalog;
 class CWidgetInterface;
 class CWidgetObjet;
 class CWidgetStatiqueMultiHyper;
-struct CPageInfos;
-struct CBlocTexteInfos;
 
 // The alignment code of the text widget for the two alignment words of a card file.
 int32_t CardAlignmentCode(const char *horizontal, const char *vertical);
