@@ -1,6 +1,7 @@
 #pragma once
 // The encyclopaedia: articles grouped into themes, unlocked one by one by the story; its save
 // section is "BDoc". Main thread only.
+#include "docdb/bd_fiche.h"
 #include "docdb/int_bd.h"
 
 class CIntBaseDoc : public CIntBD {
