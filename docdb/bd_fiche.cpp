@@ -6,6 +6,7 @@
 #include "framework/save_archive.h"
 #include "ui/token_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -148,17 +149,21 @@ void CBDFiche::AddPage(CBDPageBase *page) {
 }
 
 int32_t CBDFiche::NextPageNumber() const {
-    for (int32_t page = currentPage + 1; page <= kLastBrowsedPage; ++page)
-        if (page >= 1 && FindPage(page))
-            return page;
+    // Pages are numbered by the card file, up to the 32-bit limit: count without overflowing.
+    for (int64_t page = std::max<int64_t>(int64_t{currentPage} + 1, 1); page <= kLastBrowsedPage; ++page)
+        if (FindPage(static_cast<int32_t>(page)))
+            return static_cast<int32_t>(page);
     return -1;
 }
 
 int32_t CBDFiche::PrevPageNumber() const {
-    for (int32_t page = currentPage - 1; page >= 1; --page)
-        if (FindPage(page))
-            return page;
-    return -1;
+    // The largest existing page below the current one: from a page numbered in the billions,
+    // counting down one by one would take the game away for seconds.
+    int32_t best = -1;
+    for (CNamedObject *node = pages.GetHead(); node; node = node->next)
+        if (node->id >= 1 && node->id < currentPage && node->id > best)
+            best = node->id;
+    return best;
 }
 
 bool CBDFiche::IsPageSeen(int32_t page) const {

@@ -230,18 +230,24 @@ TEST_F(Cards, AMissingCardFileGivesACardWithoutPagesAndAWarning) {
 }
 
 TEST_F(Cards, NextAndPreviousPageSkipMissingPagesAndStopAtTen) {
-    auto card = Read(CardFile().Block(Block(1, 1)).Block(Block(2, 2)).Block(Block(5, 5)).Block(Block(11, 11)));
+    auto card = Read(CardFile()
+                         .Block(Block(1, 1))
+                         .Block(Block(2, 2))
+                         .Block(Block(5, 5))
+                         .Block(Block(11, 11))
+                         .Block(Block(99, 2147483647)));
     struct Case {
         int32_t current, next, previous;
-    } cases[] = {{2, 5, 1}, {5, -1, 2}, {1, 2, -1}, {11, -1, 5}, {10, -1, 5}};
+    } cases[] = {{2, 5, 1}, {5, -1, 2}, {1, 2, -1}, {11, -1, 5}, {10, -1, 5}, {2147483647, -1, 11}, {-4, 1, -1}};
     for (const Case &c : cases) {
         card->currentPage = c.current;
         EXPECT_EQ(card->NextPageNumber(), c.next) << c.current;
         EXPECT_EQ(card->PrevPageNumber(), c.previous) << c.current;
     }
-    // Page 11 exists, is the last page and is reached by a link, never by "next".
+    // Page 11 exists and is reached by a link, never by "next"; so is the last page, numbered at
+    // the 32-bit limit.
     EXPECT_NE(card->FindPage(11), nullptr);
-    EXPECT_EQ(card->GetLastPage(), 11);
+    EXPECT_EQ(card->GetLastPage(), 2147483647);
 }
 
 // --- links ---
