@@ -84,8 +84,9 @@ bool CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteI
             d.active = file.ReadBool(true);
             d.background = file.ReadWord(true);
             if (file.AtEnd()) {
-                ShowWarning("CBDFiche::Load - fichier '%s' : bloc %d tronqu\xE9 par la fin du fichier, ignor\xE9",
-                            fileName.Text(), element);
+                ShowWarning(
+                    "CBDFiche::Load - fichier '%s' : bloc %d tronqu\xE9 par la fin du fichier, ignor\xE9",
+                    fileName.Text(), element);
                 whole = false;
                 break;
             }
@@ -106,7 +107,9 @@ bool CBDFiche::Load(std::vector<CPageInfos> &pageStates, std::vector<CBlocTexteI
             const int32_t width = file.ReadInt(true);
             const int32_t height = file.ReadInt(true);
             if (file.AtEnd()) {
-                ShowWarning("CBDFiche::Load - fichier '%s' : image %d tronqu\xE9" "e par la fin du fichier, ignor\xE9" "e",
+                ShowWarning("CBDFiche::Load - fichier '%s' : image %d tronqu\xE9"
+                            "e par la fin du fichier, ignor\xE9"
+                            "e",
                             fileName.Text(), element);
                 whole = false;
                 break;
@@ -208,7 +211,8 @@ bool CBDFiche::SaveAs(const char *classKey, const char *className) const {
 
 CBDFicheBaseDoc::CBDFicheBaseDoc(const CStr &folder, const CCatalog *texts, int32_t card, bool isActive,
                                  bool cardFlag2, const CStr &font, int32_t size, int32_t theme, bool main)
-    : CBDFiche(folder, texts, card, isActive, cardFlag2, font, size), themeId(theme), themeMain(main ? 1 : 0) {}
+    : CBDFiche(folder, texts, card, isActive, cardFlag2, font, size), themeId(theme),
+      themeMain(main ? 1 : 0) {}
 
 bool CBDFicheBaseDoc::IsActive() const {
     if (!themeMain)
@@ -233,7 +237,9 @@ bool CBDFicheBaseDoc::RestoreActive() {
     SaveValue value = 0;
     int32_t count = 0;
     if (!SaveReadKey("Active", "b", &value, count))
-        ThrowError("CIntBaseDoc::Restore() : \xE9" "chec restauration cl\xE9 'Active'... (fiche %d)\n", id);
+        ThrowError("CIntBaseDoc::Restore() : \xE9"
+                   "chec restauration cl\xE9 'Active'... (fiche %d)\n",
+                   id);
     active = value == 1 ? 1 : 0;
     return true;
 }
@@ -249,7 +255,8 @@ CBDPageBase *CBDFicheBaseDoc::CreatePage(int32_t page) {
 CBDFicheBaseJeu::CBDFicheBaseJeu(const CStr &folder, const CCatalog *texts, int32_t card, bool isActive,
                                  bool cardFlag2, const CStr &font, int32_t size, CWidgetObjet *title,
                                  CWidgetStatiqueMultiHyper *entries)
-    : CBDFiche(folder, texts, card, isActive, cardFlag2, font, size), entriesWidget(entries), titleWidget(title) {}
+    : CBDFiche(folder, texts, card, isActive, cardFlag2, font, size), entriesWidget(entries),
+      titleWidget(title) {}
 
 bool CBDFicheBaseJeu::IsActive() const {
     for (CNamedObject *node = pages.GetHead(); node; node = node->next)

@@ -66,8 +66,8 @@ public:
     CBDBlocTexte *FindTextBlock(int32_t blockId) const;
     CBDBlocTexte *AddTextBlock(int32_t page, int32_t blockId, const CBDBlocTexteDesc &desc,
                                std::unique_ptr<CBJInfo> scene);
-    CBDImage *AddImage(int32_t page, int32_t elementId, const char *picture, int32_t left, int32_t top, bool icon,
-                       int32_t width, int32_t height);
+    CBDImage *AddImage(int32_t page, int32_t elementId, const char *picture, int32_t left, int32_t top,
+                       bool icon, int32_t width, int32_t height);
     bool IsLoaded() const { return loaded != 0; }
 
     CStr fontName;
@@ -89,8 +89,8 @@ protected:
 
 class CBDFicheBaseDoc : public CBDFiche {
 public:
-    CBDFicheBaseDoc(const CStr &resolutionFolder, const CCatalog *catalog, int32_t card, bool active, bool flag2,
-                    const CStr &fontName, int32_t fontSize, int32_t themeId, bool themeMain);
+    CBDFicheBaseDoc(const CStr &resolutionFolder, const CCatalog *catalog, int32_t card, bool active,
+                    bool flag2, const CStr &fontName, int32_t fontSize, int32_t themeId, bool themeMain);
 
     // A theme's main card is active when a card of its theme that follows it in the card list is,
     // or when none follows; its own flag is not consulted. Other cards: their flag.
@@ -106,8 +106,8 @@ public:
 
 class CBDFicheBaseJeu : public CBDFiche {
 public:
-    CBDFicheBaseJeu(const CStr &resolutionFolder, const CCatalog *catalog, int32_t card, bool active, bool flag2,
-                    const CStr &fontName, int32_t fontSize, CWidgetObjet *title,
+    CBDFicheBaseJeu(const CStr &resolutionFolder, const CCatalog *catalog, int32_t card, bool active,
+                    bool flag2, const CStr &fontName, int32_t fontSize, CWidgetObjet *title,
                     CWidgetStatiqueMultiHyper *entries);
 
     // Active when a page has an active text block; the card's own flag is only saved.

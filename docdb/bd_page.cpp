@@ -19,8 +19,8 @@
 namespace {
 
 int32_t Clamp32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A colour channel of a card file: anything outside 0..255 counts as 255.
@@ -57,7 +57,8 @@ int32_t CountMatches(const std::u16string &text, size_t from, const std::u16stri
 }
 
 std::u16string_view View(const CWStr &text) {
-    return text.Text() ? std::u16string_view(text.Text(), static_cast<size_t>(text.Length())) : std::u16string_view();
+    return text.Text() ? std::u16string_view(text.Text(), static_cast<size_t>(text.Length()))
+                       : std::u16string_view();
 }
 
 } // namespace
@@ -85,13 +86,15 @@ bool CBDBlocTexte::Save() const {
            (!record || record->Save()) && SaveEndObject();
 }
 
-CBDImage::CBDImage(int32_t elementId, const char *picture, int32_t x, int32_t y, bool isIcon, int32_t w, int32_t h)
+CBDImage::CBDImage(int32_t elementId, const char *picture, int32_t x, int32_t y, bool isIcon, int32_t w,
+                   int32_t h)
     : CNamedObject(picture ? picture : "", elementId, 0), left(x), top(y), icon(isIcon ? 1 : 0), width(w),
       height(h) {}
 
 // --- links ---
 
-CBDLinkCounts ParseLinkMarkup(const CWStr &source, const CObjList *cards, CWStr &result, std::vector<CBDLien> &links) {
+CBDLinkCounts ParseLinkMarkup(const CWStr &source, const CObjList *cards, CWStr &result,
+                              std::vector<CBDLien> &links) {
     const std::u16string_view text = View(source);
     std::u16string output;
     CBDLinkCounts counts;
@@ -121,7 +124,8 @@ CBDLinkCounts ParseLinkMarkup(const CWStr &source, const CObjList *cards, CWStr 
         link.card = params.empty() ? -1 : AtoI(params.substr(0, comma));
         if (comma != std::u16string_view::npos) {
             const size_t next = params.find(u',', comma + 1);
-            const int32_t page = AtoI(params.substr(comma + 1, next == std::u16string_view::npos ? next : next - comma - 1));
+            const int32_t page =
+                AtoI(params.substr(comma + 1, next == std::u16string_view::npos ? next : next - comma - 1));
             link.page = page < 0 ? 1 : page;
         }
         if (const auto *fiche = cards ? static_cast<const CBDFiche *>(cards->FindById(link.card)) : nullptr) {
@@ -143,14 +147,15 @@ CBDLinkCounts ParseLinkMarkup(const CWStr &source, const CObjList *cards, CWStr 
 
 // --- the page base ---
 
-CBDPageBase::CBDPageBase(const CStr &folder, const CCatalog *texts, int32_t page, bool pageFlag2, const CStr &font,
-                         int32_t size)
+CBDPageBase::CBDPageBase(const CStr &folder, const CCatalog *texts, int32_t page, bool pageFlag2,
+                         const CStr &font, int32_t size)
     : CNamedObject("Page", page, 0), flag2(pageFlag2 ? 1 : 0), catalog(texts), fontName(font), fontSize(size),
       resolutionFolder(folder) {}
 
 CBDPageBase::~CBDPageBase() = default;
 
-CBDBlocTexte *CBDPageBase::AddTextBlock(int32_t blockId, const CBDBlocTexteDesc &desc, std::unique_ptr<CBJInfo> scene) {
+CBDBlocTexte *CBDPageBase::AddTextBlock(int32_t blockId, const CBDBlocTexteDesc &desc,
+                                        std::unique_ptr<CBJInfo> scene) {
     auto *block = new CBDBlocTexte(blockId, desc, fontName, fontSize, std::move(scene));
     blocks.Insert(block);
     return block;
@@ -222,8 +227,9 @@ CWidgetStatiqueMultiHyper *CBDPageBase::CreateBlockWidget(CWidgetInterface &ui, 
     caption.blue = block.colour.GetChannel(2);
     caption.fontName = block.fontName;
     caption.fontSize = block.fontSize;
-    const uint8_t fontFlags[7] = {0, block.flag[2], block.flag[3], block.flag[4], block.flag[5],
-                                  static_cast<uint8_t>(journal ? 0 : 1), 0};
+    const uint8_t fontFlags[7] = {
+        0, block.flag[2], block.flag[3], block.flag[4], block.flag[5], static_cast<uint8_t>(journal ? 0 : 1),
+        0};
     std::copy(std::begin(fontFlags), std::end(fontFlags), caption.fontFlags);
     caption.shadow = journal ? 0 : block.flag[7];
     caption.outline = 0;
@@ -235,10 +241,10 @@ CWidgetStatiqueMultiHyper *CBDPageBase::CreateBlockWidget(CWidgetInterface &ui, 
     const int32_t width = Clamp32(int64_t{block.right} - block.left + 1);
     const int32_t height = Clamp32(int64_t{block.bottom} - block.top + 1);
     const int32_t *c = kLinkColours;
-    return ui.CreateStatiqueMultiHyper("Bloc_Texte", 0, block.left, block.top, width, height, true, CWStr(), caption,
-                                       background, false, block.flag[1] != 0, block.colour2.GetChannel(0),
-                                       block.colour2.GetChannel(1), block.colour2.GetChannel(2), c[0], c[1], c[2], c[3],
-                                       c[4], c[5], c[6], c[7], c[8], flag2 != 0);
+    return ui.CreateStatiqueMultiHyper(
+        "Bloc_Texte", 0, block.left, block.top, width, height, true, CWStr(), caption, background, false,
+        block.flag[1] != 0, block.colour2.GetChannel(0), block.colour2.GetChannel(1),
+        block.colour2.GetChannel(2), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], flag2 != 0);
 }
 
 void CBDPageBase::LayoutBlocks(CWidgetInterface &ui, CWidgetObjet *root, const CObjList *cards, bool hideRule,
@@ -292,7 +298,8 @@ void CBDPage::Layout(CWidgetInterface &ui, CWidgetObjet *root, const CObjList *c
 
 bool CBDPage::Save() const {
     return SaveBeginObject() && SaveWriteString("Class", "CBDPage") &&
-           SaveWriteUInt("ID   ", static_cast<uint32_t>(id)) && SaveWriteBool("Vue  ", seen != 0) && SaveEndObject();
+           SaveWriteUInt("ID   ", static_cast<uint32_t>(id)) && SaveWriteBool("Vue  ", seen != 0) &&
+           SaveEndObject();
 }
 
 // --- the journal's page ---
@@ -344,9 +351,9 @@ void CBDPageBaseJeu::LayoutEntries(CWidgetInterface &ui, bool bulletsDisabled) {
         const bool more = node->next != nullptr;
         if (block.active && block.flag[2]) {
             const char *picture = GetBlocTexteFlag(block.id) ? "maing" : "maind";
-            CWidgetBouton *bullet = ui.CreateBouton("Puce_bouton", block.id + kBulletIdOffset, x, y, h, h, false,
-                                                    CWStr(), CCaptionValues(), picture, picture, picture, "", "",
-                                                    false);
+            CWidgetBouton *bullet =
+                ui.CreateBouton("Puce_bouton", block.id + kBulletIdOffset, x, y, h, h, false, CWStr(),
+                                CCaptionValues(), picture, picture, picture, "", "", false);
             bullet->SetEnabled(!bulletsDisabled);
             entries->AddPuce(bullet);
             bullet->SetRollover(true, 104);

@@ -42,8 +42,8 @@ class CBDBlocTexte : public CNamedObject {
 public:
     // Named "Texte", id = block id. Colour channels outside 0..255 become 255; the font size is
     // the page's times the percent / 100, truncated toward zero.
-    CBDBlocTexte(int32_t blockId, const CBDBlocTexteDesc &desc, const CStr &pageFontName, int32_t pageFontSize,
-                 std::unique_ptr<CBJInfo> scene);
+    CBDBlocTexte(int32_t blockId, const CBDBlocTexteDesc &desc, const CStr &pageFontName,
+                 int32_t pageFontSize, std::unique_ptr<CBJInfo> scene);
     ~CBDBlocTexte() override;
 
     // An object "CBDBlocTexte" with "Active" and the scene record's object when there is one.
@@ -78,7 +78,7 @@ struct CBDLien {
     uint8_t active = 0; // the target card exists and is active
     int32_t card = -1;
     int32_t page = 1;
-    CWStr text;          // the link's words, blanks kept
+    CWStr text;             // the link's words, blanks kept
     int32_t occurrence = 0; // which match of the joined words, counted from the previous link's
 };
 
@@ -94,18 +94,19 @@ struct CBDLinkCounts {
 // matches of its joined words in the output from the end of the previous link's words, where the
 // hypertext widget resumes its search. With a card list (CBDFiche nodes), a link to an existing
 // card takes that card's activity and the target page's seen flag.
-CBDLinkCounts ParseLinkMarkup(const CWStr &text, const CObjList *cards, CWStr &output, std::vector<CBDLien> &links);
+CBDLinkCounts ParseLinkMarkup(const CWStr &text, const CObjList *cards, CWStr &output,
+                              std::vector<CBDLien> &links);
 
 class CBDPageBase : public CNamedObject {
 public:
     // Named "Page", id = page number. The catalog is the database's (may be null: no texts).
-    CBDPageBase(const CStr &resolutionFolder, const CCatalog *catalog, int32_t page, bool flag2, const CStr &fontName,
-                int32_t fontSize);
+    CBDPageBase(const CStr &resolutionFolder, const CCatalog *catalog, int32_t page, bool flag2,
+                const CStr &fontName, int32_t fontSize);
     ~CBDPageBase() override;
 
     CBDBlocTexte *AddTextBlock(int32_t blockId, const CBDBlocTexteDesc &desc, std::unique_ptr<CBJInfo> scene);
-    CBDImage *AddImage(int32_t elementId, const char *picture, int32_t left, int32_t top, bool icon, int32_t width,
-                       int32_t height);
+    CBDImage *AddImage(int32_t elementId, const char *picture, int32_t left, int32_t top, bool icon,
+                       int32_t width, int32_t height);
     bool HasActiveBlock() const;
     CBDBlocTexte *FindTextBlock(int32_t blockId) const;
     // The block's marked flag. A missing block: warning box, then the same text as a fatal error.
@@ -118,7 +119,8 @@ public:
     virtual bool Save() const = 0;
 
     // The block's text parsed for links and given to the widget; the counts.
-    CBDLinkCounts ParseLinks(const CWStr &text, const CObjList *cards, CWidgetStatiqueMultiHyper *widget) const;
+    CBDLinkCounts ParseLinks(const CWStr &text, const CObjList *cards,
+                             CWidgetStatiqueMultiHyper *widget) const;
     // The catalog text of the block (empty when there is none).
     CWStr BlockText(int32_t blockId) const;
 
@@ -135,9 +137,10 @@ protected:
     // The hypertext widget of a block, as both layouts make it; journal: the summary's variant.
     CWidgetStatiqueMultiHyper *CreateBlockWidget(CWidgetInterface &ui, const CBDBlocTexte &block,
                                                  bool journal) const;
-    // The free-standing layout of the active blocks: hidden when their links are all inactive
-    // (and, when onlyWithoutFlag, only when the layout flag is clear).
-    void LayoutBlocks(CWidgetInterface &ui, CWidgetObjet *root, const CObjList *cards, bool hideRule, bool journal);
+    // The free-standing layout of the active blocks; with hideRule, a block that has links and no
+    // active one is hidden.
+    void LayoutBlocks(CWidgetInterface &ui, CWidgetObjet *root, const CObjList *cards, bool hideRule,
+                      bool journal);
     // The pictures as static widgets, from the folder (null: the toolkit's own).
     void LayoutPictures(CWidgetInterface &ui, CWidgetObjet *root, const char *folder);
 };
@@ -157,7 +160,8 @@ public:
 class CBDPageBaseJeu : public CBDPageBase {
 public:
     CBDPageBaseJeu(const CStr &resolutionFolder, const CCatalog *catalog, int32_t page, bool flag2,
-                   const CStr &fontName, int32_t fontSize, CWidgetStatiqueMultiHyper *entries, CWidgetObjet *title);
+                   const CStr &fontName, int32_t fontSize, CWidgetStatiqueMultiHyper *entries,
+                   CWidgetObjet *title);
     void Layout(CWidgetInterface &ui, CWidgetObjet *root, const CObjList *cards, bool layoutFlag,
                 bool bulletsDisabled) override;
     // An object "CBDPageBaseJeu" with "Vue" and every block's record.

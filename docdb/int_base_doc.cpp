@@ -20,7 +20,8 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
     const std::vector<CStr> tokens = ReadIndexTokens();
     const CStr resolution = GetResolPath();
     auto add = [&](int32_t id, bool active, bool flag2, int32_t theme, bool main) {
-        AddFiche(new CBDFicheBaseDoc(resolution, &catalog, id, active, flag2, fontName, fontSize, theme, main));
+        AddFiche(
+            new CBDFicheBaseDoc(resolution, &catalog, id, active, flag2, fontName, fontSize, theme, main));
     };
     int32_t theme = 0; // a card before the first THEME line belongs to theme 0
     bool themePending = false;

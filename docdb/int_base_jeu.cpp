@@ -26,7 +26,8 @@ CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font,
     const std::vector<CStr> tokens = ReadIndexTokens();
     const CStr resolution = GetResolPath();
     auto add = [&](int32_t id, bool active, bool flag2) {
-        AddFiche(new CBDFicheBaseJeu(resolution, &catalog, id, active, flag2, fontName, fontSize, nullptr, nullptr));
+        AddFiche(new CBDFicheBaseJeu(resolution, &catalog, id, active, flag2, fontName, fontSize, nullptr,
+                                     nullptr));
     };
     for (size_t at = 0; at < tokens.size();) {
         const CStr &keyword = tokens[at++];

@@ -66,7 +66,8 @@ CStr CIntBD::GetResolPath() const {
     else if (DisplayWidth == 800)
         path.AppendText("800x600\\");
     else
-        ThrowError("CIntBD::GetResolPath - r\xE9solution non g\xE9r\xE9" "e !");
+        ThrowError("CIntBD::GetResolPath - r\xE9solution non g\xE9r\xE9"
+                   "e !");
     return path;
 }
 

@@ -43,8 +43,8 @@ class CIntBD {
 public:
     // baseFolder ends with a backslash; paladin is the side flag. The catalog file is read from the
     // current language's "Catalogs\" folder; a missing one leaves every text empty.
-    CIntBD(const char *baseFolder, const char *catalogName, bool paladin, const char *fontName, int32_t fontSize,
-           bool transitions);
+    CIntBD(const char *baseFolder, const char *catalogName, bool paladin, const char *fontName,
+           int32_t fontSize, bool transitions);
     CIntBD(const CIntBD &) = delete;
     CIntBD &operator=(const CIntBD &) = delete;
     virtual ~CIntBD();

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const std::string text(reinterpret_cast<const char *>(data), size);
         CWStr output;
         std::vector<CBDLien> links;
-        ParseLinkMarkup(CWStr::CWStrFromText(text.c_str(), static_cast<int32_t>(text.size())), &cards, output, links);
+        ParseLinkMarkup(CWStr::CWStrFromText(text.c_str(), static_cast<int32_t>(text.size())), &cards, output,
+                        links);
         for (const CBDLien &link : links)
             for (int64_t value : {int64_t{link.card}, int64_t{link.page}, int64_t{link.occurrence},
                                   int64_t{link.text.Length()}})

@@ -32,7 +32,8 @@ struct Place {
     int32_t operator()(int32_t value) const { return value * width / 800; }
 };
 
-CardTextBlock Text(int32_t id, int32_t page, Place at, int32_t left, int32_t top, int32_t width, int32_t height) {
+CardTextBlock Text(int32_t id, int32_t page, Place at, int32_t left, int32_t top, int32_t width,
+                   int32_t height) {
     CardTextBlock b;
     b.id = id;
     b.page = page;
@@ -104,7 +105,8 @@ std::vector<DemoCard> DemoEncyclopaediaCards(int32_t width) {
                             .Block(Title(100, 1, at))
                             .Block(Text(101, 1, at, 60, 110, 680, 160))
                             .Block(barrow)});
-    cards.push_back({2, CardFile().Line("// Index").Block(Title(200, 1, at)).Block(Text(201, 1, at, 60, 110, 680, 300))});
+    cards.push_back(
+        {2, CardFile().Line("// Index").Block(Title(200, 1, at)).Block(Text(201, 1, at, 60, 110, 680, 300))});
     // The theme's main card: two pages, the first with the map.
     cards.push_back({10, CardFile()
                              .Line("// The land")
@@ -113,7 +115,10 @@ std::vector<DemoCard> DemoEncyclopaediaCards(int32_t width) {
                              .Picture({1, 1, "carte", at(580), at(120), false, 0, 0})
                              .Block(Title(1000, 2, at))
                              .Block(Text(1002, 2, at, 60, 110, 680, 300))});
-    cards.push_back({11, CardFile().Line("// The river").Block(Title(1100, 1, at)).Block(Text(1101, 1, at, 60, 110, 680, 300))});
+    cards.push_back({11, CardFile()
+                             .Line("// The river")
+                             .Block(Title(1100, 1, at))
+                             .Block(Text(1101, 1, at, 60, 110, 680, 300))});
     // The barrow: its second block has no text in the catalog.
     cards.push_back({12, CardFile()
                              .Line("// The barrow")
@@ -216,7 +221,8 @@ bool WriteDemoDatabases(const std::string &baseDocFolder, const std::string &bas
     fs::create_directories(catalogsFolder, ec);
     if (!WriteCatalog((fs::path(catalogsFolder) / "bdoc.cat").string(), DemoEncyclopaediaTexts(),
                       CatalogEncoding::Ansi) ||
-        !WriteCatalog((fs::path(catalogsFolder) / "bjeu.cat").string(), DemoJournalTexts(), CatalogEncoding::Ansi)) {
+        !WriteCatalog((fs::path(catalogsFolder) / "bjeu.cat").string(), DemoJournalTexts(),
+                      CatalogEncoding::Ansi)) {
         error = "cannot write the databases' catalogs in " + catalogsFolder;
         return false;
     }

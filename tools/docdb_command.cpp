@@ -61,8 +61,8 @@ void PrintCard(const CBDFiche &card, const CCatalog *catalog) {
         }
         if (const auto *block = dynamic_cast<const CBDBlocTexte *>(record)) {
             std::printf("block %d page %d size %d align %d colour %d %d %d active %d\n", block->id, page,
-                        block->fontSize, block->alignment, block->colour.GetChannel(0), block->colour.GetChannel(1),
-                        block->colour.GetChannel(2), block->active);
+                        block->fontSize, block->alignment, block->colour.GetChannel(0),
+                        block->colour.GetChannel(1), block->colour.GetChannel(2), block->active);
             if (!catalog)
                 continue;
             CWStr text, output;
@@ -70,10 +70,11 @@ void PrintCard(const CBDFiche &card, const CCatalog *catalog) {
             std::vector<CBDLien> links;
             ParseLinkMarkup(text, nullptr, output, links);
             for (const CBDLien &link : links)
-                std::printf("link %d %d %d \"%s\"\n", block->id, link.card, link.page, Utf8(link.text).c_str());
+                std::printf("link %d %d %d \"%s\"\n", block->id, link.card, link.page,
+                            Utf8(link.text).c_str());
         } else if (const auto *image = dynamic_cast<const CBDImage *>(record)) {
-            std::printf("image %d page %d %s icon %d\n", image->id, page, AnsiToUtf8(image->GetName()).c_str(),
-                        image->icon);
+            std::printf("image %d page %d %s icon %d\n", image->id, page,
+                        AnsiToUtf8(image->GetName()).c_str(), image->icon);
         }
     }
 }
@@ -105,8 +106,8 @@ int RunCards(const std::vector<std::string> &args) {
                 return false;
             for (int32_t id : ids) {
                 // The font size of 18 shows each block's percent as a size.
-                CBDFicheBaseDoc card(CStr(folder.c_str()), catalogFile.empty() ? nullptr : &catalog, id, true, false,
-                                     CStr("Arial"), 18, 0, false);
+                CBDFicheBaseDoc card(CStr(folder.c_str()), catalogFile.empty() ? nullptr : &catalog, id, true,
+                                     false, CStr("Arial"), 18, 0, false);
                 std::vector<CPageInfos> pages;
                 std::vector<CBlocTexteInfos> blocks;
                 whole = card.Load(pages, blocks) && whole;

@@ -17,22 +17,25 @@ std::string Flag(bool on) {
 CardFile &CardFile::Block(const CardTextBlock &b) {
     std::string line = b.keyword + " " + std::to_string(b.id) + " Page " + std::to_string(b.page);
     line += " Hyper " + Flag(b.hyper) + " Taille " + std::to_string(b.percent);
-    line += " Style2 " + Flag(b.style2) + " Style3 " + Flag(b.style3) + " Style4 " + Flag(b.style4) + " Style5 " +
-            Flag(b.style5) + " Style6 " + Flag(b.unused6) + " Ombre " + Flag(b.shadow7);
-    line += " Rouge " + std::to_string(b.red) + " Vert " + std::to_string(b.green) + " Bleu " + std::to_string(b.blue);
+    line += " Style2 " + Flag(b.style2) + " Style3 " + Flag(b.style3) + " Style4 " + Flag(b.style4) +
+            " Style5 " + Flag(b.style5) + " Style6 " + Flag(b.unused6) + " Ombre " + Flag(b.shadow7);
+    line += " Rouge " + std::to_string(b.red) + " Vert " + std::to_string(b.green) + " Bleu " +
+            std::to_string(b.blue);
     line += " Rouge2 " + std::to_string(b.red2) + " Vert2 " + std::to_string(b.green2) + " Bleu2 " +
             std::to_string(b.blue2);
-    line += " X " + std::to_string(b.left) + " Y " + std::to_string(b.top) + " Largeur " + std::to_string(b.width) +
-            " Hauteur " + std::to_string(b.height);
-    line += " AlignH " + b.horizontal + " AlignV " + b.vertical + " Actif " + Flag(b.active) + " Fond " + b.background;
+    line += " X " + std::to_string(b.left) + " Y " + std::to_string(b.top) + " Largeur " +
+            std::to_string(b.width) + " Hauteur " + std::to_string(b.height);
+    line += " AlignH " + b.horizontal + " AlignV " + b.vertical + " Actif " + Flag(b.active) + " Fond " +
+            b.background;
     lines.push_back(line);
     return *this;
 }
 
 CardFile &CardFile::Picture(const CardPicture &p) {
-    lines.push_back(p.keyword + " " + std::to_string(p.id) + " Page " + std::to_string(p.page) + " Image " + p.name +
-                    " X " + std::to_string(p.left) + " Y " + std::to_string(p.top) + " Icone " + Flag(p.icon) +
-                    " Largeur " + std::to_string(p.width) + " Hauteur " + std::to_string(p.height));
+    lines.push_back(p.keyword + " " + std::to_string(p.id) + " Page " + std::to_string(p.page) + " Image " +
+                    p.name + " X " + std::to_string(p.left) + " Y " + std::to_string(p.top) + " Icone " +
+                    Flag(p.icon) + " Largeur " + std::to_string(p.width) + " Hauteur " +
+                    std::to_string(p.height));
     return *this;
 }
 

@@ -60,8 +60,8 @@ protected:
     // Card 12 of a resolution folder "Cards\", font size 18, read with the given waiting states.
     std::unique_ptr<CBDFicheBaseDoc> Read(const CardFile &file, bool *whole = nullptr) {
         EXPECT_TRUE(file.Write(root_.Path() + "/Cards", 12));
-        auto card = std::make_unique<CBDFicheBaseDoc>(CStr("Cards\\"), nullptr, 12, true, false, CStr("Arial"), 18,
-                                                      0, false);
+        auto card = std::make_unique<CBDFicheBaseDoc>(CStr("Cards\\"), nullptr, 12, true, false,
+                                                      CStr("Arial"), 18, 0, false);
         const bool read = card->Load(pages_, blocks_);
         if (whole)
             *whole = read;
@@ -169,13 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Cards, ALowerCaseKeywordIsAPictureAndLabelsAreNeverChecked) {
-    auto card = Read(CardFile()
-                         .Line("bloc_texte 4 Page 1 Image pic X 1 Y 2 Icone Vrai Largeur 3 Hauteur 4")
-                         .Line("BLOC_TEXTE 5 a 1 b 0 c 50 d 0 e 0 f 0 g 0 h 0 i 0 j 1 k 2 l 3 m 4 n 5 o 6 p 7 "
-                               "q 8 r 9 s 10 t Gauche u Haut v True w Null")
-                         // Booleans are "1", "True" and "Vrai" as they stand.
-                         .Line("BLOC_TEXTE 6 a 1 b 0 c 50 d 0 e 0 f 0 g 0 h 0 i 0 j 1 k 2 l 3 m 4 n 5 o 6 p 7 "
-                               "q 8 r 9 s 10 t Gauche u Haut v true w Null"));
+    auto card =
+        Read(CardFile()
+                 .Line("bloc_texte 4 Page 1 Image pic X 1 Y 2 Icone Vrai Largeur 3 Hauteur 4")
+                 .Line("BLOC_TEXTE 5 a 1 b 0 c 50 d 0 e 0 f 0 g 0 h 0 i 0 j 1 k 2 l 3 m 4 n 5 o 6 p 7 "
+                       "q 8 r 9 s 10 t Gauche u Haut v True w Null")
+                 // Booleans are "1", "True" and "Vrai" as they stand.
+                 .Line("BLOC_TEXTE 6 a 1 b 0 c 50 d 0 e 0 f 0 g 0 h 0 i 0 j 1 k 2 l 3 m 4 n 5 o 6 p 7 "
+                       "q 8 r 9 s 10 t Gauche u Haut v true w Null"));
     const CBDPageBase *page = card->FindPage(1);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->pictures.GetCount(), 1);
@@ -220,8 +221,8 @@ TEST_F(Cards, ARecordCutByTheEndOfTheFileIsDroppedWithAWarningNamingTheFile) {
 }
 
 TEST_F(Cards, AMissingCardFileGivesACardWithoutPagesAndAWarning) {
-    auto card = std::make_unique<CBDFicheBaseDoc>(CStr("Nowhere\\"), nullptr, 3, true, false, CStr("Arial"), 18, 0,
-                                                  false);
+    auto card = std::make_unique<CBDFicheBaseDoc>(CStr("Nowhere\\"), nullptr, 3, true, false, CStr("Arial"),
+                                                  18, 0, false);
     EXPECT_FALSE(card->Load(pages_, blocks_));
     EXPECT_TRUE(card->IsLoaded());
     EXPECT_EQ(card->pages.GetCount(), 0);
@@ -238,7 +239,8 @@ TEST_F(Cards, NextAndPreviousPageSkipMissingPagesAndStopAtTen) {
                          .Block(Block(99, 2147483647)));
     struct Case {
         int32_t current, next, previous;
-    } cases[] = {{2, 5, 1}, {5, -1, 2}, {1, 2, -1}, {11, -1, 5}, {10, -1, 5}, {2147483647, -1, 11}, {-4, 1, -1}};
+    } cases[] = {{2, 5, 1},   {5, -1, 2},           {1, 2, -1}, {11, -1, 5},
+                 {10, -1, 5}, {2147483647, -1, 11}, {-4, 1, -1}};
     for (const Case &c : cases) {
         card->currentPage = c.current;
         EXPECT_EQ(card->NextPageNumber(), c.next) << c.current;
@@ -277,20 +279,18 @@ TEST_P(Links, MarkupBecomesJoinedWordsAndLinks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Links,
-    ::testing::Values(LinkCase{u"@12,2[the old king]", u"the#old#king", {{12, 2, 0}}},
-                      LinkCase{u"@7[x]", u"x", {{7, 1, 0}}}, LinkCase{u"@[x]", u"x", {{-1, 1, 0}}},
-                      LinkCase{u"@7,-3[x]", u"x", {{7, 1, 0}}}, LinkCase{u"@7,4,9[x]", u"x", {{7, 4, 0}}},
-                      LinkCase{u"@1[x] and @2[x]", u"x and x", {{1, 1, 0}, {2, 1, 0}}},
-                      // Counted from the end of the previous link's word, in the shorter output.
-                      LinkCase{u"@12,2[a]a@3[a]", u"aaa", {{12, 2, 0}, {3, 1, 1}}},
-                      // A plain "a b" before the joined one is what the widget meets first.
-                      LinkCase{u"a b @1[a b]", u"a b a#b", {{1, 1, 1}}},
-                      LinkCase{u"an @5[] empty word", u"an  empty word", {}},
-                      LinkCase{u"mail @ home", u"mail @ home", {}},
-                      LinkCase{u"@5[unclosed", u"@5[unclosed", {}},
-                      LinkCase{u"x @5 no bracket]", u"x @5 no bracket]", {}},
-                      LinkCase{u"tail @", u"tail @", {}},
-                      LinkCase{u"@ alone @4[y]", u"@ alone y", {{4, 1, 0}}}));
+    ::testing::Values(
+        LinkCase{u"@12,2[the old king]", u"the#old#king", {{12, 2, 0}}},
+        LinkCase{u"@7[x]", u"x", {{7, 1, 0}}}, LinkCase{u"@[x]", u"x", {{-1, 1, 0}}},
+        LinkCase{u"@7,-3[x]", u"x", {{7, 1, 0}}}, LinkCase{u"@7,4,9[x]", u"x", {{7, 4, 0}}},
+        LinkCase{u"@1[x] and @2[x]", u"x and x", {{1, 1, 0}, {2, 1, 0}}},
+        // Counted from the end of the previous link's word, in the shorter output.
+        LinkCase{u"@12,2[a]a@3[a]", u"aaa", {{12, 2, 0}, {3, 1, 1}}},
+        // A plain "a b" before the joined one is what the widget meets first.
+        LinkCase{u"a b @1[a b]", u"a b a#b", {{1, 1, 1}}},
+        LinkCase{u"an @5[] empty word", u"an  empty word", {}}, LinkCase{u"mail @ home", u"mail @ home", {}},
+        LinkCase{u"@5[unclosed", u"@5[unclosed", {}}, LinkCase{u"x @5 no bracket]", u"x @5 no bracket]", {}},
+        LinkCase{u"tail @", u"tail @", {}}, LinkCase{u"@ alone @4[y]", u"@ alone y", {{4, 1, 0}}}));
 
 TEST(LinkCards, ALinkTakesItsCardsActivityAndTheTargetPagesSeenFlag) {
     test_support::DataRootFolder root("tbo_links");
@@ -327,7 +327,9 @@ TEST(CardActivity, AThemeMainCardIsActiveThroughTheCardsOfItsThemeThatFollowIt) 
         std::vector<std::vector<int32_t>> cards; // id, theme, active, main
         bool mainActive;
     } cases[] = {
-        {"three inactive of its theme", {{10, 0, 1, 1}, {11, 10, 0, 0}, {12, 10, 0, 0}, {13, 10, 0, 0}}, false},
+        {"three inactive of its theme",
+         {{10, 0, 1, 1}, {11, 10, 0, 0}, {12, 10, 0, 0}, {13, 10, 0, 0}},
+         false},
         {"one active of three", {{10, 0, 0, 1}, {11, 10, 0, 0}, {12, 10, 1, 0}, {13, 10, 0, 0}}, true},
         {"another theme follows", {{10, 0, 0, 1}, {20, 0, 0, 1}, {21, 20, 0, 0}}, true},
         {"last card", {{10, 0, 0, 1}}, true},
@@ -336,8 +338,8 @@ TEST(CardActivity, AThemeMainCardIsActiveThroughTheCardsOfItsThemeThatFollowIt) 
     for (const Case &c : cases) {
         CObjList list;
         for (const auto &v : c.cards)
-            list.Insert(new CBDFicheBaseDoc(CStr(""), nullptr, v[0], v[2] != 0, false, CStr("Arial"), 18, v[1],
-                                            v[3] != 0));
+            list.Insert(new CBDFicheBaseDoc(CStr(""), nullptr, v[0], v[2] != 0, false, CStr("Arial"), 18,
+                                            v[1], v[3] != 0));
         EXPECT_EQ(static_cast<CBDFiche *>(list.GetHead())->IsActive(), c.mainActive) << c.name;
     }
 }
@@ -373,10 +375,13 @@ protected:
         std::replace(path.begin(), path.end(), '\\', '/');
         std::filesystem::create_directories(root_.Path() + "/" + path);
         ASSERT_TRUE(tools::WriteCatalog(root_.Path() + "/" + path + "bjeu.cat",
-                                        {{1000, "The tower"}, {1001, "Found the key"}}, tools::CatalogEncoding::Ansi));
+                                        {{1000, "The tower"}, {1001, "Found the key"}},
+                                        tools::CatalogEncoding::Ansi));
     }
     // The cards are read from the 640 x 480 folder until the display says otherwise.
-    void PutCard(int32_t id, const CardFile &file) { ASSERT_TRUE(file.Write(root_.Path() + "/BaseJeu/640x480", id)); }
+    void PutCard(int32_t id, const CardFile &file) {
+        ASSERT_TRUE(file.Write(root_.Path() + "/BaseJeu/640x480", id));
+    }
     static std::unique_ptr<CIntBaseJeu> Jeu() {
         return std::make_unique<CIntBaseJeu>("BaseJeu\\", false, "Arial", 18, true, false);
     }
@@ -390,7 +395,7 @@ TEST_F(DatabaseCards, StatesGivenBeforeTheCardLoadsAreAppliedMarkedUsedAndDroppe
     EXPECT_EQ(jeu->GetCatalog().GetEntryCount(), 2);
     EXPECT_TRUE(jeu->ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(77, 3)));
     jeu->SetPageSeen(10, 2, true);
-    jeu->SetPageSeen(11, 1, true);   // another card's: stays
+    jeu->SetPageSeen(11, 1, true);                   // another card's: stays
     jeu->ActivateTextBlock(1199, -1, true, nullptr); // no block of the file holds it: stays
     ASSERT_NE(jeu->FindTextBlock(1001), nullptr);
     EXPECT_FALSE(jeu->FindFiche(10)->IsLoaded());
@@ -463,6 +468,22 @@ TEST_F(DatabaseCards, ALoadedJournalCardSavesItsPagesAndBlocksAndComesBack) {
     CloseCurrentSave();
 }
 
+TEST_F(DatabaseCards, ASavedEncyclopaediaCardWithoutItsActiveKeyIsFatal) {
+    root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nTHEME 10\nFICHE 10 1 0\n");
+    ASSERT_TRUE(test_support::BeginGameSave(6));
+    ASSERT_TRUE(SaveWriteSection("BDoc"));
+    ASSERT_TRUE(SaveBeginObject());
+    ASSERT_TRUE(SaveWriteString("Class", "CBDFicheBaseDoc"));
+    ASSERT_TRUE(SaveWriteInt("ID    ", 10));
+    ASSERT_TRUE(SaveEndObject());
+    ASSERT_TRUE(CloseSaveArchive());
+    ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 6, 'C', false));
+    CIntBaseDoc doc("BaseDoc\\", false, "Arial", 18, true, false);
+    EXPECT_EQ(FatalText([&] { doc.Restore(); }),
+              "CIntBaseDoc::Restore() : \xE9" "chec restauration cl\xE9 'Active'... (fiche 10)\n");
+    CloseCurrentSave();
+}
+
 // --- tbotool docdb ---
 
 TEST_F(Cards, ToolPrintsPagesBlocksPicturesAndLinks) {
@@ -471,8 +492,11 @@ TEST_F(Cards, ToolPrintsPagesBlocksPicturesAndLinks) {
     b.red = 300;
     b.horizontal = "Droite";
     b.vertical = "Bas";
-    ASSERT_TRUE(
-        CardFile().Block(b).Picture({9, 1, "pic", 1, 2, true, 3, 4}).Block(Block(4, 5)).Write(root_.Path(), 12));
+    ASSERT_TRUE(CardFile()
+                    .Block(b)
+                    .Picture({9, 1, "pic", 1, 2, true, 3, 4})
+                    .Block(Block(4, 5))
+                    .Write(root_.Path(), 12));
     ASSERT_TRUE(tools::WriteCatalog(root_.Path() + "/texts.cat", {{3, "see @12,2[the old king] and @7[x]"}},
                                     tools::CatalogEncoding::Ansi));
     const auto run = test_support::CaptureCommand(

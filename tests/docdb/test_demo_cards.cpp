@@ -63,7 +63,8 @@ TEST_F(DemoCards, EveryCardOfBothSidesAndResolutionsLoadsWholeWithLinksToItsSide
                     CBDFiche *card = database->LoadFiche(node->id);
                     EXPECT_GT(card->pages.GetCount(), 0) << width << " " << node->id;
                     for (CNamedObject *p = card->pages.GetHead(); p; p = p->next)
-                        for (CNamedObject *b = static_cast<CBDPageBase *>(p)->blocks.GetHead(); b; b = b->next) {
+                        for (CNamedObject *b = static_cast<CBDPageBase *>(p)->blocks.GetHead(); b;
+                             b = b->next) {
                             CWStr text, output;
                             database->GetCatalog().GetString(b->id, text);
                             std::vector<CBDLien> links;
@@ -71,7 +72,8 @@ TEST_F(DemoCards, EveryCardOfBothSidesAndResolutionsLoadsWholeWithLinksToItsSide
                             for (const CBDLien &link : links)
                                 // The journal's summary names the quest card of both sides.
                                 if (database == &doc || (link.card != 0 && link.card != 10))
-                                    EXPECT_NE(database->FindFiche(link.card), nullptr) << b->id << " -> " << link.card;
+                                    EXPECT_NE(database->FindFiche(link.card), nullptr)
+                                        << b->id << " -> " << link.card;
                         }
                 }
             }
@@ -93,8 +95,8 @@ TEST_F(DemoCards, EveryCardOfBothSidesAndResolutionsLoadsWholeWithLinksToItsSide
 // rasterising may differ by a shade from one FreeType to another).
 TEST_F(DemoCards, TheLandsFirstPageMatchesTheStoredPicture) {
     DisplayWidth = 800;
-    root_.Put("Interface/800X600/fondbd.spr", tools::RectSprBytes(800, 600, tools::Rgb555(232, 218, 184),
-                                                                   tools::Rgb555(120, 90, 60)));
+    root_.Put("Interface/800X600/fondbd.spr",
+              tools::RectSprBytes(800, 600, tools::Rgb555(232, 218, 184), tools::Rgb555(120, 90, 60)));
     PutTemplate("bd", {"MAIN bd 0 0 800 600 BITMAPS fondbd", "END"});
     CWidgetInterface screen("bd");
     ASSERT_TRUE(screen.Init());
@@ -111,7 +113,8 @@ TEST_F(DemoCards, TheLandsFirstPageMatchesTheStoredPicture) {
     ASSERT_TRUE(host::WritePng565(drawn, reinterpret_cast<const uint16_t *>(canvas.surface.data), 800, 600,
                                   canvas.surface.pitch * 2));
     if (std::getenv("TBO_WRITE_REFERENCE"))
-        std::filesystem::copy_file(drawn, std::string(TBO_SOURCE_DIR) + "/tests/docdb/data/demo_card_page.png",
+        std::filesystem::copy_file(drawn,
+                                   std::string(TBO_SOURCE_DIR) + "/tests/docdb/data/demo_card_page.png",
                                    std::filesystem::copy_options::overwrite_existing);
     const test_support::Picture got = test_support::ReadPng(drawn);
     const test_support::Picture want =

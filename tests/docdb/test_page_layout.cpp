@@ -44,7 +44,8 @@ class PageLayout : public ui_test::UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        PutTemplate("db", {"MAIN db 0 0 800 600", "STATIQUEMULTIHYPER entries 100103 100 100 300 400" + std::string(kListText),
+        PutTemplate("db", {"MAIN db 0 0 800 600",
+                           "STATIQUEMULTIHYPER entries 100103 100 100 300 400" + std::string(kListText),
                            "STATIQUE title 100111 100 40 300 30" + std::string(kTitleText), "END"});
         ui_ = std::make_unique<CWidgetInterface>("db");
         ASSERT_TRUE(ui_->Init());
@@ -101,16 +102,16 @@ protected:
 
 template <> std::unique_ptr<CBDFicheBaseDoc> PageLayout::Read(const CardFile &file, int32_t id) {
     EXPECT_TRUE(file.Write(root_.Path() + "/Doc", id));
-    auto card = std::make_unique<CBDFicheBaseDoc>(CStr("Doc\\"), &catalog_, id, true, false, CStr("arial"), 16, 0,
-                                                  false);
+    auto card = std::make_unique<CBDFicheBaseDoc>(CStr("Doc\\"), &catalog_, id, true, false, CStr("arial"),
+                                                  16, 0, false);
     card->Load(pageStates_, blockStates_);
     return card;
 }
 
 template <> std::unique_ptr<CBDFicheBaseJeu> PageLayout::Read(const CardFile &file, int32_t id) {
     EXPECT_TRUE(file.Write(root_.Path() + "/Jeu", id));
-    auto card = std::make_unique<CBDFicheBaseJeu>(CStr("Jeu\\"), &catalog_, id, true, false, CStr("arial"), 16,
-                                                  nullptr, nullptr);
+    auto card = std::make_unique<CBDFicheBaseJeu>(CStr("Jeu\\"), &catalog_, id, true, false, CStr("arial"),
+                                                  16, nullptr, nullptr);
     card->Load(pageStates_, blockStates_);
     card->SetWidgets(title_, entries_);
     return card;
@@ -170,10 +171,13 @@ TEST_F(PageLayout, WithTheLayoutFlagTheEncyclopaediaKeepsABlockOfClosedLinks) {
 }
 
 TEST_F(PageLayout, PicturesBecomeStaticWidgetsFromTheSpritesFolder) {
-    root_.Put("Doc/Sprites/photo.spr", tools::RectSprBytes(30, 20, tools::Rgb555(200, 0, 0), tools::Rgb555(0, 0, 0)));
+    root_.Put("Doc/Sprites/photo.spr",
+              tools::RectSprBytes(30, 20, tools::Rgb555(200, 0, 0), tools::Rgb555(0, 0, 0)));
     Texts({});
-    auto card = Read<CBDFicheBaseDoc>(
-        CardFile().Picture({5, 1, "photo", 10, 20, false, 99, 99}).Picture({6, 1, "photo", 50, 60, true, 40, 30}), 32);
+    auto card = Read<CBDFicheBaseDoc>(CardFile()
+                                          .Picture({5, 1, "photo", 10, 20, false, 99, 99})
+                                          .Picture({6, 1, "photo", 50, 60, true, 40, 30}),
+                                      32);
     card->ShowPage(1, *ui_, ui_->GetRoot(), &cards_, false);
     const std::vector<CWidgetObjet *> made = Made();
     ASSERT_EQ(made.size(), 2u);
@@ -230,7 +234,8 @@ TEST_F(PageLayout, JournalEntriesKeepTheRoomOfWhatIsNotWrittenYet) {
     EXPECT_EQ(second->GetId(), 1003 + kBulletIdOffset);
     EXPECT_EQ(first->GetRect().left, 100);
     EXPECT_EQ(first->GetRect().top, 100);
-    EXPECT_EQ(second->GetRect().top, 100 + (1 + 1) * h + (3 + 1) * h) << "placed as if the entry were written";
+    EXPECT_EQ(second->GetRect().top, 100 + (1 + 1) * h + (3 + 1) * h)
+        << "placed as if the entry were written";
     EXPECT_STREQ(first->pictureNames[0].Text(), "maind");
     EXPECT_STREQ(second->pictureNames[0].Text(), "maing");
     EXPECT_FALSE(first->IsEnabled()) << "not the current quest's card";
