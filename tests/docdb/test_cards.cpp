@@ -1,6 +1,7 @@
 // Card files as the databases read them (records, labels, alignments, sizes, colours, a record cut
 // by the end of the file), a card's page navigation and activity, the link markup of block texts,
 // and the waiting page and block states that a card's loading applies and drops.
+#include "app/app_settings.h"
 #include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "docdb/int_base_doc.h"
@@ -468,6 +469,25 @@ TEST_F(DatabaseCards, ALoadedJournalCardSavesItsPagesAndBlocksAndComesBack) {
     CloseCurrentSave();
 }
 
+TEST_F(DatabaseCards, CardsReadTheFolderOfTheDisplaysResolution) {
+    const int32_t saved = DisplayWidth;
+    struct Case {
+        int32_t width;
+        const char *folder;
+    } cases[] = {{640, "BaseJeu\\640x480\\fic_10.txt"}, {800, "BaseJeu\\800x600\\fic_10.txt"}, {1024, ""}};
+    for (const Case &c : cases) {
+        DisplayWidth = c.width;
+        std::string file;
+        const std::string fatal = FatalText([&] { file = Jeu()->FindFiche(10)->GetFileName().Text(); });
+        EXPECT_EQ(file, c.folder) << c.width;
+        EXPECT_EQ(fatal, *c.folder ? ""
+                                   : "CIntBD::GetResolPath - r\xE9solution non g\xE9r\xE9"
+                                     "e !")
+            << c.width;
+    }
+    DisplayWidth = saved;
+}
+
 TEST_F(DatabaseCards, ASavedEncyclopaediaCardWithoutItsActiveKeyIsFatal) {
     root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nTHEME 10\nFICHE 10 1 0\n");
     ASSERT_TRUE(test_support::BeginGameSave(6));
@@ -479,8 +499,8 @@ TEST_F(DatabaseCards, ASavedEncyclopaediaCardWithoutItsActiveKeyIsFatal) {
     ASSERT_TRUE(CloseSaveArchive());
     ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 6, 'C', false));
     CIntBaseDoc doc("BaseDoc\\", false, "Arial", 18, true, false);
-    EXPECT_EQ(FatalText([&] { doc.Restore(); }),
-              "CIntBaseDoc::Restore() : \xE9" "chec restauration cl\xE9 'Active'... (fiche 10)\n");
+    EXPECT_EQ(FatalText([&] { doc.Restore(); }), "CIntBaseDoc::Restore() : \xE9"
+                                                 "chec restauration cl\xE9 'Active'... (fiche 10)\n");
     CloseCurrentSave();
 }
 
