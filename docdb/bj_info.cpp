@@ -4,13 +4,23 @@
 #include "geometry/quaternion.h"
 #include "geometry/vec3.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr int32_t kNone = 0x8888888;
 
-// Thousandths, truncated toward zero (a saved placement is read back within a thousandth).
+// Thousandths, truncated toward zero (a saved placement is read back within a thousandth). A value
+// beyond 32 bits of thousandths is held at the limit (the conversion alone would be undefined).
 int32_t Milli(float value) {
-    return static_cast<int32_t>(value * 1000.0f);
+    const float milli = value * 1000.0f;
+    if (!(milli == milli))
+        return 0;
+    if (milli >= 2147483648.0f)
+        return INT32_MAX;
+    if (milli < -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(milli);
 }
 
 bool SaveFrame(const char *translationKey, const char *rotationKey, const CFrame3D &frame) {

@@ -1,5 +1,6 @@
 #include "docdb/int_base_doc.h"
 
+#include "docdb/bd_fiche.h"
 #include "framework/errors.h"
 #include "framework/save_archive.h"
 
@@ -15,8 +16,13 @@ bool Is(const CStr &text, const char *wanted) {
 
 CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font, int32_t size,
                          bool transitions, bool allActive)
-    : CIntBD(folder, paladinSide, font, size, transitions) {
+    : CIntBD(folder, "bdoc.cat", paladinSide, font, size, transitions) {
     const std::vector<CStr> tokens = ReadIndexTokens();
+    const CStr resolution = GetResolPath();
+    auto add = [&](int32_t id, bool active, bool flag2, int32_t theme, bool main) {
+        AddFiche(
+            new CBDFicheBaseDoc(resolution, &catalog, id, active, flag2, fontName, fontSize, theme, main));
+    };
     int32_t theme = 0; // a card before the first THEME line belongs to theme 0
     bool themePending = false;
     for (size_t at = 0; at < tokens.size();) {
@@ -24,7 +30,7 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
         if (Is(keyword, "SOMMAIRE") || Is(keyword, "INDEX")) {
             const int32_t id = IndexNumber(tokens, at);
             (Is(keyword, "SOMMAIRE") ? summaryFiche : indexFiche) = id;
-            AddFiche(CBDFiche{id, 0, 1, 0, 1, 0});
+            add(id, true, false, 0, true);
         } else if (Is(keyword, "THEME")) {
             theme = IndexNumber(tokens, at);
             themePending = true;
@@ -32,10 +38,9 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
             const int32_t id = IndexNumber(tokens, at);
             const bool active = IndexNumber(tokens, at) != 0 || allActive;
             const bool flag2 = IndexNumber(tokens, at) != 0;
-            AddFiche(CBDFiche{id, theme, static_cast<uint8_t>(active), static_cast<uint8_t>(flag2),
-                              static_cast<uint8_t>(themePending), 0});
+            add(id, active, flag2, theme, themePending);
             if (themePending)
-                themes.push_back(Theme{theme, id});
+                themes.Insert(new CBDTheme(theme, id));
             themePending = false;
         }
     }
@@ -44,10 +49,8 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
 bool CIntBaseDoc::Save() const {
     if (!SaveWriteSection("BDoc"))
         return false;
-    for (const CBDFiche &fiche : fiches)
-        if (!SaveBeginObject() || !SaveWriteString("Class", "CBDFicheBaseDoc") ||
-            !SaveWriteInt("ID    ", fiche.id) || !SaveWriteBool("Active", IsFicheActive(fiche.id)) ||
-            !SaveEndObject())
+    for (CNamedObject *node = fiches.GetHead(); node; node = node->next)
+        if (!static_cast<CBDFiche *>(node)->Save())
             return false;
     return SavePageInfos();
 }
@@ -63,10 +66,7 @@ bool CIntBaseDoc::Restore() {
             CBDFiche *fiche = FindFiche(card);
             if (!fiche)
                 ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(fiche %d inexistante)", card);
-            bool active = false;
-            if (!ReadFlag("Active", active))
-                ThrowError("CIntBaseDoc::Restore() : \xE9" "chec restauration cl\xE9 'Active'... (fiche %d)\n", card);
-            fiche->active = active ? 1 : 0;
+            fiche->RestoreActive();
             // The card's pages, each with its seen flag.
             CStr pageClass;
             uint32_t page = 0;

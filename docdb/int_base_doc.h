@@ -1,6 +1,7 @@
 #pragma once
 // The encyclopaedia: articles grouped into themes, unlocked one by one by the story; its save
 // section is "BDoc". Main thread only.
+#include "docdb/bd_fiche.h"
 #include "docdb/int_bd.h"
 
 class CIntBaseDoc : public CIntBD {
@@ -14,14 +15,10 @@ public:
     bool Restore() override;
 
     int32_t GetIndexFiche() const { return indexFiche; }
-    // Theme id and main card id, in index-file order.
-    struct Theme {
-        int32_t id;
-        int32_t mainFiche;
-    };
-    const std::vector<Theme> &Themes() const { return themes; }
+    // The themes (CBDTheme: theme id and main card id), in index-file order.
+    const CObjList &Themes() const { return themes; }
 
 private:
     int32_t indexFiche = -1;
-    std::vector<Theme> themes;
+    CObjList themes;
 };

@@ -1,5 +1,6 @@
 #include "docdb/int_base_jeu.h"
 
+#include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "framework/errors.h"
 #include "framework/save_archive.h"
@@ -18,28 +19,37 @@ constexpr int32_t kEntriesPerCard = 100;
 
 CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font, int32_t size,
                          bool transitions, bool allActive)
-    : CIntBD(folder, paladinSide, font, size, transitions) {
+    : CIntBD(folder, "bjeu.cat", paladinSide, font, size, transitions) {
     if (allActive)
         for (int32_t block = 0; block < 12000; ++block)
             ActivateTextBlock(block, -1, true, nullptr);
     const std::vector<CStr> tokens = ReadIndexTokens();
+    const CStr resolution = GetResolPath();
+    auto add = [&](int32_t id, bool active, bool flag2) {
+        AddFiche(new CBDFicheBaseJeu(resolution, &catalog, id, active, flag2, fontName, fontSize, nullptr,
+                                     nullptr));
+    };
     for (size_t at = 0; at < tokens.size();) {
         const CStr &keyword = tokens[at++];
         if (Is(keyword, "SOMMAIRE")) {
             summaryFiche = IndexNumber(tokens, at);
-            AddFiche(CBDFiche{summaryFiche, 0, 1, 0, 0, 0});
+            add(summaryFiche, true, false);
         } else if (Is(keyword, "FICHE")) {
             const int32_t id = IndexNumber(tokens, at);
             const bool active = IndexNumber(tokens, at) != 0 || allActive;
             const bool flag2 = IndexNumber(tokens, at) != 0;
-            AddFiche(CBDFiche{id, 0, static_cast<uint8_t>(active), static_cast<uint8_t>(flag2), 0, 0});
+            add(id, active, flag2);
         }
     }
 }
 
 bool CIntBaseJeu::IsFicheActive(int32_t card) const {
-    if (!FindFiche(card))
+    const CBDFiche *fiche = FindFiche(card);
+    if (!fiche)
         return false;
+    if (fiche->IsLoaded())
+        return fiche->IsActive();
+    // Until its file is read, a card is as active as the entries waiting for it.
     for (const CBlocTexteInfos &info : blockInfos)
         if (info.active && info.id >= 0 && info.id / kEntriesPerCard == card)
             return true;
@@ -67,6 +77,13 @@ void CIntBaseJeu::ClearSceneToReplay() {
 }
 
 bool CIntBaseJeu::RequestSceneReplay(int32_t block) {
+    if (const CBDBlocTexte *loaded = FindBlocTexte(block)) {
+        if (!loaded->record)
+            return false;
+        sceneRecord = loaded->record.get();
+        sceneRequest = 1;
+        return true;
+    }
     const CBlocTexteInfos *info = FindTextBlock(block);
     if (!info || !info->record)
         return false;
@@ -78,11 +95,15 @@ bool CIntBaseJeu::RequestSceneReplay(int32_t block) {
 bool CIntBaseJeu::Save() const {
     if (!SaveWriteSection("BJeu"))
         return false;
-    for (const CBDFiche &fiche : fiches)
-        if (!SaveBeginObject() || !SaveWriteString("Class ", "CBDFicheBaseJeu") ||
-            !SaveWriteInt("ID    ", fiche.id) || !SaveWriteBool("Active", IsFicheActive(fiche.id)) ||
-            !SaveEndObject())
+    for (CNamedObject *node = fiches.GetHead(); node; node = node->next) {
+        const auto *fiche = static_cast<const CBDFiche *>(node);
+        // A card whose file is not read has no pages yet; its activity comes from its entries.
+        if (fiche->IsLoaded() ? !fiche->Save()
+                              : !SaveBeginObject() || !SaveWriteString("Class ", "CBDFicheBaseJeu") ||
+                                    !SaveWriteInt("ID    ", fiche->id) ||
+                                    !SaveWriteBool("Active", IsFicheActive(fiche->id)) || !SaveEndObject())
             return false;
+    }
     return SavePageInfos() && SaveTextBlockInfos();
 }
 

@@ -3,6 +3,7 @@
 // the celte side); the entry n of a quest is text block card * 100 + n. Its save section is
 // "BJeu". The game task shows and hides it, polls its close request and its scene request.
 // Main thread only.
+#include "docdb/bd_fiche.h"
 #include "docdb/int_bd.h"
 
 class CIntBaseJeu : public CIntBD {

@@ -1,7 +1,10 @@
 #include "docdb/int_bd.h"
 
+#include "app/app_settings.h"
+#include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "framework/errors.h"
+#include "framework/folders.h"
 #include "framework/save_archive.h"
 #include "framework/text_reader.h"
 
@@ -15,26 +18,72 @@ CBlocTexteInfos::~CBlocTexteInfos() = default;
 CBlocTexteInfos::CBlocTexteInfos(CBlocTexteInfos &&) noexcept = default;
 CBlocTexteInfos &CBlocTexteInfos::operator=(CBlocTexteInfos &&) noexcept = default;
 
-CIntBD::CIntBD(const char *folder, bool paladinSide, const char *font, int32_t size, bool transitions)
+CIntBD::CIntBD(const char *folder, const char *catalogName, bool paladinSide, const char *font, int32_t size,
+               bool transitions)
     : fontName(font ? font : ""), fontSize(size), baseFolder(folder ? folder : ""),
-      paladin(paladinSide ? 1 : 0), transitionsOn(transitions ? 1 : 0) {}
+      paladin(paladinSide ? 1 : 0), transitionsOn(transitions ? 1 : 0) {
+    CStr path;
+    GetCatalogsPath(path);
+    path.AppendText(catalogName ? catalogName : "");
+    catalog.Load(path.Text());
+}
 
-CIntBD::~CIntBD() = default;
+CIntBD::~CIntBD() {
+    // The cards' pages own the blocks that own scene records; the states own theirs.
+    fiches.Clear();
+}
 
 bool CIntBD::IsFicheActive(int32_t card) const {
     const CBDFiche *fiche = FindFiche(card);
-    return fiche && fiche->active != 0;
+    return fiche && fiche->IsActive();
 }
 
-CBDFiche *CIntBD::FindFiche(int32_t card) {
-    for (CBDFiche &fiche : fiches)
-        if (fiche.id == card)
-            return &fiche;
+CBDFiche *CIntBD::FindFiche(int32_t card) const {
+    return static_cast<CBDFiche *>(fiches.FindById(card));
+}
+
+CBDFiche *CIntBD::LoadFiche(int32_t card) {
+    CBDFiche *fiche = FindFiche(card);
+    if (!fiche) {
+        ShowWarning("CIntBD::LoadFiche - fiche inexistante : %d", card);
+        ThrowError("CIntBD::LoadFiche - fiche inexistante : %d", card);
+    }
+    if (!fiche->IsLoaded())
+        fiche->Load(pageInfos, blockInfos);
+    DropUsedInfos();
+    return fiche;
+}
+
+void CIntBD::DropUsedInfos() {
+    std::erase_if(pageInfos, [](const CPageInfos &info) { return info.used != 0; });
+    std::erase_if(blockInfos, [](const CBlocTexteInfos &info) { return info.used != 0; });
+}
+
+CStr CIntBD::GetResolPath() const {
+    CStr path(baseFolder);
+    if (DisplayWidth == 640)
+        path.AppendText("640x480\\");
+    else if (DisplayWidth == 800)
+        path.AppendText("800x600\\");
+    else
+        ThrowError("CIntBD::GetResolPath - r\xE9solution non g\xE9r\xE9"
+                   "e !");
+    return path;
+}
+
+CBDBlocTexte *CIntBD::FindBlocTexte(int32_t block) const {
+    for (CNamedObject *node = fiches.GetHead(); node; node = node->next) {
+        const auto *fiche = static_cast<const CBDFiche *>(node);
+        if (fiche->IsLoaded())
+            if (CBDBlocTexte *found = fiche->FindTextBlock(block))
+                return found;
+    }
     return nullptr;
 }
 
-const CBDFiche *CIntBD::FindFiche(int32_t card) const {
-    return const_cast<CIntBD *>(this)->FindFiche(card);
+CBDPageBase *CIntBD::FindFichePage(int32_t card, int32_t page) const {
+    const CBDFiche *fiche = FindFiche(card);
+    return fiche && fiche->IsLoaded() ? fiche->FindPage(page) : nullptr;
 }
 
 CBDFiche *CIntBD::SetFicheActive(int32_t card, bool active) {
@@ -52,6 +101,13 @@ bool CIntBD::ActivateTextBlock(int32_t block, int32_t quest, bool active, std::u
 
 bool CIntBD::SetTextBlockActive(int32_t block, bool active, std::unique_ptr<CBJInfo> record) {
     const uint8_t wanted = active ? 1 : 0;
+    if (CBDBlocTexte *loaded = FindBlocTexte(block)) {
+        if (loaded->active == wanted)
+            return false;
+        loaded->active = wanted;
+        loaded->record = std::move(record);
+        return true;
+    }
     for (CBlocTexteInfos &info : blockInfos) {
         if (info.id != block)
             continue;
@@ -70,14 +126,18 @@ bool CIntBD::SetTextBlockActive(int32_t block, bool active, std::unique_ptr<CBJI
 }
 
 void CIntBD::SetPageSeen(int32_t card, int32_t page, bool seen) {
-    // No card is ever laid out here, so every page state waits as a record; one per page.
-    const int32_t id = card * 500 + page;
+    if (CBDPageBase *loaded = FindFichePage(card, page)) {
+        loaded->seen = seen ? 1 : 0;
+        return;
+    }
+    // One waiting record per page.
+    const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(card) * 500u + static_cast<uint32_t>(page));
     for (CPageInfos &info : pageInfos)
         if (info.card == card && info.page == page) {
             info.seen = seen ? 1 : 0;
             return;
         }
-    pageInfos.push_back(CPageInfos{id, card, page, static_cast<uint8_t>(seen ? 1 : 0)});
+    pageInfos.push_back(CPageInfos{id, card, page, static_cast<uint8_t>(seen ? 1 : 0), 0});
 }
 
 const CBlocTexteInfos *CIntBD::FindTextBlock(int32_t block) const {
@@ -148,8 +208,8 @@ int32_t CIntBD::IndexNumber(const std::vector<CStr> &tokens, size_t &at) const {
     return static_cast<int32_t>(value);
 }
 
-void CIntBD::AddFiche(const CBDFiche &fiche) {
-    fiches.push_back(fiche);
+void CIntBD::AddFiche(CBDFiche *fiche) {
+    fiches.Insert(fiche);
 }
 
 bool CIntBD::SavePageInfos() const {

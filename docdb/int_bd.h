@@ -1,10 +1,12 @@
 #pragma once
 // The common state of the two in-game databases, the encyclopaedia and the game journal: the cards
-// named by the database's index file and their activity, the page and text-block states waiting
-// for cards that are not loaded, the scene records those states own, and the open / close state
-// the game task polls. This is the databases' state without their screens: no card file is read
-// and no widget is built, so every page and text-block state stays a pending record.
-// Main thread only.
+// named by the database's index file (docdb/bd_fiche.h) and their activity, the catalog of their
+// texts, the page and text-block states waiting for cards whose file is not read yet, the scene
+// records those states own, and the open / close state the game task polls. A card's file is read
+// by LoadFiche; until then every page and text-block state of the card waits as a record, which
+// the loading applies and drops. The screens are not built here. Main thread only.
+#include "framework/catalog.h"
+#include "framework/named_object.h"
 #include "framework/str.h"
 
 #include <cstdint>
@@ -12,16 +14,9 @@
 #include <vector>
 
 class CBJInfo;
-
-// One card of a database, as its index file names it.
-struct CBDFiche {
-    int32_t id = 0;
-    int32_t theme = 0;           // the encyclopaedia's theme; 0 for the journal
-    uint8_t active = 0;          // the stored flag (the journal computes its cards' activity)
-    uint8_t flag2 = 0;           // the index file's second boolean
-    uint8_t themeMain = 0;       // the first card of its theme (encyclopaedia)
-    uint8_t bulletsDisabled = 0; // journal: not the current quest's card
-};
+class CBDFiche;
+class CBDPageBase;
+class CBDBlocTexte;
 
 // A page state waiting for its card: id = card id * 500 + page.
 struct CPageInfos {
@@ -29,6 +24,7 @@ struct CPageInfos {
     int32_t card = 0;
     int32_t page = 0;
     uint8_t seen = 0;
+    uint8_t used = 0; // applied by a card's loading; dropped by the database
 };
 
 // A text-block state waiting for its card; owns its scene record.
@@ -39,13 +35,16 @@ struct CBlocTexteInfos {
     CBlocTexteInfos &operator=(CBlocTexteInfos &&) noexcept;
     int32_t id = 0;
     uint8_t active = 0;
+    uint8_t used = 0; // applied by a card's loading (which took the record); dropped by the database
     std::unique_ptr<CBJInfo> record;
 };
 
 class CIntBD {
 public:
-    // baseFolder ends with a backslash; paladin is the side flag.
-    CIntBD(const char *baseFolder, bool paladin, const char *fontName, int32_t fontSize, bool transitions);
+    // baseFolder ends with a backslash; paladin is the side flag. The catalog file is read from the
+    // current language's "Catalogs\" folder; a missing one leaves every text empty.
+    CIntBD(const char *baseFolder, const char *catalogName, bool paladin, const char *fontName,
+           int32_t fontSize, bool transitions);
     CIntBD(const CIntBD &) = delete;
     CIntBD &operator=(const CIntBD &) = delete;
     virtual ~CIntBD();
@@ -58,19 +57,29 @@ public:
     virtual bool IsFicheActive(int32_t card) const;
 
     // The card with that id, or null.
-    CBDFiche *FindFiche(int32_t card);
-    const CBDFiche *FindFiche(int32_t card) const;
+    CBDFiche *FindFiche(int32_t card) const;
     // Sets the card's stored active flag; the card, or null when there is none.
     CBDFiche *SetFicheActive(int32_t card, bool active);
+    // Reads the card's file when it is not read yet, applying and dropping the pending states it
+    // consumes. A card id the index did not name: warning box, then the same text as a fatal error.
+    CBDFiche *LoadFiche(int32_t card);
+    // The data folder of the display's resolution: base folder + "640x480\" or "800x600\"; any
+    // other display width is fatal.
+    CStr GetResolPath() const;
     // With a quest other than -1 the block is that entry of the quest's journal card:
     // block + (quest + 10 on the celte side) * 100. Takes the record (may be null). False when the
     // block already had that state (the record is then deleted).
     bool ActivateTextBlock(int32_t block, int32_t quest, bool active, std::unique_ptr<CBJInfo> record);
+    // A block of a loaded card takes the state (and the record) at once; otherwise the state
+    // waits as a record.
     bool SetTextBlockActive(int32_t block, bool active, std::unique_ptr<CBJInfo> record);
     void SetPageSeen(int32_t card, int32_t page, bool seen);
     // The pending state of a block or a page, or null.
     const CBlocTexteInfos *FindTextBlock(int32_t block) const;
     const CPageInfos *FindPage(int32_t card, int32_t page) const;
+    // The block of a loaded card, or the page of a loaded card, or null.
+    CBDBlocTexte *FindBlocTexte(int32_t block) const;
+    CBDPageBase *FindFichePage(int32_t card, int32_t page) const;
 
     // Opening and closing, as the game task sees them: Show makes the database visible, the close
     // button (RequestQuit) leaves a close request that TakeQuitRequest returns once and clears.
@@ -80,7 +89,9 @@ public:
     bool TakeQuitRequest();
     bool IsShown() const { return shown != 0; }
 
-    const std::vector<CBDFiche> &Fiches() const { return fiches; }
+    // The cards (CBDFiche), in index-file order.
+    const CObjList &Fiches() const { return fiches; }
+    const CCatalog &GetCatalog() const { return catalog; }
     const std::vector<CPageInfos> &PageInfos() const { return pageInfos; }
     const std::vector<CBlocTexteInfos> &TextBlockInfos() const { return blockInfos; }
     bool IsPaladin() const { return paladin != 0; }
@@ -93,7 +104,10 @@ protected:
     std::vector<CStr> ReadIndexTokens() const;
     // The token at `at` as a number (at moves past it); a fatal error naming the index otherwise.
     int32_t IndexNumber(const std::vector<CStr> &tokens, size_t &at) const;
-    void AddFiche(const CBDFiche &fiche);
+    // Appends the card (owned from now on).
+    void AddFiche(CBDFiche *fiche);
+    // Unlinks every state record that a card's loading marked used.
+    void DropUsedInfos();
     // The "CPageInfos" and "CBlocTexteInfos" records of the save; true when every line was written.
     bool SavePageInfos() const;
     bool SaveTextBlockInfos() const;
@@ -117,7 +131,8 @@ protected:
     uint8_t shown = 0;
     uint8_t closing = 0;
     uint8_t closeRequest = 0;
-    std::vector<CBDFiche> fiches; // index-file order
+    CObjList fiches; // CBDFiche, index-file order
+    CCatalog catalog;
     std::vector<CPageInfos> pageInfos;
     std::vector<CBlocTexteInfos> blockInfos;
 };

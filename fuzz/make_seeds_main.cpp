@@ -22,6 +22,7 @@
 #include "tools/catalog_writer.h"
 #include "tools/demo_entities.h"
 #include "tools/din_writer.h"
+#include "tools/docdb_writer.h"
 #include "tools/eff_writer.h"
 #include "tools/icons_writer.h"
 #include "tools/kx6_encoder.h"
@@ -198,6 +199,37 @@ void TemplateSeeds(const fs::path &demo) {
             Copy("ui_template", f);
         Copy("token_file", f);
     }
+}
+
+// The demo's card files of both databases and resolutions, and a few of the writer's own: every
+// field, a lower-case keyword, pictures, and a record cut by the end of the file.
+void CardSeeds(const fs::path &demo) {
+    for (const char *database : {"BaseDoc", "BaseJeu"})
+        for (const char *resolution : {"640x480", "800x600"})
+            for (const fs::path &f : Files(demo / database / resolution, ".txt"))
+                Put("docdb_cards", std::string(database) + "_" + resolution + "_" + f.filename().string(),
+                    ReadFile(f));
+    tools::CardTextBlock block;
+    block.id = 1;
+    block.hyper = block.style2 = block.style3 = block.style4 = block.style5 = block.unused6 = block.shadow7 = true;
+    block.percent = 150;
+    block.red = 300;
+    block.horizontal = "Droite";
+    block.vertical = "Bas";
+    block.background = "fond";
+    tools::CardTextBlock second = block;
+    second.id = 2;
+    second.page = 11;
+    second.keyword = "bloc_texte";
+    const std::string whole = tools::CardFile()
+                                  .Line("// every field")
+                                  .Block(block)
+                                  .Block(second)
+                                  .Picture({3, 2, "carte", 10, 20, true, 30, 40})
+                                  .Picture({4, 2, "plan", 10, 20, false, 0, 0})
+                                  .Text();
+    Put("docdb_cards", "writer_whole.txt", whole);
+    Put("docdb_cards", "writer_cut.txt", whole.substr(0, whole.size() - 20));
 }
 
 void RawSeeds(const fs::path &demo) {
@@ -539,6 +571,7 @@ int main(int argc, char **argv) {
     for (const char *database : {"BaseDoc", "BaseJeu"})
         for (const char *index : {"indexce.txt", "indexch.txt"})
             Put("docdb_index", std::string(database) + "_" + index, ReadFile(demo / database / index));
+    CardSeeds(demo);
     StorySaves(demo);
     RegistrySeed(work);
     fs::remove_all(work);

@@ -23,6 +23,7 @@ int RunTga(const std::vector<std::string> &args);
 int RunDb(const std::vector<std::string> &args);
 int RunDbPng(const std::vector<std::string> &args);
 int RunCat(const std::vector<std::string> &args);
+int RunDocdb(const std::vector<std::string> &args);
 int RunSnr(const std::vector<std::string> &args);
 int RunText(const std::vector<std::string> &args);
 int RunSave(const std::vector<std::string> &args);

@@ -211,9 +211,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (!WriteDemoInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(), error))
         return false;
 
-    // The encyclopaedia's and the journal's index files of both sides.
+    // The encyclopaedia's and the journal's index files of both sides, their cards and catalogs.
     if (!WriteDemoDatabases((dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
-                            (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(), error))
+                            (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(),
+                            (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
         return false;
 
     // The entity manager reads its effects below the objects folder, where its configuration says.

@@ -24,6 +24,11 @@ const Command kCommands[] = {
      "print a model database's version and its records by section, or draw the model as PNG",
      &tools::RunDb},
     {"cat", "cat get CATALOG N     print entry N of a string catalog as UTF-8", &tools::RunCat},
+    {"docdb",
+     "docdb cards FOLDER ID... [--catalog FILE] | links \"TEXT\"   read card files fic_ID.txt as the databases do: "
+     "per card its pages, then its blocks (with their links) and pictures in file order; or the link markup of a "
+     "text",
+     &tools::RunDocdb},
     {"sound",
      "sound render IN.wav OUT.wav [--at X Y Z] [--pan P] [--volume V] [--invert] [--software-3d]   play a "
      "sound once on the null device (3D at X Y Z, else 2D) and write what was heard (22050 Hz, 16-bit, stereo)",

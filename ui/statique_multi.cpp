@@ -292,8 +292,10 @@ int32_t CWidgetStatiqueMultiHyper::MakeLinkButton(CHyperLink &link, int32_t sear
 void CWidgetStatiqueMultiHyper::RebuildCaption() {
     CWidgetStatiqueMulti::RebuildCaption();
     ApplyBackground();
+    // Words joined by the joiner ('#', the databases' link words) wrap as one and then show
+    // blanks, so that the link buttons find their words as the links spell them.
     if (auto *box = dynamic_cast<CTextBox *>(caption.get()))
-        box->WrapLines(nullptr, false);
+        box->WrapLines(nullptr, true);
     if (linksEnabled) {
         ClearLinkButtons();
         BuildLinkButtons();

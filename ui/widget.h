@@ -382,6 +382,9 @@ public:
     uint8_t countsInParentExtent = 1;
     CSndBank *soundBank;
     uint8_t rightToLeft;
+    // Set on the widgets a database page layout makes, which the database deletes before it shows
+    // another page.
+    uint8_t runTime = 0;
 
 protected:
     // The background (or the patterns) within the area, in the pixel pass only.

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -86,6 +88,30 @@ TEST_F(BJInfoSave, EveryFieldComesBackFromTheSave) {
     EXPECT_EQ(back.target, 7);
     EXPECT_EQ(back.area, 2);
     EXPECT_EQ(back.module, 4);
+}
+
+// Placements are saved in thousandths truncated toward zero, under keys eight characters wide; a
+// placement too far for 32 bits of thousandths is held at the limit instead of wrapping.
+TEST_F(BJInfoSave, PlacementsAreSavedInTruncatedThousandthsAndNamesKeepTheirBlanks) {
+    CBJInfo record(1, 0);
+    record.playerName = "Old  Hero ";
+    record.characterName = " the Guard";
+    record.playerFrame.SetPosition(CFrame3D::WorldFrame(), Vec3(1.2345f, -0.5f, 10.0f));
+    record.characterFrame.SetPosition(CFrame3D::WorldFrame(), Vec3(3.0e6f, -3.0e6f, 0.0f));
+    CBJInfo back;
+    RoundTrip(record, back);
+    std::ifstream in(std::filesystem::path(root_.Path()) / "Saves" / "USER00" / "G07C.SAV", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("PlTrans "), std::string::npos) << text;
+    EXPECT_NE(text.find("1234 -500 10000"), std::string::npos) << text;
+    EXPECT_NE(text.find("2147483647 -2147483648 0"), std::string::npos) << text;
+    Vec3 position;
+    back.playerFrame.GetPosition(position, CFrame3D::WorldFrame());
+    EXPECT_NEAR(position.x, 1.234f, 1e-5f);
+    EXPECT_NEAR(position.y, -0.5f, 1e-5f);
+    EXPECT_NEAR(position.z, 10.0f, 1e-5f);
+    EXPECT_STREQ(back.playerName.Text(), "Old  Hero ");
+    EXPECT_STREQ(back.characterName.Text(), " the Guard");
 }
 
 TEST_F(BJInfoSave, ARecordWithoutItsModuleReadsModuleOne) {

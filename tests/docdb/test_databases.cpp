@@ -1,5 +1,6 @@
 // The encyclopaedia's and the journal's state: their index files, card activity, the journal's
 // entries and quest cards, the scene request, and the two save sections read back.
+#include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "docdb/int_base_doc.h"
 #include "docdb/int_base_jeu.h"
@@ -62,20 +63,20 @@ protected:
 
 TEST_F(Databases, EncyclopaediaIndexNamesCardsThemesAndActivity) {
     auto doc = Doc(false);
-    ASSERT_EQ(doc->Fiches().size(), 5u);
+    ASSERT_EQ(doc->Fiches().GetCount(), 5);
     EXPECT_EQ(doc->GetSummaryFiche(), 1);
     EXPECT_EQ(doc->GetIndexFiche(), 2);
-    ASSERT_EQ(doc->Themes().size(), 1u);
-    EXPECT_EQ(doc->Themes()[0].id, 10);
-    EXPECT_EQ(doc->Themes()[0].mainFiche, 10);
+    ASSERT_EQ(doc->Themes().GetCount(), 1);
+    EXPECT_EQ(doc->Themes().GetHead()->id, 10);
+    EXPECT_EQ(static_cast<CBDTheme *>(doc->Themes().GetHead())->mainFiche, 10);
     EXPECT_TRUE(doc->IsFicheActive(10));
     EXPECT_FALSE(doc->IsFicheActive(11));
-    EXPECT_EQ(doc->FindFiche(12)->theme, 10);
-    EXPECT_EQ(doc->FindFiche(12)->themeMain, 0);
+    EXPECT_EQ(static_cast<CBDFicheBaseDoc *>(doc->FindFiche(12))->themeId, 10);
+    EXPECT_EQ(static_cast<CBDFicheBaseDoc *>(doc->FindFiche(12))->themeMain, 0);
     EXPECT_TRUE(Doc(false, true)->IsFicheActive(11));
     // The paladin side reads its own file; tokens need not stand on lines of their own.
     auto paladin = Doc(true);
-    ASSERT_EQ(paladin->Fiches().size(), 2u);
+    ASSERT_EQ(paladin->Fiches().GetCount(), 2);
     EXPECT_EQ(paladin->FindFiche(30)->flag2, 1);
     ASSERT_NE(doc->SetFicheActive(11, true), nullptr);
     EXPECT_TRUE(doc->IsFicheActive(11));
