@@ -566,7 +566,7 @@ void D3DDeviceObject::Prepare(Setup &setup) const {
         alphaNeedsTexture ||
         (op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE));
     const bool needDiffuse =
-        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
+        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE || op == D3DTOP_MODULATE2X ||
         (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
 
     // A texture in the target's own layout, point sampled and selected as it is: its texels are
@@ -1080,6 +1080,13 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                         case D3DTOP_MODULATE: {
                             Rgb s1 = arg(arg1), s2 = arg(arg2);
                             result = {s1.r * s2.r / 255, s1.g * s2.g / 255, s1.b * s2.b / 255};
+                            break;
+                        }
+                        case D3DTOP_MODULATE2X: {
+                            Rgb s1 = arg(arg1), s2 = arg(arg2);
+                            result = {std::min(255u, s1.r * s2.r * 2 / 255),
+                                      std::min(255u, s1.g * s2.g * 2 / 255),
+                                      std::min(255u, s1.b * s2.b * 2 / 255)};
                             break;
                         }
                         default:

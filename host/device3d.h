@@ -6,7 +6,8 @@
 // half a pixel right of and below its corner (as the engine's software rasteriser samples
 // it), edges follow the top-left rule, texture
 // coordinates and colours are interpolated perspective-correct from rhw. Texture stage 0 knows
-// SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE for its colour and its alpha, point
+// SELECTARG1, SELECTARG2 and MODULATE (and MODULATE2X for colour) over TEXTURE and DIFFUSE for its
+// colour and its alpha, point
 // and linear filtering and the wrap, mirror and clamp addressing; depth test with z enable and z
 // write; the alpha test (the pixel's alpha against ALPHAREF by ALPHAFUNC: a rejected pixel writes
 // neither colour nor depth) and alpha blending with every source and destination factor, the two
@@ -87,6 +88,8 @@ enum : uint32_t {
     D3DTSS_MINFILTER = 17,
 };
 enum : uint32_t { D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4 };
+// Colour only: a * b * 2 / 255, truncated and clamped at 255.
+enum : uint32_t { D3DTOP_MODULATE2X = 5 };
 enum : uint32_t { D3DTA_DIFFUSE = 0, D3DTA_TEXTURE = 2 };
 enum : uint32_t { D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3 };
 enum : uint32_t { D3DTFG_POINT = 1, D3DTFG_LINEAR = 2, D3DTFN_POINT = 1, D3DTFN_LINEAR = 2 };
