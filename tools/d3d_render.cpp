@@ -99,6 +99,51 @@ bool ParseD3DTestMaterial(const std::string &text, D3DTestMaterial &material) {
     return false;
 }
 
+void FillD3DTestMesh(CGeometryPipeline &pipeline, CMeshGeometry &mesh, CCameraView &view) {
+    view.projectionKind = kProjectionPerspective;
+    view.SetViewportRect(0, D3DRenderResult::kHeight - 1, D3DRenderResult::kWidth - 1, 0);
+    view.SetCentre(400.0f, 300.0f);
+    view.SetFocalScales(kFocal, kFocal);
+    view.SetNear(1.0f);
+    view.SetFar(100.0f);
+    view.UpdateFrustum();
+
+    for (uint16_t i = 0; i < 7; ++i) {
+        const Corner &c = kCorners[i];
+        ViewSpaceVertex &v = pipeline.viewVertices[i];
+        v.x = (c.sx - 400.0f) * c.z / kFocal;
+        v.y = (c.sy - 300.0f) * c.z / kFocal;
+        v.z = c.z;
+        const bool nearer = v.z < view.nearDist;
+        pipeline.vertexCodes[i] = nearer ? CLIP_NEAR : 0;
+        if (!nearer) {
+            float p[4];
+            view.ProjectVertex(p, Vec3(v.x, v.y, v.z));
+            pipeline.projectedVertices[i] = ProjectedVertex{p[0], p[1], p[2], p[3]};
+        }
+        pipeline.diffuseColours[i] = c.diffuse;
+        pipeline.specularColours[i] = c.specular;
+    }
+    pipeline.diffusePointer = pipeline.diffuseColours.Data();
+    pipeline.specularPointer = pipeline.specularColours.Data();
+    mesh.faceCount = 3;
+    mesh.vertexCount = 7;
+    for (int f = 0; f < 3; ++f) {
+        uint8_t code = 0;
+        for (uint16_t i : kFaces[f]) {
+            mesh.indices.PushBack(i);
+            mesh.cornerRenderVertex.PushBack(i);
+            code |= pipeline.vertexCodes[i];
+        }
+        pipeline.faceCodes[f] = code;
+    }
+    pipeline.finalFaceCodes = pipeline.faceCodes.Data();
+    mesh.materialGroupCount = 1;
+    mesh.materialFaceCounts.PushBack(3);
+    pipeline.stageCoords[0] = kCoords;
+    pipeline.stageCoords[1] = kCoords;
+}
+
 bool RenderD3DTestMesh(const D3DRenderOptions &options, D3DRenderResult &result, std::string &error) {
     DeviceScope scope;
     host::ResetDisplayDevice();
@@ -158,52 +203,11 @@ bool RenderD3DTestMesh(const D3DRenderOptions &options, D3DRenderResult &result,
     CD3DTriangleBatch batch;
 
     CCameraView view;
-    view.projectionKind = kProjectionPerspective;
-    view.SetViewportRect(0, D3DRenderResult::kHeight - 1, D3DRenderResult::kWidth - 1, 0);
-    view.SetCentre(400.0f, 300.0f);
-    view.SetFocalScales(kFocal, kFocal);
-    view.SetNear(1.0f);
-    view.SetFar(100.0f);
-    view.UpdateFrustum();
-
     CGeometryPipeline pipeline(8, 8, 0);
+    CMeshGeometry mesh;
+    FillD3DTestMesh(pipeline, mesh, view);
     pipeline.batch = &batch;
     pipeline.renderState = &state;
-    for (uint16_t i = 0; i < 7; ++i) {
-        const Corner &c = kCorners[i];
-        ViewSpaceVertex &v = pipeline.viewVertices[i];
-        v.x = (c.sx - 400.0f) * c.z / kFocal;
-        v.y = (c.sy - 300.0f) * c.z / kFocal;
-        v.z = c.z;
-        const bool nearer = v.z < view.nearDist;
-        pipeline.vertexCodes[i] = nearer ? CLIP_NEAR : 0;
-        if (!nearer) {
-            float p[4];
-            view.ProjectVertex(p, Vec3(v.x, v.y, v.z));
-            pipeline.projectedVertices[i] = ProjectedVertex{p[0], p[1], p[2], p[3]};
-        }
-        pipeline.diffuseColours[i] = c.diffuse;
-        pipeline.specularColours[i] = c.specular;
-    }
-    pipeline.diffusePointer = pipeline.diffuseColours.Data();
-    pipeline.specularPointer = pipeline.specularColours.Data();
-    CMeshGeometry mesh;
-    mesh.faceCount = 3;
-    mesh.vertexCount = 7;
-    for (int f = 0; f < 3; ++f) {
-        uint8_t code = 0;
-        for (uint16_t i : kFaces[f]) {
-            mesh.indices.PushBack(i);
-            mesh.cornerRenderVertex.PushBack(i);
-            code |= pipeline.vertexCodes[i];
-        }
-        pipeline.faceCodes[f] = code;
-    }
-    pipeline.finalFaceCodes = pipeline.faceCodes.Data();
-    mesh.materialGroupCount = 1;
-    mesh.materialFaceCounts.PushBack(3);
-    pipeline.stageCoords[0] = kCoords;
-    pipeline.stageCoords[1] = kCoords;
 
     CModelTexture modelTexture;
     modelTexture.hardware.texture = texture.object;

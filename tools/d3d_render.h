@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+class CCameraView;
+class CGeometryPipeline;
+class CMeshGeometry;
+
 namespace tools {
 
 // The material of the mesh's one group: a set-up row each. Colour (1, 0, 0, 1); tinted for
@@ -38,6 +42,10 @@ struct D3DRenderResult {
 // colours 0xFF000000, 0x00000000 at (200, 450). Face 2, left of x = 200: corners at depth 4 on
 // (50, 200) and (150, 400) (red and green) and one at depth 0.5 (blue), so it crosses the near
 // plane. Returns false with a message when the device cannot be made.
+// Fills an empty pipeline (of at least 8 vertices and faces), mesh and view with that mesh, as
+// the transform and lighting steps leave them: no batch, render state or material is set.
+void FillD3DTestMesh(CGeometryPipeline &pipeline, CMeshGeometry &mesh, CCameraView &view);
+
 bool RenderD3DTestMesh(const D3DRenderOptions &options, D3DRenderResult &result, std::string &error);
 
 // "variant NAME", then a line per call: its kind and numbers in decimal; a DrawPrimitive is

@@ -226,3 +226,16 @@ TEST_F(ReferenceDevice, DegenerateAndNonFiniteTrianglesDrawNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReferenceDevice, ModulateTwiceDoublesTheProductAndClampsIt) {
+    MakeChecker();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    // Texel white times a diffuse of 0x40 and 0x90 in the channels: 0x40 * 2 = 0x80; 0x90 * 2 clamps.
+    Quad(0, 0, 8, 0.5f, 0xFF409040u);
+    EXPECT_EQ(Pixel(0, 0), uint16_t((0x80 >> 3) << 11 | (0xFF >> 2) << 5 | (0x80 >> 3)));
+    EXPECT_EQ(Pixel(1, 0), 0) << "a black texel stays black";
+}
+
+} // namespace
