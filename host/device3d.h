@@ -11,8 +11,10 @@
 // and linear filtering and the wrap, mirror and clamp addressing; depth test with z enable and z
 // write; the alpha test (the pixel's alpha against ALPHAREF by ALPHAFUNC: a rejected pixel writes
 // neither colour nor depth) and alpha blending with every source and destination factor, the two
-// BOTH factors of the source overriding the destination's. Fog and stage 1 are recorded but not
-// drawn. Main thread only.
+// BOTH factors of the source overriding the destination's. SPECULARENABLE adds the vertices'
+// highlight colour, interpolated like the diffuse, to the stage's colour (clamped); FOGENABLE then
+// mixes the pixel toward FOGCOLOR by the interpolated highlight alpha (255 no fog, 0 all fog);
+// both start off. Stage 1 is recorded but not drawn. Main thread only.
 //
 // Colour arithmetic is per channel in 8 bits. The target's pixel is widened to 8 bits by repeating
 // its top bits into the low ones (a 5-bit 31 is 255), a texture's channels likewise (a texture
@@ -47,6 +49,9 @@ enum : uint32_t {
     D3DRENDERSTATE_ALPHAREF = 24,
     D3DRENDERSTATE_ALPHAFUNC = 25,
     D3DRENDERSTATE_ALPHABLENDENABLE = 27,
+    D3DRENDERSTATE_FOGENABLE = 28,
+    D3DRENDERSTATE_SPECULARENABLE = 29,
+    D3DRENDERSTATE_FOGCOLOR = 34,
 };
 enum : uint32_t { D3DCULL_NONE = 1 };
 enum : uint32_t {

@@ -66,16 +66,31 @@ void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch, const CCameraView 
         EmitBatch<A>(batch, out[k]);
 }
 
+// The common case: the projected corners and the stored packed colours and coordinates go into
+// the batch slots as they are, with no conversion.
 template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &batch, const FaceInputs &face) {
-    OutVertex out[3];
+    const ProjectedVertex *corner[3];
     for (int k = 0; k < 3; ++k) {
-        out[k] = CornerOut<A>(ReadCorner<A>(p, face, k));
-        if (!Finite(out[k]))
+        corner[k] = &p.projectedVertices[face.index[k]];
+        if (!Finite(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w))
             return;
     }
     batch.BeginFan();
-    for (const OutVertex &v : out)
-        EmitBatch<A>(batch, v);
+    for (int k = 0; k < 3; ++k) {
+        host::TLVertex &slot = *batch.writePosition;
+        slot.diffuse =
+            A::kDiffuse ? ColourAt(p.diffusePointer, face.colour, k, p.colourCapacity, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+        slot.specular = A::kSpecular ? ColourAt(p.specularPointer, face.colour, k, p.colourCapacity, 0u) : 0u;
+        if constexpr (A::kStages >= 1) {
+            slot.tu0 = face.uv[0][k].u;
+            slot.tv0 = face.uv[0][k].v;
+        }
+        if constexpr (A::kStages >= 2) {
+            slot.tu1 = face.uv[1][k].u;
+            slot.tv1 = face.uv[1][k].v;
+        }
+        batch.AddVertex(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w);
+    }
 }
 
 // Every face group of the mesh: skipped, drawn now or set aside, as its material says.

@@ -214,14 +214,16 @@ TEST_F(D3DBackEnd, SeventyThousandFacesOfOneGroupDrawInSeveralCallsNoneLost) {
 TEST_F(D3DBackEnd, DeferredDepthKeysAreTheMeanRhwOfTheirVertices) {
     SetUpView();
     material_.flags = kTinted;
-    Faces({{Vec3(-1, -1, 3), Vec3(1, -1, 5), Vec3(0, 1, 7)}, {Vec3(-1, -1, 0.5f), Vec3(1, -1, 5), Vec3(0, 1, 8)}});
+    Faces({{Vec3(-1, -1, 3), Vec3(1, -1, 5), Vec3(0, 1, 7)},
+           {Vec3(-1, -1, 0.5f), Vec3(1, -1, 5), Vec3(0, 1, 8)}});
     pipeline_.DrawDirect3D(view_, mesh_, 1, 0);
     EXPECT_TRUE(Draws().empty());
     ASSERT_EQ(pipeline_.deferredTriangles.size(), 2u);
     const float w0 = pipeline_.projectedVertices[0].w, w1 = pipeline_.projectedVertices[1].w,
                 w2 = pipeline_.projectedVertices[2].w;
     const float whole = (w0 + w1 + w2) * std::bit_cast<float>(0x3EAAAAABu);
-    EXPECT_EQ(std::bit_cast<uint32_t>(pipeline_.deferredTriangles[0].depthKey), std::bit_cast<uint32_t>(whole));
+    EXPECT_EQ(std::bit_cast<uint32_t>(pipeline_.deferredTriangles[0].depthKey),
+              std::bit_cast<uint32_t>(whole));
     const CDeferredTriangle &clipped = pipeline_.deferredTriangles[1];
     ASSERT_EQ(clipped.vertexCount, 4u);
     float sum = 0.0f;
@@ -232,7 +234,8 @@ TEST_F(D3DBackEnd, DeferredDepthKeysAreTheMeanRhwOfTheirVertices) {
 }
 
 // A deferred polygon whose x is its number, of the given material, depth key and mask.
-void Defer(CGeometryPipeline &p, CModelMaterial *material, float key, uint32_t n, float x0, uint32_t mask = 0) {
+void Defer(CGeometryPipeline &p, CModelMaterial *material, float key, uint32_t n, float x0,
+           uint32_t mask = 0) {
     CDeferredTriangle t;
     t.vertexCount = n;
     t.depthKey = key;
@@ -367,7 +370,8 @@ TEST_P(TranslucentAlphaBits, OneBitCountsAsNoAlphaChannel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TranslucentAlphaBits,
-                         ::testing::Values(AlphaBitsCase{0x0, kBlendSrcAlpha}, AlphaBitsCase{0x8000, kBlendSrcAlpha},
+                         ::testing::Values(AlphaBitsCase{0x0, kBlendSrcAlpha},
+                                           AlphaBitsCase{0x8000, kBlendSrcAlpha},
                                            AlphaBitsCase{0xF000, kBlendBothSrcAlpha},
                                            AlphaBitsCase{0xFF000000u, kBlendBothSrcAlpha}));
 
@@ -424,7 +428,8 @@ TEST(D3DTestMeshPixels, TheNearClippedFaceIsColouredExactlyUpToThePlane) {
     auto cross = [&](float sx, float sy) {
         const float x = (sx - 400.0f) * 4.0f / 400.0f, y = (sy - 300.0f) * 4.0f / 400.0f;
         const float cx = (160.0f - 400.0f) * 0.5f / 400.0f, cy = 0.0f;
-        return std::array<float, 2>{400.0f + (x + (cx - x) * t) * 400.0f, 300.0f + (y + (cy - y) * t) * 400.0f};
+        return std::array<float, 2>{400.0f + (x + (cx - x) * t) * 400.0f,
+                                    300.0f + (y + (cy - y) * t) * 400.0f};
     };
     const std::array<float, 2> polygon[4] = {cross(50, 200), {50, 200}, {150, 400}, cross(150, 400)};
     // Signed distance of a pixel centre from each edge; the polygon's winding gives the sign.
