@@ -14,7 +14,7 @@ namespace {
 using namespace meshdraw;
 
 // Writes the attributes the attribute set carries into the batch slot about to be committed; a
-// colour it does not carry gets white diffuse and no specular, since the slot would otherwise keep
+// colour it does not carry gets white diffuse and no highlight, since the slot would otherwise keep
 // whatever an earlier polygon left there and tint the texture under MODULATE. The colour rule of
 // the batch then applies.
 template <class A> void EmitBatch(CD3DTriangleBatch &batch, const OutVertex &v) {
@@ -67,7 +67,7 @@ void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch, const CCameraView 
 }
 
 // The common case: the projected corners and the stored packed colours and coordinates go into
-// the batch slots as they are, with no conversion.
+// the batch slots as they are, with no conversion, as one whole triangle while the list has room.
 template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &batch, const FaceInputs &face) {
     const ProjectedVertex *corner[3];
     for (int k = 0; k < 3; ++k) {
@@ -75,11 +75,13 @@ template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &bat
         if (!Finite(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w))
             return;
     }
-    batch.BeginFan();
+    const bool whole = batch.HasRoomForTriangle();
+    if (!whole)
+        batch.BeginFan();
     for (int k = 0; k < 3; ++k) {
-        host::TLVertex &slot = *batch.writePosition;
-        slot.diffuse =
-            A::kDiffuse ? ColourAt(p.diffusePointer, face.colour, k, p.colourCapacity, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+        host::TLVertex &slot = whole ? batch.writePosition[k] : *batch.writePosition;
+        slot.diffuse = A::kDiffuse ? ColourAt(p.diffusePointer, face.colour, k, p.colourCapacity, 0xFFFFFFFFu)
+                                   : 0xFFFFFFFFu;
         slot.specular = A::kSpecular ? ColourAt(p.specularPointer, face.colour, k, p.colourCapacity, 0u) : 0u;
         if constexpr (A::kStages >= 1) {
             slot.tu0 = face.uv[0][k].u;
@@ -89,8 +91,17 @@ template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &bat
             slot.tu1 = face.uv[1][k].u;
             slot.tv1 = face.uv[1][k].v;
         }
-        batch.AddVertex(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w);
+        if (whole) {
+            slot.x = corner[k]->sx;
+            slot.y = corner[k]->sy;
+            slot.z = corner[k]->depth;
+            slot.rhw = corner[k]->w;
+        } else {
+            batch.AddVertex(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w);
+        }
     }
+    if (whole)
+        batch.CommitTriangle();
 }
 
 // Every face group of the mesh: skipped, drawn now or set aside, as its material says.
