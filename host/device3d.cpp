@@ -323,6 +323,10 @@ struct D3DDeviceObject::Setup {
     bool needTexture = false, needDiffuse = false;
     bool rawTexels = false, linearTexels = false;
     uint32_t targetRed = 0, targetGreen = 0;
+    // SPECULARENABLE and FOGENABLE: either takes the general loop, which then also interpolates
+    // the vertices' highlight colour and fog factor.
+    bool highlight = false, fog = false;
+    uint32_t fogColour = 0;
 };
 
 void SetDeviceCallRecording(bool on) {
@@ -566,7 +570,7 @@ void D3DDeviceObject::Prepare(Setup &setup) const {
         alphaNeedsTexture ||
         (op != D3DTOP_DISABLE && ((arg1 & 0xF) == D3DTA_TEXTURE || (arg2 & 0xF) == D3DTA_TEXTURE));
     const bool needDiffuse =
-        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE ||
+        op == D3DTOP_DISABLE || op == D3DTOP_MODULATE || op == D3DTOP_MODULATE2X ||
         (op == D3DTOP_SELECTARG1 ? (arg1 & 0xF) != D3DTA_TEXTURE : (arg2 & 0xF) != D3DTA_TEXTURE);
 
     // A texture in the target's own layout, point sampled and selected as it is: its texels are
@@ -617,6 +621,11 @@ void D3DDeviceObject::Prepare(Setup &setup) const {
     setup.linearTexels = linearTexels;
     setup.targetRed = targetRed;
     setup.targetGreen = targetGreen;
+    setup.highlight = RenderState(D3DRENDERSTATE_SPECULARENABLE) != 0;
+    setup.fog = RenderState(D3DRENDERSTATE_FOGENABLE) != 0;
+    setup.fogColour = RenderState(D3DRENDERSTATE_FOGCOLOR);
+    if (setup.highlight || setup.fog)
+        setup.rawTexels = setup.linearTexels = false;
 }
 
 void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const TLVertex &b0,
@@ -731,11 +740,27 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     for (int k = 0; k < kCount; ++k)
         attrStep[k] = (step[0] * attr[0][k] + step[1] * attr[1][k] + step[2] * attr[2][k]) * inverseArea;
     const int attrCount = needAlpha ? kCount : needDiffuse ? int(kA) : int(kR);
+    // The highlight colour and fog factor, interpolated like the diffuse, only when asked for.
+    const bool highlightOrFog = setup.highlight || setup.fog;
+    double extra[3][4] = {}, extraStep[4] = {}, extraValue[4] = {};
+    if (highlightOrFog) {
+        for (int i = 0; i < 3; ++i) {
+            const double w = noRhw ? 1.0 : v[i]->rhw;
+            const uint32_t c = v[i]->specular;
+            extra[i][0] = w * ((c >> 16) & 0xFF);
+            extra[i][1] = w * ((c >> 8) & 0xFF);
+            extra[i][2] = w * (c & 0xFF);
+            extra[i][3] = w * (c >> 24);
+        }
+        for (int k = 0; k < 4; ++k)
+            extraStep[k] = (step[0] * extra[0][k] + step[1] * extra[1][k] + step[2] * extra[2][k]) * inverseArea;
+    }
     // Texture times diffuse, filtered, nothing reading alpha: a loop of its own.
     const bool modulateLinear = texture && texture->wide && linear && op == D3DTOP_MODULATE && !needAlpha &&
+                                !highlightOrFog &&
                                 !blend && ((arg1 & 0xF) == D3DTA_TEXTURE) != ((arg2 & 0xF) == D3DTA_TEXTURE);
     // Blended by the source's alpha, no alpha test: another.
-    const bool alphaBlendLinear = texture && linear && needTexture && blend && !alphaTest &&
+    const bool alphaBlendLinear = texture && linear && needTexture && blend && !alphaTest && !highlightOrFog &&
                                   sourceBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
                                   (op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE);
     const bool colour1Texture = (arg1 & 0xF) == D3DTA_TEXTURE, colour2Texture = (arg2 & 0xF) == D3DTA_TEXTURE;
@@ -785,6 +810,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         double value[kCount];
         for (int k = 0; k < attrCount; ++k)
             value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+        if (highlightOrFog)
+            for (int k = 0; k < 4; ++k)
+                extraValue[k] = (w[0] * extra[0][k] + w[1] * extra[1][k] + w[2] * extra[2][k]) * inverseArea;
         if (linearTexels && !zEnable) {
             const uint8_t *texels = texture->surface->Pixels();
             const size_t texelPitch = size_t(texture->surface->PitchBytes());
@@ -1082,6 +1110,13 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                             result = {s1.r * s2.r / 255, s1.g * s2.g / 255, s1.b * s2.b / 255};
                             break;
                         }
+                        case D3DTOP_MODULATE2X: {
+                            Rgb s1 = arg(arg1), s2 = arg(arg2);
+                            result = {std::min(255u, s1.r * s2.r * 2 / 255),
+                                      std::min(255u, s1.g * s2.g * 2 / 255),
+                                      std::min(255u, s1.b * s2.b * 2 / 255)};
+                            break;
+                        }
                         default:
                             result = diffuse;
                             break;
@@ -1106,6 +1141,25 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                                 break;
                             }
                         }
+                        if (highlightOrFog) {
+                            // The highlight adds to the stage's colour; fog then mixes toward the
+                            // fog colour by the interpolated factor (255: none, 0: all fog).
+                            auto interpolated = [&](int k) {
+                                const double c8 = extraValue[k] * inverseQ;
+                                return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5);
+                            };
+                            if (setup.highlight) {
+                                result.r = std::min(255u, result.r + interpolated(0));
+                                result.g = std::min(255u, result.g + interpolated(1));
+                                result.b = std::min(255u, result.b + interpolated(2));
+                            }
+                            if (setup.fog) {
+                                const uint32_t f = interpolated(3), g = 255 - f;
+                                result.r = (result.r * f + ((setup.fogColour >> 16) & 0xFF) * g + 127) / 255;
+                                result.g = (result.g * f + ((setup.fogColour >> 8) & 0xFF) * g + 127) / 255;
+                                result.b = (result.b * f + (setup.fogColour & 0xFF) * g + 127) / 255;
+                            }
+                        }
                         if (alphaTest && !AlphaPasses(alphaFunc, result.a, alphaRef)) {
                             written = false;
                         } else {
@@ -1128,6 +1182,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             }
             for (int k = 0; k < attrCount; ++k)
                 value[k] += attrStep[k];
+            if (highlightOrFog)
+                for (int k = 0; k < 4; ++k)
+                    extraValue[k] += extraStep[k];
         }
     }
 }

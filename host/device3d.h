@@ -6,12 +6,15 @@
 // half a pixel right of and below its corner (as the engine's software rasteriser samples
 // it), edges follow the top-left rule, texture
 // coordinates and colours are interpolated perspective-correct from rhw. Texture stage 0 knows
-// SELECTARG1, SELECTARG2 and MODULATE over TEXTURE and DIFFUSE for its colour and its alpha, point
+// SELECTARG1, SELECTARG2 and MODULATE (and MODULATE2X for colour) over TEXTURE and DIFFUSE for its
+// colour and its alpha, point
 // and linear filtering and the wrap, mirror and clamp addressing; depth test with z enable and z
 // write; the alpha test (the pixel's alpha against ALPHAREF by ALPHAFUNC: a rejected pixel writes
 // neither colour nor depth) and alpha blending with every source and destination factor, the two
-// BOTH factors of the source overriding the destination's. Fog and stage 1 are recorded but not
-// drawn. Main thread only.
+// BOTH factors of the source overriding the destination's. SPECULARENABLE adds the vertices'
+// highlight colour, interpolated like the diffuse, to the stage's colour (clamped); FOGENABLE then
+// mixes the pixel toward FOGCOLOR by the interpolated highlight alpha (255 no fog, 0 all fog);
+// both start off. Stage 1 is recorded but not drawn. Main thread only.
 //
 // Colour arithmetic is per channel in 8 bits. The target's pixel is widened to 8 bits by repeating
 // its top bits into the low ones (a 5-bit 31 is 255), a texture's channels likewise (a texture
@@ -46,6 +49,9 @@ enum : uint32_t {
     D3DRENDERSTATE_ALPHAREF = 24,
     D3DRENDERSTATE_ALPHAFUNC = 25,
     D3DRENDERSTATE_ALPHABLENDENABLE = 27,
+    D3DRENDERSTATE_FOGENABLE = 28,
+    D3DRENDERSTATE_SPECULARENABLE = 29,
+    D3DRENDERSTATE_FOGCOLOR = 34,
 };
 enum : uint32_t { D3DCULL_NONE = 1 };
 enum : uint32_t {
@@ -87,6 +93,8 @@ enum : uint32_t {
     D3DTSS_MINFILTER = 17,
 };
 enum : uint32_t { D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4 };
+// Colour only: a * b * 2 / 255, truncated and clamped at 255.
+enum : uint32_t { D3DTOP_MODULATE2X = 5 };
 enum : uint32_t { D3DTA_DIFFUSE = 0, D3DTA_TEXTURE = 2 };
 enum : uint32_t { D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3 };
 enum : uint32_t { D3DTFG_POINT = 1, D3DTFG_LINEAR = 2, D3DTFN_POINT = 1, D3DTFN_LINEAR = 2 };

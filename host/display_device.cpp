@@ -651,8 +651,17 @@ DisplayDeviceConfig DefaultDisplayDeviceConfig() {
     hal.guid = kHalDeviceGuid;
     hal.description = "Direct3D HAL";
     hal.name = "Direct3D HAL";
-    hal.hardware = D3DDEVICEDESC{
-        0x7FF, D3DDEVCAPS_TEXTUREVIDEOMEMORY, DDBD_16 | DDBD_32, 0, D3DPCMPCAPS_ALL, 2048, 2048};
+    hal.hardware = D3DDEVICEDESC{0x7FF,
+                                 D3DDEVCAPS_TEXTUREVIDEOMEMORY,
+                                 DDBD_16 | DDBD_32,
+                                 0,
+                                 D3DPCMPCAPS_ALL,
+                                 1024,
+                                 1024,
+                                 0,
+                                 0,
+                                 D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
+                                     D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X};
     hal.emulation = D3DDEVICEDESC{};
     auto rgb = [](uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         DDPIXELFORMAT format;

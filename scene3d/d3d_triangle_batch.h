@@ -46,6 +46,21 @@ public:
 
     // A new polygon starts at the write position.
     void BeginFan() { fanStart = writePosition; }
+    // Whether a whole triangle still fits in the list.
+    bool HasRoomForTriangle() const { return count + 3 <= kCapacity; }
+    // The three slots from the write position, filled by the caller (positions included), taken
+    // as one polygon of three vertices: what BeginFan and three AddVertex calls make of them.
+    void CommitTriangle() {
+        host::TLVertex *const n = writePosition;
+        if (useCurrentColour) {
+            n[0].diffuse = n[1].diffuse = n[2].diffuse = currentColour;
+        } else if (replaceAlpha) {
+            for (int k = 0; k < 3; ++k)
+                n[k].diffuse = (n[k].diffuse & 0x00FFFFFFu) | currentAlpha;
+        }
+        fanStart = n;
+        MoveTo(n + 3);
+    }
     // Empties the batch without drawing.
     void Clear() {
         MoveTo(vertices.get());

@@ -342,6 +342,21 @@ public:
     void FlushTranslucentD3D();
     CD3DTriangleBatch *batch = nullptr;
     CD3DRenderState *renderState = nullptr;
+    // The name of the member the last DrawDirect3D ran, for the tools' logs.
+    const char *d3dVariant = nullptr;
+    // The twelve device variants, one per attribute set; DrawD3DDefault serves every other key.
+    void DrawD3DDefault(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex1(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex2(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DDiffuse(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex1Diffuse(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex2Diffuse(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex1Specular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex2Specular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DDiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex1DiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
+    void DrawD3DTex2DiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh);
 
     void DrawUntextured(CCameraView &view, const CMeshGeometry &mesh);
     void DrawUntexturedDiffuse(CCameraView &view, const CMeshGeometry &mesh);

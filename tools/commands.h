@@ -40,5 +40,6 @@ int RunSpr(const std::vector<std::string> &args);
 int RunUi(const std::vector<std::string> &args);
 int RunRaw(const std::vector<std::string> &args);
 int RunSound(const std::vector<std::string> &args);
+int RunD3D(const std::vector<std::string> &args);
 
 } // namespace tools

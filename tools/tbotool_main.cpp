@@ -83,6 +83,12 @@ const Command kCommands[] = {
      "engine's input (prints notify ID TYPE A B, then the tree and end)",
      &tools::RunUi},
     {"raw", "raw pack IN.tga OUT.raw [--555]   a picture for the interface's bitmap control", &tools::RunRaw},
+    {"d3d",
+     "d3d render OUT.png [--key HEX] [--material opaque|alpha|additive|darkening|translucent|none|untextured] "
+     "[--log CALLS.txt] [--specular] [--fog RRGGBB]   the device mesh back-end's test quad drawn with a variant "
+     "key and a material on the reference device (800 x 600); the log names the variant, then every device "
+     "call with its numbers (DrawPrimitive's vertices: v X Y Z RHW DIFFUSE SPECULAR TU0 TV0 TU1 TV1)",
+     &tools::RunD3D},
 };
 
 void Usage(FILE *out) {

@@ -50,11 +50,11 @@ uint32_t DepthEnable(const CD3DRenderState &state) {
 
 // A group without material: the next colour of the counter, untextured, no alpha test.
 void SetupMissingMaterial(CD3DRenderState &state, CD3DTriangleBatch &batch) {
-        state.colourCounter += kColourCounterStep;
-        batch.SetColour(state.colourCounter);
-        batch.useCurrentColour = 1;
-        SetStage(kStageColourOp, kOpSelectArg2);
-        SetState(kStateAlphaTestEnable, 0);
+    state.colourCounter += kColourCounterStep;
+    batch.SetColour(state.colourCounter);
+    batch.useCurrentColour = 1;
+    SetStage(kStageColourOp, kOpSelectArg2);
+    SetState(kStateAlphaTestEnable, 0);
 }
 
 } // namespace
@@ -133,7 +133,8 @@ void SetupD3DTranslucent(CD3DRenderState &state, CD3DTriangleBatch &batch, CMode
         SetStage(kStageAlphaOp, kOpModulate);
         SetState(kStateAlphaBlendEnable, 1);
         SetState(kStateSrcBlend, kBlendBothSrcAlpha);
-        SetState(kStateZEnable, state.depthTestWanted ? 1 : 0);
+        // The record's own z mode: a plain 1 would make a w-buffer compare stored w as z.
+        SetState(kStateZEnable, DepthEnable(state));
         SetState(kStateZWriteEnable, 0);
         return;
     }

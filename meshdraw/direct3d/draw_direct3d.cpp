@@ -13,14 +13,14 @@ namespace {
 
 using namespace meshdraw;
 
-// Writes the attributes the attribute set carries into the batch slot about to be committed;
-// the colour rule of the batch then applies.
+// Writes the attributes the attribute set carries into the batch slot about to be committed; a
+// colour it does not carry gets white diffuse and no highlight, since the slot would otherwise keep
+// whatever an earlier polygon left there and tint the texture under MODULATE. The colour rule of
+// the batch then applies.
 template <class A> void EmitBatch(CD3DTriangleBatch &batch, const OutVertex &v) {
     host::TLVertex &slot = *batch.writePosition;
-    if constexpr (A::kDiffuse)
-        slot.diffuse = v.packedDiffuse;
-    if constexpr (A::kSpecular)
-        slot.specular = v.packedSpecular;
+    slot.diffuse = A::kDiffuse ? v.packedDiffuse : 0xFFFFFFFFu;
+    slot.specular = A::kSpecular ? v.packedSpecular : 0u;
     if constexpr (A::kStages >= 1) {
         slot.tu0 = v.uv[0].u;
         slot.tv0 = v.uv[0].v;
@@ -32,18 +32,21 @@ template <class A> void EmitBatch(CD3DTriangleBatch &batch, const OutVertex &v) 
     batch.AddVertex(v.x, v.y, v.depth, v.w);
 }
 
-template <class A> OutVertex PackedCrossing(const CCameraView &view, const CornerValues &a, const CornerValues &b,
-                                            float plane) {
+template <class A>
+OutVertex PackedCrossing(const CCameraView &view, const CornerValues &a, const CornerValues &b, float plane) {
     OutVertex o = CrossingOnScreen<A>(view, a, b, plane);
     const float t = (plane - a.view.z) / (b.view.z - a.view.z);
-    o.packedDiffuse = ColourARGB::FromRGBA(Lerp(Unpack(a.diffuse), Unpack(b.diffuse), t)).value;
-    o.packedSpecular = ColourARGB::FromRGBA(Lerp(Unpack(a.specular), Unpack(b.specular), t)).value;
+    if constexpr (A::kDiffuse)
+        o.packedDiffuse = ColourARGB::FromRGBA(Lerp(Unpack(a.diffuse), Unpack(b.diffuse), t)).value;
+    if constexpr (A::kSpecular)
+        o.packedSpecular = ColourARGB::FromRGBA(Lerp(Unpack(a.specular), Unpack(b.specular), t)).value;
     return o;
 }
 
 // A drawn face crossing the near or far plane, cut at both and emitted as one fan.
-template <class A> void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch, const CCameraView &view,
-                                 const FaceInputs &face) {
+template <class A>
+void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch, const CCameraView &view,
+              const FaceInputs &face) {
     CornerValues c[3];
     for (int k = 0; k < 3; ++k)
         c[k] = ReadCorner<A>(p, face, k);
@@ -63,16 +66,42 @@ template <class A> void ClipEmit(CGeometryPipeline &p, CD3DTriangleBatch &batch,
         EmitBatch<A>(batch, out[k]);
 }
 
+// The common case: the projected corners and the stored packed colours and coordinates go into
+// the batch slots as they are, with no conversion, as one whole triangle while the list has room.
 template <class A> void DrawFaceD3D(CGeometryPipeline &p, CD3DTriangleBatch &batch, const FaceInputs &face) {
-    OutVertex out[3];
+    const ProjectedVertex *corner[3];
     for (int k = 0; k < 3; ++k) {
-        out[k] = CornerOut<A>(ReadCorner<A>(p, face, k));
-        if (!Finite(out[k]))
+        corner[k] = &p.projectedVertices[face.index[k]];
+        if (!Finite(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w))
             return;
     }
-    batch.BeginFan();
-    for (const OutVertex &v : out)
-        EmitBatch<A>(batch, v);
+    const bool whole = batch.HasRoomForTriangle();
+    if (!whole)
+        batch.BeginFan();
+    for (int k = 0; k < 3; ++k) {
+        host::TLVertex &slot = whole ? batch.writePosition[k] : *batch.writePosition;
+        slot.diffuse = A::kDiffuse ? ColourAt(p.diffusePointer, face.colour, k, p.colourCapacity, 0xFFFFFFFFu)
+                                   : 0xFFFFFFFFu;
+        slot.specular = A::kSpecular ? ColourAt(p.specularPointer, face.colour, k, p.colourCapacity, 0u) : 0u;
+        if constexpr (A::kStages >= 1) {
+            slot.tu0 = face.uv[0][k].u;
+            slot.tv0 = face.uv[0][k].v;
+        }
+        if constexpr (A::kStages >= 2) {
+            slot.tu1 = face.uv[1][k].u;
+            slot.tv1 = face.uv[1][k].v;
+        }
+        if (whole) {
+            slot.x = corner[k]->sx;
+            slot.y = corner[k]->sy;
+            slot.z = corner[k]->depth;
+            slot.rhw = corner[k]->w;
+        } else {
+            batch.AddVertex(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w);
+        }
+    }
+    if (whole)
+        batch.CommitTriangle();
 }
 
 // Every face group of the mesh: skipped, drawn now or set aside, as its material says.
@@ -111,47 +140,97 @@ template <class A> void RunD3DVariant(CGeometryPipeline &p, CCameraView &view, c
 
 } // namespace
 
-void CGeometryPipeline::DrawDirect3D(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags, int32_t level) {
+void CGeometryPipeline::DrawD3DDefault(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<Untextured>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex1(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<SingleTexture>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex2(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<TwoStage>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DDiffuse(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<UntexturedDiffuse>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex1Diffuse(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<SingleTextureDiffuse>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex2Diffuse(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<TwoStageDiffuse>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DSpecular(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<UntexturedSpecular>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex1Specular(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<SingleTextureSpecular>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex2Specular(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<TwoStageSpecular>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DDiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<UntexturedDiffuseSpecular>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex1DiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<SingleTextureDiffuseSpecular>(*this, view, mesh);
+}
+void CGeometryPipeline::DrawD3DTex2DiffuseSpecular(CCameraView &view, const CMeshGeometry &mesh) {
+    RunD3DVariant<TwoStageDiffuseSpecular>(*this, view, mesh);
+}
+
+void CGeometryPipeline::DrawDirect3D(CCameraView &view, const CMeshGeometry &mesh, uint32_t flags,
+                                     int32_t level) {
     if (!batch || !renderState)
         return;
     textureLevel = level;
     const double start = GetClockSeconds();
     switch (flags & 0x60EFF) {
     case 0x00001:
-        RunD3DVariant<SingleTexture>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex1";
+        DrawD3DTex1(view, mesh);
         break;
     case 0x00003:
-        RunD3DVariant<TwoStage>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex2";
+        DrawD3DTex2(view, mesh);
         break;
     case 0x20000:
-        RunD3DVariant<UntexturedDiffuse>(*this, view, mesh);
+        d3dVariant = "DrawD3DDiffuse";
+        DrawD3DDiffuse(view, mesh);
         break;
     case 0x20001:
-        RunD3DVariant<SingleTextureDiffuse>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex1Diffuse";
+        DrawD3DTex1Diffuse(view, mesh);
         break;
     case 0x20003:
-        RunD3DVariant<TwoStageDiffuse>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex2Diffuse";
+        DrawD3DTex2Diffuse(view, mesh);
         break;
     case 0x40000:
-        RunD3DVariant<UntexturedSpecular>(*this, view, mesh);
+        d3dVariant = "DrawD3DSpecular";
+        DrawD3DSpecular(view, mesh);
         break;
     case 0x40001:
-        RunD3DVariant<SingleTextureSpecular>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex1Specular";
+        DrawD3DTex1Specular(view, mesh);
         break;
     case 0x40003:
-        RunD3DVariant<TwoStageSpecular>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex2Specular";
+        DrawD3DTex2Specular(view, mesh);
         break;
     case 0x60000:
-        RunD3DVariant<UntexturedDiffuseSpecular>(*this, view, mesh);
+        d3dVariant = "DrawD3DDiffuseSpecular";
+        DrawD3DDiffuseSpecular(view, mesh);
         break;
     case 0x60001:
-        RunD3DVariant<SingleTextureDiffuseSpecular>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex1DiffuseSpecular";
+        DrawD3DTex1DiffuseSpecular(view, mesh);
         break;
     case 0x60003:
-        RunD3DVariant<TwoStageDiffuseSpecular>(*this, view, mesh);
+        d3dVariant = "DrawD3DTex2DiffuseSpecular";
+        DrawD3DTex2DiffuseSpecular(view, mesh);
         break;
     default:
-        RunD3DVariant<Untextured>(*this, view, mesh);
+        d3dVariant = "DrawD3DDefault";
+        DrawD3DDefault(view, mesh);
         break;
     }
     drawTime += GetClockSeconds() - start;
@@ -175,16 +254,17 @@ void CGeometryPipeline::FlushTranslucentD3D() {
             first = false;
             SetupD3DTranslucent(*renderState, *batch, previous);
         }
-        if (t->firstVertex > deferredVertices.size() || t->vertexCount > deferredVertices.size() - t->firstVertex)
+        if (t->firstVertex > deferredVertices.size() ||
+            t->vertexCount > deferredVertices.size() - t->firstVertex)
             continue;
         batch->BeginFan();
         const CDeferredVertex *v = deferredVertices.data() + t->firstVertex;
         for (uint32_t k = 0; k < t->vertexCount; ++k, ++v) {
+            // A colour the record does not carry takes the deferred vertex's default rather than
+            // what the store last held.
             host::TLVertex &slot = *batch->writePosition;
-            if (t->attributeFlags & kDeferDiffuse)
-                slot.diffuse = v->diffuse;
-            if (t->attributeFlags & kDeferSpecular)
-                slot.specular = v->specular;
+            slot.diffuse = (t->attributeFlags & kDeferDiffuse) ? v->diffuse : 0xFFFFFFFFu;
+            slot.specular = (t->attributeFlags & kDeferSpecular) ? v->specular : 0u;
             if (t->attributeFlags & kDeferStage1) {
                 slot.tu0 = v->u1;
                 slot.tv0 = v->v1;

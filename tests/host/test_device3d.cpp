@@ -226,3 +226,64 @@ TEST_F(ReferenceDevice, DegenerateAndNonFiniteTrianglesDrawNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReferenceDevice, ModulateTwiceDoublesTheProductAndClampsIt) {
+    MakeChecker();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    // Texel white times a diffuse of 0x40 and 0x90 in the channels: 0x40 * 2 = 0x80; 0x90 * 2 clamps.
+    Quad(0, 0, 8, 0.5f, 0xFF409040u);
+    EXPECT_EQ(Pixel(0, 0), uint16_t((0x80 >> 3) << 11 | (0xFF >> 2) << 5 | (0x80 >> 3)));
+    EXPECT_EQ(Pixel(1, 0), 0) << "a black texel stays black";
+}
+
+} // namespace
+
+namespace {
+
+// One quad of a diffuse and a highlight colour, the stage showing the diffuse alone.
+class HighlightAndFog : public ReferenceDevice {
+protected:
+    void Draw(uint32_t diffuse, uint32_t specular) {
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        TLVertex v[4];
+        const float corners[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = corners[i][0];
+            v[i].y = corners[i][1];
+            v[i].z = 0.5f;
+            v[i].diffuse = diffuse;
+            v[i].specular = specular;
+        }
+        TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+    }
+    static uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) {
+        return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    }
+};
+
+TEST_F(HighlightAndFog, BothStartOffAndTheHighlightAddsClampedWhenOn) {
+    Draw(0xFF4080C0u, 0x00C08040u);
+    EXPECT_EQ(Pixel(8, 8), Rgb565(0x40, 0x80, 0xC0)) << "off: the highlight means nothing";
+    device_->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 1);
+    Draw(0xFF4080C0u, 0x00C08040u);
+    EXPECT_EQ(Pixel(8, 8), Rgb565(0xFF, 0xFF, 0xFF));
+    Draw(0xFF102030u, 0x00102030u);
+    EXPECT_EQ(Pixel(8, 8), Rgb565(0x20, 0x40, 0x60));
+}
+
+TEST_F(HighlightAndFog, FogMixesTowardItsColourByTheHighlightAlpha) {
+    device_->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x0000FF);
+    device_->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    Draw(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(Pixel(8, 8), Rgb565(0xFF, 0xFF, 0xFF)) << "255: no fog";
+    Draw(0xFFFFFFFFu, 0x00000000u);
+    EXPECT_EQ(Pixel(8, 8), Rgb565(0, 0, 0xFF)) << "0: all fog";
+    Draw(0xFFFFFFFFu, 0x80000000u);
+    // (255 * 128 + 0 * 127 + 127) / 255 = 128 for red and green, blue stays 255.
+    EXPECT_EQ(Pixel(8, 8), Rgb565(0x80, 0x80, 0xFF));
+}
+
+} // namespace

@@ -187,3 +187,45 @@ TEST_F(TriangleBatchTest, WithoutADeviceAFlushOnlyEmpties) {
 }
 
 } // namespace
+
+namespace {
+
+// A whole triangle committed at once ends as three AddVertex calls would leave it, in every colour
+// mode: same slots, same write position, same fan start.
+TEST(TriangleBatchWhole, CommitTriangleMatchesThreeAddedVertices) {
+    for (int mode = 0; mode < 3; ++mode) {
+        CD3DTriangleBatch one, three;
+        for (CD3DTriangleBatch *b : {&one, &three}) {
+            b->SetColour(0x80112233u);
+            b->useCurrentColour = mode == 1;
+            b->replaceAlpha = mode == 2;
+            // Something before, so the triangle does not start the store.
+            b->BeginFan();
+            b->AddVertex(9, 9, 0.5f, 1);
+            b->AddVertex(8, 9, 0.5f, 1);
+            b->AddVertex(9, 8, 0.5f, 1);
+        }
+        ASSERT_TRUE(one.HasRoomForTriangle());
+        for (int k = 0; k < 3; ++k) {
+            host::TLVertex &slot = one.writePosition[k];
+            slot.x = float(k);
+            slot.y = float(2 * k);
+            slot.z = 0.25f;
+            slot.rhw = 0.5f;
+            slot.diffuse = 0xFF405060u + k;
+        }
+        one.CommitTriangle();
+        three.BeginFan();
+        for (int k = 0; k < 3; ++k) {
+            three.writePosition->diffuse = 0xFF405060u + k;
+            three.AddVertex(float(k), float(2 * k), 0.25f, 0.5f);
+        }
+        ASSERT_EQ(one.Count(), three.Count());
+        EXPECT_EQ(one.fanStart - one.vertices.get(), three.fanStart - three.vertices.get());
+        EXPECT_EQ(std::memcmp(one.vertices.get(), three.vertices.get(), sizeof(host::TLVertex) * one.Count()),
+                  0)
+            << mode;
+    }
+}
+
+} // namespace
