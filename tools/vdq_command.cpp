@@ -1,10 +1,19 @@
 // tbotool vdq: writes .vdq files from .wav files, and reads them back as the engine does.
+#include "framework/data_roots.h"
+#include "host/clock.h"
+#include "host/sound.h"
 #include "media/codec/vdq_adpcm.h"
+#include "media/sound_driver.h"
+#include "media/sound_front.h"
+#include "media/sound_stream.h"
+#include "media/soundlib/sound_manager.h"
 #include "tools/commands.h"
 #include "tools/vdq_writer.h"
 #include "tools/wav_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,7 +25,8 @@ namespace tools {
 namespace {
 
 int Usage() {
-    std::fputs("usage: tbotool vdq encode IN.wav OUT.vdq | info FILE | decode IN.vdq OUT.wav\n",
+    std::fputs("usage: tbotool vdq encode IN.wav OUT.vdq | info FILE | decode IN.vdq OUT.wav | stream IN.vdq OUT.wav "
+               "[--loop N]\n",
                stderr);
     return 64;
 }
@@ -159,6 +169,59 @@ int Decode(const std::string &in, const std::string &out) {
     return 0;
 }
 
+// The driver index of the null device without hardware 3D; -1 when the list has none.
+int32_t NullDriver() {
+    for (int32_t i = 0; i < SoundDriverCount; ++i)
+        if (std::strcmp(SoundDrivers[size_t(i)]->module.Text(), "null") == 0 && !SoundDrivers[size_t(i)]->hardware3D)
+            return i;
+    return -1;
+}
+
+// Plays the file as the engine's stream channel 0 does, on the null device following a clock
+// that this loop moves on by 10 ms at a time, and records what the device mixed.
+int Stream(const std::string &in, const std::string &out, int32_t loops) {
+    std::string bytes;
+    AdpcmStreamData check;
+    if (!OpenVdq(in, bytes, check))
+        return 1;
+    double now = 0.0;
+    host::SetTestClock([&now] { return now; });
+    auto finish = [&](int code) {
+        ShutdownSound();
+        host::SetTestClock({});
+        return code;
+    };
+    const int32_t driver = InitSound(3.0f, 30.0f, 1.0f) ? NullDriver() : -1;
+    if (driver < 0 || !OpenSoundDriver(nullptr, driver, false) || !InitSoundStreams()) {
+        std::fputs("tbotool vdq: the null sound device does not open\n", stderr);
+        return finish(1);
+    }
+    host::SoundDevice *device = TheSoundManager->GetHostDevice();
+    device->FollowEngineClock(out);
+    const size_t slash = in.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : in.substr(0, slash + 1);
+    SetBigFileMode(false);
+    ClearDataRoots();
+    AddDataRoot(folder.c_str());
+    OpenSoundStream(0, in.substr(folder.size()).c_str(), loops == 1 ? 1 : loops, 100, 0, Vec3(0.0f, 0.0f, 0.0f));
+    if (!SoundStreams[0]->Play(false)) {
+        std::fprintf(stderr, "tbotool vdq: '%s' does not play: %s\n", in.c_str(), TheSoundManager->GetErrorText());
+        return finish(1);
+    }
+    // N passes of the data, or ten minutes at most.
+    const double seconds = std::min(600.0, double(check.total) * loops / double(check.rate));
+    for (int step = 1; SoundStreams[0]->State() == kStreamPlaying; ++step) {
+        now = std::min(step * 0.010, seconds);
+        UpdateSoundStreams();
+        if (now >= seconds) {
+            SoundStreams[0]->Stop(false);
+            break;
+        }
+    }
+    // The recording is written when the device closes.
+    return finish(0);
+}
+
 } // namespace
 
 int RunVdq(const std::vector<std::string> &args) {
@@ -168,6 +231,17 @@ int RunVdq(const std::vector<std::string> &args) {
         return Info(args[1]);
     if (args.size() == 3 && args[0] == "decode")
         return Decode(args[1], args[2]);
+    if ((args.size() == 3 || args.size() == 5) && args[0] == "stream") {
+        int32_t loops = 1;
+        if (args.size() == 5) {
+            char *end = nullptr;
+            const long n = std::strtol(args[4].c_str(), &end, 10);
+            if (args[3] != "--loop" || args[4].empty() || *end != '\0' || n < 1 || n > 1000)
+                return Usage();
+            loops = int32_t(n);
+        }
+        return Stream(args[1], args[2], loops);
+    }
     return Usage();
 }
 

@@ -288,17 +288,18 @@ int32_t CSoundManager::OpenStream(const char *name, Sound3DParams *params, uint3
 
     if (!WriteBuffer(s->ring, 0, uint32_t(ringSize), first.data()))
         return failed(0, 0);
-    if (!SetNotifications(s->ring, count + 1, entries.data()))
-        return failed(0, 0);
+    // Everything the callbacks read is set before their thread starts.
     if (flags & kSndPlayLoop) {
         s->flags |= kSndStreamLooping;
         s->ring->flags |= kSndStreamLooping;
     }
+    s->lastCallback = NowMilliseconds();
+    if (!SetNotifications(s->ring, count + 1, entries.data()))
+        return failed(0, 0);
     if (params) {
         Commit3D();
         Apply3DTo(*s->ring, *params);
     }
-    s->lastCallback = NowMilliseconds();
     PlayBuffer(*s->ring, (flags & (kSndPlayLoop | kSndPlayWithParams)) | kSndPlayLoop, 0);
     if (!params)
         DebugPrint("Streaming file %s : %x", name, unsigned(GetBufferIndex(s->ring)));

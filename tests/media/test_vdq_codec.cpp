@@ -132,6 +132,16 @@ TEST_F(VdqCodec, StereoInOneFramePiecesEqualsOnePiece) {
     EXPECT_EQ(DecodeAll(file, 7), DecodeAll(file, 500));
 }
 
+// Whoever reads a whole file checks it first: every cut of it is refused, the whole file passes.
+TEST_F(VdqCodec, EveryCutOfAFileIsRefusedByTheSizeCheck) {
+    for (const bool stereo : {false, true}) {
+        const std::string file = tools::EncodeVdq(std::vector<int16_t>(stereo ? 42 : 21, 500), stereo, 22050);
+        EXPECT_EQ(Adpcm_CheckFileSize(file.data(), file.size()), 0);
+        for (size_t cut = 0; cut < file.size(); ++cut)
+            EXPECT_EQ(Adpcm_CheckFileSize(file.data(), cut), kAdpcmNotVdq) << cut;
+    }
+}
+
 // The writer's reconstruction is what the decoder gives, bit for bit, and close to the input.
 TEST_F(VdqCodec, WriterRoundTripIsExactToItsReconstructionAndAboveTwentyDecibels) {
     for (const bool stereo : {false, true}) {

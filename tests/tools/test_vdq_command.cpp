@@ -80,4 +80,42 @@ TEST_F(VdqCommand, DamagedFileGivesTheCodecsTextAndExitOne) {
     }
 }
 
+// The stereo samples of a .wav the null device recorded (a 44-byte header, then the data).
+std::vector<int16_t> RecordedLeft(const fs::path &path) {
+    const std::string bytes = ReadBytes(path);
+    std::vector<int16_t> left;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+        left.push_back(int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
+    return left;
+}
+
+TEST_F(VdqCommand, StreamPlaysTheFileOnChannelZeroOnceOrNPasses) {
+    std::vector<int16_t> mono(22050 * 3 / 2);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = int16_t(7000 * std::sin(double(i) * 0.02));
+    std::vector<int16_t> rebuilt;
+    const fs::path vdq = fs::path(dir_.Path()) / "Tune.vdq";
+    std::ofstream(vdq, std::ios::binary) << tools::EncodeVdq(mono, false, 22050, &rebuilt);
+    for (const int passes : {1, 2}) {
+        const fs::path wav = fs::path(dir_.Path()) / ("heard" + std::to_string(passes) + ".wav");
+        std::vector<std::string> args = {"stream", vdq.string(), wav.string()};
+        if (passes > 1)
+            args.insert(args.end(), {"--loop", std::to_string(passes)});
+        const auto r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::vector<int16_t> heard = RecordedLeft(wav);
+        ASSERT_GE(heard.size(), rebuilt.size() * passes) << passes;
+        std::vector<int16_t> expected;
+        for (int p = 0; p < passes; ++p)
+            expected.insert(expected.end(), rebuilt.begin(), rebuilt.end());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin())) << passes;
+        EXPECT_LT(heard.size(), expected.size() + 22050 / 20) << "it ends within one update of the data";
+    }
+    const fs::path bad = fs::path(dir_.Path()) / "bad.vdq";
+    std::ofstream(bad, std::ios::binary) << "ZARN_VDQ1.20";
+    const auto r = Run({"stream", bad.string(), (fs::path(dir_.Path()) / "x.wav").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("File is not a valid VDQ file."), std::string::npos) << r.err;
+}
+
 } // namespace
