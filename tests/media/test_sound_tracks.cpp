@@ -157,6 +157,59 @@ TEST_F(SoundTracks, PositionedTrackOnA2DDriverPlaysAsAPlainTrack) {
     EXPECT_NE(Left(Mix(2000)), std::vector<int16_t>(2000, 0));
 }
 
+TEST_F(SoundTracks, ClosingTheChannelsOrTheSoundMidPlayEndsCleanly) {
+    PutVdq("Music/a.vdq", kRingFrames * 3);
+    PutVdq("Music/b.vdq", kRingFrames * 3);
+    for (const bool shutdown : {false, true}) {
+        ASSERT_TRUE(OpenSoundStream(0, "Music\\a.vdq", 0, 100, 0, Vec3()));
+        ASSERT_TRUE(OpenSoundStream(1, "Music\\b.vdq", 1, 100, 0, Vec3()));
+        ASSERT_TRUE(SoundStreams[0]->Play(false));
+        ASSERT_TRUE(SoundStreams[1]->Play(false));
+        SoundStreams[1]->Pause(false);
+        Mix(kRingFrames / 3);
+        if (shutdown) {
+            ShutdownSound();
+            EXPECT_EQ(TheSoundManager, nullptr);
+        } else {
+            EXPECT_TRUE(CloseSoundStreams());
+            EXPECT_EQ(M()->GetStreamCount(), 0u);
+            EXPECT_EQ(Device()->BufferCount(), 0u);
+            ASSERT_TRUE(InitSoundStreams());
+        }
+        EXPECT_EQ(SoundStreams[0], nullptr);
+        EXPECT_EQ(SoundStreams[1], nullptr);
+    }
+}
+
+// A positioned track on a 3D driver streams through a 3D ring (positioned by the device, or by
+// the library in software 3D) and follows its position.
+TEST_F(SoundTracks, PositionedTrackOnA3DDriverStreamsIn3D) {
+    PutVdq("Sounds/wind.vdq", kRingFrames * 2);
+    for (const bool hardware : {true, false}) {
+        CloseSoundStreams();
+        CloseDriver();
+        ASSERT_TRUE(sound_support::OpenTestSound(true, hardware));
+        ASSERT_TRUE(InitSoundStreams());
+        ASSERT_TRUE(OpenSoundStream(1, "Sounds\\wind.vdq", 1, 100, kStreamPositioned, Vec3(-3.0f, 0.0f, 0.0f)));
+        auto *track = dynamic_cast<CSndStream3D *>(SoundStreams[1]);
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(track->Record(), nullptr);
+        ASSERT_TRUE(track->Play(false)) << M()->GetErrorText();
+        ASSERT_NE(track->LibraryStream()->ring, nullptr);
+        EXPECT_TRUE(track->SetPosition(Vec3(2.0f, 0.0f, 0.0f), true));
+        EXPECT_TRUE(track->Apply3D());
+        // Off to the right: heard on the right only.
+        const std::vector<int16_t> heard = Mix(3000);
+        int left = 0, right = 0;
+        for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+            left = std::max(left, std::abs(int(heard[i])));
+            right = std::max(right, std::abs(int(heard[i + 1])));
+        }
+        EXPECT_GT(right, 1000) << hardware;
+        EXPECT_LT(left, right) << hardware;
+    }
+}
+
 // ---- The music task ----------------------------------------------------------------------------------
 
 TEST_F(SoundTracks, MusicWithBothChannelsBusyIsFatal) {
