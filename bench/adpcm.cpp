@@ -1,4 +1,4 @@
-// The VDQ decoder's cost: 60 s of mono and of stereo 22050 Hz data decoded in pieces of 4 KiB of
+// The VDQ decoder's cost: 60 s of mono and of stereo 22050 Hz data decoded in chunks of 4 KiB of
 // output, as a stream's refills take them. Stated as samples per second, as times real time, and
 // as a ratio to a copy of the decoded output measured in the same run.
 #include "bench_clock.h"
@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kRate = 22050;
 constexpr size_t kSeconds = 60;
-constexpr size_t kPieceBytes = 4096;
+constexpr size_t kChunkBytes = 4096;
 
 std::string File(bool stereo) {
     const size_t frames = size_t(kRate) * kSeconds;
@@ -48,7 +48,7 @@ void BM_DecodeVdq(benchmark::State &state) {
     Adpcm_Init(kAdpcmLibraryVersion);
     const std::string file = File(stereo);
     const int channels = stereo ? 2 : 1;
-    const size_t pieceFrames = kPieceBytes / (2 * size_t(channels));
+    const size_t chunkFrames = kChunkBytes / (2 * size_t(channels));
     std::vector<int16_t> output(size_t(kRate) * kSeconds * size_t(channels));
     const double unit = WarmFrameCopySeconds();
     const double copy = MedianCopySeconds(output.size() * sizeof(int16_t));
@@ -59,7 +59,7 @@ void BM_DecodeVdq(benchmark::State &state) {
         Adpcm_OpenStream(file.data(), &stream);
         int16_t *write = output.data();
         while (stream.remaining > 0)
-            Adpcm_DecodeStream(&write, &stream, int(pieceFrames), nullptr);
+            Adpcm_DecodeStream(&write, &stream, int(chunkFrames), nullptr);
         seconds += ThreadSeconds() - begin;
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();

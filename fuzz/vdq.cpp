@@ -1,4 +1,4 @@
-// .vdq reading: the whole-file check a stream makes at open, then the decoder in pieces of
+// .vdq reading: the whole-file check a stream makes at open, then the decoder in chunks of
 // changing sizes, as a stream's segments take them.
 #include "fuzz/fuzz_support.h"
 #include "media/codec/vdq_adpcm.h"
@@ -17,16 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (Adpcm_OpenStream(data, &stream) != kAdpcmOk)
         return 0;
     std::vector<int16_t> out(2 * 1024);
-    // Piece sizes from the data itself: every phase of the nibbles meets a piece boundary.
-    size_t piece = 1;
+    // Chunk sizes from the data itself: every phase of the nibbles meets a chunk boundary.
+    size_t chunk = 1;
     while (stream.remaining > 0) {
         int16_t *write = out.data();
         int missing = 0;
-        const int frames = int(1 + (piece * 37) % 1024);
+        const int frames = int(1 + (chunk * 37) % 1024);
         Adpcm_DecodeStream(&write, &stream, frames, &missing);
         if (write > out.data() + out.size())
             __builtin_trap();
-        ++piece;
+        ++chunk;
     }
     return 0;
 }

@@ -644,7 +644,7 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
     while (done < frames) {
         // The mix stops where the first notification falls, so that it is served before the
         // cursor goes on.
-        size_t piece = frames - done;
+        size_t chunk = frames - done;
         next.clear();
         for (auto &b : buffers_) {
             if (!b->playing_ || b->notifications_.empty() || std::find(late.begin(), late.end(), b.get()) != late.end())
@@ -653,16 +653,16 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
             const size_t until = FramesToNotification(*b, target);
             if (until > 0) {
                 next.push_back({b.get(), until, target});
-                piece = std::min(piece, until);
+                chunk = std::min(chunk, until);
             }
         }
         for (auto &b : buffers_)
             if (b->playing_ && std::find(late.begin(), late.end(), b.get()) == late.end())
-                MixBuffer(*b, accumulator_.data() + done * channels, piece, channels);
-        done += piece;
+                MixBuffer(*b, accumulator_.data() + done * channels, chunk, channels);
+        done += chunk;
         bool signalled = false;
         for (const Next &n : next) {
-            if (n.frames != piece)
+            if (n.frames != chunk)
                 continue;
             const uint32_t frameBytes = n.buffer->format_.BlockAlign();
             const uint64_t frameCount = n.buffer->data_->size() / frameBytes;

@@ -189,7 +189,7 @@ int32_t CSndStream::ReadSourceData(void *destination, uint32_t count, void *user
     const int32_t frames = int32_t(count / uint32_t(self->frameBytes));
     if (frames > self->decoder.remaining)
         return 0;
-    // Exactly the bytes these frames take: a mono piece that starts inside a byte uses its low
+    // Exactly the bytes these frames take: a mono chunk that starts inside a byte uses its low
     // nibble first.
     size_t bytes = size_t(frames);
     if (!self->decoder.fStereo)

@@ -18,7 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A few seconds of stereo: a slow arpeggio over a held fifth, each note with a soft attack and
 // decay, the two channels a little apart so that both are heard.
-std::vector<int16_t> Piece(const std::vector<double> &notes, double seconds, double pace) {
+std::vector<int16_t> Chunk(const std::vector<double> &notes, double seconds, double pace) {
     const size_t frames = size_t(seconds * kRate);
     std::vector<int16_t> out;
     out.reserve(frames * 2);
@@ -81,13 +81,13 @@ const std::vector<std::string> &DemoStoryVoices() {
 bool WriteDemoMusic(const std::string &interfaceFolder, const std::string &baseDocFolder,
                     const std::string &voicesFolder, std::string &error) {
     namespace fs = std::filesystem;
-    // The front end's theme, and the encyclopaedia's piece of each side.
+    // The front end's theme, and the encyclopaedia's chunk of each side.
     if (!Write(fs::path(interfaceFolder) / "Sounds" / "ACCUEIL1.VDQ",
-               Piece({293.66, 369.99, 440.0, 587.33, 440.0, 369.99}, 6.0, 0.25), true, error) ||
+               Chunk({293.66, 369.99, 440.0, 587.33, 440.0, 369.99}, 6.0, 0.25), true, error) ||
         !Write(fs::path(baseDocFolder) / "Sounds" / "BDChreti.VDQ",
-               Piece({261.63, 329.63, 392.0, 523.25}, 4.0, 0.5), true, error) ||
+               Chunk({261.63, 329.63, 392.0, 523.25}, 4.0, 0.5), true, error) ||
         !Write(fs::path(baseDocFolder) / "Sounds" / "BDCeltiq.VDQ",
-               Piece({220.0, 261.63, 329.63, 293.66, 246.94}, 4.0, 0.35), true, error))
+               Chunk({220.0, 261.63, 329.63, 293.66, 246.94}, 4.0, 0.35), true, error))
         return false;
     // The guard, the hero, the guard again: each well under five seconds.
     const double pitches[] = {110.0, 150.0, 110.0};

@@ -1,5 +1,5 @@
 #pragma once
-// The demo's streamed sound: the front end's music, the encyclopaedia's two pieces (one per side),
+// The demo's streamed sound: the front end's music, the encyclopaedia's two themes (one per side),
 // and the voices of the hall story's lines, each synthesised here and written as .vdq.
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // The VDQ codec: a 32-byte header followed by 4-bit IMA ADPCM data, mono or stereo, decoded in
-// pieces into 16-bit PCM. A small library with a plain C interface: it never reads files itself,
+// chunks into 16-bit PCM. A small library with a plain C interface: it never reads files itself,
 // callers pass the header and point the stream at the compressed bytes. Every function returns
 // an error code, 0 on success (texts from `Adpcm_GetErrorText`).
 #include <cstddef>

@@ -16,7 +16,7 @@ protected:
     void SetUp() override { ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), 0); }
 
     // Decodes frames at once from a whole file.
-    std::vector<int16_t> DecodeAll(const std::string &file, int pieceFrames) {
+    std::vector<int16_t> DecodeAll(const std::string &file, int chunkFrames) {
         AdpcmStreamData stream;
         EXPECT_EQ(Adpcm_OpenStream(file.data(), &stream), 0);
         const int channels = stream.fStereo ? 2 : 1;
@@ -24,7 +24,7 @@ protected:
         int16_t *write = out.data();
         while (stream.remaining > 0) {
             int missing = -1;
-            EXPECT_EQ(Adpcm_DecodeStream(&write, &stream, pieceFrames, &missing), 0);
+            EXPECT_EQ(Adpcm_DecodeStream(&write, &stream, chunkFrames, &missing), 0);
         }
         EXPECT_EQ(write - out.data(), ptrdiff_t(stream.total) * channels);
         out.resize(size_t(write - out.data()));
@@ -121,7 +121,7 @@ TEST_F(VdqCodec, FiveMonoSamplesTakeThreeBytesAndTheLastLowNibbleIsUnused) {
     EXPECT_EQ(DecodeAll(file, 5), rebuilt);
 }
 
-TEST_F(VdqCodec, StereoInOneFramePiecesEqualsOnePiece) {
+TEST_F(VdqCodec, StereoInOneFrameChunksEqualsOneChunk) {
     std::vector<int16_t> samples;
     for (int i = 0; i < 500; ++i) {
         samples.push_back(int16_t(8000 * std::sin(i * 0.05)));
@@ -165,9 +165,9 @@ TEST_F(VdqCodec, WriterRoundTripIsExactToItsReconstructionAndAboveTwentyDecibels
     }
 }
 
-// A movie's later chunks continue the stream without a header: decoding the pieces one after the
+// A movie's later chunks continue the stream without a header: decoding the chunks one after the
 // other, the data pointer moved to each, gives what the whole stream gives.
-TEST_F(VdqCodec, StreamContinuedWithoutHeaderDecodesPieceByPiece) {
+TEST_F(VdqCodec, StreamContinuedWithoutHeaderDecodesChunkByChunk) {
     tools::VdqEncoder encoder(true, 22050);
     std::vector<int16_t> samples;
     for (int i = 0; i < 300; ++i) {
