@@ -87,6 +87,11 @@ public:
     bool ResetScriptStreamVolume(bool fade);
     bool GetScriptStreamVolume(int32_t &volume) const;
     bool DeleteScriptStream();
+    // Whether the script stream (channel 1) plays: the STREAMING value.
+    bool ScriptStreamPlaying() const;
+    // Whether the voice of the current line (channel 0) plays; CutVoice stops and deletes it.
+    static bool VoicePlaying();
+    static void CutVoice();
 
     // Characters' scenario states, found by character id in any area (first area node first).
     // Every operation answers false (or 0) when the character has no state.

@@ -97,8 +97,8 @@ bool CAEngine::GetCurrentCombatId(int32_t &combatId) const {
 void CAEngine::TakeOfferedFight() {
     const int32_t groupId = OfferedGroup;
     OfferedGroup = kAdvNone;
-    // Streaming is off: no dialog voice stream plays on to be stopped.
     VoiceLine = kAdvNone;
+    CutVoice();
     HudDialogue = true;
     PendingGroup = static_cast<CCombatGroup *>(Groups.FindAnywhere(groupId));
     if (PendingGroup)

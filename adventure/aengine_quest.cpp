@@ -209,8 +209,10 @@ void CAEngine::EnterArea() {
         return;
     ObjMan *objMan = World->objMan;
     EndVoiceLine(true);
-    // Streaming is off, so no channel-0 stream can be playing: only the line is dropped.
-    VoiceLine = kAdvNone;
+    if (VoiceLine != kAdvNone) {
+        CutVoice();
+        VoiceLine = kAdvNone;
+    }
 
     const int32_t oldArea = Area;
     CAreaNode *oldNode = static_cast<CAreaNode *>(PLinker.FindById(oldArea));

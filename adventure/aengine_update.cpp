@@ -55,8 +55,7 @@ int32_t CAEngine::Update() {
     int32_t result = 0;
     if (SceneEnding) {
         ++SceneEndFrames;
-        // With streaming off no stream can still be playing.
-        if (SceneEndFrames > kSceneEndFrames) {
+        if (SceneEndFrames > kSceneEndFrames && !VoicePlaying() && !ScriptStreamPlaying()) {
             SceneEnded = true;
             return 0;
         }
@@ -70,8 +69,7 @@ int32_t CAEngine::Update() {
             SceneEndFrames = 0;
         }
         HandleRequests(true);
-        // Streaming is off: the dialog voice never plays on.
-        EventServer.ForcedContinuing = false;
+        EventServer.ForcedContinuing = VoicePlaying();
     } else {
         EventBusy = (result & kEventBusy) != 0;
         if (result == 1)

@@ -1,27 +1,82 @@
-// Voice lines, subtitles and the script stream. The stream channels do not exist in this engine
-// (streaming is off), so a line never has a voice: a timed line lasts its five seconds, an untimed
-// one until the next line request, and the script-stream operations succeed without effect.
+// Voice lines, subtitles and the script stream. A voiced line plays on stream channel 0 and lasts
+// as long as its voice; a timed line without voice lasts five seconds, an untimed one until the
+// next line request. The script stream plays on channel 1. With streaming off no line has a voice
+// and the script-stream operations succeed without effect.
 #include "adventure/aengine.h"
 
+#include "adventure/dial_infos.h"
 #include "framework/catalog.h"
 #include "framework/wide_format.h"
+#include "media/sound_front.h"
+#include "media/sound_stream.h"
 
 namespace {
 
 // How long a timed line without voice stays on screen.
 constexpr double kLineSeconds = 5.0;
+constexpr int32_t kVoiceChannel = 0;
+constexpr int32_t kScriptChannel = 1;
+
+bool ChannelPlaying(int32_t channel) {
+    return SoundStreamsEnabled && SoundStreams[channel] && SoundStreams[channel]->State() == kStreamPlaying;
+}
+
+// Stops the channel's track when it plays, then deletes it.
+void EmptyChannel(int32_t channel) {
+    if (!SoundStreams[channel])
+        return;
+    if (SoundStreams[channel]->State() == kStreamPlaying)
+        SoundStreams[channel]->Stop(false);
+    delete SoundStreams[channel];
+    SoundStreams[channel] = nullptr;
+}
 
 } // namespace
 
+bool CAEngine::VoicePlaying() {
+    return ChannelPlaying(kVoiceChannel);
+}
+
+void CAEngine::CutVoice() {
+    if (ChannelPlaying(kVoiceChannel))
+        EmptyChannel(kVoiceChannel);
+}
+
 void CAEngine::StartVoiceLine() {
     LineWithoutVoice = true;
+    if (!SoundStreamsEnabled || !DialogTable)
+        return;
+    CutVoice();
+    if (VoiceLine == kAdvNone)
+        return;
+    EmptyChannel(kVoiceChannel);
+    bool flag = false;
+    CStr voice;
+    if (!DialogTable->LookupText(VoiceLine, flag, voice) || voice.Length() == 0)
+        return;
+    LineWithoutVoice = false;
+    CStr path = VoiceFolder;
+    path.AppendText(voice.Text());
+    path.AppendText(".vdq");
+    if (OpenSoundStream(kVoiceChannel, path.Text(), 1, uint32_t(VoiceVolume), 0, Vec3(0.0f, 0.0f, 0.0f)))
+        SoundStreams[kVoiceChannel]->Play(false);
 }
 
 void CAEngine::EndVoiceLine(bool forced) {
-    if (TimedLine == kAdvNone)
-        return;
-    if (LineTime < kLineSeconds && !forced)
-        return;
+    if (SoundStreamsEnabled && DialogTable && !LineWithoutVoice) {
+        if (TimedLine == kAdvNone)
+            return;
+        if (ChannelPlaying(kVoiceChannel)) {
+            if (!forced)
+                return;
+            EmptyChannel(kVoiceChannel);
+        }
+    } else {
+        if (TimedLine == kAdvNone)
+            return;
+        if (LineTime < kLineSeconds && !forced)
+            return;
+    }
     QueueRequest(new CAdvRequest(ReqVoiceLine, kAdvNone, 0, 0));
     TimedLine = kAdvNone;
 }
@@ -47,26 +102,52 @@ bool CAEngine::GetSubtitle(CWStr &text, uint32_t &colour) const {
 }
 
 bool CAEngine::PlayScriptStream(const char *name, int32_t volume) {
-    return true;
+    if (!SoundStreamsEnabled)
+        return true;
+    EmptyChannel(kScriptChannel);
+    CStr path = SoundFolder;
+    path.AppendText(name ? name : "");
+    path.AppendText(".vdq");
+    return OpenSoundStream(kScriptChannel, path.Text(), 1, uint32_t(volume), 0, Vec3(0.0f, 0.0f, 0.0f)) &&
+           SoundStreams[kScriptChannel]->Play(false);
 }
 
 bool CAEngine::StopScriptStream(bool fade) {
-    return true;
+    if (!SoundStreamsEnabled)
+        return true;
+    return ChannelPlaying(kScriptChannel) && SoundStreams[kScriptChannel]->Stop(fade);
 }
 
 bool CAEngine::SetScriptStreamVolume(int32_t volume, bool fade) {
-    return true;
+    if (!SoundStreamsEnabled)
+        return true;
+    return ChannelPlaying(kScriptChannel) && SoundStreams[kScriptChannel]->SetVolume(uint32_t(volume), fade);
 }
 
 bool CAEngine::ResetScriptStreamVolume(bool fade) {
-    return true;
+    if (!SoundStreamsEnabled)
+        return true;
+    return ChannelPlaying(kScriptChannel) &&
+           SoundStreams[kScriptChannel]->SetVolume(SoundStreams[kScriptChannel]->volume, fade);
 }
 
 bool CAEngine::GetScriptStreamVolume(int32_t &volume) const {
     volume = 0;
+    if (!SoundStreamsEnabled)
+        return true;
+    if (!ChannelPlaying(kScriptChannel))
+        return false;
+    volume = int32_t(SoundStreams[kScriptChannel]->CurrentVolume());
     return true;
 }
 
+bool CAEngine::ScriptStreamPlaying() const {
+    return ChannelPlaying(kScriptChannel);
+}
+
 bool CAEngine::DeleteScriptStream() {
-    return false;
+    if (!SoundStreamsEnabled)
+        return false;
+    EmptyChannel(kScriptChannel);
+    return true;
 }

@@ -2,12 +2,14 @@
 
 #include "host/clock.h"
 #include "host/sdl_audio.h"
+#include "host/threads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -234,7 +236,35 @@ Sound3DBufferParams SoundBuffer::Get3D() const {
     return params3D_;
 }
 
-SoundDevice::SoundDevice(const SoundDeviceInfo &info) : info_(info) {}
+bool SoundBuffer::SetNotifications(const std::vector<SoundNotification> &positions) {
+    std::lock_guard lock(device_.mutex_);
+    device_.CatchUpLocked();
+    for (const SoundNotification &n : positions)
+        if (n.offset >= data_->size() || !n.event)
+            return false;
+    notifications_ = positions;
+    std::stable_sort(notifications_.begin(), notifications_.end(),
+                     [](const SoundNotification &a, const SoundNotification &b) { return a.offset < b.offset; });
+    unserved_ = 0;
+    device_.served_.notify_all();
+    return true;
+}
+
+void SoundBuffer::NotificationServed() {
+    std::lock_guard lock(device_.mutex_);
+    if (unserved_ > 0)
+        --unserved_;
+    device_.served_.notify_all();
+}
+
+// The speakers keep their own time: a late notification is late there, as on any real output.
+SoundDevice::SoundDevice(const SoundDeviceInfo &info)
+    : info_(info), waitsForService_(info.module != kSdlAudioModule) {}
+
+void SoundDevice::SetNotificationWait(int32_t milliseconds) {
+    std::lock_guard lock(mutex_);
+    serviceWaitMs_ = std::max(0, milliseconds);
+}
 
 SoundDevice::~SoundDevice() {
     StopSdlAudio(*this);
@@ -260,6 +290,7 @@ int SoundDevice::CooperativeLevel() const {
 void SoundDevice::FollowEngineClock(const std::string &recordPath) {
     std::lock_guard lock(mutex_);
     followsClock_ = true;
+    clockThread_ = std::this_thread::get_id();
     clockOrigin_ = PeekClockSeconds();
     framesMixed_ = 0;
     recordPath_ = recordPath;
@@ -267,7 +298,7 @@ void SoundDevice::FollowEngineClock(const std::string &recordPath) {
 }
 
 void SoundDevice::CatchUpLocked() {
-    if (!followsClock_)
+    if (!followsClock_ || mixing_ || std::this_thread::get_id() != clockThread_)
         return;
     const double elapsed = PeekClockSeconds() - clockOrigin_;
     if (elapsed <= 0.0)
@@ -540,17 +571,118 @@ void SoundDevice::MixInto(int16_t *samples, size_t frames) {
     MixLocked(samples, frames);
 }
 
+size_t SoundDevice::FramesToNotification(const SoundBuffer &buffer, uint32_t &target) const {
+    if (buffer.notifications_.empty())
+        return 0;
+    const uint32_t frameBytes = buffer.format_.BlockAlign();
+    const uint64_t frameCount = buffer.data_->size() / frameBytes;
+    const uint64_t end = frameCount << kFractionBits;
+    if (end == 0)
+        return 0;
+    uint64_t cursor = buffer.cursor_;
+    if (cursor >= end) {
+        if (!buffer.looping_)
+            return 0;
+        cursor %= end;
+    }
+    const uint32_t rate = buffer.frequency_ ? buffer.frequency_ : buffer.format_.rate;
+    const uint64_t step = std::max<uint64_t>(1, (uint64_t(rate) << kFractionBits) / primary_.rate);
+    // A notification at a byte is passed once the frame holding it has been played.
+    auto frameOf = [&](const SoundNotification &n) {
+        return std::min<uint64_t>(n.offset / frameBytes + 1, frameCount);
+    };
+    const uint64_t position = cursor >> kFractionBits;
+    for (const SoundNotification &n : buffer.notifications_)
+        if (frameOf(n) > position) {
+            target = uint32_t(frameOf(n));
+            return size_t(((uint64_t(target) << kFractionBits) - cursor + step - 1) / step);
+        }
+    if (!buffer.looping_)
+        return 0;
+    target = uint32_t(frameOf(buffer.notifications_.front()));
+    return size_t((end - cursor + (uint64_t(target) << kFractionBits) + step - 1) / step);
+}
+
+void SoundDevice::WaitForServiceLocked(std::vector<const SoundBuffer *> &late) {
+    if (!waitsForService_)
+        return;
+    auto unserved = [&] {
+        for (const auto &b : buffers_)
+            if (b->unserved_ > 0 && std::find(late.begin(), late.end(), b.get()) == late.end())
+                return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(serviceWaitMs_);
+    // The lock is given up while waiting: the serving thread writes into the buffer.
+    while (unserved())
+        if (served_.wait_until(mutex_, deadline) == std::cv_status::timeout) {
+            for (const auto &b : buffers_)
+                if (b->unserved_ > 0 && std::find(late.begin(), late.end(), b.get()) == late.end())
+                    late.push_back(b.get());
+            break;
+        }
+}
+
 void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
     const uint32_t channels = primary_.channels;
+    if (mixing_) {
+        std::fill(samples, samples + frames * channels, int16_t(0));
+        return;
+    }
+    mixing_ = true;
     accumulator_.assign(frames * channels, 0);
-    for (auto &b : buffers_)
-        if (b->playing_)
-            MixBuffer(*b, accumulator_.data(), frames, channels);
+    // Buffers whose notifications are served late this time: silent, and held where they are.
+    std::vector<const SoundBuffer *> late;
+    WaitForServiceLocked(late);
+    struct Next {
+        SoundBuffer *buffer;
+        size_t frames;
+        uint32_t target;
+    };
+    std::vector<Next> next;
+    size_t done = 0;
+    while (done < frames) {
+        // The mix stops where the first notification falls, so that it is served before the
+        // cursor goes on.
+        size_t chunk = frames - done;
+        next.clear();
+        for (auto &b : buffers_) {
+            if (!b->playing_ || b->notifications_.empty() || std::find(late.begin(), late.end(), b.get()) != late.end())
+                continue;
+            uint32_t target = 0;
+            const size_t until = FramesToNotification(*b, target);
+            if (until > 0) {
+                next.push_back({b.get(), until, target});
+                chunk = std::min(chunk, until);
+            }
+        }
+        for (auto &b : buffers_)
+            if (b->playing_ && std::find(late.begin(), late.end(), b.get()) == late.end())
+                MixBuffer(*b, accumulator_.data() + done * channels, chunk, channels);
+        done += chunk;
+        bool signalled = false;
+        for (const Next &n : next) {
+            if (n.frames != chunk)
+                continue;
+            const uint32_t frameBytes = n.buffer->format_.BlockAlign();
+            const uint64_t frameCount = n.buffer->data_->size() / frameBytes;
+            for (const SoundNotification &notification : n.buffer->notifications_)
+                if (std::min<uint64_t>(notification.offset / frameBytes + 1, frameCount) == n.target) {
+                    notification.event->Set();
+                    if (waitsForService_)
+                        ++n.buffer->unserved_;
+                    signalled = true;
+                }
+        }
+        if (signalled)
+            WaitForServiceLocked(late);
+    }
     if (swapChannels_ && channels == 2)
         for (size_t i = 0; i + 1 < accumulator_.size(); i += 2)
             std::swap(accumulator_[i], accumulator_[i + 1]);
     for (size_t i = 0; i < accumulator_.size(); ++i)
         samples[i] = int16_t(std::clamp(accumulator_[i], -32768, 32767));
+    mixing_ = false;
 }
 
 void SoundDevice::SetSwapChannels(bool swap) {

@@ -8,11 +8,13 @@
 // buffer by a number of output frames and returns what was heard, so tests read the samples. A
 // real backend pulls the same MixInto from its audio callback, which is why every operation takes
 // the device's lock.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -111,6 +113,14 @@ void SetSoundSystemVersionForTests(const char *text);
 const void *HeadlessSoundWindow();
 
 class SoundDevice;
+class Event;
+
+// A position notification: the event is signalled when the play cursor passes the byte at offset
+// (the frame holding it has been played).
+struct SoundNotification {
+    uint32_t offset = 0;
+    std::shared_ptr<Event> event;
+};
 
 // One secondary buffer. Made, duplicated and released by its device, which outlives it.
 class SoundBuffer {
@@ -147,6 +157,15 @@ public:
     bool Set3D(const Sound3DBufferParams &params);
     Sound3DBufferParams Get3D() const;
 
+    // Replaces the buffer's position notifications (an empty list clears them, and forgets any not
+    // yet served). False when an offset lies outside the buffer.
+    bool SetNotifications(const std::vector<SoundNotification> &positions);
+    // The thread that serves the notifications says it has served one. Headless, the device mixes
+    // up to each notification and then waits (a bounded time) for this, so that what it plays
+    // never depends on how threads are scheduled; a buffer whose service is late plays nothing
+    // and stays where it is until it is served.
+    void NotificationServed();
+
 private:
     friend class SoundDevice;
     SoundBuffer(SoundDevice &device, const SoundFormat &format, std::shared_ptr<std::vector<uint8_t>> data,
@@ -164,6 +183,9 @@ private:
     // In frames, 16 fractional bits.
     uint64_t cursor_ = 0;
     Sound3DBufferParams params3D_;
+    std::vector<SoundNotification> notifications_;
+    // Notifications signalled and not yet served.
+    uint32_t unserved_ = 0;
 };
 
 class SoundDevice {
@@ -215,6 +237,10 @@ public:
     // without looping stops and returns to position 0.
     void MixInto(int16_t *samples, size_t frames);
 
+    // How long the mix waits for a notification to be served, in milliseconds (the real output
+    // never waits).
+    void SetNotificationWait(int32_t milliseconds);
+
 private:
     friend class SoundBuffer;
     struct Gains {
@@ -224,6 +250,11 @@ private:
     Gains GainsOf(const SoundBuffer &buffer) const;
     void MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels);
     void MixLocked(int16_t *samples, size_t frames);
+    // The output frames until the buffer's cursor passes its next notification; 0 when none comes.
+    size_t FramesToNotification(const SoundBuffer &buffer, uint32_t &target) const;
+    // Waits with the lock released until every buffer's notifications are served or the bound
+    // passes; those still unserved join the late ones.
+    void WaitForServiceLocked(std::vector<const SoundBuffer *> &late);
     // Mixes up to the engine clock when the device follows it; the lock is held.
     void CatchUpLocked();
     void WriteRecording();
@@ -245,6 +276,14 @@ private:
     std::string recordPath_;
     std::vector<int16_t> recorded_;
     std::vector<int16_t> scratch_;
+    // While a mix runs (it may wait with the lock released), nothing else mixes.
+    bool mixing_ = false;
+    bool waitsForService_ = true;
+    int32_t serviceWaitMs_ = 2000;
+    std::condition_variable_any served_;
+    // Only the thread that follows the clock catches up with it: a notification thread's writes
+    // must not start a mix that would wait for that same thread.
+    std::thread::id clockThread_;
 };
 
 // Opens the device described: a device with that description and those caps that mixes into

@@ -1,24 +1,53 @@
 #include "media/music_task.h"
 
-CMusicTask::CMusicTask(const char *folder_, const char *name_, int32_t volume_)
-    : CTask("MusicTask", -1, kRunPriority, kDrawOrder), folder(folder_ ? folder_ : ""),
-      name(name_ ? name_ : ""), volume(volume_) {}
+#include "framework/errors.h"
+#include "media/sound_front.h"
+#include "media/sound_stream.h"
+
+CMusicTask::CMusicTask(const char *folder, const char *name, int32_t volume_)
+    : CTask("MusicTask", -1, kRunPriority, kDrawOrder), volume(volume_) {
+    path = folder ? folder : "";
+    path.AppendText(name ? name : "");
+    path.AppendText(".VDQ");
+}
 
 CMusicTask::~CMusicTask() = default;
 
 bool CMusicTask::Init() {
+    channel = -1;
+    if (SoundStreamsEnabled)
+        for (int32_t i = 0; i < 2 && channel < 0; ++i)
+            if (!SoundStreams[i])
+                channel = i;
+    if (channel < 0)
+        ThrowError("Impossible d'allouer un canal de stream !");
+    OpenSoundStream(channel, path.Text(), 0, uint32_t(volume), 0, Vec3(0.0f, 0.0f, 0.0f));
+    if (SoundStreamsEnabled && SoundStreams[channel])
+        SoundStreams[channel]->Play(true);
     return true;
 }
 
 int CMusicTask::Run() {
-    // Nothing streams yet, so a stopped task has nothing left to fade.
-    return stopping ? 2 : 1;
+    UpdateSoundStreams();
+    if (!stopRequested || finished)
+        return 1;
+    CSndStream *track = channel >= 0 ? SoundStreams[channel] : nullptr;
+    if (SoundStreamsEnabled && track && track->State() == kStreamPlaying)
+        return 1;
+    if (SoundStreamsEnabled && track) {
+        delete track;
+        SoundStreams[channel] = nullptr;
+    }
+    finished = 1;
+    return 1;
 }
 
 void CMusicTask::Stop() {
-    stopping = 1;
+    if (SoundStreamsEnabled && channel >= 0 && SoundStreams[channel])
+        SoundStreams[channel]->Stop(true);
+    stopRequested = 1;
 }
 
 bool CMusicTask::IsFinished() const {
-    return stopping != 0;
+    return finished != 0;
 }

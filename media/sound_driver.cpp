@@ -2,6 +2,8 @@
 
 #include "framework/datafile.h"
 #include "framework/debug_stream.h"
+#include "media/codec/vdq_adpcm.h"
+#include "media/sound_stream.h"
 #include "host/sound.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
@@ -110,14 +112,36 @@ void SetSoundStereoInvert(bool invert) {
 }
 
 bool InitSoundStreams() {
-    return false;
+    if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk)
+        return false;
+    for (CSndStream *&track : SoundStreams) {
+        delete track;
+        track = nullptr;
+    }
+    SoundStreamsEnabled = SoundIsOpen;
+    if (SoundStreamsEnabled && TheSoundManager)
+        TheSoundManager->SetStreamSegments(48, 2730);
+    return SoundStreamsEnabled != 0;
 }
 
-void CloseSoundStreams() {
+bool CloseSoundStreams() {
+    if (!SoundStreamsEnabled)
+        return false;
+    for (CSndStream *&track : SoundStreams) {
+        delete track;
+        track = nullptr;
+    }
     SoundStreamsEnabled = 0;
+    return true;
 }
 
 void ShutdownSound() {
+    // The tracks' streams read on the library's threads: they go before the library.
+    for (CSndStream *&track : SoundStreams) {
+        delete track;
+        track = nullptr;
+    }
+    SoundStreamsEnabled = 0;
     DeleteManager();
     SoundDrivers.clear();
     SoundDriverCount = 0;

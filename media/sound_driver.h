@@ -43,12 +43,13 @@ bool OpenSoundDriver(CWindowRecord *window, int32_t driverIndex, bool want3D);
 // Closes the device; the result of the library's close.
 int32_t CloseSoundDriver();
 void SetSoundStereoInvert(bool invert);
-// Streaming needs the stream channels, which this engine does not have yet: the channels stay
-// closed and the answer is false.
+// Initialises the VDQ codec and empties both stream channels; streaming is enabled while a driver
+// is open (SoundStreamsEnabled), with the library's fixed segment layout of 48 x 2730 bytes.
 bool InitSoundStreams();
-// Deletes both stream channels and clears SoundStreamsEnabled.
-void CloseSoundStreams();
-// Closes the driver and the library, frees the driver list, clears the driver name.
+// Deletes both stream channels and clears SoundStreamsEnabled; false when streaming was off.
+bool CloseSoundStreams();
+// Deletes the stream channels, closes the driver and the library, frees the driver list, clears
+// the driver name.
 void ShutdownSound();
 
 // Plays the folder's movie full screen and modally. A missing movie plays nothing (false). A

@@ -4,6 +4,7 @@
 #include "geometry/quaternion.h"
 #include "media/sound_flags.h"
 #include "media/sound_driver.h"
+#include "media/sound_stream.h"
 #include "media/soundlib/sound_manager.h"
 
 uint8_t Sound3DEnabled = 0;
@@ -58,6 +59,9 @@ bool UpdateSoundStreams() {
         return false;
     const double now = GetClockSeconds();
     gStreamElapsed = gStreamElapsed < 0.0 ? 0.0 : now - gStreamClock;
+    for (CSndStream *track : SoundStreams)
+        if (track)
+            track->Update(gStreamElapsed);
     gStreamClock = now;
     return true;
 }

@@ -10,6 +10,8 @@
 #include "framework/errors.h"
 #include "framework/save_archive.h"
 #include "media/sound_flags.h"
+#include "media/sound_front.h"
+#include "media/sound_stream.h"
 #include "narrative/ctr_prog.h"
 #include "narrative/script_operand.h"
 #include "world/level_world.h"
@@ -443,9 +445,13 @@ const CCtrBlock *FindCtrBlock(const CInterpScope &chapter, int32_t number) {
     return static_cast<const CCtrBlock *>(chapter.ctrBlocks.FindById(number));
 }
 
-// Speech only plays through the two stream channels, which exist only with sound and streaming
-// on; this engine has no stream channels (streaming is off), so they are always silent.
+// Speech only plays through the two stream channels, which exist only with sound and streaming on.
 bool SpeechStreamsSilent() {
+    if (!SoundStreamsEnabled)
+        return true;
+    for (const CSndStream *track : SoundStreams)
+        if (track && track->State() == kStreamPlaying)
+            return false;
     return true;
 }
 

@@ -38,6 +38,8 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
         endif()
     endforeach()
     set(script "")
+    # The suites whose tests run the sound library's threads: the tsan preset runs them.
+    set(thread_suites HostThreads SoundStreaming SoundTracks VoicedLines VdqCommand)
     foreach(suite IN LISTS suites)
         # Each test keeps the time it had when it ran alone.
         set(tests ${count_${suite}})
@@ -51,6 +53,9 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
             "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${TBO_SUITE_DIR}]==] "
             "TIMEOUT ${timeout} ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=0]==] "
             "ENVIRONMENT_MODIFICATION [==[TBO_WARP_CACHE=set:${TBO_SUITE_WARP_CACHE}]==])\n")
+        if(suite IN_LIST thread_suites)
+            string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES LABELS threads)\n")
+        endif()
     endforeach()
     file(WRITE "${TBO_SUITE_LIST}" "${script}")
 endif()

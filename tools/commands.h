@@ -41,5 +41,6 @@ int RunUi(const std::vector<std::string> &args);
 int RunRaw(const std::vector<std::string> &args);
 int RunSound(const std::vector<std::string> &args);
 int RunD3D(const std::vector<std::string> &args);
+int RunVdq(const std::vector<std::string> &args);
 
 } // namespace tools

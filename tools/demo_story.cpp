@@ -1,4 +1,5 @@
 #include "tools/demo_story.h"
+#include "tools/demo_music.h"
 #include "tools/file_out.h"
 
 #include <filesystem>
@@ -9,9 +10,9 @@ namespace tools {
 std::vector<DinEntry> DemoStoryDialogTable() {
     return {
         {0, 0, "", 0, "// the hall: the guard greets the hero, the hero answers"},
-        {1, 1, "", 1, ""},
-        {2, 0, "", 1, ""},
-        {3, 1, "", 1, ""},
+        {1, 1, DemoStoryVoices()[0], 0, ""},
+        {2, 0, DemoStoryVoices()[1], 0, ""},
+        {3, 1, DemoStoryVoices()[2], 0, ""},
         {0, 0, "", 0, "// the relic: the hero's remark as he picks it up, then his thought"},
         {4, 0, "", 1, ""},
         {5, 0, "", 1, ""},

@@ -9,6 +9,7 @@
 #include "tools/demo_entities.h"
 #include "tools/demo_interface.h"
 #include "tools/demo_models.h"
+#include "tools/demo_music.h"
 #include "tools/demo_prologue.h"
 #include "tools/demo_databases.h"
 #include "tools/demo_story.h"
@@ -211,6 +212,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (!WriteDemoInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(), error))
         return false;
 
+    if (!WriteDemoMusic((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
+                        (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
+                        (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(), error))
+        return false;
     // The encyclopaedia's and the journal's index files of both sides, their cards and catalogs.
     if (!WriteDemoDatabases((dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
                             (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(),

@@ -4,8 +4,11 @@
 #include "entities/objman.h"
 #include "framework/random.h"
 #include "framework/save_archive.h"
+#include "adventure/dial_infos.h"
 #include "geometry/frame.h"
 #include "media/sound_bank.h"
+#include "media/sound_front.h"
+#include "media/sound_stream.h"
 #include "world/level_world.h"
 
 namespace {
@@ -223,9 +226,18 @@ void Event::FinishComment(CDialInfos *dialogTable, bool immediate) {
     }
     if (!Speaking)
         return;
-    // Streaming is off in this engine, so no line has a voice: it lasts its five seconds.
-    if (CommentTime < kCommentSeconds)
+    // A voiced comment lasts as long as its voice on channel 0; one without voice its five seconds.
+    bool flag = false;
+    CStr voice;
+    if (SoundStreamsEnabled && dialogTable && dialogTable->LookupText(CommentText, flag, voice) &&
+        voice.Length() > 0) {
+        if (SoundStreams[0] && SoundStreams[0]->State() == kStreamPlaying)
+            return;
+        delete SoundStreams[0];
+        SoundStreams[0] = nullptr;
+    } else if (CommentTime < kCommentSeconds) {
         return;
+    }
     Post(new CAdvRequest(ReqVoiceLine, kAdvNone, 0, 0));
     Speaking = false;
 }

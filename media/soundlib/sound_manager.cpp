@@ -108,7 +108,13 @@ void FlipYAxis(Vec3 &v) {
     v.y = -v.y;
 }
 
+CSoundManager::ErrorSlot &CSoundManager::Errors() const {
+    thread_local ErrorSlot threadErrors;
+    return std::this_thread::get_id() == ownerThread_ ? errors_ : threadErrors;
+}
+
 CSoundManager::CSoundManager() {
+    ownerThread_ = std::this_thread::get_id();
     Reset();
     reclaimThreshold_ = 0x200000;
     devices_.clear();
@@ -122,7 +128,14 @@ CSoundManager::CSoundManager() {
 }
 
 CSoundManager::~CSoundManager() {
-    // An owner that forgot Close still releases the device's buffers before the device.
+    // An owner that forgot Close still releases the device's buffers before the device, and ends
+    // their notification threads before them.
+    for (auto &stream : streams_)
+        DiscardStream(*stream);
+    streams_.clear();
+    for (auto &slot : buffers_)
+        if (slot)
+            StopNotifications(slot.get());
     buffers_.clear();
     device_.reset();
 }
@@ -323,7 +336,7 @@ int32_t CSoundManager::OpenDevice(const void *window, SoundDeviceRecord *device,
         Commit3D();
     }
     if (!SetPrimaryFormat(22050, 16, 2)) {
-        const int32_t code = lastError_, detail = lastDetail_;
+        const int32_t code = GetLastError(), detail = GetLastErrorDetail();
         listener_.listener = nullptr;
         primary_ = false;
         device_.reset();
@@ -341,6 +354,13 @@ int32_t CSoundManager::CloseDevice() {
     ClearError();
     if (!deviceOpen_)
         return Fail(kSndErrNotOpenClose, 0);
+    // Streams still open lose their ring and source now; their records stay for their owners'
+    // release. Every notification thread ends before its buffer goes.
+    for (auto &stream : streams_)
+        DiscardStream(*stream);
+    for (auto &slot : buffers_)
+        if (slot)
+            StopNotifications(slot.get());
     for (auto &slot : buffers_) {
         if (!slot)
             continue;
@@ -364,8 +384,8 @@ int32_t CSoundManager::CloseDevice() {
 }
 
 const char *CSoundManager::GetErrorText() {
-    static std::string text;
-    text = GetSoundErrorText(lastError_, lastDetail_);
+    thread_local std::string text;
+    text = GetSoundErrorText(GetLastError(), GetLastErrorDetail());
     return text.c_str();
 }
 

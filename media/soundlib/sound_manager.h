@@ -13,6 +13,7 @@
 #include "geometry/vec3.h"
 #include "host/sound.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,11 @@
 #include <vector>
 
 class CBfArchive;
+class CSoundManager;
+struct SoundBufferRecord;
+namespace host {
+class Thread;
+}
 
 // Sizes in the records' first word.
 constexpr uint32_t kSoundRecordSize = 96;
@@ -62,9 +68,13 @@ enum : int32_t {
     kSndErr3DInterface = -1290,
     kSndErrNot3D = -1320,
     kSndErrNoDirectSound = -1350,
+    kSndErrNotifyInterface = -1330,
+    kSndErrNotifyPositions = -1340,
     kSndErrArgument = -1360,
     kSndErrUserInfo = -1370,
     kSndErrUserRead = -1380,
+    kSndErrUserWrite = -1110,
+    kSndErrNoOwnerSound = -1450,
     kSndErrNoListener = -1390,
     kSndErrVersion = -1410,
     kSndErrVersionUnreadable = -1420,
@@ -109,6 +119,24 @@ enum : uint32_t {
 enum : uint32_t {
     kSndPlayLoop = 0x1,
     kSndPlayWithParams = 0x2,
+    kSndPlayFixedSegments = 0x20, // streams: the manager's fixed segment layout
+};
+
+// Flags of a notification entry: the position is a percentage of the owner sound's data size, or
+// a byte offset (which wins).
+enum : uint32_t {
+    kSndNotifyPercent = 0x1,
+    kSndNotifyOffset = 0x2,
+};
+
+// Called on the buffer's notification thread, under the manager's notification lock.
+using SoundNotifyCallback = void (*)(CSoundManager *manager, SoundBufferRecord *buffer, int32_t position);
+
+struct SoundNotifyEntry {
+    uint32_t flags = 0;
+    int32_t position = 0; // handed back to the callback unchanged
+    SoundNotifyCallback callback = nullptr;
+    void *user = nullptr;
 };
 
 // Coordinate system kinds.
@@ -181,7 +209,66 @@ struct SoundBufferRecord {
     Sound3DParams software3D;
     uint32_t startTime = 0;
     uint32_t bytes = 0;
+
+    // Position notifications, all guarded by the manager's notification lock: the sorted entries,
+    // one auto-reset event each, the entry served next.
+    std::vector<SoundNotifyEntry> notifyEntries;
+    std::vector<std::shared_ptr<host::Event>> notifyEvents;
+    int32_t notifyNext = 0;
+    int32_t notifyCount = 0;
+    // The thread that serves them; it says it has ended by clearing notifyRunning.
+    std::unique_ptr<host::Thread> notifyThread;
+    std::atomic<bool> notifyRunning{false};
+    // Set to end the thread at its next turn (by an owner, the end of a stream or a failed refill).
+    std::atomic<bool> notifyStop{false};
+    // Whether the buffer's last play loops, as the notification thread reads it.
+    std::atomic<bool> notifyLooping{false};
+
+    SoundBufferRecord();
+    ~SoundBufferRecord();
 };
+
+// A streamed source's callbacks besides info, read and close: seek (origin 1 = from the start, 2 =
+// from the current position, 4 = from the end) answers the new position.
+using SoundSeekCallback = int32_t (*)(int32_t position, int32_t origin, void *user);
+enum : int32_t {
+    kSndSeekStart = 1,
+    kSndSeekCurrent = 2,
+    kSndSeekEnd = 4,
+};
+using SoundStreamHook = void (*)(void *user);
+
+// A stream: a source played through a ring of segments refilled as they are played, or as one
+// whole sound when it is shorter than the ring.
+struct SoundStreamRecord {
+    uint32_t size = kSoundStreamRecordSize;
+    SoundBufferRecord *ring = nullptr;
+    int32_t dataStart = 0;
+    int32_t dataSize = 0;
+    int32_t consumed = 0;
+    int32_t remainingWraps = 0;
+    int32_t segmentCount = 0;
+    int32_t segmentSize = 0;
+    std::vector<uint8_t> segment;
+    uint32_t flags = 0;
+    std::unique_ptr<SoundRecord> whole;
+    SoundInfoCallback info = nullptr;
+    SoundReadCallback read = nullptr;
+    SoundSeekCallback seek = nullptr;
+    SoundCloseCallback close = nullptr;
+    void *user = nullptr;
+    SoundStreamHook endHook = nullptr;
+    SoundStreamHook loopHook = nullptr;
+    SoundStreamHook segmentHook = nullptr;
+    int32_t ringDuration = 0; // milliseconds
+    uint32_t lastCallback = 0;
+    // Whether the source is still open (the close callback not yet called).
+    bool sourceOpen = false;
+    bool is3D = false;
+};
+
+// The stream flag a looping stream adds to its play flags.
+constexpr uint32_t kSndStreamLooping = 0x8;
 
 struct SoundReverb {
     uint32_t environment = 2;
@@ -235,8 +322,9 @@ public:
     SoundDeviceRecord *GetDevice(int32_t index);
     int32_t OpenDevice(const void *window, SoundDeviceRecord *device, uint32_t openFlags);
     int32_t CloseDevice();
-    int32_t GetLastError() const { return lastError_; }
-    int32_t GetLastErrorDetail() const { return lastDetail_; }
+    // The last error of the calling thread: the notification threads keep their own.
+    int32_t GetLastError() const { return Errors().code; }
+    int32_t GetLastErrorDetail() const { return Errors().detail; }
     const char *GetErrorText();
     static int32_t PercentToAttenuation(int32_t low, int32_t high, int32_t value);
     int32_t SetCooperativeLevel(const void *window, int32_t level);
@@ -314,6 +402,29 @@ public:
     void ResetListener();
     const SoundListenerRecord &Listener() const { return listener_; }
 
+    // Position notifications and streams. Main thread, except where a callback runs on a
+    // buffer's notification thread.
+    int32_t SetNotifications(SoundBufferRecord *buffer, int32_t count, const SoundNotifyEntry *entries);
+    // Ends the buffer's notification thread, waiting for it while it still runs.
+    int32_t StopNotifications(SoundBufferRecord *buffer);
+    int32_t StreamSoundUser(const char *name, uint32_t flags, SoundStreamRecord **stream, SoundInfoCallback info,
+                            SoundReadCallback read, SoundSeekCallback seek, SoundCloseCallback close, void *user);
+    int32_t StreamSoundUser3D(const char *name, Sound3DParams *params, uint32_t flags, SoundStreamRecord **stream,
+                              SoundInfoCallback info, SoundReadCallback read, SoundSeekCallback seek,
+                              SoundCloseCallback close, void *user);
+    int32_t StopStream(SoundStreamRecord *stream);
+    int32_t PauseStream(SoundStreamRecord *stream);
+    int32_t ResumeStream(SoundStreamRecord *stream);
+    int32_t IsStreamPlaying(SoundStreamRecord *stream);
+    int32_t SetStreamVolume(SoundStreamRecord *stream, int32_t volume);
+    int32_t ApplyStream3D(SoundStreamRecord *stream, Sound3DParams *params);
+    int32_t ReleaseStream(SoundStreamRecord *stream);
+    void SetStreamSegments(int32_t count, int32_t size);
+    int32_t GetStreamSegmentCount() const { return segmentCount_; }
+    int32_t GetStreamSegmentSize() const { return segmentSize_; }
+    // The streams opened and not yet released.
+    size_t GetStreamCount() const { return streams_.size(); }
+
     int32_t IsDeviceOpen() const { return deviceOpen_; }
     uint32_t GetOpenFlags() const { return openFlags_; }
     uint32_t GetEaxState() const { return eaxState_; }
@@ -330,15 +441,27 @@ public:
 
 private:
     friend struct SoundManagerAccess;
-    void ClearError() {
-        lastError_ = 0;
-        lastDetail_ = 0;
-    }
+    struct ErrorSlot {
+        int32_t code = 0;
+        int32_t detail = 0;
+    };
+    ErrorSlot &Errors() const;
+    void ClearError() { Errors() = ErrorSlot{}; }
     int32_t Fail(int32_t code, int32_t detail) {
-        lastError_ = code;
-        lastDetail_ = detail;
+        Errors() = ErrorSlot{code, detail};
         return 0;
     }
+    int32_t OpenStream(const char *name, Sound3DParams *params, uint32_t flags, SoundStreamRecord **out,
+                       SoundInfoCallback info, SoundReadCallback read, SoundSeekCallback seek,
+                       SoundCloseCallback close, void *user);
+    // Frees what a stream holds (thread ended first, source closed); the record stays.
+    void DiscardStream(SoundStreamRecord &stream);
+    uint32_t NowMilliseconds() const;
+    static void NotifyThread(CSoundManager *manager, SoundBufferRecord *buffer);
+    static void StreamSegmentCallback(CSoundManager *manager, SoundBufferRecord *buffer, int32_t position);
+    static void StreamEndCallback(CSoundManager *manager, SoundBufferRecord *buffer, int32_t position);
+    // Under the notification lock: frees the entries and events and clears the device's positions.
+    void ClearNotificationsLocked(SoundBufferRecord &buffer);
     bool ValidSound(const SoundRecord *sound) const { return sound && sound->size == kSoundRecordSize; }
     bool ValidBuffer(const SoundBufferRecord *b) const { return b && b->size == kSoundBufferRecordSize; }
     bool Valid3D(const Sound3DParams *p) const { return p && p->size == kSound3DParamsSize; }
@@ -378,8 +501,10 @@ private:
     const void *window_ = nullptr;
     int32_t deviceOpen_ = 0;
     int32_t debug_ = 0;
-    int32_t lastError_ = 0;
-    int32_t lastDetail_ = 0;
+    // The main thread's last error; the others keep theirs per thread.
+    mutable ErrorSlot errors_;
+    std::thread::id ownerThread_;
+    std::vector<std::unique_ptr<SoundStreamRecord>> streams_;
     int32_t bufferBytes_ = 0;
     int32_t coordinateKind_ = kSndCoordNone;
     void (*convert_)(Vec3 &) = nullptr;

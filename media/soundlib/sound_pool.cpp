@@ -338,6 +338,8 @@ int32_t CSoundManager::ReleaseBuffer(SoundBufferRecord *buffer) {
     ClearError();
     if (!ValidBuffer(buffer))
         return Fail(kSndErrArgument, 1);
+    StopNotifications(buffer);
+    ClearError();
     RemoveFromOwner(*buffer);
     ReleaseInPlace(*buffer);
     return 1;
@@ -360,6 +362,7 @@ int32_t CSoundManager::PlayBuffer(SoundBufferRecord &b, uint32_t flags, uint32_t
     // How this play loops is its own: a looping play before it on the same buffer does not make a
     // later single play loop when it is resumed.
     b.flags = (b.flags & ~(kSndBufLooping | kSndBufWithParams)) | flags;
+    b.notifyLooping.store((flags & kSndPlayLoop) != 0);
     int32_t position = 0;
     if (flags & kSndPlayWithParams) {
         DoPan(b, nextPan_);
@@ -511,7 +514,8 @@ int32_t CSoundManager::DoPosition(SoundBufferRecord &b, int32_t position) {
         Body                                                                                                     \
     }
 
-SND_BUFFER_OP(StopBuffer, return DoStop(*buffer);)
+// A stop ends the buffer's notifications too (main thread: it waits for their thread).
+SND_BUFFER_OP(StopBuffer, StopNotifications(buffer); ClearError(); return DoStop(*buffer);)
 SND_BUFFER_OP(PauseBuffer, return DoPause(*buffer);)
 SND_BUFFER_OP(ResumeBuffer, return DoResume(*buffer);)
 SND_BUFFER_OP(IsBufferPlaying, return Playing(*buffer) ? 1 : 0;)

@@ -84,9 +84,8 @@ int32_t VfxUnlink(CExternCommand &command, int32_t, const CExternArg *args) {
 
 // ---- SND ----
 
-// The engine owns no stream channel (streaming is off), so its script stream never plays.
-int32_t SndStreamingValue(CExternCommand &, int32_t, const CExternArg *) {
-    return 0;
+int32_t SndStreamingValue(CExternCommand &command, int32_t, const CExternArg *) {
+    return command.engine->ScriptStreamPlaying() ? 1 : 0;
 }
 
 int32_t SndStrvolValue(CExternCommand &command, int32_t, const CExternArg *) {

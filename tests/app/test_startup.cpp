@@ -34,7 +34,7 @@ TEST_F(DemoStart, SoundIsInitialisedWithTheDefaultDistancesAndTheFirstDriverOpen
     EXPECT_STREQ(SoundDrivers[0]->module.Text(), "null");
     EXPECT_EQ(SoundIsOpen, 1);
     EXPECT_STREQ(SoundDriverName.Text(), "Null sound device");
-    EXPECT_EQ(SoundStreamsEnabled, 0) << "streams stay closed";
+    EXPECT_EQ(SoundStreamsEnabled, 1) << "streams open with the driver";
 }
 
 TEST_F(DemoStart, NoSoundDriverInitialisesTheLibraryButOpensNoDevice) {

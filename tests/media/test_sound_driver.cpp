@@ -75,13 +75,17 @@ TEST_F(SoundStartUp, ShutdownForgetsTheDriversAndTheName) {
     EXPECT_FALSE(OpenSoundDriver(nullptr, 0, true)) << "until the library opens again";
 }
 
-TEST_F(SoundStartUp, StreamsStayClosed) {
+TEST_F(SoundStartUp, StreamsOpenWithADriverWithTheFixedLayoutAndCloseAgain) {
     ASSERT_TRUE(InitSound(3.0f, 30.0f, 1.0f));
-    ASSERT_TRUE(OpenSoundDriver(nullptr, 0, true));
-    EXPECT_FALSE(InitSoundStreams());
+    EXPECT_FALSE(InitSoundStreams()) << "no driver open";
     EXPECT_EQ(SoundStreamsEnabled, 0);
-    SoundStreamsEnabled = 1;
-    CloseSoundStreams();
+    EXPECT_FALSE(CloseSoundStreams());
+    ASSERT_TRUE(OpenSoundDriver(nullptr, 0, true));
+    EXPECT_TRUE(InitSoundStreams());
+    EXPECT_EQ(SoundStreamsEnabled, 1);
+    EXPECT_EQ(TheSoundManager->GetStreamSegmentCount(), 48);
+    EXPECT_EQ(TheSoundManager->GetStreamSegmentSize(), 2730);
+    EXPECT_TRUE(CloseSoundStreams());
     EXPECT_EQ(SoundStreamsEnabled, 0);
 }
 

@@ -1,0 +1,128 @@
+// Voiced lines and the script stream with the stream channels open on the null device: a voiced
+// line lasts as long as its voice on channel 0, a new line cuts the old voice, and the script
+// stream plays on channel 1.
+#include "adventure/aengine.h"
+#include "adventure/dial_infos.h"
+#include "entities/objman.h"
+#include "world/level_world.h"
+#include "media/sound_driver.h"
+#include "media/sound_stream.h"
+#include "media/soundlib/sound_manager.h"
+#include "tests/support/demo_world.h"
+#include "tests/support/sound_support.h"
+#include "tools/demo_decor.h"
+#include "tools/demo_entities.h"
+#include "tools/din_writer.h"
+#include "tools/mkdemo.h"
+#include "tools/vdq_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class VoicedLines : public test_support::DemoWorldTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
+        ASSERT_TRUE(sound_support::OpenTestSound(false));
+        ASSERT_TRUE(InitSoundStreams());
+        engine_ = std::make_unique<CAEngine>(world_.get(), Folder("Scenario").c_str(), "", "Voices\\",
+                                             "Streams\\", true, 100);
+        std::string error;
+        ASSERT_TRUE(tools::WriteDin(root_.Path() + "/lines.din",
+                                    {{1, 0, "hello", 0, ""}, {2, 0, "bye", 0, ""}, {3, 0, "", 1, ""}}, error))
+            << error;
+        engine_->DialogTable = std::make_unique<CDialInfos>();
+        ASSERT_TRUE(engine_->DialogTable->Load("lines.din"));
+        PutVdq("Voices/hello.vdq", 22050 * 11 / 2);
+        PutVdq("Voices/bye.vdq", 22050);
+        PutVdq("Streams/music.vdq", 22050 * 2);
+        // The engine handles its requests only while the world shows a camera.
+        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
+        ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, tools::kDemoAreaId, -1));
+        ASSERT_TRUE(world_->SetTrackerTarget(tools::kDemoHeroId));
+        world_->Update();
+        ASSERT_TRUE(world_->HasCurrentCamera());
+    }
+    void TearDown() override {
+        engine_.reset();
+        sound_support::CloseTestSound();
+        DemoWorldTest::TearDown();
+    }
+    void PutVdq(const std::string &name, size_t frames) {
+        std::vector<int16_t> samples(frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[i] = int16_t(6000 * std::sin(double(i) * 0.05));
+        root_.Put(name, tools::EncodeVdq(samples, false, 22050));
+    }
+    // One game frame: the clock, the streams, then the engine.
+    void Step(double seconds = 0.1) {
+        now_ += seconds;
+        UpdateSoundStreams();
+        engine_->Update();
+    }
+    void Line(int32_t number) {
+        engine_->EventServer.Requests.Insert(new CAdvRequest(ReqVoiceLine, number, 0xFFFFFF, 1));
+        Step();
+    }
+    void Play(double seconds) { sound_support::MixTestSound(size_t(seconds * 22050)); }
+
+    std::unique_ptr<CAEngine> engine_;
+};
+
+TEST_F(VoicedLines, AVoicedLineEndsWithItsVoiceEvenAfterFiveSeconds) {
+    Line(1);
+    ASSERT_NE(SoundStreams[0], nullptr);
+    EXPECT_FALSE(engine_->LineWithoutVoice);
+    EXPECT_TRUE(CAEngine::VoicePlaying());
+    Play(5.2);
+    Step(5.2);
+    Step();
+    EXPECT_EQ(engine_->VoiceLine, 1) << "the voice still plays after five seconds";
+    Play(0.5);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_FALSE(CAEngine::VoicePlaying());
+    EXPECT_EQ(engine_->VoiceLine, kAdvNone);
+    EXPECT_EQ(engine_->TimedLine, kAdvNone);
+}
+
+TEST_F(VoicedLines, ANewLineCutsTheOldVoice) {
+    Line(1);
+    Play(0.3);
+    ASSERT_TRUE(CAEngine::VoicePlaying());
+    Line(2);
+    ASSERT_NE(SoundStreams[0], nullptr);
+    EXPECT_STREQ(SoundStreams[0]->path.Text(), "Voices\\bye.vdq");
+    EXPECT_TRUE(CAEngine::VoicePlaying());
+    EXPECT_EQ(TheSoundManager->GetStreamCount(), 1u) << "the old voice's stream is released";
+    Line(3);
+    EXPECT_TRUE(engine_->LineWithoutVoice);
+    EXPECT_FALSE(CAEngine::VoicePlaying());
+    EXPECT_EQ(TheSoundManager->GetStreamCount(), 0u);
+}
+
+TEST_F(VoicedLines, TheScriptStreamPlaysOnChannelOneWhileStreamingSaysSo) {
+    EXPECT_FALSE(engine_->ScriptStreamPlaying());
+    int32_t volume = -1;
+    EXPECT_FALSE(engine_->GetScriptStreamVolume(volume)) << "nothing plays";
+    EXPECT_FALSE(engine_->StopScriptStream(false));
+    ASSERT_TRUE(engine_->PlayScriptStream("music", 80));
+    EXPECT_TRUE(engine_->ScriptStreamPlaying());
+    ASSERT_TRUE(engine_->GetScriptStreamVolume(volume));
+    EXPECT_EQ(volume, 80);
+    EXPECT_TRUE(engine_->SetScriptStreamVolume(30, false));
+    ASSERT_TRUE(engine_->GetScriptStreamVolume(volume));
+    EXPECT_EQ(volume, 30);
+    Play(2.1);
+    UpdateSoundStreams();
+    EXPECT_FALSE(engine_->ScriptStreamPlaying()) << "played once, then ready";
+    EXPECT_FALSE(engine_->PlayScriptStream("absent", 80));
+    EXPECT_TRUE(engine_->DeleteScriptStream());
+    EXPECT_EQ(SoundStreams[1], nullptr);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The demo's streamed sound: the front end's music, the encyclopaedia's two themes (one per side),
+// and the voices of the hall story's lines, each synthesised here and written as .vdq.
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// The voice file names of the hall story's lines 1, 2 and 3 (in the language's Voices folder).
+const std::vector<std::string> &DemoStoryVoices();
+
+// The folders are host paths: the interfaces', the encyclopaedia's and a language's voices.
+bool WriteDemoMusic(const std::string &interfaceFolder, const std::string &baseDocFolder,
+                    const std::string &voicesFolder, std::string &error);
+
+} // namespace tools
