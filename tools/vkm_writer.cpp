@@ -285,4 +285,61 @@ bool WriteVkmFile(const std::string &path, const WarpImage &image, const VkmOpti
     return WriteFileBytes(path, BuildVkmFile(image, options), error);
 }
 
+uint8_t VkmAudioFlags(int32_t channels, int32_t rate) {
+    const uint32_t steps = static_cast<uint32_t>(rate / 22050) & 3u;
+    return static_cast<uint8_t>((channels == 2 ? 0x80u : 0u) | steps << 5);
+}
+
+namespace {
+
+std::string MovieChunk(const char *tag, const std::string &payload) {
+    const size_t padded = (payload.size() + 3) & ~size_t{3};
+    std::string out;
+    Put(out, static_cast<uint32_t>(padded + 8), 4);
+    out.push_back(tag[0]);
+    out.push_back(tag[1]);
+    out.push_back('\0');
+    out.push_back(static_cast<char>(padded - payload.size()));
+    out += payload;
+    out.resize(out.size() + (padded - payload.size()), '\0');
+    return out;
+}
+
+} // namespace
+
+std::string BuildVkmMovie(const VkmMovie &movie) {
+    std::string out("VKM6", 4);
+    Put(out, 0, 2);
+    out.push_back(static_cast<char>(movie.audioFlags));
+    out.push_back(static_cast<char>(movie.bitsPerPixel));
+    Put(out, movie.width, 2);
+    Put(out, movie.height, 2);
+    Put(out, 0, 4); // total length, filled in at the end
+    Put(out, static_cast<uint32_t>(movie.frames.size()), 4);
+    out.resize(28, '\0');
+    Put(out, 1, 4); // codec field: the project's codec
+    out.resize(64, '\0');
+    for (size_t k = 0; k < movie.frames.size(); ++k) {
+        std::string packet;
+        for (const auto &[frame, payload] : movie.audioChunks)
+            if (frame == k)
+                packet += MovieChunk("AA", payload);
+        if (k == 0)
+            packet += MovieChunk("IV", EncodeKx6Frame(movie.width, movie.height, movie.frames[k]));
+        else
+            packet += MovieChunk("IX", EncodeKx6InterFrame(movie.width, movie.height, movie.frames[k],
+                                                           movie.frames[k - 1]));
+        Put(out, static_cast<uint32_t>(packet.size() + 4), 4);
+        out += packet;
+    }
+    const uint32_t total = static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[12 + i] = static_cast<char>(total >> (8 * i));
+    return out;
+}
+
+bool WriteVkmMovie(const std::string &path, const VkmMovie &movie, std::string &error) {
+    return WriteFileBytes(path, BuildVkmMovie(movie), error);
+}
+
 } // namespace tools

@@ -1,6 +1,8 @@
 // The project's video codec library: one source, built once per decompression width (KX6_WIDTH).
-// (KX6_WITHOUT_CLEANUP builds a library lacking its cleanup export, for the tests.) Init and
-// Cleanup are counted, so that one user's cleanup cannot undo another's initialisation.
+// Test variants: KX6_WITHOUT_CLEANUP lacks the cleanup export, KX6_REFUSE_INIT refuses every
+// initialisation, KX6_VARIANT names the build in an extra export (KX6_Variant). Init and Cleanup
+// are counted, so that one user's cleanup cannot undo another's initialisation; a refused Init is
+// counted too, and the first Cleanup after it balances it.
 #include "kx6_frame.h"
 
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace {
 int32_t gInits = 0;
 int32_t gDepth = 16;
 int32_t gHeight = 0;
+int32_t gRefused = 0;
 
 } // namespace
 
@@ -22,12 +25,19 @@ extern "C" {
 
 __attribute__((visibility("default"))) int32_t VKMPI_Init(int32_t pixelDepth, int32_t height, int32_t width,
                                                           const void *header) {
-    if (width != KX6_WIDTH || height <= 0 || height > 4096 ||
-        (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24))
+#ifdef KX6_REFUSE_INIT
+    const bool refused = true;
+#else
+    const bool refused = false;
+#endif
+    if (refused || width != KX6_WIDTH || height <= 0 || height > 4096 ||
+        (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24) || !header ||
+        std::memcmp(header, "VKM6", 4) != 0 || (gInits > 0 && pixelDepth != gDepth)) {
+        ++gRefused;
         return 0;
-    if (!header || std::memcmp(header, "VKM6", 4) != 0)
-        return 0;
-    // The first user's settings stand; later users share them.
+    }
+    // The first user's settings stand; later users share them (another depth is refused: its
+    // pictures would not fit the buffers of the first).
     if (gInits == 0) {
         gDepth = pixelDepth;
         gHeight = height;
@@ -49,8 +59,16 @@ __attribute__((visibility("default"))) int32_t VKMPI_DecodeFrame(const void *fra
 
 #ifndef KX6_WITHOUT_CLEANUP
 __attribute__((visibility("default"))) void VKMPI_Cleanup(void) {
-    if (gInits > 0)
+    if (gRefused > 0)
+        --gRefused;
+    else if (gInits > 0)
         --gInits;
+}
+#endif
+
+#ifdef KX6_VARIANT
+__attribute__((visibility("default"))) const char *KX6_Variant(void) {
+    return KX6_VARIANT;
 }
 #endif
 
