@@ -32,6 +32,7 @@
 #include "tools/spr_writer.h"
 #include "tools/tgp_writer.h"
 #include "tools/ui_template_writer.h"
+#include "tools/vdq_writer.h"
 #include "world/level_world.h"
 
 #include <algorithm>
@@ -208,6 +209,16 @@ void RawSeeds(const fs::path &demo) {
     Put("raw_picture", "short.raw", truncated);
     for (const fs::path &f : Files(demo, ".raw"))
         Copy("raw_picture", f);
+}
+
+// Small streams of both layouts and an odd mono count (its last low nibble unused).
+void VdqSeeds() {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 301; ++i)
+        samples.push_back(int16_t((i * 977) % 20000 - 10000));
+    Put("vdq", "mono.vdq", tools::EncodeVdq(samples, false, 22050));
+    samples.pop_back();
+    Put("vdq", "stereo.vdq", tools::EncodeVdq(samples, true, 11025));
 }
 
 void SaveSeed(const fs::path &work) {
@@ -486,6 +497,8 @@ int main(int argc, char **argv) {
         Copy("text_reader", f);
     for (const fs::path &f : Files(demo, ".wav"))
         Copy("wav", f);
+    for (const fs::path &f : Files(demo, ".vdq"))
+        Copy("vdq", f);
     for (const fs::path &f : Files(demo, ".smc")) {
         Copy("decor_module_map", f);
         // The LZ target takes the room offered, then the packed bytes after the map's fixed part.
@@ -536,6 +549,7 @@ int main(int argc, char **argv) {
     SaveSeed(work);
     TemplateSeeds(demo);
     RawSeeds(demo);
+    VdqSeeds();
     for (const char *database : {"BaseDoc", "BaseJeu"})
         for (const char *index : {"indexce.txt", "indexch.txt"})
             Put("docdb_index", std::string(database) + "_" + index, ReadFile(demo / database / index));

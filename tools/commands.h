@@ -39,5 +39,6 @@ int RunSpr(const std::vector<std::string> &args);
 int RunUi(const std::vector<std::string> &args);
 int RunRaw(const std::vector<std::string> &args);
 int RunSound(const std::vector<std::string> &args);
+int RunVdq(const std::vector<std::string> &args);
 
 } // namespace tools

@@ -28,6 +28,10 @@ const Command kCommands[] = {
      "sound render IN.wav OUT.wav [--at X Y Z] [--pan P] [--volume V] [--invert] [--software-3d]   play a "
      "sound once on the null device (3D at X Y Z, else 2D) and write what was heard (22050 Hz, 16-bit, stereo)",
      &tools::RunSound},
+    {"vdq",
+     "vdq encode IN.wav OUT.vdq | info FILE | decode IN.vdq OUT.wav   write a .vdq from a .wav, print its samples, "
+     "rate and channels, or decode it to 16-bit PCM",
+     &tools::RunVdq},
     {"snr",
      "snr check [--resolve] FILE   parse a narrative script and count its records by list; --resolve also "
      "binds its external references",
