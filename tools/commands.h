@@ -40,5 +40,6 @@ int RunUi(const std::vector<std::string> &args);
 int RunRaw(const std::vector<std::string> &args);
 int RunSound(const std::vector<std::string> &args);
 int RunVdq(const std::vector<std::string> &args);
+int RunVkm(const std::vector<std::string> &args);
 
 } // namespace tools

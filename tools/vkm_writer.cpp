@@ -4,6 +4,7 @@
 #include "gfx2d/surface_convert.h"
 #include "tools/file_out.h"
 #include "tools/kx6_encoder.h"
+#include "tools/vdq_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,49 @@ bool WriteVkmFile(const std::string &path, const WarpImage &image, const VkmOpti
 uint8_t VkmAudioFlags(int32_t channels, int32_t rate) {
     const uint32_t steps = static_cast<uint32_t>(rate / 22050) & 3u;
     return static_cast<uint8_t>((channels == 2 ? 0x80u : 0u) | steps << 5);
+}
+
+void AddVkmSound(VkmMovie &movie, const VkmSound &sound, double fps, std::vector<int16_t> *decoded) {
+    const size_t channels = sound.stereo ? 2 : 1;
+    const size_t frames = movie.frames.size();
+    auto start = [&](size_t k) {
+        size_t at = static_cast<size_t>(std::floor(static_cast<double>(k) * sound.rate / fps));
+        return sound.stereo ? at : at & ~size_t{1};
+    };
+    const size_t available = sound.samples.size() / channels;
+    const size_t total = std::max(available, start(32));
+    std::vector<int16_t> samples(sound.samples.begin(), sound.samples.begin() + available * channels);
+    samples.resize(total * channels, 0);
+
+    VdqEncoder encoder(sound.stereo, sound.rate);
+    movie.audioFlags = VkmAudioFlags(sound.stereo ? 2 : 1, sound.rate);
+    movie.audioChunks.clear();
+    // The header carries the first frame as the initial predictors.
+    encoder.SetInitialPredictors(samples[0],
+                                 sound.stereo && samples.size() > 1 ? samples[1] : 0);
+    std::string first = encoder.Header(static_cast<int32_t>(total));
+    encoder.Encode(samples.data(), start(32), first);
+    movie.audioChunks.emplace_back(0, first);
+    for (size_t k = 32; k < frames; ++k) {
+        const size_t from = std::min(start(k), total);
+        const size_t to = k + 1 == frames ? total : std::min(start(k + 1), total);
+        std::string chunk;
+        encoder.Encode(samples.data() + from * channels, to - from, chunk);
+        if (k + 1 == frames)
+            encoder.Flush(chunk);
+        if (!chunk.empty())
+            movie.audioChunks.emplace_back(static_cast<uint32_t>(k), chunk);
+    }
+    if (frames <= 32 && total > start(32)) {
+        // A short movie: its first chunk's 32 frames are all its pictures; the rest goes with them.
+        std::string rest;
+        encoder.Encode(samples.data() + start(32) * channels, total - start(32), rest);
+        encoder.Flush(rest);
+        if (!rest.empty())
+            movie.audioChunks.emplace_back(0, rest);
+    }
+    if (decoded)
+        *decoded = encoder.Reconstruction();
 }
 
 namespace {

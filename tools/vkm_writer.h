@@ -60,6 +60,20 @@ struct VkmMovie {
 
 // The audio flags of a sound track: bit 7 stereo, bits 5-6 the rate in 22050 Hz steps.
 uint8_t VkmAudioFlags(int32_t channels, int32_t rate);
+
+// A sound track of 16-bit samples (interleaved left-right in stereo) at 22050 or 44100 Hz.
+struct VkmSound {
+    std::vector<int16_t> samples;
+    bool stereo = false;
+    int32_t rate = 22050;
+};
+// Sets the movie's audio flags and chunks for a movie shown at fps frames per second: the first
+// chunk holds the ADPCM stream's header and the sound of exactly the first 32 frames (silence
+// makes up a shorter sound), each later frame gets the sound of its own time beside it, and the
+// last frame also takes what remains. Frame k starts at sample floor(k x rate / fps) (even in
+// mono, so that every chunk holds whole bytes). `decoded`, when given, gets what the decoder will
+// give back for the whole track.
+void AddVkmSound(VkmMovie &movie, const VkmSound &sound, double fps, std::vector<int16_t> *decoded = nullptr);
 std::string BuildVkmMovie(const VkmMovie &movie);
 bool WriteVkmMovie(const std::string &path, const VkmMovie &movie, std::string &error);
 

@@ -12,6 +12,7 @@
 namespace videotest {
 
 // A square of pure colour moving over a background of another, one step a frame.
+// At least 17 x 17.
 inline std::vector<uint32_t> SquareFrame(uint32_t width, uint32_t height, uint32_t k) {
     std::vector<uint32_t> pixels(size_t(width) * height, 0x0000FF);
     const uint32_t side = 16, x0 = (k * 7) % (width - side), y0 = (k * 5) % (height - side);
