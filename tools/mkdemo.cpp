@@ -9,6 +9,7 @@
 #include "tools/demo_entities.h"
 #include "tools/demo_interface.h"
 #include "tools/demo_models.h"
+#include "tools/demo_movies.h"
 #include "tools/demo_prologue.h"
 #include "tools/demo_databases.h"
 #include "tools/demo_story.h"
@@ -223,6 +224,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     const std::string screens = PathSetting(iniFile, "Screens");
     if (!screens.empty() && !WriteDemoPictures((dataRoot / FromEnginePath(screens)).string(),
                                                (install / FromEnginePath(screens)).string(), error))
+        return false;
+
+    // The logo movies start-up asks for.
+    if (!movies.empty() && !WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), error))
         return false;
 
     if (options.bigfile) {
