@@ -1,8 +1,7 @@
 // The project's video codec library: one source, built once per decompression width (KX6_WIDTH).
 // Test variants: KX6_WITHOUT_CLEANUP lacks the cleanup export, KX6_REFUSE_INIT refuses every
 // initialisation, KX6_VARIANT names the build in an extra export (KX6_Variant). Init and Cleanup
-// are counted, so that one user's cleanup cannot undo another's initialisation; a refused Init is
-// counted too, and the first Cleanup after it balances it.
+// are counted, so that one user's cleanup cannot undo another's initialisation.
 #include "kx6_frame.h"
 
 #include <cstdint>
@@ -17,7 +16,6 @@ namespace {
 int32_t gInits = 0;
 int32_t gDepth = 16;
 int32_t gHeight = 0;
-int32_t gRefused = 0;
 
 } // namespace
 
@@ -32,12 +30,11 @@ __attribute__((visibility("default"))) int32_t VKMPI_Init(int32_t pixelDepth, in
 #endif
     if (refused || width != KX6_WIDTH || height <= 0 || height > 4096 ||
         (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24) || !header ||
-        std::memcmp(header, "VKM6", 4) != 0 || (gInits > 0 && pixelDepth != gDepth)) {
-        ++gRefused;
+        std::memcmp(header, "VKM6", 4) != 0 ||
+        (gInits > 0 && kx6::BytesPerPixel(pixelDepth) != kx6::BytesPerPixel(gDepth)))
         return 0;
-    }
-    // The first user's settings stand; later users share them (another depth is refused: its
-    // pictures would not fit the buffers of the first).
+    // The first user's settings stand; later users share them. A depth of another pixel size is
+    // refused: the first user's pictures would not fit its buffers.
     if (gInits == 0) {
         gDepth = pixelDepth;
         gHeight = height;
@@ -59,9 +56,7 @@ __attribute__((visibility("default"))) int32_t VKMPI_DecodeFrame(const void *fra
 
 #ifndef KX6_WITHOUT_CLEANUP
 __attribute__((visibility("default"))) void VKMPI_Cleanup(void) {
-    if (gRefused > 0)
-        --gRefused;
-    else if (gInits > 0)
+    if (gInits > 0)
         --gInits;
 }
 #endif

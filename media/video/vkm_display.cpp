@@ -450,14 +450,13 @@ int32_t CVkmDisplay::Close() {
         if (int32_t answer = directDraw->SetCooperativeLevel(window, host::DDSCL_NORMAL))
             result = Failed(answer);
     }
-    if (result == kVkmOk) {
-        if (directDraw2 && (owned & kVkmDirectDraw2))
-            directDraw2->Release();
-        if (directDraw && (owned & kVkmDirectDraw))
-            directDraw->Release();
-        if (window && (owned & kVkmWindow))
-            DestroyWindow(window);
-    }
+    // A failed return to the normal level still releases the rest: nothing made here outlives Close.
+    if (directDraw2 && (owned & kVkmDirectDraw2))
+        directDraw2->Release();
+    if (directDraw && (owned & kVkmDirectDraw))
+        directDraw->Release();
+    if (window && (owned & kVkmWindow))
+        DestroyWindow(window);
     if (window)
         for (auto it = gWindowLongs.begin(); it != gWindowLongs.end();)
             it = it->first.first == window ? gWindowLongs.erase(it) : std::next(it);
@@ -538,7 +537,8 @@ void CVkmSurfacePool::Advance() {
 
 bool CVkmSurfacePool::DecodeFrame(const uint8_t *frame, size_t length, int32_t width, int32_t height,
                                   int32_t depth) {
-    if (count <= 0 || width <= 0 || height <= 0 ||
+    // The codec writes at the depth it was initialised for: the surfaces must be of that depth.
+    if (count <= 0 || width <= 0 || height <= 0 || depth != VkmCodecDepth() ||
         !VkmFrameFits(frame, length, uint32_t(width), uint32_t(height)))
         return false;
     const int32_t bits = depth == 24 ? 24 : 16;
