@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace host {
 
@@ -311,18 +312,27 @@ int32_t DDSurfaceObject::Blt(const BltRect *destination, DDSurfaceObject *source
         return answer;
     Log("Blt rect");
     if (ClipRect(&fullTo, desc_.width, desc_.height, to)) {
+        // The source column of every destination column, found once (-1: outside the source).
+        std::vector<int32_t> columns(size_t(to.right - to.left));
+        for (int32_t x = to.left; x < to.right; ++x) {
+            const int64_t sx = fullFrom.left + (int64_t(x) - fullTo.left) * fromW / toW;
+            columns[size_t(x - to.left)] = sx < 0 || sx >= int64_t(source->desc_.width) ? -1 : int32_t(sx);
+        }
         for (int32_t y = to.top; y < to.bottom; ++y) {
             const int64_t sy = fullFrom.top + (int64_t(y) - fullTo.top) * fromH / toH;
             if (sy < 0 || sy >= int64_t(source->desc_.height))
                 continue;
-            uint8_t *row = pixels_.data() + size_t(y) * pitchBytes_;
+            uint8_t *row = pixels_.data() + size_t(y) * pitchBytes_ + size_t(to.left) * bytesPerPixel;
             const uint8_t *from = source->pixels_.data() + size_t(sy) * source->pitchBytes_;
-            for (int32_t x = to.left; x < to.right; ++x) {
-                const int64_t sx = fullFrom.left + (int64_t(x) - fullTo.left) * fromW / toW;
-                if (sx < 0 || sx >= int64_t(source->desc_.width))
-                    continue;
-                std::memcpy(row + size_t(x) * bytesPerPixel, from + size_t(sx) * bytesPerPixel, bytesPerPixel);
+            if (bytesPerPixel == 2) {
+                for (size_t i = 0; i < columns.size(); ++i)
+                    if (columns[i] >= 0)
+                        std::memcpy(row + i * 2, from + size_t(columns[i]) * 2, 2);
+                continue;
             }
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i] >= 0)
+                    std::memcpy(row + i * bytesPerPixel, from + size_t(columns[i]) * bytesPerPixel, bytesPerPixel);
         }
     }
     return (desc_.caps & DDSCAPS_PRIMARYSURFACE) ? Present(*this) : DD_OK;
