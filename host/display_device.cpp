@@ -355,7 +355,7 @@ int32_t DDSurfaceObject::BltFast(int32_t x, int32_t y, DDSurfaceObject *source, 
     const uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
     BltRect from;
     if (ClipRect(sourceRect, source->desc_.width, source->desc_.height, from)) {
-        // The part that lands on this surface.
+        // What lands on this surface.
         const int64_t left = from.left + std::max<int64_t>(0, -int64_t(x));
         const int64_t top = from.top + std::max<int64_t>(0, -int64_t(y));
         const int64_t right = std::min<int64_t>(from.right, from.left + (int64_t(desc_.width) - x));

@@ -18,9 +18,9 @@ bool IsOneOf(uint32_t value, std::initializer_list<uint32_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// Payloads are read in pieces of at most this, so that a size field that lies costs no more
+// Payloads are read in steps of at most this, so that a size field that lies costs no more
 // memory than the bytes really there.
-constexpr size_t kReadPiece = 1u << 20;
+constexpr size_t kReadStep = 1u << 20;
 
 } // namespace
 
@@ -177,11 +177,11 @@ int32_t CVkmChunkReader::Next(VkmChunk &chunk) {
     const uint64_t padded = VkmPaddedLength(chunk.header);
     uint64_t got = 0;
     while (got < padded) {
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(padded - got, kReadPiece));
-        chunk.data.resize(static_cast<size_t>(got) + piece);
-        const size_t n = source_.Read(chunk.data.data() + got, piece);
+        const size_t step = static_cast<size_t>(std::min<uint64_t>(padded - got, kReadStep));
+        chunk.data.resize(static_cast<size_t>(got) + step);
+        const size_t n = source_.Read(chunk.data.data() + got, step);
         got += n;
-        if (n < piece)
+        if (n < step)
             break;
     }
     counter_ += padded;

@@ -74,7 +74,7 @@ TEST_F(DamagedMovie, CutAtEveryLengthEndsWithACode) {
     for (size_t length = 0; length < movie_.size(); ++length) {
         const auto [code, decoded] = Play(movie_.substr(0, length));
         ASSERT_TRUE(IsMovieCode(code)) << length << ": " << code;
-        ASSERT_GE(decoded, lastDecoded) << length; // a longer piece never shows fewer frames
+        ASSERT_GE(decoded, lastDecoded) << length; // a longer cut never shows fewer frames
         lastDecoded = decoded;
     }
 }

@@ -190,7 +190,7 @@ TEST_F(VkmDisplayTest, HostObjectsAreAdoptedAndOnlyFrameSurfacesMade) {
     DestroyWindow(hostWindow);
 }
 
-TEST_F(VkmDisplayTest, WindowLongIndexesAndMissingPieces) {
+TEST_F(VkmDisplayTest, WindowLongIndexesAndMissingObjects) {
     display_.Init();
     EXPECT_EQ(display_.SetWindowLong(kVkmUserDataIndex, 1), kVkmNoWindow);
     EXPECT_EQ(display_.RegisterClass(nullptr), kVkmNoInstance);

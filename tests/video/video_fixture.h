@@ -1,5 +1,5 @@
 #pragma once
-// Movies made in the test by the project's writer, and the pieces the tests share.
+// Movies made in the test by the project's writer, and what the tests share.
 #include "extlibs/kx6/kx6_frame.h"
 #include "media/video/vkm_format.h"
 #include "tools/vkm_writer.h"
