@@ -34,6 +34,7 @@
 #include "tools/tgp_writer.h"
 #include "tools/ui_template_writer.h"
 #include "tools/vdq_writer.h"
+#include "tools/vkm_writer.h"
 #include "world/level_world.h"
 
 #include <algorithm>
@@ -467,6 +468,31 @@ void WarpSeeds(const fs::path &demo) {
         tools::EncodeKx6Frame(16, 4, {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456}));
 }
 
+// Movies: the demo's and small ones of the writer, silent and with sound, at two widths.
+void MovieSeeds(const fs::path &demo) {
+    for (const fs::path &f : Files(demo, ".vkm"))
+        if (f.parent_path().filename() != "Warps")
+            Copy("vkm_stream", f);
+    for (uint32_t width : {512u, 640u}) {
+        tools::VkmMovie movie;
+        movie.width = width;
+        movie.height = 6;
+        for (uint32_t k = 0; k < 4; ++k) {
+            std::vector<uint32_t> pixels(size_t(width) * 6, 0x203040);
+            for (uint32_t x = 0; x < 8; ++x)
+                pixels[k * width + x + 4 * k] = 0xFFEE00;
+            movie.frames.push_back(pixels);
+        }
+        Put("vkm_stream", "silent" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
+        tools::VkmSound sound;
+        sound.stereo = width == 640;
+        for (int i = 0; i < 3000; ++i)
+            sound.samples.push_back(int16_t((i * 37) % 2000 - 1000));
+        tools::AddVkmSound(movie, sound, 480.0);
+        Put("vkm_stream", "sound" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
+    }
+}
+
 // The demo's title picture draws text, and the font library keeps its configuration for the life of
 // the process: not a leak of ours.
 extern "C" const char *__lsan_default_suppressions() {
@@ -489,6 +515,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    MovieSeeds(demo);
     for (const fs::path &f : Files(demo, ".cat")) {
         Copy("catalog", f);
         Copy("text_reader", f);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace host {
 
@@ -246,6 +247,127 @@ int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBL
     if (desc_.caps & DDSCAPS_PRIMARYSURFACE)
         return Present(*this);
     return DD_OK;
+}
+
+namespace {
+
+// The rectangle (null: the whole surface) cut to a surface of that size; false when nothing stays.
+bool ClipRect(const BltRect *rect, uint32_t width, uint32_t height, BltRect &out) {
+    out = rect ? *rect : BltRect{0, 0, int32_t(width), int32_t(height)};
+    out.left = std::max(out.left, 0);
+    out.top = std::max(out.top, 0);
+    out.right = std::min(out.right, int32_t(width));
+    out.bottom = std::min(out.bottom, int32_t(height));
+    return out.left < out.right && out.top < out.bottom;
+}
+
+} // namespace
+
+// A screen that shows what is copied onto it: the presentation answers as a flip does.
+int32_t DDSurfaceObject::PresentAnswer(const char *failure) {
+    if (!(desc_.caps & DDSCAPS_PRIMARYSURFACE))
+        return DD_OK;
+    DisplayDeviceConfig &config = DisplayDeviceSettings();
+    if (config.presentAnswers.empty())
+        return DD_OK;
+    int32_t answer = config.presentAnswers.front();
+    config.presentAnswers.erase(config.presentAnswers.begin());
+    if (answer != DD_OK)
+        Log(failure);
+    return answer;
+}
+
+int32_t DDSurfaceObject::Blt(const BltRect *destination, DDSurfaceObject *source, const BltRect *sourceRect,
+                             uint32_t flags, const DDBLTFX *fx) {
+    if (locked_ || dc_ || (source && (source->locked_ || source->dc_)))
+        return DDERR_SURFACEBUSY;
+    if (IsBlockCompressed(desc_.pixelFormat) || desc_.pixelFormat.bitCount < 8)
+        return DDERR_UNSUPPORTED;
+    const uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
+    BltRect to;
+    if (flags & DDBLT_COLORFILL) {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        if (ClipRect(destination, desc_.width, desc_.height, to))
+            for (int32_t y = to.top; y < to.bottom; ++y)
+                FillPixels(pixels_.data() + size_t(y) * pitchBytes_ + size_t(to.left) * bytesPerPixel,
+                           uint32_t(to.right - to.left), bytesPerPixel, fx->fillColour);
+        Log("Blt fill rect " + Hex(fx->fillColour));
+        return DD_OK;
+    }
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    if (source->desc_.pixelFormat.bitCount != desc_.pixelFormat.bitCount ||
+        IsBlockCompressed(source->desc_.pixelFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    // The scale is that of the rectangles as given; clipping then cuts the destination.
+    const BltRect fullTo = destination ? *destination : BltRect{0, 0, int32_t(desc_.width), int32_t(desc_.height)};
+    const BltRect fullFrom =
+        sourceRect ? *sourceRect : BltRect{0, 0, int32_t(source->desc_.width), int32_t(source->desc_.height)};
+    const int64_t toW = int64_t(fullTo.right) - fullTo.left, toH = int64_t(fullTo.bottom) - fullTo.top;
+    const int64_t fromW = int64_t(fullFrom.right) - fullFrom.left, fromH = int64_t(fullFrom.bottom) - fullFrom.top;
+    if (toW <= 0 || toH <= 0 || fromW <= 0 || fromH <= 0)
+        return DDERR_INVALIDPARAMS;
+    if (int32_t answer = PresentAnswer("Blt lost"))
+        return answer;
+    Log("Blt rect");
+    if (ClipRect(&fullTo, desc_.width, desc_.height, to)) {
+        // The source column of every destination column, found once (-1: outside the source).
+        std::vector<int32_t> columns(size_t(to.right - to.left));
+        for (int32_t x = to.left; x < to.right; ++x) {
+            const int64_t sx = fullFrom.left + (int64_t(x) - fullTo.left) * fromW / toW;
+            columns[size_t(x - to.left)] = sx < 0 || sx >= int64_t(source->desc_.width) ? -1 : int32_t(sx);
+        }
+        for (int32_t y = to.top; y < to.bottom; ++y) {
+            const int64_t sy = fullFrom.top + (int64_t(y) - fullTo.top) * fromH / toH;
+            if (sy < 0 || sy >= int64_t(source->desc_.height))
+                continue;
+            uint8_t *row = pixels_.data() + size_t(y) * pitchBytes_ + size_t(to.left) * bytesPerPixel;
+            const uint8_t *from = source->pixels_.data() + size_t(sy) * source->pitchBytes_;
+            if (bytesPerPixel == 2) {
+                for (size_t i = 0; i < columns.size(); ++i)
+                    if (columns[i] >= 0)
+                        std::memcpy(row + i * 2, from + size_t(columns[i]) * 2, 2);
+                continue;
+            }
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i] >= 0)
+                    std::memcpy(row + i * bytesPerPixel, from + size_t(columns[i]) * bytesPerPixel, bytesPerPixel);
+        }
+    }
+    return (desc_.caps & DDSCAPS_PRIMARYSURFACE) ? Present(*this) : DD_OK;
+}
+
+int32_t DDSurfaceObject::BltFast(int32_t x, int32_t y, DDSurfaceObject *source, const BltRect *sourceRect,
+                                 uint32_t) {
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    if (locked_ || dc_ || source->locked_ || source->dc_)
+        return DDERR_SURFACEBUSY;
+    if (IsBlockCompressed(desc_.pixelFormat) || desc_.pixelFormat.bitCount < 8)
+        return DDERR_UNSUPPORTED;
+    if (source->desc_.pixelFormat.bitCount != desc_.pixelFormat.bitCount ||
+        IsBlockCompressed(source->desc_.pixelFormat))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (int32_t answer = PresentAnswer("BltFast lost"))
+        return answer;
+    Log("BltFast " + std::to_string(x) + "," + std::to_string(y));
+    const uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
+    BltRect from;
+    if (ClipRect(sourceRect, source->desc_.width, source->desc_.height, from)) {
+        // What lands on this surface.
+        const int64_t left = from.left + std::max<int64_t>(0, -int64_t(x));
+        const int64_t top = from.top + std::max<int64_t>(0, -int64_t(y));
+        const int64_t right = std::min<int64_t>(from.right, from.left + (int64_t(desc_.width) - x));
+        const int64_t bottom = std::min<int64_t>(from.bottom, from.top + (int64_t(desc_.height) - y));
+        for (int64_t sy = top; left < right && sy < bottom; ++sy) {
+            const int64_t dy = y + (sy - from.top), dx = x + (left - from.left);
+            std::memcpy(pixels_.data() + size_t(dy) * pitchBytes_ + size_t(dx) * bytesPerPixel,
+                        source->pixels_.data() + size_t(sy) * source->pitchBytes_ + size_t(left) * bytesPerPixel,
+                        size_t(right - left) * bytesPerPixel);
+        }
+    }
+    return (desc_.caps & DDSCAPS_PRIMARYSURFACE) ? Present(*this) : DD_OK;
 }
 
 int32_t DDSurfaceObject::AddAttachedSurface(DDSurfaceObject *surface) {
@@ -587,6 +709,11 @@ int32_t DDrawObject::TestCooperativeLevel() const {
     if (!display.IsOpen())
         return DDERR_WRONGMODE;
     return display.IsActive() ? DD_OK : DDERR_NOEXCLUSIVEMODE;
+}
+
+int32_t DDrawObject::WaitForVerticalBlank(uint32_t) {
+    Log("WaitForVerticalBlank");
+    return DD_OK;
 }
 
 int32_t DDrawObject::RestoreAllSurfaces() {

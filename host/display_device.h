@@ -174,6 +174,16 @@ struct DDBLTFX {
     uint32_t fillColour = 0;
 };
 
+// A rectangle of a surface, right and bottom excluded.
+struct BltRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+enum : uint32_t { DDBLTFAST_WAIT = 0x10, DDWAITVB_BLOCKBEGIN = 0x1 };
+
 // Cooperative levels.
 enum : uint32_t {
     DDSCL_FULLSCREEN = 0x1,
@@ -261,6 +271,14 @@ public:
     // Colour fill (DDBLT_COLORFILL, fx given) of the whole surface, or a copy of the whole source
     // into the top-left corner.
     int32_t Blt(DDSurfaceObject *source, uint32_t flags, const DDBLTFX *fx);
+    // Between rectangles (null: the whole surface): a colour fill (DDBLT_COLORFILL) of the
+    // destination rectangle, or a copy of the source rectangle scaled to it (nearest pixel). The
+    // destination rectangle is clipped to this surface, the source rectangle to the source.
+    int32_t Blt(const BltRect *destination, DDSurfaceObject *source, const BltRect *sourceRect, uint32_t flags,
+                const DDBLTFX *fx);
+    // An unscaled copy of the source rectangle (null: the whole source) with its top-left corner at
+    // (x, y), clipped to both surfaces.
+    int32_t BltFast(int32_t x, int32_t y, DDSurfaceObject *source, const BltRect *sourceRect, uint32_t flags);
     int32_t GetDC(SurfaceDC *dc);
     int32_t ReleaseDC();
     int32_t SetPalette(DDPaletteObject *palette);
@@ -298,6 +316,7 @@ private:
     DDClipperObject *clipper_ = nullptr;
     DDPaletteObject *palette_ = nullptr;
     int32_t Present(const DDSurfaceObject &source);
+    int32_t PresentAnswer(const char *failure);
     bool locked_ = false;
     bool dc_ = false;
 };
@@ -417,6 +436,8 @@ public:
                            uint32_t flags);
     // DD_OK while the host display is open and usable.
     int32_t TestCooperativeLevel() const;
+    // Answers at once: the host has no vertical blank to wait for.
+    int32_t WaitForVerticalBlank(uint32_t flags);
     int32_t RestoreAllSurfaces();
     int32_t FlipToGDISurface();
     int32_t CreateClipper(uint32_t flags, DDClipperObject **clipper);

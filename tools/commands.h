@@ -42,5 +42,6 @@ int RunRaw(const std::vector<std::string> &args);
 int RunSound(const std::vector<std::string> &args);
 int RunD3D(const std::vector<std::string> &args);
 int RunVdq(const std::vector<std::string> &args);
+int RunVkm(const std::vector<std::string> &args);
 
 } // namespace tools

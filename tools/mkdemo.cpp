@@ -10,6 +10,7 @@
 #include "tools/demo_interface.h"
 #include "tools/demo_models.h"
 #include "tools/demo_music.h"
+#include "tools/demo_movies.h"
 #include "tools/demo_prologue.h"
 #include "tools/demo_databases.h"
 #include "tools/demo_story.h"
@@ -235,6 +236,10 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
                                                     (install / FromEnginePath(screens)).string(),
                                                     (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(),
                                                     error))
+        return false;
+
+    // The logo movies start-up asks for.
+    if (!movies.empty() && !WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), error))
         return false;
 
     if (options.bigfile) {

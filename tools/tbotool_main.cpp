@@ -38,6 +38,11 @@ const Command kCommands[] = {
      ".vdq from a .wav, print its samples, rate and channels, decode it to 16-bit PCM, or play it on stream "
      "channel 0 of the null device (once, or N passes) and write the mix (22050 Hz, 16-bit, stereo)",
      &tools::RunVdq},
+    {"vkm",
+     "vkm write OUT.vkm --size W H --frames DIR [--bpp 15|16] [--fps F] [--audio IN.wav] | info FILE | decode FILE "
+     "OUTDIR [--depth 15|16|24]   write a movie from .tga pictures and a .wav, print its header and chunks, or "
+     "decode its frames to PNG and its sound to audio.wav",
+     &tools::RunVkm},
     {"snr",
      "snr check [--resolve] FILE   parse a narrative script and count its records by list; --resolve also "
      "binds its external references",

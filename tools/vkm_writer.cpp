@@ -4,6 +4,7 @@
 #include "gfx2d/surface_convert.h"
 #include "tools/file_out.h"
 #include "tools/kx6_encoder.h"
+#include "tools/vdq_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,6 +284,106 @@ std::string BuildVkmFile(const WarpImage &image, const VkmOptions &options) {
 bool WriteVkmFile(const std::string &path, const WarpImage &image, const VkmOptions &options,
                   std::string &error) {
     return WriteFileBytes(path, BuildVkmFile(image, options), error);
+}
+
+uint8_t VkmAudioFlags(int32_t channels, int32_t rate) {
+    const uint32_t steps = static_cast<uint32_t>(rate / 22050) & 3u;
+    return static_cast<uint8_t>((channels == 2 ? 0x80u : 0u) | steps << 5);
+}
+
+void AddVkmSound(VkmMovie &movie, const VkmSound &sound, double fps, std::vector<int16_t> *decoded) {
+    const size_t channels = sound.stereo ? 2 : 1;
+    const size_t frames = movie.frames.size();
+    auto start = [&](size_t k) {
+        size_t at = static_cast<size_t>(std::floor(static_cast<double>(k) * sound.rate / fps));
+        return sound.stereo ? at : at & ~size_t{1};
+    };
+    const size_t available = sound.samples.size() / channels;
+    const size_t total = std::max(available, start(32));
+    std::vector<int16_t> samples(sound.samples.begin(), sound.samples.begin() + available * channels);
+    samples.resize(total * channels, 0);
+
+    VdqEncoder encoder(sound.stereo, sound.rate);
+    movie.audioFlags = VkmAudioFlags(sound.stereo ? 2 : 1, sound.rate);
+    movie.audioChunks.clear();
+    // The header carries the first frame as the initial predictors.
+    encoder.SetInitialPredictors(samples[0],
+                                 sound.stereo && samples.size() > 1 ? samples[1] : 0);
+    std::string first = encoder.Header(static_cast<int32_t>(total));
+    encoder.Encode(samples.data(), start(32), first);
+    movie.audioChunks.emplace_back(0, first);
+    for (size_t k = 32; k < frames; ++k) {
+        const size_t from = std::min(start(k), total);
+        const size_t to = k + 1 == frames ? total : std::min(start(k + 1), total);
+        std::string chunk;
+        encoder.Encode(samples.data() + from * channels, to - from, chunk);
+        if (k + 1 == frames)
+            encoder.Flush(chunk);
+        if (!chunk.empty())
+            movie.audioChunks.emplace_back(static_cast<uint32_t>(k), chunk);
+    }
+    if (frames <= 32 && total > start(32)) {
+        // A short movie: its first chunk's 32 frames are all its pictures; the rest goes with them.
+        std::string rest;
+        encoder.Encode(samples.data() + start(32) * channels, total - start(32), rest);
+        encoder.Flush(rest);
+        if (!rest.empty())
+            movie.audioChunks.emplace_back(0, rest);
+    }
+    if (decoded)
+        *decoded = encoder.Reconstruction();
+}
+
+namespace {
+
+std::string MovieChunk(const char *tag, const std::string &payload) {
+    const size_t padded = (payload.size() + 3) & ~size_t{3};
+    std::string out;
+    Put(out, static_cast<uint32_t>(padded + 8), 4);
+    out.push_back(tag[0]);
+    out.push_back(tag[1]);
+    out.push_back('\0');
+    out.push_back(static_cast<char>(padded - payload.size()));
+    out += payload;
+    out.resize(out.size() + (padded - payload.size()), '\0');
+    return out;
+}
+
+} // namespace
+
+std::string BuildVkmMovie(const VkmMovie &movie) {
+    std::string out("VKM6", 4);
+    Put(out, 0, 2);
+    out.push_back(static_cast<char>(movie.audioFlags));
+    out.push_back(static_cast<char>(movie.bitsPerPixel));
+    Put(out, movie.width, 2);
+    Put(out, movie.height, 2);
+    Put(out, 0, 4); // total length, filled in at the end
+    Put(out, static_cast<uint32_t>(movie.frames.size()), 4);
+    out.resize(28, '\0');
+    Put(out, 1, 4); // codec field: the project's codec
+    out.resize(64, '\0');
+    for (size_t k = 0; k < movie.frames.size(); ++k) {
+        std::string packet;
+        for (const auto &[frame, payload] : movie.audioChunks)
+            if (frame == k)
+                packet += MovieChunk("AA", payload);
+        if (k == 0)
+            packet += MovieChunk("IV", EncodeKx6Frame(movie.width, movie.height, movie.frames[k]));
+        else
+            packet += MovieChunk("IX", EncodeKx6InterFrame(movie.width, movie.height, movie.frames[k],
+                                                           movie.frames[k - 1]));
+        Put(out, static_cast<uint32_t>(packet.size() + 4), 4);
+        out += packet;
+    }
+    const uint32_t total = static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[12 + i] = static_cast<char>(total >> (8 * i));
+    return out;
+}
+
+bool WriteVkmMovie(const std::string &path, const VkmMovie &movie, std::string &error) {
+    return WriteFileBytes(path, BuildVkmMovie(movie), error);
 }
 
 } // namespace tools

@@ -43,4 +43,38 @@ std::string BuildVkmFile(const WarpImage &image, const VkmOptions &options = {})
 bool WriteVkmFile(const std::string &path, const WarpImage &image, const VkmOptions &options,
                   std::string &error);
 
+// A movie: the same header and chunks, one packet per frame. The first frame is an intra frame
+// ("IV"), the others inter frames ("IX") copying from the picture before where it agrees. Chunks
+// count their payload padded to 4 in their size and name the padding in padCount.
+struct VkmMovie {
+    uint32_t width = 640;  // 512, 640, 800 or 1024 for a playable movie (any size is written)
+    uint32_t height = 480;
+    uint8_t bitsPerPixel = 16; // 15 or 16
+    std::vector<std::vector<uint32_t>> frames; // 0xRRGGBB, rows from the top
+    // The sound track: the header's audio flags and ADPCM chunks, each placed in the packet of
+    // the frame it goes beside, before that frame (the first one, beside frame 0, opens with the
+    // stream's 32-byte header and holds the sound of the first 32 frames).
+    uint8_t audioFlags = 0;
+    std::vector<std::pair<uint32_t, std::string>> audioChunks;
+};
+
+// The audio flags of a sound track: bit 7 stereo, bits 5-6 the rate in 22050 Hz steps.
+uint8_t VkmAudioFlags(int32_t channels, int32_t rate);
+
+// A sound track of 16-bit samples (interleaved left-right in stereo) at 22050 or 44100 Hz.
+struct VkmSound {
+    std::vector<int16_t> samples;
+    bool stereo = false;
+    int32_t rate = 22050;
+};
+// Sets the movie's audio flags and chunks for a movie shown at fps frames per second: the first
+// chunk holds the ADPCM stream's header and the sound of exactly the first 32 frames (silence
+// makes up a shorter sound), each later frame gets the sound of its own time beside it, and the
+// last frame also takes what remains. Frame k starts at sample floor(k x rate / fps) (even in
+// mono, so that every chunk holds whole bytes). `decoded`, when given, gets what the decoder will
+// give back for the whole track.
+void AddVkmSound(VkmMovie &movie, const VkmSound &sound, double fps, std::vector<int16_t> *decoded = nullptr);
+std::string BuildVkmMovie(const VkmMovie &movie);
+bool WriteVkmMovie(const std::string &path, const VkmMovie &movie, std::string &error);
+
 } // namespace tools

@@ -1,6 +1,7 @@
 // The project's video codec library: one source, built once per decompression width (KX6_WIDTH).
-// (KX6_WITHOUT_CLEANUP builds a library lacking its cleanup export, for the tests.) Init and
-// Cleanup are counted, so that one user's cleanup cannot undo another's initialisation.
+// Test variants: KX6_WITHOUT_CLEANUP lacks the cleanup export, KX6_REFUSE_INIT refuses every
+// initialisation, KX6_VARIANT names the build in an extra export (KX6_Variant). Init and Cleanup
+// are counted, so that one user's cleanup cannot undo another's initialisation.
 #include "kx6_frame.h"
 
 #include <cstdint>
@@ -22,12 +23,18 @@ extern "C" {
 
 __attribute__((visibility("default"))) int32_t VKMPI_Init(int32_t pixelDepth, int32_t height, int32_t width,
                                                           const void *header) {
-    if (width != KX6_WIDTH || height <= 0 || height > 4096 ||
-        (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24))
+#ifdef KX6_REFUSE_INIT
+    const bool refused = true;
+#else
+    const bool refused = false;
+#endif
+    if (refused || width != KX6_WIDTH || height <= 0 || height > 4096 ||
+        (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24) || !header ||
+        std::memcmp(header, "VKM6", 4) != 0 ||
+        (gInits > 0 && kx6::BytesPerPixel(pixelDepth) != kx6::BytesPerPixel(gDepth)))
         return 0;
-    if (!header || std::memcmp(header, "VKM6", 4) != 0)
-        return 0;
-    // The first user's settings stand; later users share them.
+    // The first user's settings stand; later users share them. A depth of another pixel size is
+    // refused: the first user's pictures would not fit its buffers.
     if (gInits == 0) {
         gDepth = pixelDepth;
         gHeight = height;
@@ -51,6 +58,12 @@ __attribute__((visibility("default"))) int32_t VKMPI_DecodeFrame(const void *fra
 __attribute__((visibility("default"))) void VKMPI_Cleanup(void) {
     if (gInits > 0)
         --gInits;
+}
+#endif
+
+#ifdef KX6_VARIANT
+__attribute__((visibility("default"))) const char *KX6_Variant(void) {
+    return KX6_VARIANT;
 }
 #endif
 
