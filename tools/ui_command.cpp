@@ -6,9 +6,11 @@
 //   ui png DIR TEMPLATE OUT.png [--width W]
 //   ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]
 //   ui run DIR box FLAGS TEXT [--template NAME] [--width W] [--input FILE] [--frames N] ...
+//   ui run DIR lang FIRST SECOND [--width W] [--input FILE] [--frames N] ...
 //
 // A box's TEXT is the message itself, or with a leading '#' the id of an interface text ("#500");
-// FLAGS is decimal or 0x hexadecimal.
+// FLAGS is decimal or 0x hexadecimal. The language screen ("Lang8") opens on the two language
+// indexes and prints "result FIRST SECOND" when it closes.
 //
 // Warnings go to stderr; a fatal error prints its text on stderr and exits with 1.
 #include "app/app_settings.h"
@@ -33,6 +35,7 @@
 #include "tools/ui_dump.h"
 #include "ui/interfaces.h"
 #include "ui/widget_interface.h"
+#include "ui/front_end.h"
 #include "ui/widget_message_box.h"
 
 #include <cerrno>
@@ -58,7 +61,9 @@ constexpr char kUsage[] =
     "       tbotool ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
     "[--screenshot DIR]\n"
     "       tbotool ui run DIR box FLAGS TEXT|#ID [--template NAME] [--width W] [--input FILE] [--frames N] "
-    "[--fixed-step MS] [--screenshot DIR]\n";
+    "[--fixed-step MS] [--screenshot DIR]\n"
+    "       tbotool ui run DIR lang FIRST SECOND [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
+    "[--screenshot DIR]\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -318,6 +323,18 @@ int RunMessageBox(const UiOptions &options, const BoxWords &words) {
     return 0;
 }
 
+int RunLanguages(int32_t first, int32_t second) {
+    auto screen = std::make_unique<CIntLangue>("Lang8", first, second);
+    gRunning = screen.get();
+    gTreeAtEnd = false;
+    SetExitCallback(CAppHook(&ExitHook));
+    screen->RunModal();
+    std::printf("result %d %d\n", screen->firstLanguage, screen->secondLanguage);
+    std::fflush(stdout);
+    gRunning = nullptr;
+    return 0;
+}
+
 } // namespace
 
 int RunUi(const std::vector<std::string> &args) {
@@ -326,10 +343,16 @@ int RunUi(const std::vector<std::string> &args) {
         return Usage();
     const std::string &what = options.words[0];
     const bool boxRun = what == "run" && options.words.size() > 2 && options.words[2] == "box";
-    const size_t wanted = what == "dump" ? 3 : what == "png" ? 4 : boxRun ? 5 : what == "run" ? 4 : 0;
+    const bool langRun = what == "run" && options.words.size() > 2 && options.words[2] == "lang";
+    const size_t wanted = what == "dump" ? 3 : what == "png" ? 4 : boxRun || langRun ? 5 : what == "run" ? 4 : 0;
     if (wanted == 0 || options.words.size() != wanted)
         return Usage();
-    if (what == "run" && !boxRun && options.words[2] != "template")
+    if (what == "run" && !boxRun && !langRun && options.words[2] != "template")
+        return Usage();
+    int64_t firstLanguage = 0, secondLanguage = 0;
+    if (langRun && (!ParseNumber(options.words[3], firstLanguage) || !ParseNumber(options.words[4], secondLanguage) ||
+                    firstLanguage < 0 || firstLanguage >= kLanguageCount || secondLanguage < 0 ||
+                    secondLanguage >= kLanguageCount))
         return Usage();
     if (!boxRun && !options.boxTemplate.empty())
         return Usage();
@@ -357,6 +380,8 @@ int RunUi(const std::vector<std::string> &args) {
             return Png(options);
         if (boxRun)
             return RunMessageBox(options, box);
+        if (langRun)
+            return RunLanguages(static_cast<int32_t>(firstLanguage), static_cast<int32_t>(secondLanguage));
         return Run(options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", AnsiToUtf8(error.what()).c_str());

@@ -89,8 +89,8 @@ TEST_F(VoiceCopy, AMissingSourceDoesNotStartAndAFailedCopyAnswersZero) {
     EXPECT_EQ(blocked.result, 0);
 }
 
-TEST(FrontEnd, ThereIsNoneUntilTheInterfaceScreensInstallIt) {
-    EXPECT_EQ(CreateAccueil, nullptr);
+TEST(FrontEnd, TheLaunchFlowBuildsTheEnginesOwnFrontEnd) {
+    EXPECT_EQ(CreateAccueil, &NewAccueil);
 }
 
 } // namespace
