@@ -120,12 +120,16 @@ int CAccueil::Run() {
     return 1;
 }
 
+bool CAccueil::RunScreen(CWidgetInterface &screen) {
+    return screen.RunModal();
+}
+
 void CAccueil::RunLogin() {
     if (Interfaces.resolution != 800)
         UnknownResolution();
     // Screens live on the heap: the exit hook deletes every registered task, a running screen too.
     auto login = std::make_unique<CIntLogin>("Logi8", loginPlayer);
-    const bool quit = login->RunModal();
+    const bool quit = RunScreen(*login);
     currentPlayer = login->chosenPlayer;
     if (quit)
         SetEcran(kLeave, kQuit);
@@ -138,7 +142,7 @@ void CAccueil::RunMainMenu() {
     if (!name)
         UnknownResolution();
     auto menu = std::make_unique<CIntAccueil>(name, currentPlayer);
-    const bool quit = menu->RunModal();
+    const bool quit = RunScreen(*menu);
     if (quit) {
         SetEcran(kLeave, kQuit);
         return;
@@ -172,7 +176,7 @@ void CAccueil::RunOptions() {
                                                  displayDriverIndex, hardwareAcceleration, swappedStereo, shadows,
                                                  warpCache, largeDisplay, firstLanguage, secondLanguage,
                                                  languageChoiceOffered);
-    const bool done = options->RunModal();
+    const bool done = RunScreen(*options);
     soundDriverIndex = options->soundDriverIndex;
     displayDriverIndex = options->displayDriverIndex;
     hardwareAcceleration = options->hardwareAcceleration;
@@ -189,7 +193,7 @@ void CAccueil::RunLoad() {
     if (!name)
         UnknownResolution();
     auto load = std::make_unique<CIntLoad>(name, currentPlayer);
-    const bool cancelled = load->RunModal();
+    const bool cancelled = RunScreen(*load);
     side = load->side;
     loadSlot = load->SlotOf(side);
     if (cancelled)

@@ -14,6 +14,7 @@
 class CMipSurface;
 class CMusicTask;
 class CScreenFade;
+class CWidgetInterface;
 
 // What the front end is built from (the launch flow fills it from the settings).
 struct CAccueilOptions {
@@ -74,6 +75,8 @@ public:
     bool languageChoiceOffered;
 
 protected:
+    // Runs one screen modally and answers its result; tests replace the run.
+    virtual bool RunScreen(CWidgetInterface &screen);
     // One step of each screen.
     virtual void RunLogin();
     virtual void RunMainMenu();
