@@ -430,6 +430,21 @@ TEST_F(FrontEnd, TheOptionsShowTheSwitchesAndTheSmallDisplayEnablesOnlyTheLargeS
     EXPECT_TRUE(options->largeDisplay) << "Escape keeps the changes";
 }
 
+TEST_F(FrontEnd, SwitchingTheSmallDisplayOnTurnsTheLargeSwitchOffAndEnablesIt) {
+    auto options = Build(std::make_unique<CIntOptions>("Opti8", 0, 0, false, true, false, true, true, 0, 0, false));
+    EXPECT_EQ(options->largeSwitch->GetState(), 1);
+    EXPECT_FALSE(options->largeSwitch->IsEnabled());
+    options->smallSwitch->SetState(1);
+    options->OnNotify(options->smallSwitch, kNotifySwitch, 0, 0);
+    EXPECT_FALSE(options->largeDisplay);
+    EXPECT_EQ(options->largeSwitch->GetState(), 2);
+    EXPECT_TRUE(options->largeSwitch->IsEnabled());
+    EXPECT_FALSE(options->smallSwitch->IsEnabled());
+    options->stereoSwitch->SetState(2);
+    options->OnNotify(options->stereoSwitch, kNotifySwitch, 0, 0);
+    EXPECT_FALSE(options->swappedStereo);
+}
+
 TEST_F(FrontEnd, ADisplayDriverWithoutAccelerationDisablesItsSwitchAndKeepsTheOption) {
     int32_t software = -1, k = 0;
     for (CNamedObject *node = DisplayDrivers.GetHead(); node; node = node->next, ++k)
