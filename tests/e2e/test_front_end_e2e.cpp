@@ -145,6 +145,17 @@ TEST_F(FrontEndE2E, OnlyASlotSaveEnablesLoadNotContinueAndTheLoadScreenOpensOnIt
     const Picture load = ReadPng(Shot(200));
     EXPECT_GT(load.At(90, 105)[1], 100) << "the celte button is not the lit one";
     EXPECT_LT(load.At(230, 105)[2], 120) << "the paladin button is lit";
+    // Slot 3 (the third row, 30 pixels a row from y 150) is the selected one: its text takes the
+    // selection colour.
+    auto selected = [&load](int row) {
+        for (int y = 150 + 30 * row + 5; y < 150 + 30 * row + 25; ++y)
+            for (int x = 40; x < 240; ++x)
+                if (load.At(x, y)[0] > 230 && load.At(x, y)[1] > 200 && load.At(x, y)[2] < 150)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(selected(2)) << "slot 3 not selected";
+    EXPECT_FALSE(selected(0)) << "slot 1 selected";
     // Back, then a new game: the side last shown (celte) is stored.
     EXPECT_NE(Section("Profile01").find("\"Side\"=dword:00000000"), std::string::npos) << Registry();
 }
