@@ -174,18 +174,22 @@ std::vector<std::string> Options(bool languages) {
     return lines;
 }
 
+// A dialog centred on the screen; its widgets are placed relative to its frame.
 std::vector<std::string> Chooser(bool sound, bool small) {
-    const int32_t width = 420, height = 300;
+    const int32_t width = sound ? 480 : 420, height = 300;
     const int32_t left = ((small ? 640 : 800) - width) / 2, top = ((small ? 480 : 600) - height) / 2;
     const std::string name = std::string(sound ? "SCrd" : "GCrd") + (small ? "6" : "8");
-    std::vector<std::string> lines = {
-        "MAIN " + name + " " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(width) + " " +
-            std::to_string(height) + kPatterns,
-        Box("STATIQUE", "titre", 100190, left + 20, top + 20, width - 40, 30) + StaticText(sound ? 7137 : 7134, 20, 1)};
-    const std::vector<int32_t> columns = sound ? std::vector<int32_t>{0, 290, 325} : std::vector<int32_t>{0};
-    lines.push_back(ListBoxLine({"liste", 100104, left + 20, top + 60, width - 40, 180}, 0, 0, width - 40, 30, columns,
-                                "SELECTION 255 224 120"));
-    lines.push_back(SmallButton("ok", 100106, left + (width - 80) / 2, top + height - 44, 501));
+    std::vector<std::string> lines = {"MAIN " + name + " " + std::to_string(left) + " " + std::to_string(top) + " " +
+                                          std::to_string(width) + " " + std::to_string(height) + kPatterns,
+                                      Box("STATIQUE", "titre", 100190, 20, 20, width - 40, 30) +
+                                          StaticText(sound ? 7137 : 7134, 20, 1)};
+    // A list box shows more than its first row only with a scroll bar (hidden while all rows fit).
+    const std::vector<int32_t> columns = sound ? std::vector<int32_t>{0, 290, 330} : std::vector<int32_t>{0};
+    for (const std::string &line : ScrollBar("hautliste", "basliste", "ascliste", width - 36, 60, 180, 100140))
+        lines.push_back(line);
+    lines.push_back(ListBoxLine({"liste", 100104, 20, 60, width - 60, 180}, 0, 0, width - 60, 30, columns,
+                                "SELECTION 255 224 120 ASCENSEUR ascliste"));
+    lines.push_back(SmallButton("ok", 100106, (width - 80) / 2, height - 44, 501));
     lines.push_back("END");
     return lines;
 }
@@ -210,12 +214,12 @@ std::vector<std::string> Credits() {
     MultiTextElement text;
     text.name = "texte";
     text.id = 100101;
-    text.x = 130;
-    text.y = 80;
+    text.x = 30;
+    text.y = 30;
     text.width = 540;
     text.height = 380;
     text.caption = "7140 232 200 120 arial 18" + kFlags + " 1 0 1 2";
-    return {"MAIN Credi 100 50 600 500" + kPatterns, MultiTextLine(text), SmallButton("fermer", 100102, 360, 490, 501),
+    return {"MAIN Credi 100 50 600 500" + kPatterns, MultiTextLine(text), SmallButton("fermer", 100102, 260, 440, 501),
             "END"};
 }
 
