@@ -74,7 +74,9 @@ std::vector<std::string> ScrollBar(const std::string &up, const std::string &dow
     e.cursor = "sldcurseurv";
     e.upButton = up;
     e.downButton = down;
-    return {Arrow(up, id + 1, x, y, true), Arrow(down, id + 2, x, y + height - 12, false), SliderLine(e)};
+    // The slider puts its "up" button (the one that raises the value, which scrolls the list down)
+    // below the track: it shows the downward arrow, and the other one the upward arrow.
+    return {Arrow(up, id + 1, x, y + height - 12, false), Arrow(down, id + 2, x, y, true), SliderLine(e)};
 }
 
 std::vector<std::string> Login() {
