@@ -19,7 +19,7 @@ constexpr int32_t kQuestText = 150, kChapterText = 151, kEmptyText = 152;
 constexpr int32_t kSlotCount = 10;
 constexpr float kSideFrameRate = 30.0f;
 
-// Year, month, day, then the time of day in seconds; the day of the week takes no part.
+// Year, month, day, then the time of day in seconds; the day of the week does not count.
 bool NotEarlier(const uint32_t a[7], const uint32_t b[7]) {
     for (int field : {3, 2, 1})
         if (a[field] != b[field])
