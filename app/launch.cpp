@@ -80,7 +80,7 @@ void SetPointerShown(bool shown) {
 void ChangeSound(CAccueil &frontEnd) {
     CStr wanted = frontEnd.GetSoundDriverName();
     if (SoundIsOpen) {
-        SetSoundStereoInvert(frontEnd.stereoInverted);
+        SetSoundStereoInvert(frontEnd.swappedStereo);
         if (std::strcmp(wanted.Text(), SoundDriverName.Text()) != 0 && SoundDriverCount > 0) {
             CloseSoundDriver();
             if (SoundStreamsEnabled) {
@@ -111,10 +111,15 @@ bool RunFrontEnd(LaunchResults &results) {
         SetPointerShown(true);
     }
 
-    std::unique_ptr<CAccueil> frontEnd(
-        CreateAccueil(CurrentUser, RegistryFlag("display accel", 1), RegistryFlag("sound invert", 0),
-                      RegistryFlag("display shadow", 0), RegistryFlag("warp cache", 1),
-                      RegistryFlag("display size", 0), GameStartedOnce, 75, 0, 0, 0));
+    CAccueilOptions options;
+    options.player = CurrentUser;
+    options.hardwareAcceleration = RegistryFlag("display accel", 1);
+    options.swappedStereo = RegistryFlag("sound invert", 0);
+    options.shadows = RegistryFlag("display shadow", 0);
+    options.warpCache = RegistryFlag("warp cache", 1);
+    options.largeDisplay = RegistryFlag("display size", 0);
+    options.resumeOnMainMenu = GameStartedOnce;
+    std::unique_ptr<CAccueil> frontEnd((CreateAccueil ? CreateAccueil : &NewAccueil)(options));
     int32_t code = frontEnd->Execute();
     SaveOptions(*frontEnd);
     switch (code) {
@@ -126,18 +131,18 @@ bool RunFrontEnd(LaunchResults &results) {
         break;
     case CAccueil::kLoadSlot:
         results.fromSave = true;
-        results.slot = frontEnd->slot;
-        results.side = frontEnd->side != 0 ? 1 : 0;
+        results.slot = frontEnd->loadSlot;
+        results.side = frontEnd->side ? 1 : 0;
         break;
     default:
         return false;
     }
     SetPointerShown(false);
 
-    const int32_t width = frontEnd->size800x600 ? 800 : 640;
-    const int32_t height = frontEnd->size800x600 ? 600 : 480;
+    const int32_t width = frontEnd->largeDisplay ? 800 : 640;
+    const int32_t height = frontEnd->largeDisplay ? 600 : 480;
     CStr wantedDriver = frontEnd->GetDisplayDriverName();
-    const bool accelerated = frontEnd->accelerated;
+    const bool accelerated = frontEnd->hardwareAcceleration;
     if (std::strcmp(wantedDriver.Text(), DisplayDriverName.Text()) != 0 ||
         DisplayWindow.GetWidth() != width || (accelerated && DisplayType != kDisplayType3D) ||
         (!accelerated && DisplayType != kDisplayTypePlain)) {
@@ -197,9 +202,7 @@ bool LaunchGame(LaunchResults &results) {
     results.voicesVolume = sound.voices;
     results.moviesVolume = sound.movies;
     if (GetSettingInt("Debug", "Accueil", 0, kFromIni) == 1) {
-        if (!CreateAccueil)
-            WarningBox("The front end (Accueil) is not part of this engine yet: a new game starts.");
-        else if (!RunFrontEnd(results))
+        if (!RunFrontEnd(results))
             return false;
         else
             results.fromFrontEnd = true;
@@ -211,19 +214,19 @@ bool LaunchGame(LaunchResults &results) {
 }
 
 void SaveOptions(CAccueil &frontEnd) {
-    SetSettingInt("Current profile", "user", frontEnd.user, kFromRegistry);
-    CurrentUser = frontEnd.user;
+    SetSettingInt("Current profile", "user", frontEnd.currentPlayer, kFromRegistry);
+    CurrentUser = frontEnd.currentPlayer;
     char profile[32];
-    std::snprintf(profile, sizeof profile, "Profile%02u", static_cast<unsigned>(frontEnd.user));
-    SetSettingInt(profile, "Side", frontEnd.side != 0 ? 1 : 0, kFromRegistry);
+    std::snprintf(profile, sizeof profile, "Profile%02u", static_cast<unsigned>(frontEnd.currentPlayer));
+    SetSettingInt(profile, "Side", frontEnd.side ? 1 : 0, kFromRegistry);
     SetSettingString("Options", "display drv", frontEnd.GetDisplayDriverName().Text(), kFromRegistry);
-    SetSettingInt("Options", "display size", frontEnd.size800x600 ? 1 : 0, kFromRegistry);
-    SetSettingInt("Options", "display accel", frontEnd.accelerated ? 1 : 0, kFromRegistry);
+    SetSettingInt("Options", "display size", frontEnd.largeDisplay ? 1 : 0, kFromRegistry);
+    SetSettingInt("Options", "display accel", frontEnd.hardwareAcceleration ? 1 : 0, kFromRegistry);
     SetSettingInt("Options", "display shadow", frontEnd.shadows ? 1 : 0, kFromRegistry);
     SetSettingInt("Options", "warp cache", frontEnd.warpCache ? 1 : 0, kFromRegistry);
     CStr sound = frontEnd.GetSoundDriverName();
     SetSettingString("Options", "sound drv", sound.IsEmpty() ? kNoSoundDriver : sound.Text(), kFromRegistry);
-    SetSettingInt("Options", "sound invert", frontEnd.stereoInverted ? 1 : 0, kFromRegistry);
+    SetSettingInt("Options", "sound invert", frontEnd.swappedStereo ? 1 : 0, kFromRegistry);
 }
 
 bool PromptForDataCd() {

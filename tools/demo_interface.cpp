@@ -3,6 +3,7 @@
 #include "tools/demo_ui_menu.h"
 
 #include "tools/demo_title.h"
+#include "tools/demo_ui_front_end.h"
 #include "tools/raw_writer.h"
 #include "tools/spr_writer.h"
 #include "tools/ui_template_writer.h"
@@ -403,6 +404,8 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
             error = "cannot write " + (base / name).string();
             return false;
         }
+    if (!WriteDemoFrontEnd(interfaceFolder, error))
+        return false;
     // The title as a ".raw" picture of the bitmap control, a save-thumbnail's size, in the data
     // root (a template's picture name cannot hold a folder).
     fs::path dataRoot = base;

@@ -242,6 +242,9 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (!movies.empty() && !WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), error))
         return false;
 
+    if (options.frontEnd && !WriteIniInt(iniFile.c_str(), "Debug", "Accueil", 1))
+        return Fail(error, "cannot write " + iniFile, {});
+
     if (options.bigfile) {
         if (!PackBfFolder(stage.string(), (install / "TBO_DD.BF").string(), error))
             return false;
@@ -258,11 +261,13 @@ int RunMkDemo(const std::vector<std::string> &args) {
     for (const std::string &a : args) {
         if (a == "--bigfile")
             options.bigfile = true;
+        else if (a == "--front-end")
+            options.frontEnd = true;
         else
             rest.push_back(a);
     }
     if (rest.size() != 1 || rest[0].rfind("--", 0) == 0) {
-        std::fputs("usage: tbotool mkdemo [--bigfile] DIR\n", stderr);
+        std::fputs("usage: tbotool mkdemo [--bigfile] [--front-end] DIR\n", stderr);
         return 64;
     }
     std::string error;

@@ -7,6 +7,8 @@ struct DemoOptions {
     // Packs the data (everything but the settings folder and the save folder) into TBO_DD.BF at
     // the installation's root instead of loose files, and turns [Install] "UseBIF" on.
     bool bigfile = false;
+    // Starts the engine on the front end: [Debug] "Accueil" = 1 in the settings file.
+    bool frontEnd = false;
 };
 
 // Writes the demo installation into `folder` (created when missing) from the project's demo/

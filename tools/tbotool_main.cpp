@@ -16,7 +16,7 @@ struct Command {
 
 // One line per command; each writer lives in its own tools/ file.
 const Command kCommands[] = {
-    {"mkdemo", "mkdemo [--bigfile] DIR   write the demo installation into DIR", &tools::RunMkDemo},
+    {"mkdemo", "mkdemo [--bigfile] [--front-end] DIR   write the demo installation into DIR", &tools::RunMkDemo},
     {"bf", "bf pack|list|cat ...  write, list or print big-file archives", &tools::RunBf},
     {"tga", "tga info FILE | png IN OUT   print a TGA's size, or write it as PNG", &tools::RunTga},
     {"db",

@@ -7,11 +7,14 @@
 //   ui run DIR template NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]
 //   ui run DIR box FLAGS TEXT [--template NAME] [--width W] [--input FILE] [--frames N] ...
 //   ui run DIR menu PLAYER SIDE MASK [--width W] [--input FILE] [--frames N] ...
+//   ui run DIR lang FIRST SECOND [--width W] [--input FILE] [--frames N] ...
 //
 // A box's TEXT is the message itself, or with a leading '#' the id of an interface text ("#500");
 // FLAGS is decimal or 0x hexadecimal. A menu runs the in-game menu from its first screen for
 // player 1-5 of side 'c' or 'p' with the entries of MASK (decimal or 0x hexadecimal), and prints
 // "result EXIT SLOT" when it returns.
+// The language screen ("Lang8") opens on the two language indexes and prints
+// "result FIRST SECOND" when it closes.
 //
 // Warnings go to stderr; a fatal error prints its text on stderr and exits with 1.
 #include "app/app_settings.h"
@@ -37,6 +40,7 @@
 #include "ui/interfaces.h"
 #include "ui/menu_jeu.h"
 #include "ui/widget_interface.h"
+#include "ui/front_end.h"
 #include "ui/widget_message_box.h"
 
 #include <cerrno>
@@ -64,6 +68,7 @@ constexpr char kUsage[] =
     "       tbotool ui run DIR box FLAGS TEXT|#ID [--template NAME] [--width W] [--input FILE] [--frames N] "
     "[--fixed-step MS] [--screenshot DIR]\n"
     "       tbotool ui run DIR menu PLAYER c|p MASK [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
+    "       tbotool ui run DIR lang FIRST SECOND [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
     "[--screenshot DIR]\n";
 
 int Usage() {
@@ -363,6 +368,18 @@ int RunMenu(const MenuWords &words) {
     return 0;
 }
 
+int RunLanguages(int32_t first, int32_t second) {
+    auto screen = std::make_unique<CIntLangue>("Lang8", first, second);
+    gRunning = screen.get();
+    gTreeAtEnd = false;
+    SetExitCallback(CAppHook(&ExitHook));
+    screen->RunModal();
+    std::printf("result %d %d\n", screen->firstLanguage, screen->secondLanguage);
+    std::fflush(stdout);
+    gRunning = nullptr;
+    return 0;
+}
+
 } // namespace
 
 int RunUi(const std::vector<std::string> &args) {
@@ -372,14 +389,24 @@ int RunUi(const std::vector<std::string> &args) {
     const std::string &what = options.words[0];
     const bool boxRun = what == "run" && options.words.size() > 2 && options.words[2] == "box";
     const bool menuRun = what == "run" && options.words.size() > 2 && options.words[2] == "menu";
-    const size_t wanted =
-        what == "dump" ? 3 : what == "png" ? 4 : boxRun ? 5 : menuRun ? 6 : what == "run" ? 4 : 0;
+    const bool langRun = what == "run" && options.words.size() > 2 && options.words[2] == "lang";
+    const size_t wanted = what == "dump" ? 3
+                          : what == "png" ? 4
+                          : boxRun || langRun ? 5
+                          : menuRun ? 6
+                          : what == "run" ? 4
+                                          : 0;
     if (wanted == 0 || options.words.size() != wanted)
         return Usage();
-    if (what == "run" && !boxRun && !menuRun && options.words[2] != "template")
+    if (what == "run" && !boxRun && !menuRun && !langRun && options.words[2] != "template")
         return Usage();
     MenuWords menu;
     if (menuRun && !ParseMenuWords(options, menu))
+        return Usage();
+    int64_t firstLanguage = 0, secondLanguage = 0;
+    if (langRun && (!ParseNumber(options.words[3], firstLanguage) || !ParseNumber(options.words[4], secondLanguage) ||
+                    firstLanguage < 0 || firstLanguage >= kLanguageCount || secondLanguage < 0 ||
+                    secondLanguage >= kLanguageCount))
         return Usage();
     if (!boxRun && !options.boxTemplate.empty())
         return Usage();
@@ -409,6 +436,8 @@ int RunUi(const std::vector<std::string> &args) {
             return RunMessageBox(options, box);
         if (menuRun)
             return RunMenu(menu);
+        if (langRun)
+            return RunLanguages(static_cast<int32_t>(firstLanguage), static_cast<int32_t>(secondLanguage));
         return Run(options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", AnsiToUtf8(error.what()).c_str());

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, LaunchSide,
 // A front end that answers as told and remembers what it was built with.
 struct FrontEndScript {
     int32_t exitCode = 2;
-    int32_t side = 0;
+    bool side = false;
     int32_t slot = 0;
     bool size800x600 = true;
     bool accelerated = false;
@@ -68,6 +68,7 @@ struct FrontEndScript {
     const char *soundDriver = "null";
     int built = 0;
     bool startedBefore = false;
+    CAccueilOptions options;
 };
 FrontEndScript gScript;
 
@@ -76,9 +77,9 @@ public:
     using CAccueil::CAccueil;
     int32_t Execute() override {
         side = gScript.side;
-        slot = gScript.slot;
-        size800x600 = gScript.size800x600;
-        accelerated = gScript.accelerated;
+        loadSlot = gScript.slot;
+        largeDisplay = gScript.size800x600;
+        hardwareAcceleration = gScript.accelerated;
         shadows = gScript.shadows;
         warpCache = gScript.warpCache;
         return gScript.exitCode;
@@ -87,12 +88,11 @@ public:
     CStr GetSoundDriverName() override { return CStr(gScript.soundDriver); }
 };
 
-CAccueil *MakeScripted(int32_t user, bool accelerated, bool stereo, bool shadows, bool warpCache,
-                       bool size800, bool startedBefore, int32_t a, int32_t b, int32_t c, int32_t d) {
+CAccueil *MakeScripted(const CAccueilOptions &options) {
     ++gScript.built;
-    gScript.startedBefore = startedBefore;
-    return new ScriptedAccueil(user, accelerated, stereo, shadows, warpCache, size800, startedBefore, a, b, c,
-                               d);
+    gScript.startedBefore = options.resumeOnMainMenu;
+    gScript.options = options;
+    return new ScriptedAccueil(options);
 }
 
 class Launch : public DemoStart {
@@ -106,7 +106,7 @@ protected:
         ShadowLevel = 1;
     }
     void TearDown() override {
-        CreateAccueil = nullptr;
+        CreateAccueil = &NewAccueil;
         CreateGameTask = nullptr;
         DemoStart::TearDown();
     }
@@ -159,7 +159,7 @@ TEST_F(Launch, LoadingASlotTakesTheFrontEndsSlotAndSide) {
     ASSERT_TRUE(Start());
     gScript.exitCode = CAccueil::kLoadSlot;
     gScript.slot = 7;
-    gScript.side = 3;
+    gScript.side = true;
     LaunchResults results;
     ASSERT_TRUE(LaunchGame(results));
     EXPECT_TRUE(results.fromSave);
@@ -197,18 +197,29 @@ TEST_F(Launch, TheFrontEndsChoicesAreWrittenToTheRegistryAndTheDisplayFollowsThe
     EXPECT_EQ(TheSoundManager, nullptr);
 }
 
-TEST_F(Launch, WithoutAFrontEndTheWarningNamesItAndANewGameStarts) {
-    CreateAccueil = nullptr;
+TEST_F(Launch, TheFrontEndIsBuiltFromTheRegistryWithoutAWarning) {
     Ini("Debug", "Accueil", "1");
-    Ini("Debug", "Side", "paladin");
     ASSERT_TRUE(Start());
+    SetSettingInt("Options", "display accel", 0, true);
+    SetSettingInt("Options", "sound invert", 1, true);
+    SetSettingInt("Options", "display shadow", 1, true);
+    SetSettingInt("Options", "warp cache", 0, true);
+    SetSettingInt("Options", "display size", 1, true);
+    GameStartedOnce = true;
     LaunchResults results;
     ASSERT_TRUE(LaunchGame(results));
-    EXPECT_FALSE(results.fromSave);
-    EXPECT_EQ(results.side, 1);
-    EXPECT_NE(BoxLog().find("[Warning] The front end (Accueil) is not part of this engine yet"),
-              std::string::npos)
-        << BoxLog();
+    const CAccueilOptions &built = gScript.options;
+    EXPECT_EQ(built.player, CurrentUser);
+    EXPECT_FALSE(built.hardwareAcceleration);
+    EXPECT_TRUE(built.swappedStereo);
+    EXPECT_TRUE(built.shadows);
+    EXPECT_FALSE(built.warpCache);
+    EXPECT_TRUE(built.largeDisplay);
+    EXPECT_TRUE(built.resumeOnMainMenu);
+    EXPECT_EQ(built.firstLanguage, 0);
+    EXPECT_EQ(built.secondLanguage, 0);
+    EXPECT_FALSE(built.languageChoiceOffered);
+    EXPECT_EQ(BoxLog().find("[Warning]"), std::string::npos) << BoxLog();
 }
 
 // The game task stand-in counts its runs.

@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"ANegativeTotalDrawsNoBar", 800, 600, true, 10, -5, 580, 1}),
     [](const ::testing::TestParamInfo<BarCase> &info) { return std::string(info.param.name); });
 
-TEST(FrontEnd, ThereIsNoneUntilTheInterfaceScreensInstallIt) {
-    EXPECT_EQ(CreateAccueil, nullptr);
+TEST(FrontEnd, TheLaunchFlowBuildsTheEnginesOwnFrontEnd) {
+    EXPECT_EQ(CreateAccueil, &NewAccueil);
 }
 
 } // namespace
