@@ -853,11 +853,22 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 const int count = std::min(kBlock, xe - start + 1);
                 BlockCoordinates(float(start - xs), count, q0, dq, su0, dsu, sv0, dsv, 16.0f, blockU, blockV);
                 int lowU = blockU[0], highU = blockU[0], lowV = blockV[0], highV = blockV[0];
-                for (int i = 1; i < count; ++i) {
-                    lowU = std::min(lowU, blockU[i]);
-                    highU = std::max(highU, blockU[i]);
-                    lowV = std::min(lowV, blockV[i]);
-                    highV = std::max(highV, blockV[i]);
+                // Along a run the coordinates are a ratio of two straight lines: where the
+                // divisor keeps its sign, each runs one way, so its ends bound it. The ends are
+                // widened by a unit against the divide's rounding.
+                const float qFirst = q0 + dq * float(start - xs), qLast = q0 + dq * float(start - xs + count - 1);
+                if ((qFirst > 0 && qLast > 0) || (qFirst < 0 && qLast < 0)) {
+                    lowU = std::min(lowU, blockU[count - 1]) - 1;
+                    highU = std::max(highU, blockU[count - 1]) + 1;
+                    lowV = std::min(lowV, blockV[count - 1]) - 1;
+                    highV = std::max(highV, blockV[count - 1]) + 1;
+                } else {
+                    for (int i = 1; i < count; ++i) {
+                        lowU = std::min(lowU, blockU[i]);
+                        highU = std::max(highU, blockU[i]);
+                        lowV = std::min(lowV, blockV[i]);
+                        highV = std::max(highV, blockV[i]);
+                    }
                 }
                 uint16_t *out = row + start;
                 if (lowU >= 0 && lowV >= 0 && (highU >> 5) + 1 < tw && (highV >> 5) + 1 < th) {
@@ -899,10 +910,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                                                 _mm_and_si128(_mm_srl_epi16(l, redShift), fiveBits));
                         const __m128i pixel = _mm_or_si128(
                             _mm_or_si128(blue, _mm_slli_epi32(green, 5)), _mm_sll_epi32(red, redShift));
-                        alignas(16) uint32_t mixed[4];
-                        _mm_store_si128(reinterpret_cast<__m128i *>(mixed), pixel);
-                        for (int k = 0; k < 4; ++k)
-                            out[i + k] = uint16_t(mixed[k]);
+                        // Four 16-bit pixels narrowed by the signed pack, moved into its range and back.
+                        const __m128i half = _mm_set1_epi32(0x8000);
+                        const __m128i narrow = _mm_packs_epi32(_mm_sub_epi32(pixel, half), _mm_sub_epi32(pixel, half));
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i),
+                                         _mm_add_epi16(narrow, _mm_set1_epi16(int16_t(0x8000))));
                     }
 #endif
                     for (; i < count; ++i) {
