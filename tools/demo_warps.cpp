@@ -5,6 +5,7 @@
 #include "tools/vkm_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -550,12 +551,20 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     image.size = size;
     const size_t count = static_cast<size_t>(size) * size;
     const float pixelAngle = 1.5707964f / static_cast<float>(size);
-    // One thread per face: the scene is only read while casting.
-    auto render = [&](int face) {
-        WarpFace &out = image.faces[face];
+    for (WarpFace &out : image.faces) {
         out.colours.resize(count);
         out.depths.resize(count);
-        for (uint32_t y = 0; y < size; ++y) {
+    }
+    // Rows of every face handed out one at a time to as many threads as the processor runs: the
+    // faces cost very differently (the sky's rays meet nothing, the ground's all meet it), so a
+    // thread per face would wait for the slowest. The scene is only read while casting.
+    std::atomic<uint32_t> next{0};
+    const uint32_t rows = 6 * size;
+    auto render = [&] {
+        for (uint32_t job = next++; job < rows; job = next++) {
+            const int face = static_cast<int>(job / size);
+            const uint32_t y = job % size;
+            WarpFace &out = image.faces[face];
             for (uint32_t x = 0; x < size; ++x) {
                 const Vec3 direction = WarpPixelDirection(face, x + 0.5, y + 0.5, size);
                 float t;
@@ -572,10 +581,11 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
             }
         }
     };
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
     std::vector<std::thread> threads;
-    for (int face = 1; face < 6; ++face)
-        threads.emplace_back(render, face);
-    render(0);
+    for (unsigned k = 0; k < helpers; ++k)
+        threads.emplace_back(render);
+    render();
     for (std::thread &thread : threads)
         thread.join();
     return image;
