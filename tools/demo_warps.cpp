@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,7 @@ public:
         high_ = high_ + margin;
         BuildBoxes(std::sqrt((high_ - low_).LengthSquared()));
         BuildHorizon(centre);
+        BuildSlopes();
         if (!model.lights.empty())
             lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
     }
@@ -395,12 +397,41 @@ private:
         }
     }
 
+    // The compass as slopes (rise over level distance) for the rays' test, each slice holding the
+    // highest of itself and its two neighbours: a ray's slice is then found by a quick arctangent,
+    // whose error is a small fraction of a slice.
+    void BuildSlopes() {
+        slopes_.resize(kCompassSlices);
+        for (int k = 0; k < kCompassSlices; ++k) {
+            const float rise = std::max({horizon_[(k + kCompassSlices - 1) % kCompassSlices], horizon_[k],
+                                         horizon_[(k + 1) % kCompassSlices]});
+            slopes_[k] = rise >= kPi / 2 ? std::numeric_limits<float>::infinity()
+                         : rise < -kPi / 2 ? -std::numeric_limits<float>::infinity()
+                                           : std::tan(rise);
+        }
+    }
+
+    // atan2(z, x) within about 1e-5.
+    static float QuickAzimuth(float z, float x) {
+        const float ax = std::fabs(x), az = std::fabs(z);
+        const float most = std::max(ax, az);
+        if (most == 0.0f)
+            return 0.0f;
+        const float a = std::min(ax, az) / most, s = a * a;
+        float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+        if (az > ax)
+            r = kPi / 2 - r;
+        if (x < 0)
+            r = kPi - r;
+        return z < 0 ? -r : r;
+    }
+
     bool AboveHorizon(const Vec3 &direction) const {
-        if (horizon_.empty())
+        if (slopes_.empty())
             return false;
         const float level = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-        const float rise = std::atan2(-direction.y, level);
-        return rise > horizon_[CompassSlice(std::atan2(direction.z, direction.x))];
+        // A slope of either infinity over a vertical ray gives no number: the ray is then walked.
+        return -direction.y > slopes_[CompassSlice(QuickAzimuth(direction.z, direction.x))] * level;
     }
 
     // Parts the faces [begin, end) where the two boxes would cost the fewest box and face tests
@@ -525,7 +556,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<uint16_t> order_;
     Vec3 origin_;
-    std::vector<float> horizon_;
+    std::vector<float> horizon_, slopes_;
     Vec3 lamp_;
     bool hasLamp_ = false;
     Vec3 low_, high_;
