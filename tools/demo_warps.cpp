@@ -411,7 +411,7 @@ private:
         }
     }
 
-    // atan2(z, x) within about 1e-5.
+    // atan2(z, x) within 2.1e-4, a thirtieth of a slice.
     static float QuickAzimuth(float z, float x) {
         const float ax = std::fabs(x), az = std::fabs(z);
         const float most = std::max(ax, az);
