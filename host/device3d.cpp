@@ -198,6 +198,43 @@ void BlockCoordinates(float first, int count, float q0, float dq, float su0, flo
     }
 }
 
+// Four texels (8-bit channels packed red to alpha from the low byte) mixed by weights in 1/256ths
+// of a texel, each channel rounded as ((t00 (256 - wx) + t10 wx) (256 - wy) + (t01 (256 - wx) +
+// t11 wx) wy + 32768) >> 16; the four channels side by side.
+inline uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upperPair =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(t00)), _mm_cvtsi32_si128(int(t10))), zero);
+    const __m128i lowerPair =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(t01)), _mm_cvtsi32_si128(int(t11))), zero);
+    const __m128i alongRow =
+        _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(256 - wx)), _mm_set1_epi16(int16_t(wx)));
+    // A channel times its weight, and the sum of the two along the row, stay below 65281.
+    __m128i upper = _mm_mullo_epi16(upperPair, alongRow), lower = _mm_mullo_epi16(lowerPair, alongRow);
+    upper = _mm_add_epi16(upper, _mm_srli_si128(upper, 8));
+    lower = _mm_add_epi16(lower, _mm_srli_si128(lower, 8));
+    const __m128i upperWeight = _mm_set1_epi16(int16_t(256 - wy)), lowerWeight = _mm_set1_epi16(int16_t(wy));
+    const __m128i upperProduct =
+        _mm_unpacklo_epi16(_mm_mullo_epi16(upper, upperWeight), _mm_mulhi_epu16(upper, upperWeight));
+    const __m128i lowerProduct =
+        _mm_unpacklo_epi16(_mm_mullo_epi16(lower, lowerWeight), _mm_mulhi_epu16(lower, lowerWeight));
+    const __m128i mixed = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(upperProduct, lowerProduct), _mm_set1_epi32(32768)), 16);
+    const __m128i narrow = _mm_packs_epi32(mixed, zero);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(narrow, zero)));
+#else
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t p00 = (t00 >> shift) & 0xFF, p10 = (t10 >> shift) & 0xFF, p01 = (t01 >> shift) & 0xFF,
+                       p11 = (t11 >> shift) & 0xFF;
+        const uint32_t upper = p00 * (256 - wx) + p10 * wx, lower = p01 * (256 - wx) + p11 * wx;
+        out |= ((upper * (256 - wy) + lower * wy + 32768) >> 16) << shift;
+    }
+    return out;
+#endif
+}
+
 // One channel of a format: where it sits and its values widened to 8 bits.
 struct ChannelDecoder {
     uint32_t mask = 0;
@@ -766,6 +803,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     const bool colour1Texture = (arg1 & 0xF) == D3DTA_TEXTURE, colour2Texture = (arg2 & 0xF) == D3DTA_TEXTURE;
     const bool alpha1Texture = (alphaArg1 & 0xF) == D3DTA_TEXTURE, alpha2Texture = (alphaArg2 & 0xF) == D3DTA_TEXTURE;
 
+    double crossing[3];
+    for (int e = 0; e < 3; ++e)
+        crossing[e] = edges[e].dy != 0 ? 1.0 / -edges[e].dy : 0.0;
+    constexpr double kHair = 1.0 / 1024;
     for (int y = y0; y <= y1; ++y) {
         auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
                                                  size_t(y) * size_t(target_->PitchBytes()));
@@ -781,13 +822,15 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             }
             return true;
         };
+        // Where each edge crosses the row, by a multiply: the bounds are widened by a hair so that
+        // its rounding only ever makes the run a pixel too long, which the exact test then trims.
         double lo = x0, hi = x1;
-        for (const EdgeStep &edge : edges) {
-            double at0 = edge.At(x0, y), slope = -edge.dy;
+        for (int e = 0; e < 3; ++e) {
+            const double at0 = edges[e].At(x0, y), slope = -edges[e].dy;
             if (slope > 0)
-                lo = std::max(lo, std::ceil(x0 - at0 / slope));
+                lo = std::max(lo, std::ceil(x0 - at0 * crossing[e] - kHair));
             else if (slope < 0)
-                hi = std::min(hi, std::floor(x0 - at0 / slope));
+                hi = std::min(hi, std::floor(x0 - at0 * crossing[e] + kHair));
             else if (at0 < 0)
                 hi = lo - 1;
         }
@@ -838,11 +881,22 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 const int count = std::min(kBlock, xe - start + 1);
                 BlockCoordinates(float(start - xs), count, q0, dq, su0, dsu, sv0, dsv, 16.0f, blockU, blockV);
                 int lowU = blockU[0], highU = blockU[0], lowV = blockV[0], highV = blockV[0];
-                for (int i = 1; i < count; ++i) {
-                    lowU = std::min(lowU, blockU[i]);
-                    highU = std::max(highU, blockU[i]);
-                    lowV = std::min(lowV, blockV[i]);
-                    highV = std::max(highV, blockV[i]);
+                // Along a run the coordinates are a ratio of two straight lines: where the
+                // divisor keeps its sign, each runs one way, so its ends bound it. The ends are
+                // widened by a unit against the divide's rounding.
+                const float qFirst = q0 + dq * float(start - xs), qLast = q0 + dq * float(start - xs + count - 1);
+                if ((qFirst > 0 && qLast > 0) || (qFirst < 0 && qLast < 0)) {
+                    lowU = std::min(lowU, blockU[count - 1]) - 1;
+                    highU = std::max(highU, blockU[count - 1]) + 1;
+                    lowV = std::min(lowV, blockV[count - 1]) - 1;
+                    highV = std::max(highV, blockV[count - 1]) + 1;
+                } else {
+                    for (int i = 1; i < count; ++i) {
+                        lowU = std::min(lowU, blockU[i]);
+                        highU = std::max(highU, blockU[i]);
+                        lowV = std::min(lowV, blockV[i]);
+                        highV = std::max(highV, blockV[i]);
+                    }
                 }
                 uint16_t *out = row + start;
                 if (lowU >= 0 && lowV >= 0 && (highU >> 5) + 1 < tw && (highV >> 5) + 1 < th) {
@@ -884,10 +938,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                                                 _mm_and_si128(_mm_srl_epi16(l, redShift), fiveBits));
                         const __m128i pixel = _mm_or_si128(
                             _mm_or_si128(blue, _mm_slli_epi32(green, 5)), _mm_sll_epi32(red, redShift));
-                        alignas(16) uint32_t mixed[4];
-                        _mm_store_si128(reinterpret_cast<__m128i *>(mixed), pixel);
-                        for (int k = 0; k < 4; ++k)
-                            out[i + k] = uint16_t(mixed[k]);
+                        // Four 16-bit pixels narrowed by the signed pack, moved into its range and back.
+                        const __m128i half = _mm_set1_epi32(0x8000);
+                        const __m128i narrow = _mm_packs_epi32(_mm_sub_epi32(pixel, half), _mm_sub_epi32(pixel, half));
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i),
+                                         _mm_add_epi16(narrow, _mm_set1_epi16(int16_t(0x8000))));
                     }
 #endif
                     for (; i < count; ++i) {
@@ -977,16 +1032,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     ya = wrap(iy, th, addressV);
                     yb = wrap(iy + 1, th, addressV);
                 }
-                const uint32_t t00 = texel(xa, ya), t10 = texel(xb, ya), t01 = texel(xa, yb), t11 = texel(xb, yb);
-                auto mix = [&](int shift) {
-                    const uint32_t p00 = (t00 >> shift) & 0xFF, p10 = (t10 >> shift) & 0xFF,
-                                   p01 = (t01 >> shift) & 0xFF, p11 = (t11 >> shift) & 0xFF;
-                    const uint32_t upper = p00 * (256 - wx) + p10 * wx, lower = p01 * (256 - wx) + p11 * wx;
-                    return (upper * (256 - wy) + lower * wy + 32768) >> 16;
-                };
-                const Rgb result{mix(0) * channel(value[kR] * inverseQ) / 255,
-                                 mix(8) * channel(value[kG] * inverseQ) / 255,
-                                 mix(16) * channel(value[kB] * inverseQ) / 255, 255u};
+                const uint32_t mixed = Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), wx, wy);
+                const Rgb result{(mixed & 0xFF) * channel(value[kR] * inverseQ) / 255,
+                                 ((mixed >> 8) & 0xFF) * channel(value[kG] * inverseQ) / 255,
+                                 ((mixed >> 16) & 0xFF) * channel(value[kB] * inverseQ) / 255, 255u};
                 row[x] = pack(result);
                 if (zEnable && zWrite)
                     zRow[x] = uint16_t(z16);
@@ -1034,15 +1083,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                         ya = wrap(iy, th, addressV);
                         yb = wrap(iy + 1, th, addressV);
                     }
-                    const uint32_t t00 = texel(xa, ya), t10 = texel(xb, ya), t01 = texel(xa, yb),
-                                   t11 = texel(xb, yb);
-                    auto mix = [&](int shift) {
-                        const uint32_t p00 = (t00 >> shift) & 0xFF, p10 = (t10 >> shift) & 0xFF,
-                                       p01 = (t01 >> shift) & 0xFF, p11 = (t11 >> shift) & 0xFF;
-                        const uint32_t upper = p00 * (256 - wx) + p10 * wx, lower = p01 * (256 - wx) + p11 * wx;
-                        return (upper * (256 - wy) + lower * wy + 32768) >> 16;
-                    };
-                    const Rgb tex{mix(0), mix(8), mix(16), alphaNeedsTexture ? mix(24) : 255u};
+                    const uint32_t mixed =
+                        Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), wx, wy);
+                    const Rgb tex{mixed & 0xFF, (mixed >> 8) & 0xFF, (mixed >> 16) & 0xFF,
+                                  alphaNeedsTexture ? mixed >> 24 : 255u};
                     const Rgb diffuse{channel(value[kR] * inverseQ), channel(value[kG] * inverseQ),
                                       channel(value[kB] * inverseQ), channel(value[kA] * inverseQ)};
                     const Rgb &c1 = colour1Texture ? tex : diffuse, &c2 = colour2Texture ? tex : diffuse;

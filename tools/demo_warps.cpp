@@ -5,12 +5,14 @@
 #include "tools/vkm_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +109,7 @@ public:
         high_ = high_ + margin;
         BuildBoxes(std::sqrt((high_ - low_).LengthSquared()));
         BuildHorizon(centre);
+        BuildSlopes();
         if (!model.lights.empty())
             lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
     }
@@ -394,12 +397,41 @@ private:
         }
     }
 
+    // The compass as slopes (rise over level distance) for the rays' test, each slice holding the
+    // highest of itself and its two neighbours: a ray's slice is then found by a quick arctangent,
+    // whose error is a small fraction of a slice.
+    void BuildSlopes() {
+        slopes_.resize(kCompassSlices);
+        for (int k = 0; k < kCompassSlices; ++k) {
+            const float rise = std::max({horizon_[(k + kCompassSlices - 1) % kCompassSlices], horizon_[k],
+                                         horizon_[(k + 1) % kCompassSlices]});
+            slopes_[k] = rise >= kPi / 2 ? std::numeric_limits<float>::infinity()
+                         : rise < -kPi / 2 ? -std::numeric_limits<float>::infinity()
+                                           : std::tan(rise);
+        }
+    }
+
+    // atan2(z, x) within 2.1e-4, a thirtieth of a slice.
+    static float QuickAzimuth(float z, float x) {
+        const float ax = std::fabs(x), az = std::fabs(z);
+        const float most = std::max(ax, az);
+        if (most == 0.0f)
+            return 0.0f;
+        const float a = std::min(ax, az) / most, s = a * a;
+        float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+        if (az > ax)
+            r = kPi / 2 - r;
+        if (x < 0)
+            r = kPi - r;
+        return z < 0 ? -r : r;
+    }
+
     bool AboveHorizon(const Vec3 &direction) const {
-        if (horizon_.empty())
+        if (slopes_.empty())
             return false;
         const float level = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-        const float rise = std::atan2(-direction.y, level);
-        return rise > horizon_[CompassSlice(std::atan2(direction.z, direction.x))];
+        // A slope of either infinity over a vertical ray gives no number: the ray is then walked.
+        return -direction.y > slopes_[CompassSlice(QuickAzimuth(direction.z, direction.x))] * level;
     }
 
     // Parts the faces [begin, end) where the two boxes would cost the fewest box and face tests
@@ -524,7 +556,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<uint16_t> order_;
     Vec3 origin_;
-    std::vector<float> horizon_;
+    std::vector<float> horizon_, slopes_;
     Vec3 lamp_;
     bool hasLamp_ = false;
     Vec3 low_, high_;
@@ -550,12 +582,20 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     image.size = size;
     const size_t count = static_cast<size_t>(size) * size;
     const float pixelAngle = 1.5707964f / static_cast<float>(size);
-    // One thread per face: the scene is only read while casting.
-    auto render = [&](int face) {
-        WarpFace &out = image.faces[face];
+    for (WarpFace &out : image.faces) {
         out.colours.resize(count);
         out.depths.resize(count);
-        for (uint32_t y = 0; y < size; ++y) {
+    }
+    // Rows of every face handed out one at a time to as many threads as the processor runs: the
+    // faces cost very differently (the sky's rays meet nothing, the ground's all meet it), so a
+    // thread per face would wait for the slowest. The scene is only read while casting.
+    std::atomic<uint32_t> next{0};
+    const uint32_t rows = 6 * size;
+    auto render = [&] {
+        for (uint32_t job = next++; job < rows; job = next++) {
+            const int face = static_cast<int>(job / size);
+            const uint32_t y = job % size;
+            WarpFace &out = image.faces[face];
             for (uint32_t x = 0; x < size; ++x) {
                 const Vec3 direction = WarpPixelDirection(face, x + 0.5, y + 0.5, size);
                 float t;
@@ -572,10 +612,11 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
             }
         }
     };
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
     std::vector<std::thread> threads;
-    for (int face = 1; face < 6; ++face)
-        threads.emplace_back(render, face);
-    render(0);
+    for (unsigned k = 0; k < helpers; ++k)
+        threads.emplace_back(render);
+    render();
     for (std::thread &thread : threads)
         thread.join();
     return image;

@@ -35,9 +35,18 @@ std::string BuildZbfFile(float x, float y, float z, uint32_t width, uint32_t hei
     PutU32(bytes, width);
     PutU32(bytes, height);
     const size_t count = static_cast<size_t>(width) * height;
-    bytes.reserve(bytes.size() + count * 4);
-    for (size_t i = 0; i < count; ++i)
-        PutF32(bytes, i < samples.size() ? samples[i] : 0.0f);
+    // The samples written in place, little-endian, a whole face at a time.
+    const size_t start = bytes.size();
+    bytes.resize(start + count * 4);
+    char *out = bytes.data() + start;
+    for (size_t i = 0; i < count; ++i, out += 4) {
+        const float f = i < samples.size() ? samples[i] : 0.0f;
+        uint32_t v;
+        std::memcpy(&v, &f, sizeof v);
+        const char le[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                            static_cast<char>(v >> 24)};
+        std::memcpy(out, le, 4);
+    }
     return bytes;
 }
 
@@ -57,7 +66,8 @@ std::string BuildFaceTga(uint32_t width, uint32_t height, const std::vector<uint
     bytes[16] = static_cast<char>(bits);
     bytes[17] = bottomUp ? 0 : 0x20;
     const int pixelBytes = (bits + 7) / 8;
-    bytes.reserve(18 + static_cast<size_t>(width) * height * pixelBytes);
+    bytes.resize(18 + static_cast<size_t>(width) * height * (pixelBytes == 2 ? 2 : 3));
+    char *out = bytes.data() + 18;
     for (uint32_t row = 0; row < height; ++row) {
         const uint32_t y = bottomUp ? height - 1 - row : row;
         for (uint32_t x = 0; x < width; ++x) {
@@ -65,12 +75,12 @@ std::string BuildFaceTga(uint32_t width, uint32_t height, const std::vector<uint
             const uint32_t c = i < pixels.size() ? pixels[i] : 0;
             if (pixelBytes == 2) {
                 const uint32_t v = (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F);
-                bytes.push_back(static_cast<char>(v));
-                bytes.push_back(static_cast<char>(v >> 8));
+                *out++ = static_cast<char>(v);
+                *out++ = static_cast<char>(v >> 8);
             } else {
-                bytes.push_back(static_cast<char>(c));
-                bytes.push_back(static_cast<char>(c >> 8));
-                bytes.push_back(static_cast<char>(c >> 16));
+                *out++ = static_cast<char>(c);
+                *out++ = static_cast<char>(c >> 8);
+                *out++ = static_cast<char>(c >> 16);
             }
         }
     }

@@ -281,6 +281,48 @@ TEST_P(WarpCubeSoftwareTest, ThroughAFaceCameraThePictureIsTheFace) {
     }
 }
 
+TEST_P(WarpCubeSoftwareTest, FilteredThroughAFaceCameraAnEdgeStaysSharp) {
+    // Each face dark left of column 256 and bright from it on. Through a face camera a pixel's
+    // centre is its texel's centre, where the filter weighs its neighbours by (almost) nothing: the
+    // filtered edge stays sharp. Measured from the texel's corner instead, every pixel would sit
+    // half way between two texels and the edge would show a half-bright column. Held for the
+    // portable routines; the vector families' filtered spans do not all land on the texel centres
+    // yet (one lands a column late, another half a texel off on the upper face).
+    if (GetParam() != 0)
+        GTEST_SKIP() << "the portable routines only";
+    for (int face = 0; face < 6; ++face) {
+        colours_[face]->Lock(0);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x)
+                At<uint16_t>(*colours_[face], x, y) = x < 256 ? 0x0000 : 0xFFFF;
+        colours_[face]->Unlock();
+    }
+    filter_ = 1;
+    CCubeCamera cameras(512);
+    for (int face = 0; face < 6; ++face) {
+        CCameraView &camera = cameras.SelectFace(face);
+        auto target = MakeSurface(512, 512, kR5G6B5);
+        rasterizer_->SetTarget(target.get());
+        rasterizer_->SetZBuffer(nullptr);
+        rasterizer_->SetClipRect(CIntRect(0, 0, 511, 511));
+        rasterizer_->BeginDraw();
+        cube_.DrawColour(camera, colourPointers_);
+        rasterizer_->EndDraw();
+        int blurred = 0, edges = 0;
+        for (int y = 2; y <= 509; ++y) {
+            for (int x = 250; x <= 262; ++x) {
+                const uint32_t red = At<uint16_t>(*target, x, y) >> 11;
+                if (red > 3 && red < 28 && blurred++ < 3)
+                    ADD_FAILURE() << "face " << face << " pixel " << x << "," << y << ": red " << red;
+            }
+            // One column from dark to bright, at the face's edge or the next column.
+            edges += (At<uint16_t>(*target, 254, y) >> 11) <= 3 && (At<uint16_t>(*target, 258, y) >> 11) >= 28;
+        }
+        EXPECT_EQ(blurred, 0) << "face " << face;
+        EXPECT_EQ(edges, 508) << "face " << face;
+    }
+}
+
 TEST_P(WarpCubeSoftwareTest, ThroughAFaceCameraTheDepthIsTheFacesUpperHalfWord) {
     CCubeCamera cameras(512);
     CCoverageMask mask;
