@@ -234,11 +234,19 @@ TEST_F(FrontEnd, DriversAreFoundByExactNameAndAnUnlistedOneReadsBackEmpty) {
     EXPECT_TRUE(accueil.GetSoundDriverName().IsEmpty());
 }
 
+// A music task whose stream the test ends by hand: no stream channel is open here.
+class HandMusic : public CMusicTask {
+public:
+    HandMusic() : CMusicTask("Interface\\Sounds\\", "ACCUEIL1", 100) {}
+    bool Init() override { return true; }
+    int Run() override { return 1; }
+};
+
 TEST_F(FrontEnd, TheLeaveStepEndsAfterTheTwoSecondFadeAndTheMusicsEnd) {
     double now = 100.0;
     host::SetTestClock([&now] { return now; });
     CAccueil accueil{CAccueilOptions{}};
-    auto *music = new CMusicTask("Interface\\Sounds\\", "ACCUEIL1", 100);
+    auto *music = new HandMusic;
     ASSERT_TRUE(RunTask(music, true, false, false));
     accueil.music = music;
     accueil.musicId = music->id;
@@ -246,9 +254,8 @@ TEST_F(FrontEnd, TheLeaveStepEndsAfterTheTwoSecondFadeAndTheMusicsEnd) {
     accueil.exitCode = CAccueil::kNewGame;
     accueil.Run();
     EXPECT_TRUE(accueil.leaving);
-    EXPECT_TRUE(music->stopping) << "the music is asked to fade out";
+    EXPECT_TRUE(music->stopRequested) << "the music is asked to fade out";
     // The stream is still fading when the picture is black.
-    music->stopping = 0;
     for (int step = 0; step < 19; ++step) {
         accueil.Draw();
         accueil.Run();
@@ -262,7 +269,7 @@ TEST_F(FrontEnd, TheLeaveStepEndsAfterTheTwoSecondFadeAndTheMusicsEnd) {
     }
     EXPECT_TRUE(accueil.fadeFinished);
     EXPECT_FALSE(accueil.ended) << "ended while the music still played";
-    music->stopping = 1;
+    music->finished = 1;
     accueil.Run();
     EXPECT_TRUE(accueil.ended);
     EXPECT_EQ(accueil.music, nullptr);
@@ -277,7 +284,6 @@ TEST_F(FrontEnd, AMusicTaskThatLeftTheRegistryIsNotWaitedFor) {
     accueil.musicId = music->id; // never registered: it failed to start
     accueil.screen = CAccueil::kLeave;
     accueil.Run();
-    music->stopping = 0;
     for (int step = 0; step < 200 && !accueil.ended; ++step) {
         accueil.Draw();
         accueil.Run();
