@@ -1,6 +1,8 @@
 #pragma once
 // What the game-task tests read of the HUD and how they click it: through the info pages' own
 // models, and through the notification a button sends when the player clicks it.
+#include "ui/button.h"
+#include "ui/info_bar.h"
 #include "ui/info_pages.h"
 #include "ui/int_jeu.h"
 #include "ui/tab.h"
