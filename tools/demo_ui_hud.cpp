@@ -300,12 +300,12 @@ std::string DemoHudPageTemplateName(bool paladin, int32_t width, int32_t page) {
 
 std::vector<std::string> DemoHudBarTemplate(bool paladin, int32_t width) {
     const std::string name = std::string(1, Side(paladin)) + (width == 640 ? "6" : "8") + "jeu";
-    const int32_t panelW = Scale(600, width), barW = Scale(200, width), h = Scale(130, width);
+    const int32_t barW = Scale(200, width), h = Scale(130, width);
     const int32_t portrait = Scale(96, width);
     const int32_t fightW = Scale(85, width), fightH = Scale(50, width);
     auto n = [](int32_t v) { return std::to_string(v); };
-    return {"MAIN " + name + " " + n(panelW) + " 0 " + n(barW) + " " + n(h) + " BITMAPS " + (paladin ? "P" : "C") +
-                "viewpor",
+    // The bar at the bottom-left corner, where the subtitles leave room for it.
+    return {"MAIN " + name + " 0 0 " + n(barW) + " " + n(h) + " BITMAPS " + (paladin ? "P" : "C") + "viewpor",
             "BOUTON IDPORTRAIT 10010 " + n((barW - portrait) / 2) + " " + n((h - portrait) / 2) + " " + n(portrait) +
                 " " + n(portrait),
             "BOUTON IDSUITE 10011 " + n(Scale(10, width)) + " " + n((h - fightH) / 2) + " " + n(fightW) + " " +
@@ -323,7 +323,9 @@ std::vector<std::string> DemoHudPagesTemplate(bool paladin, int32_t width) {
     const std::vector<std::string> low = {"tabn1", "tabp1", "tabd1"}, raised = {"tabn2", "tabp2", "tabd2"};
     auto n = [](int32_t v) { return std::to_string(v); };
     const int32_t tabX = 10, tabY = 30;
-    return {"MAIN " + name + " 0 0 " + n(panelW) + " " + n(h) + " BITMAPS " + (paladin ? "P" : "C") + "invent",
+    // Beside the bar, up to the right edge.
+    return {"MAIN " + name + " " + n(Scale(200, width)) + " 0 " + n(panelW) + " " + n(h) + " BITMAPS " +
+                (paladin ? "P" : "C") + "invent",
             CommutateurLine({"IDCOMMUTATEUROBJ", 10003, 0, 0, 80, 24}, low, raised, "SOUND click 80 SOUND2 click 80"),
             CommutateurLine({"IDCOMMUTATEURINDIC", 10004, 0, 0, 80, 24}, low, raised,
                             "SOUND click 80 SOUND2 click 80"),
