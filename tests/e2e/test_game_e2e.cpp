@@ -150,6 +150,15 @@ TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) 
     EXPECT_GE(FigurePixels(beforePick, 440, 270, 480, 355), 300)
         << "the watcher is not where the hero meets him";
     EXPECT_LE(FigurePixels(afterPick, 440, 270, 480, 355), 30) << "the watcher is still there after the pick";
+    // The talisman is announced at the top-left corner: its icon on the support, the arrow and the
+    // objects' picture, as in the reference (the sky behind them is the same in every run); four
+    // seconds later the row is gone.
+    Picture announced;
+    ASSERT_TRUE(
+        ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/reference/hud_announced_frame700.png", announced));
+    ASSERT_EQ(announced.width, 800);
+    EXPECT_LE(DifferingPixels(afterPick, announced, 0, 0, 260, 90), 260 * 90 / 100) << "no announcement";
+    EXPECT_GE(DifferingPixels(shot(900), announced, 0, 0, 260, 90), 1500) << "the announcement outlived its 4 s";
 
     // The entry of a return is over: the conversation offers the objects and waits for the choice
     // of side, with no line said.
