@@ -129,7 +129,8 @@ bool ItemMark(int32_t page, double dx, double dy) {
     case 1:
         return std::abs(dx) < 0.4 && std::abs(dy) < 0.5 && std::fmod(dy + 1.0, 0.25) > 0.08;
     default:
-        return (std::abs(dx) < 0.08 && dy > -0.5) || (dy > -0.5 && dy < -0.2 && dx > -0.1 && dx < 0.5 - (dy + 0.5));
+        return (std::abs(dx) < 0.08 && dy > -0.5) ||
+               (dy > -0.5 && dy < -0.2 && dx > -0.1 && dx < 0.5 - (dy + 0.5));
     }
 }
 
@@ -157,26 +158,39 @@ std::vector<Named> HudSprites(int32_t width) {
             return std::abs(dy) < 0.5 && std::abs(dx) < 0.6 && std::abs(dx) > 0.06;
         };
         const Rgb journal = paladin ? Rgb{112, 64, 40} : Rgb{96, 72, 32};
-        out.push_back({s + "basejn", Badge(1, button, [=](int32_t) { return journal; }, book)});
-        out.push_back({s + "basejl", Badge(1, button, [=](int32_t) { return journal.Scaled(1.6); }, book)});
-        out.push_back({s + "basejm", Badge(2, button,
-                                          [=](int32_t f) { return f ? Rgb{232, 184, 72} : journal.Scaled(1.3); },
-                                          book)});
-        out.push_back({s + "basejd", Badge(1, button, [=](int32_t) { return journal.Grey(); }, book)});
+        out.push_back({s + "basejn", Badge(
+                                         1, button, [=](int32_t) { return journal; }, book)});
+        out.push_back({s + "basejl", Badge(
+                                         1, button, [=](int32_t) { return journal.Scaled(1.6); }, book)});
+        out.push_back({s + "basejm", Badge(
+                                         2, button,
+                                         [=](int32_t f) {
+                                             return f ? Rgb{232, 184, 72} : journal.Scaled(1.3);
+                                         },
+                                         book)});
+        out.push_back({s + "basejd", Badge(
+                                         1, button, [=](int32_t) { return journal.Grey(); }, book)});
         // The menu: three bars.
         const auto bars = [](double dx, double dy) {
-            return std::abs(dx) < 0.5 && (std::abs(dy) < 0.08 || std::abs(dy - 0.3) < 0.08 || std::abs(dy + 0.3) < 0.08);
+            return std::abs(dx) < 0.5 &&
+                   (std::abs(dy) < 0.08 || std::abs(dy - 0.3) < 0.08 || std::abs(dy + 0.3) < 0.08);
         };
-        out.push_back({s + "menun", Badge(1, button, [=](int32_t) { return rim.Scaled(0.6); }, bars)});
-        out.push_back({s + "menum", Badge(1, button, [=](int32_t) { return rim; }, bars)});
-        out.push_back({s + "menud", Badge(1, button, [=](int32_t) { return rim.Scaled(0.6).Grey(); }, bars)});
+        out.push_back({s + "menun", Badge(
+                                        1, button, [=](int32_t) { return rim.Scaled(0.6); }, bars)});
+        out.push_back({s + "menum", Badge(
+                                        1, button, [=](int32_t) { return rim; }, bars)});
+        out.push_back({s + "menud", Badge(
+                                        1, button, [=](int32_t) { return rim.Scaled(0.6).Grey(); }, bars)});
     }
     // The fight buttons: continue (a chevron) and attack (a blade).
     const int32_t fightW = Scale(85, width), fightH = Scale(50, width);
-    const auto chevron = [](double dx, double dy) { return std::abs(dx - (0.2 - std::abs(dy) * 0.8)) < 0.15; };
+    const auto chevron = [](double dx, double dy) {
+        return std::abs(dx - (0.2 - std::abs(dy) * 0.8)) < 0.15;
+    };
     const auto blade = [](double dx, double dy) { return std::abs(dx + dy) < 0.12 && dx > -0.6 && dx < 0.6; };
-    for (const auto &[name, mark] : {std::pair<const char *, std::function<bool(double, double)>>{"jeusuite", chevron},
-                                     {"jeuattaque", blade}}) {
+    for (const auto &[name, mark] :
+         {std::pair<const char *, std::function<bool(double, double)>>{"jeusuite", chevron},
+          {"jeuattaque", blade}}) {
         const Rgb face{96, 56, 40};
         const auto draw = [&](Rgb colour, bool sunk) {
             return Drawn(1, fightW, fightH, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
@@ -192,16 +206,15 @@ std::vector<Named> HudSprites(int32_t width) {
         out.push_back({std::string(name) + "n", draw(face, false)});
         out.push_back({std::string(name) + "p", draw(face.Scaled(0.8), true)});
         // Disabled, the fight buttons leave the bar to the portrait button.
-        out.push_back({std::string(name) + "d", Drawn(1, fightW, fightH, [](int32_t, int32_t, int32_t) {
-                           return kRectSprKey;
-                       })});
+        out.push_back({std::string(name) + "d",
+                       Drawn(1, fightW, fightH, [](int32_t, int32_t, int32_t) { return kRectSprKey; })});
     }
     // The pages' scroll arrows, track and cursor.
     const auto arrow = [](bool left, Rgb colour) {
         return Drawn(1, 16, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
             const int32_t col = left ? x - 4 : 11 - x;
             return col >= 0 && std::abs(y - 6) <= col / 1 && col <= 7 && std::abs(y - 6) <= 5 ? colour.Pack()
-                                                                                             : kRectSprKey;
+                                                                                              : kRectSprKey;
         });
     };
     const Rgb gold{216, 184, 96};
@@ -212,13 +225,15 @@ std::vector<Named> HudSprites(int32_t width) {
     out.push_back({"huddroitep", arrow(false, gold.Scaled(1.2))});
     out.push_back({"huddroited", arrow(false, Rgb{90, 90, 90})});
     const int32_t track = Scale(320, width);
-    out.push_back({"hudpiste", Drawn(1, track, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
-                       if (y < 4 || y > 7)
-                           return kRectSprKey;
-                       return y == 4 || y == 7 || x == 0 || x == track - 1 ? gold.Pack() : Rgb{24, 20, 16}.Pack();
-                   })});
+    out.push_back(
+        {"hudpiste", Drawn(1, track, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+             if (y < 4 || y > 7)
+                 return kRectSprKey;
+             return y == 4 || y == 7 || x == 0 || x == track - 1 ? gold.Pack() : Rgb{24, 20, 16}.Pack();
+         })});
     out.push_back({"hudcurseur", Drawn(1, 12, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
-                       return x == 0 || y == 0 || x == 11 || y == 11 ? Rgb{24, 20, 16}.Pack() : Rgb{232, 184, 72}.Pack();
+                       return x == 0 || y == 0 || x == 11 || y == 11 ? Rgb{24, 20, 16}.Pack()
+                                                                     : Rgb{232, 184, 72}.Pack();
                    })});
     // The info bar: the three categories, the arrow (four frames), the support under the icon.
     const int32_t category = Scale(48, width);
@@ -226,8 +241,10 @@ std::vector<Named> HudSprites(int32_t width) {
     const char *const categoryNames[3] = {"ItemsObj", "ItemsDia", "ItemsDst"};
     for (int32_t page = 0; page < 3; ++page) {
         const Rgb c = categories[page];
-        out.push_back({categoryNames[page], Badge(1, category, [=](int32_t) { return c; },
-                                                  [=](double dx, double dy) { return ItemMark(page, dx, dy); })});
+        out.push_back(
+            {categoryNames[page], Badge(
+                                      1, category, [=](int32_t) { return c; },
+                                      [=](double dx, double dy) { return ItemMark(page, dx, dy); })});
     }
     const int32_t arrowW = Scale(40, width), arrowH = Scale(20, width);
     out.push_back({"Fleche", Drawn(4, arrowW, arrowH, [=](int32_t f, int32_t x, int32_t y) -> uint16_t {
@@ -238,8 +255,9 @@ std::vector<Named> HudSprites(int32_t width) {
                            return kRectSprKey;
                        if (xx < arrowW / 2)
                            return std::abs(y - half) < arrowH / 6 ? Rgb{240, 220, 160}.Pack() : kRectSprKey;
-                       return std::abs(y - half) <= (arrowW - 1 - x) * half / (arrowW / 2) ? Rgb{240, 220, 160}.Pack()
-                                                                                            : kRectSprKey;
+                       return std::abs(y - half) <= (arrowW - 1 - x) * half / (arrowW / 2)
+                                  ? Rgb{240, 220, 160}.Pack()
+                                  : kRectSprKey;
                    })});
     out.push_back({"Support", Panel(Scale(72, width), Scale(70, width), Rgb{32, 28, 40}, gold)});
     // The item buttons' icons.
@@ -306,12 +324,13 @@ std::vector<std::string> DemoHudBarTemplate(bool paladin, int32_t width) {
     auto n = [](int32_t v) { return std::to_string(v); };
     // The bar at the bottom-left corner, where the subtitles leave room for it.
     return {"MAIN " + name + " 0 0 " + n(barW) + " " + n(h) + " BITMAPS " + (paladin ? "P" : "C") + "viewpor",
-            "BOUTON IDPORTRAIT 10010 " + n((barW - portrait) / 2) + " " + n((h - portrait) / 2) + " " + n(portrait) +
-                " " + n(portrait),
-            "BOUTON IDSUITE 10011 " + n(Scale(10, width)) + " " + n((h - fightH) / 2) + " " + n(fightW) + " " +
-                n(fightH) + " BITMAPS jeusuiten jeusuitep jeusuited SOUND click 80",
-            "BOUTON IDATTAQUE 10012 " + n(barW - Scale(10, width) - fightW) + " " + n((h - fightH) / 2) + " " +
-                n(fightW) + " " + n(fightH) + " BITMAPS jeuattaquen jeuattaquep jeuattaqued SOUND click 80",
+            "BOUTON IDPORTRAIT 10010 " + n((barW - portrait) / 2) + " " + n((h - portrait) / 2) + " " +
+                n(portrait) + " " + n(portrait),
+            "BOUTON IDSUITE 10011 " + n(Scale(10, width)) + " " + n((h - fightH) / 2) + " " + n(fightW) +
+                " " + n(fightH) + " BITMAPS jeusuiten jeusuitep jeusuited SOUND click 80",
+            "BOUTON IDATTAQUE 10012 " + n(barW - Scale(10, width) - fightW) + " " + n((h - fightH) / 2) +
+                " " + n(fightW) + " " + n(fightH) +
+                " BITMAPS jeuattaquen jeuattaquep jeuattaqued SOUND click 80",
             "END"};
 }
 
@@ -326,7 +345,8 @@ std::vector<std::string> DemoHudPagesTemplate(bool paladin, int32_t width) {
     // Beside the bar, up to the right edge.
     return {"MAIN " + name + " " + n(Scale(200, width)) + " 0 " + n(panelW) + " " + n(h) + " BITMAPS " +
                 (paladin ? "P" : "C") + "invent",
-            CommutateurLine({"IDCOMMUTATEUROBJ", 10003, 0, 0, 80, 24}, low, raised, "SOUND click 80 SOUND2 click 80"),
+            CommutateurLine({"IDCOMMUTATEUROBJ", 10003, 0, 0, 80, 24}, low, raised,
+                            "SOUND click 80 SOUND2 click 80"),
             CommutateurLine({"IDCOMMUTATEURINDIC", 10004, 0, 0, 80, 24}, low, raised,
                             "SOUND click 80 SOUND2 click 80"),
             CommutateurLine({"IDCOMMUTATEURDEST", 10005, 0, 0, 80, 24}, low, raised,
@@ -336,10 +356,11 @@ std::vector<std::string> DemoHudPagesTemplate(bool paladin, int32_t width) {
             TabLine({"IDPAGES", 10009, tabX, tabY, Scale(440, width), h - tabY - 4}, "IDONGLETS",
                     {DemoHudPageTemplateName(paladin, width, 0), DemoHudPageTemplateName(paladin, width, 1),
                      DemoHudPageTemplateName(paladin, width, 2)}),
-            "BOUTON IDBOUTONJEU 10001 " + n(Scale(470, width)) + " " + n((h - button) / 2) + " " + n(button) + " " +
-                n(button) + " BITMAPS " + s + "basejn " + s + "basejl " + s + "basejd SOUND click 80",
-            "BOUTON IDBOUTONMENU 10002 " + n(Scale(535, width)) + " " + n((h - button) / 2) + " " + n(button) + " " +
-                n(button) + " BITMAPS " + s + "menun " + s + "menum " + s + "menud SOUND click 80",
+            "BOUTON IDBOUTONJEU 10001 " + n(Scale(470, width)) + " " + n((h - button) / 2) + " " + n(button) +
+                " " + n(button) + " BITMAPS " + s + "basejn " + s + "basejl " + s + "basejd SOUND click 80",
+            "BOUTON IDBOUTONMENU 10002 " + n(Scale(535, width)) + " " + n((h - button) / 2) + " " +
+                n(button) + " " + n(button) + " BITMAPS " + s + "menun " + s + "menum " + s +
+                "menud SOUND click 80",
             "END"};
 }
 
@@ -362,8 +383,8 @@ std::vector<std::string> DemoHudPageTemplate(bool paladin, int32_t width, int32_
     slider.cursor = "hudcurseur";
     slider.upButton = "IDFLECHEG" + p;
     slider.downButton = "IDFLECHED" + p;
-    return {"MAIN " + DemoHudPageTemplateName(paladin, width, page) + " 0 0 " + std::to_string(Scale(440, width)) +
-                " " + std::to_string(Scale(130, width) - 34),
+    return {"MAIN " + DemoHudPageTemplateName(paladin, width, page) + " 0 0 " +
+                std::to_string(Scale(440, width)) + " " + std::to_string(Scale(130, width) - 34),
             "BOUTON IDFLECHEG" + p + " " + std::to_string(10000 + 100 * (page + 1)) +
                 " 0 0 16 12 BITMAPS hudgauche hudgauchep hudgauched",
             "BOUTON IDFLECHED" + p + " " + std::to_string(10001 + 100 * (page + 1)) +
@@ -416,9 +437,9 @@ bool WriteDemoHud(const std::string &interfaceFolder, std::string &error) {
     while (!dataRoot.empty() && !dataRoot.has_filename())
         dataRoot = dataRoot.parent_path();
     dataRoot = dataRoot.parent_path();
-    const std::vector<std::string> types = {"Hero\\hero",     "Crate\\crate",      kDemoCompanionType, kDemoGuideType,
-                                            kDemoDoorType,     kDemoCastDoorType,   kDemoCastType,
-                                            kDemoCastObjectType};
+    const std::vector<std::string> types = {"Hero\\hero",   "Crate\\crate",     kDemoCompanionType,
+                                            kDemoGuideType, kDemoDoorType,      kDemoCastDoorType,
+                                            kDemoCastType,  kDemoCastObjectType};
     for (const char *resolution : {"640X480", "800X600"}) {
         const int32_t size = Scale(96, std::string(resolution) == "640X480" ? 640 : 800);
         for (const std::string &type : types) {

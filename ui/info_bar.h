@@ -22,7 +22,13 @@ public:
     static constexpr double kRepeatLife = 2.0;
     static constexpr float kArrowFramesPerSecond = 15.0f;
     // Sprite ids of the pictures Init loads; later sprites take the ids after them.
-    enum : int32_t { kSpriteObjects = 0, kSpriteClues = 1, kSpriteDestinations = 2, kSpriteArrow = 3, kSpriteSupport = 4 };
+    enum : int32_t {
+        kSpriteObjects = 0,
+        kSpriteClues = 1,
+        kSpriteDestinations = 2,
+        kSpriteArrow = 3,
+        kSpriteSupport = 4
+    };
 
     // One announcement; its name is "Item", its id the category.
     class Row : public CNamedObject {

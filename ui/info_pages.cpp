@@ -367,7 +367,8 @@ void CIntInfoPage::UpdateArrows(int32_t page) {
     slider->SetDownButtonEnabled(!model->IsAtEnd());
 }
 
-void CIntInfoPage::AddItem(int32_t page, const char *iconName, int32_t itemId, int32_t state, const CWStr &text) {
+void CIntInfoPage::AddItem(int32_t page, const char *iconName, int32_t itemId, int32_t state,
+                           const CWStr &text) {
     CInfoPage *model = GetPage(page);
     if (!model || !tab)
         return;
@@ -378,9 +379,9 @@ void CIntInfoPage::AddItem(int32_t page, const char *iconName, int32_t itemId, i
     normal.AppendText("n");
     CStr disabled = icon;
     disabled.AppendText("g");
-    CWidgetBouton *button = CreateBouton(icon.Text(), itemId, 0, 0, 0, 0, false, CWStr(), CCaptionValues(), nullptr,
-                                         nullptr, nullptr, normal.Text(), page != 0 ? disabled.Text() : nullptr,
-                                         false);
+    CWidgetBouton *button =
+        CreateBouton(icon.Text(), itemId, 0, 0, 0, 0, false, CWStr(), CCaptionValues(), nullptr, nullptr,
+                     nullptr, normal.Text(), page != 0 ? disabled.Text() : nullptr, false);
     button->SetSound("SItem", 100);
     button->tooltipWhenDisabled = 1;
     button->SetBorder(true, ColourARGB(40, 40, 38, 255), 1);
@@ -617,7 +618,8 @@ bool CIntInfoPage::OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32
                 clickedPage = tab->GetPage();
                 if (!inventoryLook) {
                     SetInventoryLook();
-                    if (auto *bar = dynamic_cast<CIntJeu *>(FindTask(HudTemplateName(paladin != 0, "jeu").Text())))
+                    if (auto *bar =
+                            dynamic_cast<CIntJeu *>(FindTask(HudTemplateName(paladin != 0, "jeu").Text())))
                         bar->HideAll(1);
                 }
             }

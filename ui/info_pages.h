@@ -90,11 +90,16 @@ public:
         kJournalButtonId = 10001,
         kMenuButtonId = 10002,
         kTabId = 10009,
-        kFirstArrowId = 10100, // 10100, 10101 objects; 10200, 10201 clues; 10300, 10301 destinations
+        kFirstArrowId = 10100,  // 10100, 10101 objects; 10200, 10201 clues; 10300, 10301 destinations
         kFirstSliderId = 10102, // 10102, 10202, 10302
     };
     // Pointer shapes of the "Mouse" task given to the item buttons, by page, and in the combat look.
-    enum : int32_t { kObjectPointer = 108, kCluePointer = 102, kDestinationPointer = 109, kFightPointer = 107 };
+    enum : int32_t {
+        kObjectPointer = 108,
+        kCluePointer = 102,
+        kDestinationPointer = 109,
+        kFightPointer = 107
+    };
 
     CIntInfoPage(const char *templateName, bool paladin);
     ~CIntInfoPage() override;

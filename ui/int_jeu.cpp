@@ -396,7 +396,8 @@ void CIntJeu::AddItem(int32_t page, const char *iconName, int32_t itemId, int32_
         infoPage->AddItem(page, iconName, itemId, state, text);
 }
 
-void CIntJeu::AddNewItem(int32_t page, const char *iconName, int32_t itemId, int32_t state, const CWStr &text) {
+void CIntJeu::AddNewItem(int32_t page, const char *iconName, int32_t itemId, int32_t state,
+                         const CWStr &text) {
     AnnounceItem(page, iconName);
     if (infoPage)
         infoPage->AddNewItem(page, iconName, itemId, state, text);

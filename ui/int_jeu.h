@@ -34,7 +34,12 @@ public:
     enum : int32_t { kPortraitButtonId = 10010, kFightContinueButtonId = 10011, kAttackButtonId = 10012 };
     // Interface texts of the tooltips and pointer shapes of the rollovers.
     enum : int32_t { kTalkText = 4, kContinueText = 5, kAttackText = 6 };
-    enum : int32_t { kTalkPointer = 102, kDefaultPointer = 103, kContinuePointer = 105, kAttackPointer = 107 };
+    enum : int32_t {
+        kTalkPointer = 102,
+        kDefaultPointer = 103,
+        kContinuePointer = 105,
+        kAttackPointer = 107
+    };
 
     // The engine is not owned (it may be null).
     CIntJeu(const char *templateName, CAEngine *engine, bool paladin);

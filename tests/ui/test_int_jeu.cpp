@@ -68,7 +68,9 @@ protected:
         }
         return ids;
     }
-    void Click(CWidgetInterface &screen, CWidgetObjet *widget) { screen.OnNotify(widget, kNotifyClick, 0, 0); }
+    void Click(CWidgetInterface &screen, CWidgetObjet *widget) {
+        screen.OnNotify(widget, kNotifyClick, 0, 0);
+    }
     // Objects 1..n (icon "iic0003"), the newest last.
     void AddObjects(int32_t n, int32_t state = 3) {
         for (int32_t id = 1; id <= n; ++id)
@@ -233,7 +235,8 @@ TEST_F(Hud, RemovingTheFirstButtonInViewMovesTheViewOn) {
     EXPECT_EQ(Page(0).first, 2);
     EXPECT_EQ(InView(0), (std::vector<int32_t>{2, 1}));
     hud_->RemoveItem(0, 3);
-    EXPECT_NE(BoxLog().find("Tentative de destruction d'un bouton inexistant (id:3;page:0)"), std::string::npos);
+    EXPECT_NE(BoxLog().find("Tentative de destruction d'un bouton inexistant (id:3;page:0)"),
+              std::string::npos);
 }
 
 TEST_F(Hud, ObjectsComeInUsableAndTakeNoStateButTheFightOne) {
@@ -256,7 +259,8 @@ TEST_F(Hud, ADisabledClueShowsItsGreyIconTakesNoClickAndComesBackInItsPlace) {
     CWidgetBouton *grey = Page(1).FindItem(2)->button;
     EXPECT_FALSE(grey->IsEnabled());
     EXPECT_STREQ(grey->iconNames[1].Text(), "iic1040g");
-    EXPECT_EQ(grey->icons[0] != nullptr && grey->icons[0]->flags != 0, false) << "the normal icon is not shown";
+    EXPECT_EQ(grey->icons[0] != nullptr && grey->icons[0]->flags != 0, false)
+        << "the normal icon is not shown";
     EXPECT_TRUE(grey->icons[1] && grey->icons[1]->flags != 0) << "the grey one is";
     EXPECT_STREQ(grey->iconNames[0].Text(), "iic1040n");
 
@@ -265,12 +269,14 @@ TEST_F(Hud, ADisabledClueShowsItsGreyIconTakesNoClickAndComesBackInItsPlace) {
     EXPECT_EQ(Row(1), (std::vector<int32_t>{3}));
     for (int32_t id : {1, 4, 2})
         hud_->SetItemState(1, id, 3);
-    EXPECT_EQ(Row(1), (std::vector<int32_t>{4, 3, 2, 1})) << "each comes back to its place in the order of arrival";
+    EXPECT_EQ(Row(1), (std::vector<int32_t>{4, 3, 2, 1}))
+        << "each comes back to its place in the order of arrival";
     EXPECT_EQ(InView(1), (std::vector<int32_t>{4, 3, 2, 1}));
     EXPECT_TRUE(Page(1).FindItem(2)->button->IsEnabled());
 
     hud_->SetItemState(1, 9, 3);
-    EXPECT_NE(BoxLog().find("CInfoPage::SetItemState - Bouton non trouv\xC3\xA9 (id:9;state:3) !"), std::string::npos);
+    EXPECT_NE(BoxLog().find("CInfoPage::SetItemState - Bouton non trouv\xC3\xA9 (id:9;state:3) !"),
+              std::string::npos);
 }
 
 TEST_F(Hud, AClickOnAnItemIsTakenOnceWithItsPage) {
@@ -395,17 +401,17 @@ TEST_P(BarModes, EachModeSetsItsButtonsTooltipsAndBackground) {
     EXPECT_STREQ(hud_->GetRoot()->backgroundName.Text(), c.background);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BarModes,
-    ::testing::Values(ModeCase{1, false, true, false, false, -1, -1, -1, 0, "Cviewpor"},
-                      ModeCase{2, false, true, true, false, 4, -1, -1, 102, "Cviewpor"},
-                      ModeCase{2, true, true, true, false, 5, -1, -1, 105, "Cviewpor"},
-                      ModeCase{3, false, true, true, false, 4, -1, -1, 102, "Cviewpor"},
-                      ModeCase{4, false, false, false, true, -1, 5, 6, 0, "Cfightfd"},
-                      ModeCase{5, false, true, false, false, -1, -1, -1, 0, "Cviewpor"}),
-    [](const auto &info) {
-        return "Mode" + std::to_string(info.param.mode) + (info.param.continueMode ? "Continue" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Table, BarModes,
+                         ::testing::Values(ModeCase{1, false, true, false, false, -1, -1, -1, 0, "Cviewpor"},
+                                           ModeCase{2, false, true, true, false, 4, -1, -1, 102, "Cviewpor"},
+                                           ModeCase{2, true, true, true, false, 5, -1, -1, 105, "Cviewpor"},
+                                           ModeCase{3, false, true, true, false, 4, -1, -1, 102, "Cviewpor"},
+                                           ModeCase{4, false, false, false, true, -1, 5, 6, 0, "Cfightfd"},
+                                           ModeCase{5, false, true, false, false, -1, -1, -1, 0, "Cviewpor"}),
+                         [](const auto &info) {
+                             return "Mode" + std::to_string(info.param.mode) +
+                                    (info.param.continueMode ? "Continue" : "");
+                         });
 
 TEST_F(Hud, TheTargetsPortraitIsLoadedInModeTwoAndTheFightPortraitInModeFive) {
     Build();
@@ -469,7 +475,8 @@ TEST_F(Hud, TheBarSlidesUpInAFifthOfASecond) {
         double t;
         int32_t y;
         CIntJeu::BarState state;
-    } steps[] = {{0.0, h, CIntJeu::kBarSlidingIn}, {0.1, h / 2, CIntJeu::kBarSlidingIn}, {0.2, 0, CIntJeu::kBarShown}};
+    } steps[] = {
+        {0.0, h, CIntJeu::kBarSlidingIn}, {0.1, h / 2, CIntJeu::kBarSlidingIn}, {0.2, 0, CIntJeu::kBarShown}};
     const double start = now_;
     for (const auto &s : steps) {
         now_ = start + s.t;
@@ -520,7 +527,8 @@ TEST_F(Hud, HidingKeepsTheModeAndAppliesItAgainOnceHidden) {
     Step();
     EXPECT_EQ(hud_->GetBarState(), CIntJeu::kBarHidden);
     EXPECT_EQ(hud_->GetScreenOffsetY(), hud_->GetHeight());
-    EXPECT_STREQ(hud_->portraitButton->iconNames[0].Text(), "Hero\\guidebu") << "mode 2 loads its portrait again";
+    EXPECT_STREQ(hud_->portraitButton->iconNames[0].Text(), "Hero\\guidebu")
+        << "mode 2 loads its portrait again";
     EXPECT_FALSE(hud_->IsActive());
 
     hud_->HideBar(CIntJeu::kModeItem);
