@@ -188,7 +188,7 @@ const char *CGame::HudTemplate(bool paladin, int32_t displayWidth) {
 
 void CGame::CreateHud() {
     hud = new CIntJeu(HudTemplate(side != 0, DisplayWindow.GetWidth()), engine, side != 0);
-    RunTask(hud, false, false, false);
+    hud->RunModeless();
     hud->Suspend();
     std::string portraits = Folder(kFolderObjets);
     if (world && world->objMan)

@@ -76,7 +76,7 @@ bool CGame::Draw() {
             subtitle->outline = true;
             subtitle->rightToLeft = RightToLeftReading();
             const bool narrow = DisplayWindow.GetWidth() == 640;
-            const bool pageOut = hud && (hud->IsInfoPageShown() || hud->IsInfoPageSliding());
+            const bool pageOut = hud && (hud->IsInfoPageShown() || hud->IsInfoPageMoving());
             const int32_t bottom = narrow ? (pageOut ? 362 : 460) : (pageOut ? 456 : 574);
             subtitle->SetLayoutBox(narrow ? 214 : 226, narrow ? 406 : 542, nullptr, -1, bottom);
             const CIntRect wanted(subtitle->box.left - kOverlayMargin, subtitle->box.top - kOverlayMargin,

@@ -35,9 +35,9 @@ void CGame::RefreshHud() {
     if (!hud || !engine)
         return;
     ObjMan *objMan = world ? world->objMan : nullptr;
-    if (objMan && !objMan->IsStandby(-1) && hud->mode == CIntJeu::kModeItems && hud->IsInfoPageShown()) {
+    if (objMan && !objMan->IsStandby(-1) && hud->mode == CIntJeu::kModeItem && hud->IsInfoPageShown()) {
         ShowPointer(false);
-        hud->HideAll(false);
+        hud->HideAll(0);
     }
 
     CObjList added, removed, states, commands;
@@ -94,9 +94,9 @@ void CGame::RefreshHud() {
     if (engine->HudPageZero) {
         hud->ShowPage(0, false);
         if (hud->IsInfoPageShown()) {
-            hud->SetMode(CIntJeu::kModeItems, false);
+            hud->SetMode(CIntJeu::kModeItem, false);
         } else {
-            hud->HideAll(true);
+            hud->HideAll(1);
             ShowPointer(false);
         }
         targetShown = 0;

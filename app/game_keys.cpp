@@ -75,9 +75,9 @@ bool CGame::OnRightButtonReleased() {
         return false;
     if (targetShown) {
         if (hud->IsInfoPageShown())
-            hud->SlideInfoPageOut();
+            hud->HideInfoPage();
         else
-            hud->SlideInfoPageIn();
+            hud->ShowInfoPage();
         return false;
     }
     CIntJeu::BarState bar = hud->GetBarState();

@@ -50,7 +50,7 @@ bool CGame::OnAreaExit(int32_t destination, int32_t) {
     riding =
         world && world->decMan && world->decMan->transitionKind == CDecMan::kTransitionToLandscape ? 1 : 0;
     if (hud)
-        hud->HideAll(true);
+        hud->HideAll(1);
     DisableDestinations();
     ShowPointer(false);
     char picture[16];

@@ -168,7 +168,7 @@ int32_t CGame::StepScript() {
         if (interp->ctrCursors) {
             ShowPointer(false);
             if (hud)
-                hud->HideAll(false);
+                hud->HideAll(0);
         }
         if (!interp->pendingMovie.IsEmpty()) {
             std::string movie = interp->pendingMovie.Text();

@@ -479,7 +479,7 @@ bool CGame::StepPrologue() {
                 buttonsLocked = 1;
                 ShowPointer(false);
                 if (hud)
-                    hud->HideAll(false);
+                    hud->HideAll(0);
             }
         } else {
             int32_t count = 0;
@@ -580,7 +580,7 @@ bool CGame::SetupFinalDuel() {
     step = 0;
     ShowPointer(false);
     if (hud)
-        hud->HideAll(false);
+        hud->HideAll(0);
     state = kGameFinalDuel;
     buttonsLocked = 1;
     clicked = 0;
@@ -624,7 +624,7 @@ bool CGame::SetupEnding() {
     drawMode = 0;
     ShowPointer(false);
     if (hud)
-        hud->HideAll(false);
+        hud->HideAll(0);
     buttonsLocked = 1;
     clicked = 0;
     return true;

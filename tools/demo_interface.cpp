@@ -4,6 +4,7 @@
 
 #include "tools/demo_title.h"
 #include "tools/demo_ui_front_end.h"
+#include "tools/demo_ui_hud.h"
 #include "tools/raw_writer.h"
 #include "tools/spr_writer.h"
 #include "tools/ui_template_writer.h"
@@ -425,7 +426,7 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
         error = "cannot write " + (base / "Sounds" / "click.wav").string();
         return false;
     }
-    return true;
+    return WriteDemoHud(interfaceFolder, error);
 }
 
 } // namespace tools

@@ -42,6 +42,11 @@ std::vector<IconsSection> DemoIcons(bool paladin) {
         {"Objets",
          {{0, 0, 0, "// item, icon, then a value the game keeps beside the icon"},
           {87, 3, 0, ""},
+          // The prologue's tokens.
+          {88, 4, 0, ""},
+          {144, 6, 0, ""},
+          {145, 8, 0, ""},
+          {1194, 9, 0, ""},
           {static_cast<uint32_t>(kDemoRelicId), relicIcon, 1, ""}}},
         {"Indices", {{1, 40, 0, ""}, {4, 41, 0, ""}}},
         {"Destinations", {{0, 5, 0, ""}, {112, 7, 0, ""}}},
@@ -51,7 +56,8 @@ std::vector<IconsSection> DemoIcons(bool paladin) {
 std::vector<CatalogText> DemoIconTexts(int32_t page) {
     switch (page) {
     case 0:
-        return {{87, "Bridle"}, {kDemoRelicId, "The relic"}};
+        return {{87, "Bridle"},  {88, "Ribbon"},  {144, "Pledge"},
+                {145, "Talisman"}, {1194, "Staff"}, {kDemoRelicId, "The relic"}};
     case 1:
         return {{1, "A torn letter"}, {4, "The druid's riddle"}};
     default:

@@ -1,279 +1,457 @@
 #include "ui/int_jeu.h"
 
+#include "adventure/aengine.h"
 #include "framework/clock.h"
+#include "framework/errors.h"
+#include "framework/task_registry.h"
+#include "ui/button.h"
+#include "ui/info_bar.h"
+#include "ui/info_pages.h"
+#include "ui/interfaces.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-bool ValidPage(int32_t page) {
-    return page >= 0 && page < CIntJeu::kPageCount;
+// The HUD's tooltips: the frame and the plain (darkening) style, no font flags, shadow or outline.
+CTooltipValues BarTooltip() {
+    CTooltipValues values;
+    values.textId = -1;
+    std::fill(std::begin(values.fontFlags), std::end(values.fontFlags), uint8_t{0});
+    values.frame = 1;
+    values.dark = 1;
+    return values;
 }
 
 } // namespace
 
 CIntJeu::CIntJeu(const char *name, CAEngine *adventureEngine, bool paladinSide)
-    : CTask("IntJeu", -1, 100, 150), templateName(name), engine(adventureEngine), paladin(paladinSide) {}
+    : CWidgetInterface(name, -1), engine(adventureEngine), paladin(paladinSide ? 1 : 0) {}
 
-int CIntJeu::Run() {
-    Settle();
-    return 1;
-}
-
-void CIntJeu::SetPortraitFolders(const char *folder, const char *) {
-    portraitFolder = folder ? folder : "";
-}
-
-void CIntJeu::SetIconFolders(const char *folder, const char *) {
-    iconFolder = folder ? folder : "";
-}
-
-void CIntJeu::SetItem(const char *region, const char *icon) {
-    regionName = region ? region : "";
-    regionIcon = icon ? icon : "";
-}
-
-CIntJeu::Item *CIntJeu::Find(int32_t page, int32_t id) {
-    if (!ValidPage(page))
-        return nullptr;
-    for (Item &item : pages[page])
-        if (item.id == id)
-            return &item;
-    return nullptr;
-}
-
-const CIntJeu::Item *CIntJeu::FindItem(int32_t page, int32_t id) const {
-    return const_cast<CIntJeu *>(this)->Find(page, id);
-}
-
-void CIntJeu::AddItem(int32_t page, const char *iconName, int32_t id, int32_t state, const CWStr &text) {
-    if (!ValidPage(page))
-        return;
-    Item *item = Find(page, id);
-    if (!item) {
-        pages[page].emplace_back();
-        item = &pages[page].back();
-        item->id = id;
+CIntJeu::~CIntJeu() {
+    if (infoPage) {
+        infoPage->Close();
+        delete infoPage;
+        infoPage = nullptr;
     }
-    item->icon = iconName ? iconName : "";
-    item->state = state;
-    item->text = text;
-}
-
-void CIntJeu::AddNewItem(int32_t page, const char *iconName, int32_t id, int32_t state, const CWStr &text) {
-    if (!ValidPage(page))
-        return;
-    AddItem(page, iconName, id, state, text);
-    announcedPage = page;
-}
-
-bool CIntJeu::RemoveItem(int32_t page, int32_t id) {
-    if (!ValidPage(page))
-        return false;
-    auto &items = pages[page];
-    auto found = std::find_if(items.begin(), items.end(), [id](const Item &item) { return item.id == id; });
-    if (found == items.end())
-        return false;
-    items.erase(found);
-    return true;
-}
-
-bool CIntJeu::SetItemState(int32_t page, int32_t id, int32_t state) {
-    Item *item = Find(page, id);
-    if (!item)
-        return false;
-    item->state = state;
-    return true;
-}
-
-void CIntJeu::ClearItems(int32_t page) {
-    if (page == -1) {
-        for (auto &items : pages)
-            items.clear();
-    } else if (ValidPage(page)) {
-        pages[page].clear();
+    if (infoBar) {
+        RemoveTask(infoBar);
+        delete infoBar;
+        infoBar = nullptr;
     }
 }
 
-const std::vector<CIntJeu::Item> &CIntJeu::GetItems(int32_t page) const {
-    static const std::vector<Item> none;
-    return ValidPage(page) ? pages[page] : none;
+CStr CIntJeu::WithResolution(const char *folder) const {
+    // No folder stays none: the default places are searched then.
+    if (!folder || !*folder)
+        return CStr();
+    CStr path(folder);
+    if (Interfaces.resolution == 640)
+        path.AppendText("640X480\\");
+    else if (Interfaces.resolution == 800 || Interfaces.resolution == 1024)
+        path.AppendText("800X600\\");
+    else
+        ThrowError("R\xE9solution inconnue !");
+    return path;
 }
 
-void CIntJeu::ShowPage(int32_t page, bool slideIn) {
-    if (!ValidPage(page))
+void CIntJeu::SetPortraitFolders(const char *folder, const char *second) {
+    portraitFolders[0] = WithResolution(folder);
+    portraitFolders[1] = WithResolution(second);
+}
+
+void CIntJeu::SetIconFolders(const char *folder, const char *second) {
+    iconFolders[0] = WithResolution(folder);
+    iconFolders[1] = WithResolution(second);
+}
+
+void CIntJeu::ClearTooltip(CWidgetBouton *button) {
+    if (button)
+        button->SetTooltipText(-1, CWStr());
+}
+
+void CIntJeu::OnCreate() {
+    portraitButton = Expect<CWidgetBouton>(kPortraitButtonId);
+    fightContinueButton = Expect<CWidgetBouton>(kFightContinueButtonId);
+    attackButton = Expect<CWidgetBouton>(kAttackButtonId);
+
+    homeX = GetRect().left;
+    shownY = Interfaces.height - GetHeight();
+    MoveTo(homeX, shownY, false);
+    SetScreenOffset(0, GetHeight());
+    slideState = kBarHidden;
+
+    fightContinueButton->SetEnabled(false);
+    attackButton->SetEnabled(false);
+    portraitButton->tooltipWhenDisabled = 1;
+    fightContinueButton->SetRollover(false, kContinuePointer);
+    attackButton->SetRollover(false, kAttackPointer);
+
+    viewportPicture = paladin ? "Pviewpor" : "Cviewpor";
+    fightPicture = paladin ? "Pfightfd" : "Cfightfd";
+
+    for (CWidgetBouton *button : {portraitButton, attackButton, fightContinueButton})
+        button->SetTooltip(BarTooltip(), CWStr());
+    portraitButton->SetEnabled(false);
+    ClearTooltip(portraitButton);
+
+    infoPage = new CIntInfoPage(HudTemplateName(paladin != 0, "je2").Text(), paladin != 0);
+    infoPage->RunModeless();
+    infoPage->Enable(false);
+    infoPage->itemsAnswerClicks = 1;
+
+    infoBar = new CInfoBar();
+    // Rows keep expiring and arrows moving while menus and databases run.
+    infoBar->background = 1;
+    RunTask(infoBar, true, false, true);
+}
+
+void CIntJeu::SetPortrait(const char *picture, const char *folder, const char *second) {
+    if (!picture || !*picture || !portraitButton)
         return;
-    currentPage = page;
-    if (slideIn)
-        SlideInfoPageIn();
+    const bool searched = folder && *folder;
+    portraitButton->SetIcon(2, picture, searched ? folder : nullptr, searched ? second : nullptr);
+    portraitButton->SetIcon(0, picture, searched ? folder : nullptr, searched ? second : nullptr);
+}
+
+void CIntJeu::SetItemIcon(const char *picture, const char *folder, const char *second) {
+    SetPortrait(picture, folder, second);
+}
+
+void CIntJeu::SetItem(const char *name, const char *iconName) {
+    const char *icon = iconName ? iconName : "";
+    if (std::strcmp(itemIcon.Text(), icon) == 0)
+        return;
+    itemName = name ? name : "";
+    itemIcon = icon;
+    if (mode == kModeItem && *icon) {
+        SetItemIcon(icon, iconFolders[0].Text(), iconFolders[1].Text());
+        ClearTooltip(portraitButton);
+    }
+}
+
+void CIntJeu::ApplyTalkLook() {
+    if (!portraitButton)
+        return;
+    portraitButton->SetTooltipText(continueFlag ? kContinueText : kTalkText, CWStr());
+    portraitButton->SetRollover(true, continueFlag ? kContinuePointer : kTalkPointer);
 }
 
 void CIntJeu::SetMode(int32_t newMode, bool force) {
-    if (newMode < kModeItems || newMode > kModeFight)
+    if (newMode == 0 || (!force && newMode == mode))
         return;
-    if (newMode != mode || force)
+    if (newMode < kModeItem || newMode > kModeOpponent || !portraitButton)
+        return;
+    switch (newMode) {
+    case kModeItem:
+        if (!itemIcon.IsEmpty())
+            SetItemIcon(itemIcon.Text(), iconFolders[0].Text(), iconFolders[1].Text());
+        portraitButton->Show();
+        fightContinueButton->SetEnabled(false);
+        attackButton->SetEnabled(false);
+        ClearTooltip(fightContinueButton);
+        ClearTooltip(attackButton);
+        portraitButton->SetEnabled(false);
+        ClearTooltip(portraitButton);
+        SetBackground(viewportPicture.Text());
+        break;
+    case kModeTarget:
+    case kModeTargetKept: {
+        // Without a character faced there is no portrait to load (a sprite named "bu" would be
+        // missing, which is fatal).
+        if (newMode == kModeTarget && !targetTypeName.IsEmpty()) {
+            CStr picture = targetTypeName;
+            picture.AppendText("bu");
+            SetPortrait(picture.Text(), portraitFolders[0].Text(), portraitFolders[1].Text());
+        }
+        SetBackground(viewportPicture.Text());
+        portraitButton->SetEnabled(true);
+        portraitButton->Show();
+        fightContinueButton->SetEnabled(false);
+        attackButton->SetEnabled(false);
+        ApplyTalkLook();
+        ClearTooltip(fightContinueButton);
+        ClearTooltip(attackButton);
+        break;
+    }
+    case kModeFight:
+        portraitButton->SetEnabled(false);
+        portraitButton->Hide();
+        fightContinueButton->SetEnabled(true);
+        attackButton->SetEnabled(true);
+        ClearTooltip(portraitButton);
+        attackButton->SetTooltipText(kAttackText, CWStr());
+        fightContinueButton->SetTooltipText(kContinueText, CWStr());
+        SetBackground(fightPicture.Text());
+        fightContinueButton->SetRollover(true, -1);
+        attackButton->SetRollover(true, -1);
+        break;
+    case kModeOpponent: {
+        SetBackground(viewportPicture.Text());
+        if (!targetTypeName.IsEmpty()) {
+            CStr picture = targetTypeName;
+            picture.AppendText("co");
+            SetPortrait(picture.Text(), portraitFolders[0].Text(), portraitFolders[1].Text());
+        }
+        for (CWidgetBouton *button : {portraitButton, fightContinueButton, attackButton}) {
+            button->SetRollover(false, -1);
+            ClearTooltip(button);
+        }
+        portraitButton->Show();
+        for (CWidgetBouton *button : {portraitButton, fightContinueButton, attackButton})
+            button->SetEnabled(false);
+        if (infoPage) {
+            infoPage->SetCombatLook();
+            ShowInfoPage();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    RedrawAll();
+    mode = newMode;
+}
+
+void CIntJeu::ShowBar(int32_t newMode) {
+    if (slideState == kBarShown || slideState == kBarSlidingIn) {
+        SetMode(newMode, false);
+        return;
+    }
+    slideState = kBarSlidingIn;
+    if (!IsActive())
+        Enable(true);
+    slideDuration = kSlideSeconds;
+    SetMode(newMode, false);
+    slideStart = GetClockSeconds();
+    ClearHover();
+}
+
+void CIntJeu::HideBar(int32_t newMode) {
+    if (slideState == kBarHidden || slideState == kBarSlidingOut) {
+        SetMode(newMode, false);
+        return;
+    }
+    slideDuration = kSlideSeconds;
+    slideState = kBarSlidingOut;
+    if (newMode != 0)
         mode = newMode;
+    slideStart = GetClockSeconds();
+    ClearHover();
+}
+
+void CIntJeu::HideAll(int32_t newMode) {
+    HideBar(newMode);
+    HideInfoPage();
+}
+
+int CIntJeu::OnStep() {
+    const int32_t h = GetHeight();
+    const double t = GetClockSeconds() - slideStart;
+    const int32_t y = offsetY;
+    int32_t moved = y;
+    if (slideState == kBarSlidingIn) {
+        // Never back down: a bar turned round from sliding out waits for the slide in to reach it.
+        // The slide's fraction first, so that halfway is exactly half the height.
+        moved = std::min(static_cast<int32_t>(h - h * (t / slideDuration)), y);
+        if (moved <= 0) {
+            moved = 0;
+            slideState = kBarShown;
+        }
+    } else if (slideState == kBarSlidingOut) {
+        moved = std::max(static_cast<int32_t>(h - h * ((slideDuration - t) / slideDuration)), y);
+        if (moved >= h) {
+            // The mode HideBar kept for the end of the slide.
+            SetMode(mode, true);
+            slideState = kBarHidden;
+            if (IsActive())
+                Enable(false);
+            moved = h;
+        }
+    } else {
+        return 1;
+    }
+    if (moved != y)
+        SetScreenOffset(0, moved);
+    return 1;
+}
+
+bool CIntJeu::OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b) {
+    if (type == kNotifyHover) {
+        if (b == 0)
+            SetMouseCursor(kDefaultPointer);
+        else if (b == 1 && a >= 100)
+            SetMouseCursor(a);
+        return true;
+    }
+    if (type != kNotifyClick || !sender)
+        return true;
+    if (sender == portraitButton) {
+        if ((mode == kModeTarget || mode == kModeTargetKept) && engine) {
+            if (continueFlag)
+                engine->Action2 = true;
+            else
+                engine->Action1 = true;
+        }
+    } else if (sender == fightContinueButton) {
+        if (mode == kModeFight && engine)
+            engine->Action2 = true;
+    } else if (sender == attackButton) {
+        if (mode == kModeFight && fightMode) {
+            attackClicked = 1;
+            SetMode(kModeOpponent, false);
+        }
+    }
+    return true;
 }
 
 void CIntJeu::SetTarget(const char *name, const char *typeName) {
     targetName = name ? name : "";
     targetTypeName = typeName ? typeName : "";
-    SetMode(kModeTarget, false);
-}
-
-void CIntJeu::ShowBar(int32_t barMode) {
-    SetMode(barMode, true);
-    SlideInfoPageIn();
-}
-
-void CIntJeu::SetDialogueMode() {
-    ShowBar(kModeDialogue);
 }
 
 void CIntJeu::SetContinueMode() {
-    ShowBar(kModeContinue);
+    continueFlag = 1;
+    ApplyTalkLook();
 }
 
-void CIntJeu::HideAll(bool applyMode) {
-    SlideInfoPageOut();
-    if (applyMode)
-        SetMode(fightMode ? kModeFight : kModeItems, false);
-}
-
-void CIntJeu::EnableMenuButton(bool on) {
-    menuEnabled = on ? 1 : 0;
-}
-
-void CIntJeu::EnableJournalButton(bool on) {
-    journalEnabled = on ? 1 : 0;
-}
-
-void CIntJeu::Suspend() {
-    if (suspended)
-        return;
-    suspended = 1;
-    paused = 1;
-    hidden = 1;
-    ++inputBlockCount;
-}
-
-void CIntJeu::Resume() {
-    if (!suspended)
-        return;
-    suspended = 0;
-    paused = 0;
-    hidden = 0;
-    if (inputBlockCount > 0)
-        --inputBlockCount;
-}
-
-void CIntJeu::FlashJournalButton() {
-    journalFlashing = 1;
+void CIntJeu::SetDialogueMode() {
+    continueFlag = 0;
+    ApplyTalkLook();
 }
 
 void CIntJeu::SetFightMode(bool on) {
+    if ((fightMode != 0) == on)
+        return;
     fightMode = on ? 1 : 0;
     if (on)
         SetMode(kModeFight, false);
-    else if (mode == kModeFight)
-        SetMode(kModeItems, false);
-}
-
-void CIntJeu::Settle() const {
-    if ((barState == kBarSlidingIn || barState == kBarSlidingOut) &&
-        GetClockSeconds() - slideStart >= kSlideSeconds)
-        barState = barState == kBarSlidingIn ? kBarShown : kBarHidden;
-}
-
-void CIntJeu::StartSlide(BarState state) {
-    barState = state;
-    slideStart = GetClockSeconds();
-}
-
-CIntJeu::BarState CIntJeu::GetBarState() const {
-    Settle();
-    return barState;
-}
-
-bool CIntJeu::IsInfoPageShown() const {
-    return GetBarState() == kBarShown;
-}
-
-bool CIntJeu::IsInfoPageSliding() const {
-    BarState state = GetBarState();
-    return state == kBarSlidingIn || state == kBarSlidingOut;
-}
-
-void CIntJeu::SlideInfoPageOut() {
-    BarState state = GetBarState();
-    if (state == kBarShown || state == kBarSlidingIn)
-        StartSlide(kBarSlidingOut);
-}
-
-void CIntJeu::SlideInfoPageIn() {
-    BarState state = GetBarState();
-    if (state == kBarHidden || state == kBarSlidingOut)
-        StartSlide(kBarSlidingIn);
-}
-
-void CIntJeu::ToggleInfoPage() {
-    if (mode != kModeItems)
-        return;
-    BarState state = GetBarState();
-    if (state == kBarShown || state == kBarSlidingIn)
-        SlideInfoPageOut();
-    else
-        SlideInfoPageIn();
-}
-
-bool CIntJeu::TakeMenuClick() {
-    bool taken = menuClick != 0;
-    menuClick = 0;
-    return taken;
-}
-
-bool CIntJeu::TakeJournalClick() {
-    bool taken = journalClick != 0;
-    journalClick = 0;
-    return taken;
+    else if (mode != kModeOpponent)
+        SetMode(continueFlag ? kModeTargetKept : kModeTarget, false);
 }
 
 bool CIntJeu::TakeAttackClick() {
-    bool taken = attackClick != 0;
-    attackClick = 0;
+    const bool taken = attackClicked != 0;
+    attackClicked = 0;
     return taken;
 }
 
-bool CIntJeu::TakeClickedItem(int32_t &page, int32_t &id) {
-    if (!itemClicked)
-        return false;
-    itemClicked = 0;
-    page = clickedPage;
-    id = clickedId;
-    return true;
+bool CIntJeu::TakeClickedItem(int32_t &page, int32_t &itemId) {
+    return infoPage && infoPage->TakeClickedItem(page, itemId);
 }
 
-void CIntJeu::ClickMenu() {
-    if (menuEnabled)
-        menuClick = 1;
+bool CIntJeu::TakeMenuClick() {
+    return infoPage && infoPage->TakeMenuClick();
 }
 
-void CIntJeu::ClickJournal() {
-    if (journalEnabled) {
-        journalClick = 1;
-        journalFlashing = 0;
+bool CIntJeu::TakeJournalClick() {
+    return infoPage && infoPage->TakeJournalClick();
+}
+
+void CIntJeu::ShowPage(int32_t page, bool show) {
+    if (!infoPage)
+        return;
+    infoPage->SelectPage(page);
+    if (show)
+        ShowInfoPage();
+}
+
+void CIntJeu::ShowInfoPage() {
+    HideTooltip();
+    if (infoPage && (infoPage->GetSlideState() == kBarHidden || infoPage->GetSlideState() == kBarSlidingOut))
+        infoPage->SlideIn();
+}
+
+void CIntJeu::HideInfoPage() {
+    HideTooltip();
+    if (infoPage && (infoPage->GetSlideState() == kBarShown || infoPage->GetSlideState() == kBarSlidingIn))
+        infoPage->SlideOut();
+}
+
+void CIntJeu::ToggleInfoPage() {
+    if (mode != kModeItem)
+        return;
+    if (IsInfoPageShown()) {
+        HideBar(0);
+        HideInfoPage();
+    } else {
+        ShowBar(0);
+        ShowInfoPage();
     }
 }
 
-void CIntJeu::ClickAttack() {
-    if (fightMode)
-        attackClick = 1;
+bool CIntJeu::IsInfoPageShown() const {
+    const int32_t state = infoPage ? infoPage->GetSlideState() : kBarHidden;
+    return state == kBarShown || state == kBarSlidingIn;
 }
 
-void CIntJeu::ClickItem(int32_t page, int32_t id) {
-    if (!ValidPage(page) || !Find(page, id))
+bool CIntJeu::IsInfoPageMoving() const {
+    const int32_t state = infoPage ? infoPage->GetSlideState() : kBarHidden;
+    return state == kBarSlidingIn || state == kBarSlidingOut;
+}
+
+void CIntJeu::AddItem(int32_t page, const char *iconName, int32_t itemId, int32_t state, const CWStr &text) {
+    if (infoPage)
+        infoPage->AddItem(page, iconName, itemId, state, text);
+}
+
+void CIntJeu::AddNewItem(int32_t page, const char *iconName, int32_t itemId, int32_t state,
+                         const CWStr &text) {
+    AnnounceItem(page, iconName);
+    if (infoPage)
+        infoPage->AddNewItem(page, iconName, itemId, state, text);
+}
+
+void CIntJeu::AnnounceItem(int32_t page, const char *iconName) {
+    if (page < 0 || page > 2 || !infoBar)
         return;
-    itemClicked = 1;
-    clickedPage = page;
-    clickedId = id;
+    CStr name(iconName ? iconName : "");
+    name.AppendText("n");
+    infoBar->Announce(page, name.Text());
+}
+
+void CIntJeu::RemoveItem(int32_t page, int32_t itemId) {
+    if (infoPage)
+        infoPage->RemoveItem(page, itemId);
+}
+
+void CIntJeu::SetItemState(int32_t page, int32_t itemId, int32_t state) {
+    if (infoPage)
+        infoPage->SetItemState(page, itemId, state);
+}
+
+void CIntJeu::ClearItems(int32_t page) {
+    if (infoPage)
+        infoPage->ClearItems(page);
+}
+
+void CIntJeu::EnableMenuButton(bool on) {
+    if (infoPage)
+        infoPage->EnableMenuButton(on);
+}
+
+void CIntJeu::EnableJournalButton(bool on) {
+    if (infoPage)
+        infoPage->EnableJournalButton(on);
+}
+
+void CIntJeu::FlashJournalButton() {
+    if (infoPage)
+        infoPage->FlashJournalButton();
+}
+
+void CIntJeu::Suspend() {
+    wasActive = IsActive() ? 1 : 0;
+    if (wasActive)
+        Enable(false);
+    if (infoPage)
+        infoPage->Suspend();
+}
+
+void CIntJeu::Resume() {
+    if (wasActive)
+        Enable(true);
+    if (infoPage)
+        infoPage->Resume();
 }

@@ -1,134 +1,138 @@
 #pragma once
-// The in-game HUD as state: the three pages of items (objects, clues, destinations) with their
-// states, the bar and its info page with their slide, the mode of the bar, the target portrait,
-// the menu and journal buttons, fight mode, and the clicks the player gave, each taken once by the
-// game task. The widgets, templates and sprites that show it belong to the interface screens;
-// they feed the clicks in through the Click operations. Main thread only.
+// CIntJeu, the in-game HUD: a bar read from a template ("p6jeu", "c8jeu", ...; the task takes the
+// template's name), anchored to the bottom edge, that slides up into view and back down. Its
+// portrait button shows, by mode, the current item's icon, the portrait of the character faced
+// (click to talk or to continue) or, in a fight, gives way to the fight buttons and then to the
+// opponent's portrait. It owns the info pages (CIntInfoPage) and the info bar (CInfoBar); the game
+// task reaches both through it. Clicks are not acted on here: they set one-shot flags the game
+// task takes once per frame, or the adventure engine's action flags. Main thread only.
 #include "framework/str.h"
-#include "framework/task.h"
+#include "ui/widget_interface.h"
 
 #include <cstdint>
-#include <vector>
 
 class CAEngine;
+class CInfoBar;
+class CIntInfoPage;
+class CWidgetBouton;
 
-class CIntJeu : public CTask {
+class CIntJeu : public CWidgetInterface {
 public:
-    static constexpr int32_t kPageCount = 3;
-    // Seconds the bar and its info page take to slide in or out.
+    // Seconds the bar and the info pages take to slide in or out.
     static constexpr double kSlideSeconds = 0.2;
 
     // Modes of the bar.
     enum : int32_t {
-        kModeItems = 1,    // the pages of items
-        kModeTarget = 2,   // the target's portrait
-        kModeDialogue = 3, // the dialogue choices
-        kModeContinue = 4, // a single "continue" button
-        kModeFight = 5,    // the attack button
+        kModeItem = 1,       // the current item's icon
+        kModeTarget = 2,     // the character faced, portrait loaded again
+        kModeTargetKept = 3, // the character faced, portrait kept
+        kModeFight = 4,      // the fight continue and attack buttons
+        kModeOpponent = 5,   // the opponent's portrait, during an attack
     };
-    // Slide state of the bar and its info page.
-    enum BarState : int32_t { kBarShown = 0, kBarSlidingIn = 1, kBarHidden = 2, kBarSlidingOut = 3 };
-
-    struct Item {
-        CStr icon;
-        int32_t id = 0;
-        int32_t state = 0;
-        CWStr text;
+    // Slide state of the bar and of the info pages.
+    enum BarState : int32_t { kBarShown = 0, kBarHidden = 1, kBarSlidingIn = 2, kBarSlidingOut = 3 };
+    enum : int32_t { kPortraitButtonId = 10010, kFightContinueButtonId = 10011, kAttackButtonId = 10012 };
+    // Interface texts of the tooltips and pointer shapes of the rollovers.
+    enum : int32_t { kTalkText = 4, kContinueText = 5, kAttackText = 6 };
+    enum : int32_t {
+        kTalkPointer = 102,
+        kDefaultPointer = 103,
+        kContinuePointer = 105,
+        kAttackPointer = 107
     };
 
-    // The template names the screen layout ("c8jeu", ...); the engine is not owned.
+    // The engine is not owned (it may be null).
     CIntJeu(const char *templateName, CAEngine *engine, bool paladin);
+    ~CIntJeu() override;
 
-    bool Init() override { return true; }
-    int Run() override;
-    bool Draw() override { return true; }
+    void OnCreate() override;
+    int OnStep() override;
+    bool OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b) override;
 
+    // Each folder gets the resolution folder appended.
     void SetPortraitFolders(const char *folder, const char *second);
     void SetIconFolders(const char *folder, const char *second);
-    // The region shown on the bar and its icon.
-    void SetItem(const char *regionName, const char *iconName);
-
-    // Adds the item at the end of the page, or updates the one with that id. A page outside 0-2
-    // is ignored.
-    void AddItem(int32_t page, const char *iconName, int32_t id, int32_t state, const CWStr &text);
-    // The same, and the item is announced (the page it went to is remembered for the screen).
-    void AddNewItem(int32_t page, const char *iconName, int32_t id, int32_t state, const CWStr &text);
-    bool RemoveItem(int32_t page, int32_t id);
-    bool SetItemState(int32_t page, int32_t id, int32_t state);
-    // One page, or every page with -1.
-    void ClearItems(int32_t page);
-    const std::vector<Item> &GetItems(int32_t page) const;
-    const Item *FindItem(int32_t page, int32_t id) const;
-
-    void ShowPage(int32_t page, bool slideIn);
-    // The mode changes only when it differs or `force` is set.
+    // The region's name and icon; the same icon again changes nothing.
+    void SetItem(const char *name, const char *iconName);
+    // Applies the mode when it differs or `force` is set; 0 does nothing.
     void SetMode(int32_t mode, bool force);
-    void SetTarget(const char *name, const char *typeName);
-    // Slides the bar in with that mode.
     void ShowBar(int32_t mode);
+    // Slides the bar out; a mode other than 0 is applied once it is hidden.
+    void HideBar(int32_t mode);
+    // HideBar (mode), then HideInfoPage.
+    void HideAll(int32_t mode);
+    // Stores the character faced; its portrait is loaded by the next mode 2 or 5.
+    void SetTarget(const char *name, const char *typeName);
     void SetDialogueMode();
     void SetContinueMode();
-    // Slides the bar and the info page out; with `applyMode` the bar comes back in item mode.
-    void HideAll(bool applyMode);
-    void EnableMenuButton(bool on);
-    void EnableJournalButton(bool on);
-    // Off: no runs, no drawing, one more input block. On: the reverse.
-    void Suspend();
-    void Resume();
-    void FlashJournalButton();
     void SetFightMode(bool on);
+    void SetPortrait(const char *picture, const char *folder, const char *second);
+    void SetItemIcon(const char *picture, const char *folder, const char *second);
 
-    bool IsInfoPageShown() const;
-    bool IsInfoPageSliding() const;
-    // In item mode slides the bar and the info page out when shown, in when hidden.
-    void ToggleInfoPage();
-    void SlideInfoPageOut();
-    void SlideInfoPageIn();
-    BarState GetBarState() const;
-
-    // Each click is taken once.
+    // Each answers true once per click.
+    bool TakeAttackClick();
+    bool TakeClickedItem(int32_t &page, int32_t &itemId);
     bool TakeMenuClick();
     bool TakeJournalClick();
-    bool TakeAttackClick();
-    bool TakeClickedItem(int32_t &page, int32_t &id);
 
-    // The player's clicks; a disabled button takes none.
-    void ClickMenu();
-    void ClickJournal();
-    void ClickAttack();
-    void ClickItem(int32_t page, int32_t id);
+    // Page 0 objects, 1 clues, 2 destinations.
+    void ShowPage(int32_t page, bool show);
+    void ShowInfoPage();
+    void HideInfoPage();
+    // In item mode only: the bar and the info pages slide out together when shown, in when not.
+    void ToggleInfoPage();
+    bool IsInfoPageShown() const;
+    bool IsInfoPageMoving() const;
+    void AddItem(int32_t page, const char *iconName, int32_t itemId, int32_t state, const CWStr &text);
+    // The same, announced first on the info bar.
+    void AddNewItem(int32_t page, const char *iconName, int32_t itemId, int32_t state, const CWStr &text);
+    void AnnounceItem(int32_t page, const char *iconName);
+    void RemoveItem(int32_t page, int32_t itemId);
+    void SetItemState(int32_t page, int32_t itemId, int32_t state);
+    // One page, or the three when negative.
+    void ClearItems(int32_t page);
+    void EnableMenuButton(bool on);
+    void EnableJournalButton(bool on);
+    void FlashJournalButton();
 
-    CStr templateName;
-    CAEngine *engine; // not owned
-    bool paladin;
-    CStr portraitFolder;
-    CStr iconFolder;
-    CStr regionName;
-    CStr regionIcon;
-    int32_t currentPage = 0;
-    int32_t mode = kModeItems;
-    uint8_t fightMode = 0;
+    // While another screen runs: the bar and the info pages stop and come back as they were.
+    void Suspend();
+    void Resume();
+
+    BarState GetBarState() const { return static_cast<BarState>(slideState); }
+    bool IsActive() const { return hidden == 0; }
+    int32_t GetScreenOffsetY() const { return offsetY; }
+    CIntInfoPage *GetInfoPage() const { return infoPage; }
+    CInfoBar *GetInfoBar() const { return infoBar; }
+
+    CWidgetBouton *portraitButton = nullptr;
+    CWidgetBouton *fightContinueButton = nullptr;
+    CWidgetBouton *attackButton = nullptr;
     CStr targetName;
     CStr targetTypeName;
-    uint8_t menuEnabled = 1;
-    uint8_t journalEnabled = 1;
-    uint8_t journalFlashing = 0;
-    uint8_t suspended = 0;
-    int32_t announcedPage = -1; // the page of the last announced item
+    CStr portraitFolders[2];
+    CStr itemName;
+    CStr itemIcon;
+    CStr iconFolders[2];
+    int32_t slideState = kBarHidden;
+    int32_t homeX = 0;
+    int32_t shownY = 0;
+    double slideStart = 0.0;
+    double slideDuration = kSlideSeconds;
+    int32_t mode = kModeItem;
+    CAEngine *engine; // not owned
+    uint8_t continueFlag = 0;
+    uint8_t fightMode = 0;
+    uint8_t attackClicked = 0;
+    uint8_t paladin;
+    CStr viewportPicture;
+    CStr fightPicture;
+    CIntInfoPage *infoPage = nullptr; // owned
+    CInfoBar *infoBar = nullptr;      // owned
+    uint8_t wasActive = 1;
 
 private:
-    // The slide as of now: a slide that has run its time is over.
-    void Settle() const;
-    void StartSlide(BarState state);
-    Item *Find(int32_t page, int32_t id);
-
-    std::vector<Item> pages[kPageCount];
-    mutable BarState barState = kBarHidden;
-    double slideStart = 0.0;
-    uint8_t menuClick = 0;
-    uint8_t journalClick = 0;
-    uint8_t attackClick = 0;
-    uint8_t itemClicked = 0;
-    int32_t clickedPage = -1;
-    int32_t clickedId = -1;
+    void ClearTooltip(CWidgetBouton *button);
+    void ApplyTalkLook();
+    CStr WithResolution(const char *folder) const;
 };

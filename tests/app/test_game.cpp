@@ -7,6 +7,7 @@
 #include "host/clock.h"
 #include "narrative/interp.h"
 #include "platform/display_window.h"
+#include "hud_probe.h"
 #include "ui/int_jeu.h"
 #include "ui/menu_jeu.h"
 #include "ui/mouse.h"
@@ -58,9 +59,9 @@ TEST_F(GameTask, ANewGameStartsInThePrologueWithoutInterpreterAndWithTheJournalB
     EXPECT_EQ(game_->encyclopaedia, nullptr);
     EXPECT_EQ(game_->journal, nullptr);
     ASSERT_NE(game_->hud, nullptr);
-    EXPECT_STREQ(game_->hud->templateName.Text(), "c8jeu");
-    EXPECT_EQ(game_->hud->journalEnabled, 0);
-    EXPECT_EQ(game_->hud->suspended, 1);
+    EXPECT_STREQ(game_->hud->GetName(), "c8jeu") << "the HUD's task is named after its template";
+    EXPECT_EQ(game_->hud->GetInfoPage()->journalEnabled, 0);
+    EXPECT_FALSE(game_->hud->IsActive());
     EXPECT_EQ(game_->buttonsEnabled, 0);
     EXPECT_EQ(game_->initialised, 1);
     EXPECT_EQ(game_->firstInit, 0);
@@ -258,7 +259,7 @@ TEST_F(GameTask, PausedGamesNeitherStepNorTakeHudClicks) {
     ASSERT_TRUE(Started());
     game_->OnKeyUp(kGameKeyErase, 0, 0);
     game_->hud->Resume();
-    game_->hud->ClickMenu();
+    app_test::ClickMenu(*game_->hud);
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_TRUE(game_->hud->TakeMenuClick()) << "the click waits for the end of the pause";
 }
@@ -297,6 +298,8 @@ TEST_P(GameMenu, TheChosenEntryDecidesSaveQuitOrResume) {
     const MenuCase &c = GetParam();
     if (!c.prologue)
         game_->state = kGamePlay;
+    // As in play, where the HUD is up.
+    game_->hud->Resume();
     MenuDouble menu(c.entry, 4);
     menu.game = game_;
     game_->RunGameMenu(&menu);
@@ -308,7 +311,7 @@ TEST_P(GameMenu, TheChosenEntryDecidesSaveQuitOrResume) {
     EXPECT_EQ(game_->saveSlot, c.saveSlot);
     EXPECT_EQ(game_->state, c.state);
     EXPECT_EQ(game_->subState, c.subState);
-    EXPECT_EQ(game_->hud->suspended == 0, c.hudResumed);
+    EXPECT_EQ(game_->hud->IsActive(), c.hudResumed);
     EXPECT_EQ(game_->world->paused, 0);
     EXPECT_FALSE(game_->engine->Paused);
 }
@@ -328,7 +331,7 @@ TEST_F(GameTask, TheEndStateTakesNoHudClick) {
     game_->state = kGameEnd;
     game_->subState = 0;
     game_->hud->Resume();
-    game_->hud->ClickMenu();
+    app_test::ClickMenu(*game_->hud);
     game_->Run();
     EXPECT_TRUE(game_->hud->TakeMenuClick()) << "the end state takes no click";
 }
@@ -342,9 +345,9 @@ TEST_F(GameTask, ThePrologueEndBuildsTheInterpreterAndTheChosenSidesHudAndIcons)
     EXPECT_EQ(game_->interp->questStartListeners.GetCount(), 1);
     EXPECT_EQ(game_->interp->questEndListeners.GetCount(), 1);
     ASSERT_NE(game_->hud, nullptr);
-    EXPECT_STREQ(game_->hud->templateName.Text(), "p8jeu");
-    EXPECT_EQ(game_->hud->paladin, true);
-    EXPECT_EQ(game_->hud->suspended, 1);
+    EXPECT_STREQ(game_->hud->GetName(), "p8jeu");
+    EXPECT_EQ(game_->hud->paladin, 1);
+    EXPECT_FALSE(game_->hud->IsActive());
 }
 
 // A game past its prologue: the interpreter runs the demo's scripts, on a clock the test moves.
@@ -403,7 +406,7 @@ TEST_F(GameInPlay, TheScriptsStopLeadsThroughWhiteAndBlackToTheEndingDialogue) {
     EXPECT_EQ(game_->drawMode, 4) << "black";
     game_->Run();
     EXPECT_EQ(game_->subState, 1) << "the ending dialogue is set up";
-    EXPECT_EQ(game_->hud->suspended, 1);
+    EXPECT_FALSE(game_->hud->IsActive());
 }
 
 TEST_F(GameInPlay, LockedButtonsAreDisabledAndFreedAgainByTheScriptStep) {
@@ -414,13 +417,13 @@ TEST_F(GameInPlay, LockedButtonsAreDisabledAndFreedAgainByTheScriptStep) {
     game_->buttonsLocked = 1;
     game_->StepScript();
     ASSERT_EQ(game_->state, kGamePlay);
-    EXPECT_EQ(game_->hud->menuEnabled, 0);
-    EXPECT_EQ(game_->hud->journalEnabled, 0);
+    EXPECT_EQ(game_->hud->GetInfoPage()->menuEnabled, 0);
+    EXPECT_EQ(game_->hud->GetInfoPage()->journalEnabled, 0);
     EXPECT_EQ(game_->buttonsEnabled, 0);
     game_->buttonsLocked = 0;
     game_->StepScript();
-    EXPECT_EQ(game_->hud->menuEnabled, 1);
-    EXPECT_EQ(game_->hud->journalEnabled, 1);
+    EXPECT_EQ(game_->hud->GetInfoPage()->menuEnabled, 1);
+    EXPECT_EQ(game_->hud->GetInfoPage()->journalEnabled, 1);
     EXPECT_EQ(game_->buttonsEnabled, 1);
 }
 
@@ -430,7 +433,7 @@ TEST_F(GameInPlay, APendingMovieIsPlayedWithTheGameHiddenAndItsClocksHeld) {
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_TRUE(game_->interp->pendingMovie.IsEmpty());
     EXPECT_EQ(game_->hidden, 0);
-    EXPECT_EQ(game_->hud->suspended, 1) << "the HUD comes back with its bar";
+    EXPECT_FALSE(game_->hud->IsActive()) << "the HUD comes back with its bar";
     EXPECT_EQ(game_->world->paused, 0);
     EXPECT_FALSE(game_->engine->Paused);
     EXPECT_EQ(game_->interp->paused, 0);

@@ -76,14 +76,17 @@ TEST_F(GameFight, AnOfferedFightPutsTheHudInFightModeAndTheAttackClickTakesIt) {
     if (!game_->targetShown)
         EXPECT_EQ(game_->buttonsLocked, 1) << "no menu or journal while a fight is offered";
 
-    game_->hud->ClickAttack();
+    app_test::ClickAttack(*game_->hud);
+    EXPECT_EQ(game_->hud->mode, CIntJeu::kModeOpponent) << "the attack shows the opponent";
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->engine->OfferedGroup, kAdvNone);
     ASSERT_NE(game_->engine->PendingGroup, nullptr) << "the attack click took the offer";
     EXPECT_EQ(game_->engine->PendingGroup->id, kGroupId);
 
     // The object the player fights with chooses the combat, which the engine arms.
-    game_->hud->ClickItem(game_->engine->ObjectsInventory, kChoiceObject);
+    ASSERT_NE(game_->hud->GetInfoPage()->GetPage(0)->FindItem(kChoiceObject), nullptr)
+        << "the object the fight takes stays in the combat look";
+    app_test::ClickItem(*game_->hud, kChoiceObject);
     EXPECT_EQ(game_->Run(), 1);
     int32_t combat = kAdvNone;
     EXPECT_TRUE(game_->engine->GetCurrentCombatId(combat));
@@ -101,7 +104,7 @@ TEST_F(GameFight, AWithdrawnOfferTakesTheAttackButtonAway) {
     game_->Run();
     EXPECT_EQ(game_->hud->fightMode, 0);
     EXPECT_NE(game_->hud->mode, CIntJeu::kModeFight);
-    game_->hud->ClickAttack();
+    app_test::ClickAttack(*game_->hud);
     game_->Run();
     EXPECT_EQ(game_->engine->PendingGroup, nullptr);
 }

@@ -14,6 +14,11 @@ namespace {
 
 using app_test::CountingVoice;
 using app_test::GameInProgress;
+using app_test::HudItem;
+using app_test::HudPage;
+
+// Icons the demo has on each page.
+const char *const kIcons[3] = {"iic0003", "iic1040", "iic2005"};
 
 class HudFeeds : public GameInProgress {
 protected:
@@ -42,7 +47,7 @@ protected:
     }
     void FillPages() {
         for (int32_t page = 0; page < 3; ++page)
-            game_->hud->AddItem(page, "icon", 100 + page, 1, CWStr());
+            game_->hud->AddItem(page, kIcons[page], 100 + page, 1, CWStr());
     }
 
     CSndBuffer buffer_{"test", 0};
@@ -56,14 +61,15 @@ protected:
 
 TEST_F(HudFeeds, ItemsAnnouncedTogetherPlayThePickUpOnceAndQuietOnesNone) {
     CountSounds();
-    Added(7, 0, false);
-    Added(8, 0, false);
-    Added(3, 1, true);
+    Added(87, 0, false);
+    Added(88, 0, false);
+    Added(1, 1, true);
     game_->RefreshHud();
     EXPECT_EQ(pick_.plays, 1);
-    EXPECT_NE(game_->hud->FindItem(0, 7), nullptr);
-    EXPECT_NE(game_->hud->FindItem(0, 8), nullptr);
-    EXPECT_NE(game_->hud->FindItem(1, 3), nullptr);
+    EXPECT_NE(HudItem(*game_->hud, 0, 87), nullptr);
+    EXPECT_NE(HudItem(*game_->hud, 0, 88), nullptr);
+    EXPECT_NE(HudItem(*game_->hud, 1, 1), nullptr);
+    EXPECT_EQ(game_->hud->GetInfoBar()->rowCount, 1) << "the two new objects share one announcement";
     EXPECT_EQ(game_->engine->ItemsAdded.GetHead(), nullptr) << "the list is taken over";
 
     Added(4, 1, true);
@@ -72,14 +78,14 @@ TEST_F(HudFeeds, ItemsAnnouncedTogetherPlayThePickUpOnceAndQuietOnesNone) {
 }
 
 TEST_F(HudFeeds, RemovalsAndStatesFollowTheAdditionsOfTheFrame) {
-    Added(7, 0, true);
-    game_->engine->ItemsRemoved.Insert(new CAdvRequest(ReqRemoveItem, 7, 0));
-    Added(9, 2, true);
-    game_->engine->ItemStates.Insert(new CAdvRequest(ReqItemState, 9, 2, 5));
+    Added(87, 0, true);
+    game_->engine->ItemsRemoved.Insert(new CAdvRequest(ReqRemoveItem, 87, 0));
+    Added(112, 2, true);
+    game_->engine->ItemStates.Insert(new CAdvRequest(ReqItemState, 112, 2, 5));
     game_->RefreshHud();
-    EXPECT_EQ(game_->hud->FindItem(0, 7), nullptr);
-    ASSERT_NE(game_->hud->FindItem(2, 9), nullptr);
-    EXPECT_EQ(game_->hud->FindItem(2, 9)->state, 5);
+    EXPECT_EQ(HudItem(*game_->hud, 0, 87), nullptr);
+    ASSERT_NE(HudItem(*game_->hud, 2, 112), nullptr);
+    EXPECT_EQ(HudItem(*game_->hud, 2, 112)->state, 5);
 }
 
 struct PageCase {
@@ -96,10 +102,10 @@ TEST_P(PageRequests, ClearOrShowAsTheKindSays) {
     Command(GetParam().kind, GetParam().value);
     game_->RefreshHud();
     for (int32_t page = 0; page < 3; ++page)
-        EXPECT_EQ(game_->hud->FindItem(page, 100 + page) != nullptr, GetParam().kept[page])
+        EXPECT_EQ(HudItem(*game_->hud, page, 100 + page) != nullptr, GetParam().kept[page])
             << "page " << page;
     if (GetParam().shownPage >= 0) {
-        EXPECT_EQ(game_->hud->currentPage, GetParam().shownPage);
+        EXPECT_EQ(HudPage(*game_->hud), GetParam().shownPage);
     }
 }
 
@@ -119,7 +125,7 @@ TEST_F(HudFeeds, ATargetFreesTheButtonsAndAContinueLocksThem) {
     EXPECT_EQ(game_->targetShown, 1);
     EXPECT_EQ(game_->buttonsLocked, 0) << "a shown target is not locked by the busy engine";
     EXPECT_EQ(game_->hud->mode, CIntJeu::kModeTarget);
-    EXPECT_EQ(game_->hud->currentPage, 1);
+    EXPECT_EQ(HudPage(*game_->hud), 1);
 
     engine.HudShowTarget = false;
     engine.HudContinue = true;
@@ -130,7 +136,7 @@ TEST_F(HudFeeds, ATargetFreesTheButtonsAndAContinueLocksThem) {
     engine.HudPageZero = true;
     game_->RefreshHud();
     EXPECT_EQ(game_->targetShown, 0);
-    EXPECT_EQ(game_->hud->currentPage, 0);
+    EXPECT_EQ(HudPage(*game_->hud), 0);
     EXPECT_EQ(game_->buttonsLocked, 1) << "without a target the busy engine locks the buttons again";
     engine.HudPageZero = false;
     engine.EventBusy = false;
@@ -174,7 +180,7 @@ TEST_F(HudFeeds, CardsAndJournalEntriesReachTheDatabasesWithOneSoundEach) {
     EXPECT_TRUE(game_->encyclopaedia->FindFiche(5)->active);
     EXPECT_EQ(docSound_.plays, 1);
     EXPECT_EQ(journalSound_.plays, 1);
-    EXPECT_EQ(game_->hud->journalFlashing, 1);
+    EXPECT_EQ(game_->hud->GetInfoPage()->flashing, 1);
 
     const int32_t questCard = engine.Quest + 10; // the celte side
     const CBlocTexteInfos *first = game_->journal->FindTextBlock(questCard * 100 + 1);

@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "media/sound_bank.h"
 #include "platform/display_setup.h"
+#include "hud_probe.h"
 #include "ui/int_jeu.h"
 
 #include <gtest/gtest.h>

@@ -45,11 +45,11 @@ protected:
 };
 
 TEST_F(GameJournal, OpeningPausesAndHidesTheGameAndLeavingResumesIt) {
-    game_->hud->ClickJournal();
+    app_test::ClickJournal(*game_->hud);
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->state, kGameJournal);
     EXPECT_EQ(game_->hidden, 1);
-    EXPECT_EQ(game_->hud->suspended, 1);
+    EXPECT_FALSE(game_->hud->IsActive());
     EXPECT_EQ(game_->world->paused, 1);
     EXPECT_TRUE(game_->engine->Paused);
     EXPECT_TRUE(game_->journal->IsShown());
@@ -58,7 +58,7 @@ TEST_F(GameJournal, OpeningPausesAndHidesTheGameAndLeavingResumesIt) {
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->state, kGamePlay);
     EXPECT_EQ(game_->hidden, 0);
-    EXPECT_EQ(game_->hud->suspended, 0);
+    EXPECT_TRUE(game_->hud->IsActive());
     EXPECT_EQ(game_->world->paused, 0);
     EXPECT_FALSE(game_->engine->Paused);
     EXPECT_FALSE(game_->journal->IsShown());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,20 +80,39 @@ const SubtitleCase kSubtitles[] = {
     {800, "prologue_frame800.png", "line 15, the first of the entry of a return, after the pick"},
 };
 
+// The HUD's rows of a shot against a reference: pixels whose channels differ by more than 24.
+int DifferingPixels(const Picture &shot, const Picture &reference, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const uint8_t *a = shot.At(x, y);
+            const uint8_t *b = reference.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a[c]) - int(b[c])) > 24) {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
+}
+
 // A new game on the demo, played as scripts/play plays it (scripts/demo_new_game.input): the
 // launch flow builds the game task on the first frame, the prologue's opening speaks its
 // voice-over, a click skips the walk, the guide's conversation plays its first entry, the hero
 // picks object 145 from the watcher and comes back to the guide, who talks again up to the choice
-// of side. The screenshots, every 100 frames, show each step. One run for all the checks: the
-// game takes seconds to play.
-TEST(GameE2E, TheDemosNewGamePlaysUpToTheChoiceOfSideFromTheScriptedInputWithoutABox) {
+// of side. The side is chosen on the HUD: a right click brings the info pages up, a second takes
+// them down, and a click on the talisman in the objects page gives it to the guide, which chooses
+// the paladins; the prologue then plays to its end and the paladins' game begins. The
+// screenshots, every 100 frames, show each step. One run for all the checks: the game takes
+// seconds to play.
+TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) {
     const std::string dir = e2e::MakeTempDir("game_prologue");
     std::string error;
     ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     fs::create_directories(dir + "/shots");
     const std::string input = std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input";
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
-                                     "--headless", "--frames", "900", "--fixed-step", "33", "--input", input,
+                                     "--headless", "--frames", "2000", "--fixed-step", "33", "--input", input,
                                      "--box-log", dir + "/box.log", "--screenshot", dir + "/shots"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
@@ -130,12 +150,46 @@ TEST(GameE2E, TheDemosNewGamePlaysUpToTheChoiceOfSideFromTheScriptedInputWithout
     EXPECT_GE(FigurePixels(beforePick, 440, 270, 480, 355), 300)
         << "the watcher is not where the hero meets him";
     EXPECT_LE(FigurePixels(afterPick, 440, 270, 480, 355), 30) << "the watcher is still there after the pick";
+    // The talisman is announced at the top-left corner: its icon on the support, the arrow and the
+    // objects' picture, as in the reference (the sky behind them is the same in every run); four
+    // seconds later the row is gone.
+    Picture announced;
+    ASSERT_TRUE(
+        ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/reference/hud_announced_frame700.png", announced));
+    ASSERT_EQ(announced.width, 800);
+    EXPECT_LE(DifferingPixels(afterPick, announced, 0, 0, 260, 90), 260 * 90 / 100) << "no announcement";
+    EXPECT_GE(DifferingPixels(shot(900), announced, 0, 0, 260, 90), 1500) << "the announcement outlived its 4 s";
 
     // The entry of a return is over: the conversation offers the objects and waits for the choice
     // of side, with no line said.
-    const Picture last = shot(900);
-    ASSERT_GT(last.height, 0);
-    EXPECT_LT(GlyphPixels(last), 20) << "a line is still said when the choice should be offered";
+    const Picture offered = shot(900);
+    ASSERT_GT(offered.height, 0);
+    EXPECT_LT(GlyphPixels(offered), 20) << "a line is still said when the choice should be offered";
+
+    // Ten frames (0.33 s) after the right click the info pages stand up under the guide's portrait:
+    // the bottom 130 rows, the HUD's, are the reference's. Tolerance: none of the HUD's pixels
+    // depends on the world; a few of the world's may show through the rounded corners.
+    Picture pagesUp;
+    ASSERT_TRUE(ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/reference/hud_pages_frame1000.png", pagesUp));
+    const Picture up = shot(1000);
+    ASSERT_EQ(up.width, pagesUp.width);
+    ASSERT_EQ(up.height, pagesUp.height);
+    const int hudPixels = 800 * 130;
+    EXPECT_LE(DifferingPixels(up, pagesUp, 0, 470, 800, 600), hudPixels / 100) << "the info pages are not up";
+    // The second right click took them down; the bar with the guide's portrait stays, at the
+    // bottom-left corner.
+    const Picture down = shot(1100);
+    EXPECT_GE(DifferingPixels(down, pagesUp, 210, 480, 790, 590), 580 * 110 / 2) << "the info pages are still up";
+    EXPECT_LE(DifferingPixels(down, pagesUp, 0, 470, 200, 600), 200 * 130 / 100) << "the bar went down too";
+
+    // The talisman chose the paladins: the prologue ended and the paladins' game shows their HUD,
+    // blue where the celts' is green.
+    const uint8_t *before = down.At(10, 590);
+    EXPECT_GT(before[1], before[2] + 20) << "the prologue's HUD is the celts'";
+    const Picture played = shot(2000);
+    ASSERT_EQ(played.width, 800);
+    const uint8_t *after = played.At(10, 590);
+    EXPECT_GT(after[2], after[1] + 20) << "the paladins' HUD is not up: the prologue did not end on their side";
 }
 
 // Sky: its pale blue is bluer than green and red; the ground, the rocks, the people and the door

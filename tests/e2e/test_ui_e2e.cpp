@@ -22,8 +22,8 @@ const std::vector<std::string> kFixture = {
     "// the fixture of the ui tests",
     "MAIN fixture 100 50 400 300 PATTERNS pat1 pat2 pat3 pat4 pat5 pat6 pat7 pat8 pat9",
     "STATIQUE title 1 20 20 360 30 TEXTE 301 255 220 120 arial 20 0 0 0 0 0 0 1 1 0 1 0 2 BORDER 200 168 96 2",
-    "STATIQUE menu 2 20 70 160 24 TEXTE 7 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 0 4 ROLLOVER 104",
-    "STATIQUE journal 3 200 70 160 24 TEXTE 8 120 200 255 arial 16 0 0 0 0 0 0 1 0 1 2 0 4",
+    "STATIQUE menu 2 20 70 160 24 TEXTE 8 255 255 255 arial 16 0 0 0 0 0 0 1 0 0 0 0 4 ROLLOVER 104",
+    "STATIQUE journal 3 200 70 160 24 TEXTE 7 120 200 255 arial 16 0 0 0 0 0 0 1 0 1 2 0 4",
     "STATIQUE text 4 20 110 340 120 TEXTE 500 230 230 230 arial 16 0 0 0 0 0 0 1 0 0 10 1 4 BORDER 64 48 24 1",
     "END",
 };
