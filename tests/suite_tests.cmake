@@ -53,7 +53,8 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
             "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${TBO_SUITE_DIR}]==] "
             "TIMEOUT ${timeout} ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=0]==] "
             "ENVIRONMENT_MODIFICATION [==[TBO_WARP_CACHE=set:${TBO_SUITE_WARP_CACHE}]==])\n")
-        if(suite IN_LIST thread_suites)
+        list(FIND thread_suites "${suite}" thread_suite)
+        if(NOT thread_suite EQUAL -1)
             string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES LABELS threads)\n")
         endif()
     endforeach()

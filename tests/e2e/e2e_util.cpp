@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,24 +19,49 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args,
     const std::string runtime = std::filesystem::temp_directory_path().string() + "/tbo_e2e_rt_" +
                                 std::to_string(getpid()) + "_" + std::to_string(++runs);
     std::filesystem::create_directories(runtime);
+    // Everything the child needs is made before the fork: runs start from several threads, and
+    // a child that allocates or edits its environment can wait forever on a lock that another
+    // thread held at the fork.
+    std::vector<std::string> environment;
+    // "NAME=VALUE" sets a variable, a bare "NAME" removes it.
+    auto setVariable = [&environment](const std::string &entry) {
+        const size_t equals = entry.find('=');
+        const std::string name = (equals == std::string::npos ? entry : entry.substr(0, equals)) + "=";
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            if (it->compare(0, name.size(), name) == 0) {
+                if (equals == std::string::npos)
+                    environment.erase(it);
+                else
+                    *it = entry;
+                return;
+            }
+        if (equals != std::string::npos)
+            environment.push_back(entry);
+    };
+    for (char **e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    setVariable("XDG_RUNTIME_DIR=" + runtime);
+    for (const std::string &e : env)
+        setVariable(e);
+    std::vector<char *> envp;
+    for (std::string &e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0)
+    // Close-on-exec, so that a child forked meanwhile by another thread does not hold this
+    // pipe open.
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return r;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
         dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        for (const std::string &e : env)
-            putenv(const_cast<char *>(e.c_str()));
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
