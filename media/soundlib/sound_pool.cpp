@@ -377,6 +377,11 @@ int32_t CSoundManager::PlayBuffer(SoundBufferRecord &b, uint32_t flags, uint32_t
         DoFrequency(b, 0);
     }
     DoPosition(b, position);
+    // A buffer the library positions itself takes its pan and volume from where it stands, not
+    // from the play's parameters: otherwise it would be heard centred and whole until the next
+    // commit or apply moves it back.
+    if (b.flags & kSndBufSoftware3D)
+        ComputeSoftware3D(&b);
     // A refused setting does not stop the play: the buffer keeps what it had.
     ClearError();
     b.buffer->Play((flags & kSndPlayLoop) != 0);

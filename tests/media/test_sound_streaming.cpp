@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -16,6 +19,7 @@ struct MemorySource {
     std::vector<int16_t> pcm;
     uint32_t position = 0; // bytes
     uint32_t rate = 22050;
+    uint32_t channels = 1; // the samples are interleaved when 2
     std::atomic<int> reads{0};
     std::atomic<int> closes{0};
     std::atomic<bool> holdReads{false};
@@ -26,7 +30,7 @@ struct MemorySource {
         *size = uint32_t(s->pcm.size() * 2);
         *rate = s->rate;
         *bits = 16;
-        *channels = 1;
+        *channels = s->channels;
         s->position = 0;
         return 1;
     }
@@ -89,6 +93,8 @@ protected:
     // The ring of 22050 Hz mono: 32 segments of 1380 bytes (690 frames).
     static constexpr size_t kSegmentFrames = 690;
     static constexpr size_t kRingFrames = 32 * kSegmentFrames;
+    // Loaded sounds outlive the test's body: the device closed at tear-down still writes to them.
+    std::deque<SoundRecord> sounds_;
 };
 
 TEST_F(SoundStreaming, MonoAt22050HzTakes32SegmentsOf1380BytesLasting1001Milliseconds) {
@@ -251,6 +257,80 @@ TEST_F(SoundStreaming, OpenFailuresLeaveNothingBehind) {
     EXPECT_EQ(source.closes.load(), 1);
     EXPECT_EQ(M()->GetStreamCount(), 0u);
     EXPECT_EQ(Device()->BufferCount(), 0u);
+}
+
+// ---- Notifications placed by percentage -------------------------------------------------------------
+
+// What each served notification was handed and where the play cursor stood, in bytes.
+std::mutex gPassedLock;
+std::vector<std::pair<int32_t, uint32_t>> gPassed;
+
+void RecordPassed(CSoundManager *, SoundBufferRecord *buffer, int32_t position) {
+    std::lock_guard lock(gPassedLock);
+    gPassed.push_back({position, buffer->buffer->Position()});
+}
+
+// A percentage of the sound's data is passed once that share of the sound has played: the frame
+// the notification lies in is the one just before it, in mono and in stereo. A byte offset wins
+// over a percentage.
+TEST_F(SoundStreaming, PercentNotificationsArePassedWhenThatShareOfTheSoundHasPlayed) {
+    struct Case {
+        uint32_t channels;
+        std::vector<SoundNotifyEntry> entries;
+        std::vector<std::pair<int32_t, uint32_t>> passed;
+    };
+    const std::vector<Case> cases = {
+        // 1000 frames of 2 bytes.
+        {1,
+         {{kSndNotifyPercent, 50, &RecordPassed, nullptr},
+          {kSndNotifyPercent, 25, &RecordPassed, nullptr},
+          {kSndNotifyPercent, 90, &RecordPassed, nullptr}},
+         {{25, 500}, {50, 1000}, {90, 1800}}},
+        // 1000 frames of 4 bytes.
+        {2,
+         {{kSndNotifyPercent, 10, &RecordPassed, nullptr}, {kSndNotifyPercent, 75, &RecordPassed, nullptr}},
+         {{10, 400}, {75, 3000}}},
+        // Byte 900 lies in frame 450.
+        {1,
+         {{kSndNotifyPercent, 40, &RecordPassed, nullptr},
+          {kSndNotifyPercent | kSndNotifyOffset, 900, &RecordPassed, nullptr}},
+         {{40, 800}, {900, 902}}},
+    };
+    for (const Case &c : cases) {
+        MemorySource source;
+        source.channels = c.channels;
+        source.pcm = Ramp(1000 * c.channels);
+        SoundRecord &sound = sounds_.emplace_back();
+        ASSERT_EQ(M()->LoadSoundUser("pct", &sound, &MemorySource::Info, &MemorySource::Read, &MemorySource::Close,
+                                     &source, 0),
+                  1);
+        int32_t instance = -1;
+        ASSERT_EQ(M()->PlaySound2D(&sound, 0, &instance), 1) << M()->GetErrorText();
+        SoundBufferRecord *buffer = M()->GetInstanceBuffer(instance);
+        ASSERT_NE(buffer, nullptr);
+        gPassed.clear();
+        ASSERT_EQ(M()->SetNotifications(buffer, int32_t(c.entries.size()), c.entries.data()), 1)
+            << M()->GetErrorText();
+        Mix(1100);
+        {
+            std::lock_guard lock(gPassedLock);
+            EXPECT_EQ(gPassed, c.passed) << c.channels;
+        }
+        M()->StopBuffer(buffer);
+        EXPECT_EQ(M()->FreeSound(&sound), 1);
+    }
+}
+
+// A ring has no sound of its own to take a percentage of.
+TEST_F(SoundStreaming, APercentOnARingIsRefused) {
+    MemorySource source;
+    source.pcm = Ramp(kRingFrames * 2);
+    SoundStreamRecord *stream = Open(source);
+    ASSERT_NE(stream, nullptr);
+    const SoundNotifyEntry entry{kSndNotifyPercent, 50, &RecordPassed, nullptr};
+    EXPECT_EQ(M()->SetNotifications(stream->ring, 1, &entry), 0);
+    EXPECT_EQ(M()->GetLastError(), kSndErrNoOwnerSound);
+    EXPECT_EQ(M()->ReleaseStream(stream), 1);
 }
 
 } // namespace

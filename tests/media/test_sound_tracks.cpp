@@ -210,6 +210,65 @@ TEST_F(SoundTracks, PositionedTrackOnA3DDriverStreamsIn3D) {
     }
 }
 
+// A positioned track is heard from where it stands, from its first frame and across the ring's
+// refills: its level falls as the minimum distance over the distance (whole inside the minimum,
+// held at the maximum beyond it), the side it lies on keeps the sound while the other side loses
+// it, and a move reaches the ring at its commit or at the next update. Device 3D applies the
+// listener's rolloff; the library's own 3D leaves it out.
+TEST_F(SoundTracks, PositionedTrackIsHeardAtItsDistanceAndSideOnTheRing) {
+    const std::vector<int16_t> decoded = PutVdq("Sounds/fire.vdq", kRingFrames * 2);
+    for (const bool hardware : {true, false}) {
+        CloseSoundStreams();
+        CloseDriver();
+        ASSERT_TRUE(sound_support::OpenTestSound(true, hardware));
+        ASSERT_TRUE(InitSoundStreams());
+        ASSERT_TRUE(OpenSoundStream(1, "Sounds\\fire.vdq", 0, 100, kStreamPositioned, Vec3(0.0f, 0.0f, 6.0f)));
+        auto *track = dynamic_cast<CSndStream3D *>(SoundStreams[1]);
+        ASSERT_NE(track, nullptr);
+        ASSERT_TRUE(track->Play(false)) << M()->GetErrorText();
+        ASSERT_NE(track->LibraryStream()->ring, nullptr);
+        size_t played = 0;
+        // The next frames against the file's own samples scaled by each side's gain.
+        auto expectHeard = [&](float left, float right, const char *what) {
+            constexpr size_t kFrames = 4000;
+            const std::vector<int16_t> heard = Mix(kFrames);
+            int wrong = 0;
+            for (size_t i = 0; i < kFrames; ++i) {
+                const float sample = decoded[(played + i) % decoded.size()];
+                const float tolerance = 0.012f * std::abs(sample) + 2.0f;
+                if (std::abs(heard[2 * i] - left * sample) > tolerance ||
+                    std::abs(heard[2 * i + 1] - right * sample) > tolerance) {
+                    if (wrong++ == 0)
+                        ADD_FAILURE() << what << (hardware ? " (device 3D)" : " (library 3D)") << ": frame "
+                                      << played + i << " heard " << heard[2 * i] << "/" << heard[2 * i + 1]
+                                      << " from " << sample << ", expected gains " << left << "/" << right;
+                }
+            }
+            played += kFrames;
+        };
+        expectHeard(0.5f, 0.5f, "twice the minimum distance ahead");
+        EXPECT_TRUE(track->SetPosition(Vec3(0.0f, 0.0f, 12.0f), true));
+        expectHeard(0.25f, 0.25f, "four times the minimum distance");
+        EXPECT_TRUE(track->SetPosition(Vec3(0.0f, 0.0f, 60.0f), true));
+        expectHeard(0.1f, 0.1f, "beyond the maximum distance");
+        EXPECT_TRUE(track->SetPosition(Vec3(0.0f, 0.0f, 1.5f), true));
+        expectHeard(1.0f, 1.0f, "inside the minimum distance");
+        // Ahead and to the left, at twice the minimum distance: the right side keeps 40 %.
+        EXPECT_TRUE(track->SetPosition(Vec3(-3.6f, 0.0f, 4.8f), false));
+        expectHeard(1.0f, 1.0f, "a move not yet applied");
+        EXPECT_TRUE(track->Update(0.0));
+        expectHeard(0.5f, 0.2f, "moved to the left by the update");
+        EXPECT_TRUE(track->SetDistances(6.0f, 60.0f, true));
+        expectHeard(1.0f, 0.4f, "a minimum distance that takes it in");
+        EXPECT_TRUE(track->SetPosition(Vec3(0.0f, 0.0f, 12.0f), true));
+        EXPECT_EQ(M()->SetRolloffFactor(2.0f), 1);
+        EXPECT_EQ(M()->Commit3D(), 1);
+        const float rolled = hardware ? 6.0f / (6.0f + 2.0f * 6.0f) : 0.5f;
+        expectHeard(rolled, rolled, "a rolloff of 2");
+        EXPECT_EQ(track->State(), kStreamPlaying);
+    }
+}
+
 // ---- The music task ----------------------------------------------------------------------------------
 
 TEST_F(SoundTracks, MusicWithBothChannelsBusyIsFatal) {
