@@ -59,22 +59,6 @@ bool CutCorner(int32_t k, int32_t x, int32_t y) {
 }
 
 
-// A set of frames of one size drawn by a function of (frame, x, y) giving "r5g5b5" or the key.
-std::string DrawnSet(int32_t frames, int32_t width, int32_t height,
-                     const std::function<uint16_t(int32_t, int32_t, int32_t)> &pixel) {
-    SprSet set;
-    set.key = kRectSprKey;
-    for (int32_t f = 0; f < frames; ++f) {
-        SprFrame frame;
-        frame.width = static_cast<uint16_t>(width);
-        frame.height = static_cast<uint16_t>(height);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                frame.pixels.push_back(pixel(f, x, y));
-        set.frames.push_back(frame);
-    }
-    return SprBytes(set);
-}
 
 // An arrow whose tip is the top-left pixel (the pointer's place), in the given colour.
 uint16_t Arrow(int32_t x, int32_t y, uint16_t colour) {
@@ -107,13 +91,13 @@ struct DemoSprite {
 std::vector<DemoSprite> DemoControlSprites() {
     std::vector<DemoSprite> out;
     // Pointer shapes, drawn from their top-left corner; some animate.
-    out.push_back({"pointoff", DrawnSet(1, 12, 16, [](int32_t, int32_t x, int32_t y) {
+    out.push_back({"pointoff", DrawnSpriteSet(1, 12, 16, [](int32_t, int32_t x, int32_t y) {
                        return Arrow(x, y, Rgb555(240, 236, 220));
                    })});
-    out.push_back({"pointon", DrawnSet(2, 12, 16, [](int32_t f, int32_t x, int32_t y) {
+    out.push_back({"pointon", DrawnSpriteSet(2, 12, 16, [](int32_t f, int32_t x, int32_t y) {
                        return Arrow(x, y, f ? Rgb555(255, 224, 120) : Rgb555(232, 184, 72));
                    })});
-    out.push_back({"sablier", DrawnSet(4, 12, 16, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"sablier", DrawnSpriteSet(4, 12, 16, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
                        if (y == 0 || y == 15)
                            return Rgb555(120, 80, 40);
                        const int32_t half = y < 8 ? 7 - y : y - 8;
@@ -122,30 +106,30 @@ std::vector<DemoSprite> DemoControlSprites() {
                        const bool sand = y < 8 ? y > 2 + f : y > 13 - f;
                        return sand ? Rgb555(232, 200, 120) : Rgb555(200, 220, 240);
                    })});
-    out.push_back({"objet", DrawnSet(1, 16, 16, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"objet", DrawnSpriteSet(1, 16, 16, [](int32_t, int32_t x, int32_t y) -> uint16_t {
                        return x < 4 && y < 4 ? Rgb555(250, 250, 250) : Badge(x, y, 16, Rgb555(96, 160, 96), false);
                    })});
-    out.push_back({"dialogue", DrawnSet(2, 16, 14, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"dialogue", DrawnSpriteSet(2, 16, 14, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
                        if (y > 10)
                            return x < 5 - (y - 10) ? Rgb555(240, 240, 240) : kRectSprKey;
                        if (y == 5 && (x == 4 || x == 8 || x == 12) && (f || x != 12))
                            return Rgb555(40, 40, 40);
                        return Rgb555(240, 240, 240);
                    })});
-    out.push_back({"suite", DrawnSet(3, 16, 12, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"suite", DrawnSpriteSet(3, 16, 12, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
                        const int32_t shift = f * 2;
                        return std::abs(y - 6) <= (x - shift) / 2 && x - shift < 12 && x >= shift
                                   ? Rgb555(232, 184, 72)
                                   : kRectSprKey;
                    })});
-    out.push_back({"epee", DrawnSet(1, 16, 16, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"epee", DrawnSpriteSet(1, 16, 16, [](int32_t, int32_t x, int32_t y) -> uint16_t {
                        if (std::abs(x - y) <= 1 && x < 12)
                            return Rgb555(210, 210, 224);
                        if (x + y >= 20 && x + y <= 22 && x > 7 && y > 7)
                            return Rgb555(120, 80, 40);
                        return kRectSprKey;
                    })});
-    out.push_back({"cheval", DrawnSet(2, 16, 16, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"cheval", DrawnSpriteSet(2, 16, 16, [](int32_t f, int32_t x, int32_t y) -> uint16_t {
                        const bool body = y >= 6 && y <= 10 && x >= 3 && x <= 12;
                        const bool head = x >= 10 && x <= 14 && y >= 2 && y <= 6;
                        const bool legs = y > 10 && y <= 14 && (x == 4 + f || x == 11 - f);
@@ -161,7 +145,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                  {"warning", Rgb555(216, 160, 32)}};
     for (const auto &icon : icons) {
         const uint16_t colour = icon.colour;
-        out.push_back({icon.name, DrawnSet(1, 32, 32, [colour](int32_t, int32_t x, int32_t y) {
+        out.push_back({icon.name, DrawnSpriteSet(1, 32, 32, [colour](int32_t, int32_t x, int32_t y) {
                            return Badge(x, y, 32, colour, true);
                        })});
     }
@@ -174,7 +158,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                    {"boutd", Rgb555(72, 72, 72), Rgb555(128, 128, 128), Rgb555(40, 40, 40)}};
     for (const auto &b : buttons) {
         const auto button = b;
-        out.push_back({button.name, DrawnSet(1, 80, 24, [button](int32_t, int32_t x, int32_t y) -> uint16_t {
+        out.push_back({button.name, DrawnSpriteSet(1, 80, 24, [button](int32_t, int32_t x, int32_t y) -> uint16_t {
                            if ((x == 0 || x == 79) && (y == 0 || y == 23))
                                return kRectSprKey;
                            if (x <= 1 || y <= 1)
@@ -187,20 +171,20 @@ std::vector<DemoSprite> DemoControlSprites() {
     // Slider tracks and cursors, horizontal and vertical, and the step arrows (normal, pressed)
     // that scroll bars put above and below their tracks.
     const uint16_t groove = Rgb555(24, 20, 16), rim = Rgb555(200, 168, 96), knob = Rgb555(232, 184, 72);
-    out.push_back({"sldpisteh", DrawnSet(1, 160, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"sldpisteh", DrawnSpriteSet(1, 160, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                        if (y < 4 || y > 7)
                            return kRectSprKey;
                        return y == 4 || y == 7 || x == 0 || x == 159 ? rim : groove;
                    })});
-    out.push_back({"sldpistev", DrawnSet(1, 12, 160, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"sldpistev", DrawnSpriteSet(1, 12, 160, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                        if (x < 4 || x > 7)
                            return kRectSprKey;
                        return x == 4 || x == 7 || y == 0 || y == 159 ? rim : groove;
                    })});
-    out.push_back({"sldcurseurh", DrawnSet(1, 10, 16, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"sldcurseurh", DrawnSpriteSet(1, 10, 16, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                        return x == 0 || y == 0 || x == 9 || y == 15 ? groove : knob;
                    })});
-    out.push_back({"sldcurseurv", DrawnSet(1, 16, 10, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"sldcurseurv", DrawnSpriteSet(1, 16, 10, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                        return x == 0 || y == 0 || x == 15 || y == 9 ? groove : knob;
                    })});
     const struct {
@@ -211,7 +195,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                   {"flechebas", false, rim},  {"flechebasp", false, knob}};
     for (const auto &a : arrows) {
         const auto arrow = a;
-        out.push_back({arrow.name, DrawnSet(1, 16, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+        out.push_back({arrow.name, DrawnSpriteSet(1, 16, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                            // A triangle pointing up or down, 2 pixels in from each side.
                            const int32_t row = arrow.up ? y - 2 : 9 - y;
                            if (row < 0 || row > 7)
@@ -221,14 +205,14 @@ std::vector<DemoSprite> DemoControlSprites() {
     }
     // List box: a sunken panel behind the rows and the art of one row's cell, dark so that the
     // selection colour of the captions reads on it.
-    out.push_back({"lbfond", DrawnSet(1, 260, 200, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"lbfond", DrawnSpriteSet(1, 260, 200, [](int32_t, int32_t x, int32_t y) -> uint16_t {
                        if (x == 0 || y == 0)
                            return Rgb555(24, 20, 16);
                        if (x == 259 || y == 199)
                            return Rgb555(200, 168, 96);
                        return Rgb555(28, 32, 56);
                    })});
-    out.push_back({"lbligne", DrawnSet(1, 116, 22, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"lbligne", DrawnSpriteSet(1, 116, 22, [](int32_t, int32_t x, int32_t y) -> uint16_t {
                        if (y == 21)
                            return Rgb555(64, 56, 40);
                        return (x + y) % 2 ? Rgb555(40, 44, 72) : Rgb555(36, 40, 68);
@@ -247,7 +231,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                     {"comd2", Rgb555(72, 72, 72), Rgb555(140, 140, 140), false}};
     for (const auto &sw : switches) {
         const auto one = sw;
-        out.push_back({one.name, DrawnSet(1, 60, 20, [one](int32_t, int32_t x, int32_t y) -> uint16_t {
+        out.push_back({one.name, DrawnSpriteSet(1, 60, 20, [one](int32_t, int32_t x, int32_t y) -> uint16_t {
                            const uint16_t light = Rgb555(200, 168, 96), dark = Rgb555(24, 20, 16);
                            if (x <= 1 || y <= 1)
                                return one.sunk ? dark : light;
@@ -268,7 +252,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                 {"tabp2", Rgb555(56, 44, 100), 0}, {"tabd2", Rgb555(90, 90, 90), 0}};
     for (const auto &t : tabs) {
         const auto tab = t;
-        out.push_back({tab.name, DrawnSet(1, 80, 24, [tab](int32_t, int32_t x, int32_t y) -> uint16_t {
+        out.push_back({tab.name, DrawnSpriteSet(1, 80, 24, [tab](int32_t, int32_t x, int32_t y) -> uint16_t {
                            if (y < tab.top)
                                return kRectSprKey;
                            const int32_t yy = y - tab.top;
@@ -279,7 +263,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                            return tab.face;
                        })});
     }
-    out.push_back({"tabfond", DrawnSet(1, 270, 200, [](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"tabfond", DrawnSpriteSet(1, 270, 200, [](int32_t, int32_t x, int32_t y) -> uint16_t {
                        if (x == 0 || y == 0 || x == 269 || y == 199)
                            return Rgb555(200, 168, 96);
                        return Rgb555(72, 56, 120);
@@ -298,6 +282,22 @@ bool WriteBytes(const std::filesystem::path &file, const std::string &bytes, std
 }
 
 } // namespace
+
+std::string DrawnSpriteSet(int32_t frames, int32_t width, int32_t height,
+                           const std::function<uint16_t(int32_t, int32_t, int32_t)> &pixel) {
+    SprSet set;
+    set.key = kRectSprKey;
+    for (int32_t f = 0; f < frames; ++f) {
+        SprFrame frame;
+        frame.width = static_cast<uint16_t>(width);
+        frame.height = static_cast<uint16_t>(height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                frame.pixels.push_back(pixel(f, x, y));
+        set.frames.push_back(frame);
+    }
+    return SprBytes(set);
+}
 
 std::vector<std::string> DemoMessageBoxTemplate() {
     const std::string caption = " 0 0 0 0 0 0 1 1 0";

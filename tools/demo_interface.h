@@ -4,10 +4,16 @@
 // bottom-left, then the left, top, right and bottom edges, then the centre), and the "Sounds"
 // folder of the interfaces' sounds.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tools {
+
+// A sprite set of `frames` frames of one size, drawn by a function of (frame, x, y) giving
+// "r5g5b5" pixels or kRectSprKey; the set's file bytes.
+std::string DrawnSpriteSet(int32_t frames, int32_t width, int32_t height,
+                           const std::function<uint16_t(int32_t, int32_t, int32_t)> &pixel);
 
 // The resolution folders' names, in width order.
 extern const char *const kDemoInterfaceResolutions[3];

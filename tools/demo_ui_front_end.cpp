@@ -1,3 +1,4 @@
+#include "tools/demo_interface.h"
 #include "tools/demo_ui_front_end.h"
 
 #include "tools/spr_writer.h"
@@ -225,23 +226,6 @@ std::vector<std::string> Credits() {
             "END"};
 }
 
-// A set of frames of one size drawn by a function of (frame, x, y) giving "r5g5b5" or the key.
-std::string Drawn(int32_t frames, int32_t width, int32_t height,
-                  const std::function<uint16_t(int32_t, int32_t, int32_t)> &pixel) {
-    SprSet set;
-    set.key = kRectSprKey;
-    for (int32_t f = 0; f < frames; ++f) {
-        SprFrame frame;
-        frame.width = static_cast<uint16_t>(width);
-        frame.height = static_cast<uint16_t>(height);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                frame.pixels.push_back(pixel(f, x, y));
-        set.frames.push_back(frame);
-    }
-    return SprBytes(set);
-}
-
 uint16_t Scaled(int red, int green, int blue, double light) {
     auto c = [light](int v) { return std::clamp(static_cast<int>(v * light), 0, 255); };
     return Rgb555(c(red), c(green), c(blue));
@@ -302,8 +286,8 @@ struct Picture {
 
 std::vector<Picture> FrontEndPictures() {
     std::vector<Picture> out;
-    out.push_back({"Mo001", Drawn(1, 24, 24, [](int32_t, int32_t x, int32_t y) { return Gem(x, y, 24, 0.0); })});
-    out.push_back({"Mo111", Drawn(8, 24, 24, [](int32_t f, int32_t x, int32_t y) {
+    out.push_back({"Mo001", DrawnSpriteSet(1, 24, 24, [](int32_t, int32_t x, int32_t y) { return Gem(x, y, 24, 0.0); })});
+    out.push_back({"Mo111", DrawnSpriteSet(8, 24, 24, [](int32_t f, int32_t x, int32_t y) {
                        return Gem(x, y, 24, 0.5 + 0.5 * std::sin(f * 3.14159265 / 4.0));
                    })});
     const struct {
@@ -316,22 +300,22 @@ std::vector<Picture> FrontEndPictures() {
                   {"MM024", Rgb555(24, 24, 32), Rgb555(200, 120, 40)}};
     for (const auto &c : crests) {
         const auto crest = c;
-        out.push_back({crest.name, Drawn(1, 96, 120, [crest](int32_t, int32_t x, int32_t y) {
+        out.push_back({crest.name, DrawnSpriteSet(1, 96, 120, [crest](int32_t, int32_t x, int32_t y) {
                            return Crest(x, y, 96, 120, crest.first, crest.second);
                        })});
     }
     const uint16_t paladinFace = Rgb555(56, 80, 160), paladinRim = Rgb555(220, 220, 232);
     const uint16_t celteFace = Rgb555(40, 112, 56), celteRim = Rgb555(216, 176, 80);
-    out.push_back({"MM401", Drawn(1, 120, 40, [=](int32_t, int32_t x, int32_t y) {
+    out.push_back({"MM401", DrawnSpriteSet(1, 120, 40, [=](int32_t, int32_t x, int32_t y) {
                        return Banner(x, y, Scaled(56, 80, 160, 0.6), paladinRim, -1);
                    })});
-    out.push_back({"MM402", Drawn(1, 120, 40, [=](int32_t, int32_t x, int32_t y) {
+    out.push_back({"MM402", DrawnSpriteSet(1, 120, 40, [=](int32_t, int32_t x, int32_t y) {
                        return Banner(x, y, Scaled(40, 112, 56, 0.6), celteRim, -1);
                    })});
-    out.push_back({"mp", Drawn(8, 120, 40, [=](int32_t f, int32_t x, int32_t y) {
+    out.push_back({"mp", DrawnSpriteSet(8, 120, 40, [=](int32_t f, int32_t x, int32_t y) {
                        return Banner(x, y, paladinFace, paladinRim, f * 20 - 20);
                    })});
-    out.push_back({"mc", Drawn(8, 120, 40, [=](int32_t f, int32_t x, int32_t y) {
+    out.push_back({"mc", DrawnSpriteSet(8, 120, 40, [=](int32_t f, int32_t x, int32_t y) {
                        return Banner(x, y, celteFace, celteRim, f * 20 - 20);
                    })});
     const struct {
@@ -342,7 +326,7 @@ std::vector<Picture> FrontEndPictures() {
                    {"accbd", Rgb555(60, 56, 64), Rgb555(110, 100, 90), Rgb555(40, 40, 40)}};
     for (const auto &b : buttons) {
         const auto button = b;
-        out.push_back({button.name, Drawn(1, 220, 40, [button](int32_t, int32_t x, int32_t y) {
+        out.push_back({button.name, DrawnSpriteSet(1, 220, 40, [button](int32_t, int32_t x, int32_t y) {
                            return LargeButtonPixel(x, y, button.face, button.light, button.dark);
                        })});
     }

@@ -1,3 +1,4 @@
+#include "tools/demo_interface.h"
 #include "tools/demo_ui_hud.h"
 
 #include "tools/demo_entities.h"
@@ -23,21 +24,6 @@ namespace fs = std::filesystem;
 
 using Pixel = std::function<uint16_t(int32_t frame, int32_t x, int32_t y)>;
 
-std::string Drawn(int32_t frames, int32_t width, int32_t height, const Pixel &pixel) {
-    SprSet set;
-    set.key = kRectSprKey;
-    for (int32_t f = 0; f < frames; ++f) {
-        SprFrame frame;
-        frame.width = static_cast<uint16_t>(width);
-        frame.height = static_cast<uint16_t>(height);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                frame.pixels.push_back(pixel(f, x, y));
-        set.frames.push_back(frame);
-    }
-    return SprBytes(set);
-}
-
 struct Rgb {
     int r, g, b;
     uint16_t Pack() const { return Rgb555(r, g, b); }
@@ -61,7 +47,7 @@ Rgb SideRim(bool paladin) {
 
 // A framed panel: a two-pixel rim, a dark line inside it, and a face a little lighter at the top.
 std::string Panel(int32_t width, int32_t height, Rgb face, Rgb rim) {
-    return Drawn(1, width, height, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    return DrawnSpriteSet(1, width, height, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
         const int32_t d = std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y));
         if (d < 2)
             return rim.Pack();
@@ -75,7 +61,7 @@ std::string Panel(int32_t width, int32_t height, Rgb face, Rgb rim) {
 // units of the radius), on a transparent corner.
 std::string Badge(int32_t frames, int32_t size, const std::function<Rgb(int32_t)> &colour,
                   const std::function<bool(double, double)> &mark) {
-    return Drawn(frames, size, size, [=](int32_t f, int32_t x, int32_t y) -> uint16_t {
+    return DrawnSpriteSet(frames, size, size, [=](int32_t f, int32_t x, int32_t y) -> uint16_t {
         const double r = size / 2.0;
         const double dx = (x + 0.5 - r) / r, dy = (y + 0.5 - r) / r;
         const double d = std::hypot(dx, dy);
@@ -92,7 +78,7 @@ std::string Badge(int32_t frames, int32_t size, const std::function<Rgb(int32_t)
 
 // A square button face with a raised or sunk bevel and a mark.
 std::string Square(int32_t size, Rgb face, bool sunk, const std::function<bool(double, double)> &mark) {
-    return Drawn(1, size, size, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    return DrawnSpriteSet(1, size, size, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
         const Rgb light = face.Scaled(1.8), dark = face.Scaled(0.4);
         if (x < 2 || y < 2)
             return (sunk ? dark : light).Pack();
@@ -193,7 +179,7 @@ std::vector<Named> HudSprites(int32_t width) {
           {"jeuattaque", blade}}) {
         const Rgb face{96, 56, 40};
         const auto draw = [&](Rgb colour, bool sunk) {
-            return Drawn(1, fightW, fightH, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+            return DrawnSpriteSet(1, fightW, fightH, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                 if (x < 2 || y < 2)
                     return colour.Scaled(sunk ? 0.4 : 1.8).Pack();
                 if (x >= fightW - 2 || y >= fightH - 2)
@@ -207,11 +193,11 @@ std::vector<Named> HudSprites(int32_t width) {
         out.push_back({std::string(name) + "p", draw(face.Scaled(0.8), true)});
         // Disabled, the fight buttons leave the bar to the portrait button.
         out.push_back({std::string(name) + "d",
-                       Drawn(1, fightW, fightH, [](int32_t, int32_t, int32_t) { return kRectSprKey; })});
+                       DrawnSpriteSet(1, fightW, fightH, [](int32_t, int32_t, int32_t) { return kRectSprKey; })});
     }
     // The pages' scroll arrows, track and cursor.
     const auto arrow = [](bool left, Rgb colour) {
-        return Drawn(1, 16, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+        return DrawnSpriteSet(1, 16, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
             const int32_t col = left ? x - 4 : 11 - x;
             return col >= 0 && std::abs(y - 6) <= col / 1 && col <= 7 && std::abs(y - 6) <= 5 ? colour.Pack()
                                                                                               : kRectSprKey;
@@ -226,12 +212,12 @@ std::vector<Named> HudSprites(int32_t width) {
     out.push_back({"huddroited", arrow(false, Rgb{90, 90, 90})});
     const int32_t track = Scale(320, width);
     out.push_back(
-        {"hudpiste", Drawn(1, track, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+        {"hudpiste", DrawnSpriteSet(1, track, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
              if (y < 4 || y > 7)
                  return kRectSprKey;
              return y == 4 || y == 7 || x == 0 || x == track - 1 ? gold.Pack() : Rgb{24, 20, 16}.Pack();
          })});
-    out.push_back({"hudcurseur", Drawn(1, 12, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"hudcurseur", DrawnSpriteSet(1, 12, 12, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
                        return x == 0 || y == 0 || x == 11 || y == 11 ? Rgb{24, 20, 16}.Pack()
                                                                      : Rgb{232, 184, 72}.Pack();
                    })});
@@ -247,7 +233,7 @@ std::vector<Named> HudSprites(int32_t width) {
                                       [=](double dx, double dy) { return ItemMark(page, dx, dy); })});
     }
     const int32_t arrowW = Scale(40, width), arrowH = Scale(20, width);
-    out.push_back({"Fleche", Drawn(4, arrowW, arrowH, [=](int32_t f, int32_t x, int32_t y) -> uint16_t {
+    out.push_back({"Fleche", DrawnSpriteSet(4, arrowW, arrowH, [=](int32_t f, int32_t x, int32_t y) -> uint16_t {
                        const int32_t shift = f * arrowW / 8;
                        const int32_t xx = x - shift;
                        const int32_t half = arrowH / 2;
@@ -273,7 +259,7 @@ std::vector<Named> HudSprites(int32_t width) {
 
 // A face: a round head of the character's colour on a framed backdrop; the fight portrait is red.
 std::string Portrait(int32_t size, Rgb colour, bool fight) {
-    return Drawn(1, size, size, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
+    return DrawnSpriteSet(1, size, size, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
         if (x < 2 || y < 2 || x >= size - 2 || y >= size - 2)
             return Rgb{216, 184, 96}.Pack();
         const double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
