@@ -29,6 +29,9 @@ bool PlayerHasSlotSave(const char *saveFolder, int32_t player);
 CStr FrontEndCrest(int32_t player);
 // The pointer handling every front-end screen shares on a hover notification.
 void FrontEndPointer(int32_t pointerId, int32_t entered);
+// The caption of the texts the screens build at run time: the interface font at that size in the
+// enabled colour, aligned left, without margin.
+CCaptionValues FrontEndCaption(int32_t fontSize, bool italic = false);
 
 class CIntLogin : public CWidgetInterface {
 public:

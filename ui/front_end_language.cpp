@@ -17,20 +17,6 @@ constexpr int32_t kCreditsTextId = 100101, kCreditsFocusId = 100102;
 constexpr int32_t kLeadingLines = 30;
 constexpr double kAdvanceSeconds = 0.01;
 
-CCaptionValues LanguageCaption() {
-    CCaptionValues caption;
-    caption.textId = 0;
-    caption.red = kFrontEndTextRed;
-    caption.green = kFrontEndTextGreen;
-    caption.blue = kFrontEndTextBlue;
-    caption.fontName = GetInterfaceFontName();
-    caption.fontSize = 18;
-    std::memset(caption.fontFlags, 0, sizeof caption.fontFlags);
-    caption.alignment = 0;
-    caption.margin = 0;
-    return caption;
-}
-
 // The row showing the language, else the row of language 0 (and the language becomes 0), else
 // row 0.
 int32_t RowOf(const int32_t *rows, int32_t count, int32_t &language) {
@@ -66,7 +52,7 @@ void CIntLangue::OnCreate() {
         ok->SetRollover(true, kPointerClickable);
         ok->ForceFocus();
     }
-    const CCaptionValues caption = LanguageCaption();
+    const CCaptionValues caption = FrontEndCaption(18);
     for (int32_t language = 0; language < kLanguageCount; ++language) {
         const LanguageEntry &entry = LanguageTable[language];
         const CWStr name(entry.displayName ? entry.displayName : u"");

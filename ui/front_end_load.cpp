@@ -27,21 +27,6 @@ bool NotEarlier(const uint32_t a[7], const uint32_t b[7]) {
     return a[4] * 3600u + a[5] * 60u + a[6] >= b[4] * 3600u + b[5] * 60u + b[6];
 }
 
-CCaptionValues CellCaption(bool italic) {
-    CCaptionValues caption;
-    caption.textId = 0;
-    caption.red = kFrontEndTextRed;
-    caption.green = kFrontEndTextGreen;
-    caption.blue = kFrontEndTextBlue;
-    caption.fontName = GetInterfaceFontName();
-    caption.fontSize = 20;
-    std::memset(caption.fontFlags, 0, sizeof caption.fontFlags);
-    caption.fontFlags[2] = italic ? 1 : 0;
-    caption.alignment = 0;
-    caption.margin = 0;
-    return caption;
-}
-
 } // namespace
 
 CIntLoad::CIntLoad(const char *name, int32_t currentPlayer) : CWidgetInterface(name, -1), player(currentPlayer) {}
@@ -58,7 +43,7 @@ int32_t CIntLoad::FillList(CWidgetListBox &list, char letter, uint32_t latest[7]
         char label[16];
         std::snprintf(label, sizeof label, "%d.", slot);
         list.SetCell(row, 0,
-                     CreateStatique("static", id, 0, 0, 30, 30, true, CWStr::CWStrFromText(label), CellCaption(false),
+                     CreateStatique("static", id, 0, 0, 30, 30, true, CWStr::CWStrFromText(label), FrontEndCaption(20, false),
                                     nullptr, nullptr, false));
         if (OpenSaveArchive(saveFolder.Text(), static_cast<uint32_t>(player), static_cast<uint32_t>(slot), letter,
                             false)) {
@@ -66,15 +51,15 @@ int32_t CIntLoad::FillList(CWidgetListBox &list, char letter, uint32_t latest[7]
             position.Format(u"%s %d - %s %d", questText.Text(), static_cast<int>(SaveArchiveInfo.quest) + 1,
                             chapterText.Text(), static_cast<int>(SaveArchiveInfo.chapter));
             list.SetCell(row, 1,
-                         CreateStatique("static", id, 0, 0, 240, 30, true, position, CellCaption(false), nullptr,
+                         CreateStatique("static", id, 0, 0, 240, 30, true, position, FrontEndCaption(20, false), nullptr,
                                         nullptr, false));
             list.SetCell(row, 2,
                          CreateStatique("static", id, 0, 0, 90, 30, true,
-                                        CWStr::CWStrFromStr(SaveArchiveInfo.dateText), CellCaption(false), nullptr,
+                                        CWStr::CWStrFromStr(SaveArchiveInfo.dateText), FrontEndCaption(20, false), nullptr,
                                         nullptr, false));
             list.SetCell(row, 3,
                          CreateStatique("static", id, 0, 0, 90, 30, true,
-                                        CWStr::CWStrFromStr(SaveArchiveInfo.timeText), CellCaption(false), nullptr,
+                                        CWStr::CWStrFromStr(SaveArchiveInfo.timeText), FrontEndCaption(20, false), nullptr,
                                         nullptr, false));
             // Among equal moments the higher slot wins.
             if (newest < 0 || NotEarlier(SaveArchiveInfo.timeStamp, latest)) {
@@ -84,7 +69,7 @@ int32_t CIntLoad::FillList(CWidgetListBox &list, char letter, uint32_t latest[7]
             CloseCurrentSave();
         } else {
             list.SetCell(row, 1,
-                         CreateStatique("static", id, 0, 0, 240, 30, true, emptyText, CellCaption(true), nullptr,
+                         CreateStatique("static", id, 0, 0, 240, 30, true, emptyText, FrontEndCaption(20, true), nullptr,
                                         nullptr, false));
         }
     }

@@ -9,6 +9,8 @@
 #include "ui/statique.h"
 #include "ui/widget_message_box.h"
 
+#include <cstring>
+
 #include <memory>
 
 namespace {
@@ -68,6 +70,21 @@ CStr FrontEndCrest(int32_t player) {
         ThrowError("CIntAccueil::GetBlasonSprite - joueur inconnu : %d", player);
     }
     return CStr(crests[player - 1]);
+}
+
+CCaptionValues FrontEndCaption(int32_t fontSize, bool italic) {
+    CCaptionValues caption;
+    caption.textId = 0;
+    caption.red = kFrontEndTextRed;
+    caption.green = kFrontEndTextGreen;
+    caption.blue = kFrontEndTextBlue;
+    caption.fontName = GetInterfaceFontName();
+    caption.fontSize = fontSize;
+    std::memset(caption.fontFlags, 0, sizeof caption.fontFlags);
+    caption.fontFlags[2] = italic ? 1 : 0;
+    caption.alignment = 0;
+    caption.margin = 0;
+    return caption;
 }
 
 void FrontEndPointer(int32_t pointerId, int32_t entered) {

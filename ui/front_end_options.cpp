@@ -30,20 +30,6 @@ CDisplayDriverEntry *DisplayDriverAt(int32_t index) {
     return nullptr;
 }
 
-CCaptionValues ChooserCaption(int32_t fontSize) {
-    CCaptionValues caption;
-    caption.textId = 0;
-    caption.red = kFrontEndTextRed;
-    caption.green = kFrontEndTextGreen;
-    caption.blue = kFrontEndTextBlue;
-    caption.fontName = GetInterfaceFontName();
-    caption.fontSize = fontSize;
-    std::memset(caption.fontFlags, 0, sizeof caption.fontFlags);
-    caption.alignment = 0;
-    caption.margin = 0;
-    return caption;
-}
-
 [[noreturn]] void UnknownResolution() {
     ThrowError("R\xE9solution inconnue !");
 }
@@ -235,7 +221,7 @@ void CIntCarteGraphique::OnCreate() {
             break;
         list->SetCell(row, 0,
                       CreateStatique("static", 200 + k, 0, 0, 380, 30, true, CWStr::CWStrFromStr(driver->description),
-                                     ChooserCaption(15), nullptr, nullptr, false));
+                                     FrontEndCaption(15), nullptr, nullptr, false));
     }
     SelectStart();
 }
@@ -278,7 +264,7 @@ CIntCarteSon::~CIntCarteSon() = default;
 
 void CIntCarteSon::OnCreate() {
     SetUpChooser(*this, list);
-    const CCaptionValues caption = ChooserCaption(15);
+    const CCaptionValues caption = FrontEndCaption(15);
     int32_t row = list->AddLine();
     if (row >= 0)
         list->SetCell(row, 0,
