@@ -174,9 +174,13 @@ std::vector<Named> HudSprites(int32_t width) {
         return std::abs(dx - (0.2 - std::abs(dy) * 0.8)) < 0.15;
     };
     const auto blade = [](double dx, double dy) { return std::abs(dx + dy) < 0.12 && dx > -0.6 && dx < 0.6; };
-    for (const auto &[name, mark] :
+    for (const auto &button :
          {std::pair<const char *, std::function<bool(double, double)>>{"jeusuite", chevron},
           {"jeuattaque", blade}}) {
+        // Named copies: a lambda may not capture a structured binding in every compiler this
+        // builds with.
+        const char *const name = button.first;
+        const std::function<bool(double, double)> &mark = button.second;
         const Rgb face{96, 56, 40};
         const auto draw = [&](Rgb colour, bool sunk) {
             return DrawnSpriteSet(1, fightW, fightH, [=](int32_t, int32_t x, int32_t y) -> uint16_t {
