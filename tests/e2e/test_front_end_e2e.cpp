@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Picture;
+using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
 // Centres of the demo's widgets (800 x 600).
@@ -171,13 +172,7 @@ TEST_F(FrontEndE2E, TheScreensMatchTheirStoredPictures) {
         ASSERT_EQ(drawn.width, 800) << name;
         ASSERT_EQ(reference.width, 800) << name;
         ASSERT_EQ(drawn.height, reference.height) << name;
-        long beyond = 0;
-        for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
-            for (int k = 0; k < 3; ++k)
-                if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
-                    ++beyond;
-                    break;
-                }
+        const long beyond = PixelsBeyond(drawn, reference, 8);
         EXPECT_LE(beyond, 800 * 600 / 100) << name << ": pixels beyond the tolerance";
     }
 }

@@ -14,6 +14,7 @@
 namespace {
 
 using test_support::Picture;
+using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
 class MenuToolE2E : public ::testing::Test {
@@ -47,13 +48,7 @@ protected:
         ASSERT_EQ(drawn.height, 600);
         ASSERT_EQ(reference.width, 800);
         ASSERT_EQ(reference.height, 600);
-        long beyond = 0;
-        for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
-            for (int k = 0; k < 3; ++k)
-                if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
-                    ++beyond;
-                    break;
-                }
+        const long beyond = PixelsBeyond(drawn, reference, 8);
         EXPECT_LE(beyond, 800 * 600 / 100) << referenceName << ": pixels beyond the tolerance";
     }
     static std::string *folder_;

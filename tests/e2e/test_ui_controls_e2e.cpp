@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Picture;
+using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
 // A column group 60 x 100 at (100, 100) declaring three switches of which two exist.
@@ -80,13 +81,7 @@ TEST_F(UiControlsE2E, TheControlsScreenMatchesTheStoredPicture) {
     ASSERT_EQ(drawn.height, 600);
     ASSERT_EQ(reference.width, 800);
     ASSERT_EQ(reference.height, 600);
-    long beyond = 0;
-    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
-                ++beyond;
-                break;
-            }
+    const long beyond = PixelsBeyond(drawn, reference, 8);
     EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Picture;
+using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
 const std::vector<std::string> kFixture = {
@@ -87,13 +88,7 @@ TEST_F(UiToolE2E, PngMatchesTheStoredPicture) {
     ASSERT_EQ(drawn.height, 600);
     ASSERT_EQ(reference.width, 800);
     ASSERT_EQ(reference.height, 600);
-    long beyond = 0;
-    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
-                ++beyond;
-                break;
-            }
+    const long beyond = PixelsBeyond(drawn, reference, 8);
     EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
     EXPECT_EQ(drawn.At(0, 0)[0], 0) << "on black";
 }
@@ -202,13 +197,7 @@ TEST_F(UiToolE2E, TheQuestionBoxMatchesTheStoredPicture) {
     ASSERT_EQ(drawn.height, 600);
     ASSERT_EQ(reference.width, 800);
     ASSERT_EQ(reference.height, 600);
-    long beyond = 0;
-    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
-                ++beyond;
-                break;
-            }
+    const long beyond = PixelsBeyond(drawn, reference, 8);
     EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
     // Centred on the screen: the frame's corners where the tree puts them.
     EXPECT_NE(run.output.find("0 MAIN 0 \"c8msb\" 192 236 607 363\n"), std::string::npos) << run.output;
@@ -267,13 +256,7 @@ TEST_F(UiToolE2E, ControlsPngMatchesTheStoredPicture) {
     ASSERT_EQ(drawn.height, 600);
     ASSERT_EQ(reference.width, 800);
     ASSERT_EQ(reference.height, 600);
-    long beyond = 0;
-    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > 8) {
-                ++beyond;
-                break;
-            }
+    const long beyond = PixelsBeyond(drawn, reference, 8);
     EXPECT_LE(beyond, 800 * 600 / 100) << "pixels beyond the tolerance";
 }
 

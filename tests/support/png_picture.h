@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,18 @@ inline bool ReadPng(const std::string &path, Picture &picture) {
     picture.height = static_cast<int>(image.height);
     picture.rgba = std::move(pixels);
     return true;
+}
+
+// The pixels where some colour channel of the two pictures differs by more than `tolerance`.
+inline long PixelsBeyond(const Picture &drawn, const Picture &reference, int tolerance) {
+    long beyond = 0;
+    for (size_t i = 0; i + 3 < drawn.rgba.size() && i + 3 < reference.rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(drawn.rgba[i + k]) - int(reference.rgba[i + k])) > tolerance) {
+                ++beyond;
+                break;
+            }
+    return beyond;
 }
 
 inline Picture ReadPng(const std::string &path) {
