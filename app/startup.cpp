@@ -46,7 +46,7 @@ const char kInstanceName[] = "_TAMBER_OATH_";
 
 namespace {
 
-constexpr bool kFromIni = false;
+[[maybe_unused]] constexpr bool kFromIni = false;
 constexpr bool kFromRegistry = true;
 // Pointer motion is doubled on its way to the screen.
 constexpr float kPointerSpeed = 2.0f;

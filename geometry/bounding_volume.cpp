@@ -113,7 +113,6 @@ CBoundingBox ComputeOrientedBox(std::span<const Vec3> points) {
 
     const EigenResult eigen = JacobiEigen3(c);
     CBoundingBox box;
-    Vec3 half;
     for (int a = 0; a < 3; ++a) {
         const Vec3 u = eigen.Column(a).Normalized();
         float lo = kFloatMax, hi = -kFloatMax;

@@ -96,7 +96,7 @@ int RunWarpView(const std::vector<std::string> &args) {
 
     const int32_t width = look >= 0 ? 512 : 800;
     const int32_t height = look >= 0 ? 512 : 600;
-    CPixelFormat z32, r5g6b5, rgba;
+    CPixelFormat z32, r5g6b5;
     z32.SetFromCode(168);
     r5g6b5.SetFromCode(138);
     CIntRect rect(0, 0, width - 1, height - 1);
