@@ -129,8 +129,13 @@ void CWidgetListBox::Layout() {
     ShowAllSprites(false);
     ShowSprite(bitmapSprite, true);
     visibleCount = lineHeight > 0 ? std::max((GetHeight() - yOffset) / lineHeight, 0) : 0;
-    if (!hasScrollBar)
+    if (!hasScrollBar) {
+        // Nothing scrolls such a list: it shows the rows that fit from its top. (Leaving the last
+        // visible row at its initial 0 showed the first row alone.)
+        lastVisible = firstVisible + visibleCount - 1;
+        LayoutRows();
         return;
+    }
     if (rowCount > visibleCount)
         scrollBar->ScrollRange(rowCount - visibleCount + 1, visibleCount - 1, firstVisible);
     else

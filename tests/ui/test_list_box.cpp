@@ -88,6 +88,21 @@ protected:
     std::vector<CWidgetObjet *> cells_;
 };
 
+// A list with no scroll bar shows every row that fits in its height, from the top.
+TEST_F(ListBox, WithoutAScrollBarTheRowsThatFitAreShown) {
+    for (const auto &[rows, shown] : std::vector<std::pair<int, std::string>>{
+             {1, "1"}, {3, "111"}, {5, "11111"}, {7, "1111100"}}) {
+        CWidgetListBox *lb = Build("LISTBOX l 7 100 100 200 110 FORMATLIGNE 0 0 200 20 2 COLONNES 0 100");
+        ASSERT_NE(lb, nullptr);
+        for (int k = 0; k < rows; ++k)
+            lb->AddLine();
+        EXPECT_EQ(Shown(*lb), shown) << rows << " rows";
+        if (rows > 1)
+            EXPECT_EQ(lb->GetRow(1)->GetRect().top, 120) << rows << " rows";
+        screen_.reset();
+    }
+}
+
 TEST_F(ListBox, PageDownEndAndUpSelectScrollAndAnnounce) {
     CWidgetListBox *lb = Twelve();
     ASSERT_NE(lb, nullptr);
