@@ -1,5 +1,5 @@
 #pragma once
-// Warps rendered from a decor model by casting rays through the model's collision tree: a flat
+// Warps rendered from a decor model by casting rays at the model's triangles: a flat
 // colour per mesh under a world checker (64 units a cell unless told otherwise), lit by the
 // model's first lamp, a sky gradient where nothing is hit. The demo installation's warps are made
 // this way.
