@@ -14,9 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -467,9 +464,12 @@ Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size) {
     return FaceDirection(face, FaceCoordinate(x, size), FaceCoordinate(y, size));
 }
 
-WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell) {
+namespace {
+
+// Casts the warp into `image`, over the storage it already has when its size is the same.
+void RenderModelWarpInto(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell,
+                         WarpImage &image) {
     RayScene scene(model, checkerCell, centre, size);
-    WarpImage image;
     image.x = centre.x;
     image.y = centre.y;
     image.z = centre.z;
@@ -522,6 +522,13 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     render();
     for (std::thread &thread : threads)
         thread.join();
+}
+
+} // namespace
+
+WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell) {
+    WarpImage image;
+    RenderModelWarpInto(model, centre, size, checkerCell, image);
     return image;
 }
 
@@ -550,7 +557,6 @@ bool FindModelCamera(const CModelDbContent &model, const std::string &name, Vec3
 
 namespace {
 
-// Renders once per process for a given model file and centre: test programs build many demos.
 // A folder where rendered warps are kept between processes: the test programs build the demo in
 // hundreds of processes, and casting its five warps is most of that work. Only used when the
 // environment names one (the test runs do); everyone else renders.
@@ -637,16 +643,17 @@ void WriteCachedWarp(const std::string &path, const WarpImage &image) {
 
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
                                  uint32_t size, float checkerCell) {
-    static std::mutex lock;
-    static std::map<uint64_t, std::unique_ptr<WarpImage>> cache;
+    // One picture a thread, its storage reused by the next warp: the six warps of a demo would
+    // otherwise each take fresh memory, whose first touch costs more than a quarter of the casting.
+    thread_local WarpImage image;
+    thread_local uint64_t imageKey = 0;
+    thread_local bool held = false;
     std::ifstream in(modelPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const uint64_t key = RenderKey(bytes, centre, size, checkerCell);
-    std::lock_guard<std::mutex> guard(lock);
-    auto &slot = cache[key];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<WarpImage>();
+    if (held && imageKey == key)
+        return image;
+    held = false;
     const std::string folder = WarpCacheFolder();
     std::string path;
     if (!folder.empty()) {
@@ -655,13 +662,16 @@ const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbCon
         char name[32];
         std::snprintf(name, sizeof name, "%016llx.warp", static_cast<unsigned long long>(key));
         path = (std::filesystem::path(folder) / name).string();
-        if (ReadCachedWarp(path, size, *slot))
-            return *slot;
+        held = ReadCachedWarp(path, size, image);
     }
-    *slot = RenderModelWarp(model, centre, size, checkerCell);
-    if (!path.empty())
-        WriteCachedWarp(path, *slot);
-    return *slot;
+    if (!held) {
+        RenderModelWarpInto(model, centre, size, checkerCell, image);
+        if (!path.empty())
+            WriteCachedWarp(path, image);
+        held = true;
+    }
+    imageKey = key;
+    return image;
 }
 
 bool WriteDemoWarps(const std::string &warpsFolder, const std::string &modulesFolder, std::string &error) {
