@@ -41,9 +41,12 @@ float FaceCoordinate(double pixel, uint32_t size) {
     return static_cast<float>((pixel - half) / half);
 }
 
-Vec3 FaceDirection(int face, float sx, float sy) {
-    const Vec3 right = Cross(kDown[face], kForward[face]);
-    return kForward[face] + right * sx + kDown[face] * sy;
+// Per face, the screen's right direction.
+const Vec3 kRight[6] = {Cross(kDown[0], kForward[0]), Cross(kDown[1], kForward[1]), Cross(kDown[2], kForward[2]),
+                        Cross(kDown[3], kForward[3]), Cross(kDown[4], kForward[4]), Cross(kDown[5], kForward[5])};
+
+inline Vec3 FaceDirection(int face, float sx, float sy) {
+    return kForward[face] + kRight[face] * sx + kDown[face] * sy;
 }
 
 uint32_t SkyColour(const Vec3 &direction) {
