@@ -561,7 +561,7 @@ bool FindModelCamera(const CModelDbContent &model, const std::string &name, Vec3
 namespace {
 
 // A folder where rendered warps are kept between processes: the test programs build the demo in
-// hundreds of processes, and casting its five warps is most of that work. Only used when the
+// hundreds of processes, and casting its six warps is much of that work. Only used when the
 // environment names one (the test runs do); everyone else renders.
 std::string WarpCacheFolder() {
     const char *folder = std::getenv("TBO_WARP_CACHE");
@@ -647,7 +647,8 @@ void WriteCachedWarp(const std::string &path, const WarpImage &image) {
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
                                  uint32_t size, float checkerCell) {
     // One picture a thread, its storage reused by the next warp: the six warps of a demo would
-    // otherwise each take fresh memory, whose first touch costs more than a quarter of the casting.
+    // otherwise each take twelve megabytes of fresh memory, and first touching fresh pages is a
+    // large part of what a warp costs.
     thread_local WarpImage image;
     thread_local uint64_t imageKey = 0;
     thread_local bool held = false;
