@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,6 +33,20 @@ const Vec3 kDown[6] = {Vec3(0, 1, 0),  Vec3(0, 1, 0), Vec3(0, 0, 1),
 
 Vec3 Cross(const Vec3 &a, const Vec3 &b) {
     return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// A pixel position across a face of `size` pixels as the face's -1..1 coordinate.
+float FaceCoordinate(double pixel, uint32_t size) {
+    const double half = size * 0.5;
+    return static_cast<float>((pixel - half) / half);
+}
+
+// Per face, the screen's right direction.
+const Vec3 kRight[6] = {Cross(kDown[0], kForward[0]), Cross(kDown[1], kForward[1]), Cross(kDown[2], kForward[2]),
+                        Cross(kDown[3], kForward[3]), Cross(kDown[4], kForward[4]), Cross(kDown[5], kForward[5])};
+
+inline Vec3 FaceDirection(int face, float sx, float sy) {
+    return kForward[face] + kRight[face] * sx + kDown[face] * sy;
 }
 
 uint32_t SkyColour(const Vec3 &direction) {
@@ -62,10 +74,11 @@ uint32_t Dithered(uint32_t colour, uint32_t x, uint32_t y) {
     return out;
 }
 
-// The whole model's triangles in world space, one tree over them.
+// The whole model's triangles in world space, as seen from one centre.
 class RayScene {
 public:
-    RayScene(const CModelDbContent &model, float checkerCell, const Vec3 &centre) : checkerCell_(checkerCell) {
+    RayScene(const CModelDbContent &model, float checkerCell, const Vec3 &centre, uint32_t size)
+        : size_(size), tilesAcross_((size + kTile - 1) / kTile), checkerCell_(checkerCell) {
         world_.name = "warp scene";
         for (const auto &[name, node] : model.nodes) {
             auto mesh = model.meshes.find(node.meshName);
@@ -107,22 +120,23 @@ public:
         const Vec3 margin = (high_ - low_) * 0.001f + Vec3(1e-3f, 1e-3f, 1e-3f);
         low_ = low_ - margin;
         high_ = high_ + margin;
-        BuildBoxes(std::sqrt((high_ - low_).LengthSquared()));
         BuildHorizon(centre);
         BuildSlopes();
         if (!model.lights.empty())
             lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
     }
 
-    // The nearest hit of the ray from `from` along `direction` (parameter 0 to `reach`, cut to
-    // the scene's box). The boxes are walked nearer child first, and a box that begins beyond the
-    // nearest hit so far is skipped, so a ray costs a few boxes and faces, not every face it passes.
-    bool Cast(const Vec3 &from, const Vec3 &direction, float reach, float &t, uint16_t &face) const {
-        if (nodes_.empty())
+    // The nearest hit of the ray from the centre through pixel (x, y) of cube face `cubeFace`
+    // (parameter 0 to `reach`, cut to the scene's box): the nearest of the faces its tile lists,
+    // tried nearest first until the next can only begin beyond the hit.
+    bool CastPixel(int cubeFace, uint32_t x, uint32_t y, const Vec3 &direction, float reach, float &t,
+                   uint16_t &face) const {
+        const Tile &tile = tiles_[cubeFace][(y / kTile) * tilesAcross_ + x / kTile];
+        if (tile.count == 0)
             return false;
         float enter = 0.0f, leave = reach;
         for (int axis = 0; axis < 3; ++axis) {
-            const float o = Axis(from, axis), d = Axis(direction, axis);
+            const float o = Axis(origin_, axis), d = Axis(direction, axis);
             const float low = Axis(low_, axis), high = Axis(high_, axis);
             if (std::fabs(d) < 1e-12f) {
                 if (o < low || o > high)
@@ -135,61 +149,20 @@ public:
             enter = std::max(enter, a);
             leave = std::min(leave, b);
         }
-        if (enter > leave)
+        if (enter > leave || AboveHorizon(direction))
             return false;
-        Ray ray;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float d = Axis(direction, axis);
-            ray.origin[axis] = Axis(from, axis);
-            ray.flat[axis] = std::fabs(d) < 1e-12f;
-            ray.inverse[axis] = ray.flat[axis] ? 0.0f : 1.0f / d;
-        }
         // A hit counts when it lies before the box's far side, as a segment cut there would find.
         t = leave;
-        if (from.x == origin_.x && from.y == origin_.y && from.z == origin_.z && AboveHorizon(direction))
-            return false;
         bool hit = false;
-        struct Stacked {
-            uint32_t node;
-            float near;
-        } stack[64];
-        int depth = 0;
-        float near = 0.0f;
-        if (!Reaches(nodes_[0], ray, t, near))
-            return false;
-        stack[depth++] = {0, near};
-        while (depth > 0) {
-            const Stacked top = stack[--depth];
-            // A box that begins beyond the nearest hit found since it was stacked holds no nearer one.
-            if (top.near > t)
-                continue;
-            const Node &node = nodes_[top.node];
-            if (node.count > 0) {
-                for (uint32_t k = 0; k < node.count; ++k) {
-                    const uint16_t f = order_[node.first + k];
-                    float s;
-                    // Where two faces meet the ray at one point, the first face counts.
-                    if (Intersect(f, from, direction, s) && (s < t || (hit && s == t && f < face))) {
-                        t = s;
-                        face = f;
-                        hit = true;
-                    }
-                }
-                continue;
-            }
-            const uint32_t first = top.node + 1, second = node.first;
-            float nearFirst = 0.0f, nearSecond = 0.0f;
-            const bool toFirst = Reaches(nodes_[first], ray, t, nearFirst);
-            const bool toSecond = Reaches(nodes_[second], ray, t, nearSecond);
-            // The nearer box is popped first.
-            if (toFirst && toSecond) {
-                const bool firstNearer = nearFirst <= nearSecond;
-                stack[depth++] = firstNearer ? Stacked{second, nearSecond} : Stacked{first, nearFirst};
-                stack[depth++] = firstNearer ? Stacked{first, nearFirst} : Stacked{second, nearSecond};
-            } else if (toFirst) {
-                stack[depth++] = {first, nearFirst};
-            } else if (toSecond) {
-                stack[depth++] = {second, nearSecond};
+        const Candidate *candidate = candidates_[cubeFace].data() + tile.first;
+        for (uint32_t k = 0; k < tile.count && candidate[k].near <= t; ++k) {
+            const uint16_t f = candidate[k].face;
+            float s;
+            // Where two faces meet the ray at one point, the first face counts.
+            if (Intersect(f, origin_, direction, s) && (s < t || (hit && s == t && f < face))) {
+                t = s;
+                face = f;
+                hit = true;
             }
         }
         return hit;
@@ -228,124 +201,124 @@ public:
         // Distant ground fades into the sky's horizon colour.
         const float haze = 1.0f - std::exp(-distance / (checkerCell_ * kHazeCells));
         const uint32_t base = colours_[face];
-        const uint32_t horizon = SkyColour(Vec3(0, 0, 1));
         auto channel = [&](int shift) {
             const float near = std::min(255.0f, static_cast<float>(base >> shift & 0xFF) * light);
-            const float far = static_cast<float>(horizon >> shift & 0xFF);
+            const float far = static_cast<float>(hazeColour_ >> shift & 0xFF);
             return static_cast<uint32_t>(near + (far - near) * haze) << shift;
         };
         return channel(16) | channel(8) | channel(0);
     }
 
 private:
-    // A box of the tree over the faces: a leaf names `count` faces of order_ from `first`; an inner
-    // box (count 0) has its first child right after it and its second at `first`.
-    struct Node {
-        float low[3], high[3];
-        uint32_t first = 0, count = 0;
-    };
-    struct Ray {
-        float origin[3], inverse[3];
-        bool flat[3];
-    };
-
     static float Axis(const Vec3 &v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-    // Whether the ray meets the box before `limit`; `near` is where it enters.
-    static bool Reaches(const Node &node, const Ray &ray, float limit, float &near) {
-        float enter = 0.0f, leave = limit;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (ray.flat[axis]) {
-                if (ray.origin[axis] < node.low[axis] || ray.origin[axis] > node.high[axis])
-                    return false;
-                continue;
-            }
-            float a = (node.low[axis] - ray.origin[axis]) * ray.inverse[axis];
-            float b = (node.high[axis] - ray.origin[axis]) * ray.inverse[axis];
-            if (a > b)
-                std::swap(a, b);
-            enter = std::max(enter, a);
-            leave = std::min(leave, b);
-            if (enter > leave)
+    // Seen from the centre, each cube face's pixels in tiles of kTile x kTile; a tile lists every
+    // face that may show in it, by the nearest depth it may have. Rays from one point through one
+    // tile stay inside the four planes through the centre and the tile's edges, so a face whose
+    // corners all lie outside one of them (by a margin far above the rounding of the test and of
+    // the ray's own intersection, far below the half pixel between an edge and the nearest pixel
+    // centre) cannot be met there. The tiles are found by halving the face, each half keeping the
+    // faces its parent kept that reach it.
+    static constexpr uint32_t kTile = 8;
+    struct Candidate {
+        float near;
+        uint16_t face;
+    };
+    struct Tile {
+        uint32_t first = 0, count = 0;
+    };
+    // A face's corners in the cube face's frame: across (right), down, and along its axis (the
+    // depth t), with each corner's margin.
+    struct Corners {
+        float right[3], down[3], along[3], margin[3];
+    };
+    struct Edges {
+        float left, right, top, bottom; // in the face's -1..1 coordinates
+    };
+
+    static bool Outside(const Corners &c, float sideRight, float sideDown, float sideAlong) {
+        for (int k = 0; k < 3; ++k)
+            if (sideRight * c.right[k] + sideDown * c.down[k] + sideAlong * c.along[k] >= -c.margin[k])
                 return false;
-        }
-        near = enter;
         return true;
     }
 
-    // Builds the boxes over every face, four faces or fewer a leaf. Each box is grown a little beyond its faces, so that the
-    // rounding of the box test never loses a face the exact test would hit.
-    void BuildBoxes(float sceneSize) {
-        const uint32_t faces = world_.faceCount;
-        if (faces == 0)
-            return;
-        order_.resize(faces);
-        std::vector<Vec3> centres(faces);
-        for (uint32_t f = 0; f < faces; ++f) {
-            order_[f] = static_cast<uint16_t>(f);
-            const Vec3 &a = world_.vertices[f * 3], &b = world_.vertices[f * 3 + 1], &c = world_.vertices[f * 3 + 2];
-            centres[f] = Vec3((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f);
-        }
-        nodes_.reserve(size_t{faces} * 2);
-        Build(0, faces, centres, sceneSize * 1e-5f + 1e-4f, 0);
+    static bool Reaches(const Corners &c, const Edges &e) {
+        return !Outside(c, 1.0f, 0.0f, -e.left) && !Outside(c, -1.0f, 0.0f, e.right) &&
+               !Outside(c, 0.0f, 1.0f, -e.top) && !Outside(c, 0.0f, -1.0f, e.bottom);
     }
 
-    uint32_t Build(uint32_t begin, uint32_t end, const std::vector<Vec3> &centres, float pad, int depth) {
-        const uint32_t index = static_cast<uint32_t>(nodes_.size());
-        nodes_.emplace_back();
-        Node node;
-        float centreLow[3], centreHigh[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            node.low[axis] = centreLow[axis] = 1e30f;
-            node.high[axis] = centreHigh[axis] = -1e30f;
-        }
-        for (uint32_t k = begin; k < end; ++k) {
-            const uint16_t f = order_[k];
-            for (int corner = 0; corner < 3; ++corner)
-                for (int axis = 0; axis < 3; ++axis) {
-                    const float v = Axis(world_.vertices[f * 3 + corner], axis);
-                    node.low[axis] = std::min(node.low[axis], v);
-                    node.high[axis] = std::max(node.high[axis], v);
-                }
-            for (int axis = 0; axis < 3; ++axis) {
-                centreLow[axis] = std::min(centreLow[axis], Axis(centres[f], axis));
-                centreHigh[axis] = std::max(centreHigh[axis], Axis(centres[f], axis));
+    float Edge(uint32_t tile) const {
+        const double half = size_ * 0.5;
+        return static_cast<float>((std::min<double>(tile * kTile, size_) - half) / half);
+    }
+
+public:
+    // The tiles of one cube face; the faces may be prepared at once, each by its own thread.
+    void BuildFaceTiles(int cubeFace) {
+        const Vec3 forward = kForward[cubeFace], down = kDown[cubeFace], right = Cross(down, forward);
+        const uint32_t faces = world_.faceCount;
+        std::vector<Corners> corners(faces);
+        std::vector<float> near(faces);
+        std::vector<uint16_t> all;
+        for (uint32_t f = 0; f < faces; ++f) {
+            Corners &c = corners[f];
+            float nearest = 1e30f, size = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                const Vec3 p = world_.vertices[f * 3 + k] - origin_;
+                // The face's axes are axes of the world: these products are exact.
+                c.right[k] = Vec3::Dot(right, p);
+                c.down[k] = Vec3::Dot(down, p);
+                c.along[k] = Vec3::Dot(forward, p);
+                const float extent = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
+                c.margin[k] = 1e-4f * extent;
+                nearest = std::min(nearest, c.along[k]);
+                size = std::max(size, extent);
             }
+            // Below the depth of any point of the face, whatever the rounding of a ray's hit.
+            near[f] = nearest - 1e-3f * size - 1e-3f;
+            if (Reaches(c, Edges{-1.0f, 1.0f, -1.0f, 1.0f}))
+                all.push_back(static_cast<uint16_t>(f));
         }
-        for (int axis = 0; axis < 3; ++axis) {
-            const float grow = pad + (node.high[axis] - node.low[axis]) * 1e-4f;
-            node.low[axis] -= grow;
-            node.high[axis] += grow;
+        std::stable_sort(all.begin(), all.end(), [&](uint16_t a, uint16_t b) { return near[a] < near[b]; });
+        tiles_[cubeFace].assign(size_t{tilesAcross_} * tilesAcross_, Tile());
+        candidates_[cubeFace].clear();
+        if (!all.empty())
+            Divide(cubeFace, corners, near, all, 0, 0, tilesAcross_, tilesAcross_);
+    }
+
+private:
+    void Divide(int cubeFace, const std::vector<Corners> &corners, const std::vector<float> &near,
+                const std::vector<uint16_t> &faces, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        if (x1 - x0 == 1 && y1 - y0 == 1) {
+            Tile &tile = tiles_[cubeFace][y0 * tilesAcross_ + x0];
+            tile.first = static_cast<uint32_t>(candidates_[cubeFace].size());
+            tile.count = static_cast<uint32_t>(faces.size());
+            for (uint16_t f : faces)
+                candidates_[cubeFace].push_back({near[f], f});
+            return;
         }
-        if (end - begin <= 4) {
-            node.first = begin;
-            node.count = end - begin;
-            nodes_[index] = node;
-            return index;
-        }
-        // Deep down (never in the demo's scenes) the range is halved, so the walk's stack holds.
-        uint32_t middle = begin + (end - begin) / 2;
-        if (depth < 40) {
-            middle = Split(begin, end, centres, centreLow, centreHigh);
-        } else {
-            int longest = 0;
-            for (int axis = 1; axis < 3; ++axis)
-                if (centreHigh[axis] - centreLow[axis] > centreHigh[longest] - centreLow[longest])
-                    longest = axis;
-            std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
-                             [&](uint16_t a, uint16_t b) { return Axis(centres[a], longest) < Axis(centres[b], longest); });
-        }
-        Build(begin, middle, centres, pad, depth + 1);
-        node.first = Build(middle, end, centres, pad, depth + 1);
-        node.count = 0;
-        nodes_[index] = node;
-        return index;
+        const uint32_t xm = x1 - x0 > 1 ? x0 + (x1 - x0) / 2 : x1, ym = y1 - y0 > 1 ? y0 + (y1 - y0) / 2 : y1;
+        const uint32_t xs[3] = {x0, xm, x1}, ys[3] = {y0, ym, y1};
+        std::vector<uint16_t> kept;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1])
+                    continue;
+                const Edges edges{Edge(xs[i]), Edge(xs[i + 1]), Edge(ys[j]), Edge(ys[j + 1])};
+                kept.clear();
+                for (uint16_t f : faces)
+                    if (Reaches(corners[f], edges))
+                        kept.push_back(f);
+                if (!kept.empty())
+                    Divide(cubeFace, corners, near, kept, xs[i], ys[j], xs[i + 1], ys[j + 1]);
+            }
     }
 
     // Seen from the centre, the highest any face rises above the level, per slice of the compass
     // (an upper bound: each face counts with its highest corner at its nearest level distance,
     // over every direction its level box spans). A ray that climbs above it in its slice meets
-    // nothing, and the sky above the land costs no walk of the boxes.
+    // nothing, and the sky above the land costs no search of its tile.
     static constexpr int kCompassSlices = 1024;
     static constexpr float kPi = 3.14159265f;
 
@@ -434,84 +407,6 @@ private:
         return -direction.y > slopes_[CompassSlice(QuickAzimuth(direction.z, direction.x))] * level;
     }
 
-    // Parts the faces [begin, end) where the two boxes would cost the fewest box and face tests
-    // (the faces' centres in 16 slices along each axis, each cut weighed by the area of the boxes
-    // on either side times their faces); the middle of the range when every centre is one point.
-    uint32_t Split(uint32_t begin, uint32_t end, const std::vector<Vec3> &centres, const float *centreLow,
-                   const float *centreHigh) {
-        constexpr int kSlices = 16;
-        struct Slice {
-            float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
-            uint32_t count = 0;
-            void Add(const float *l, const float *h) {
-                for (int axis = 0; axis < 3; ++axis) {
-                    low[axis] = std::min(low[axis], l[axis]);
-                    high[axis] = std::max(high[axis], h[axis]);
-                }
-            }
-            void Add(const Slice &o) {
-                if (o.count) {
-                    Add(o.low, o.high);
-                    count += o.count;
-                }
-            }
-            float Area() const {
-                if (!count)
-                    return 0.0f;
-                const float x = high[0] - low[0], y = high[1] - low[1], z = high[2] - low[2];
-                return x * y + y * z + z * x;
-            }
-        };
-        const auto sliceOf = [&](uint16_t f, int axis) {
-            const float extent = centreHigh[axis] - centreLow[axis];
-            const int k = static_cast<int>((Axis(centres[f], axis) - centreLow[axis]) / extent * kSlices);
-            return std::clamp(k, 0, kSlices - 1);
-        };
-        int bestAxis = -1, bestCut = 0;
-        float bestCost = 0.0f;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!(centreHigh[axis] - centreLow[axis] > 0.0f))
-                continue;
-            Slice slices[kSlices];
-            for (uint32_t k = begin; k < end; ++k) {
-                const uint16_t f = order_[k];
-                float l[3], h[3];
-                for (int a = 0; a < 3; ++a) {
-                    l[a] = h[a] = Axis(world_.vertices[f * 3], a);
-                    for (int corner = 1; corner < 3; ++corner) {
-                        l[a] = std::min(l[a], Axis(world_.vertices[f * 3 + corner], a));
-                        h[a] = std::max(h[a], Axis(world_.vertices[f * 3 + corner], a));
-                    }
-                }
-                Slice &slice = slices[sliceOf(f, axis)];
-                slice.Add(l, h);
-                ++slice.count;
-            }
-            Slice after[kSlices];
-            for (int k = kSlices - 1; k > 0; --k) {
-                after[k] = k + 1 < kSlices ? after[k + 1] : Slice();
-                after[k].Add(slices[k]);
-            }
-            Slice before;
-            for (int cut = 1; cut < kSlices; ++cut) {
-                before.Add(slices[cut - 1]);
-                if (!before.count || !after[cut].count)
-                    continue;
-                const float cost = before.Area() * before.count + after[cut].Area() * after[cut].count;
-                if (bestAxis < 0 || cost < bestCost) {
-                    bestAxis = axis;
-                    bestCut = cut;
-                    bestCost = cost;
-                }
-            }
-        }
-        if (bestAxis < 0)
-            return begin + (end - begin) / 2;
-        const auto middle = std::partition(order_.begin() + begin, order_.begin() + end,
-                                           [&](uint16_t f) { return sliceOf(f, bestAxis) < bestCut; });
-        return static_cast<uint32_t>(middle - order_.begin());
-    }
-
     static uint32_t MeshColour(const std::string &name) {
         uint32_t h = 2166136261u;
         for (unsigned char c : name)
@@ -553,55 +448,67 @@ private:
 
     DbMeshNode world_;
     std::vector<uint32_t> colours_;
-    std::vector<Node> nodes_;
-    std::vector<uint16_t> order_;
     Vec3 origin_;
     std::vector<float> horizon_, slopes_;
     Vec3 lamp_;
     bool hasLamp_ = false;
     Vec3 low_, high_;
+    // What distant ground fades into: the sky's colour at the horizon.
+    const uint32_t hazeColour_ = SkyColour(Vec3(0, 0, 1));
+    uint32_t size_, tilesAcross_;
+    std::vector<Tile> tiles_[6];
+    std::vector<Candidate> candidates_[6];
     float checkerCell_;
 };
 
 } // namespace
 
 Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size) {
-    const double half = size * 0.5;
-    const float sx = static_cast<float>((x - half) / half);
-    const float sy = static_cast<float>((y - half) / half);
-    const Vec3 right = Cross(kDown[face], kForward[face]);
-    return kForward[face] + right * sx + kDown[face] * sy;
+    return FaceDirection(face, FaceCoordinate(x, size), FaceCoordinate(y, size));
 }
 
-WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell) {
-    RayScene scene(model, checkerCell, centre);
-    WarpImage image;
+namespace {
+
+// Casts the warp into `image`, over the storage it already has when its size is the same.
+void RenderModelWarpInto(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell,
+                         WarpImage &image) {
+    RayScene scene(model, checkerCell, centre, size);
     image.x = centre.x;
     image.y = centre.y;
     image.z = centre.z;
     image.size = size;
     const size_t count = static_cast<size_t>(size) * size;
     const float pixelAngle = 1.5707964f / static_cast<float>(size);
-    for (WarpFace &out : image.faces) {
-        out.colours.resize(count);
-        out.depths.resize(count);
-    }
-    // Rows of every face handed out one at a time to as many threads as the processor runs: the
-    // faces cost very differently (the sky's rays meet nothing, the ground's all meet it), so a
-    // thread per face would wait for the slowest. The scene is only read while casting.
+    // Each thread first prepares whole cube faces (their tiles, their pixels' storage), then takes
+    // rows of every face one at a time: the faces cost very differently (the sky's rays meet
+    // nothing, the ground's all meet it), so a thread per face would wait for the slowest. The
+    // scene is only read while casting.
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+    std::atomic<int> nextFace{0};
+    std::barrier prepared(static_cast<std::ptrdiff_t>(helpers) + 1);
     std::atomic<uint32_t> next{0};
     const uint32_t rows = 6 * size;
+    // Every face's pixel centres share these coordinates across and down.
+    std::vector<float> across(size);
+    for (uint32_t x = 0; x < size; ++x)
+        across[x] = FaceCoordinate(x + 0.5, size);
     auto render = [&] {
+        for (int face = nextFace++; face < 6; face = nextFace++) {
+            scene.BuildFaceTiles(face);
+            image.faces[face].colours.resize(count);
+            image.faces[face].depths.resize(count);
+        }
+        prepared.arrive_and_wait();
         for (uint32_t job = next++; job < rows; job = next++) {
             const int face = static_cast<int>(job / size);
             const uint32_t y = job % size;
             WarpFace &out = image.faces[face];
             for (uint32_t x = 0; x < size; ++x) {
-                const Vec3 direction = WarpPixelDirection(face, x + 0.5, y + 0.5, size);
+                const Vec3 direction = FaceDirection(face, across[x], across[y]);
                 float t;
                 uint16_t hit = 0;
                 const size_t i = static_cast<size_t>(y) * size + x;
-                if (scene.Cast(centre, direction, 100000.0f, t, hit)) {
+                if (scene.CastPixel(face, x, y, direction, 100000.0f, t, hit)) {
                     out.colours[i] = scene.Shade(hit, centre + direction * t, direction,
                                                  t * std::sqrt(direction.LengthSquared()), pixelAngle);
                     out.depths[i] = 1.0f / t;
@@ -612,13 +519,19 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
             }
         }
     };
-    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < helpers; ++k)
         threads.emplace_back(render);
     render();
     for (std::thread &thread : threads)
         thread.join();
+}
+
+} // namespace
+
+WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size, float checkerCell) {
+    WarpImage image;
+    RenderModelWarpInto(model, centre, size, checkerCell, image);
     return image;
 }
 
@@ -647,9 +560,8 @@ bool FindModelCamera(const CModelDbContent &model, const std::string &name, Vec3
 
 namespace {
 
-// Renders once per process for a given model file and centre: test programs build many demos.
 // A folder where rendered warps are kept between processes: the test programs build the demo in
-// hundreds of processes, and casting its five warps is most of that work. Only used when the
+// hundreds of processes, and casting its six warps is much of that work. Only used when the
 // environment names one (the test runs do); everyone else renders.
 std::string WarpCacheFolder() {
     const char *folder = std::getenv("TBO_WARP_CACHE");
@@ -734,16 +646,18 @@ void WriteCachedWarp(const std::string &path, const WarpImage &image) {
 
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
                                  uint32_t size, float checkerCell) {
-    static std::mutex lock;
-    static std::map<uint64_t, std::unique_ptr<WarpImage>> cache;
+    // One picture a thread, its storage reused by the next warp: the six warps of a demo would
+    // otherwise each take twelve megabytes of fresh memory, and first touching fresh pages is a
+    // large part of what a warp costs.
+    thread_local WarpImage image;
+    thread_local uint64_t imageKey = 0;
+    thread_local bool held = false;
     std::ifstream in(modelPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const uint64_t key = RenderKey(bytes, centre, size, checkerCell);
-    std::lock_guard<std::mutex> guard(lock);
-    auto &slot = cache[key];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<WarpImage>();
+    if (held && imageKey == key)
+        return image;
+    held = false;
     const std::string folder = WarpCacheFolder();
     std::string path;
     if (!folder.empty()) {
@@ -752,13 +666,16 @@ const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbCon
         char name[32];
         std::snprintf(name, sizeof name, "%016llx.warp", static_cast<unsigned long long>(key));
         path = (std::filesystem::path(folder) / name).string();
-        if (ReadCachedWarp(path, size, *slot))
-            return *slot;
+        held = ReadCachedWarp(path, size, image);
     }
-    *slot = RenderModelWarp(model, centre, size, checkerCell);
-    if (!path.empty())
-        WriteCachedWarp(path, *slot);
-    return *slot;
+    if (!held) {
+        RenderModelWarpInto(model, centre, size, checkerCell, image);
+        if (!path.empty())
+            WriteCachedWarp(path, image);
+        held = true;
+    }
+    imageKey = key;
+    return image;
 }
 
 bool WriteDemoWarps(const std::string &warpsFolder, const std::string &modulesFolder, std::string &error) {

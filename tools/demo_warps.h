@@ -1,5 +1,5 @@
 #pragma once
-// Warps rendered from a decor model by casting rays through the model's collision tree: a flat
+// Warps rendered from a decor model by casting rays at the model's triangles: a flat
 // colour per mesh under a world checker (64 units a cell unless told otherwise), lit by the
 // model's first lamp, a sky gradient where nothing is hit. The demo installation's warps are made
 // this way.
@@ -21,8 +21,9 @@ Vec3 WarpPixelDirection(int face, double x, double y, uint32_t size);
 WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint32_t size = 512,
                           float checkerCell = 64.0f);
 
-// RenderModelWarp of the model file (a host path) once per process, and once per machine where the
-// environment variable TBO_WARP_CACHE names a folder to keep rendered warps in.
+// RenderModelWarp of the model file (a host path), read instead where the environment variable
+// TBO_WARP_CACHE names a folder that keeps rendered warps. The picture is the calling thread's own
+// and stays valid until its next call.
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
                                  uint32_t size = 512, float checkerCell = 64.0f);
 

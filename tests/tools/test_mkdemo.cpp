@@ -48,13 +48,49 @@ protected:
         std::string err = testing::internal::GetCapturedStderr();
         return {code, out, err};
     }
+    // Points install_ at a demo written once for the suite's tests that only read it, plain or
+    // packed (`bigfile`): writing it is most of each such test's time.
+    bool UseSharedDemo(bool bigfile, std::string &error) {
+        std::string &shared = shared_[bigfile ? 1 : 0];
+        if (shared.empty()) {
+            std::random_device rd;
+            const fs::path root =
+                fs::temp_directory_path() / ("tbo_demo_shared_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+            const std::string install = (root / "install").string();
+            bool written = false;
+            if (bigfile) {
+                const Output made = Run({"--bigfile", install});
+                written = made.code == 0;
+                error = made.err;
+            } else {
+                written = tools::MakeDemo(install, error);
+            }
+            if (!written) {
+                std::error_code ec;
+                fs::remove_all(root, ec);
+                return false;
+            }
+            shared = install;
+        }
+        install_ = shared;
+        return true;
+    }
+    static void TearDownTestSuite() {
+        for (std::string &shared : shared_) {
+            std::error_code ec;
+            if (!shared.empty())
+                fs::remove_all(fs::path(shared).parent_path(), ec);
+            shared.clear();
+        }
+    }
     fs::path root_;
     std::string install_;
+    static inline std::string shared_[2];
 };
 
 TEST_F(MkDemo, WritesTheSettingsFileTheEngineReads) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
     EXPECT_TRUE(fs::is_regular_file(fs::path(install_) / "System" / "TAMBOATH.INI"));
     EXPECT_EQ(Setting("Paths", "Locale"), "Locale");
     EXPECT_EQ(Setting("Install", "Type"), "flat");
@@ -64,7 +100,7 @@ TEST_F(MkDemo, WritesTheSettingsFileTheEngineReads) {
 
 TEST_F(MkDemo, CreatesEveryFolderTheSettingsName) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
     for (const char *key : {"Modules Decor", "Script Decor", "Objets", "Scenario", "Warps", "Sound", "Locale",
                             "Interface", "Screens", "Movies", "Effects", "Archive", "BaseDoc", "BaseJeu"}) {
         std::string name = Setting("Paths", key);
@@ -82,7 +118,7 @@ TEST_F(MkDemo, CreatesEveryFolderTheSettingsName) {
 
 TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
     const fs::path root = install_;
     std::ifstream script(root / Setting("Paths", "Script Decor") / "Q001.sdc", std::ios::binary);
     std::stringstream text;
@@ -99,7 +135,7 @@ TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
 
 TEST_F(MkDemo, WritesQuest0sLandscapeHeaderAndCast) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
     const fs::path root = install_;
     std::ifstream script(root / Setting("Paths", "Script Decor") / "Q000.sdc", std::ios::binary);
     std::stringstream text;
@@ -135,7 +171,7 @@ std::string FileText(const fs::path &path) {
 
 TEST_F(MkDemo, WritesTheEntityConfigurationTheEventNamesAndTheWalkerAutomaton) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
     EXPECT_EQ(Setting("Files", "Script Automate"), tools::kDemoEventScript);
     const fs::path objects = fs::path(install_) / Setting("Paths", "Objets");
     EXPECT_EQ(FileText(objects / "Entite.cfg"), tools::EntityCfgText(tools::DemoEntityCfg()));
@@ -145,7 +181,7 @@ TEST_F(MkDemo, WritesTheEntityConfigurationTheEventNamesAndTheWalkerAutomaton) {
 
 TEST_F(MkDemo, WritesEachHallCameraWarpAsFacesOrPacked) {
     std::string error;
-    ASSERT_TRUE(tools::MakeDemo(install_, error)) << error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
     const fs::path warps = fs::path(install_) / Setting("Paths", "Warps");
     // hall01: six 24-bit faces and six 512 x 512 depth maps centred on camera C01.
     for (const std::string &file : tools::WarpDepthFileNames("hall01")) {
@@ -162,7 +198,8 @@ TEST_F(MkDemo, WritesEachHallCameraWarpAsFacesOrPacked) {
 }
 
 TEST_F(MkDemo, TheBigFileHoldsTheEntityFilesAndTheWarps) {
-    ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
+    std::string error;
+    ASSERT_TRUE(UseSharedDemo(true, error)) << error;
     const std::string archive = (fs::path(install_) / "TBO_DD.BF").string();
     Output cfg = Run({"bf", "cat", archive, "Objets\\Entite.cfg"});
     EXPECT_EQ(cfg.code, 0) << cfg.err;
@@ -182,7 +219,8 @@ TEST_F(MkDemo, TheBigFileHoldsTheEntityFilesAndTheWarps) {
 }
 
 TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
-    ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
+    std::string error;
+    ASSERT_TRUE(UseSharedDemo(true, error)) << error;
     fs::path archive = fs::path(install_) / "TBO_DD.BF";
     ASSERT_TRUE(fs::is_regular_file(archive));
     EXPECT_EQ(ReadIniInt(Ini().c_str(), "Install", "UseBIF", 0), 1);
