@@ -359,6 +359,51 @@ TextRect Intersect(const TextRect &a, const TextRect &b) {
     return r;
 }
 
+// The blended levels of one text colour over one pixel layout: per partial coverage, the packed
+// result for every level of each channel. Kept between calls (a subtitle and its outline are
+// drawn in two colours, line after line, frame after frame), for the last few colours used on
+// this thread; a row is made when first asked for.
+struct BlendLevels {
+    static constexpr uint32_t kLevels = 64;
+    static bool Fits(const Channel &ch) { return ch.bits >= 1 && (1u << ch.bits) <= kLevels; }
+
+    uint32_t rgb = 0, redMask = 0, greenMask = 0, blueMask = 0;
+    uint64_t lastUse = 0;
+    bool made[256] = {};
+    uint16_t rows[256][3 * kLevels] = {};
+};
+
+BlendLevels &BlendLevelsFor(uint32_t rgb, const TextTarget &target) {
+    struct Kept {
+        std::vector<std::unique_ptr<BlendLevels>> tables;
+        uint64_t clock = 0;
+    };
+    thread_local Kept kept;
+    constexpr size_t kKept = 4;
+    ++kept.clock;
+    BlendLevels *oldest = nullptr;
+    for (auto &t : kept.tables) {
+        if (t->rgb == rgb && t->redMask == target.redMask && t->greenMask == target.greenMask &&
+            t->blueMask == target.blueMask) {
+            t->lastUse = kept.clock;
+            return *t;
+        }
+        if (!oldest || t->lastUse < oldest->lastUse)
+            oldest = t.get();
+    }
+    if (kept.tables.size() < kKept) {
+        kept.tables.push_back(std::make_unique<BlendLevels>());
+        oldest = kept.tables.back().get();
+    }
+    std::fill(std::begin(oldest->made), std::end(oldest->made), false);
+    oldest->rgb = rgb;
+    oldest->redMask = target.redMask;
+    oldest->greenMask = target.greenMask;
+    oldest->blueMask = target.blueMask;
+    oldest->lastUse = kept.clock;
+    return *oldest;
+}
+
 uint16_t *PixelAt(const TextTarget &target, int32_t x, int32_t y) {
     return reinterpret_cast<uint16_t *>(reinterpret_cast<uint8_t *>(target.pixels) +
                                         static_cast<ptrdiff_t>(y) * target.pitch) +
@@ -530,6 +575,31 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
         }
     };
     const Expansion expandRed(red), expandGreen(green), expandBlue(blue);
+    auto mix = [&](const Channel &ch, const Expansion &expand, uint32_t pixel, uint32_t source, uint32_t coverage) {
+        int32_t d = static_cast<int32_t>(expand(pixel));
+        int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
+        return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
+    };
+    BlendLevels *levels = nullptr;
+    if (BlendLevels::Fits(red) && BlendLevels::Fits(green) && BlendLevels::Fits(blue))
+        levels = &BlendLevelsFor(rgb, target);
+    // Each channel's blended level for one partial coverage, made the first time a glyph edge
+    // asks for that coverage in this colour and layout, from the very arithmetic below.
+    auto levelsOf = [&](uint32_t coverage) -> const uint16_t * {
+        uint16_t *row = levels->rows[coverage];
+        if (!levels->made[coverage]) {
+            for (uint32_t v = 0; v < (1u << red.bits); ++v)
+                row[v] = static_cast<uint16_t>(mix(red, expandRed, v << red.shift, sr, coverage));
+            for (uint32_t v = 0; v < (1u << green.bits); ++v)
+                row[BlendLevels::kLevels + v] =
+                    static_cast<uint16_t>(mix(green, expandGreen, v << green.shift, sg, coverage));
+            for (uint32_t v = 0; v < (1u << blue.bits); ++v)
+                row[2 * BlendLevels::kLevels + v] =
+                    static_cast<uint16_t>(mix(blue, expandBlue, v << blue.shift, sb, coverage));
+            levels->made[coverage] = true;
+        }
+        return row;
+    };
     // A pixel already inside the area.
     auto blend = [&](uint16_t *p, uint32_t coverage) {
         if (coverage == 0)
@@ -539,13 +609,16 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
             return;
         }
         const uint32_t pixel = *p;
-        auto mix = [&](const Channel &ch, const Expansion &expand, uint32_t source) {
-            int32_t d = static_cast<int32_t>(expand(pixel));
-            int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
-            return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
-        };
-        *p = static_cast<uint16_t>(mix(red, expandRed, sr) | mix(green, expandGreen, sg) |
-                                   mix(blue, expandBlue, sb));
+        if (levels) {
+            const uint16_t *row = levelsOf(coverage);
+            *p = static_cast<uint16_t>(row[(pixel & red.mask) >> red.shift] |
+                                       row[BlendLevels::kLevels + ((pixel & green.mask) >> green.shift)] |
+                                       row[2 * BlendLevels::kLevels + ((pixel & blue.mask) >> blue.shift)]);
+            return;
+        }
+        *p = static_cast<uint16_t>(mix(red, expandRed, pixel, sr, coverage) |
+                                   mix(green, expandGreen, pixel, sg, coverage) |
+                                   mix(blue, expandBlue, pixel, sb, coverage));
     };
     auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
         if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)

@@ -133,6 +133,7 @@ void CWarpView::RefreshFaces() {
         ConvertSurface(*faceTexturePointers[i], surfaces.faces[i]);
         ConvertSurface(depthCopies[i], surfaces.depths[i]);
     }
+    ++faceChanges;
     dirty = 0;
 }
 
@@ -161,7 +162,7 @@ bool CWarpView::DrawSoftware(CCameraView &camera, CSurfaceDesc *target) {
     rasterizer.SetZBuffer(nullptr);
     rasterizer.SetClipRect(viewport);
     rasterizer.BeginDraw();
-    table.Draw(softwareCube, rasterizer, camera, faceTexturePointers, filterCopy != 0);
+    table.Draw(softwareCube, rasterizer, camera, faceTexturePointers, filterCopy != 0, faceChanges);
     rasterizer.EndDraw();
     Unlock(*target);
     return false;
@@ -228,6 +229,7 @@ void CWarpView::DrawIntoSurface(CCameraView &camera, CSurfaceDesc &zSurface) {
 }
 
 void CWarpView::LockFaces() {
+    ++faceChanges;
     for (int i = 0; i < 6; ++i) {
         LockForWriting(*faceTexturePointers[i], kSurfaceLockRead | kSurfaceLockWrite);
         LockForWriting(depthCopies[i], kSurfaceLockRead | kSurfaceLockWrite);
@@ -235,6 +237,7 @@ void CWarpView::LockFaces() {
 }
 
 void CWarpView::UnlockFaces() {
+    ++faceChanges;
     for (int i = 0; i < 6; ++i) {
         Unlock(*faceTexturePointers[i]);
         Unlock(depthCopies[i]);

@@ -101,6 +101,9 @@ public:
     CDirectDrawSurface *deviceTextures[6] = {};
     // The face textures and depth copies do not show the current warp yet.
     uint8_t dirty = 0;
+    // Counts the refreshes of the faces and their locks for painting: the gather table keeps its
+    // picture only while this stays the same.
+    uint64_t faceChanges = 0;
     uint32_t faceWidth = 512;
     uint32_t faceHeight = 512;
     CPixelFormat depthFormat;

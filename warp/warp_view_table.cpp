@@ -124,16 +124,23 @@ void CWarpViewTable::Reset() {
     seen_ = false;
     built_ = false;
     buildFailed_ = false;
+    pictureKept_ = false;
 }
 
 CWarpViewTable::Outcome CWarpViewTable::Draw(CWarpCube &cube, CWarpRasterizer &rasterizer,
                                              CCameraView &camera, CSurfaceDesc *const faces[6],
-                                             bool bilinear) {
+                                             bool bilinear, uint64_t faceChanges) {
     last_ = Choose(cube, rasterizer, camera, faces, bilinear);
-    if (last_ == Outcome::Spans)
+    copied_ = false;
+    if (last_ == Outcome::Spans) {
         cube.DrawColour(camera, faces);
-    else
+    } else if (last_ == Outcome::Gathered && PictureKept(faces, faceChanges)) {
+        CopyPicture();
+        copied_ = true;
+    } else {
         Gather(faces);
+        KeepPicture(faces, faceChanges);
+    }
     return last_;
 }
 
@@ -151,6 +158,7 @@ CWarpViewTable::Outcome CWarpViewTable::Choose(CWarpCube &cube, CWarpRasterizer 
         seen_ = true;
         built_ = false;
         buildFailed_ = false;
+        pictureKept_ = false;
         return Outcome::Spans;
     }
     if (built_)
@@ -191,7 +199,9 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     rows_ = std::max(std::min(g.clipBottomEnd, g.warp.boundRows) - top_, 0);
     columns_ = std::max(std::min(g.clipRightEnd, g.warp.boundColumns) - left_, 0);
     runs_.clear();
+    stretches_.clear();
     offsets_.clear();
+    pictureKept_ = false;
     // The buffers keep their memory from one table to the next: a camera that stops again makes
     // its table without allocating.
     std::vector<uint32_t> &entries = entries_;
@@ -271,6 +281,11 @@ void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
             }
             run.count = static_cast<int32_t>(used - run.first);
             runs_.push_back(run);
+            if (!stretches_.empty() && stretches_.back().row == run.row &&
+                stretches_.back().column + stretches_.back().count == run.column)
+                stretches_.back().count += run.count;
+            else
+                stretches_.push_back(Stretch{run.row, run.column, run.count, run.first});
         }
     }
     offsets_.resize(used);
@@ -314,5 +329,45 @@ void CWarpViewTable::Gather(CSurfaceDesc *const faces[6]) const {
             continue;
         s->flags &= kSurfaceUnlockMask;
         s->Unlock();
+    }
+}
+
+void CWarpViewTable::KeepPicture(CSurfaceDesc *const faces[6], uint64_t faceChanges) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    pictureKept_ = false;
+    if (g.targetPixels == nullptr)
+        return;
+    // A run over a face that was missing when gathered wrote nothing: no picture to keep.
+    for (const Run &run : runs_)
+        if (faces[run.face] == nullptr)
+            return;
+    picture_.resize(offsets_.size());
+    for (const Stretch &stretch : stretches_) {
+        const auto *from =
+            reinterpret_cast<const uint16_t *>(g.targetPixels + static_cast<int64_t>(stretch.row) * g.targetPitch) +
+            stretch.column;
+        std::memcpy(picture_.data() + stretch.first, from, static_cast<size_t>(stretch.count) * sizeof(uint16_t));
+    }
+    for (int face = 0; face < 6; ++face)
+        pictureFaces_[face] = faces[face];
+    pictureChanges_ = faceChanges;
+    pictureKept_ = true;
+}
+
+bool CWarpViewTable::PictureKept(CSurfaceDesc *const faces[6], uint64_t faceChanges) const {
+    if (!pictureKept_ || faceChanges != pictureChanges_ || SpanGlobals.targetPixels == nullptr)
+        return false;
+    for (int face = 0; face < 6; ++face)
+        if (faces[face] != pictureFaces_[face])
+            return false;
+    return true;
+}
+
+void CWarpViewTable::CopyPicture() const {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    for (const Stretch &stretch : stretches_) {
+        auto *to = reinterpret_cast<uint16_t *>(g.targetPixels + static_cast<int64_t>(stretch.row) * g.targetPitch) +
+                   stretch.column;
+        std::memcpy(to, picture_.data() + stretch.first, static_cast<size_t>(stretch.count) * sizeof(uint16_t));
     }
 }

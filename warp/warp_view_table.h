@@ -6,6 +6,8 @@
 // span arithmetic (the span template writing the texel's index instead of the texel), so the
 // gathered picture is bit for bit the picture the spans draw. A bilinear pass, a change of
 // anything the picture depends on, or surfaces the table cannot describe draw with the spans.
+// The gathered picture is kept with the faces' change count it was gathered under: while neither
+// the camera nor the faces change, a frame is that picture copied back, row by row.
 // Main thread only.
 #include "gfx2d/surface.h"
 #include "raster/raster_context.h"
@@ -27,14 +29,18 @@ public:
     };
 
     // The caller has set the rasteriser's target (16-bit), clip and BeginDraw, as for
-    // CWarpCube::DrawColour; the faces are the cube's colour faces.
+    // CWarpCube::DrawColour; the faces are the cube's colour faces. faceChanges is the owner's
+    // count of writes to the faces: any change of it means their texels may differ.
     Outcome Draw(CWarpCube &cube, CWarpRasterizer &rasterizer, CCameraView &camera,
-                 CSurfaceDesc *const faces[6], bool bilinear);
-    // Forgets the table and the frame before: the next draw uses the spans.
+                 CSurfaceDesc *const faces[6], bool bilinear, uint64_t faceChanges);
+    // Forgets the table, the kept picture and the frame before: the next draw uses the spans.
     void Reset();
 
     bool Built() const { return built_; }
     Outcome Last() const { return last_; }
+    // The last Gathered draw copied the picture kept from the gather before instead of reading
+    // the faces.
+    bool Copied() const { return copied_; }
     // The table's area on the target: first row and column, rows and columns.
     int32_t Top() const { return top_; }
     int32_t Left() const { return left_; }
@@ -63,6 +69,9 @@ private:
     static bool Usable(const Key &key);
     bool Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *const faces[6]);
     void Gather(CSurfaceDesc *const faces[6]) const;
+    void KeepPicture(CSurfaceDesc *const faces[6], uint64_t faceChanges);
+    bool PictureKept(CSurfaceDesc *const faces[6], uint64_t faceChanges) const;
+    void CopyPicture() const;
     static void SwapSpan(int32_t face, void *context);
 
     Key key_{};
@@ -70,6 +79,7 @@ private:
     bool seen_ = false;  // key_ holds the frame before
     bool built_ = false; // the table holds key_'s picture
     bool buildFailed_ = false;
+    bool copied_ = false;
     int32_t top_ = 0, left_ = 0, rows_ = 0, columns_ = 0;
     // Pixels next to each other on a row drawn from one face whose texel indices lie within 2^16
     // of base: the offsets from base start at first in offsets_. Half the bytes of whole indices,
@@ -85,6 +95,20 @@ private:
     void MakeRuns(const std::vector<uint32_t> &entries);
 
     std::vector<Run> runs_;
+    // Runs that follow each other on a row joined: what a kept picture is copied back as.
+    struct Stretch {
+        int32_t row;
+        int32_t column;
+        int32_t count;
+        size_t first;
+    };
+    std::vector<Stretch> stretches_;
+    // The pixels of the stretches in order, as the table gathered them from the faces below under
+    // the change count below.
+    std::vector<uint16_t> picture_;
+    bool pictureKept_ = false;
+    uint64_t pictureChanges_ = 0;
+    const CSurfaceDesc *pictureFaces_[6] = {};
     std::vector<uint16_t> offsets_;
     // (face << 24) | texel index per pixel of the area, kNoTexel where no face is drawn: what the
     // index-writing spans fill while the table is made.

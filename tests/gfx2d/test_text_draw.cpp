@@ -512,3 +512,69 @@ TEST(TextBox, AnotherSizeOpensItsOwnFace) {
 }
 
 } // namespace
+
+namespace {
+
+// Glyph edges blend each channel as d + ((s - d) * c + 127) / 255 of the 8-bit expansions, c the
+// coverage, in every colour and 16-bit layout, however many colours were drawn before. The
+// coverage is read back by drawing white over black into a layout whose red channel has eight
+// bits (there the blend is the coverage itself).
+TEST(TextBlend, EdgePixelsBlendEachChannelByTheCoverageInEveryColourAndLayout) {
+    host::TextFont *font = host::OpenFont(host::FontRequest{"arial", 30, false, false, false, false, true});
+    ASSERT_NE(font, nullptr);
+    const char16_t *text = u"Wagon & fl\u00E8che";
+    constexpr int32_t kW = 260, kH = 40;
+    const host::TextRect clip{0, 0, kW, kH};
+    std::vector<uint16_t> coverage(kW * kH, 0);
+    host::TextTarget probe{coverage.data(), kW, kH, kW * 2, 0xFF00, 0x00F0, 0x000F};
+    host::DrawText(font, probe, 2, 2, text, std::char_traits<char16_t>::length(text), 0xFFFFFF, clip);
+    int partial = 0;
+    for (uint16_t v : coverage)
+        partial += (v >> 8) != 0 && (v >> 8) != 255;
+    ASSERT_GT(partial, 100);
+
+    struct Layout {
+        uint32_t red, green, blue;
+    };
+    const Layout layouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x0F00, 0x00F0, 0x000F}};
+    const uint32_t colours[] = {0xFFFFFF, 0x000000, 0xE0C080, 0x123456, 0x80FF01, 0x5A5AA5};
+    auto channel = [](uint32_t pixel, uint32_t mask, uint32_t source, uint32_t c) {
+        int shift = 0, bits = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        while ((mask >> (shift + bits)) & 1)
+            ++bits;
+        const uint32_t max = (1u << bits) - 1;
+        const int32_t d = static_cast<int32_t>((((pixel & mask) >> shift) * 255 + max / 2) / max);
+        const int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(c) + 127) / 255;
+        return ((static_cast<uint32_t>(v) >> (8 - bits)) << shift) & mask;
+    };
+    // Twice round more colours than are kept between calls, every layout in turn.
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t rgb : colours)
+            for (const Layout &layout : layouts) {
+                std::vector<uint16_t> pixels(kW * kH), expected(kW * kH);
+                for (int i = 0; i < kW * kH; ++i)
+                    pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
+                for (int i = 0; i < kW * kH; ++i) {
+                    const uint32_t c = coverage[i] >> 8, p = pixels[i];
+                    if (c == 0)
+                        expected[i] = pixels[i];
+                    else
+                        expected[i] = static_cast<uint16_t>(
+                            channel(c == 255 ? 0 : p, layout.red, (rgb >> 16) & 0xFF, c) |
+                            channel(c == 255 ? 0 : p, layout.green, (rgb >> 8) & 0xFF, c) |
+                            channel(c == 255 ? 0 : p, layout.blue, rgb & 0xFF, c));
+                }
+                host::TextTarget target{pixels.data(), kW, kH, kW * 2, layout.red, layout.green, layout.blue};
+                host::DrawText(font, target, 2, 2, text, std::char_traits<char16_t>::length(text), rgb, clip);
+                int wrong = 0;
+                for (int i = 0; i < kW * kH; ++i)
+                    wrong += pixels[i] != expected[i];
+                EXPECT_EQ(wrong, 0) << std::hex << "colour " << rgb << " red mask " << layout.red << " round "
+                                    << round;
+            }
+    host::CloseFont(font);
+}
+
+} // namespace

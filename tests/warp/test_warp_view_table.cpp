@@ -173,6 +173,55 @@ TEST_P(WarpViewTableTest, AnyChangeDrawsWithTheSpansAndTheNewFacesAreGathered) {
     EXPECT_EQ(view->table.Last(), Outcome::Spans);
 }
 
+TEST_P(WarpViewTableTest, AStillCameraOverUnchangedFacesCopiesTheKeptPictureUntilTheFacesAreWritten) {
+    const CIntRect viewport(8, 4, 327, 243);
+    CCameraView camera;
+    Aim(camera, viewport, Vec3(0.5f, 0.3f, -0.8f), Vec3(0, -1, 0));
+    auto view = MakeView(viewport, camera);
+    auto target = MakeSurface(336, 248, kR5G6B5);
+    const std::string spans = Draw(*view, camera, *target);
+    EXPECT_EQ(view->table.Last(), Outcome::Spans);
+    Draw(*view, camera, *target);
+    EXPECT_EQ(view->table.Last(), Outcome::Built);
+    EXPECT_FALSE(view->table.Copied());
+    // Each draw starts from a scribbled target (as the scene leaves it): the copy restores every
+    // pixel the spans draw and leaves the others alone.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Draw(*view, camera, *target) == spans) << i;
+        EXPECT_EQ(view->table.Last(), Outcome::Gathered) << i;
+        EXPECT_TRUE(view->table.Copied()) << i;
+    }
+
+    // Painting between LockFaces and UnlockFaces (as the decor bake does), or a refresh, makes
+    // the next draw read the faces again; the one after copies what it read.
+    auto repaint = [&](uint16_t mask) {
+        view->LockFaces();
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < 512; y += 5)
+                for (int x = 0; x < 512; ++x)
+                    At<uint16_t>(*view->faceTexturePointers[face], x, y) ^= mask;
+        view->UnlockFaces();
+    };
+    for (const uint16_t mask : {uint16_t{0x1234}, uint16_t{0}}) {
+        if (mask != 0)
+            repaint(mask);
+        else
+            view->RefreshFaces();
+        const std::string read = Draw(*view, camera, *target);
+        EXPECT_EQ(view->table.Last(), Outcome::Gathered);
+        EXPECT_FALSE(view->table.Copied());
+        EXPECT_TRUE(Draw(*view, camera, *target) == read);
+        EXPECT_TRUE(view->table.Copied());
+        view->table.Reset();
+        EXPECT_TRUE(Draw(*view, camera, *target) == read) << "the spans over the same faces";
+        EXPECT_EQ(view->table.Last(), Outcome::Spans);
+        if (mask != 0)
+            EXPECT_FALSE(read == spans);
+        Draw(*view, camera, *target);
+        EXPECT_EQ(view->table.Last(), Outcome::Built);
+    }
+}
+
 TEST_P(WarpViewTableTest, AViewportBeyondTheTargetIsGatheredOnlyInsideIt) {
     const CIntRect viewport(0, 0, 639, 479);
     CCameraView camera;
