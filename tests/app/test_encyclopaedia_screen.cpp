@@ -202,7 +202,7 @@ TEST_F(EncyclopaediaScreen, BackSkipsInactiveCardsAndStopsWhenAllEarlierAreInact
     EXPECT_FALSE(full->HistoryBack());
 }
 
-// The index with a second theme after it: SOMMAIRE 1, INDEX 2, THEME 10, FICHE 10 1 0,
+// The index of the encyclopaedia's table, with a second theme after it: SOMMAIRE 1, INDEX 2, THEME 10, FICHE 10 1 0,
 // FICHE 11 0 0, FICHE 12 1 0, THEME 20, FICHE 20 0 0, FICHE 21 0 0.
 class ThemeNavigation : public EncyclopaediaScreen {
 protected:
