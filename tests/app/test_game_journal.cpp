@@ -55,6 +55,7 @@ TEST_F(GameJournal, OpeningPausesAndHidesTheGameAndLeavingResumesIt) {
     EXPECT_TRUE(game_->journal->IsShown());
 
     game_->journal->RequestQuit();
+    game_->journal->OnStep(); // the journal's own step ends its closing
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->state, kGamePlay);
     EXPECT_EQ(game_->hidden, 0);
