@@ -132,8 +132,10 @@ int32_t CVkmPlayer::HandleEnd() {
     // 1. The feeder plays out what it has, the partial last segment included, and ends itself.
     if (PlaysSound() && !audioFinished_.load() && audioEnd_)
         audioEnd_->Set();
-    // 2. The presentation ends once the last frame is taken.
-    if (!presentationStarted_.load() && frameQueue_.HasData())
+    // 2. The presentation ends once the last frame is taken. Frames that no sound will ever
+    // start (a movie with sound that never came) start it here; a running feeder starts it itself
+    // once the sound is in place.
+    if (!presentationStarted_.load() && !audioStarted_.load() && frameQueue_.HasData())
         StartPresentation();
     if (presentationStarted_.load() && !presentationFinished_.load() && !frameQueue_.HasData() &&
         reader_.FramesDone())
