@@ -265,7 +265,12 @@ void CVkmPlayer::AudioThread() {
     bool presentationStarted = false;
     for (;;) {
         audioGate_.Pass(audioStop_.get());
-        if (soundWriter_.WaitFree(audioStop_.get()) != 0)
+        // Once the track's end is known, a buffer that does not play (no picture ever started it)
+        // is not waited for for ever.
+        int32_t free = soundWriter_.WaitFree(audioStop_.get(), audioEnd_.get());
+        if (free == 2)
+            free = soundWriter_.WaitFreeFor(audioStop_.get(), idleLimit);
+        if (free != 0)
             break;
         uint32_t need = soundWriter_.SegmentSize();
         uint32_t offset = 0;

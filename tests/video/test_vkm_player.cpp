@@ -585,6 +585,25 @@ TEST_F(VkmPlayerSound, WithoutPlaySoundNothingIsSetUp) {
     EXPECT_EQ(seen_->matches, std::vector<bool>(36, true));
 }
 
+TEST_F(VkmPlayerSound, ASoundTrackWithoutPicturesEnds) {
+    // One packet holding only the first audio chunk: nothing ever starts the buffer.
+    SoundMovie m = MakeSoundMovie(1, 3000);
+    std::string bytes = tools::BuildVkmMovie(m.movie);
+    uint32_t audioSize = 0;
+    std::memcpy(&audioSize, bytes.data() + 64 + 4, 4);
+    const uint32_t packet = 4 + audioSize, total = 64 + packet;
+    std::memcpy(bytes.data() + 64, &packet, 4);
+    bytes.resize(total);
+    std::memcpy(bytes.data() + 12, &total, 4);
+    CVkmPlayer player;
+    ASSERT_EQ(Play(player, WriteBytes(bytes, "sound_only.vkm")), 0);
+    for (int i = 0; i < 20000 && seen_->finished.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(seen_->finished.load(), 1);
+    EXPECT_EQ(player.WaitAndClose(), 0);
+    EXPECT_EQ(seen_->frames.load(), 0);
+}
+
 TEST_F(VkmPlayerSound, AFirstChunkTooShortForARateEndsTheMovie) {
     SoundMovie m = MakeSoundMovie(4, 3000);
     m.movie.audioChunks.front().second.resize(32 + 20);
