@@ -65,6 +65,7 @@ std::atomic<bool> gFinished{false};
 
 int Finished(CWindowRecord *, int32_t, int32_t, void *) {
     gFinished = true;
+    gFinished.notify_all();
     return 0;
 }
 int Nothing(CWindowRecord *, int32_t, int32_t, void *) {
@@ -124,8 +125,7 @@ struct Stage {
         gFinished = false;
         if (player.PlayFile(path.c_str(), &params) != 0)
             return false;
-        while (!gFinished.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gFinished.wait(false); // asleep: the process's processor time is the player's
         player.WaitAndClose();
         return true;
     }

@@ -4,6 +4,8 @@
 #include "media/video/vkm_player.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -416,11 +418,11 @@ void CVkmPlayer::PresentationThread() {
                     surfaces_.Advance();
                     continue;
                 }
-                // Short sleeps while the deadline is far, so that a paced movie does not hold a
-                // core; on a test's clock only yields.
+                // Asleep until just before the deadline, so that a paced movie does not hold a
+                // core; the last fraction of a millisecond, and any wait on a test's clock, yields.
                 for (double left = deadline - VkmClockNow(); left > 0.0; left = deadline - VkmClockNow()) {
-                    if (left > 2.0 && !host::ClockIsVirtual())
-                        host::SleepMilliseconds(1);
+                    if (left > 0.5 && !host::ClockIsVirtual())
+                        std::this_thread::sleep_for(std::chrono::microseconds(int64_t((left - 0.3) * 1000.0)));
                     else
                         host::YieldThread();
                 }
