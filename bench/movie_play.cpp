@@ -1,4 +1,4 @@
-// A 640 x 480 movie played through the whole player: the read-ahead thread, the state thread with
+// A 640 x 480 movie of 10 s (150 frames) played through the whole player: the read-ahead thread, the state thread with
 // its queues, the codec on the presentation thread and a frame callback that blits each frame
 // scaled onto an 800 x 600 back buffer. Pacing is off (a frame rate no decoding reaches, no frame
 // dropped), so the movie plays as fast as the path allows.
@@ -132,7 +132,7 @@ struct Stage {
 };
 
 void BM_MovieUnpaced(benchmark::State &state) {
-    constexpr uint32_t kFrames = 60;
+    constexpr uint32_t kFrames = 150; // the paced movie's 10 s
     Stage stage(kFrames);
     if (!gBackBuffer || !stage.Play(1e6f))
         return state.SkipWithError("the movie does not play");
