@@ -19,7 +19,7 @@
 
 class CVkmReader;
 
-// What a lock gives: the first (and on this platform only) piece of the locked range.
+// What a lock gives: the first (and on this platform only) part of the locked range.
 struct VkmSoundLock {
     uint8_t *first = nullptr;
     uint32_t firstLength = 0;

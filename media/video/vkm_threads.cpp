@@ -308,7 +308,7 @@ void CVkmPlayer::AudioThread() {
                 if (uint8_t *p = soundWriter_.LockAt(offset, need))
                     audioQueue_.Take(need, p);
                 else
-                    audioQueue_.Take(need, nullptr); // a segment that cannot be written loses its piece
+                    audioQueue_.Take(need, nullptr); // a segment that cannot be written loses these bytes
                 soundWriter_.FinishSegment();
                 if (avail == need)
                     audioQueue_.ReleaseRead();

@@ -491,17 +491,17 @@ protected:
     std::vector<int16_t> PlayAndMix(CVkmPlayer &player, const std::string &path) {
         EXPECT_EQ(Play(player, path), 0);
         std::vector<int16_t> mix;
-        std::vector<int16_t> piece(2 * 1024);
+        std::vector<int16_t> block(2 * 1024);
         while (!player.Done()) {
-            device_->MixInto(piece.data(), 1024);
-            mix.insert(mix.end(), piece.begin(), piece.end());
+            device_->MixInto(block.data(), 1024);
+            mix.insert(mix.end(), block.begin(), block.end());
             // Silence (before the first frame, after the drain) is not worth spinning for.
-            if (std::all_of(piece.begin(), piece.end(), [](int16_t s) { return s == 0; }))
+            if (std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 0; }))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (int i = 0; i < 8; ++i) { // after the end: silence
-            device_->MixInto(piece.data(), 1024);
-            mix.insert(mix.end(), piece.begin(), piece.end());
+            device_->MixInto(block.data(), 1024);
+            mix.insert(mix.end(), block.begin(), block.end());
         }
         EXPECT_EQ(player.WaitAndClose(), 0);
         return mix;
