@@ -1,5 +1,6 @@
 #include "host/clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <time.h>
@@ -9,7 +10,9 @@ namespace host {
 
 namespace {
 double gFixedStep = 0.0;
-double gVirtualTime = 0.0;
+// Read and moved by the movie player's threads too.
+std::atomic<double> gVirtualTime{0.0};
+std::atomic<bool> gFrameClockHeld{false};
 std::function<double()>& TestClock() {
     static std::function<double()> clock;
     return clock;
@@ -32,8 +35,7 @@ double ClockSeconds() {
     if (gFixedStep > 0.0) {
         // Each reading moves the virtual clock on by a microsecond, so that a scheduler step that
         // flips nothing still sees time pass and events due "now" run at the next step.
-        gVirtualTime += 1e-6;
-        return gVirtualTime;
+        return gVirtualTime.fetch_add(1e-6) + 1e-6;
     }
     return static_cast<double>(ReadPerformanceCounter()) / 1e9;
 }
@@ -42,20 +44,27 @@ double PeekClockSeconds() {
     if (TestClock())
         return TestClock()();
     if (gFixedStep > 0.0)
-        return gVirtualTime;
+        return gVirtualTime.load();
     return static_cast<double>(ReadPerformanceCounter()) / 1e9;
 }
 
 void SetFixedStep(double seconds) {
     gFixedStep = seconds > 0.0 ? seconds : 0.0;
-    gVirtualTime = 0.0;
+    gVirtualTime.store(0.0);
 }
 
 double FixedStep() { return gFixedStep; }
 
 void AdvanceFrameClock() {
-    if (gFixedStep > 0.0)
-        gVirtualTime += gFixedStep;
+    if (gFixedStep > 0.0 && !gFrameClockHeld.load())
+        gVirtualTime.fetch_add(gFixedStep);
+}
+
+void HoldFrameClock(bool hold) { gFrameClockHeld.store(hold); }
+
+void AdvanceVirtualClock(double seconds) {
+    if (gFixedStep > 0.0 && seconds > 0.0)
+        gVirtualTime.fetch_add(seconds);
 }
 
 bool ClockIsVirtual() { return TestClock() || gFixedStep > 0.0; }

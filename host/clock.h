@@ -26,6 +26,11 @@ double FixedStep();
 // Called once per flipped frame: advances the virtual clock by one step.
 void AdvanceFrameClock();
 
+// While held, flips leave the fixed-step clock alone: a movie moves it on by its own frames.
+void HoldFrameClock(bool hold);
+// Moves the fixed-step virtual clock on (nothing without a fixed step).
+void AdvanceVirtualClock(double seconds);
+
 // True when the fixed-step or a test clock is in force.
 bool ClockIsVirtual();
 

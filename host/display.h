@@ -3,6 +3,7 @@
 // asked for (not headless) and one can be opened, a flip also shows the buffer in it. A flip counts
 // the frame, advances the fixed-step clock, writes the requested screenshots and, once the frame
 // limit is reached, posts the quit message.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint16_t> pixels_;
-    uint64_t frames_ = 0;
+    // Flips can come from a movie's presentation thread while the main thread reads the count.
+    std::atomic<uint64_t> frames_{0};
     uint64_t lastShot_ = 0; // the frame of the last screenshot written
     unsigned long quitsAtOpen_ = 0;
     int64_t frameLimit_ = -1;

@@ -1,14 +1,16 @@
 #include "host/process.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace host {
 
 namespace {
-bool gQuitPosted = false;
-unsigned long gQuitsPosted = 0;
-int gQuitCode = 0;
+// A movie's presentation thread can post the quit (the frame limit reached by its flip).
+std::atomic<bool> gQuitPosted{false};
+std::atomic<unsigned long> gQuitsPosted{0};
+std::atomic<int> gQuitCode{0};
 } // namespace
 
 void ExitProcess(int code) {
@@ -17,17 +19,16 @@ void ExitProcess(int code) {
 }
 
 void PostQuitMessage(int code) {
-    gQuitPosted = true;
-    ++gQuitsPosted;
     gQuitCode = code;
+    ++gQuitsPosted;
+    gQuitPosted = true;
 }
 
 unsigned long QuitMessagesPosted() { return gQuitsPosted; }
 
 bool TakeQuitMessage(int& code) {
-    if (!gQuitPosted)
+    if (!gQuitPosted.exchange(false))
         return false;
-    gQuitPosted = false;
     code = gQuitCode;
     return true;
 }
