@@ -1,5 +1,6 @@
 #include "docdb/int_base_jeu.h"
 
+#include "app/app_settings.h"
 #include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "framework/errors.h"
@@ -19,7 +20,7 @@ constexpr int32_t kEntriesPerCard = 100;
 
 CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font, int32_t size,
                          bool transitions, bool allActive)
-    : CIntBD(folder, "bjeu.cat", paladinSide, font, size, transitions) {
+    : CIntBD(folder, DisplayWidth == 800 ? "c8bje" : "c6bje", "bjeu.cat", paladinSide, font, size, transitions) {
     if (allActive)
         for (int32_t block = 0; block < 12000; ++block)
             ActivateTextBlock(block, -1, true, nullptr);
@@ -41,6 +42,33 @@ CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font,
             add(id, active, flag2);
         }
     }
+}
+
+// The journal's screen is still to come: a card shown as the encyclopaedia shows its cards, a
+// closing that ends at once.
+void CIntBaseJeu::InitWidgets() {}
+
+void CIntBaseJeu::ShowFiche(int32_t card, int32_t page, bool record) {
+    CBDFiche *fiche = LoadFiche(card);
+    ClearPageWidgets();
+    if (page == -1)
+        page = fiche->GetLastPage();
+    fiche->ShowPage(page, *this, root.get(), &fiches, card != summaryFiche);
+    currentFiche = card;
+    currentPage = page;
+    if (record)
+        PushHistory(card, page);
+}
+
+void CIntBaseJeu::StartClosing() {}
+
+int CIntBaseJeu::OnStep() {
+    if (closing) {
+        closing = 0;
+        closeRequest = 1;
+        SetBusy(false);
+    }
+    return 1;
 }
 
 bool CIntBaseJeu::IsFicheActive(int32_t card) const {

@@ -15,6 +15,10 @@ public:
 
     bool Save() const override;
     bool Restore() override;
+    void InitWidgets() override;
+    void ShowFiche(int32_t card, int32_t page, bool record) override;
+    void StartClosing() override;
+    int OnStep() override;
     // A journal card is active when one of its entries (block card * 100 .. card * 100 + 99) is.
     bool IsFicheActive(int32_t card) const override;
 

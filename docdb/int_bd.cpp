@@ -6,7 +6,16 @@
 #include "framework/errors.h"
 #include "framework/folders.h"
 #include "framework/save_archive.h"
+#include "framework/task_registry.h"
 #include "framework/text_reader.h"
+#include "gfx2d/pixel_format.h"
+#include "gfx2d/primitives.h"
+#include "gfx2d/screen_fade.h"
+#include "gfx2d/surface_convert.h"
+#include "media/sound_bank.h"
+#include "platform/display_window.h"
+#include "ui/interfaces.h"
+#include "ui/mouse.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,10 +27,17 @@ CBlocTexteInfos::~CBlocTexteInfos() = default;
 CBlocTexteInfos::CBlocTexteInfos(CBlocTexteInfos &&) noexcept = default;
 CBlocTexteInfos &CBlocTexteInfos::operator=(CBlocTexteInfos &&) noexcept = default;
 
-CIntBD::CIntBD(const char *folder, const char *catalogName, bool paladinSide, const char *font, int32_t size,
-               bool transitions)
-    : fontName(font ? font : ""), fontSize(size), baseFolder(folder ? folder : ""),
-      paladin(paladinSide ? 1 : 0), transitionsOn(transitions ? 1 : 0) {
+namespace {
+
+// The pixel format code of "r5g6b5".
+constexpr uint32_t kFormatR5G6B5 = 138;
+
+} // namespace
+
+CIntBD::CIntBD(const char *folder, const char *templateName, const char *catalogName, bool paladinSide,
+               const char *font, int32_t size, bool transitions)
+    : CWidgetInterface(templateName, -1), fontName(font ? font : ""), fontSize(size), paladin(paladinSide ? 1 : 0),
+      baseFolder(folder ? folder : ""), transitionsOn(transitions ? 1 : 0) {
     CStr path;
     GetCatalogsPath(path);
     path.AppendText(catalogName ? catalogName : "");
@@ -29,8 +45,361 @@ CIntBD::CIntBD(const char *folder, const char *catalogName, bool paladinSide, co
 }
 
 CIntBD::~CIntBD() {
-    // The cards' pages own the blocks that own scene records; the states own theirs.
+    AbortTransition();
+    capture.reset();
+    if (soundBank && photoVoice) {
+        CSndBuffer *buffer = photoVoice->buffer;
+        photoVoice->Stop();
+        soundBank->voices.Remove(photoVoice);
+        delete photoVoice;
+        if (buffer && buffer->useCount <= 0) {
+            soundBank->buffers.Remove(buffer);
+            delete buffer;
+        }
+    }
+    photoVoice = nullptr;
+    pageInfos.clear();
+    blockInfos.clear();
+    currentHistory = nullptr;
+    history.Clear();
+    // The cards' pages own the blocks that own scene records.
     fiches.Clear();
+}
+
+// --- screen ---
+
+CWidgetObjet *CIntBD::GetButton(int32_t widgetId) const {
+    switch (widgetId) {
+    case kForwardId:
+        return forwardButton;
+    case kBackId:
+        return backButton;
+    case kNextPageId:
+        return nextPageButton;
+    case kPrevPageId:
+        return prevPageButton;
+    case kCloseId:
+        return closeButton;
+    case kUpId:
+        return upButton;
+    default:
+        return nullptr;
+    }
+}
+
+void CIntBD::SetButtonEnabled(CWidgetObjet *button, bool enabled) {
+    if (button && button->IsEnabled() != enabled)
+        button->SetEnabled(enabled);
+}
+
+void CIntBD::SetPointerVisible(bool visible) {
+    if (auto *mouse = dynamic_cast<CMouse *>(FindTask("Mouse")))
+        mouse->shown = visible;
+}
+
+void CIntBD::OnCreate() {
+    closeRequest = 0;
+    forwardButton = Expect<CWidgetObjet>(kForwardId);
+    backButton = Expect<CWidgetObjet>(kBackId);
+    nextPageButton = Expect<CWidgetObjet>(kNextPageId);
+    prevPageButton = Expect<CWidgetObjet>(kPrevPageId);
+    closeButton = Expect<CWidgetObjet>(kCloseId);
+    upButton = Expect<CWidgetObjet>(kUpId);
+    SetButtonEnabled(backButton, history.GetCount() > 1);
+    SetButtonEnabled(forwardButton, false);
+    for (CWidgetObjet *button : {forwardButton, backButton, nextPageButton, prevPageButton, closeButton, upButton})
+        button->SetRollover(true, kPointerOverButton);
+    InitWidgets();
+    // OnCreate runs at every modal opening: one voice is enough for all of them.
+    if (soundBank && !photoVoice) {
+        photoVoice = soundBank->CreateVoice("photo", -1, false);
+        if (photoVoice)
+            photoVoice->SetVolume(100);
+    }
+    SetPointerVisible(true);
+    const int32_t card = currentFiche != -1 ? currentFiche : summaryFiche;
+    currentFiche = -1;
+    currentPage = -1;
+    ShowFiche(card, 1, true);
+}
+
+bool CIntBD::OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b) {
+    switch (type) {
+    case kNotifyHover:
+        if (b == 0)
+            SetMouseCursor(kPointerDefault);
+        else if (b == 1 && a >= 100)
+            SetMouseCursor(a);
+        break;
+    case kNotifyClick:
+        switch (sender ? sender->GetId() : -1) {
+        case kPrevPageId:
+            PrevPage();
+            break;
+        case kNextPageId:
+            NextPage();
+            break;
+        case kUpId:
+            HierarchyUp();
+            break;
+        case kBackId:
+            HistoryBack();
+            break;
+        case kForwardId:
+            HistoryForward();
+            break;
+        case kCloseId:
+            RequestQuit();
+            break;
+        default:
+            break;
+        }
+        break;
+    case kNotifyLink:
+        if (a != -1) {
+            if (photoVoice)
+                photoVoice->Play(0);
+            // The link's own widgets go with the page it leaves: the page changes on the next step,
+            // once the click has left them.
+            linkCard = a;
+            linkPage = b == -1 ? 1 : b;
+        }
+        break;
+    default:
+        break;
+    }
+    return OnWidgetNotify(sender, type, a, b);
+}
+
+int CIntBD::Run() {
+    if (linkCard != -1) {
+        const int32_t card = linkCard, page = linkPage;
+        linkCard = -1;
+        ShowFiche(card, page, true);
+    }
+    return CWidgetInterface::Run();
+}
+
+bool CIntBD::OnWidgetNotify(CWidgetObjet *, int32_t, int32_t, int32_t) {
+    return true;
+}
+
+void CIntBD::ClearPageWidgets() {
+    ClearHover();
+    if (!root)
+        return;
+    for (CWidgetObjet *child = root->FirstChild(); child;) {
+        CWidgetObjet *next = CWidgetObjet::NextSibling(child);
+        if (child->runTime)
+            root->DestroyChild(child);
+        child = next;
+    }
+}
+
+// --- navigation ---
+
+void CIntBD::NextPage() {
+    CBDFiche *fiche = FindFiche(currentFiche);
+    const int32_t next = fiche ? fiche->NextPageNumber() : -1;
+    if (next >= 0) {
+        ShowFiche(currentFiche, next, true);
+        return;
+    }
+    if (CBDFiche *following = NextFiche(currentFiche))
+        ShowFiche(following->id, 1, true);
+}
+
+void CIntBD::PrevPage() {
+    CBDFiche *fiche = FindFiche(currentFiche);
+    const int32_t previous = fiche ? fiche->PrevPageNumber() : -1;
+    if (previous >= 0) {
+        ShowFiche(currentFiche, previous, true);
+        return;
+    }
+    if (CBDFiche *preceding = PrevFiche(currentFiche))
+        ShowFiche(preceding->id, -1, true);
+}
+
+CBDFiche *CIntBD::NextActiveFiche(int32_t card) const {
+    const CBDFiche *fiche = FindFiche(card);
+    if (!fiche)
+        return nullptr;
+    for (CNamedObject *node = fiche->next; node; node = node->next)
+        if (IsFicheActive(node->id))
+            return static_cast<CBDFiche *>(node);
+    return nullptr;
+}
+
+CBDFiche *CIntBD::PrevActiveFiche(int32_t card) const {
+    const CBDFiche *fiche = FindFiche(card);
+    if (!fiche)
+        return nullptr;
+    for (CNamedObject *node = fiche->previous; node; node = node->previous)
+        if (IsFicheActive(node->id))
+            return static_cast<CBDFiche *>(node);
+    return nullptr;
+}
+
+void CIntBD::HierarchyUp() {
+    if (currentFiche != summaryFiche)
+        ShowFiche(summaryFiche, 1, true);
+}
+
+CBDFiche *CIntBD::NextFiche(int32_t card) {
+    return NextActiveFiche(card == -1 ? currentFiche : card);
+}
+
+CBDFiche *CIntBD::PrevFiche(int32_t card) {
+    return PrevActiveFiche(card == -1 ? currentFiche : card);
+}
+
+void CIntBD::PushHistory(int32_t card, int32_t page) {
+    if (currentHistory && currentHistory->card == card && currentHistory->page == page)
+        return;
+    if (currentHistory)
+        while (CNamedObject *later = currentHistory->next) {
+            history.Remove(later);
+            delete later;
+        }
+    if (history.GetCount() >= kHistoryCapacity) {
+        CNamedObject *oldest = history.GetHead();
+        history.Remove(oldest);
+        delete oldest;
+    }
+    auto *node = new HistNode(card, page);
+    history.Insert(node);
+    currentHistory = node;
+    if (history.GetCount() > 1)
+        SetButtonEnabled(backButton, true);
+    SetButtonEnabled(forwardButton, false);
+}
+
+bool CIntBD::HistoryBack() {
+    if (!currentHistory)
+        return false;
+    auto *entry = static_cast<HistNode *>(currentHistory->previous);
+    while (entry && !IsFicheActive(entry->card))
+        entry = static_cast<HistNode *>(entry->previous);
+    if (!entry)
+        return false;
+    if (!entry->previous)
+        SetButtonEnabled(backButton, false);
+    SetButtonEnabled(forwardButton, true);
+    currentHistory = entry;
+    ShowFiche(entry->card, entry->page, false);
+    return true;
+}
+
+bool CIntBD::HistoryForward() {
+    if (!currentHistory)
+        return false;
+    auto *entry = static_cast<HistNode *>(currentHistory->next);
+    while (entry && !IsFicheActive(entry->card))
+        entry = static_cast<HistNode *>(entry->next);
+    if (!entry)
+        return false;
+    if (!entry->next)
+        SetButtonEnabled(forwardButton, false);
+    SetButtonEnabled(backButton, true);
+    currentHistory = entry;
+    ShowFiche(entry->card, entry->page, false);
+    return true;
+}
+
+// --- opening, closing, the cross-fade ---
+
+void CIntBD::CaptureScreen() {
+    capture = std::make_unique<CMipSurface>();
+    capture->Create(Interfaces.resolution, Interfaces.height, ScreenPixelFormat);
+    LockAndConvert(*capture, BackBufferSurface, false, 0);
+}
+
+void CIntBD::StartTransition() {
+    // A fade started while another runs replaces it; the holds stay counted once.
+    fade = std::make_unique<CScreenFade>(ScreenPixelFormat.GetCode() == kFormatR5G6B5);
+    drawBeforeFade = 1;
+    transitionDone = 0;
+    fade->StartCrossFade(kTransitionMs, false);
+    if (!transitionHolds) {
+        ++inputBlockCount;
+        transitionHolds = 1;
+    }
+    SetPointerVisible(false);
+}
+
+void CIntBD::AbortTransition() {
+    fade.reset();
+    transitionDone = 1;
+    if (transitionHolds) {
+        --inputBlockCount;
+        transitionHolds = 0;
+        SetPointerVisible(true);
+    }
+}
+
+bool CIntBD::Draw() {
+    if (transitionsOn && !transitionDone && capture && fade) {
+        if (drawBeforeFade) {
+            DrawTo(nullptr);
+            drawBeforeFade = 0;
+        }
+        if (surface) {
+            CSurfaceLockScope screen(BackBufferSurface, kSurfaceLockWrite);
+            CSurfaceLockScope from(closing ? *surface : *capture, kSurfaceLockRead);
+            CSurfaceLockScope to(closing ? *capture : *surface, kSurfaceLockRead);
+            transitionDone = fade->Step(BackBufferSurface, closing ? *surface : *capture,
+                                        closing ? capture.get() : surface.get(), nullptr)
+                                 ? 0
+                                 : 1;
+        } else {
+            transitionDone = 1;
+        }
+        if (transitionDone)
+            AbortTransition();
+        return true;
+    }
+    if ((closing || closeRequest) && transitionsOn && capture) {
+        LockAndConvert(BackBufferSurface, *capture, false, 0);
+        return true;
+    }
+    return CWidgetInterface::Draw();
+}
+
+void CIntBD::RequestQuit() {
+    if (closing)
+        return;
+    HideTooltip();
+    ClearHover();
+    SetBusy(true);
+    closing = 1;
+    StartClosing();
+}
+
+bool CIntBD::TakeQuitRequest() {
+    const bool request = closeRequest != 0;
+    closeRequest = 0;
+    return request;
+}
+
+void CIntBD::Show() {
+    if (transitionsOn) {
+        CaptureScreen();
+        StartTransition();
+    }
+    Enable(true);
+    if (!transitionsOn)
+        SetPointerVisible(true);
+    shown = 1;
+    if (currentFiche != -1 && root) {
+        // Shown again as it was left, laid out anew.
+        const int32_t card = currentFiche, page = currentPage;
+        ShowFiche(card, page, true);
+    }
+}
+
+void CIntBD::Hide() {
+    Enable(false);
+    shown = 0;
 }
 
 bool CIntBD::IsFicheActive(int32_t card) const {
@@ -152,25 +521,6 @@ const CPageInfos *CIntBD::FindPage(int32_t card, int32_t page) const {
         if (info.card == card && info.page == page)
             return &info;
     return nullptr;
-}
-
-void CIntBD::Show() {
-    shown = 1;
-}
-
-void CIntBD::Hide() {
-    shown = 0;
-}
-
-void CIntBD::RequestQuit() {
-    // Without the closing transition the closing ends at once.
-    closeRequest = 1;
-}
-
-bool CIntBD::TakeQuitRequest() {
-    const bool request = closeRequest != 0;
-    closeRequest = 0;
-    return request;
 }
 
 std::vector<CStr> CIntBD::ReadIndexTokens() const {

@@ -130,7 +130,8 @@ TEST_F(Databases, SetQuestDisablesTheOtherQuestCardsBullets) {
 }
 
 TEST_F(Databases, SceneRequestAndQuitRequestAreTakenOnce) {
-    auto jeu = Jeu(false);
+    // Without the fades, which need a display.
+    auto jeu = std::make_unique<CIntBaseJeu>("BaseJeu\\", false, "Arial", 12, false, false);
     EXPECT_EQ(jeu->GetSceneToReplay(), nullptr);
     EXPECT_FALSE(jeu->RequestSceneReplay(1001));
     jeu->ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(9, 0));
@@ -145,6 +146,8 @@ TEST_F(Databases, SceneRequestAndQuitRequestAreTakenOnce) {
     EXPECT_TRUE(jeu->IsShown());
     EXPECT_FALSE(jeu->TakeQuitRequest());
     jeu->RequestQuit();
+    EXPECT_FALSE(jeu->TakeQuitRequest()) << "the closing ends at the database's next step";
+    jeu->OnStep();
     EXPECT_TRUE(jeu->TakeQuitRequest());
     EXPECT_FALSE(jeu->TakeQuitRequest());
     jeu->Hide();
