@@ -143,7 +143,10 @@ std::vector<DemoCard> DemoJournalCards(int32_t width) {
     for (int32_t card : {10, 0}) {
         CardFile file;
         file.Line("// Quest 0");
+        // The title is shown whatever its flag; closed, it leaves the card closed until an entry
+        // opens it.
         CardTextBlock title = Title(card * 100, 1, at);
+        title.active = false;
         file.Block(title);
         for (int32_t n = 1; n <= 4; ++n) {
             CardTextBlock entry = Text(card * 100 + n, 1, at, 60, 110, 680, 40);
