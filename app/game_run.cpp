@@ -8,6 +8,7 @@
 #include "app/installation.h"
 #include "app/languages.h"
 #include "app/pictures.h"
+#include "docdb/int_base_doc.h"
 #include "docdb/int_base_jeu.h"
 #include "framework/clock.h"
 #include "framework/folders.h"
@@ -277,9 +278,15 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
     }
     bool prologue = state == kGamePrologue;
     int32_t mask = prologue ? CMenuJeu::kEntryResume | CMenuJeu::kEntryQuit : CMenuJeu::kAllEntries;
-    // Code 4 (the encyclopaedia) goes back to the game until its screens exist.
     int32_t chosen = menu->Run(CMenuJeu::kScreenMenu, mask);
-    if (chosen == CMenuJeu::kEntrySave) {
+    if (chosen == CMenuJeu::kEntryEncyclopaedia) {
+        if (encyclopaedia) {
+            // The encyclopaedia's music needs a stream channel: the script's stream stops and
+            // gives its channel back.
+            engine->DeleteScriptStream();
+            encyclopaedia->RunModal();
+        }
+    } else if (chosen == CMenuJeu::kEntrySave) {
         saveRequested = 1;
         saveSlot = menu->GetChosenSlot();
     } else if (chosen == CMenuJeu::kEntryQuit) {

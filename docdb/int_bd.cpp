@@ -116,7 +116,9 @@ void CIntBD::OnCreate() {
         if (photoVoice)
             photoVoice->SetVolume(100);
     }
-    SetPointerVisible(true);
+    // The pointer comes back now, or at the end of an opening fade that InitWidgets started.
+    if (transitionDone)
+        SetPointerVisible(true);
     const int32_t card = currentFiche != -1 ? currentFiche : summaryFiche;
     currentFiche = -1;
     currentPage = -1;

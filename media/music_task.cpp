@@ -11,7 +11,14 @@ CMusicTask::CMusicTask(const char *folder, const char *name, int32_t volume_)
     path.AppendText(".VDQ");
 }
 
-CMusicTask::~CMusicTask() = default;
+CMusicTask::~CMusicTask() {
+    // A task deleted before its music finished gives its channel back; a finished one already did,
+    // and the channel may have found another user since.
+    if (!finished && SoundStreamsEnabled && channel >= 0 && SoundStreams[channel]) {
+        delete SoundStreams[channel];
+        SoundStreams[channel] = nullptr;
+    }
+}
 
 bool CMusicTask::Init() {
     channel = -1;

@@ -24,6 +24,7 @@ int RunDb(const std::vector<std::string> &args);
 int RunDbPng(const std::vector<std::string> &args);
 int RunCat(const std::vector<std::string> &args);
 int RunDocdb(const std::vector<std::string> &args);
+int RunDocdbPng(const std::vector<std::string> &args);
 int RunSnr(const std::vector<std::string> &args);
 int RunText(const std::vector<std::string> &args);
 int RunSave(const std::vector<std::string> &args);

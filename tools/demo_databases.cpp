@@ -83,16 +83,24 @@ SprSet MapSprite(int32_t width, int32_t height) {
 std::string DemoEncyclopaediaIndex(bool paladin) {
     // One theme, 10, whose main card opens with its first article; the barrow (12) is open from the
     // start on the paladin side only.
-    return paladin ? "// Paladin encyclopaedia\r\nSOMMAIRE 1\r\nINDEX 2\r\nTHEME 10\r\nFICHE 10 1 0\r\n"
-                     "FICHE 11 1 0\r\nFICHE 12 1 0\r\n"
-                   : "// Celte encyclopaedia\r\nSOMMAIRE 1\r\nINDEX 2\r\nTHEME 10\r\nFICHE 10 1 0\r\n"
-                     "FICHE 11 1 0\r\nFICHE 12 0 0\r\n";
+    return IndexFile()
+        .Line(paladin ? "// Paladin encyclopaedia" : "// Celte encyclopaedia")
+        .Summary(1)
+        .Index(2)
+        .Theme(10)
+        .Fiche(10, true)
+        .Fiche(11, true)
+        .Fiche(12, paladin)
+        .Text();
 }
 
 std::string DemoJournalIndex(bool paladin) {
     // Quest card q is card q on the paladin side and q + 10 on the celte side.
-    return paladin ? "// Paladin journal\r\nSOMMAIRE 99\r\nFICHE 0 1 0\r\n"
-                   : "// Celte journal\r\nSOMMAIRE 99\r\nFICHE 10 1 0\r\n";
+    return IndexFile()
+        .Line(paladin ? "// Paladin journal" : "// Celte journal")
+        .Summary(99)
+        .Fiche(paladin ? 0 : 10, true)
+        .Text();
 }
 
 std::vector<DemoCard> DemoEncyclopaediaCards(int32_t width) {

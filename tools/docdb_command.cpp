@@ -1,6 +1,12 @@
-// tbotool docdb: reads the databases' card files and link markup as the engine reads them.
+// tbotool docdb: reads the databases' card files, link markup and index files as the engine reads
+// them, and draws a database of an installation as the game shows it.
+#include "app/app_settings.h"
 #include "docdb/bd_fiche.h"
+#include "docdb/int_base_doc.h"
+#include "docdb/int_base_jeu.h"
 #include "docdb/int_bd.h"
+#include "framework/datafile.h"
+#include "framework/text_reader.h"
 #include "framework/catalog.h"
 #include "framework/codepage.h"
 #include "framework/utf8.h"
@@ -8,6 +14,8 @@
 #include "tools/read_from_disk.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +25,11 @@ namespace tools {
 namespace {
 
 int Usage() {
-    std::fputs("usage: tbotool docdb cards FOLDER ID... [--catalog FILE] | links \"TEXT\"\n", stderr);
+    std::fputs("usage: tbotool docdb cards FOLDER ID... [--catalog FILE] | links \"TEXT\"\n"
+               "       tbotool docdb check BASE [--side paladin|celte] [--width 640|800] [--journal] [--catalog FILE]\n"
+               "       tbotool docdb png INSTALL OUT.png [--journal] [--side paladin|celte] [--width 640|800] "
+               "[--card ID] [--page N]\n",
+               stderr);
     return 64;
 }
 
@@ -132,6 +144,174 @@ int RunLinks(const std::vector<std::string> &args) {
     return 0;
 }
 
+// The options shared by check and png.
+struct DatabaseOptions {
+    std::vector<std::string> words;
+    bool paladin = false;
+    int32_t width = 800;
+    bool journal = false;
+    std::string catalog;
+    int32_t card = -1;
+    int32_t page = 1;
+};
+
+bool ParseDatabaseOptions(const std::vector<std::string> &args, DatabaseOptions &options) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        int32_t number = 0;
+        if (a == "--side") {
+            if (!value(v) || (v != "paladin" && v != "celte"))
+                return false;
+            options.paladin = v == "paladin";
+        } else if (a == "--width") {
+            if (!value(v) || (v != "640" && v != "800"))
+                return false;
+            options.width = std::stoi(v);
+        } else if (a == "--journal") {
+            options.journal = true;
+        } else if (a == "--catalog") {
+            if (!value(options.catalog))
+                return false;
+        } else if (a == "--card") {
+            if (!value(v) || !ParseId(v, number))
+                return false;
+            options.card = number;
+        } else if (a == "--page") {
+            if (!value(v) || !ParseId(v, number) || number < 1)
+                return false;
+            options.page = number;
+        } else if (a.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            options.words.push_back(a);
+        }
+    }
+    return true;
+}
+
+// The THEME lines that no FICHE line follows before the next THEME or the end: the engine makes
+// no theme of them. The index is read as the databases read it (blank-separated words, "//"
+// comments), from the data roots.
+std::vector<int32_t> ThemesWithoutMainCard(const std::string &indexPath) {
+    std::vector<int32_t> lost;
+    CTextFileReader reader;
+    if (!reader.Load(indexPath.c_str()))
+        return lost;
+    std::vector<std::string> words;
+    char buffer[1024];
+    while (reader.ReadLine(buffer, sizeof buffer)) {
+        const std::string line = buffer;
+        size_t p = 0;
+        while ((p = line.find_first_not_of(" \t", p)) != std::string::npos) {
+            const size_t q = line.find_first_of(" \t", p);
+            words.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
+            p = q == std::string::npos ? line.size() : q;
+        }
+    }
+    bool pending = false;
+    int32_t theme = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "THEME" && i + 1 < words.size()) {
+            if (pending)
+                lost.push_back(theme);
+            theme = std::atoi(words[++i].c_str());
+            pending = true;
+        } else if (words[i] == "FICHE") {
+            pending = false;
+        }
+    }
+    if (pending)
+        lost.push_back(theme);
+    return lost;
+}
+
+int RunCheck(const std::vector<std::string> &args) {
+    DatabaseOptions options;
+    if (!ParseDatabaseOptions(args, options) || options.words.size() != 1 || options.card != -1)
+        return Usage();
+    std::string base = options.words[0];
+    if (base.back() != '/' && base.back() != '\\')
+        base += '\\';
+    DisplayWidth = options.width;
+    DisplayHeight = options.width * 3 / 4;
+    int warnings = 0;
+    auto warn = [&](const std::string &text) {
+        std::fprintf(stderr, "warning: %s\n", text.c_str());
+        ++warnings;
+    };
+    const int code = ReadFromDisk(
+        [&] {
+            CCatalog catalog;
+            if (!options.catalog.empty() && !catalog.Load(options.catalog.c_str()))
+                return false;
+            std::unique_ptr<CIntBD> database;
+            if (options.journal)
+                database = std::make_unique<CIntBaseJeu>(base.c_str(), options.paladin, "Arial", 18, false, false);
+            else
+                database = std::make_unique<CIntBaseDoc>(base.c_str(), options.paladin, "Arial", 18, false, false);
+            std::printf("summary %d\n", database->GetSummaryFiche());
+            if (const auto *doc = dynamic_cast<const CIntBaseDoc *>(database.get())) {
+                std::printf("index %d\n", doc->GetIndexFiche());
+                for (const CNamedObject *node = doc->Themes().GetHead(); node; node = node->next)
+                    std::printf("theme %d main %d\n", node->id, static_cast<const CBDTheme *>(node)->mainFiche);
+            }
+            // Every card's file, read with the engine's rules; a missing or damaged one is told.
+            for (CNamedObject *node = database->Fiches().GetHead(); node; node = node->next) {
+                auto *card = static_cast<CBDFiche *>(node);
+                const std::string file = card->GetFileName().Text();
+                CDataFile probe;
+                if (!probe.Open(file.c_str(), 0)) {
+                    warn("card " + std::to_string(card->id) + ": missing card file " + file);
+                } else {
+                    probe.Close();
+                    CBDFicheBaseDoc whole(card->resolutionFolder, nullptr, card->id, true, false, card->fontName,
+                                          card->fontSize, 0, false);
+                    std::vector<CPageInfos> pages;
+                    std::vector<CBlocTexteInfos> blocks;
+                    if (!whole.Load(pages, blocks))
+                        warn("card " + std::to_string(card->id) + ": cut record in " + file);
+                }
+                database->LoadFiche(card->id);
+            }
+            for (const CNamedObject *node = database->Fiches().GetHead(); node; node = node->next) {
+                const auto *card = static_cast<const CBDFiche *>(node);
+                const auto *doc = dynamic_cast<const CBDFicheBaseDoc *>(card);
+                std::printf("card %d theme %d%s active %d\n", card->id, doc ? doc->themeId : 0,
+                            doc && doc->themeMain ? " main" : "", database->IsFicheActive(card->id) ? 1 : 0);
+                if (options.catalog.empty())
+                    continue;
+                for (const CNamedObject *p = card->pages.GetHead(); p; p = p->next)
+                    for (const CNamedObject *b = static_cast<const CBDPageBase *>(p)->blocks.GetHead(); b;
+                         b = b->next) {
+                        CWStr text, output;
+                        catalog.GetString(b->id, text);
+                        std::vector<CBDLien> links;
+                        ParseLinkMarkup(text, nullptr, output, links);
+                        for (const CBDLien &link : links)
+                            if (link.card != -1 && !database->FindFiche(link.card))
+                                warn("card " + std::to_string(card->id) + " block " + std::to_string(b->id) +
+                                     ": link to card " + std::to_string(link.card) +
+                                     " that the index does not name");
+                    }
+            }
+            CStr indexPath(base.c_str());
+            indexPath.AppendText(options.paladin ? "indexch.txt" : "indexce.txt");
+            if (!options.journal)
+                for (int32_t theme : ThemesWithoutMainCard(indexPath.Text()))
+                    warn("theme " + std::to_string(theme) + " without main card");
+            return true;
+        },
+        "tbotool docdb check: cannot read the catalog '" + options.catalog + "'");
+    return code != 0 ? code : warnings ? 1 : 0;
+}
+
 } // namespace
 
 int RunDocdb(const std::vector<std::string> &args) {
@@ -141,6 +321,10 @@ int RunDocdb(const std::vector<std::string> &args) {
         return RunCards(args);
     if (args[0] == "links")
         return RunLinks(args);
+    if (args[0] == "check")
+        return RunCheck(args);
+    if (args[0] == "png")
+        return RunDocdbPng(args);
     return Usage();
 }
 

@@ -64,4 +64,45 @@ std::string CardFileName(int32_t card) {
     return "fic_" + std::to_string(card) + ".txt";
 }
 
+IndexFile &IndexFile::Summary(int32_t card) {
+    return Line("SOMMAIRE " + std::to_string(card));
+}
+
+IndexFile &IndexFile::Index(int32_t card) {
+    return Line("INDEX " + std::to_string(card));
+}
+
+IndexFile &IndexFile::Theme(int32_t theme) {
+    return Line("THEME " + std::to_string(theme));
+}
+
+IndexFile &IndexFile::Fiche(int32_t card, bool active, bool flag2) {
+    return Line("FICHE " + std::to_string(card) + (active ? " 1" : " 0") + (flag2 ? " 1" : " 0"));
+}
+
+IndexFile &IndexFile::Line(const std::string &line) {
+    lines.push_back(line);
+    return *this;
+}
+
+std::string IndexFile::Text() const {
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+bool IndexFile::Write(const std::string &folder, bool paladin) const {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::ofstream out(std::filesystem::path(folder) / IndexFileName(paladin), std::ios::binary);
+    out << Text();
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::string IndexFileName(bool paladin) {
+    return paladin ? "indexch.txt" : "indexce.txt";
+}
+
 } // namespace tools

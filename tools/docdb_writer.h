@@ -1,6 +1,8 @@
 #pragma once
-// Writes the databases' card files ("fic_" + card id + ".txt"): text blocks with every field and
-// its label, and pictures, one record a line, for the tests and the demo installation.
+// Writes the databases' files for the tests and the demo installation: the card files ("fic_" +
+// card id + ".txt"), text blocks with every field and its label, and pictures, one record a line;
+// and the index files of each side ("indexch.txt" paladin, "indexce.txt" celte), one keyword line
+// each (SOMMAIRE n, INDEX n, THEME t, FICHE id active flag2).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,5 +53,28 @@ private:
 
 // "fic_" + card id + ".txt".
 std::string CardFileName(int32_t card);
+
+// The lines of one index file in their order.
+class IndexFile {
+public:
+    IndexFile &Summary(int32_t card);
+    // The encyclopaedia's index card.
+    IndexFile &Index(int32_t card);
+    // The encyclopaedia's theme: the next FICHE is its main card.
+    IndexFile &Theme(int32_t theme);
+    IndexFile &Fiche(int32_t card, bool active, bool flag2 = false);
+    // Any line as it stands (comments, damaged lines).
+    IndexFile &Line(const std::string &line);
+    // The file's text, lines ending in CR LF.
+    std::string Text() const;
+    // Into the database folder (created when missing) under the side's name.
+    bool Write(const std::string &folder, bool paladin) const;
+
+private:
+    std::vector<std::string> lines;
+};
+
+// "indexch.txt" on the paladin side, "indexce.txt" on the celte side.
+std::string IndexFileName(bool paladin);
 
 } // namespace tools

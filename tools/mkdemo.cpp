@@ -18,6 +18,7 @@
 #include "tools/demo_warps.h"
 #include "tools/icons_writer.h"
 #include "tools/snr_writer.h"
+#include "tools/demo_ui_docdb.h"
 #include "tools/demo_ui_menu.h"
 #include "tools/tgp_writer.h"
 
@@ -221,6 +222,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (!WriteDemoDatabases((dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
                             (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(),
                             (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
+        return false;
+    if (!WriteDemoDocDbInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(), error))
         return false;
 
     // The entity manager reads its effects below the objects folder, where its configuration says.

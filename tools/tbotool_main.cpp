@@ -25,9 +25,12 @@ const Command kCommands[] = {
      &tools::RunDb},
     {"cat", "cat get CATALOG N     print entry N of a string catalog as UTF-8", &tools::RunCat},
     {"docdb",
-     "docdb cards FOLDER ID... [--catalog FILE] | links \"TEXT\"   read card files fic_ID.txt as the databases do: "
+     "docdb cards FOLDER ID... [--catalog FILE] | links \"TEXT\" | check BASE [--side paladin|celte] "
+     "[--width 640|800] [--journal] [--catalog FILE] | png INSTALL OUT.png [--journal] [--side paladin|celte] "
+     "[--width 640|800] [--card ID] [--page N]   read card files fic_ID.txt as the databases do: "
      "per card its pages, then its blocks (with their links) and pictures in file order; or the link markup of a "
-     "text",
+     "text; or check a database's index file and every card it names (warnings on stderr, exit 1); or draw "
+     "a database of an installation as the game opens it",
      &tools::RunDocdb},
     {"sound",
      "sound render IN.wav OUT.wav [--at X Y Z] [--pan P] [--volume V] [--invert] [--software-3d]   play a "

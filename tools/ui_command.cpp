@@ -37,6 +37,7 @@
 #include "platform/display_setup.h"
 #include "tools/commands.h"
 #include "tools/ui_dump.h"
+#include "tools/ui_setup.h"
 #include "ui/interfaces.h"
 #include "ui/menu_jeu.h"
 #include "ui/widget_interface.h"
@@ -139,26 +140,10 @@ bool ParseUiOptions(const std::vector<std::string> &args, UiOptions &options) {
     return true;
 }
 
-// A private registry folder, so that the tool never writes the player's settings.
-class ConfigFolder {
-public:
-    ConfigFolder() {
-        path_ = (std::filesystem::temp_directory_path() / ("tbotool_ui_" + std::to_string(getpid()))).string();
-        std::error_code ec;
-        std::filesystem::create_directories(path_, ec);
-    }
-    ~ConfigFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+} // namespace
 
 // The steps of start-up that the interfaces need, in start-up's order.
-void SetUp(const std::string &folder, int32_t width, const std::string &configDir) {
+void SetUpUiHost(const std::string &folder, int32_t width, const std::string &configDir) {
     host::Options &options = host::GetOptions();
     options.install = folder;
     options.configDir = configDir;
@@ -190,6 +175,8 @@ void SetUp(const std::string &folder, int32_t width, const std::string &configDi
     CreateStandardTasks();
     gTasksActivated = 1;
 }
+
+namespace {
 
 // The screen `ui run` shows: every notification is printed and answered true.
 class RunScreen : public CWidgetInterface {
@@ -427,7 +414,7 @@ int RunUi(const std::vector<std::string> &args) {
         return 64;
     ConfigFolder config;
     try {
-        SetUp(folder, options.width, config.Path());
+        SetUpUiHost(folder, options.width, config.Path());
         if (what == "dump")
             return Dump(options);
         if (what == "png")

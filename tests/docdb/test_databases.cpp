@@ -8,10 +8,13 @@
 #include "framework/save_archive.h"
 #include "tests/support/save_fixture.h"
 #include "tests/support/test_support.h"
+#include "tools/docdb_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -208,6 +211,117 @@ TEST_F(Databases, MissingSectionOrUnknownCardIsFatal) {
     EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
               "CIntBaseJeu::Restore(): archive corrompue\n(fiche 98 inexistante)");
     CloseCurrentSave();
+}
+
+// Card 10 of the celte encyclopaedia with pages 1 and 2.
+void PutCardTen(test_support::TempDir &root) {
+    tools::CardTextBlock first, second;
+    first.id = 1001;
+    second.id = 1002;
+    second.page = 2;
+    for (const char *resolution : {"640x480", "800x600"})
+        ASSERT_TRUE(tools::CardFile().Block(first).Block(second).Write(root.Path() + "/BaseDoc/" + resolution, 10));
+}
+
+std::string ReadBytes(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Databases, AnEncyclopaediaRestoredIntoAFreshOneHasTheSameActivityAndSeenPages) {
+    PutCardTen(root_);
+    auto doc = Doc(false);
+    doc->LoadFiche(10);
+    doc->SetPageSeen(10, 2, true);
+    doc->SetFicheActive(11, true);
+    doc->SetFicheActive(12, false);
+    // Pages of cards whose files are not read: each waits as a record of its own.
+    const std::pair<int32_t, int32_t> pending[] = {{11, 2}, {12, 1}, {12, 3}};
+    for (auto [card, page] : pending)
+        doc->SetPageSeen(card, page, true);
+    ASSERT_EQ(doc->PageInfos().size(), 3u);
+    SaveBoth(*doc, *Jeu(false));
+
+    auto back = Doc(false);
+    EXPECT_TRUE(back->Restore());
+    CloseCurrentSave();
+    for (const CNamedObject *node = doc->Fiches().GetHead(); node; node = node->next)
+        EXPECT_EQ(back->IsFicheActive(node->id), doc->IsFicheActive(node->id)) << node->id;
+    for (auto [card, page] : pending) {
+        ASSERT_NE(back->FindPage(card, page), nullptr) << card << "," << page;
+        EXPECT_EQ(back->FindPage(card, page)->seen, 1) << card << "," << page;
+    }
+    back->LoadFiche(10);
+    EXPECT_EQ(back->FindFichePage(10, 2)->seen, 1);
+    EXPECT_EQ(back->FindFichePage(10, 1)->seen, 0);
+    EXPECT_EQ(back->PageInfos().size(), 3u) << "card 10's record was applied and dropped";
+}
+
+TEST_F(Databases, AnIndexOrACardFileCutAtEveryLengthWarnsOrGivesTheIndexError) {
+    const std::string index = tools::IndexFile()
+                                  .Line("// cut")
+                                  .Summary(1)
+                                  .Index(2)
+                                  .Theme(10)
+                                  .Fiche(10, true)
+                                  .Fiche(11, false, true)
+                                  .Text();
+    for (size_t n = 0; n <= index.size(); ++n) {
+        root_.Put("BaseDoc/indexce.txt", index.substr(0, n));
+        const std::string fatal = FatalText([] { Doc(false); });
+        EXPECT_TRUE(fatal.empty() || fatal.find("index") != std::string::npos) << n << ": " << fatal;
+    }
+    root_.Put("BaseDoc/indexce.txt", index);
+    PutCardTen(root_);
+    const std::string card = ReadBytes(std::filesystem::path(root_.Path()) / "BaseDoc" / "800x600" / "fic_10.txt");
+    for (size_t n = 0; n <= card.size(); ++n) {
+        for (const char *resolution : {"640x480", "800x600"})
+            root_.Put(std::string("BaseDoc/") + resolution + "/fic_10.txt", card.substr(0, n));
+        auto doc = Doc(false);
+        EXPECT_EQ(FatalText([&] { doc->LoadFiche(10); }), "") << n;
+        EXPECT_TRUE(doc->FindFiche(10)->IsLoaded()) << n;
+    }
+}
+
+TEST_F(Databases, SectionsCutAtEveryLengthRestoreOrGiveTheirFatalText) {
+    PutCardTen(root_);
+    auto doc = Doc(false);
+    doc->LoadFiche(10);
+    doc->SetPageSeen(10, 2, true);
+    doc->SetPageSeen(12, 1, true);
+    auto jeu = Jeu(false);
+    jeu->ActivateTextBlock(3, 1, true, std::make_unique<CBJInfo>(40, 2));
+    SaveBoth(*doc, *jeu);
+    CloseCurrentSave();
+    std::filesystem::path file;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root_.Path() + "/Saves"))
+        if (entry.is_regular_file() && entry.path().filename() == "G05C.SAV")
+            file = entry.path();
+    ASSERT_FALSE(file.empty());
+    const std::string bytes = ReadBytes(file);
+    // The sections follow the thumbnail; the text may be wide.
+    size_t start = bytes.find("BDoc");
+    if (start == std::string::npos)
+        start = bytes.find(std::string("B\0D\0o\0c\0", 8));
+    ASSERT_NE(start, std::string::npos);
+    for (size_t n = start; n <= bytes.size(); ++n) {
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(n));
+        }
+        const bool opened = OpenSaveArchive("Saves\\", 0, 5, 'C', false);
+        for (bool journal : {false, true}) {
+            const std::string fatal = FatalText([&] {
+                if (journal)
+                    Jeu(false)->Restore();
+                else
+                    Doc(false)->Restore();
+            });
+            const std::string expected = journal ? "CIntBaseJeu::Restore" : "CIntBaseDoc::Restore";
+            EXPECT_TRUE(fatal.empty() || fatal.rfind(expected, 0) == 0) << n << " " << opened << ": " << fatal;
+        }
+        CloseCurrentSave();
+    }
 }
 
 } // namespace

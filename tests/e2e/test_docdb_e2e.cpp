@@ -1,0 +1,117 @@
+// tbotool docdb on a fresh demo installation: the encyclopaedia drawn as the game opens it against
+// the stored picture, and the index check of the demo's databases and of a damaged copy.
+#include "e2e_util.h"
+#include "support/png_picture.h"
+#include "tools/catalog_writer.h"
+#include "tools/docdb_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Picture;
+using test_support::PixelsBeyond;
+using test_support::ReadPng;
+
+class DocdbToolE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::string(e2e::MakeTempDir("docdb_tool"));
+        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static std::string Demo() { return *folder_ + "/demo"; }
+    static std::string *folder_;
+};
+std::string *DocdbToolE2E::folder_ = nullptr;
+
+// The celte summary at 800 x 600 against tests/e2e/data/docdb_encyclopaedia.png: every channel
+// within 8 for all but 1 % of the pixels (font rendering may differ by a shade).
+TEST_F(DocdbToolE2E, TheEncyclopaediaMatchesTheStoredPicture) {
+    const std::string out = *folder_ + "/encyclopaedia.png";
+    auto run = e2e::Run(TBOTOOL_BIN, {"docdb", "png", Demo(), out, "--width", "800"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture drawn = ReadPng(out);
+    const Picture reference =
+        ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/docdb_encyclopaedia.png");
+    ASSERT_EQ(drawn.width, 800);
+    ASSERT_EQ(drawn.height, 600);
+    ASSERT_EQ(reference.width, 800);
+    ASSERT_EQ(reference.height, 600);
+    EXPECT_LE(PixelsBeyond(drawn, reference, 8), 800 * 600 / 100) << "pixels beyond the tolerance";
+}
+
+TEST_F(DocdbToolE2E, ACardAndPageAreDrawnAndBadWordsAreRefused) {
+    const std::string out = *folder_ + "/card10.png";
+    auto run = e2e::Run(TBOTOOL_BIN, {"docdb", "png", Demo(), out, "--card", "10", "--page", "2", "--width", "640"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture drawn = ReadPng(out);
+    EXPECT_EQ(drawn.width, 640);
+    EXPECT_EQ(drawn.height, 480);
+    EXPECT_EQ(e2e::Run(TBOTOOL_BIN, {"docdb", "png", Demo(), out, "--width", "1024"}).exitCode, 64);
+    EXPECT_EQ(e2e::Run(TBOTOOL_BIN, {"docdb", "png", Demo()}).exitCode, 64);
+    auto missing = e2e::Run(TBOTOOL_BIN, {"docdb", "png", Demo(), out, "--card", "77"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("CIntBD::LoadFiche - fiche inexistante : 77"), std::string::npos)
+        << missing.output;
+}
+
+TEST_F(DocdbToolE2E, TheDemosDatabasesCheckCleanly) {
+    auto doc = e2e::Run(TBOTOOL_BIN, {"docdb", "check", Demo() + "/BaseDoc", "--catalog",
+                                      Demo() + "/Locale/english/Catalogs/bdoc.cat"});
+    EXPECT_EQ(doc.exitCode, 0) << doc.output;
+    EXPECT_NE(doc.output.find("summary 1\nindex 2\ntheme 10 main 10\ncard 1 theme 0 main active 1\n"
+                              "card 2 theme 0 main active 1\ncard 10 theme 10 main active 1\n"
+                              "card 11 theme 10 active 1\ncard 12 theme 10 active 0\n"),
+              std::string::npos)
+        << doc.output;
+    auto paladin = e2e::Run(TBOTOOL_BIN, {"docdb", "check", Demo() + "/BaseDoc", "--side", "paladin"});
+    EXPECT_EQ(paladin.exitCode, 0) << paladin.output;
+    EXPECT_NE(paladin.output.find("card 12 theme 10 active 1\n"), std::string::npos) << paladin.output;
+    auto journal = e2e::Run(TBOTOOL_BIN, {"docdb", "check", Demo() + "/BaseJeu", "--journal"});
+    EXPECT_EQ(journal.exitCode, 0) << journal.output;
+    EXPECT_NE(journal.output.find("summary 99\ncard 99 theme 0 active 1\ncard 10 theme 0 active 1\n"),
+              std::string::npos)
+        << journal.output;
+    // The journal's summary names both sides' quest cards: the other side's is not in this index.
+    auto links = e2e::Run(TBOTOOL_BIN, {"docdb", "check", Demo() + "/BaseJeu", "--journal", "--catalog",
+                                        Demo() + "/Locale/english/Catalogs/bjeu.cat"});
+    EXPECT_EQ(links.exitCode, 1);
+    EXPECT_NE(links.output.find("warning: card 99 block 9902: link to card 0 that the index does not name"),
+              std::string::npos)
+        << links.output;
+}
+
+TEST_F(DocdbToolE2E, ADamagedDatabaseIsToldCardByCard) {
+    const std::string base = *folder_ + "/damaged";
+    fs::create_directories(base + "/800x600");
+    ASSERT_TRUE(tools::IndexFile().Summary(1).Theme(10).Fiche(10, true).Fiche(11, true).Theme(20).Write(base, false));
+    tools::CardTextBlock block;
+    block.id = 100;
+    ASSERT_TRUE(tools::CardFile().Block(block).Write(base + "/800x600", 1));
+    // Card 10's record ends in the middle of its fields; card 11 has no file.
+    ASSERT_TRUE(tools::CardFile().Line("BLOC_TEXTE 1000 page 1 hyper 0").Write(base + "/800x600", 10));
+    const std::string catalog = *folder_ + "/damaged.cat";
+    ASSERT_TRUE(tools::WriteCatalog(catalog, {{100, "See @30[the lost card]."}}, tools::CatalogEncoding::Utf16));
+    auto run = e2e::Run(TBOTOOL_BIN, {"docdb", "check", base});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("warning: card 10: cut record in"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("warning: card 11: missing card file"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("warning: theme 20 without main card"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("card 10 theme 10 main active 1\n"), std::string::npos) << run.output;
+    auto links = e2e::Run(TBOTOOL_BIN, {"docdb", "check", base, "--catalog", catalog});
+    EXPECT_EQ(links.exitCode, 1);
+    EXPECT_NE(links.output.find("warning: card 1 block 100: link to card 30 that the index does not name"),
+              std::string::npos)
+        << links.output;
+}
+
+} // namespace
