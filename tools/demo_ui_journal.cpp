@@ -215,10 +215,11 @@ std::vector<std::string> DemoJournalTemplate(int32_t width) {
         return "BOUTON " + std::string(label) + " " + N(id) + " " + x(left) + " " + y(540) + " " + button + " " +
                button + " BITMAPS " + p + "n " + p + "p " + p + "d SOUND click 80";
     };
-    // Title: ink red, bold, centred on one line; the list: ink, left-aligned, with a margin.
+    // Title: ink red, bold, centred on one line; the list: ink, left-aligned, its margin wide enough
+    // for the bullets that stand at its left edge.
     const std::string title = " TEXTE 0 120 30 20 arial " + size(24) + " 0 1 0 0 0 1 1 0 0 1 0 2";
     const std::string list = "0 " + N(kInk.r) + " " + N(kInk.g) + " " + N(kInk.b) + " arial " + size(16) +
-                             " 0 0 0 0 0 1 1 0 0 0 4";
+                             " 0 0 0 0 0 1 1 0 0 0 " + size(20);
     const int32_t listX = 60, listY = 100, listWidth = 250, listHeight = 420;
     return {
         "MAIN " + name + " " + N(ox) + " " + N(oy) + " " + N(width - 2 * ox) + " " + N(height - 2 * oy) +

@@ -19,6 +19,7 @@
 namespace {
 
 using test_support::Picture;
+using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
 // Centres of the demo's widgets at 800 x 600: the info pages' journal button, the book's next-page
@@ -60,11 +61,12 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
     input += Click(1800, 400, 300, 1);
     for (int frame : {1820, 1840, 1860, 1880})
         input += Click(frame, kHudJournalX, kHudJournalY);
-    input += Click(1920, kNextPageX, kBookButtonsY) + Click(1980, kCloseX, kBookButtonsY) +
-             Click(2040, 400, 300, 1);
+    input += Click(1910, kNextPageX, kBookButtonsY) + Click(2010, kCloseX, kBookButtonsY) +
+             Click(2110, 400, 300, 1);
     std::ofstream(dir + "/journal.input") << input;
+    // Screenshots are taken every 100 frames.
     auto run = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--config-dir", dir + "/config", "--headless", "--frames",
-                                       "2080", "--fixed-step", "33", "--input", dir + "/journal.input",
+                                       "2210", "--fixed-step", "33", "--input", dir + "/journal.input",
                                        "--screenshot", dir + "/shots", "--box-log", dir + "/box.log"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
@@ -74,35 +76,63 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
         return ReadPng(dir + "/shots" + name);
     };
 
-    // Frame 1910: the book's summary over the whole screen, its parchment on both pages.
-    const Picture summary = shot(1910);
+    // Frame 1900: the book's summary over the whole screen, its parchment on both pages.
+    const Picture summary = shot(1900);
     ASSERT_EQ(summary.width, 800);
     EXPECT_GT(Count(summary, 40, 300, 300, 500, 236, 224, 192, 12), 200 * 180) << "the journal is not open";
     EXPECT_GT(Count(summary, 620, 300, 760, 500, 236, 224, 192, 12), 120 * 180);
 
-    // Frame 1970: the quest's card, its title in red ink and its first entry in brown ink on the left
+    // Frame 2000: the quest's card, its title in red ink and its first entry in brown ink on the left
     // page.
-    const Picture card = shot(1970);
+    const Picture card = shot(2000);
     ASSERT_EQ(card.width, 800);
     EXPECT_GT(Count(card, 70, 40, 730, 84, 120, 30, 20, 40), 40) << "no title on the quest's card";
-    EXPECT_GT(Count(card, 60, 100, 310, 200, 60, 40, 20, 40), 40) << "no entry on the quest's card";
+    EXPECT_GT(Count(card, 60, 100, 310, 140, 60, 40, 20, 40), 40) << "no entry on the quest's card";
+    EXPECT_LT(Count(summary, 60, 100, 310, 140, 60, 40, 20, 40), 10) << "an entry on the summary";
 
-    // Frame 2070: the game again, the info pages up on its right click: play has come back.
-    const Picture game = shot(2070);
+    // Frame 2100: the game again, the info pages up as they were when the journal opened.
+    const Picture game = shot(2100);
     ASSERT_EQ(game.width, 800);
     EXPECT_LT(Count(game, 40, 300, 300, 460, 236, 224, 192, 12), 100) << "the journal is still shown";
     const uint8_t *hud = game.At(10, 590);
     EXPECT_GT(hud[2], hud[1] + 20) << "not the paladins' HUD";
-    const Picture before = shot(1790);
+    // Frame 2200: a right click has put them away: play has come back.
+    const Picture later = shot(2200);
+    ASSERT_EQ(later.width, 800);
     int differing = 0;
     for (int y = 480; y < 600; ++y)
         for (int x = 660; x < 800; ++x)
             for (int k = 0; k < 3; ++k)
-                if (std::abs(int(game.At(x, y)[k]) - int(before.At(x, y)[k])) > 24) {
+                if (std::abs(int(game.At(x, y)[k]) - int(later.At(x, y)[k])) > 24) {
                     ++differing;
                     break;
                 }
-    EXPECT_GT(differing, 400) << "the info pages did not come up after the journal was closed";
+    EXPECT_GT(differing, 400) << "the info pages did not answer the right click after the journal was closed";
+}
+
+// tbotool docdb png --journal: the celte quest card of the demo at 800 x 600, its first entry open
+// with its bullet, the others dotted, against tests/e2e/data/docdb_journal.png: every channel within
+// 8 for all but 1 % of the pixels (font rendering may differ by a shade).
+TEST(JournalE2E, TheJournalsQuestCardMatchesTheStoredPicture) {
+    const std::string dir = e2e::MakeTempDir("journal_png");
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
+    const std::string out = dir + "/journal.png";
+    auto run = e2e::Run(TBOTOOL_BIN,
+                        {"docdb", "png", dir + "/demo", out, "--journal", "--card", "10", "--width", "800"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture drawn = ReadPng(out);
+    const Picture reference = ReadPng(std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/docdb_journal.png");
+    ASSERT_EQ(drawn.width, 800);
+    ASSERT_EQ(drawn.height, 600);
+    ASSERT_EQ(reference.width, 800);
+    ASSERT_EQ(reference.height, 600);
+    EXPECT_LE(PixelsBeyond(drawn, reference, 8), 800 * 600 / 100) << "pixels beyond the tolerance";
+    // The summary, and a card the index does not name.
+    EXPECT_EQ(e2e::Run(TBOTOOL_BIN, {"docdb", "png", dir + "/demo", out, "--journal"}).exitCode, 0);
+    auto missing = e2e::Run(TBOTOOL_BIN, {"docdb", "png", dir + "/demo", out, "--journal", "--card", "3"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("CIntBD::LoadFiche - fiche inexistante : 3"), std::string::npos) << missing.output;
 }
 
 } // namespace
