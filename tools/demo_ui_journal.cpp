@@ -65,7 +65,7 @@ std::string BookTile(int32_t k) {
             return kGold.Pack();
         if (d == 9)
             return Rgb{120, 96, 60}.Pack();
-        // The parchment's grain: a faint speckle that does not line up from tile to tile.
+        // The parchment's grain: faint flecks that do not line up from tile to tile.
         return (x * 5 + y * 3) % 11 == 0 ? Rgb{226, 212, 178}.Pack() : kParchment.Pack();
     });
 }
