@@ -10,6 +10,7 @@
 #include "framework/errors.h"
 #include "framework/folders.h"
 #include "framework/save_archive.h"
+#include "framework/task_registry.h"
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/surface.h"
 #include "gfx2d/surface_convert.h"
@@ -57,7 +58,11 @@ void CGame::CreateDatabases(bool restore) {
         encyclopaedia->Restore();
     DatabaseFont(kFontGameDB, font, size);
     journal = new CIntBaseJeu(FolderPath(kFolderBaseJeu).c_str(), side != 0, font.Text(), size, true, false);
+    // A modeless task from now on, suspended and hidden until the player opens it; it draws under
+    // the game, which draws a replayed scene over it.
+    journal->RunModeless();
     journal->Hide();
+    SetTaskDrawOrder(journal, 99);
     journal->SetQuest(quest);
     if (restore)
         journal->Restore();

@@ -5,6 +5,7 @@
 #include "docdb/bj_info.h"
 #include "framework/errors.h"
 #include "framework/save_archive.h"
+#include "ui/statique_multi.h"
 
 #include <cstring>
 
@@ -13,8 +14,6 @@ namespace {
 bool Is(const CStr &text, const char *wanted) {
     return text.Text() && strcmp(text.Text(), wanted) == 0;
 }
-
-constexpr int32_t kEntriesPerCard = 100;
 
 } // namespace
 
@@ -25,30 +24,52 @@ CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font,
         for (int32_t block = 0; block < 12000; ++block)
             ActivateTextBlock(block, -1, true, nullptr);
     const std::vector<CStr> tokens = ReadIndexTokens();
-    const CStr resolution = GetResolPath();
-    auto add = [&](int32_t id, bool active, bool flag2) {
-        AddFiche(new CBDFicheBaseJeu(resolution, &catalog, id, active, flag2, fontName, fontSize, nullptr,
-                                     nullptr));
-    };
     for (size_t at = 0; at < tokens.size();) {
         const CStr &keyword = tokens[at++];
         if (Is(keyword, "SOMMAIRE")) {
             summaryFiche = IndexNumber(tokens, at);
-            add(summaryFiche, true, false);
+            AddJournalFiche(summaryFiche, true, false);
         } else if (Is(keyword, "FICHE")) {
             const int32_t id = IndexNumber(tokens, at);
             const bool active = IndexNumber(tokens, at) != 0 || allActive;
             const bool flag2 = IndexNumber(tokens, at) != 0;
-            add(id, active, flag2);
+            AddJournalFiche(id, active, flag2);
         }
     }
 }
 
-// The journal's screen is still to come: a card shown as the encyclopaedia shows its cards, a
-// closing that ends at once.
-void CIntBaseJeu::InitWidgets() {}
+void CIntBaseJeu::AddJournalFiche(int32_t id, bool active, bool flag2) {
+    // An index naming a card twice gives it one card: the first.
+    if (!FindFiche(id))
+        AddFiche(new CBDFicheBaseJeu(GetResolPath(), &catalog, id, active, flag2, fontName, fontSize, nullptr,
+                                     nullptr));
+    // Entries are added while the journal is hidden, so every card is read now.
+    LoadFiche(id);
+}
+
+void CIntBaseJeu::InitWidgets() {
+    for (int32_t id : {100100, 100101})
+        if (CWidgetObjet *ornament = FindWidget(id))
+            ornament->SetRollover(true, kPointerOverButton);
+    entries = Expect<CWidgetStatiqueMultiHyper>(kEntriesId);
+    // The link colours of the encyclopaedia's texts; the list keeps the page behind it.
+    entries->SetColors(true, 0, 0, 0, 191, 0, 34, 131, 52, 131, 255, 80, 80, true);
+    entries->SetFontSize(fontSize);
+    title = Expect<CWidgetObjet>(kTitleId);
+    picture = FindWidget(kPictureId);
+    if (picture) {
+        const CWidgetRect frame = picture->GetRect();
+        pictureRect = {frame.left + offsetX, frame.top + offsetY, frame.right + offsetX, frame.bottom + offsetY};
+    }
+    for (CNamedObject *node = fiches.GetHead(); node; node = node->next)
+        static_cast<CBDFicheBaseJeu *>(node)->SetWidgets(title, entries);
+    if (transitionsOn)
+        CaptureScreen();
+}
 
 void CIntBaseJeu::ShowFiche(int32_t card, int32_t page, bool record) {
+    if (entries)
+        entries->SetScrollPos(1);
     CBDFiche *fiche = LoadFiche(card);
     ClearPageWidgets();
     if (page == -1)
@@ -56,32 +77,43 @@ void CIntBaseJeu::ShowFiche(int32_t card, int32_t page, bool record) {
     fiche->ShowPage(page, *this, root.get(), &fiches, card != summaryFiche);
     currentFiche = card;
     currentPage = page;
+    SetButtonEnabled(prevPageButton, page != 1 || PrevActiveFiche(card));
+    SetButtonEnabled(nextPageButton, page != fiche->GetLastPage() || NextActiveFiche(card));
+    SetButtonEnabled(upButton, card != summaryFiche);
     if (record)
         PushHistory(card, page);
+    // The hover follows the new widgets under the pointer.
+    ReplayMouseMove();
 }
 
-void CIntBaseJeu::StartClosing() {}
+bool CIntBaseJeu::OnWidgetNotify(CWidgetObjet *sender, int32_t type, int32_t, int32_t) {
+    // A bullet sits before its entry: its click asks for the entry's scene to be played again.
+    if (type == kNotifyClick && sender && sender->GetId() >= kBulletIdOffset && !sceneRequest && !closing) {
+        const int32_t block = sender->GetId() - kBulletIdOffset;
+        const CBDFiche *fiche = FindFiche(currentFiche);
+        if (fiche && fiche->FindTextBlock(block))
+            RequestSceneReplay(block);
+    }
+    return true;
+}
+
+void CIntBaseJeu::StartClosing() {
+    if (transitionsOn)
+        StartTransition();
+}
 
 int CIntBaseJeu::OnStep() {
-    if (closing) {
-        closing = 0;
-        closeRequest = 1;
-        SetBusy(false);
+    if (!closeRequest && closing) {
+        const bool ended = !transitionsOn || transitionDone;
+        closeRequest = ended ? 1 : 0;
+        if (ended) {
+            closing = 0;
+            SetBusy(false);
+            ClearHover();
+            HideTooltip();
+        }
     }
     return 1;
-}
-
-bool CIntBaseJeu::IsFicheActive(int32_t card) const {
-    const CBDFiche *fiche = FindFiche(card);
-    if (!fiche)
-        return false;
-    if (fiche->IsLoaded())
-        return fiche->IsActive();
-    // Until its file is read, a card is as active as the entries waiting for it.
-    for (const CBlocTexteInfos &info : blockInfos)
-        if (info.active && info.id >= 0 && info.id / kEntriesPerCard == card)
-            return true;
-    return false;
 }
 
 void CIntBaseJeu::SetQuest(int32_t quest) {
@@ -102,6 +134,8 @@ const CBJInfo *CIntBaseJeu::GetSceneToReplay() const {
 void CIntBaseJeu::ClearSceneToReplay() {
     sceneRequest = 0;
     sceneRecord = nullptr;
+    SetBusy(false);
+    SyncMouse();
 }
 
 bool CIntBaseJeu::RequestSceneReplay(int32_t block) {
@@ -109,14 +143,15 @@ bool CIntBaseJeu::RequestSceneReplay(int32_t block) {
         if (!loaded->record)
             return false;
         sceneRecord = loaded->record.get();
-        sceneRequest = 1;
-        return true;
+    } else {
+        const CBlocTexteInfos *info = FindTextBlock(block);
+        if (!info || !info->record)
+            return false;
+        sceneRecord = info->record.get();
     }
-    const CBlocTexteInfos *info = FindTextBlock(block);
-    if (!info || !info->record)
-        return false;
-    sceneRecord = info->record.get();
     sceneRequest = 1;
+    // The game answers on its next frame; until then the journal waits.
+    SetBusy(true);
     return true;
 }
 
@@ -139,10 +174,13 @@ bool CIntBaseJeu::Restore() {
     if (!SaveSeekSection("BJeu", false))
         ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)");
     // A scene request points into the states about to be replaced.
-    ClearSceneToReplay();
+    sceneRequest = 0;
+    sceneRecord = nullptr;
+    // What was read before a cut stays; the cut is reported once.
+    bool cut = false;
     CStr className;
     uint32_t id = 0;
-    while (SaveNextChild(true, className, id) == SaveChild::Object) {
+    while (!cut && SaveNextChild(true, className, id) == SaveChild::Object) {
         const int32_t objectId = static_cast<int32_t>(id);
         if (Is(className, "CBDFicheBaseJeu")) {
             CBDFiche *fiche = FindFiche(objectId);
@@ -155,32 +193,29 @@ bool CIntBaseJeu::Restore() {
             CStr pageClass;
             uint32_t page = 0;
             SaveChild next;
-            while ((next = SaveNextChild(true, pageClass, page)) == SaveChild::Object) {
+            while (!cut && (next = SaveNextChild(true, pageClass, page)) == SaveChild::Object) {
                 bool seen = false;
                 ReadFlag("Vue", seen);
                 SetPageSeen(objectId, static_cast<int32_t>(page), seen);
                 CStr blockClass;
                 uint32_t block = 0;
                 SaveChild inner;
-                while ((inner = SaveNextChild(true, blockClass, block)) == SaveChild::Object)
-                    if (!RestoreTextBlock(static_cast<int32_t>(block)))
-                        return true;
-                if (inner == SaveChild::Broken)
-                    return true;
+                while (!cut && (inner = SaveNextChild(true, blockClass, block)) == SaveChild::Object)
+                    cut = !RestoreTextBlock(static_cast<int32_t>(block));
+                cut = cut || inner == SaveChild::Broken;
             }
-            if (next == SaveChild::Broken)
-                return true;
+            cut = cut || next == SaveChild::Broken;
             continue;
         }
         if (Is(className, "CBlocTexteInfos")) {
-            if (!RestoreTextBlock(objectId))
-                break;
+            cut = !RestoreTextBlock(objectId);
             continue;
         }
         if (Is(className, "CPageInfos"))
             RestorePageInfos();
-        if (!SkipToEnd())
-            break;
+        cut = !SkipToEnd();
     }
+    if (cut)
+        ShowWarning("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)");
     return true;
 }

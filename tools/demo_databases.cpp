@@ -140,18 +140,21 @@ std::vector<DemoCard> DemoJournalCards(int32_t width) {
     const Place at{width};
     std::vector<DemoCard> cards;
     // The summary leads to the quest card of the side; the other side's block, whose only link has
-    // no open card, is hidden.
+    // no open card, is hidden. Its blocks stay on the book's left page, beside the picture frame.
     cards.push_back({99, CardFile()
                              .Line("// Journal")
                              .Block(Title(9900, 1, at))
-                             .Block(Text(9901, 1, at, 60, 110, 680, 40))
-                             .Block(Text(9902, 1, at, 60, 110, 680, 40))});
+                             .Block(Text(9901, 1, at, 60, 110, 250, 60))
+                             .Block(Text(9902, 1, at, 60, 110, 250, 60))});
     // Quest 0 of each side: the title, the entry open from the start, two to come, and one whose
     // text the catalog does not hold.
     for (int32_t card : {10, 0}) {
         CardFile file;
         file.Line("// Quest 0");
+        // The title is shown whatever its flag; closed, it leaves the card closed until an entry
+        // opens it.
         CardTextBlock title = Title(card * 100, 1, at);
+        title.active = false;
         file.Block(title);
         for (int32_t n = 1; n <= 4; ++n) {
             CardTextBlock entry = Text(card * 100 + n, 1, at, 60, 110, 680, 40);

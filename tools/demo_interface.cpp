@@ -5,6 +5,7 @@
 #include "tools/demo_title.h"
 #include "tools/demo_ui_front_end.h"
 #include "tools/demo_ui_hud.h"
+#include "tools/demo_ui_journal.h"
 #include "tools/raw_writer.h"
 #include "tools/spr_writer.h"
 #include "tools/ui_template_writer.h"
@@ -395,7 +396,7 @@ bool WriteDemoInterface(const std::string &interfaceFolder, std::string &error) 
         error = "cannot write " + (base / "Intc8msb.txt").string();
         return false;
     }
-    if (!WriteDemoMenuInterface(interfaceFolder, error))
+    if (!WriteDemoMenuInterface(interfaceFolder, error) || !WriteDemoJournalInterface(interfaceFolder, error))
         return false;
     const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {
         {"Intctl8.txt", DemoControlsTemplate()}, {"Intctl8p1.txt", DemoControlsPage(1)},

@@ -54,9 +54,15 @@ TEST_F(GameJournal, OpeningPausesAndHidesTheGameAndLeavingResumesIt) {
     EXPECT_TRUE(game_->engine->Paused);
     EXPECT_TRUE(game_->journal->IsShown());
 
-    game_->journal->RequestQuit();
-    game_->journal->OnStep(); // the journal's own step ends its closing
-    EXPECT_EQ(game_->Run(), 1);
+    // Its close button: the book fades back to the game screen, then the game takes the request.
+    game_->journal->OnNotify(game_->journal->GetButton(CIntBD::kCloseId), kNotifyClick, 0, 0);
+    EXPECT_TRUE(game_->journal->IsClosing());
+    for (int frame = 0; frame < 40 && game_->state == kGameJournal; ++frame) {
+        now_ += 0.05;
+        game_->journal->Run();
+        game_->journal->Draw();
+        EXPECT_EQ(game_->Run(), 1);
+    }
     EXPECT_EQ(game_->state, kGamePlay);
     EXPECT_EQ(game_->hidden, 0);
     EXPECT_TRUE(game_->hud->IsActive());

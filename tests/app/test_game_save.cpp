@@ -99,7 +99,8 @@ TEST_F(GameSave, ASaveHoldsEverySectionInOrderAndLoadsBackTheDatabases) {
     ASSERT_TRUE(RunTask(game_, false, false, false));
     EXPECT_EQ(game_->loading, 0);
     ASSERT_NE(game_->journal, nullptr);
-    const CBlocTexteInfos *entry = game_->journal->FindTextBlock(1002);
+    // The journal reads its cards when it is built: the entry is its card's block.
+    const CBDBlocTexte *entry = game_->journal->FindBlocTexte(1002);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->active, 1);
     ASSERT_NE(entry->record, nullptr);

@@ -388,43 +388,59 @@ protected:
     }
 };
 
+// The encyclopaedia reads a card's file the first time the card is shown (the journal reads all of
+// its cards at once): what was given for the card before waits until then.
 TEST_F(DatabaseCards, StatesGivenBeforeTheCardLoadsAreAppliedMarkedUsedAndDropped) {
+    root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nTHEME 10\nFICHE 10 1 0\nFICHE 11 1 0\n");
     CardTextBlock entry = Block(1001);
     entry.active = false;
-    PutCard(10, CardFile().Block(Block(1000)).Block(entry).Block(Block(1002, 2)));
-    auto jeu = Jeu();
-    EXPECT_EQ(jeu->GetCatalog().GetEntryCount(), 2);
-    EXPECT_TRUE(jeu->ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(77, 3)));
-    jeu->SetPageSeen(10, 2, true);
-    jeu->SetPageSeen(11, 1, true);                   // another card's: stays
-    jeu->ActivateTextBlock(1199, -1, true, nullptr); // no block of the file holds it: stays
-    ASSERT_NE(jeu->FindTextBlock(1001), nullptr);
-    EXPECT_FALSE(jeu->FindFiche(10)->IsLoaded());
+    ASSERT_TRUE(CardFile().Block(Block(1000)).Block(entry).Block(Block(1002, 2)).Write(
+        root_.Path() + "/BaseDoc/640x480", 10));
+    auto doc = std::make_unique<CIntBaseDoc>("BaseDoc\\", false, "Arial", 18, true, false);
+    EXPECT_TRUE(doc->ActivateTextBlock(1001, -1, true, std::make_unique<CBJInfo>(77, 3)));
+    doc->SetPageSeen(10, 2, true);
+    doc->SetPageSeen(11, 1, true);                   // another card's: stays
+    doc->ActivateTextBlock(1199, -1, true, nullptr); // no block of the file holds it: stays
+    ASSERT_NE(doc->FindTextBlock(1001), nullptr);
+    EXPECT_FALSE(doc->FindFiche(10)->IsLoaded());
 
-    ASSERT_EQ(jeu->LoadFiche(10), jeu->FindFiche(10));
-    EXPECT_TRUE(jeu->FindFiche(10)->IsLoaded());
-    const CBDBlocTexte *block = jeu->FindBlocTexte(1001);
+    ASSERT_EQ(doc->LoadFiche(10), doc->FindFiche(10));
+    EXPECT_TRUE(doc->FindFiche(10)->IsLoaded());
+    const CBDBlocTexte *block = doc->FindBlocTexte(1001);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->active, 1) << "the waiting state replaces the file's flag";
     ASSERT_NE(block->record, nullptr);
     EXPECT_EQ(block->record->id, 77);
-    EXPECT_EQ(jeu->FindFichePage(10, 2)->seen, 1);
-    EXPECT_EQ(jeu->FindFichePage(10, 1)->seen, 0);
-    EXPECT_EQ(jeu->FindTextBlock(1001), nullptr) << "dropped";
-    EXPECT_EQ(jeu->FindPage(10, 2), nullptr) << "dropped";
-    EXPECT_NE(jeu->FindPage(11, 1), nullptr);
-    EXPECT_NE(jeu->FindTextBlock(1199), nullptr);
+    EXPECT_EQ(doc->FindFichePage(10, 2)->seen, 1);
+    EXPECT_EQ(doc->FindFichePage(10, 1)->seen, 0);
+    EXPECT_EQ(doc->FindTextBlock(1001), nullptr) << "dropped";
+    EXPECT_EQ(doc->FindPage(10, 2), nullptr) << "dropped";
+    EXPECT_NE(doc->FindPage(11, 1), nullptr);
+    EXPECT_NE(doc->FindTextBlock(1199), nullptr);
 
     // From now on the loaded block takes states directly.
-    EXPECT_FALSE(jeu->ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(78, 0)));
-    EXPECT_TRUE(jeu->ActivateTextBlock(1, 0, false, nullptr));
-    EXPECT_EQ(jeu->FindTextBlock(1001), nullptr);
-    EXPECT_EQ(jeu->FindBlocTexte(1001)->active, 0);
-    jeu->SetPageSeen(10, 1, true);
-    EXPECT_EQ(jeu->FindFichePage(10, 1)->seen, 1);
-    EXPECT_EQ(jeu->FindPage(10, 1), nullptr);
-    // A loaded card's activity is its blocks'.
+    EXPECT_FALSE(doc->ActivateTextBlock(1001, -1, true, std::make_unique<CBJInfo>(78, 0)));
+    EXPECT_TRUE(doc->ActivateTextBlock(1001, -1, false, nullptr));
+    EXPECT_EQ(doc->FindTextBlock(1001), nullptr);
+    EXPECT_EQ(doc->FindBlocTexte(1001)->active, 0);
+    doc->SetPageSeen(10, 1, true);
+    EXPECT_EQ(doc->FindFichePage(10, 1)->seen, 1);
+    EXPECT_EQ(doc->FindPage(10, 1), nullptr);
+}
+
+// A journal card's activity is its blocks'.
+TEST_F(DatabaseCards, AJournalCardIsActiveThroughItsEntries) {
+    CardTextBlock entry = Block(1001);
+    entry.active = false;
+    PutCard(10, CardFile().Block(Block(1000)).Block(entry));
+    auto jeu = Jeu();
+    EXPECT_TRUE(jeu->FindFiche(10)->IsLoaded()) << "the journal reads every card at once";
+    EXPECT_TRUE(jeu->IsFicheActive(10)) << "its title block is active";
+    jeu->ActivateTextBlock(0, 0, false, nullptr);
+    EXPECT_FALSE(jeu->IsFicheActive(10));
+    EXPECT_TRUE(jeu->ActivateTextBlock(1, 0, true, std::make_unique<CBJInfo>(77, 3)));
     EXPECT_TRUE(jeu->IsFicheActive(10));
+    EXPECT_EQ(jeu->FindTextBlock(1001), nullptr) << "nothing waits";
 }
 
 TEST_F(DatabaseCards, LoadingACardTheIndexDidNotNameIsFatalAfterAWarning) {

@@ -114,6 +114,9 @@ TEST_F(Databases, JournalEntryIdsFollowTheQuestCardOfTheSide) {
 }
 
 TEST_F(Databases, QuestCardBecomesActiveWithItsFirstEntry) {
+    // A journal card is active through its blocks: the entry must be one of its file's.
+    root_.Put("BaseJeu/640x480/fic_12.txt", "BLOC_TEXTE 1207 p 1 f1 0 pc 100 f2 1 f3 0 f4 0 f5 0 f6 0 f7 0 r 0 g 0 "
+                                            "b 0 r2 0 g2 0 b2 0 x 0 y 0 w 10 h 10 ha Gauche va Haut a 0 bg Null\n");
     auto jeu = Jeu(false);
     EXPECT_FALSE(jeu->IsFicheActive(12));
     jeu->ActivateTextBlock(7, 2, true, std::make_unique<CBJInfo>());
@@ -158,6 +161,8 @@ TEST_F(Databases, SceneRequestAndQuitRequestAreTakenOnce) {
 }
 
 TEST_F(Databases, BothSectionsComeBackFromTheSave) {
+    root_.Put("BaseJeu/640x480/fic_11.txt", "BLOC_TEXTE 1103 p 1 f1 0 pc 100 f2 1 f3 0 f4 0 f5 0 f6 0 f7 0 r 0 g 0 "
+                                            "b 0 r2 0 g2 0 b2 0 x 0 y 0 w 10 h 10 ha Gauche va Haut a 0 bg Null\n");
     auto doc = Doc(false);
     auto jeu = Jeu(false);
     doc->SetFicheActive(11, true);
@@ -177,15 +182,16 @@ TEST_F(Databases, BothSectionsComeBackFromTheSave) {
     EXPECT_FALSE(doc2->IsFicheActive(12));
     ASSERT_NE(doc2->FindPage(10, 2), nullptr);
     EXPECT_EQ(doc2->FindPage(10, 2)->seen, 1);
-    ASSERT_NE(jeu2->FindTextBlock(1103), nullptr);
-    ASSERT_NE(jeu2->FindTextBlock(1103)->record, nullptr);
-    EXPECT_EQ(jeu2->FindTextBlock(1103)->record->id, 40);
-    EXPECT_EQ(jeu2->FindTextBlock(1103)->record->key, 2);
+    ASSERT_NE(jeu2->FindBlocTexte(1103), nullptr);
+    ASSERT_NE(jeu2->FindBlocTexte(1103)->record, nullptr);
+    EXPECT_EQ(jeu2->FindBlocTexte(1103)->record->id, 40);
+    EXPECT_EQ(jeu2->FindBlocTexte(1103)->record->key, 2);
     ASSERT_NE(jeu2->FindTextBlock(1104), nullptr);
     EXPECT_EQ(jeu2->FindTextBlock(1104)->record, nullptr);
     EXPECT_TRUE(jeu2->IsFicheActive(11));
     EXPECT_FALSE(jeu2->IsFicheActive(10));
-    ASSERT_NE(jeu2->FindPage(11, 1), nullptr);
+    ASSERT_NE(jeu2->FindFichePage(11, 1), nullptr);
+    EXPECT_EQ(jeu2->FindFichePage(11, 1)->seen, 1);
 }
 
 TEST_F(Databases, MissingSectionOrUnknownCardIsFatal) {
