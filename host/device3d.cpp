@@ -314,8 +314,9 @@ __attribute__((target("avx2"))) inline __m128i ChannelFour(__m256d c8) {
 }
 
 // FrontOf for four pixels side by side, each lane the same sums in the same order; false (and
-// nothing written) when a sample point lies out of any texture's reach, which FrontOf then takes.
-__attribute__((target("avx2"))) bool FrontsOfFour(const double (&lane)[8][4], double tw, double th,
+// nothing written) when the sample point of one of the first count lanes lies out of any
+// texture's reach, which FrontOf then takes. The lanes past count are left to no use.
+__attribute__((target("avx2"))) bool FrontsOfFour(const double (&lane)[8][4], int count, double tw, double th,
                                                   PixelFront (&out)[4]) {
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -327,7 +328,8 @@ __attribute__((target("avx2"))) bool FrontsOfFour(const double (&lane)[8][4], do
         _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(lane[3]), inverseQ), _mm256_set1_pd(th)), half);
     const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(su, absMask), reach, _CMP_LT_OQ),
                                        _mm256_cmp_pd(_mm256_and_pd(sv, absMask), reach, _CMP_LT_OQ));
-    if (_mm256_movemask_pd(near) != 0xF)
+    const int wanted = (1 << count) - 1;
+    if ((_mm256_movemask_pd(near) & wanted) != wanted)
         return false;
     __m128i ix, iy;
     const __m256d fx = FloorFour(su, ix), fy = FloorFour(sv, iy);
@@ -1001,6 +1003,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                                   sourceBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
                                   (op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE);
     const bool colour1Texture = (arg1 & 0xF) == D3DTA_TEXTURE, colour2Texture = (arg2 & 0xF) == D3DTA_TEXTURE;
+    // The target's pixels widened by one look-up each, for the blended loop: the unpacker's channels.
+    const uint32_t *const targetWide = alphaBlendLinear ? WideTexelsOf(target_->Format()).data() : nullptr;
     const bool alpha1Texture = (alphaArg1 & 0xF) == D3DTA_TEXTURE, alpha2Texture = (alphaArg2 & 0xF) == D3DTA_TEXTURE;
 
     double crossing[3];
@@ -1243,7 +1247,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             if (UseWideVectors()) {
                 // Four pixels' values, each the one before plus a step as one at a time, then
                 // their fronts side by side.
-                for (; x + 3 <= xe; x += 4) {
+                for (; x <= xe; x += 4) {
+                    // A short run's last group too: lanes past the run are worked out, not drawn.
+                    const int n = std::min(4, xe - x + 1);
                     double lane[8][4] = {};
                     for (int k = kZ; k <= kB; ++k) {
                         double at = value[k];
@@ -1252,11 +1258,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                         value[k] = at;
                     }
                     PixelFront fronts[4];
-                    if (!FrontsOfFour(lane, textureWidth, textureHeight, fronts))
-                        for (int j = 0; j < 4; ++j)
+                    if (!FrontsOfFour(lane, n, textureWidth, textureHeight, fronts))
+                        for (int j = 0; j < n; ++j)
                             fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
                                                 lane[kG][j], lane[kB][j], 0.0, textureWidth, textureHeight);
-                    for (int j = 0; j < 4; ++j)
+                    for (int j = 0; j < n; ++j)
                         draw(x + j, fronts[j]);
                 }
             }
@@ -1306,24 +1312,27 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     yb = wrap(iy + 1, th, addressV);
                 }
                 const uint32_t mixed = Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), f.wx, f.wy);
-                const Rgb tex{mixed & 0xFF, (mixed >> 8) & 0xFF, (mixed >> 16) & 0xFF,
-                              alphaNeedsTexture ? mixed >> 24 : 255u};
-                const Rgb diffuse{f.red, f.green, f.blue, f.alpha};
-                const Rgb &c1 = colour1Texture ? tex : diffuse, &c2 = colour2Texture ? tex : diffuse;
-                Rgb result = op == D3DTOP_SELECTARG1   ? c1
-                             : op == D3DTOP_SELECTARG2 ? c2
-                             : op == D3DTOP_MODULATE   ? Rgb{c1.r * c2.r / 255, c1.g * c2.g / 255, c1.b * c2.b / 255, 0}
-                                                       : diffuse;
-                const uint32_t a1 = alpha1Texture ? tex.a : diffuse.a, a2 = alpha2Texture ? tex.a : diffuse.a;
+                const uint32_t texRed = mixed & 0xFF, texGreen = (mixed >> 8) & 0xFF, texBlue = (mixed >> 16) & 0xFF,
+                               texAlpha = alphaNeedsTexture ? mixed >> 24 : 255u;
+                const uint32_t r1 = colour1Texture ? texRed : f.red, g1 = colour1Texture ? texGreen : f.green,
+                               b1 = colour1Texture ? texBlue : f.blue;
+                const uint32_t r2 = colour2Texture ? texRed : f.red, g2 = colour2Texture ? texGreen : f.green,
+                               b2 = colour2Texture ? texBlue : f.blue;
+                Rgb result = op == D3DTOP_SELECTARG1   ? Rgb{r1, g1, b1, 0}
+                             : op == D3DTOP_SELECTARG2 ? Rgb{r2, g2, b2, 0}
+                             : op == D3DTOP_MODULATE   ? Rgb{r1 * r2 / 255, g1 * g2 / 255, b1 * b2 / 255, 0}
+                                                       : Rgb{f.red, f.green, f.blue, 0};
+                const uint32_t a1 = alpha1Texture ? texAlpha : f.alpha, a2 = alpha2Texture ? texAlpha : f.alpha;
                 result.a = alphaOp == D3DTOP_SELECTARG1   ? a1
                            : alphaOp == D3DTOP_SELECTARG2 ? a2
                            : alphaOp == D3DTOP_MODULATE   ? a1 * a2 / 255
-                                                          : diffuse.a;
-                const Rgb dest = (*unpack)(row[x]);
+                                                          : f.alpha;
+                const uint32_t dest = targetWide[row[x]];
                 const uint32_t keep = 255 - result.a;
-                result = {std::min(255u, (result.r * result.a + dest.r * keep + 127) / 255),
-                          std::min(255u, (result.g * result.a + dest.g * keep + 127) / 255),
-                          std::min(255u, (result.b * result.a + dest.b * keep + 127) / 255), result.a};
+                result = {std::min(255u, (result.r * result.a + (dest & 0xFF) * keep + 127) / 255),
+                          std::min(255u, (result.g * result.a + ((dest >> 8) & 0xFF) * keep + 127) / 255),
+                          std::min(255u, (result.b * result.a + ((dest >> 16) & 0xFF) * keep + 127) / 255),
+                          result.a};
                 row[x] = pack(result);
                 if (zEnable && zWrite)
                     zRow[x] = uint16_t(f.z16);
@@ -1331,7 +1340,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
             if (UseWideVectors()) {
-                for (; x + 3 <= xe; x += 4) {
+                for (; x <= xe; x += 4) {
+                    // A short run's last group too: lanes past the run are worked out, not drawn.
+                    const int n = std::min(4, xe - x + 1);
                     double lane[8][4];
                     for (int k = kZ; k <= kA; ++k) {
                         double at = value[k];
@@ -1340,11 +1351,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                         value[k] = at;
                     }
                     PixelFront fronts[4];
-                    if (!FrontsOfFour(lane, textureWidth, textureHeight, fronts))
-                        for (int j = 0; j < 4; ++j)
+                    if (!FrontsOfFour(lane, n, textureWidth, textureHeight, fronts))
+                        for (int j = 0; j < n; ++j)
                             fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
                                                 lane[kG][j], lane[kB][j], lane[kA][j], textureWidth, textureHeight);
-                    for (int j = 0; j < 4; ++j)
+                    for (int j = 0; j < n; ++j)
                         draw(x + j, fronts[j]);
                 }
             }
