@@ -316,16 +316,28 @@ __attribute__((target("avx2"))) inline __m128i ChannelFour(__m256d c8) {
 // FrontOf for four pixels side by side, each lane the same sums in the same order; false (and
 // nothing written) when the sample point of one of the first count lanes lies out of any
 // texture's reach, which FrontOf then takes. The lanes past count are left to no use.
-__attribute__((target("avx2"))) bool FrontsOfFour(const double (&lane)[8][4], int count, double tw, double th,
-                                                  PixelFront (&out)[4]) {
+__attribute__((target("avx2"))) bool FrontsOfFour(double (&value)[8], const double (&step)[8], int count, double tw,
+                                                  double th, double (&lane)[8][4], PixelFront (&out)[4]) {
+    // Each value is the one before plus a step, as one pixel at a time; the lanes are put together
+    // in registers (read back from memory they would wait for the four separate writes).
+    __m256d at[8];
+    for (int k = 0; k < 8; ++k) {
+        const double a0 = value[k], a1 = a0 + step[k], a2 = a1 + step[k], a3 = a2 + step[k];
+        value[k] = a3 + step[k];
+        lane[k][0] = a0;
+        lane[k][1] = a1;
+        lane[k][2] = a2;
+        lane[k][3] = a3;
+        at[k] = _mm256_setr_pd(a0, a1, a2, a3);
+    }
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m256d reach = _mm256_set1_pd(1e9);
-    const __m256d inverseQ = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_loadu_pd(lane[1]));
+    const __m256d inverseQ = _mm256_div_pd(_mm256_set1_pd(1.0), at[1]);
     const __m256d su =
-        _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(lane[2]), inverseQ), _mm256_set1_pd(tw)), half);
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(at[2], inverseQ), _mm256_set1_pd(tw)), half);
     const __m256d sv =
-        _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(lane[3]), inverseQ), _mm256_set1_pd(th)), half);
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(at[3], inverseQ), _mm256_set1_pd(th)), half);
     const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(su, absMask), reach, _CMP_LT_OQ),
                                        _mm256_cmp_pd(_mm256_and_pd(sv, absMask), reach, _CMP_LT_OQ));
     const int wanted = (1 << count) - 1;
@@ -334,7 +346,7 @@ __attribute__((target("avx2"))) bool FrontsOfFour(const double (&lane)[8][4], in
     __m128i ix, iy;
     const __m256d fx = FloorFour(su, ix), fy = FloorFour(sv, iy);
     const __m256d scale = _mm256_set1_pd(256.0);
-    const __m256d z = _mm256_loadu_pd(lane[0]);
+    const __m256d z = at[0];
     const __m256d z01 = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
     alignas(16) int32_t values[9][4];
     _mm_store_si128(reinterpret_cast<__m128i *>(values[0]),
@@ -347,7 +359,7 @@ __attribute__((target("avx2"))) bool FrontsOfFour(const double (&lane)[8][4], in
                     _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(sv, fy), scale)));
     for (int k = 4; k < 8; ++k)
         _mm_store_si128(reinterpret_cast<__m128i *>(values[k + 1]),
-                        ChannelFour(_mm256_mul_pd(_mm256_loadu_pd(lane[k]), inverseQ)));
+                        ChannelFour(_mm256_mul_pd(at[k], inverseQ)));
     for (int j = 0; j < 4; ++j)
         out[j] = {uint32_t(values[0][j]), uint32_t(values[3][j]), uint32_t(values[4][j]), uint32_t(values[5][j]),
                   uint32_t(values[6][j]), uint32_t(values[7][j]), uint32_t(values[8][j]), values[1][j],
@@ -1054,7 +1066,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         double w[3];
         for (int e = 0; e < 3; ++e)
             w[e] = edges[e].At(xs, y);
-        double value[kCount];
+        double value[kCount] = {};
         for (int k = 0; k < attrCount; ++k)
             value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
         if (highlightOrFog)
@@ -1221,7 +1233,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 return wide[t];
             };
             const double textureWidth = tw, textureHeight = th;
-            auto draw = [&](int x, const PixelFront &f) {
+            auto draw = [&](int x, const PixelFront &f) __attribute__((always_inline)) {
                 if (zEnable && !DepthPasses(zFunc, f.z16, zRow[x]))
                     return;
                 const int ix = f.ix, iy = f.iy;
@@ -1250,15 +1262,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 for (; x <= xe; x += 4) {
                     // A short run's last group too: lanes past the run are worked out, not drawn.
                     const int n = std::min(4, xe - x + 1);
-                    double lane[8][4] = {};
-                    for (int k = kZ; k <= kB; ++k) {
-                        double at = value[k];
-                        for (int j = 0; j < 4; ++j, at += attrStep[k])
-                            lane[k][j] = at;
-                        value[k] = at;
-                    }
+                    double lane[8][4];
                     PixelFront fronts[4];
-                    if (!FrontsOfFour(lane, n, textureWidth, textureHeight, fronts))
+                    if (!FrontsOfFour(value, attrStep, n, textureWidth, textureHeight, lane, fronts))
                         for (int j = 0; j < n; ++j)
                             fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
                                                 lane[kG][j], lane[kB][j], 0.0, textureWidth, textureHeight);
@@ -1298,7 +1304,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                        (*texture->alpha)(v) << 24;
             };
             const double textureWidth = tw, textureHeight = th;
-            auto draw = [&](int x, const PixelFront &f) {
+            auto draw = [&](int x, const PixelFront &f) __attribute__((always_inline)) {
                 if (zEnable && !DepthPasses(zFunc, f.z16, zRow[x]))
                     return;
                 const int ix = f.ix, iy = f.iy;
@@ -1344,14 +1350,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     // A short run's last group too: lanes past the run are worked out, not drawn.
                     const int n = std::min(4, xe - x + 1);
                     double lane[8][4];
-                    for (int k = kZ; k <= kA; ++k) {
-                        double at = value[k];
-                        for (int j = 0; j < 4; ++j, at += attrStep[k])
-                            lane[k][j] = at;
-                        value[k] = at;
-                    }
                     PixelFront fronts[4];
-                    if (!FrontsOfFour(lane, n, textureWidth, textureHeight, fronts))
+                    if (!FrontsOfFour(value, attrStep, n, textureWidth, textureHeight, lane, fronts))
                         for (int j = 0; j < n; ++j)
                             fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
                                                 lane[kG][j], lane[kB][j], lane[kA][j], textureWidth, textureHeight);
