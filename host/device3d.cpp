@@ -4,6 +4,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TBO_DEVICE_WIDE 1
+#endif
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +20,18 @@ namespace host {
 namespace {
 
 bool gRecordCalls = true;
+bool gWideVectors = true;
+
+// Eight lanes a step where the processor has them (and they are not turned off): the sums are the
+// four-lane ones, lane for lane, so the pictures do not depend on it.
+bool UseWideVectors() {
+#if defined(TBO_DEVICE_WIDE)
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && gWideVectors;
+#else
+    return false;
+#endif
+}
 
 struct Rgb {
     uint32_t r = 255, g = 255, b = 255, a = 255;
@@ -162,9 +178,203 @@ bool TopLeft(double dx, double dy) {
 // Texel coordinates of count pixels from pixel first of a run: (s0 + ds n) / (q0 + dq n) - offset
 // for pixel n, floored; out of any texture's reach (or not a number) taken as 0. One divide a
 // pixel, four pixels side by side, the same arithmetic one at a time for the rest.
+#if defined(TBO_DEVICE_WIDE)
+// The four-lane sums below, eight lanes a step (no fused multiply-add, which would round once
+// less); returns how many pixels it did.
+__attribute__((target("avx2"))) int BlockCoordinatesEight(float first, int count, float q0, float dq, float su0,
+                                                         float dsu, float sv0, float dsv, float offset,
+                                                         int32_t *outU, int32_t *outV) {
+    const __m256 lanes = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+                 limit = _mm256_set1_ps(1e9f);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 q = _mm256_set1_ps(q0), stepQ = _mm256_set1_ps(dq), u = _mm256_set1_ps(su0),
+                 stepU = _mm256_set1_ps(dsu), v = _mm256_set1_ps(sv0), stepV = _mm256_set1_ps(dsv),
+                 by = _mm256_set1_ps(offset);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 n = _mm256_add_ps(_mm256_set1_ps(first + float(i)), lanes);
+        const __m256 inverseQ = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q, _mm256_mul_ps(stepQ, n)));
+        __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(stepU, n)), inverseQ), by);
+        __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(v, _mm256_mul_ps(stepV, n)), inverseQ), by);
+        fu = _mm256_and_ps(fu, _mm256_cmp_ps(_mm256_and_ps(fu, absMask), limit, _CMP_LT_OQ));
+        fv = _mm256_and_ps(fv, _mm256_cmp_ps(_mm256_and_ps(fv, absMask), limit, _CMP_LT_OQ));
+        __m256i tu = _mm256_cvttps_epi32(fu), tv = _mm256_cvttps_epi32(fv);
+        tu = _mm256_add_epi32(tu, _mm256_castps_si256(_mm256_cmp_ps(fu, _mm256_cvtepi32_ps(tu), _CMP_LT_OQ)));
+        tv = _mm256_add_epi32(tv, _mm256_castps_si256(_mm256_cmp_ps(fv, _mm256_cvtepi32_ps(tv), _CMP_LT_OQ)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outU + i), tu);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outV + i), tv);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) inline __m256i PairsEight(__m256i low, __m256i high) {
+    return _mm256_or_si256(low, _mm256_slli_epi32(high, 16));
+}
+
+__attribute__((target("avx2"))) inline __m256i MixEight(__m256i top2, __m256i low2, __m256i alongRow,
+                                                        __m256i downColumn) {
+    const __m256i upper = _mm256_srli_epi32(_mm256_madd_epi16(top2, alongRow), 5);
+    const __m256i lower = _mm256_srli_epi32(_mm256_madd_epi16(low2, alongRow), 5);
+    return _mm256_srli_epi32(_mm256_madd_epi16(PairsEight(upper, lower), downColumn), 5);
+}
+
+// The filtered background's four-pixel mix below, eight pixels a step, the two texels of a row
+// gathered in one read; returns how many pixels it did.
+__attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t texelPitch, const int32_t *blockU,
+                                                 const int32_t *blockV, int count, uint32_t greenMask,
+                                                 int redShiftBits, uint16_t *out) {
+    const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
+    const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
+    const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i iu = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockU + i));
+        const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockV + i));
+        // Read one by one: the processor's gather is slower than eight plain reads.
+        int32_t top[8], low[8];
+        for (int k = 0; k < 8; ++k) {
+            const uint8_t *at = texels + size_t(blockV[i + k] >> 5) * texelPitch + size_t(blockU[i + k] >> 5) * 2;
+            std::memcpy(&top[k], at, 4);
+            std::memcpy(&low[k], at + texelPitch, 4);
+        }
+        const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
+        const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
+        const __m256i wu = _mm256_and_si256(iu, fraction), wv = _mm256_and_si256(iv, fraction);
+        const __m256i alongRow = PairsEight(_mm256_sub_epi32(thirtyTwo, wu), wu);
+        const __m256i downColumn = PairsEight(_mm256_sub_epi32(thirtyTwo, wv), wv);
+        const __m256i blue =
+            MixEight(_mm256_and_si256(t, fiveBits), _mm256_and_si256(l, fiveBits), alongRow, downColumn);
+        const __m256i green = MixEight(_mm256_srli_epi16(_mm256_and_si256(t, greenBits), 5),
+                                       _mm256_srli_epi16(_mm256_and_si256(l, greenBits), 5), alongRow, downColumn);
+        const __m256i red = MixEight(_mm256_and_si256(_mm256_srl_epi16(t, redShift), fiveBits),
+                                     _mm256_and_si256(_mm256_srl_epi16(l, redShift), fiveBits), alongRow, downColumn);
+        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 5)),
+                                              _mm256_sll_epi32(red, redShift));
+        // Each half narrowed in place, then the two halves' four pixels brought together.
+        const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixel, pixel), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(narrow));
+    }
+    return i;
+}
+#endif
+
+// What a filtered pixel of an object needs from its interpolated values: its 16-bit depth, the
+// texel left of and above its sample point, the sample point's weights in 1/256ths of a texel
+// and the diffuse channels (0 to 255).
+struct PixelFront {
+    uint32_t z16, wx, wy, red, green, blue, alpha;
+    int ix, iy;
+};
+
+// Texel index of a coordinate, without a library floor and safe for any value.
+inline int TexelIndex(double scaled) {
+    if (!(std::fabs(scaled) < 1e9))
+        return 0;
+    int i = int(scaled);
+    return scaled < i ? i - 1 : i;
+}
+
+inline uint32_t DiffuseChannel(double c8) {
+    return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5);
+}
+
+// One pixel's front from its values (depth, q, u and v, then red, green, blue and alpha over q).
+inline PixelFront FrontOf(double z, double q, double u, double v, double r, double g, double b, double a,
+                          double tw, double th) {
+    PixelFront f;
+    f.z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
+    const double inverseQ = 1.0 / q;
+    const double su = u * inverseQ * tw - 0.5, sv = v * inverseQ * th - 0.5;
+    f.ix = TexelIndex(su);
+    f.iy = TexelIndex(sv);
+    f.wx = uint32_t((su - f.ix) * 256.0);
+    f.wy = uint32_t((sv - f.iy) * 256.0);
+    f.red = DiffuseChannel(r * inverseQ);
+    f.green = DiffuseChannel(g * inverseQ);
+    f.blue = DiffuseChannel(b * inverseQ);
+    f.alpha = DiffuseChannel(a * inverseQ);
+    return f;
+}
+
+#if defined(TBO_DEVICE_WIDE)
+// Truncated, then one down where that went above the value: the floor, as whole numbers and back.
+__attribute__((target("avx2"))) inline __m256d FloorFour(__m256d c, __m128i &whole) {
+    const __m128i t = _mm256_cvttpd_epi32(c);
+    const __m256d above = _mm256_cmp_pd(c, _mm256_cvtepi32_pd(t), _CMP_LT_OQ);
+    const __m128i fix = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+    whole = _mm_add_epi32(t, fix);
+    return _mm256_cvtepi32_pd(whole);
+}
+
+// DiffuseChannel of four: clamped to 0..255 first, the rounding gives the same as its choices.
+__attribute__((target("avx2"))) inline __m128i ChannelFour(__m256d c8) {
+    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(c8, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(clamped, _mm256_set1_pd(0.5)));
+}
+
+// FrontOf for four pixels side by side, each lane the same sums in the same order; false (and
+// nothing written) when the sample point of one of the first count lanes lies out of any
+// texture's reach, which FrontOf then takes. The lanes past count are left to no use.
+__attribute__((target("avx2"))) bool FrontsOfFour(double (&value)[8], const double (&step)[8], int count, double tw,
+                                                  double th, double (&lane)[8][4], PixelFront (&out)[4]) {
+    // Each value is the one before plus a step, as one pixel at a time; the lanes are put together
+    // in registers (read back from memory they would wait for the four separate writes).
+    __m256d at[8];
+    for (int k = 0; k < 8; ++k) {
+        const double a0 = value[k], a1 = a0 + step[k], a2 = a1 + step[k], a3 = a2 + step[k];
+        value[k] = a3 + step[k];
+        lane[k][0] = a0;
+        lane[k][1] = a1;
+        lane[k][2] = a2;
+        lane[k][3] = a3;
+        at[k] = _mm256_setr_pd(a0, a1, a2, a3);
+    }
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d reach = _mm256_set1_pd(1e9);
+    const __m256d inverseQ = _mm256_div_pd(_mm256_set1_pd(1.0), at[1]);
+    const __m256d su =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(at[2], inverseQ), _mm256_set1_pd(tw)), half);
+    const __m256d sv =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(at[3], inverseQ), _mm256_set1_pd(th)), half);
+    const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(su, absMask), reach, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(_mm256_and_pd(sv, absMask), reach, _CMP_LT_OQ));
+    const int wanted = (1 << count) - 1;
+    if ((_mm256_movemask_pd(near) & wanted) != wanted)
+        return false;
+    __m128i ix, iy;
+    const __m256d fx = FloorFour(su, ix), fy = FloorFour(sv, iy);
+    const __m256d scale = _mm256_set1_pd(256.0);
+    const __m256d z = at[0];
+    const __m256d z01 = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+    alignas(16) int32_t values[9][4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(values[0]),
+                    _mm256_cvttpd_epi32(_mm256_mul_pd(z01, _mm256_set1_pd(65535.0))));
+    _mm_store_si128(reinterpret_cast<__m128i *>(values[1]), ix);
+    _mm_store_si128(reinterpret_cast<__m128i *>(values[2]), iy);
+    _mm_store_si128(reinterpret_cast<__m128i *>(values[3]),
+                    _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(su, fx), scale)));
+    _mm_store_si128(reinterpret_cast<__m128i *>(values[4]),
+                    _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(sv, fy), scale)));
+    for (int k = 4; k < 8; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i *>(values[k + 1]),
+                        ChannelFour(_mm256_mul_pd(at[k], inverseQ)));
+    for (int j = 0; j < 4; ++j)
+        out[j] = {uint32_t(values[0][j]), uint32_t(values[3][j]), uint32_t(values[4][j]), uint32_t(values[5][j]),
+                  uint32_t(values[6][j]), uint32_t(values[7][j]), uint32_t(values[8][j]), values[1][j],
+                  values[2][j]};
+    return true;
+}
+#endif
+
 void BlockCoordinates(float first, int count, float q0, float dq, float su0, float dsu, float sv0, float dsv,
                       float offset, int32_t *outU, int32_t *outV) {
     int i = 0;
+#if defined(TBO_DEVICE_WIDE)
+    if (UseWideVectors())
+        i = BlockCoordinatesEight(first, count, q0, dq, su0, dsu, sv0, dsv, offset, outU, outV);
+#endif
 #if defined(__SSE2__)
     const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), limit = _mm_set1_ps(1e9f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
@@ -368,6 +578,10 @@ struct D3DDeviceObject::Setup {
 
 void SetDeviceCallRecording(bool on) {
     gRecordCalls = on;
+}
+
+void SetDeviceWideVectors(bool on) {
+    gWideVectors = on;
 }
 
 D3DDeviceObject::D3DDeviceObject(DDSurfaceObject *target, std::vector<DDPIXELFORMAT> textureFormats)
@@ -801,6 +1015,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                                   sourceBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
                                   (op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE);
     const bool colour1Texture = (arg1 & 0xF) == D3DTA_TEXTURE, colour2Texture = (arg2 & 0xF) == D3DTA_TEXTURE;
+    // The target's pixels widened by one look-up each, for the blended loop: the unpacker's channels.
+    const uint32_t *const targetWide = alphaBlendLinear ? WideTexelsOf(target_->Format()).data() : nullptr;
     const bool alpha1Texture = (alphaArg1 & 0xF) == D3DTA_TEXTURE, alpha2Texture = (alphaArg2 & 0xF) == D3DTA_TEXTURE;
 
     double crossing[3];
@@ -850,7 +1066,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         double w[3];
         for (int e = 0; e < 3; ++e)
             w[e] = edges[e].At(xs, y);
-        double value[kCount];
+        double value[kCount] = {};
         for (int k = 0; k < attrCount; ++k)
             value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
         if (highlightOrFog)
@@ -902,6 +1118,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 if (lowU >= 0 && lowV >= 0 && (highU >> 5) + 1 < tw && (highV >> 5) + 1 < th) {
                     // The whole block's four texels inside the texture: no addressing mode applies.
                     int i = 0;
+#if defined(TBO_DEVICE_WIDE)
+                    if (UseWideVectors())
+                        i = FilteredEight(texels, texelPitch, blockU, blockV, count, targetGreen,
+                                          targetRed == 0xF800 ? 11 : 10, out);
+#endif
 #if defined(__SSE2__)
                     // Four pixels a step, each channel in 16-bit lanes: a pixel's two texels of a
                     // row are one 32-bit lane, weighed along the row by one multiply-add, and the two
@@ -1011,18 +1232,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 std::memcpy(&t, texels + size_t(ty) * texelPitch + size_t(tx) * 2, 2);
                 return wide[t];
             };
-            auto channel = [](double c8) { return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5); };
-            for (int x = xs; x <= xe; ++x, value[kZ] += attrStep[kZ], value[kQ] += attrStep[kQ],
-                     value[kU] += attrStep[kU], value[kV] += attrStep[kV], value[kR] += attrStep[kR],
-                     value[kG] += attrStep[kG], value[kB] += attrStep[kB]) {
-                const double z = value[kZ];
-                const auto z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
-                if (zEnable && !DepthPasses(zFunc, z16, zRow[x]))
-                    continue;
-                const double inverseQ = 1.0 / value[kQ];
-                const double su = value[kU] * inverseQ * tw - 0.5, sv = value[kV] * inverseQ * th - 0.5;
-                const int ix = index(su), iy = index(sv);
-                const uint32_t wx = uint32_t((su - ix) * 256.0), wy = uint32_t((sv - iy) * 256.0);
+            const double textureWidth = tw, textureHeight = th;
+            auto draw = [&](int x, const PixelFront &f) __attribute__((always_inline)) {
+                if (zEnable && !DepthPasses(zFunc, f.z16, zRow[x]))
+                    return;
+                const int ix = f.ix, iy = f.iy;
                 int xa = ix, xb = ix + 1, ya = iy, yb = iy + 1;
                 if (ix < 0 || xb >= tw) {
                     xa = wrap(ix, tw, addressU);
@@ -1032,14 +1246,38 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     ya = wrap(iy, th, addressV);
                     yb = wrap(iy + 1, th, addressV);
                 }
-                const uint32_t mixed = Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), wx, wy);
-                const Rgb result{(mixed & 0xFF) * channel(value[kR] * inverseQ) / 255,
-                                 ((mixed >> 8) & 0xFF) * channel(value[kG] * inverseQ) / 255,
-                                 ((mixed >> 16) & 0xFF) * channel(value[kB] * inverseQ) / 255, 255u};
+                const uint32_t mixed =
+                    Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), f.wx, f.wy);
+                const Rgb result{(mixed & 0xFF) * f.red / 255, ((mixed >> 8) & 0xFF) * f.green / 255,
+                                 ((mixed >> 16) & 0xFF) * f.blue / 255, 255u};
                 row[x] = pack(result);
                 if (zEnable && zWrite)
-                    zRow[x] = uint16_t(z16);
+                    zRow[x] = uint16_t(f.z16);
+            };
+            int x = xs;
+#if defined(TBO_DEVICE_WIDE)
+            if (UseWideVectors()) {
+                // Four pixels' values, each the one before plus a step as one at a time, then
+                // their fronts side by side.
+                for (; x <= xe; x += 4) {
+                    // A short run's last group too: lanes past the run are worked out, not drawn.
+                    const int n = std::min(4, xe - x + 1);
+                    double lane[8][4];
+                    PixelFront fronts[4];
+                    if (!FrontsOfFour(value, attrStep, n, textureWidth, textureHeight, lane, fronts))
+                        for (int j = 0; j < n; ++j)
+                            fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
+                                                lane[kG][j], lane[kB][j], 0.0, textureWidth, textureHeight);
+                    for (int j = 0; j < n; ++j)
+                        draw(x + j, fronts[j]);
+                }
             }
+#endif
+            for (; x <= xe; ++x, value[kZ] += attrStep[kZ], value[kQ] += attrStep[kQ],
+                     value[kU] += attrStep[kU], value[kV] += attrStep[kV], value[kR] += attrStep[kR],
+                     value[kG] += attrStep[kG], value[kB] += attrStep[kB])
+                draw(x, FrontOf(value[kZ], value[kQ], value[kU], value[kV], value[kR], value[kG], value[kB], 0.0,
+                                textureWidth, textureHeight));
             continue;
         }
         if (alphaBlendLinear) {
@@ -1065,50 +1303,66 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 return (*texture->red)(v) | (*texture->green)(v) << 8 | (*texture->blue)(v) << 16 |
                        (*texture->alpha)(v) << 24;
             };
-            auto channel = [](double c8) { return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5); };
-            for (int x = xs; x <= xe; ++x) {
-                const double z = value[kZ];
-                const auto z16 = uint32_t((z < 0 ? 0.0 : z > 1 ? 1.0 : z) * 65535.0);
-                if (!zEnable || DepthPasses(zFunc, z16, zRow[x])) {
-                    const double inverseQ = 1.0 / value[kQ];
-                    const double su = value[kU] * inverseQ * tw - 0.5, sv = value[kV] * inverseQ * th - 0.5;
-                    const int ix = index(su), iy = index(sv);
-                    const uint32_t wx = uint32_t((su - ix) * 256.0), wy = uint32_t((sv - iy) * 256.0);
-                    int xa = ix, xb = ix + 1, ya = iy, yb = iy + 1;
-                    if (ix < 0 || xb >= tw) {
-                        xa = wrap(ix, tw, addressU);
-                        xb = wrap(ix + 1, tw, addressU);
-                    }
-                    if (iy < 0 || yb >= th) {
-                        ya = wrap(iy, th, addressV);
-                        yb = wrap(iy + 1, th, addressV);
-                    }
-                    const uint32_t mixed =
-                        Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), wx, wy);
-                    const Rgb tex{mixed & 0xFF, (mixed >> 8) & 0xFF, (mixed >> 16) & 0xFF,
-                                  alphaNeedsTexture ? mixed >> 24 : 255u};
-                    const Rgb diffuse{channel(value[kR] * inverseQ), channel(value[kG] * inverseQ),
-                                      channel(value[kB] * inverseQ), channel(value[kA] * inverseQ)};
-                    const Rgb &c1 = colour1Texture ? tex : diffuse, &c2 = colour2Texture ? tex : diffuse;
-                    Rgb result = op == D3DTOP_SELECTARG1   ? c1
-                                 : op == D3DTOP_SELECTARG2 ? c2
-                                 : op == D3DTOP_MODULATE
-                                     ? Rgb{c1.r * c2.r / 255, c1.g * c2.g / 255, c1.b * c2.b / 255, 0}
-                                     : diffuse;
-                    const uint32_t a1 = alpha1Texture ? tex.a : diffuse.a, a2 = alpha2Texture ? tex.a : diffuse.a;
-                    result.a = alphaOp == D3DTOP_SELECTARG1   ? a1
-                               : alphaOp == D3DTOP_SELECTARG2 ? a2
-                               : alphaOp == D3DTOP_MODULATE   ? a1 * a2 / 255
-                                                              : diffuse.a;
-                    const Rgb dest = (*unpack)(row[x]);
-                    const uint32_t keep = 255 - result.a;
-                    result = {std::min(255u, (result.r * result.a + dest.r * keep + 127) / 255),
-                              std::min(255u, (result.g * result.a + dest.g * keep + 127) / 255),
-                              std::min(255u, (result.b * result.a + dest.b * keep + 127) / 255), result.a};
-                    row[x] = pack(result);
-                    if (zEnable && zWrite)
-                        zRow[x] = uint16_t(z16);
+            const double textureWidth = tw, textureHeight = th;
+            auto draw = [&](int x, const PixelFront &f) __attribute__((always_inline)) {
+                if (zEnable && !DepthPasses(zFunc, f.z16, zRow[x]))
+                    return;
+                const int ix = f.ix, iy = f.iy;
+                int xa = ix, xb = ix + 1, ya = iy, yb = iy + 1;
+                if (ix < 0 || xb >= tw) {
+                    xa = wrap(ix, tw, addressU);
+                    xb = wrap(ix + 1, tw, addressU);
                 }
+                if (iy < 0 || yb >= th) {
+                    ya = wrap(iy, th, addressV);
+                    yb = wrap(iy + 1, th, addressV);
+                }
+                const uint32_t mixed = Bilinear(texel(xa, ya), texel(xb, ya), texel(xa, yb), texel(xb, yb), f.wx, f.wy);
+                const uint32_t texRed = mixed & 0xFF, texGreen = (mixed >> 8) & 0xFF, texBlue = (mixed >> 16) & 0xFF,
+                               texAlpha = alphaNeedsTexture ? mixed >> 24 : 255u;
+                const uint32_t r1 = colour1Texture ? texRed : f.red, g1 = colour1Texture ? texGreen : f.green,
+                               b1 = colour1Texture ? texBlue : f.blue;
+                const uint32_t r2 = colour2Texture ? texRed : f.red, g2 = colour2Texture ? texGreen : f.green,
+                               b2 = colour2Texture ? texBlue : f.blue;
+                Rgb result = op == D3DTOP_SELECTARG1   ? Rgb{r1, g1, b1, 0}
+                             : op == D3DTOP_SELECTARG2 ? Rgb{r2, g2, b2, 0}
+                             : op == D3DTOP_MODULATE   ? Rgb{r1 * r2 / 255, g1 * g2 / 255, b1 * b2 / 255, 0}
+                                                       : Rgb{f.red, f.green, f.blue, 0};
+                const uint32_t a1 = alpha1Texture ? texAlpha : f.alpha, a2 = alpha2Texture ? texAlpha : f.alpha;
+                result.a = alphaOp == D3DTOP_SELECTARG1   ? a1
+                           : alphaOp == D3DTOP_SELECTARG2 ? a2
+                           : alphaOp == D3DTOP_MODULATE   ? a1 * a2 / 255
+                                                          : f.alpha;
+                const uint32_t dest = targetWide[row[x]];
+                const uint32_t keep = 255 - result.a;
+                result = {std::min(255u, (result.r * result.a + (dest & 0xFF) * keep + 127) / 255),
+                          std::min(255u, (result.g * result.a + ((dest >> 8) & 0xFF) * keep + 127) / 255),
+                          std::min(255u, (result.b * result.a + ((dest >> 16) & 0xFF) * keep + 127) / 255),
+                          result.a};
+                row[x] = pack(result);
+                if (zEnable && zWrite)
+                    zRow[x] = uint16_t(f.z16);
+            };
+            int x = xs;
+#if defined(TBO_DEVICE_WIDE)
+            if (UseWideVectors()) {
+                for (; x <= xe; x += 4) {
+                    // A short run's last group too: lanes past the run are worked out, not drawn.
+                    const int n = std::min(4, xe - x + 1);
+                    double lane[8][4];
+                    PixelFront fronts[4];
+                    if (!FrontsOfFour(value, attrStep, n, textureWidth, textureHeight, lane, fronts))
+                        for (int j = 0; j < n; ++j)
+                            fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
+                                                lane[kG][j], lane[kB][j], lane[kA][j], textureWidth, textureHeight);
+                    for (int j = 0; j < n; ++j)
+                        draw(x + j, fronts[j]);
+                }
+            }
+#endif
+            for (; x <= xe; ++x) {
+                draw(x, FrontOf(value[kZ], value[kQ], value[kU], value[kV], value[kR], value[kG], value[kB],
+                                value[kA], textureWidth, textureHeight));
                 for (int k = 0; k < kCount; ++k)
                     value[k] += attrStep[k];
             }

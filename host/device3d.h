@@ -137,6 +137,10 @@ struct Device3DCall {
 // program turns it off, since a game's record would grow by every frame's vertices).
 void SetDeviceCallRecording(bool on);
 
+// Whether the device may use the processor's eight-lane vectors where it has them (on by default).
+// The pictures are the same either way; tests turn them off to compare the two.
+void SetDeviceWideVectors(bool on);
+
 class D3DDeviceObject : public DDObjectBase {
 public:
     // Without a target nothing is drawn (tests make such devices).

@@ -205,8 +205,12 @@ template <WarpSpanForm F> struct SpanRunner {
         if constexpr (F.addressing == WarpAddressing::Word) {
             u = Word(static_cast<int32_t>(u));
             v = Word(static_cast<int32_t>(v));
-            su = Word(static_cast<int32_t>(su));
-            sv = Word(static_cast<int32_t>(sv));
+            // A filtered step is rounded to the nearest word, not cut: a step a hair under a whole
+            // texel would otherwise lose a 64th of a texel a pixel, half a texel by a run's end,
+            // and a sharp edge seen one texel a pixel would come out half-bright there.
+            const uint32_t half = kBilinear ? 1u << 14 : 0u;
+            su = Word(static_cast<int32_t>(su + half));
+            sv = Word(static_cast<int32_t>(sv + half));
         }
         int32_t i = 0;
         if (Inside(count, u, v, su, sv)) {

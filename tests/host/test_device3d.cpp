@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -223,6 +225,77 @@ TEST_F(ReferenceDevice, DegenerateAndNonFiniteTrianglesDrawNothing) {
     v[5] = {0, 100, 0.5f, 1};
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, v, 6, 0), DD_OK);
     EXPECT_EQ(Pixel(1, 1), 0);
+}
+
+TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWideVectors) {
+    // A 64 x 64 texture of varied texels seen in perspective over the whole target, filtered, in
+    // the three states the game draws most: the background (selected as it is, no depth test),
+    // objects (times a varied diffuse colour, depth tested) and blobs (blended by the diffuse
+    // alpha over what is there).
+    DDSURFACEDESC2 desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = desc.height = 64;
+    desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    DDSurfaceObject *surface = nullptr;
+    ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const auto texel = uint16_t(seed >> 16);
+            std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+        }
+    surface->Unlock();
+    ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
+    surface->Release();
+    device_->SetTexture(0, texture_);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    enum class State { Background, Objects, Blobs };
+    auto draw = [&](State state, bool wide) {
+        SetDeviceWideVectors(wide);
+        Clear();
+        const bool background = state == State::Background;
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, background ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device_->SetRenderState(D3DRENDERSTATE_ZENABLE, background ? 0 : 1);
+        device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, state == State::Blobs ? 1 : 0);
+        device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        // Far at the top (small rhw), near at the bottom; the texture repeats a little past its
+        // edge; the blobs go over a first layer of objects.
+        TLVertex v[4] = {{-3.3f, -2.7f, 0.7f, 0.25f, 0x40FF8020, 0, 0.01f, 0.02f, 0, 0},
+                         {259.1f, -1.9f, 0.6f, 0.3f, 0xFF20FF80, 0, 1.07f, 0.0f, 0, 0},
+                         {258.4f, 257.6f, 0.1f, 1.0f, 0x808020FF, 0, 0.98f, 0.99f, 0, 0},
+                         {-2.2f, 259.3f, 0.2f, 0.9f, 0xC0FFFFFF, 0, -0.02f, 1.01f, 0, 0}};
+        TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+        if (state == State::Blobs) {
+            // A second layer, nearer over the top half and farther over the bottom: partly hidden.
+            for (TLVertex &corner : list) {
+                corner.z = 0.9f - corner.z;
+                std::swap(corner.tu0, corner.tv0);
+            }
+            EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+        }
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    for (State state : {State::Background, State::Objects, State::Blobs}) {
+        SCOPED_TRACE(int(state));
+        const std::vector<uint16_t> wide = draw(state, true), narrow = draw(state, false);
+        int different = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] != narrow[i] && different++ < 3)
+                ADD_FAILURE() << "pixel " << i % 256 << "," << i / 256 << ": " << wide[i] << " not " << narrow[i];
+        EXPECT_EQ(different, 0);
+        EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
+    }
+    SetDeviceWideVectors(true);
 }
 
 } // namespace

@@ -285,11 +285,8 @@ TEST_P(WarpCubeSoftwareTest, FilteredThroughAFaceCameraAnEdgeStaysSharp) {
     // Each face dark left of column 256 and bright from it on. Through a face camera a pixel's
     // centre is its texel's centre, where the filter weighs its neighbours by (almost) nothing: the
     // filtered edge stays sharp. Measured from the texel's corner instead, every pixel would sit
-    // half way between two texels and the edge would show a half-bright column. Held for the
-    // portable routines; the vector families' filtered spans do not all land on the texel centres
-    // yet (one lands a column late, another half a texel off on the upper face).
-    if (GetParam() != 0)
-        GTEST_SKIP() << "the portable routines only";
+    // half way between two texels and the edge would show a half-bright column. Every family: the
+    // word members' filtered steps, a hair under a whole texel here, must not drift by a run's end.
     for (int face = 0; face < 6; ++face) {
         colours_[face]->Lock(0);
         for (int y = 0; y < 512; ++y)

@@ -195,8 +195,13 @@ template <class Real> void ReferenceSpanOf(const RefForm &form, int32_t x0, int3
             uint32_t u, v;
             int32_t col, row;
             if (form.word) {
-                u = (word(s.u) + static_cast<uint32_t>(i) * word(su)) & 0xFFFF;
-                v = (word(s.v) + static_cast<uint32_t>(i) * word(sv)) & 0xFFFF;
+                // Filtered steps are rounded to the nearest word, the others cut.
+                const bool filtered = form.kind == Kind::Bilinear8 || form.kind == Kind::Bilinear6;
+                const uint32_t half = filtered ? 1u << 14 : 0u;
+                const auto stepU = static_cast<int32_t>(static_cast<uint32_t>(su) + half);
+                const auto stepV = static_cast<int32_t>(static_cast<uint32_t>(sv) + half);
+                u = (word(s.u) + static_cast<uint32_t>(i) * word(stepU)) & 0xFFFF;
+                v = (word(s.v) + static_cast<uint32_t>(i) * word(stepV)) & 0xFFFF;
                 col = static_cast<int32_t>(u >> f);
                 row = static_cast<int32_t>(v >> f);
             } else {
