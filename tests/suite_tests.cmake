@@ -38,8 +38,10 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
         endif()
     endforeach()
     set(script "")
-    # The suites whose tests run the sound library's threads: the tsan preset runs them.
-    set(thread_suites HostThreads SoundStreaming SoundTracks VoicedLines VdqCommand)
+    # The suites whose tests run the sound library's or the movie player's threads: the tsan preset
+    # runs them.
+    set(thread_suites HostThreads SoundStreaming SoundTracks VoicedLines VdqCommand VkmPlayerTest VkmPlayerTiming
+        VkmPlayerSound)
     foreach(suite IN LISTS suites)
         # Each test keeps the time it had when it ran alone.
         set(tests ${count_${suite}})

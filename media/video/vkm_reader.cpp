@@ -354,6 +354,10 @@ int32_t CVkmBuffer::Grow(uint64_t size) {
 
 int32_t CVkmBuffer::FillFromReader(CVkmReader &reader) {
     const uint64_t padded = reader.PaddedLength();
+    if (!freeEvent || !filledEvent) {
+        if (int32_t code = Allocate(0))
+            return code;
+    }
     if (int32_t code = Grow(padded))
         return code;
     uint64_t got = 0;
@@ -412,7 +416,7 @@ void CVkmFrameQueue::Destroy() {
 
 bool CVkmFrameQueue::HasData() const {
     for (const auto &slot : slots_)
-        if (slot->length.load() != 0)
+        if (slot->length.load() != 0 || slot->filledEvent->IsSet())
             return true;
     return false;
 }
@@ -465,15 +469,18 @@ void CVkmFrameQueue::Publish(uint32_t length) {
 }
 
 int32_t CVkmFrameQueue::WaitFilled(host::Event *stop, host::Event *extra, CVkmGate *gate) {
-    host::Event *events[3] = {slots_[size_t(readIndex_)]->filledEvent.get(), stop, extra};
-    // The filled slot comes first: what is there is taken before a stop or an end is heard.
+    host::Event *events[3] = {stop, slots_[size_t(readIndex_)]->filledEvent.get(), extra};
     const int32_t which = host::WaitForAnyEvent(events, extra ? 3 : 2);
-    if (which == 0 && gate) {
+    if (which == 1 && gate) {
         gate->Pass(stop);
         if (stop->IsSet())
             return 1;
     }
-    return which < 0 ? 1 : which;
+    return which == 1 ? 0 : which == 2 ? 2 : 1;
+}
+
+host::Event *CVkmFrameQueue::ReadFilledEvent() {
+    return slots_.empty() ? nullptr : slots_[size_t(readIndex_)]->filledEvent.get();
 }
 
 uint8_t *CVkmFrameQueue::ReadBuffer() {
@@ -495,7 +502,8 @@ bool CVkmFrameQueue::ReadFilled() const {
 void CVkmFrameQueue::Take(uint32_t count, void *destination) {
     CVkmBuffer &slot = *slots_[size_t(readIndex_)];
     count = std::min(count, slot.remaining);
-    std::memcpy(destination, slot.readPointer, count);
+    if (destination)
+        std::memcpy(destination, slot.readPointer, count);
     slot.readPointer += count;
     slot.remaining -= count;
     slot.length.store(slot.length.load() - std::min(count, slot.length.load()));

@@ -170,6 +170,7 @@ public:
     void Destroy();
     bool Exists() const { return !slots_.empty(); }
     int32_t SlotCount() const { return int32_t(slots_.size()); }
+    // A slot holds data or is published.
     bool HasData() const;
     int32_t ReserveAll(uint64_t size);
     int32_t ReserveWrite(uint64_t size);
@@ -181,11 +182,14 @@ public:
     uint8_t *WriteBuffer();
     // Fills the write slot's bookkeeping and hands it to the reader; the write index moves on.
     void Publish(uint32_t length);
-    // `extra` is waited for with `stop` (0 filled, 1 stop, 2 extra).
+    // 0 when the read slot is filled, 1 for `stop` (which wins when both are set), 2 for `extra`
+    // (waited for too when given).
     int32_t WaitFilled(host::Event *stop, host::Event *extra = nullptr, CVkmGate *gate = nullptr);
+    host::Event *ReadFilledEvent();
     uint8_t *ReadBuffer();
     uint32_t ReadLength() const;
     uint32_t ReadRemaining() const;
+    // A null destination skips the bytes.
     void Take(uint32_t count, void *destination);
     void ReleaseRead();
     bool ReadFilled() const;
