@@ -185,7 +185,9 @@ void SetMovieFlipObserver(std::function<void(int32_t flip)> observer) {
 
 void PrepareMovieSettings() {
     MoviePlayParams = CVkmPlayParams{};
-    MoviePlayParams.instance = GetAppGlobals().instance;
+    // The host has no instance handle (the entry is given null): the application's globals stand
+    // for it, as something the player can tell from "not set".
+    MoviePlayParams.instance = GetAppGlobals().instance ? GetAppGlobals().instance : &GetAppGlobals();
     MoviePlayParams.windowLongIndex = -21;
     MoviePlayParams.parentWindow = DisplayWindow.window;
     MoviePlayParams.messageId = 0x8000;

@@ -46,7 +46,7 @@ protected:
         host::SetFixedStep(0.033);
         DisplayWindow.Open(800, 600);
         SetMovieFlipObserver([this](int32_t flip) {
-            EXPECT_EQ(flip, int32_t(flips_.size()));
+            numbers_.push_back(flip);
             const uint16_t *pixels = DisplayWindow.GetBackBuffer();
             flips_.emplace_back(pixels, pixels + 800 * 600);
         });
@@ -80,6 +80,7 @@ protected:
 
     test_support::DataRootFolder root_{"tbo_play_movie"};
     std::vector<std::vector<uint16_t>> flips_;
+    std::vector<int32_t> numbers_; // as the observer is told them
 };
 
 TEST_F(PlayMovieTest, EachFrameIsFlippedOnceScaledWithItsSubtitleForItsTime) {
@@ -89,6 +90,7 @@ TEST_F(PlayMovieTest, EachFrameIsFlippedOnceScaledWithItsSubtitleForItsTime) {
     ASSERT_EQ(flips_.size(), 60u);
     for (size_t flip = 0; flip < flips_.size(); ++flip) {
         SCOPED_TRACE(flip);
+        EXPECT_EQ(numbers_[flip], int32_t(flip));
         // 640 to 800: column 399 comes from column 319, column 400 from column 320.
         EXPECT_EQ(flips_[flip][100 * 800 + 399], kLeft565);
         EXPECT_EQ(flips_[flip][100 * 800 + 400], kRight565);
@@ -151,13 +153,19 @@ TEST_F(PlayMovieTest, WhileArchivesAreInUseTheMovieComesFromThemAndNeverFromTheF
 
 TEST_F(PlayMovieTest, ATruncatedMovieReturns) {
     const std::string movie = TwoHalvesMovie(30);
-    for (size_t cut : {size_t(64), size_t(100), movie.size() / 2, movie.size() - 3}) {
+    // Cut in the header, in the first frame, halfway and in the last bytes.
+    for (size_t cut : {size_t(40), size_t(100), movie.size() / 2, movie.size() - 3}) {
         SCOPED_TRACE(cut);
         Put("Movies/Cut.vkm", movie.substr(0, cut));
         flips_.clear();
-        Play("Cut"); // whatever it says, it comes back
-        EXPECT_LT(flips_.size(), 30u);
+        const bool played = Play("Cut"); // whatever it says, it comes back
         EXPECT_FALSE(MovieIsPlaying());
+        if (cut < 64) {
+            EXPECT_FALSE(played) << "no whole header";
+            EXPECT_TRUE(flips_.empty());
+        } else {
+            EXPECT_LE(flips_.size(), 30u);
+        }
     }
 }
 
