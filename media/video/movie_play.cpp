@@ -161,16 +161,23 @@ bool LocateMovie(const std::string &video, MovieSource &source) {
     return false;
 }
 
-// Headless on the virtual clock, the sound device mixes when the main thread touches it; once the
-// frames are out, the clock moves on by the fixed step while the sound drains.
+// Headless on the virtual clock the sound device mixes when the main thread touches it, and once
+// the frames are out nothing else moves the clock: it moves on by the fixed step while the movie's
+// sound buffer still plays, each step given time to be heard and answered before the next look,
+// so that the drain (and the time the game finds after the movie) is the same in every run.
 void DrainSoundOnTheVirtualClock(const CVkmPlayer &player) {
     if (!host::ClockIsVirtual())
         return;
-    if (SoundIsOpen && TheSoundManager)
-        if (host::SoundDevice *device = TheSoundManager->GetHostDevice())
-            device->MixInto(nullptr, 0);
-    if (gMovie.flips > 0 && player.PresentationFinished())
-        host::AdvanceVirtualClock(host::FixedStep());
+    host::SoundDevice *device = SoundIsOpen && TheSoundManager ? TheSoundManager->GetHostDevice() : nullptr;
+    if (device)
+        device->MixInto(nullptr, 0);
+    const host::SoundBuffer *buffer = player.SoundOut().Buffer();
+    if (gMovie.flips == 0 || !player.PresentationFinished() || !buffer || !buffer->IsPlaying())
+        return;
+    host::AdvanceVirtualClock(host::FixedStep());
+    if (device)
+        device->MixInto(nullptr, 0);
+    host::SleepMilliseconds(20);
 }
 
 } // namespace
@@ -329,8 +336,8 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
                 gMovie.done = true;
                 break;
             }
-            if (!ShowPendingFrame(std::chrono::milliseconds(1)))
-                DrainSoundOnTheVirtualClock(*player);
+            ShowPendingFrame(std::chrono::milliseconds(1));
+            DrainSoundOnTheVirtualClock(*player);
         }
         ReleaseFrameCallbacks();
         player->WaitAndClose();
