@@ -44,6 +44,7 @@ int Play(const std::string &root, const std::string &name, const std::string &ou
     options.headless = true;
     host::GetDisplay().SetWindowed(false);
     // The movie never waits for real time: each frame it shows moves this clock on.
+    const double step = host::FixedStep();
     host::SetFixedStep(1.0 / 15.0);
     SetBigFileMode(false);
     ClearDataRoots();
@@ -75,6 +76,7 @@ int Play(const std::string &root, const std::string &name, const std::string &ou
     while (host::TakeQuitMessage(code)) {
     }
     DisplayWindow.Close();
+    host::SetFixedStep(step);
     if (!failure.empty())
         throw std::runtime_error(failure);
     return played ? 0 : 1;
