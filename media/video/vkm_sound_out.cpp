@@ -217,6 +217,32 @@ int32_t CVkmSoundWriter::WaitFree(host::Event *stop, host::Event *extra) {
     }
 }
 
+int32_t CVkmSoundWriter::WaitFreeFor(host::Event *stop, int32_t idleLimitMs) {
+    if (segments_.empty())
+        return 1;
+    int32_t idle = 0;
+    for (;;) {
+        Serve(false);
+        Segment &s = segments_[size_t(current_)];
+        if (!s.pending && s.event->IsSet())
+            return 0;
+        host::Event *events[2] = {s.event, stop};
+        const int32_t which = host::WaitForAnyEvent(events, 2, 2);
+        if (which == 1)
+            return 1;
+        if (which == 0) {
+            idle = 0;
+            continue;
+        }
+        idle += 2;
+        if (idle >= idleLimitMs) {
+            output_->Stop();
+            Serve(true);
+            return 3;
+        }
+    }
+}
+
 uint32_t CVkmSoundWriter::SegmentSize() const {
     return segments_.empty() ? 0 : segments_[size_t(current_)].size;
 }

@@ -84,6 +84,9 @@ public:
     // 0 when the current segment has been played and may be written, 1 when `stop` came. `extra`
     // is waited for too (2).
     int32_t WaitFree(host::Event *stop, host::Event *extra = nullptr);
+    // WaitFree for a track whose end is known: 3 (the buffer stopped) after idleLimitMs without
+    // a segment played.
+    int32_t WaitFreeFor(host::Event *stop, int32_t idleLimitMs);
     uint32_t SegmentSize() const;
     // Locks length bytes at offset within the current segment (once); the lock's first pointer.
     uint8_t *LockAt(uint32_t offset, uint32_t length);

@@ -132,8 +132,10 @@ int32_t CVkmPlayer::HandleEnd() {
     // 1. The feeder plays out what it has, the partial last segment included, and ends itself.
     if (PlaysSound() && !audioFinished_.load() && audioEnd_)
         audioEnd_->Set();
-    // 2. The presentation ends once the last frame is taken.
-    if (!presentationStarted_.load() && frameQueue_.HasData())
+    // 2. The presentation ends once the last frame is taken. Frames that no sound will ever
+    // start (a movie with sound that never came) start it here; a running feeder starts it itself
+    // once the sound is in place.
+    if (!presentationStarted_.load() && !audioStarted_.load() && frameQueue_.HasData())
         StartPresentation();
     if (presentationStarted_.load() && !presentationFinished_.load() && !frameQueue_.HasData() &&
         reader_.FramesDone())
@@ -263,7 +265,12 @@ void CVkmPlayer::AudioThread() {
     bool presentationStarted = false;
     for (;;) {
         audioGate_.Pass(audioStop_.get());
-        if (soundWriter_.WaitFree(audioStop_.get()) != 0)
+        // Once the track's end is known, a buffer that does not play (no picture ever started it)
+        // is not waited for for ever.
+        int32_t free = soundWriter_.WaitFree(audioStop_.get(), audioEnd_.get());
+        if (free == 2)
+            free = soundWriter_.WaitFreeFor(audioStop_.get(), idleLimit);
+        if (free != 0)
             break;
         uint32_t need = soundWriter_.SegmentSize();
         uint32_t offset = 0;

@@ -324,6 +324,63 @@ TEST_F(VkmPlayerTest, AMovieCutShortOrLongerThanItsDataEnds) {
     }
 }
 
+TEST_F(VkmPlayerTest, AStreamPlaysFromItsPositionAndStaysOpen) {
+    const tools::VkmMovie movie = BandMovie(512, 16, 7);
+    seen_->sources = movie.frames;
+    // The movie inside a larger file, as in an archive: bytes before and after it.
+    const std::string path =
+        WriteBytes(std::string(100, 'j') + tools::BuildVkmMovie(movie) + std::string(5000, 'k'), "archive.bin");
+    FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, 100, SEEK_SET), 0);
+    CVkmPlayer player;
+    player.ApplySettings(&settings_);
+    ASSERT_TRUE(player.SetCallbacks(OnFinished, OnShow, OnFrame, OnClear));
+    ASSERT_EQ(player.PlayStream(file, &params_), 0);
+    while (seen_->finished.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(player.WaitAndClose(), 0);
+    EXPECT_EQ(seen_->matches, std::vector<bool>(7, true));
+    EXPECT_EQ(std::fseek(file, 0, SEEK_SET), 0); // still the caller's, open
+    EXPECT_EQ(std::fgetc(file), 'j');
+    std::fclose(file);
+    CVkmPlayer none;
+    none.ApplySettings(&settings_);
+    EXPECT_EQ(none.PlayStream(nullptr, &params_), kVkmNotFound);
+}
+
+TEST_F(VkmPlayerTest, EscapeOrCloseInThePlayersWindowStopsTheMovie) {
+    for (uint32_t message : {0x0100u, uint32_t(WM_CLOSE)}) {
+        seen_->finished = 0;
+        seen_->frames = 0;
+        CVkmPlayer player;
+        ASSERT_EQ(Play(player, Write(BandMovie(512, 16, 60))), 0);
+        while (seen_->frames.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CWindowRecord *window = player.Display().Window();
+        ASSERT_NE(window, nullptr);
+        SendMessage(window, message, 27, 0);
+        EXPECT_TRUE(player.PresentationFinished());
+        EXPECT_TRUE(player.StateFinished());
+        EXPECT_EQ(player.WaitAndClose(), 0);
+        EXPECT_LT(seen_->frames.load(), 60);
+        int code = 0;
+        while (host::TakeQuitMessage(code)) {
+        }
+    }
+}
+
+TEST_F(VkmPlayerTest, WithoutNotificationsPlayReturnsAfterTheMovie) {
+    params_.messageId = -1;
+    settings_.frameRate = 200.0f;
+    CVkmPlayer player;
+    ASSERT_EQ(Play(player, Write(BandMovie(512, 16, 9))), 0);
+    EXPECT_TRUE(player.Done());
+    EXPECT_EQ(seen_->frames.load(), 0); // shown by the player itself
+    EXPECT_EQ(seen_->finished.load(), 0);
+    EXPECT_EQ(player.WaitAndClose(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Timing on a test's clock: it moves on by a hundredth of a millisecond at each reading, and a
 // frame's callback can move it.
@@ -526,6 +583,25 @@ TEST_F(VkmPlayerSound, WithoutPlaySoundNothingIsSetUp) {
     EXPECT_EQ(player.WaitAndClose(), 0);
     EXPECT_EQ(seen_->frames.load(), 36);
     EXPECT_EQ(seen_->matches, std::vector<bool>(36, true));
+}
+
+TEST_F(VkmPlayerSound, ASoundTrackWithoutPicturesEnds) {
+    // One packet holding only the first audio chunk: nothing ever starts the buffer.
+    SoundMovie m = MakeSoundMovie(1, 3000);
+    std::string bytes = tools::BuildVkmMovie(m.movie);
+    uint32_t audioSize = 0;
+    std::memcpy(&audioSize, bytes.data() + 64 + 4, 4);
+    const uint32_t packet = 4 + audioSize, total = 64 + packet;
+    std::memcpy(bytes.data() + 64, &packet, 4);
+    bytes.resize(total);
+    std::memcpy(bytes.data() + 12, &total, 4);
+    CVkmPlayer player;
+    ASSERT_EQ(Play(player, WriteBytes(bytes, "sound_only.vkm")), 0);
+    for (int i = 0; i < 20000 && seen_->finished.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(seen_->finished.load(), 1);
+    EXPECT_EQ(player.WaitAndClose(), 0);
+    EXPECT_EQ(seen_->frames.load(), 0);
 }
 
 TEST_F(VkmPlayerSound, AFirstChunkTooShortForARateEndsTheMovie) {
