@@ -49,7 +49,7 @@ int Play(const std::string &root, const std::string &name, const std::string &ou
     SetBigFileMode(false);
     ClearDataRoots();
     AddDataRoot((root + "/").c_str());
-    if (!EnumDisplayDrivers() || !OpenDisplayMode("display", 800, 600, false, "tbotool", 1, kDisplayTypePlain))
+    if (!EnumDisplayDrivers() || !OpenDisplayMode("display", 800, 600, false, "tamboath", 1, kDisplayTypePlain))
         throw std::runtime_error("the display could not be opened");
     if (sound) {
         options.soundOut = (fs::path(out) / "sound.wav").string();
