@@ -27,6 +27,7 @@
 #include "tools/icons_writer.h"
 #include "tools/kx6_encoder.h"
 #include "tools/mkdemo.h"
+#include "tools/movie_subtitle_writer.h"
 #include "tools/pge_writer.h"
 #include "tools/raw_writer.h"
 #include "tools/ses_writer.h"
@@ -493,6 +494,27 @@ void MovieSeeds(const fs::path &demo) {
     }
 }
 
+// Movie subtitles: the demo's LogoC and a few of the writer's, packed as the target reads them.
+void MovieSubtitleSeeds(const fs::path &demo) {
+    const std::string timing = ReadFile(demo / "LogoC.tmc"), catalog = ReadFile(demo / "LogoC.cat");
+    if (!timing.empty() && !catalog.empty())
+        Put("movie_subtitles", "logoc.bin", tools::PackMovieSubtitleInput(timing, catalog));
+    const std::vector<std::vector<tools::MovieSubtitleLine>> sets{
+        {{1000, 3000, "One line"}},
+        {{0, 500, "First"}, {400, 900, "Overlapping"}, {2000, 1500, "Ends before it starts"}},
+        {{100, 200, "Words joined#by the joiner and a line\nbreak"}, {4294967295u, 4294967295u, ""}},
+    };
+    int n = 0;
+    for (const auto &lines : sets) {
+        ++n;
+        Put("movie_subtitles", "set" + std::to_string(n) + ".bin",
+            tools::PackMovieSubtitleInput(tools::MovieTimingText(lines), tools::MovieCatalogBytes(lines)));
+    }
+    // A timing line naming a number the catalog lacks, and one cut short.
+    Put("movie_subtitles", "absent.bin",
+        tools::PackMovieSubtitleInput("7 0 100\r\n1 200", tools::MovieCatalogBytes({{0, 1, "Only"}})));
+}
+
 // The demo's title picture draws text, and the font library keeps its configuration for the life of
 // the process: not a leak of ours.
 extern "C" const char *__lsan_default_suppressions() {
@@ -516,6 +538,7 @@ int main(int argc, char **argv) {
     }
 
     MovieSeeds(demo);
+    MovieSubtitleSeeds(demo);
     for (const fs::path &f : Files(demo, ".cat")) {
         Copy("catalog", f);
         Copy("text_reader", f);

@@ -160,15 +160,3 @@ bool MovieExists(const char *folder, const char *name) {
     return file.Open(MoviePath(folder, name).c_str(), DF_READ);
 }
 
-bool PlayMovie(const char *folder, const char *name, int32_t, const char *, const char *, const char *,
-               int32_t, int32_t) {
-    std::string path = MoviePath(folder, name);
-    CDataFile file;
-    if (!file.Open(path.c_str(), DF_READ)) {
-        DebugStream << "movie " << path << ": not found\n";
-        return false;
-    }
-    file.Close();
-    DebugStream << "movie " << path << ": skipped, movies cannot be played yet\n";
-    return false;
-}

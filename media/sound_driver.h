@@ -52,10 +52,11 @@ bool CloseSoundStreams();
 // the driver name.
 void ShutdownSound();
 
-// Plays the folder's movie full screen and modally. A missing movie plays nothing (false). A
-// present one cannot be played yet: it is skipped with a line on the debug stream (false). Each
-// request leaves its line there ("movie <folder><name>: ...").
 // True when the folder holds the movie of that name.
 bool MovieExists(const char *folder, const char *name);
+// Plays the folder's movie in the game's display, modally, with the subtitles of the two folders'
+// NAME.cat and NAME.tmc when both exist (media/video/movie_play.h). Return, Escape or Space stop
+// it. False when the movie is missing (in the archives while they are in use, else in the data
+// folders) or the player refuses it; the volume and the last argument are not used.
 bool PlayMovie(const char *folder, const char *name, int32_t volume, const char *subtitleFolder,
                const char *timingFolder, const char *fontFace, int32_t fontSize, int32_t unused);

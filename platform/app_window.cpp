@@ -86,7 +86,7 @@ void ChangeActivation(CWindowRecord *window, uintptr_t wParam) {
         int32_t level = display->TestCooperativeLevel();
         for (int tries = 1; level == waitFor && tries < kCooperativeTries; ++tries)
             level = display->TestCooperativeLevel();
-        if (level == DD_OK) {
+        if (level == DD_OK && !DisplayHeldByMovie) {
             display->RestoreAllSurfaces();
             if (fullScreen)
                 display->Clear(0, 0);
@@ -307,7 +307,7 @@ intptr_t DXWindowProc(CWindowRecord *window, uint32_t message, uintptr_t wParam,
         return 0;
     case WM_PAINT: {
         CDirectDrawWindow *display = Display(window);
-        if (display && !(display->flags & kWindowFullScreen))
+        if (display && !(display->flags & kWindowFullScreen) && !DisplayHeldByMovie)
             display->Flip();
         DefWindowProc(window, message, wParam, lParam);
         return 0;
@@ -335,7 +335,7 @@ intptr_t DXWindowProc(CWindowRecord *window, uint32_t message, uintptr_t wParam,
     }
     case WM_DISPLAYCHANGE: {
         CDirectDrawWindow *display = Display(window);
-        if (display && !(display->flags & kWindowFullScreen) &&
+        if (display && !(display->flags & kWindowFullScreen) && !DisplayHeldByMovie &&
             display->TestCooperativeLevel() == DDERR_WRONGMODE)
             display->Flip();
         return 0;

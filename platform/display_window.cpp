@@ -182,6 +182,7 @@ constexpr int kFlipTries = 4;
 
 host::DDSurfaceObject *PrimarySurface = nullptr;
 host::DDSurfaceObject *BackBuffer = nullptr;
+std::atomic<bool> DisplayHeldByMovie{false};
 host::DDSurfaceObject *ZBuffer = nullptr;
 
 void CDirectDrawWindow::Open(int32_t width, int32_t height, const CPixelFormat &format, uint32_t newFlags,

@@ -7,6 +7,7 @@
 #include "platform/dd_surface.h"
 #include "platform/directx_state.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Cooperative-level answers, with the display API's numbers.
@@ -73,6 +74,11 @@ extern host::DDSurfaceObject *ZBuffer;
 // Wrap BackBuffer and ZBuffer without owning them.
 extern CDirectDrawSurface BackBufferSurface;
 extern CDirectDrawSurface ZBufferSurface;
+
+// Set while a movie draws into the display (media/video/movie_play.cpp): the window procedure's
+// repaint and surface restore then leave the display to the movie, whose own flips restore lost
+// surfaces, so that they never present or clear a movie frame half drawn.
+extern std::atomic<bool> DisplayHeldByMovie;
 
 // The one display of the program.
 extern CDirectDrawWindow DisplayWindow;

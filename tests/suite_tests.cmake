@@ -42,6 +42,7 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
     # runs them.
     set(thread_suites HostThreads SoundStreaming SoundTracks VoicedLines VdqCommand VkmPlayerTest VkmPlayerTiming
         VkmPlayerSound)
+    list(APPEND thread_suites PlayMovieTest)
     foreach(suite IN LISTS suites)
         # Each test keeps the time it had when it ran alone.
         set(tests ${count_${suite}})

@@ -44,5 +44,6 @@ int RunSound(const std::vector<std::string> &args);
 int RunD3D(const std::vector<std::string> &args);
 int RunVdq(const std::vector<std::string> &args);
 int RunVkm(const std::vector<std::string> &args);
+int RunMovie(const std::vector<std::string> &args);
 
 } // namespace tools

@@ -1,5 +1,6 @@
 #include "tools/demo_movies.h"
 
+#include "tools/movie_subtitle_writer.h"
 #include "tools/vkm_writer.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace tools {
 
 namespace {
 
-constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 30;
+constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 50;
 constexpr double kFps = 15.0;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -76,6 +77,11 @@ bool WriteDemoMovies(const std::string &moviesFolder, std::string &error) {
     const std::filesystem::path folder(moviesFolder);
     return WriteLogo((folder / "LogoC.vkm").string(), paletteC, LogoSound(false, 220.0, 330.0), error) &&
            WriteLogo((folder / "LogoD.vkm").string(), paletteD, LogoSound(true, 262.0, 392.0), error);
+}
+
+bool WriteDemoMovieSubtitles(const std::string &dataRoot, std::string &error) {
+    const std::vector<MovieSubtitleLine> lines{{400, 1600, "A demo of the tamboath engine"}};
+    return WriteMovieSubtitles((std::filesystem::path(dataRoot) / "LogoC").string(), lines, error);
 }
 
 } // namespace tools

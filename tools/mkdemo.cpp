@@ -244,6 +244,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     // The logo movies start-up asks for.
     if (!movies.empty() && !WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), error))
         return false;
+    if (!movies.empty() && !WriteDemoMovieSubtitles(dataRoot.string(), error))
+        return false;
 
     if (options.frontEnd && !WriteIniInt(iniFile.c_str(), "Debug", "Accueil", 1))
         return Fail(error, "cannot write " + iniFile, {});

@@ -42,10 +42,16 @@ const Command kCommands[] = {
      "channel 0 of the null device (once, or N passes) and write the mix (22050 Hz, 16-bit, stereo)",
      &tools::RunVdq},
     {"vkm",
-     "vkm write OUT.vkm --size W H --frames DIR [--bpp 15|16] [--fps F] [--audio IN.wav] | info FILE | decode FILE "
-     "OUTDIR [--depth 15|16|24]   write a movie from .tga pictures and a .wav, print its header and chunks, or "
-     "decode its frames to PNG and its sound to audio.wav",
+     "vkm write OUT.vkm --size W H --frames DIR [--bpp 15|16] [--fps F] [--audio IN.wav] [--subtitles FILE] | "
+     "info FILE | decode FILE OUTDIR [--depth 15|16|24]   write a movie from .tga pictures and a .wav (and its "
+     "subtitles, lines \"START END TEXT\" in ms, as NAME.cat and NAME.tmc beside it), print its header and chunks, "
+     "or decode its frames to PNG and its sound to audio.wav",
      &tools::RunVkm},
+    {"movie",
+     "movie play ROOT NAME OUTDIR [--sound]   play ROOT's Movies\\NAME.vkm with its subtitles through the engine's "
+     "movie playback, headless at 800 x 600 on the virtual clock: every flip as OUTDIR/flip_NNNN.png, the mix "
+     "(with the null sound device) as OUTDIR/sound.wav; exit 0 when it played",
+     &tools::RunMovie},
     {"snr",
      "snr check [--resolve] FILE   parse a narrative script and count its records by list; --resolve also "
      "binds its external references",

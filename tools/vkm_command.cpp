@@ -8,6 +8,7 @@
 #include "media/video/vkm_display.h"
 #include "media/video/vkm_format.h"
 #include "tools/commands.h"
+#include "tools/movie_subtitle_writer.h"
 #include "tools/vkm_writer.h"
 #include "tools/wav_writer.h"
 
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 
 int Usage() {
     std::fputs("usage: tbotool vkm write OUT.vkm --size W H --frames DIR [--bpp 15|16] [--fps F] [--audio IN.wav]\n"
+               "                     [--subtitles FILE]\n"
                "       tbotool vkm info FILE\n"
                "       tbotool vkm decode FILE OUTDIR [--depth 15|16|24]\n",
                stderr);
@@ -112,7 +114,7 @@ std::vector<uint32_t> ReadFrame(const fs::path &path, uint32_t width, uint32_t h
 }
 
 int Write(const std::vector<std::string> &args) {
-    std::string out = args[1], frames, audio;
+    std::string out = args[1], frames, audio, subtitles;
     VkmMovie movie;
     movie.width = movie.height = 0;
     double fps = 15.0;
@@ -133,6 +135,8 @@ int Write(const std::vector<std::string> &args) {
             fps = std::stod(args[++i]);
         } else if (args[i] == "--audio" && more) {
             audio = args[++i];
+        } else if (args[i] == "--subtitles" && more) {
+            subtitles = args[++i];
         } else {
             return Usage();
         }
@@ -151,9 +155,25 @@ int Write(const std::vector<std::string> &args) {
         movie.frames.push_back(ReadFrame(file, movie.width, movie.height));
     if (!audio.empty())
         AddVkmSound(movie, ReadWav16(audio), fps);
+    std::vector<MovieSubtitleLine> lines;
     std::string error;
+    if (!subtitles.empty()) {
+        std::string source;
+        if (!ReadFile(subtitles, source))
+            throw std::runtime_error("cannot read " + subtitles);
+        if (!ParseMovieSubtitles(source, subtitles, lines, error))
+            throw std::runtime_error(error);
+    }
     if (!WriteVkmMovie(out, movie, error))
         throw std::runtime_error(error);
+    // The subtitles go beside the movie, under its name.
+    if (!subtitles.empty()) {
+        fs::path base(out);
+        if (base.extension() == ".vkm" || base.extension() == ".VKM")
+            base.replace_extension();
+        if (!WriteMovieSubtitles(base.string(), lines, error))
+            throw std::runtime_error(error);
+    }
     return 0;
 }
 

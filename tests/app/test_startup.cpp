@@ -9,6 +9,7 @@
 #include "media/sound_driver.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
+#include "media/video/movie_play.h"
 #include "platform/display_format.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
@@ -91,14 +92,19 @@ TEST_F(DemoStart, SaveHeadersCarryVersionFourAndRevisionFiftyFour) {
     EXPECT_NE(text.str().find("REVISION\t54\r\n"), std::string::npos);
 }
 
-TEST_F(DemoStart, LogoMoviesAreAskedForInOrderAndStartUpEnds) {
-    ASSERT_TRUE(Start());
+TEST_F(DemoStart, LogoMoviesPlayAndStartUpEnds) {
+    // LogoC and LogoD play (50 flips each, and leave no line); LogoD0 is not there.
+    int32_t flips = 0;
+    SetMovieFlipObserver([&flips](int32_t) { ++flips; });
+    const bool started = Start();
+    SetMovieFlipObserver({});
+    ASSERT_TRUE(started);
+    EXPECT_EQ(flips, 100);
     std::vector<std::string> movies;
     for (const std::string &line : DebugLines())
         if (line.rfind("movie ", 0) == 0)
-            movies.push_back(line.substr(0, line.find(':')));
-    EXPECT_EQ(movies, (std::vector<std::string>{"movie Movies\\LogoC.vkm", "movie Movies\\LogoD.vkm",
-                                                "movie Movies\\LogoD0.vkm"}));
+            movies.push_back(line);
+    EXPECT_EQ(movies, (std::vector<std::string>{"movie Movies\\LogoD0.vkm: not found"}));
 }
 
 TEST_F(DemoStart, AMoviesVolumeOfZeroGoesThroughThePresentNumberedMoviesAndStopsAtTheFirstMissing) {
@@ -110,10 +116,11 @@ TEST_F(DemoStart, AMoviesVolumeOfZeroGoesThroughThePresentNumberedMoviesAndStops
     for (const std::string &line : DebugLines())
         if (line.rfind("movie ", 0) == 0)
             movies.push_back(line);
-    ASSERT_EQ(movies.size(), 5u);
-    EXPECT_EQ(movies[2], "movie Movies\\LogoD0.vkm: skipped, movies cannot be played yet");
-    EXPECT_EQ(movies[3], "movie Movies\\LogoD1.vkm: skipped, movies cannot be played yet");
-    EXPECT_EQ(movies[4], "movie Movies\\LogoD2.vkm: not found");
+    // LogoC and LogoD play without a line; the two damaged ones are refused by the player.
+    ASSERT_EQ(movies.size(), 3u);
+    EXPECT_EQ(movies[0].rfind("movie Movies\\LogoD0.vkm: the player refused it (", 0), 0u) << movies[0];
+    EXPECT_EQ(movies[1].rfind("movie Movies\\LogoD1.vkm: the player refused it (", 0), 0u) << movies[1];
+    EXPECT_EQ(movies[2], "movie Movies\\LogoD2.vkm: not found");
 }
 
 struct WarpCase {

@@ -5,6 +5,11 @@
 
 namespace e2e {
 
+// The flips of the demo's logo movies at start-up (LogoC and LogoD, 50 frames each, every frame
+// flipped once) come before the game's first frame: a run's --frames, its screenshots' numbers and
+// its input script's frames count them. A frame number written for the game alone adds this.
+constexpr int kLogoFlips = 100;
+
 struct RunResult {
     int exitCode = -1;
     std::string output; // stdout and stderr together

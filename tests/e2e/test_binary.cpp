@@ -16,14 +16,23 @@ TEST(Binary, HeadlessRunOfNFramesEndsWithCodeZero) {
     std::string demo = e2e::MakeTempDir("binary_demo") + "/demo";
     std::string error;
     ASSERT_TRUE(test_support::CopyDemoInstallation(demo, error)) << error;
-    auto r = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--headless", "--frames", "120", "--fixed-step", "20",
-                                     "--screenshot", shots});
+    // Past the logo movies and the fade after them, in the game.
+    const int last = e2e::kLogoFlips + 120;
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--headless", "--frames", std::to_string(last),
+                                     "--fixed-step", "20", "--screenshot", shots});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    // Screenshots: the first frame, the 100th and the last.
-    EXPECT_TRUE(fs::exists(shots + "/frame_000001.png"));
-    EXPECT_TRUE(fs::exists(shots + "/frame_000100.png"));
-    EXPECT_TRUE(fs::exists(shots + "/frame_000120.png"));
-    EXPECT_FALSE(fs::exists(shots + "/frame_000121.png"));
+    const auto shot = [&](int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        return shots + name;
+    };
+    // Screenshots: the first frame, every 100th and the last.
+    EXPECT_TRUE(fs::exists(shot(1)));
+    EXPECT_TRUE(fs::exists(shot(100)));
+    EXPECT_TRUE(fs::exists(shot(200)));
+    EXPECT_FALSE(fs::exists(shot(199)));
+    EXPECT_TRUE(fs::exists(shot(last)));
+    EXPECT_FALSE(fs::exists(shot(last + 1)));
 }
 
 TEST(Binary, UnknownOptionIsRefusedWithUsageAndCode64) {

@@ -1,5 +1,5 @@
 // The display with the 3D device against the software display on the same fresh demo, in the
-// same run: a new game's opening, headless at a fixed step, frames 100, 300, 600 and 900. The
+// same run: a new game's opening, headless at a fixed step, its frames 100, 300, 600 and 900. The
 // scene must be the same: few pixels differ by more than 24 levels in a channel over the whole
 // picture, and few over the characters and objects, whose pixels are those that change when
 // their textures are painted magenta (in a third, software, run). The blob shadows' textures and
@@ -31,7 +31,8 @@ using test_support::ReadPng;
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames[] = {100, 300, 600, 900};
+constexpr int kFrames[] = {e2e::kLogoFlips + 100, e2e::kLogoFlips + 300, e2e::kLogoFlips + 600,
+                           e2e::kLogoFlips + 900};
 constexpr int kLevels = 24;
 
 bool Differs(const Picture &a, const Picture &b, size_t pixel) {
@@ -141,7 +142,7 @@ protected:
         const std::string shots = *folder_ + "/shots_" + name;
         fs::create_directories(shots);
         std::vector<std::string> args = {"--install", install, "--config-dir", *folder_ + "/config_" + name,
-                                         "--headless", "--frames", "900", "--fixed-step", "33",
+                                         "--headless", "--frames", std::to_string(e2e::kLogoFlips + 900), "--fixed-step", "33",
                                          "--screenshot", shots};
         return std::async(std::launch::async, [args, env] { return e2e::Run(TAMBOATH_BIN, args, env); });
     }
@@ -238,10 +239,12 @@ TEST_F(DeviceSceneE2E, TheDeviceDisplayAsItStandsShowsTheStoredFrame) {
         ASSERT_EQ(b.width, a.width);
         EXPECT_LE(DifferingFraction(a, b), 0.03);
     }
-    const Picture drawn = Shot("as_is", 300);
+    const Picture drawn = Shot("as_is", e2e::kLogoFlips + 300);
     ASSERT_FALSE(drawn.rgba.empty());
     if (const char *update = std::getenv("TBO_UPDATE_REFERENCES"); update && *update) {
-        fs::copy_file(*folder_ + "/shots_as_is/frame_000300.png", ReferencePath(),
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame_%06d.png", e2e::kLogoFlips + 300);
+        fs::copy_file(*folder_ + "/shots_as_is" + file, ReferencePath(),
                       fs::copy_options::overwrite_existing);
         GTEST_SKIP() << "rewrote " << ReferencePath();
     }

@@ -130,10 +130,11 @@ const DamageCase kDamages[] = {
 
 class DamagedDemo : public ::testing::TestWithParam<DamageCase> {
 protected:
-    // 200 frames of the new game, as a new user would try it.
+    // The logo movies and 200 frames of the new game, as a new user would try it.
     e2e::RunResult Play(const fs::path &install) {
         return e2e::Run(TAMBOATH_BIN, {"--install", install.string(), "--config-dir", dir_ + "/config",
-                                       "--headless", "--fixed-step", "33", "--frames", "200", "--box-log",
+                                       "--headless", "--fixed-step", "33", "--frames",
+                                       std::to_string(e2e::kLogoFlips + 200), "--box-log",
                                        dir_ + "/box.log"});
     }
     fs::path Install(const char *name) {

@@ -23,9 +23,10 @@ using test_support::ReadPng;
 
 namespace fs = std::filesystem;
 
-// The start's splash and logo movies take the first 56 frames at 33 ms; the new game's world shows
-// from frame 57 on, and frame 75 is well inside its opening, the voice-over's first line showing.
-constexpr int kFrame = 75;
+// The logo movies take the first e2e::kLogoFlips frames and the splash the next 56 at 33 ms; the new
+// game's world shows from 57 frames after the movies on, and 75 frames after them is well inside its
+// opening, the voice-over's first line showing.
+constexpr int kFrame = e2e::kLogoFlips + 75;
 
 // The fraction of pixels whose three channels all lie within `tolerance` of the reference's.
 double FractionWithin(const Picture &drawn, const Picture &reference, int tolerance) {

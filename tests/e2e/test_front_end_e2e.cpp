@@ -27,13 +27,16 @@ constexpr int kLoadBackX = 656, kLoadBackY = 490;
 // The login is on screen from this frame on at a 20 ms step (the splash comes first).
 constexpr int kLoginUp = 45;
 
+// Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
+std::string At(int frame) {
+    return "frame " + std::to_string(e2e::kLogoFlips + frame) + "\n";
+}
 std::string Click(int frame, int x, int y) {
-    return "frame " + std::to_string(frame) + "\npointer " + std::to_string(x) + " " + std::to_string(y) +
-           "\nbutton down 0\nframe " + std::to_string(frame + 1) + "\nbutton up 0\n";
+    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down 0\n" +
+           At(frame + 1) + "button up 0\n";
 }
 std::string Key(int frame, const char *code) {
-    return "frame " + std::to_string(frame) + "\nkey down " + code + "\nframe " + std::to_string(frame + 1) +
-           "\nkey up " + code + "\n";
+    return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
 }
 
 class FrontEndE2E : public ::testing::Test {
@@ -55,14 +58,14 @@ protected:
     std::string Shots() const { return dir_ + "/shots"; }
     std::string Shot(int frame) const {
         char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        std::snprintf(name, sizeof name, "/frame_%06d.png", e2e::kLogoFlips + frame);
         return Shots() + name;
     }
     e2e::RunResult Play(const std::string &input, int frames) {
         const std::string file = dir_ + "/play.input";
         std::ofstream(file) << input;
         return e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless", "--frames",
-                                       std::to_string(frames), "--fixed-step", "20", "--input", file, "--screenshot",
+                                       std::to_string(e2e::kLogoFlips + frames), "--fixed-step", "20", "--input", file, "--screenshot",
                                        Shots(), "--box-log", dir_ + "/box.log"});
     }
     std::string Registry() const { return e2e::ReadFile(dir_ + "/config/registry.ini"); }
@@ -131,8 +134,8 @@ TEST_F(FrontEndE2E, OnlyASlotSaveEnablesLoadNotContinueAndTheLoadScreenOpensOnIt
         << "TOC_ARC_FILE\r\n\r\n[HEAD]\r\n\r\n    VERSION\t4\r\n    REVISION\t54\r\n    UTC\t\t1 5 6 2026 10 0 0"
            "\r\n    USER\t1\r\n    SLOT\t3\r\n\r\n[Int]\r\n\r\n    Side \t0\r\n    Quest\t0\r\n    Chapt\t1\r\n";
     const int t = kLoginUp;
-    auto run = Play(Click(t, 400, kPlayer1Y) + "frame " + std::to_string(t + 5) + "\npointer 5 590\n" +
-                        Click(110, 400, kMenuLoadY) + "frame 120\npointer 5 590\n" + Click(210, kLoadBackX, kLoadBackY) +
+    auto run = Play(Click(t, 400, kPlayer1Y) + At(t + 5) + "pointer 5 590\n" + Click(110, 400, kMenuLoadY) +
+                        At(120) + "pointer 5 590\n" + Click(210, kLoadBackX, kLoadBackY) +
                         Click(220, 400, kMenuNewGameY),
                     400);
     fs::remove_all(Demo() + "/Archive/USER01");
@@ -179,7 +182,8 @@ TEST_F(FrontEndE2E, TheScreensMatchTheirStoredPictures) {
 
 TEST_F(FrontEndE2E, TheLanguageScreenAnswersItsTwoLanguages) {
     const std::string input = dir_ + "/lang.input";
-    std::ofstream(input) << Key(3, "0x1C");
+    // A screen run by the tool alone: no logo movies come first.
+    std::ofstream(input) << "frame 3\nkey down 0x1C\nframe 4\nkey up 0x1C\n";
     auto run = e2e::Run(TBOTOOL_BIN, {"ui", "run", Demo(), "lang", "3", "5", "--input", input, "--frames", "20",
                                       "--fixed-step", "20"});
     ASSERT_EQ(run.exitCode, 0) << run.output;

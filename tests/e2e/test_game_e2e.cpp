@@ -112,13 +112,15 @@ TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) 
     fs::create_directories(dir + "/shots");
     const std::string input = std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input";
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
-                                     "--headless", "--frames", "2000", "--fixed-step", "33", "--input", input,
-                                     "--box-log", dir + "/box.log", "--screenshot", dir + "/shots"});
+                                     "--headless", "--frames", std::to_string(e2e::kLogoFlips + 2000), "--fixed-step",
+                                     "33", "--input", input, "--box-log", dir + "/box.log", "--screenshot",
+                                     dir + "/shots"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
+    // Frames of the game: after the logo movies.
     const auto shot = [&](int frame) {
         char name[32];
-        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", e2e::kLogoFlips + frame);
         Picture picture;
         EXPECT_TRUE(ReadPng(dir + name, picture)) << name;
         return picture;
@@ -226,15 +228,23 @@ TEST(GameE2E, TheOpeningLooksOntoGroundShowsWholePeopleAndOpensTheDoor) {
     std::string error;
     ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
-                                     "--frames", "700", "--fixed-step", "33", "--box-log", dir + "/box.log",
-                                     "--screenshot", dir + "/shots"});
+                                     "--frames", std::to_string(e2e::kLogoFlips + 700), "--fixed-step", "33",
+                                     "--box-log", dir + "/box.log", "--screenshot", dir + "/shots"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
+    // The game's first frame follows the logo movies and is no hundredth: a run that ends there
+    // leaves it as its last.
+    auto first = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config_first",
+                                         "--headless", "--frames", std::to_string(e2e::kLogoFlips + 1), "--fixed-step",
+                                         "33", "--screenshot", dir + "/shots_first"});
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    // Frames of the game: after the logo movies.
     const auto shot = [&](int frame) {
         char name[32];
-        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+        std::snprintf(name, sizeof name, "frame_%06d.png", e2e::kLogoFlips + frame);
+        const std::string file = (frame == 1 ? "/shots_first/" : "/shots/") + std::string(name);
         Picture picture;
-        EXPECT_TRUE(ReadPng(dir + name, picture)) << name;
+        EXPECT_TRUE(ReadPng(dir + file, picture)) << name;
         return picture;
     };
     for (const int frame : {1, 100, 200, 300}) {

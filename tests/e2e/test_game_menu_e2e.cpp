@@ -30,14 +30,17 @@ constexpr int kMenuLoadY = 282, kLoadButtonX = 655, kLoadButtonY = 440;
 // The login is on screen from this frame on at a 20 ms step (the splash comes first).
 constexpr int kLoginUp = 45;
 
+// Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
+std::string At(int frame) {
+    return "frame " + std::to_string(e2e::kLogoFlips + frame) + "\n";
+}
 std::string Click(int frame, int x, int y, int button = 0) {
     const std::string b = std::to_string(button);
-    return "frame " + std::to_string(frame) + "\npointer " + std::to_string(x) + " " + std::to_string(y) +
-           "\nbutton down " + b + "\nframe " + std::to_string(frame + 1) + "\nbutton up " + b + "\n";
+    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down " + b + "\n" +
+           At(frame + 1) + "button up " + b + "\n";
 }
 std::string Key(int frame, const char *code) {
-    return "frame " + std::to_string(frame) + "\nkey down " + code + "\nframe " + std::to_string(frame + 1) +
-           "\nkey up " + code + "\n";
+    return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
 }
 
 // Player 2 with the large display (800 x 600), then a new game: its prologue starts at once.
@@ -65,14 +68,14 @@ protected:
     static std::string Demo() { return *folder_ + "/demo"; }
     std::string Shot(int frame) const {
         char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        std::snprintf(name, sizeof name, "/frame_%06d.png", e2e::kLogoFlips + frame);
         return dir_ + "/shots" + name;
     }
     e2e::RunResult Play(const std::string &input, int frames, int step) {
         const std::string file = dir_ + "/play.input";
         std::ofstream(file) << input;
         return e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless", "--frames",
-                                       std::to_string(frames), "--fixed-step", std::to_string(step), "--input", file,
+                                       std::to_string(e2e::kLogoFlips + frames), "--fixed-step", std::to_string(step), "--input", file,
                                        "--screenshot", dir_ + "/shots", "--box-log", dir_ + "/box.log"});
     }
     std::string dir_;
@@ -143,7 +146,7 @@ TEST(GameSaveE2E, AGameSavedPastThePrologueIsListedAndLoadedByTheFrontEnd) {
     ASSERT_TRUE(test_support::CopyDemoInstallation(demo, error)) << error;
     const auto shot = [&dir](const char *run, int frame) {
         char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        std::snprintf(name, sizeof name, "/frame_%06d.png", e2e::kLogoFlips + frame);
         return ReadPng(dir + "/" + run + name);
     };
 
@@ -156,7 +159,7 @@ TEST(GameSaveE2E, AGameSavedPastThePrologueIsListedAndLoadedByTheFrontEnd) {
     input += Click(1920, 400, kSaveEntryY) + Key(2010, "0x1C");
     std::ofstream(dir + "/save.input") << input;
     auto saved = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--config-dir", dir + "/config", "--headless", "--frames",
-                                         "2100", "--fixed-step", "33", "--input", dir + "/save.input", "--screenshot",
+                                         std::to_string(e2e::kLogoFlips + 2100), "--fixed-step", "33", "--input", dir + "/save.input", "--screenshot",
                                          dir + "/save_shots", "--box-log", dir + "/box.log"});
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
@@ -190,7 +193,7 @@ TEST(GameSaveE2E, AGameSavedPastThePrologueIsListedAndLoadedByTheFrontEnd) {
                              Click(kLoginUp + 40, 400, kMenuLoadY) + Click(200, kLoadButtonX, kLoadButtonY);
     std::ofstream(dir + "/load.input") << load;
     auto loaded = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--config-dir", dir + "/config", "--headless", "--frames",
-                                          "600", "--fixed-step", "20", "--input", dir + "/load.input", "--screenshot",
+                                          std::to_string(e2e::kLogoFlips + 600), "--fixed-step", "20", "--input", dir + "/load.input", "--screenshot",
                                           dir + "/load_shots", "--box-log", dir + "/box.log"});
     ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");

@@ -21,32 +21,37 @@ TEST(InputE2E, EscapeWithoutTheSwitchLetsTheRunReachItsLastFrame) {
     std::string dir = e2e::MakeTempDir("input_escape");
     std::string shots = dir + "/shots";
     fs::create_directories(shots);
-    std::string script = WriteScript(dir, "frame 1\n"
+    // The game's frames, after the logo movies.
+    const std::string first = "frame " + std::to_string(e2e::kLogoFlips + 1) + "\n";
+    const std::string second = "frame " + std::to_string(e2e::kLogoFlips + 2) + "\n";
+    const std::string fourth = "frame " + std::to_string(e2e::kLogoFlips + 4) + "\n";
+    std::string script = WriteScript(dir, first +
                                           "key down 0x2A\n"
                                           "key down 0x9D\n"
                                           "move 40 -30\n"
                                           "button down 0\n"
                                           "button down 1\n"
                                           "button up 0\n"
-                                          "wheel 120\n"
-                                          "frame 2\n"
+                                          "wheel 120\n" + second +
                                           "key down 0x01\n"
                                           "key up 0x01\n"
                                           "key up 0x9D\n"
                                           "key up 0x2A\n"
                                           "button up 1\n"
                                           "button down 2\n"
-                                          "button down 3\n"
-                                          "frame 4\n"
+                                          "button down 3\n" + fourth +
                                           "key down 1\n"
                                           "key up 1\n");
     // The game starts on the first frame: it needs an installation with its data.
     auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--headless", "--frames", "8",
+    const int last = e2e::kLogoFlips + 8;
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--headless", "--frames", std::to_string(last),
                                      "--fixed-step", "20", "--screenshot", shots, "--input", script});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(fs::exists(shots + "/frame_000008.png")) << r.output;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", last);
+    EXPECT_TRUE(fs::exists(shots + name)) << r.output;
 }
 
 TEST(InputE2E, AnUnreadableScriptIsRefusedWithItsLine) {

@@ -129,15 +129,20 @@ protected:
         const std::string input = dir_ + "/escape.input";
         std::ofstream(input) << "frame 30\nkey down 0x01\nframe 31\nkey up 0x01\n"
                                 "frame 40\nkey down 0x01\nframe 41\nkey up 0x01\n";
+        // The copy's questions come before the logo movies; the game's frames after them.
         return e2e::Run(TAMBOATH_BIN, {"--install", Demo(), "--config-dir", dir_ + "/config", "--headless",
-                                       "--frames", "60", "--fixed-step", "20", "--input", input, "--box-log", Log(),
-                                       "--screenshot", dir_ + "/shots"});
+                                       "--frames", std::to_string(e2e::kLogoFlips + 60), "--fixed-step", "20",
+                                       "--input", input, "--box-log", Log(), "--screenshot", dir_ + "/shots"});
     }
     bool Marked() const {
         return e2e::ReadFile(dir_ + "/config/registry.ini").find("\"FVInstalled\"=dword:00000001") !=
                std::string::npos;
     }
-    bool GameDrew() const { return fs::exists(dir_ + "/shots/frame_000060.png"); }
+    bool GameDrew() const {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shots/frame_%06d.png", e2e::kLogoFlips + 60);
+        return fs::exists(dir_ + name);
+    }
 };
 
 TEST_F(VoiceCopyRun, FromASeparateDiscOnlyItsVoiceFilesAreCopiedByteForByte) {

@@ -19,7 +19,8 @@ TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     for (int run = 0; run < 2; ++run) {
         const std::string out = dir + "/run" + std::to_string(run) + ".wav";
         auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config" + std::to_string(run),
-                                         "--headless", "--frames", "150", "--fixed-step", "33", "--sound-out", out});
+                                         "--headless", "--frames", std::to_string(e2e::kLogoFlips + 150), "--fixed-step", "33",
+                                         "--sound-out", out});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         heard[run] = e2e::ReadFile(out);
     }
@@ -29,7 +30,12 @@ TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     std::vector<int16_t> samples((heard[0].size() - 44) / 2);
     std::memcpy(samples.data(), heard[0].data() + 44, samples.size() * 2);
     const double seconds = double(samples.size() / 2) / 22050.0;
-    EXPECT_NEAR(seconds, 150 * 0.033, 0.25);
+    // The logo movies move the clock by one movie frame (1/15 s) a frame, then by steps while their
+    // sound drains (at most the partial last segment of their sound buffer, 0.53 s each); the
+    // game's frames by the step.
+    const double frames = e2e::kLogoFlips / 15.0 + 150 * 0.033;
+    EXPECT_GT(seconds, frames - 0.25);
+    EXPECT_LT(seconds, frames + 2 * 0.54 + 0.25);
     int loudest = 0;
     for (int16_t s : samples)
         loudest = std::max(loudest, std::abs(int(s)));

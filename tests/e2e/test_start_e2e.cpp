@@ -20,7 +20,7 @@ struct DemoRun {
         EXPECT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
         fs::create_directories(dir + "/shots");
     }
-    std::vector<std::string> Args(const char *frames) const {
+    std::vector<std::string> Args(const std::string &frames) const {
         return {"--install",   dir + "/demo", "--config-dir",   dir + "/config",
                 "--headless",  "--frames",    frames,           "--fixed-step",
                 "20",          "--box-log",   dir + "/box.log", "--screenshot",
@@ -75,18 +75,22 @@ TEST(StartE2E, NoDisplayDriverEndsWithCodeOneAndTheDisplayMessage) {
 TEST(StartE2E, AMoviesVolumeOfZeroStillEndsStartUpAndTheRunEndsWithCodeZero) {
     DemoRun run("movies_zero");
     ASSERT_TRUE(WriteIniString((run.dir + "/demo/System/TAMBOATH.INI").c_str(), "Sound", "Movies", "0"));
-    auto r = e2e::Run(TAMBOATH_BIN, run.Args("12"));
+    // Past the logo movies: start-up has ended.
+    const int last = e2e::kLogoFlips + 12;
+    auto r = e2e::Run(TAMBOATH_BIN, run.Args(std::to_string(last)));
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(fs::exists(run.dir + "/shots/frame_000012.png"));
+    char name[32];
+    std::snprintf(name, sizeof name, "/shots/frame_%06d.png", last);
+    EXPECT_TRUE(fs::exists(run.dir + name));
 }
 
 TEST(StartE2E, TheSplashIsOnScreenFromTheFirstFrames) {
     DemoRun run("splash");
-    auto r = e2e::Run(TAMBOATH_BIN, run.Args("8"));
+    auto r = e2e::Run(TAMBOATH_BIN, run.Args("6"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    // The display's three black frames come first, then the splash's three.
+    // The display's three black frames come first, then the splash's three (then the logo movies).
     EXPECT_LT(fs::file_size(run.dir + "/shots/frame_000001.png"),
-              fs::file_size(run.dir + "/shots/frame_000008.png"));
+              fs::file_size(run.dir + "/shots/frame_000006.png"));
 }
 
 } // namespace

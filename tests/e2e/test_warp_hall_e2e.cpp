@@ -70,21 +70,23 @@ protected:
         delete folder_;
         folder_ = nullptr;
     }
-    // Frame 300 of a new game on the installation, under the given feature word (none: the
-    // machine's own).
+    // Frame 300 of a new game on the installation (after the logo movies), under the given feature
+    // word (none: the machine's own).
     static Picture Frame300(const std::string &install, const std::string &name, const std::string &features) {
         const std::string shots = *folder_ + "/shots_" + name;
         fs::create_directories(shots);
         std::vector<std::string> args = {"--install", install, "--config-dir", *folder_ + "/config_" + name,
-                                         "--headless", "--frames", "300", "--fixed-step", "33",
-                                         "--screenshot", shots};
+                                         "--headless", "--frames", std::to_string(e2e::kLogoFlips + 300),
+                                         "--fixed-step", "33", "--screenshot", shots};
         if (!features.empty()) {
             args.push_back("--cpu-features");
             args.push_back(features);
         }
         auto r = e2e::Run(TAMBOATH_BIN, args);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        return ReadPng(shots + "/frame_000300.png");
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame_%06d.png", e2e::kLogoFlips + 300);
+        return ReadPng(shots + file);
     }
 
     static std::string *folder_;

@@ -89,7 +89,7 @@ TEST_F(SoundStartUp, StreamsOpenWithADriverWithTheFixedLayoutAndCloseAgain) {
     EXPECT_EQ(SoundStreamsEnabled, 0);
 }
 
-TEST(Movies, AMissingMoviePlaysNothingAndAPresentOneIsSkippedWithALine) {
+TEST(Movies, AMissingMovieOrOneThePlayerRefusesPlaysNothingAndLeavesALine) {
     test_support::DataRootFolder root("tbo_movies");
     root.Put("Movies/Intro.vkm", "frames");
     DebugOutputFunction saved = DebugOutput;
@@ -100,9 +100,9 @@ TEST(Movies, AMissingMoviePlaysNothingAndAPresentOneIsSkippedWithALine) {
     EXPECT_FALSE(PlayMovie("Movies\\", "Absent", 100, nullptr, nullptr, nullptr, 25, 15));
     EXPECT_FALSE(PlayMovie("Movies\\", "Intro", 100, nullptr, nullptr, nullptr, 25, 15));
     DebugOutput = saved;
-    EXPECT_EQ(gLines,
-              (std::vector<std::string>{"movie Movies\\Absent.vkm: not found\n",
-                                        "movie Movies\\Intro.vkm: skipped, movies cannot be played yet\n"}));
+    ASSERT_EQ(gLines.size(), 2u);
+    EXPECT_EQ(gLines[0], "movie Movies\\Absent.vkm: not found\n");
+    EXPECT_EQ(gLines[1].rfind("movie Movies\\Intro.vkm: the player refused it (", 0), 0u) << gLines[1];
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DemoMovies, LogoMoviesPlayTwoSecondsWithSound) {
+TEST(DemoMovies, LogoMoviesPlayFiftyFramesWithSound) {
     test_support::TempDir dir{"tbo_demo_movies"};
     std::string error;
     ASSERT_TRUE(tools::WriteDemoMovies(dir.Path(), error)) << error;
@@ -26,7 +26,7 @@ TEST(DemoMovies, LogoMoviesPlayTwoSecondsWithSound) {
         EXPECT_EQ(reader.Header().Width(), 640);
         EXPECT_EQ(reader.Header().Height(), 480);
         EXPECT_EQ(reader.Header().BitsPerPixel(), 16);
-        EXPECT_EQ(reader.Header().FrameCount(), 30u);
+        EXPECT_EQ(reader.Header().FrameCount(), 50u);
         EXPECT_TRUE(reader.HasSound());
         EXPECT_EQ(reader.SampleRate(), 22050);
 
@@ -55,7 +55,7 @@ TEST(DemoMovies, LogoMoviesPlayTwoSecondsWithSound) {
             pool.Advance();
             ++frames;
         }
-        EXPECT_EQ(frames, 30);
+        EXPECT_EQ(frames, 50);
         EXPECT_GE(audio, 1);
         UnloadVkmCodec();
         pool.Release();

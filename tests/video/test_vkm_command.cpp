@@ -94,3 +94,58 @@ TEST_F(VkmCommand, DamagedMoviesReportTheirCode) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The subtitles go beside the movie as NAME.cat (texts from 1) and NAME.tmc; tbotool movie play
+// then plays it with them through the engine's movie playback and writes every flip.
+TEST_F(VkmCommand, SubtitlesAreWrittenBesideTheMovieAndMoviePlayShowsThem) {
+    fs::create_directories(Path("frames"));
+    for (int k = 0; k < 20; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%02d.tga", k);
+        WriteTga24(fs::path(Path("frames")) / name, 640, 480, 0x000080);
+    }
+    std::ofstream(Path("lines.txt")) << "# start end text\n0 600 First words\n\n700 5000 Second\n";
+    fs::create_directories(Path("root/Movies"));
+    auto written = Run({"write", Path("root/Movies/Sub.vkm"), "--size", "640", "480", "--frames", Path("frames"),
+                        "--subtitles", Path("lines.txt")});
+    ASSERT_EQ(written.code, 0) << written.err;
+    EXPECT_EQ(ReadAll(Path("root/Movies/Sub.tmc")), "1 0 600\r\n2 700 5000\r\n");
+    const std::string catalog = ReadAll(Path("root/Movies/Sub.cat"));
+    ASSERT_GE(catalog.size(), 2u);
+    EXPECT_EQ(catalog.substr(0, 2), "\xFF\xFE") << "UTF-16 with its mark";
+
+    std::ofstream(Path("bad.txt")) << "12 words\n";
+    auto bad = Run({"write", Path("bad.vkm"), "--size", "640", "480", "--frames", Path("frames"), "--subtitles",
+                    Path("bad.txt")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
+
+    auto played = test_support::CaptureCommand(&tools::RunMovie, {"play", Path("root"), "Sub", Path("flips")});
+    ASSERT_EQ(played.code, 0) << played.err;
+    // 20 frames at 15 a second: t = 0 .. 1266 ms; the first subtitle until 600 (flip 9), none at
+    // 666 (flip 10 moves past it), the second from 700 (flip 11).
+    for (int flip = 0; flip < 20; ++flip) {
+        char name[32];
+        std::snprintf(name, sizeof name, "flip_%04d.png", flip);
+        test_support::Picture picture;
+        ASSERT_TRUE(test_support::ReadPng((fs::path(Path("flips")) / name).string(), picture)) << name;
+        int white = 0;
+        for (int y = 500; y < 580; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const uint8_t *p = picture.At(x, y);
+                white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+            }
+        EXPECT_EQ(white > 20, flip != 10) << flip;
+    }
+    EXPECT_FALSE(fs::exists(Path("flips/flip_0020.png")));
+    EXPECT_EQ(test_support::CaptureCommand(&tools::RunMovie, {"play", Path("root"), "Absent", Path("none")}).code, 1);
+}
+
+} // namespace
