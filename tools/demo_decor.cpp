@@ -135,6 +135,9 @@ std::string DemoQuestDecorScript() {
            "PBOX 3 3 0\n"
            "PBOX 4 4 0\n"
            "LIGHT 1 1 0\n"
+           "// The display stand against the far wall, a decor object: no chance to draw.\n"
+           "PBOX 5 5 0\n"
+           "OBJ 1 \"Etagere\" 5 1\n"
            "// To the hall, arriving on its entry box 1.\n"
            "TOZI 1 1 1 1 1\n"
            "ZFAR 100000\n"
@@ -155,6 +158,9 @@ std::string DemoQuestDecorScript() {
            "TRIG 1 1 1\n"
            "COLLI 1 1 1\n"
            "DOOR 1 \"door\" 2 1 0 0 0\n"
+           "// The display stand against the far wall, a decor object: no chance to draw.\n"
+           "PBOX 4 4 0\n"
+           "OBJ 1 \"Etagere\" 4 1\n"
            "// Back to the courtyard, arriving on the player's place.\n"
            "TOZI 2 2 112 3 1\n"
            "ZFAR 100000\n"
@@ -222,7 +228,8 @@ DbFile DemoCourtyardModel() {
     AddUprightBoxes(file, {{"P001", Vec3(-150, 0, 0)},
                            {"P002", Vec3(150, 0, 0)},
                            {"P003", Vec3(0, 0, 250)},
-                           {"P004", Vec3(250, 0, -300)}});
+                           {"P004", Vec3(250, 0, -300)},
+                           {"P005", Vec3(210, 0, 365)}});
     node(Node("Z01", "zone", Vec3(0, -150, 0)));
     node(Node("T01", "trigger", Vec3(-300, -100, -300)));
     AddWaypointTriangle(file, Vec3(0, 0, 250), Vec3(-150, 0, -150), Vec3(150, 0, -150));
@@ -260,7 +267,8 @@ DbFile DemoHallModel() {
     node(Node("Col_gate_001", "Col_gates", Vec3()));
 
     AddUprightBoxes(file,
-                    {{"P001", Vec3(0, 0, 250)}, {"P002", Vec3(-450, 0, 0)}, {"P003", Vec3(0, 0, -300)}});
+                    {{"P001", Vec3(0, 0, 250)}, {"P002", Vec3(-450, 0, 0)}, {"P003", Vec3(0, 0, -300)},
+                     {"P004", Vec3(250, 0, 460)}});
     node(Node("Z01", "zone", Vec3(0, -150, 250)));
     node(Node("Z02", "zone", Vec3(0, -150, -250)));
     node(Node("T01", "trigger", Vec3(-400, -100, 0)));

@@ -1,4 +1,5 @@
 #include "tools/demo_entities.h"
+#include "tools/demo_hall_objects.h"
 #include "tools/demo_prologue.h"
 
 #include "tools/pge_writer.h"
@@ -138,6 +139,13 @@ EntityCfg DemoEntityCfg() {
     EntityCfgDefinition relic = Definition("Relique", kDemoRelicId, "Crate\\crate", 2000);
     relic.automaton = "objet";
     cfg.definitions.push_back(relic);
+
+    // The hall's display stand, a still decor object.
+    EntityCfgType standType = crateType;
+    standType.name = kDemoStandType;
+    standType.id = kDemoStandTypeId;
+    cfg.types.push_back(standType);
+    cfg.definitions.push_back(Definition(kDemoStandName, kDemoStandId, kDemoStandType, 2000));
 
     // The effects: the glow at its own size (no Taille), the aura on a character.
     cfg.effects.push_back({"glow", kDemoGlowFxId, 0, -1});

@@ -7,6 +7,7 @@
 #include "tools/demo_decor.h"
 #include "tools/demo_effects.h"
 #include "tools/demo_entities.h"
+#include "tools/demo_hall_objects.h"
 #include "tools/demo_interface.h"
 #include "tools/demo_models.h"
 #include "tools/demo_music.h"
@@ -187,6 +188,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     ReadIniString(iniFile.c_str(), "Files", "Script Automate", eventScript, sizeof eventScript,
                   kDemoEventScript);
     if (!WriteDemoEntities(objects, eventScript, error))
+        return false;
+    if (!WriteDemoHallObjects(objects, error))
         return false;
     if (!WriteDemoNarrative((dataRoot / FromEnginePath(PathSetting(iniFile, "Scenario"))).string(), error))
         return false;
