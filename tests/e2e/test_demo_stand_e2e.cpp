@@ -59,6 +59,13 @@ double FractionWithin(const Picture &a, const Picture &b, const Rect &r, int lev
     return double(close) / double((r.right - r.left) * (r.bottom - r.top));
 }
 
+// Frame 2000 of the new game, counted from the end of the logo movies.
+std::string ShotPath(const std::string &folder) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", e2e::kLogoFlips + 2000);
+    return folder + name;
+}
+
 std::string ReferencePath() {
     return std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/device_stand_frame2000.png";
 }
@@ -81,7 +88,7 @@ TEST(DemoStandE2E, TheDeviceDrawsTheStandItsStoredWayAndLeavesOutThePanelsWithou
         fs::create_directories(dir + "/shots_" + name);
         const std::vector<std::string> args = {"--install",      dir + "/" + name, "--config-dir",
                                                dir + "/config_" + name,
-                                               "--headless",     "--frames",       "2000",
+                                               "--headless",     "--frames",       std::to_string(e2e::kLogoFlips + 2000),
                                                "--fixed-step",   "33",             "--input",
                                                input,            "--screenshot",   dir + "/shots_" + name};
         runs.push_back(std::async(std::launch::async, [args] { return e2e::Run(TAMBOATH_BIN, args); }));
@@ -90,8 +97,8 @@ TEST(DemoStandE2E, TheDeviceDrawsTheStandItsStoredWayAndLeavesOutThePanelsWithou
         const e2e::RunResult r = run.get();
         ASSERT_EQ(r.exitCode, 0) << r.output;
     }
-    const Picture software = ReadPng(dir + "/shots_software/frame_002000.png");
-    const Picture device = ReadPng(dir + "/shots_device/frame_002000.png");
+    const Picture software = ReadPng(ShotPath(dir + "/shots_software"));
+    const Picture device = ReadPng(ShotPath(dir + "/shots_device"));
     ASSERT_EQ(software.width, 800);
     ASSERT_EQ(device.width, 800);
     ASSERT_EQ(device.height, software.height);
@@ -102,7 +109,7 @@ TEST(DemoStandE2E, TheDeviceDrawsTheStandItsStoredWayAndLeavesOutThePanelsWithou
     EXPECT_GE(FractionWithin(software, device, kStand, 24), 0.75);
 
     if (const char *update = std::getenv("TBO_UPDATE_REFERENCES"); update && *update) {
-        fs::copy_file(dir + "/shots_device/frame_002000.png", ReferencePath(), fs::copy_options::overwrite_existing);
+        fs::copy_file(ShotPath(dir + "/shots_device"), ReferencePath(), fs::copy_options::overwrite_existing);
         GTEST_SKIP() << "rewrote " << ReferencePath();
     }
     const Picture reference = ReadPng(ReferencePath());

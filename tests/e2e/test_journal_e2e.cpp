@@ -27,7 +27,9 @@ using test_support::ReadPng;
 constexpr int kHudJournalX = 697, kHudJournalY = 534;
 constexpr int kNextPageX = 466, kCloseX = 722, kBookButtonsY = 558;
 
+// Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
 std::string Click(int frame, int x, int y, int button = 0) {
+    frame += e2e::kLogoFlips;
     const std::string b = std::to_string(button);
     return "frame " + std::to_string(frame) + "\npointer " + std::to_string(x) + " " + std::to_string(y) +
            "\nbutton down " + b + "\nframe " + std::to_string(frame + 1) + "\nbutton up " + b + "\n";
@@ -66,13 +68,13 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
     std::ofstream(dir + "/journal.input") << input;
     // Screenshots are taken every 100 frames.
     auto run = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--config-dir", dir + "/config", "--headless", "--frames",
-                                       "2210", "--fixed-step", "33", "--input", dir + "/journal.input",
+                                       std::to_string(e2e::kLogoFlips + 2210), "--fixed-step", "33", "--input", dir + "/journal.input",
                                        "--screenshot", dir + "/shots", "--box-log", dir + "/box.log"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
     const auto shot = [&dir](int frame) {
         char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        std::snprintf(name, sizeof name, "/frame_%06d.png", e2e::kLogoFlips + frame);
         return ReadPng(dir + "/shots" + name);
     };
 
