@@ -71,9 +71,10 @@ TEST_F(DemoCards, EveryCardOfBothSidesAndResolutionsLoadsWholeWithLinksToItsSide
                             ParseLinkMarkup(text, nullptr, output, links);
                             for (const CBDLien &link : links)
                                 // The journal's summary names the quest card of both sides.
-                                if (database == &doc || (link.card != 0 && link.card != 10))
+                                if (database == &doc || (link.card != 0 && link.card != 10)) {
                                     EXPECT_NE(database->FindFiche(link.card), nullptr)
                                         << b->id << " -> " << link.card;
+                                }
                         }
                 }
             }

@@ -100,8 +100,9 @@ TEST(WarpRender, DepthSamplesAreWhereTheCollisionTreesMeetTheRays) {
                 << face << " " << x << "," << y;
         }
         // Looking up, and back through the open end 20 units behind, sees only sky.
-        if (face != 1 && face != 2)
+        if (face != 1 && face != 2) {
             EXPECT_GT(checked, 0) << face;
+        }
     }
 }
 

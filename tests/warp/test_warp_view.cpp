@@ -246,8 +246,9 @@ protected:
     // Draws until the view answers that it drew (at most twice).
     std::string Picture(CWarpView &view) {
         Fill(target_, 0x5A);
-        if (view.Draw(camera_, &target_))
+        if (view.Draw(camera_, &target_)) {
             EXPECT_FALSE(view.Draw(camera_, &target_));
+        }
         return Bytes(target_);
     }
 

@@ -215,8 +215,9 @@ TEST_P(WarpViewTableTest, AStillCameraOverUnchangedFacesCopiesTheKeptPictureUnti
         view->table.Reset();
         EXPECT_TRUE(Draw(*view, camera, *target) == read) << "the spans over the same faces";
         EXPECT_EQ(view->table.Last(), Outcome::Spans);
-        if (mask != 0)
+        if (mask != 0) {
             EXPECT_FALSE(read == spans);
+        }
         Draw(*view, camera, *target);
         EXPECT_EQ(view->table.Last(), Outcome::Built);
     }
