@@ -73,8 +73,9 @@ TEST_F(GameFight, AnOfferedFightPutsTheHudInFightModeAndTheAttackClickTakesIt) {
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->hud->fightMode, 1) << "the next frame shows the attack button";
     EXPECT_EQ(game_->hud->mode, CIntJeu::kModeFight);
-    if (!game_->targetShown)
+    if (!game_->targetShown) {
         EXPECT_EQ(game_->buttonsLocked, 1) << "no menu or journal while a fight is offered";
+    }
 
     app_test::ClickAttack(*game_->hud);
     EXPECT_EQ(game_->hud->mode, CIntJeu::kModeOpponent) << "the attack shows the opponent";

@@ -175,10 +175,12 @@ TEST_P(EachKey, BatchSlotsCarryWhatTheKeyNamesAndFixedColoursOtherwise) {
         }
     }
     for (size_t k = 3; k < v.size(); ++k) {
-        if (!a.diffuse)
+        if (!a.diffuse) {
             EXPECT_EQ(v[k].diffuse, 0xFFFFFFFFu) << k;
-        if (!a.specular)
+        }
+        if (!a.specular) {
             EXPECT_EQ(v[k].specular, 0u) << k;
+        }
     }
     // The quadrilateral, fan X53, 3, 4, X45 unrolled to X53, 3, 4, 4, X53, X45: each crossing
     // measured from the edge's previous corner, the corners as stored.
@@ -192,10 +194,12 @@ TEST_P(EachKey, BatchSlotsCarryWhatTheKeyNamesAndFixedColoursOtherwise) {
         EXPECT_EQ(c45.diffuse, Lerp(pipeline_.diffuseColours[4], pipeline_.diffuseColours[5], t45));
         EXPECT_EQ(c53.diffuse, Lerp(pipeline_.diffuseColours[5], pipeline_.diffuseColours[3], t53));
     }
-    if (a.specular)
+    if (a.specular) {
         EXPECT_EQ(c45.specular, Lerp(pipeline_.specularColours[4], pipeline_.specularColours[5], t45));
-    if (a.stages >= 1)
+    }
+    if (a.stages >= 1) {
         EXPECT_EQ(c45.tu0, uv0_[4].u + (uv0_[5].u - uv0_[4].u) * t45);
+    }
     if (a.stages >= 2) {
         EXPECT_EQ(c45.tv1, uv1_[4].v + (uv1_[5].v - uv1_[4].v) * t45);
         EXPECT_EQ(c53.tu1, uv1_[5].u + (uv1_[3].u - uv1_[5].u) * t53);
@@ -230,10 +234,12 @@ TEST_P(EachKey, DeferredRecordsCarryTheKeysMaskAndAQuadrilateralTheMeanOfItsFour
     const float t = (1.0f - 3.0f) / (0.5f - 3.0f);
     const CDeferredVertex &crossing = pipeline_.deferredVertices[quad.firstVertex + 3];
     EXPECT_EQ(crossing.w, 1.0f);
-    if (a.diffuse)
+    if (a.diffuse) {
         EXPECT_EQ(crossing.diffuse, Lerp(pipeline_.diffuseColours[4], pipeline_.diffuseColours[5], t));
-    if (a.stages >= 2)
+    }
+    if (a.stages >= 2) {
         EXPECT_EQ(crossing.v2, uv1_[4].v + t * (uv1_[5].v - uv1_[4].v));
+    }
 }
 
 TEST_P(EachKey, ASkippedGroupMovesEveryCursorSoTheNextGroupReadsItsOwnData) {
