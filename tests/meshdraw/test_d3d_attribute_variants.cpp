@@ -257,14 +257,18 @@ TEST_P(EachKey, ASkippedGroupMovesEveryCursorSoTheNextGroupReadsItsOwnData) {
     for (int k = 0; k < 3; ++k) {
         const host::TLVertex &v = draws[0]->vertices[k];
         EXPECT_EQ(v.rhw, 0.25f);
-        if (a.diffuse)
+        if (a.diffuse) {
             EXPECT_EQ(v.diffuse, pipeline_.diffuseColours[3 + k]);
-        if (a.specular)
+        }
+        if (a.specular) {
             EXPECT_EQ(v.specular, pipeline_.specularColours[3 + k]);
-        if (a.stages >= 1)
+        }
+        if (a.stages >= 1) {
             EXPECT_EQ(v.tu0, uv0_[3 + k].u);
-        if (a.stages >= 2)
+        }
+        if (a.stages >= 2) {
             EXPECT_EQ(v.tu1, uv1_[3 + k].u);
+        }
     }
 }
 
