@@ -471,9 +471,12 @@ void WarpSeeds(const fs::path &demo) {
 
 // Movies: the demo's and small ones of the writer, silent and with sound, at two widths.
 void MovieSeeds(const fs::path &demo) {
+    // The chunk walk and the threaded reader read the same files.
+    const char *const targets[] = {"vkm_stream", "vkm_reader"};
     for (const fs::path &f : Files(demo, ".vkm"))
         if (f.parent_path().filename() != "Warps")
-            Copy("vkm_stream", f);
+            for (const char *target : targets)
+                Copy(target, f);
     for (uint32_t width : {512u, 640u}) {
         tools::VkmMovie movie;
         movie.width = width;
@@ -484,13 +487,15 @@ void MovieSeeds(const fs::path &demo) {
                 pixels[k * width + x + 4 * k] = 0xFFEE00;
             movie.frames.push_back(pixels);
         }
-        Put("vkm_stream", "silent" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
+        for (const char *target : targets)
+            Put(target, "silent" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
         tools::VkmSound sound;
         sound.stereo = width == 640;
         for (int i = 0; i < 3000; ++i)
             sound.samples.push_back(int16_t((i * 37) % 2000 - 1000));
         tools::AddVkmSound(movie, sound, 480.0);
-        Put("vkm_stream", "sound" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
+        for (const char *target : targets)
+            Put(target, "sound" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
     }
 }
 

@@ -167,6 +167,14 @@ bool IsDirectory(const std::string &path) {
     return !path.empty() && GetPathInfo(path, info) && info.isDirectory;
 }
 
+bool OpenFileSize(std::FILE *stream, uint64_t &size) {
+    struct stat info {};
+    if (!stream || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = uint64_t(info.st_size);
+    return true;
+}
+
 bool GetPathInfo(const std::string &path, PathInfo &info) {
     if (path.empty())
         return false;

@@ -4,6 +4,7 @@
 // from a case-insensitive medium runs unchanged. Every file the engine touches goes through here.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ inline bool PathExists(const std::string &path) {
     PathInfo info;
     return GetPathInfo(path, info);
 }
+
+// The size of the regular file an open stream reads; false for anything else (a pipe, a device,
+// a folder) or when the system cannot tell.
+bool OpenFileSize(std::FILE *stream, uint64_t &size);
 
 // Creates one folder (its parent must exist). True when it exists afterwards.
 bool CreateFolder(const std::string &path);

@@ -2,13 +2,13 @@
 
 #include "host/clock.h"
 #include "host/debug_output.h"
+#include "host/files.h"
 #include "media/video/vkm_player.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 void CVkmGate::Pass(host::Event *stop) {
     if (open_.IsSet())
@@ -31,12 +31,11 @@ int32_t CVkmReader::OpenFile(const char *path, int32_t blockCount, int32_t block
     FILE *f = std::fopen(path, "rb");
     if (!f)
         return kVkmNotFound;
-    struct stat info {};
-    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+    uint64_t size = 0;
+    if (!host::OpenFileSize(f, size)) {
         std::fclose(f);
         return kVkmNotFound;
     }
-    const uint64_t size = uint64_t(info.st_size);
     if (startOffset < 0 || uint64_t(startOffset) >= size || std::fseek(f, long(startOffset), SEEK_SET) != 0) {
         std::fclose(f);
         return kVkmBadOffset;
