@@ -1,4 +1,5 @@
 #include "tools/demo_ui_docdb.h"
+#include "tools/file_out.h"
 
 #include "tools/demo_interface.h"
 #include "tools/ui_template_writer.h"
@@ -169,15 +170,6 @@ std::string Bullet(int size, bool lit) {
     });
 }
 
-bool Put(const fs::path &file, const std::string &bytes, std::string &error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
-}
 
 struct ButtonSize {
     int width, height;
@@ -246,17 +238,17 @@ bool WriteDemoDocDbInterface(const std::string &interfaceFolder, std::string &er
         const int width = std::string(resolution) == "640X480" ? 640 : 800;
         const fs::path folder = base / resolution;
         for (int32_t k = 1; k <= 9; ++k)
-            if (!Put(folder / ("bdp" + N(k) + ".spr"), PageTile(k), error))
+            if (!WriteFileBytes(folder / ("bdp" + N(k) + ".spr"), PageTile(k), error))
                 return false;
         const ButtonSize b = ButtonSizeFor(width);
         for (const NavPicture &picture : NavPictures())
             for (int state = 0; state < 3; ++state)
-                if (!Put(folder / (std::string(picture.name) + "npd"[state] + ".spr"),
+                if (!WriteFileBytes(folder / (std::string(picture.name) + "npd"[state] + ".spr"),
                          NavButton(b.width, b.height, state, picture.glyph), error))
                     return false;
-        if (!Put(folder / "bdsceau.spr", Seal(Scaled(40, width)), error) ||
-            !Put(folder / "maind.spr", Bullet(width == 640 ? 14 : 16, false), error) ||
-            !Put(folder / "maing.spr", Bullet(width == 640 ? 14 : 16, true), error))
+        if (!WriteFileBytes(folder / "bdsceau.spr", Seal(Scaled(40, width)), error) ||
+            !WriteFileBytes(folder / "maind.spr", Bullet(width == 640 ? 14 : 16, false), error) ||
+            !WriteFileBytes(folder / "maing.spr", Bullet(width == 640 ? 14 : 16, true), error))
             return false;
     }
     // "photo": a shutter's two clicks with a breath of noise between them.

@@ -1,5 +1,6 @@
 #include "tools/demo_interface.h"
 #include "tools/demo_ui_hud.h"
+#include "tools/file_out.h"
 
 #include "tools/demo_entities.h"
 #include "tools/demo_prologue.h"
@@ -278,17 +279,6 @@ std::string Portrait(int32_t size, Rgb colour, bool fight) {
     });
 }
 
-bool Put(const fs::path &file, const std::string &bytes, std::string &error) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
-}
 
 // "Hero\guide" -> Hero/guide
 fs::path EnginePath(const std::string &name) {
@@ -403,7 +393,7 @@ bool WriteDemoHud(const std::string &interfaceFolder, std::string &error) {
     for (const char *resolution : {"640X480", "800X600", "1024X768"}) {
         const int32_t width = std::string(resolution) == "640X480" ? 640 : 800;
         for (const Named &sprite : HudSprites(width))
-            if (!Put(base / resolution / (sprite.name + ".spr"), sprite.bytes, error))
+            if (!WriteFileBytes(base / resolution / (sprite.name + ".spr"), sprite.bytes, error))
                 return false;
     }
     for (const bool paladin : {false, true})
@@ -435,8 +425,8 @@ bool WriteDemoHud(const std::string &interfaceFolder, std::string &error) {
         for (const std::string &type : types) {
             const fs::path file = dataRoot / "Objets" / resolution / EnginePath(type);
             const Rgb colour = NameColour(type);
-            if (!Put(file.string() + "bu.spr", Portrait(size, colour, false), error) ||
-                !Put(file.string() + "co.spr", Portrait(size, colour, true), error))
+            if (!WriteFileBytes(file.string() + "bu.spr", Portrait(size, colour, false), error) ||
+                !WriteFileBytes(file.string() + "co.spr", Portrait(size, colour, true), error))
                 return false;
         }
     }

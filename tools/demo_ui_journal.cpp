@@ -1,4 +1,5 @@
 #include "tools/demo_ui_journal.h"
+#include "tools/file_out.h"
 
 #include "tools/demo_interface.h"
 #include "tools/spr_writer.h"
@@ -178,15 +179,6 @@ std::string PictureFrame(int32_t width, int32_t height) {
     });
 }
 
-bool Put(const fs::path &file, const std::string &bytes, std::string &error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
-}
 
 int32_t ButtonSize(int32_t width) {
     return At(width, 36);
@@ -260,18 +252,18 @@ bool WriteDemoJournalInterface(const std::string &interfaceFolder, std::string &
         const int32_t width = std::string(resolution) == "640X480" ? 640 : 800;
         const fs::path folder = base / resolution;
         for (int32_t k = 1; k <= 9; ++k)
-            if (!Put(folder / ("bjpat" + N(k) + ".spr"), BookTile(k), error))
+            if (!WriteFileBytes(folder / ("bjpat" + N(k) + ".spr"), BookTile(k), error))
                 return false;
         const DemoJournalFrame frame = DemoJournalPictureFrame(width);
-        if (!Put(folder / "bjsceau.spr", Seal(At(width, 36)), error) ||
-            !Put(folder / "bjplume.spr", Quill(At(width, 36)), error) ||
-            !Put(folder / "bjcadre.spr",
+        if (!WriteFileBytes(folder / "bjsceau.spr", Seal(At(width, 36)), error) ||
+            !WriteFileBytes(folder / "bjplume.spr", Quill(At(width, 36)), error) ||
+            !WriteFileBytes(folder / "bjcadre.spr",
                  PictureFrame(frame.right - frame.left + 1, frame.bottom - frame.top + 1), error))
             return false;
         const char *states = "npd";
         for (const ButtonPictures &b : Buttons())
             for (int32_t state = 0; state < 3; ++state)
-                if (!Put(folder / (std::string(b.name) + states[state] + ".spr"),
+                if (!WriteFileBytes(folder / (std::string(b.name) + states[state] + ".spr"),
                          RoundButton(ButtonSize(width), state, b.glyph), error))
                     return false;
     }

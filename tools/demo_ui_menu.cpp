@@ -1,4 +1,5 @@
 #include "tools/demo_ui_menu.h"
+#include "tools/file_out.h"
 
 #include "tools/demo_interface.h"
 #include "tools/spr_writer.h"
@@ -90,15 +91,6 @@ std::string Button(const std::string &name, int id, int x, int y, int text, int 
            std::to_string(fontSize) + kButtonFlags + " SOUND click 80 COLORAPP 255 224 120";
 }
 
-bool Put(const fs::path &file, const std::string &bytes, std::string &error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
-}
 
 // The backdrop behind the voice copy: a dark slate gradient (dithered, so that it does not band)
 // with a framed groove where the bar runs.
@@ -228,14 +220,14 @@ bool WriteDemoMenuInterface(const std::string &interfaceFolder, std::string &err
                        {"mjboutp", Rgb555(48, 36, 88), ink, gold},
                        {"mjboutd", Rgb555(72, 72, 72), Rgb555(128, 128, 128), Rgb555(40, 40, 40)}};
         for (const auto &b : buttons)
-            if (!Put(base / resolution / (std::string(b.name) + ".spr"),
+            if (!WriteFileBytes(base / resolution / (std::string(b.name) + ".spr"),
                      MenuButton(s.buttonWidth, s.buttonHeight, b.face, b.light, b.dark), error))
                 return false;
         const bool small = std::string(resolution) == "640X480";
-        if (!Put(base / resolution / "svliste.spr", small ? ListPanel(360, 200) : ListPanel(450, 240), error))
+        if (!WriteFileBytes(base / resolution / "svliste.spr", small ? ListPanel(360, 200) : ListPanel(450, 240), error))
             return false;
         for (const auto &c : crests)
-            if (!Put(base / resolution / (std::string(c.name) + ".spr"), Crest(48, c.colour, c.band), error))
+            if (!WriteFileBytes(base / resolution / (std::string(c.name) + ".spr"), Crest(48, c.colour, c.band), error))
                 return false;
     }
     return true;
@@ -257,8 +249,8 @@ bool WriteDemoVoiceCopyData(const std::string &dataScreens, const std::string &d
     }
     // Copied byte for byte from the data discs; no line of the demo plays them.
     fs::create_directories(voicesFolder, ec);
-    if (!Put(fs::path(voicesFolder) / "copie1.vdq", std::string(64, '\x11'), error) ||
-        !Put(fs::path(voicesFolder) / "copie2.vdq", std::string(96, '\x22'), error))
+    if (!WriteFileBytes(fs::path(voicesFolder) / "copie1.vdq", std::string(64, '\x11'), error) ||
+        !WriteFileBytes(fs::path(voicesFolder) / "copie2.vdq", std::string(96, '\x22'), error))
         return false;
     return true;
 }
