@@ -1,10 +1,12 @@
 #include "tools/demo_movies.h"
 
+#include "tools/file_out.h"
 #include "tools/movie_subtitle_writer.h"
 #include "tools/vkm_writer.h"
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 namespace tools {
 
@@ -16,8 +18,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Bands of flat colour (cheap for the codec: runs) with a square sliding in and a bar that grows
 // under it; `palette` tells the two movies apart.
-std::vector<uint32_t> LogoFrame(uint32_t k, const uint32_t palette[4]) {
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+void LogoFrame(uint32_t k, const uint32_t palette[4], std::vector<uint32_t> &pixels) {
+    pixels.resize(size_t(kWidth) * kHeight);
     for (uint32_t y = 0; y < kHeight; ++y) {
         const uint32_t band = palette[(y / 60) % 2];
         for (uint32_t x = 0; x < kWidth; ++x)
@@ -32,7 +34,6 @@ std::vector<uint32_t> LogoFrame(uint32_t k, const uint32_t palette[4]) {
     for (uint32_t y = 340; y < 356; ++y)
         for (uint32_t x = 40; x < 40 + bar; ++x)
             pixels[size_t(y) * kWidth + x] = palette[3];
-    return pixels;
 }
 
 // Two tones rising and falling in loudness over the movie.
@@ -61,10 +62,13 @@ bool WriteLogo(const std::string &path, const uint32_t palette[4], const VkmSoun
     movie.width = kWidth;
     movie.height = kHeight;
     movie.bitsPerPixel = 16;
-    for (uint32_t k = 0; k < kFrames; ++k)
-        movie.frames.push_back(LogoFrame(k, palette));
-    AddVkmSound(movie, sound, kFps);
-    return WriteVkmMovie(path, movie, error);
+    AddVkmSound(movie, kFrames, sound, kFps);
+    // The pictures are made as the writer asks for them: all fifty at once would be 60 MB of fresh
+    // memory, whose first touches cost more than drawing them.
+    return WriteFileBytes(path, BuildVkmMovie(movie, kFrames, [palette](uint32_t k, std::vector<uint32_t> &pixels) {
+                              LogoFrame(k, palette, pixels);
+                          }),
+                          error);
 }
 
 } // namespace
@@ -75,8 +79,17 @@ bool WriteDemoMovies(const std::string &moviesFolder, std::string &error) {
     const uint32_t paletteC[4] = {0x102040, 0x183058, 0xE0B030, 0xF0F0F0};
     const uint32_t paletteD[4] = {0x301010, 0x482018, 0x40C0E0, 0xF0E0A0};
     const std::filesystem::path folder(moviesFolder);
-    return WriteLogo((folder / "LogoC.vkm").string(), paletteC, LogoSound(false, 220.0, 330.0), error) &&
-           WriteLogo((folder / "LogoD.vkm").string(), paletteD, LogoSound(true, 262.0, 392.0), error);
+    // The two files share nothing, so the second is written beside the first.
+    std::string errorD;
+    bool writtenD = false;
+    std::thread second([&] {
+        writtenD = WriteLogo((folder / "LogoD.vkm").string(), paletteD, LogoSound(true, 262.0, 392.0), errorD);
+    });
+    const bool writtenC = WriteLogo((folder / "LogoC.vkm").string(), paletteC, LogoSound(false, 220.0, 330.0), error);
+    second.join();
+    if (writtenC && !writtenD)
+        error = errorD;
+    return writtenC && writtenD;
 }
 
 bool WriteDemoMovieSubtitles(const std::string &dataRoot, std::string &error) {

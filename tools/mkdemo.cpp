@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tools {
@@ -177,6 +178,23 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         }
     }
 
+    // Files that nothing else reads or writes (the menu's bar pictures, the logo movies start-up asks
+    // for and their subtitles) are written on a thread of their own while the rest is built: their bytes don't
+    // depend on the order.
+    const std::string screens = PathSetting(iniFile, "Screens");
+    std::string asideError;
+    bool asideWritten = false;
+    std::jthread asideThread([&] {
+        asideWritten =
+            (screens.empty() ||
+             WriteDemoVoiceCopyData((dataRoot / FromEnginePath(screens)).string(),
+                                    (install / FromEnginePath(screens)).string(),
+                                    (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(),
+                                    asideError)) &&
+            (movies.empty() || (WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), asideError) &&
+                                WriteDemoMovieSubtitles(dataRoot.string(), asideError)));
+    });
+
     const std::string objects = (dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string();
     if (!WriteDemoModels(objects, error))
         return false;
@@ -234,21 +252,14 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
         return false;
 
     // The splash pictures; the .tga ones stay on disk, where the engine opens them.
-    const std::string screens = PathSetting(iniFile, "Screens");
     if (!screens.empty() && !WriteDemoPictures((dataRoot / FromEnginePath(screens)).string(),
                                                (install / FromEnginePath(screens)).string(), error))
         return false;
-    if (!screens.empty() && !WriteDemoVoiceCopyData((dataRoot / FromEnginePath(screens)).string(),
-                                                    (install / FromEnginePath(screens)).string(),
-                                                    (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(),
-                                                    error))
+    asideThread.join();
+    if (!asideWritten) {
+        error = asideError;
         return false;
-
-    // The logo movies start-up asks for.
-    if (!movies.empty() && !WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), error))
-        return false;
-    if (!movies.empty() && !WriteDemoMovieSubtitles(dataRoot.string(), error))
-        return false;
+    }
 
     if (options.frontEnd && !WriteIniInt(iniFile.c_str(), "Debug", "Accueil", 1))
         return Fail(error, "cannot write " + iniFile, {});

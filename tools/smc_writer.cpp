@@ -50,20 +50,26 @@ std::vector<uint8_t> PackLz(const uint8_t *data, size_t size) {
     LzStream s;
     // Only a match of two bytes or more is ever used, so the earlier places worth trying are those
     // that start with the same two bytes: each is chained to the one before it with that pair.
-    std::vector<int32_t> head(65536, -1), before(size, -1);
+    // `before` is read only for places inside the far window, so a ring twice its size holds every
+    // link still in use; both tables are the thread's own, so that repeated calls fault no new pages.
+    constexpr size_t kRing = 2 * kFarWindow;
+    static_assert((kRing & (kRing - 1)) == 0);
+    thread_local std::vector<int32_t> head, before;
+    head.assign(65536, -1);
+    before.assign(kRing, -1);
     size_t chained = 0;
     const auto pairAt = [data](size_t at) { return data[at] | data[at + 1] << 8; };
     size_t i = 0;
     while (i < size) {
         for (; chained < i; ++chained)
             if (chained + 1 < size) {
-                before[chained] = head[pairAt(chained)];
+                before[chained & (kRing - 1)] = head[pairAt(chained)];
                 head[pairAt(chained)] = static_cast<int32_t>(chained);
             }
         // Longest earlier match (nearest first, so equal lengths take the cheaper short form).
         size_t bestLength = 0, bestDistance = 0;
         const size_t limit = std::min(kMaxLength, size - i);
-        for (int32_t at = i + 1 < size ? head[pairAt(i)] : -1; at >= 0 && i - at <= kFarWindow; at = before[at]) {
+        for (int32_t at = i + 1 < size ? head[pairAt(i)] : -1; at >= 0 && i - at <= kFarWindow; at = before[static_cast<size_t>(at) & (kRing - 1)]) {
             const size_t distance = i - static_cast<size_t>(at);
             size_t length = 0;
             while (length < limit && data[i + length] == data[i + length - distance])

@@ -6,6 +6,7 @@
 #include "tools/file_out.h"
 #include "tools/smc_writer.h"
 
+#include <bit>
 #include <cstring>
 #include <sstream>
 
@@ -25,12 +26,19 @@ std::string BuildTgpFile(uint32_t width, uint32_t height, const std::vector<uint
     PutU32(bytes, height);
     for (size_t i = 0; i < 32; ++i)
         bytes.push_back(static_cast<char>(i < header.size() ? header[i] : 0));
-    std::vector<uint8_t> raw(pixels.size() * 2);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        raw[2 * i] = static_cast<uint8_t>(pixels[i]);
-        raw[2 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    // The packed stream holds the pixels as little-endian words: on a little-endian machine that is
+    // their own memory, with no copy.
+    std::vector<uint8_t> raw;
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(pixels.data());
+    if constexpr (std::endian::native != std::endian::little) {
+        raw.resize(pixels.size() * 2);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            raw[2 * i] = static_cast<uint8_t>(pixels[i]);
+            raw[2 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        }
+        data = raw.data();
     }
-    const std::vector<uint8_t> packed = PackLz(raw);
+    const std::vector<uint8_t> packed = PackLz(data, pixels.size() * 2);
     PutU32(bytes, static_cast<uint32_t>(packed.size()));
     bytes.append(reinterpret_cast<const char *>(packed.data()), packed.size());
     return bytes;

@@ -292,8 +292,12 @@ uint8_t VkmAudioFlags(int32_t channels, int32_t rate) {
 }
 
 void AddVkmSound(VkmMovie &movie, const VkmSound &sound, double fps, std::vector<int16_t> *decoded) {
+    AddVkmSound(movie, movie.frames.size(), sound, fps, decoded);
+}
+
+void AddVkmSound(VkmMovie &movie, size_t frames, const VkmSound &sound, double fps,
+                 std::vector<int16_t> *decoded) {
     const size_t channels = sound.stereo ? 2 : 1;
-    const size_t frames = movie.frames.size();
     auto start = [&](size_t k) {
         size_t at = static_cast<size_t>(std::floor(static_cast<double>(k) * sound.rate / fps));
         return sound.stereo ? at : at & ~size_t{1};
@@ -351,7 +355,12 @@ std::string MovieChunk(const char *tag, const std::string &payload) {
 
 } // namespace
 
-std::string BuildVkmMovie(const VkmMovie &movie) {
+namespace {
+
+// `picture(k)` gives picture k; it is asked for each k once, in order, and the picture before
+// stays valid while the next one is asked for.
+template <typename Picture>
+std::string BuildMovie(const VkmMovie &movie, uint32_t frameCount, Picture &&picture) {
     std::string out("VKM6", 4);
     Put(out, 0, 2);
     out.push_back(static_cast<char>(movie.audioFlags));
@@ -359,27 +368,44 @@ std::string BuildVkmMovie(const VkmMovie &movie) {
     Put(out, movie.width, 2);
     Put(out, movie.height, 2);
     Put(out, 0, 4); // total length, filled in at the end
-    Put(out, static_cast<uint32_t>(movie.frames.size()), 4);
+    Put(out, frameCount, 4);
     out.resize(28, '\0');
     Put(out, 1, 4); // codec field: the project's codec
     out.resize(64, '\0');
-    for (size_t k = 0; k < movie.frames.size(); ++k) {
+    const std::vector<uint32_t> *previous = nullptr;
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        const std::vector<uint32_t> &pixels = picture(k);
         std::string packet;
-        for (const auto &[frame, payload] : movie.audioChunks)
-            if (frame == k)
+        for (const auto &[at, payload] : movie.audioChunks)
+            if (at == k)
                 packet += MovieChunk("AA", payload);
         if (k == 0)
-            packet += MovieChunk("IV", EncodeKx6Frame(movie.width, movie.height, movie.frames[k]));
+            packet += MovieChunk("IV", EncodeKx6Frame(movie.width, movie.height, pixels));
         else
-            packet += MovieChunk("IX", EncodeKx6InterFrame(movie.width, movie.height, movie.frames[k],
-                                                           movie.frames[k - 1]));
+            packet += MovieChunk("IX", EncodeKx6InterFrame(movie.width, movie.height, pixels, *previous));
         Put(out, static_cast<uint32_t>(packet.size() + 4), 4);
         out += packet;
+        previous = &pixels;
     }
     const uint32_t total = static_cast<uint32_t>(out.size());
     for (int i = 0; i < 4; ++i)
         out[12 + i] = static_cast<char>(total >> (8 * i));
     return out;
+}
+
+} // namespace
+
+std::string BuildVkmMovie(const VkmMovie &movie) {
+    return BuildMovie(movie, static_cast<uint32_t>(movie.frames.size()),
+                      [&movie](uint32_t k) -> const std::vector<uint32_t> & { return movie.frames[k]; });
+}
+
+std::string BuildVkmMovie(const VkmMovie &movie, uint32_t frameCount, const VkmFrameSource &frame) {
+    std::vector<uint32_t> buffers[2];
+    return BuildMovie(movie, frameCount, [&](uint32_t k) -> const std::vector<uint32_t> & {
+        frame(k, buffers[k % 2]);
+        return buffers[k % 2];
+    });
 }
 
 bool WriteVkmMovie(const std::string &path, const VkmMovie &movie, std::string &error) {

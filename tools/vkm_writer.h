@@ -6,6 +6,7 @@
 #include "tools/warp_writer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,15 @@ struct VkmSound {
 // mono, so that every chunk holds whole bytes). `decoded`, when given, gets what the decoder will
 // give back for the whole track.
 void AddVkmSound(VkmMovie &movie, const VkmSound &sound, double fps, std::vector<int16_t> *decoded = nullptr);
+// The same for a movie of `frameCount` frames whose pictures are not held in `movie.frames`.
+void AddVkmSound(VkmMovie &movie, size_t frameCount, const VkmSound &sound, double fps,
+                 std::vector<int16_t> *decoded = nullptr);
 std::string BuildVkmMovie(const VkmMovie &movie);
+// The same file from pictures made one at a time, so that a long movie never holds more than two:
+// `frame(k, pixels)` sets `pixels` to picture k (every pixel; the buffer is reused). `movie.frames`
+// is not read.
+using VkmFrameSource = std::function<void(uint32_t k, std::vector<uint32_t> &pixels)>;
+std::string BuildVkmMovie(const VkmMovie &movie, uint32_t frameCount, const VkmFrameSource &frame);
 bool WriteVkmMovie(const std::string &path, const VkmMovie &movie, std::string &error);
 
 } // namespace tools

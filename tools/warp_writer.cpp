@@ -21,11 +21,9 @@ void PutF32(std::string &bytes, float f) {
     PutU32(bytes, v);
 }
 
-} // namespace
-
-std::string BuildZbfFile(float x, float y, float z, uint32_t width, uint32_t height,
-                         const std::vector<float> &samples) {
-    std::string bytes;
+void BuildZbfInto(std::string &bytes, float x, float y, float z, uint32_t width, uint32_t height,
+                  const std::vector<float> &samples) {
+    bytes.clear();
     PutF32(bytes, x);
     PutF32(bytes, y);
     PutF32(bytes, z);
@@ -47,17 +45,12 @@ std::string BuildZbfFile(float x, float y, float z, uint32_t width, uint32_t hei
                             static_cast<char>(v >> 24)};
         std::memcpy(out, le, 4);
     }
-    return bytes;
 }
 
-bool WriteZbfFile(const std::string &path, float x, float y, float z, uint32_t width, uint32_t height,
-                  const std::vector<float> &samples, std::string &error) {
-    return WriteFileBytes(path, BuildZbfFile(x, y, z, width, height, samples), error);
-}
+void BuildFaceTgaInto(std::string &bytes, uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels,
+                      int bits, bool bottomUp) {
+    bytes.assign(18, '\0');
 
-std::string BuildFaceTga(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels, int bits,
-                         bool bottomUp) {
-    std::string bytes(18, '\0');
     bytes[2] = 2; // uncompressed true colour
     bytes[12] = static_cast<char>(width);
     bytes[13] = static_cast<char>(width >> 8);
@@ -84,22 +77,46 @@ std::string BuildFaceTga(uint32_t width, uint32_t height, const std::vector<uint
             }
         }
     }
+}
+
+} // namespace
+
+std::string BuildZbfFile(float x, float y, float z, uint32_t width, uint32_t height,
+                         const std::vector<float> &samples) {
+    std::string bytes;
+    BuildZbfInto(bytes, x, y, z, width, height, samples);
     return bytes;
 }
+
+std::string BuildFaceTga(uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels, int bits,
+                         bool bottomUp) {
+    std::string bytes;
+    BuildFaceTgaInto(bytes, width, height, pixels, bits, bottomUp);
+    return bytes;
+}
+
+bool WriteZbfFile(const std::string &path, float x, float y, float z, uint32_t width, uint32_t height,
+                  const std::vector<float> &samples, std::string &error) {
+    return WriteFileBytes(path, BuildZbfFile(x, y, z, width, height, samples), error);
+}
+
 
 bool WriteWarpFaces(const std::string &folder, const std::string &warpName, const WarpImage &image,
                     const WarpFaceOptions &options, std::string &error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path base(folder);
+    // Each file is built in the thread's own buffer: a warp's twelve files are 10 MB, and fresh
+    // memory for each of them costs more in first touches than building the bytes.
+    thread_local std::string bytes;
     for (int face = 0; face < 6; ++face) {
         const std::string stem = warpName + kSuffixes[face];
-        if (!WriteFileBytes((base / (stem + ".tga")).string(),
-                            BuildFaceTga(image.size, image.size, image.faces[face].colours,
-                                         options.bits[face], options.bottomUp[face]),
-                            error) ||
-            !WriteZbfFile((base / (stem + ".zbf")).string(), image.x, image.y, image.z, image.size,
-                          image.size, image.faces[face].depths, error))
+        BuildFaceTgaInto(bytes, image.size, image.size, image.faces[face].colours, options.bits[face],
+                         options.bottomUp[face]);
+        if (!WriteFileBytes((base / (stem + ".tga")).string(), bytes, error))
+            return false;
+        BuildZbfInto(bytes, image.x, image.y, image.z, image.size, image.size, image.faces[face].depths);
+        if (!WriteFileBytes((base / (stem + ".zbf")).string(), bytes, error))
             return false;
     }
     return true;
