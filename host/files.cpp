@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +200,23 @@ bool CreateFolder(const std::string &path) {
         return false;
     ForgetListing(ParentKey(resolved));
     return IsDirectory(path);
+}
+
+FileLock::FileLock(const std::string &path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0)
+        return;
+    int result;
+    do
+        result = flock(fd_, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    held_ = result == 0;
+}
+
+FileLock::~FileLock() {
+    if (held_)
+        flock(fd_, LOCK_UN);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 File::~File() {

@@ -42,6 +42,23 @@ bool OpenFileSize(std::FILE *stream, uint64_t &size);
 // Creates one folder (its parent must exist). True when it exists afterwards.
 bool CreateFolder(const std::string &path);
 
+// An exclusive lock that processes share through a file on disk (created when missing; the path is
+// the system's own, not resolved), held from construction until destruction. The constructor waits
+// for a holder to let go. The system drops the lock when its process ends, however it ends. Held()
+// is false when the file cannot be opened or locked; callers then go on unlocked.
+class FileLock {
+public:
+    explicit FileLock(const std::string &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool Held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
 // A file on disk read and written through a handle, with a read buffer of its own (like the C
 // runtime's buffered streams) so that reads of one byte at a time stay cheap. Not thread-safe:
 // callers sharing one File hold their own lock.

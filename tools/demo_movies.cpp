@@ -65,9 +65,11 @@ bool WriteLogo(const std::string &path, const uint32_t palette[4], const VkmSoun
     AddVkmSound(movie, kFrames, sound, kFps);
     // The pictures are made as the writer asks for them: all fifty at once would be 60 MB of fresh
     // memory, whose first touches cost more than drawing them.
-    return WriteFileBytes(path, BuildVkmMovie(movie, kFrames, [palette](uint32_t k, std::vector<uint32_t> &pixels) {
-                              LogoFrame(k, palette, pixels);
-                          }),
+    return WriteFileBytes(path,
+                          BuildVkmMovie(movie, kFrames,
+                                        [palette](uint32_t k, std::vector<uint32_t> &pixels) {
+                                            LogoFrame(k, palette, pixels);
+                                        }),
                           error);
 }
 
@@ -83,9 +85,11 @@ bool WriteDemoMovies(const std::string &moviesFolder, std::string &error) {
     std::string errorD;
     bool writtenD = false;
     std::thread second([&] {
-        writtenD = WriteLogo((folder / "LogoD.vkm").string(), paletteD, LogoSound(true, 262.0, 392.0), errorD);
+        writtenD =
+            WriteLogo((folder / "LogoD.vkm").string(), paletteD, LogoSound(true, 262.0, 392.0), errorD);
     });
-    const bool writtenC = WriteLogo((folder / "LogoC.vkm").string(), paletteC, LogoSound(false, 220.0, 330.0), error);
+    const bool writtenC =
+        WriteLogo((folder / "LogoC.vkm").string(), paletteC, LogoSound(false, 220.0, 330.0), error);
     second.join();
     if (writtenC && !writtenD)
         error = errorD;

@@ -2,18 +2,20 @@
 
 #include "geometry/model_db_reader.h"
 #include "geometry/quaternion.h"
+#include "host/files.h"
 #include "tools/vkm_writer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -669,10 +671,19 @@ const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbCon
         held = ReadCachedWarp(path, size, image);
     }
     if (!held) {
-        RenderModelWarpInto(model, centre, size, checkerCell, image);
-        if (!path.empty())
-            WriteCachedWarp(path, image);
-        held = true;
+        // Test programs started together all want the same warps: one casts while the others
+        // wait on the entry's lock, then read what it kept.
+        std::optional<host::FileLock> lock;
+        if (!path.empty()) {
+            lock.emplace(path + ".lock");
+            held = ReadCachedWarp(path, size, image);
+        }
+        if (!held) {
+            RenderModelWarpInto(model, centre, size, checkerCell, image);
+            if (!path.empty())
+                WriteCachedWarp(path, image);
+            held = true;
+        }
     }
     imageKey = key;
     return image;

@@ -179,20 +179,22 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     }
 
     // Files that nothing else reads or writes (the menu's bar pictures, the logo movies start-up asks
-    // for and their subtitles) are written on a thread of their own while the rest is built: their bytes don't
-    // depend on the order.
+    // for and their subtitles, the music and the voices) are written on a thread of their own while the rest
+    // is built: their bytes don't depend on the order.
     const std::string screens = PathSetting(iniFile, "Screens");
     std::string asideError;
     bool asideWritten = false;
     std::jthread asideThread([&] {
         asideWritten =
             (screens.empty() ||
-             WriteDemoVoiceCopyData((dataRoot / FromEnginePath(screens)).string(),
-                                    (install / FromEnginePath(screens)).string(),
-                                    (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(),
-                                    asideError)) &&
+             WriteDemoVoiceCopyData(
+                 (dataRoot / FromEnginePath(screens)).string(), (install / FromEnginePath(screens)).string(),
+                 (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(), asideError)) &&
             (movies.empty() || (WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), asideError) &&
-                                WriteDemoMovieSubtitles(dataRoot.string(), asideError)));
+                                WriteDemoMovieSubtitles(dataRoot.string(), asideError))) &&
+            WriteDemoMusic((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
+                           (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
+                           (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(), asideError);
     });
 
     const std::string objects = (dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string();
@@ -235,10 +237,6 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (!WriteDemoInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(), error))
         return false;
 
-    if (!WriteDemoMusic((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
-                        (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
-                        (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(), error))
-        return false;
     // The encyclopaedia's and the journal's index files of both sides, their cards and catalogs.
     if (!WriteDemoDatabases((dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
                             (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(),

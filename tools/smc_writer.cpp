@@ -69,7 +69,8 @@ std::vector<uint8_t> PackLz(const uint8_t *data, size_t size) {
         // Longest earlier match (nearest first, so equal lengths take the cheaper short form).
         size_t bestLength = 0, bestDistance = 0;
         const size_t limit = std::min(kMaxLength, size - i);
-        for (int32_t at = i + 1 < size ? head[pairAt(i)] : -1; at >= 0 && i - at <= kFarWindow; at = before[static_cast<size_t>(at) & (kRing - 1)]) {
+        for (int32_t at = i + 1 < size ? head[pairAt(i)] : -1; at >= 0 && i - at <= kFarWindow;
+             at = before[static_cast<size_t>(at) & (kRing - 1)]) {
             const size_t distance = i - static_cast<size_t>(at);
             size_t length = 0;
             while (length < limit && data[i + length] == data[i + length - distance])

@@ -47,10 +47,9 @@ void BuildZbfInto(std::string &bytes, float x, float y, float z, uint32_t width,
     }
 }
 
-void BuildFaceTgaInto(std::string &bytes, uint32_t width, uint32_t height, const std::vector<uint32_t> &pixels,
-                      int bits, bool bottomUp) {
+void BuildFaceTgaInto(std::string &bytes, uint32_t width, uint32_t height,
+                      const std::vector<uint32_t> &pixels, int bits, bool bottomUp) {
     bytes.assign(18, '\0');
-
     bytes[2] = 2; // uncompressed true colour
     bytes[12] = static_cast<char>(width);
     bytes[13] = static_cast<char>(width >> 8);
@@ -99,7 +98,6 @@ bool WriteZbfFile(const std::string &path, float x, float y, float z, uint32_t w
                   const std::vector<float> &samples, std::string &error) {
     return WriteFileBytes(path, BuildZbfFile(x, y, z, width, height, samples), error);
 }
-
 
 bool WriteWarpFaces(const std::string &folder, const std::string &warpName, const WarpImage &image,
                     const WarpFaceOptions &options, std::string &error) {

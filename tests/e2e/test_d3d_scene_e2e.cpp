@@ -10,6 +10,7 @@
 // it, with its filters, is held to the same whole-picture bound and to a stored picture
 // (TBO_UPDATE_REFERENCES=1 rewrites it from that run).
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +122,8 @@ class DeviceSceneE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("device_scene"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", *folder_ + "/demo"});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
     }
     static void TearDownTestSuite() {
         delete folder_;

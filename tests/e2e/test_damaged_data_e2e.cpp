@@ -2,6 +2,7 @@
 // before its frame limit with a non-zero code and a message naming the file, never plays on in
 // silence; the undamaged demo still ends its frames with code 0.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,9 @@ fs::path SharedDemo() {
         return shared;
     const fs::path mine = shared.string() + ".part" + std::to_string(getpid());
     fs::remove_all(mine);
-    const auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", mine.string()});
-    if (made.exitCode != 0) {
-        ADD_FAILURE() << made.output;
+    std::string error;
+    if (!test_support::CopyDemoInstallation(mine.string(), error)) {
+        ADD_FAILURE() << error;
         return {};
     }
     std::error_code ec;

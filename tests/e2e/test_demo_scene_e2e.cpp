@@ -3,6 +3,7 @@
 // with every texture of its objects folder made solid magenta (the characters and the crate must
 // show it); and the portable drawing routines against the same picture.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -104,8 +105,8 @@ class DemoSceneE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("demo_scene"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", *folder_ + "/demo"});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
     }
     static void TearDownTestSuite() {
         delete folder_;

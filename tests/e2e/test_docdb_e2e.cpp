@@ -1,6 +1,7 @@
 // tbotool docdb on a fresh demo installation: the encyclopaedia drawn as the game opens it against
 // the stored picture, and the index check of the demo's databases and of a damaged copy.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 #include "tools/catalog_writer.h"
 #include "tools/docdb_writer.h"
@@ -21,8 +22,8 @@ class DocdbToolE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("docdb_tool"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
     }
     static void TearDownTestSuite() {
         delete folder_;

@@ -3,6 +3,7 @@
 // quit paths, a new game after the options, the saves on disk deciding the main menu and the load
 // screen, and the screens' pictures against the stored ones.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,10 @@ class FrontEndE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("front_end"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", "--front-end", Demo()});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        tools::DemoOptions frontEnd;
+        frontEnd.frontEnd = true;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), frontEnd, error)) << error;
     }
     static void TearDownTestSuite() {
         delete folder_;

@@ -54,8 +54,10 @@ class GameMenuE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("game_menu"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", "--front-end", Demo()});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        tools::DemoOptions frontEnd;
+        frontEnd.frontEnd = true;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), frontEnd, error)) << error;
     }
     static void TearDownTestSuite() {
         delete folder_;

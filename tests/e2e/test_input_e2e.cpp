@@ -1,4 +1,5 @@
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ TEST(InputE2E, EscapeWithoutTheSwitchLetsTheRunReachItsLastFrame) {
                                           "key down 1\n"
                                           "key up 1\n");
     // The game starts on the first frame: it needs an installation with its data.
-    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     const int last = e2e::kLogoFlips + 8;
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--headless", "--frames", std::to_string(last),
                                      "--fixed-step", "20", "--screenshot", shots, "--input", script});

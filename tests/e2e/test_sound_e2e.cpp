@@ -1,6 +1,7 @@
 // What a headless run of the demo hears, written with --sound-out: the null device plays on the
 // fixed-step clock, so two runs write the same samples.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace {
 
 TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     const std::string dir = e2e::MakeTempDir("sound_out");
-    auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     std::string heard[2];
     for (int run = 0; run < 2; ++run) {
         const std::string out = dir + "/run" + std::to_string(run) + ".wav";

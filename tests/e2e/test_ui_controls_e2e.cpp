@@ -2,6 +2,7 @@
 // switch group driven by scripted pointer lines, and the demo's controls screen against its
 // stored picture.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 #include "tools/ui_template_writer.h"
 
@@ -33,8 +34,8 @@ class UiControlsE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("ui_controls"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
         ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intswfix.txt", kSwitchFixture,
                                          tools::TemplateEncoding::Ansi));
     }

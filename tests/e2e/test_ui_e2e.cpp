@@ -1,6 +1,7 @@
 // tbotool ui on a fixture template in a fresh demo installation: the tree it prints, its picture
 // against the stored one, a scripted run with "pointer" lines, and the game taking those lines.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 #include "tools/ui_template_writer.h"
 
@@ -33,8 +34,8 @@ class UiToolE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("ui_tool"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", Demo()});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
         ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intuifix.txt", kFixture,
                                          tools::TemplateEncoding::Utf16));
     }

@@ -3,6 +3,7 @@
 // marks those pixels; the HUD and the characters are left out), under every processor feature
 // word the engine chooses its drawing routines by, and through the 3D device.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ class WarpHallE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new std::string(e2e::MakeTempDir("warp_hall"));
-        auto made = e2e::Run(TBOTOOL_BIN, {"mkdemo", *folder_ + "/demo"});
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
     }
     static void TearDownTestSuite() {
         delete folder_;

@@ -4,6 +4,7 @@
 // edge. There the pixel is the texel one short (left along the row or above along the column), and
 // that happens to a small share of the face only.
 #include "e2e_util.h"
+#include "support/demo_cache.h"
 #include "support/png_picture.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ bool Same(const Picture &a, int ax, int ay, const Picture &b, int bx, int by) {
 
 TEST(WarpViewEstimate, The3DNowWordsDifferFromTheExactFamiliesOnlyByATexelShortAndRarely) {
     const std::string dir = e2e::MakeTempDir("warp_view_estimate");
-    auto demo = e2e::Run(TBOTOOL_BIN, {"mkdemo", dir + "/demo"});
-    ASSERT_EQ(demo.exitCode, 0) << demo.output;
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     for (const char *face : {"ft", "bk", "up", "dn", "lf", "rt"}) {
         Picture pictures[2];
         const char *words[2] = {"808001", "80800001"}; // MMX with CMOV (exact); 3DNow!

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -154,6 +158,32 @@ TEST_F(HostFiles, DriveRootedNameReachesThePseudoCdFolder) {
     EXPECT_EQ(Read("D:\\tbo_cd.bf"), "archive");
     EXPECT_TRUE(host::IsDirectory("d:\\"));
     host::ResetDriveTable();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostFiles, AFileLockIsTakenOnlyAfterItsHolderLetsGo) {
+    const std::string path = (root_ / "entry.lock").string();
+    std::atomic<bool> letGo{false}, sawLetGo{false};
+    std::optional<host::FileLock> first(std::in_place, path);
+    ASSERT_TRUE(first->Held());
+    std::thread second([&] {
+        host::FileLock lock(path); // a lock of its own on the same file: it waits for the first
+        sawLetGo = lock.Held() && letGo.load();
+    });
+    // Time for a lock that does not wait to be taken too early, and be caught.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    letGo = true;
+    first.reset();
+    second.join();
+    EXPECT_TRUE(sawLetGo);
+}
+
+TEST_F(HostFiles, AFileLockThatCannotOpenItsFileIsNotHeld) {
+    host::FileLock lock((root_ / "missing" / "entry.lock").string());
+    EXPECT_FALSE(lock.Held());
 }
 
 } // namespace

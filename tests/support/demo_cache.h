@@ -106,13 +106,15 @@ inline void RemoveUnusedDemos(const fs::path &keep) {
 
 } // namespace demo_cache
 
-// Copies the demo installation into `target` (over what it holds, as the writer would), writing it
-// first when no process has; false with a message when it cannot.
-inline bool CopyDemoInstallation(const std::string &target, std::string &error) {
+// Copies the demo installation written with `options` into `target` (over what it holds, as the
+// writer would), writing it first when no process has; false with a message when it cannot.
+inline bool CopyDemoInstallation(const std::string &target, const tools::DemoOptions &options,
+                                 std::string &error) {
     namespace fs = std::filesystem;
-    char name[64];
-    std::snprintf(name, sizeof name, "tbo_demo_cache_%016llx",
-                  static_cast<unsigned long long>(demo_cache::WriterKey()));
+    char name[80];
+    std::snprintf(name, sizeof name, "tbo_demo_cache_%016llx%s%s",
+                  static_cast<unsigned long long>(demo_cache::WriterKey()), options.bigfile ? "_bigfile" : "",
+                  options.frontEnd ? "_front_end" : "");
     const fs::path cache = fs::temp_directory_path() / name;
     const fs::path done = cache / "written";
     const fs::path install = cache / "install";
@@ -122,7 +124,7 @@ inline bool CopyDemoInstallation(const std::string &target, std::string &error) 
         if (!fs::exists(done, ec)) {
             fs::remove_all(cache, ec);
             fs::create_directories(cache, ec);
-            if (!tools::MakeDemo(install.string(), error))
+            if (!tools::MakeDemo(install.string(), options, error))
                 return false;
             std::ofstream(done) << "complete\n";
             demo_cache::RemoveUnusedDemos(cache);
@@ -135,6 +137,10 @@ inline bool CopyDemoInstallation(const std::string &target, std::string &error) 
     if (ec)
         error = "cannot copy the demo to " + target + ": " + ec.message();
     return !ec;
+}
+
+inline bool CopyDemoInstallation(const std::string &target, std::string &error) {
+    return CopyDemoInstallation(target, tools::DemoOptions{}, error);
 }
 
 } // namespace test_support
