@@ -22,8 +22,9 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
                           float checkerCell = 64.0f);
 
 // RenderModelWarp of the model file (a host path), read instead where the environment variable
-// TBO_WARP_CACHE names a folder that keeps rendered warps. The picture is the calling thread's own
-// and stays valid until its next call.
+// TBO_WARP_CACHE names a folder that keeps rendered warps; processes that want the same warp at once
+// wait for the one casting it. The picture is the calling thread's own and stays valid until its
+// next call.
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
                                  uint32_t size = 512, float checkerCell = 64.0f);
 
