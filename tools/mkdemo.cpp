@@ -179,22 +179,23 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     }
 
     // Files that nothing else reads or writes (the menu's bar pictures, the logo movies start-up asks
-    // for and their subtitles, the music and the voices) are written on a thread of their own while the rest
-    // is built: their bytes don't depend on the order.
+    // for and their subtitles, the music and the voices) are written on a thread of their own while
+    // the rest is built: their bytes don't depend on the order. Its folders are named here.
     const std::string screens = PathSetting(iniFile, "Screens");
+    const std::string voices = (dataRoot / FromEnginePath(locale) / "english" / "Voices").string();
+    const std::string interfaceFolder =
+        (dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string();
+    const std::string baseDoc = (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string();
     std::string asideError;
     bool asideWritten = false;
     std::jthread asideThread([&] {
         asideWritten =
             (screens.empty() ||
-             WriteDemoVoiceCopyData(
-                 (dataRoot / FromEnginePath(screens)).string(), (install / FromEnginePath(screens)).string(),
-                 (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(), asideError)) &&
+             WriteDemoVoiceCopyData((dataRoot / FromEnginePath(screens)).string(),
+                                    (install / FromEnginePath(screens)).string(), voices, asideError)) &&
             (movies.empty() || (WriteDemoMovies((dataRoot / FromEnginePath(movies)).string(), asideError) &&
                                 WriteDemoMovieSubtitles(dataRoot.string(), asideError))) &&
-            WriteDemoMusic((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
-                           (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseDoc"))).string(),
-                           (dataRoot / FromEnginePath(locale) / "english" / "Voices").string(), asideError);
+            WriteDemoMusic(interfaceFolder, baseDoc, voices, asideError);
     });
 
     const std::string objects = (dataRoot / FromEnginePath(PathSetting(iniFile, "Objets"))).string();
