@@ -432,11 +432,14 @@ TEST_F(Interface, RunTimeControlsWithAMissingPictureThrowAndHoldNothing) {
         };
         makeAndCatch(); // the first one may load what every later one shares
 #if defined(__SANITIZE_ADDRESS__)
+        // The host's cache of folder listings may grow by an entry meanwhile: a control left behind
+        // by every attempt is what must not be there.
+        constexpr std::size_t kAttempts = 64;
         const std::size_t before = __sanitizer_get_current_allocated_bytes();
-        for (int k = 0; k < 16; ++k)
+        for (std::size_t k = 0; k < kAttempts; ++k)
             makeAndCatch();
         const std::size_t after = __sanitizer_get_current_allocated_bytes();
-        EXPECT_LT(after, before + sizeof(CWidgetObjet))
+        EXPECT_LT(after, before + kAttempts * sizeof(CWidgetObjet) / 2)
             << "bytes still held: " << static_cast<long long>(after) - static_cast<long long>(before);
 #endif
     }
