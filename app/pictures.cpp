@@ -11,6 +11,7 @@
 #include "gfx2d/surface_convert.h"
 #include "gfx2d/tga.h"
 #include "gfx2d/tgp.h"
+#include "host/display.h"
 #include "host/files.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
@@ -80,8 +81,14 @@ Found LoadTga(const std::string &path, CMipSurface &loaded) {
     return Found::Yes;
 }
 
+// These loops take no messages, so the quit that the display's frame limit (--frames) posts waits
+// for them: they stop flipping at the limit instead, and the run ends on its last frame.
+bool FrameLimitReached() {
+    return host::GetDisplay().FrameLimitReached();
+}
+
 void PresentThreeTimes(CMipSurface *picture) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && !FrameLimitReached(); ++i) {
         if (picture)
             LockAndConvert(BackBufferSurface, *picture, false, 0);
         else
@@ -96,7 +103,7 @@ constexpr int kMaxFadeFrames = 10000;
 // Steps the fade into the back buffer and flips until it has drawn its last picture.
 void RunFade(CScreenFade &fade, CSurfaceDesc &image) {
     bool running = true;
-    for (int frame = 0; running && frame < kMaxFadeFrames; ++frame) {
+    for (int frame = 0; running && frame < kMaxFadeFrames && !FrameLimitReached(); ++frame) {
         BackBufferSurface.Lock(kSurfaceLockWrite, 0);
         running = fade.Step(BackBufferSurface, image, nullptr, nullptr);
         BackBufferSurface.flags &= kSurfaceUnlockMask;

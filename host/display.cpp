@@ -47,11 +47,15 @@ void Display::Close() {
 }
 
 void Display::Flip() {
+    if (FrameLimitReached()) {
+        AdvanceFrameClock();
+        return;
+    }
     if (window_)
         PresentWindow(pixels_.data(), width_, height_, Pitch());
     ++frames_;
     AdvanceFrameClock();
-    bool last = frameLimit_ >= 0 && static_cast<int64_t>(frames_) >= frameLimit_;
+    const bool last = FrameLimitReached();
     if (!screenshotDir_.empty() && (frames_ == 1 || frames_ % 100 == 0 || last)) {
         if (!WriteScreenshot())
             throw std::runtime_error("cannot write the screenshot " + ScreenshotPath());

@@ -3,6 +3,7 @@
 // asked for (not headless) and one can be opened, a flip also shows the buffer in it. A flip counts
 // the frame, advances the fixed-step clock, writes the requested screenshots and, once the frame
 // limit is reached, posts the quit message.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -44,8 +45,15 @@ public:
     void Flip();
     uint64_t FramesFlipped() const { return frames_; }
 
-    // Frame limit: after that many flips the quit message is posted (-1: none).
+    // Frame limit: after that many flips the quit message is posted (-1: none). The run ends
+    // there: a flip after it (from a loop that takes no messages and has not yet seen the quit)
+    // shows, counts and saves nothing, and only moves the fixed-step clock on, so that a loop
+    // timed by the clock still ends.
     void SetFrameLimit(int64_t frames) { frameLimit_ = frames; }
+    // A limit of 0 lets one frame through, as 1 does.
+    bool FrameLimitReached() const {
+        return frameLimit_ >= 0 && static_cast<int64_t>(frames_.load()) >= std::max<int64_t>(frameLimit_, 1);
+    }
     // Screenshots go to this folder: the first frame, every 100th, the last of the limit, and the
     // last one flipped when the display closes before the limit.
     void SetScreenshotDir(const std::string& dir) { screenshotDir_ = dir; }

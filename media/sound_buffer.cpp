@@ -139,7 +139,7 @@ bool CSndBuffer::Load(const char *folder, bool quiet) {
 bool CSndBuffer::Play(int32_t loop, int32_t *instance) {
     if (!IsLoaded())
         return false;
-    const uint32_t playFlags = kSndPlayWithParams | (loop == 1 ? kSndPlayLoop : 0);
+    const uint32_t playFlags = kSndPlayWithParams | (loop == 1 ? kSndPlayLoop : 0u);
     int32_t played = 0;
     const bool ok = TheSoundManager && TheSoundManager->PlaySound2D(record.get(), playFlags, &played) == 1;
     if (instance)
@@ -150,7 +150,7 @@ bool CSndBuffer::Play(int32_t loop, int32_t *instance) {
 bool CSndBuffer::Play3D(int32_t loop, Sound3DParams &record3D, int32_t *instance) {
     if (!IsLoaded())
         return false;
-    const uint32_t playFlags = kSndPlayWithParams | (loop == 1 ? kSndPlayLoop : 0);
+    const uint32_t playFlags = kSndPlayWithParams | (loop == 1 ? kSndPlayLoop : 0u);
     int32_t played = 0;
     const bool ok =
         TheSoundManager && TheSoundManager->PlaySound3D(record.get(), &record3D, playFlags, &played) == 1;

@@ -58,7 +58,11 @@ bool UpdateSoundStreams() {
     if (!SoundStreamsEnabled)
         return false;
     const double now = GetClockSeconds();
-    gStreamElapsed = gStreamElapsed < 0.0 ? 0.0 : now - gStreamClock;
+    // A clock read earlier than the previous one has restarted (a new session, a clock replaced):
+    // that frame counts as a first one, so a fade never runs backwards and the next frame measures
+    // from the new reading.
+    const bool first = gStreamElapsed < 0.0 || now < gStreamClock;
+    gStreamElapsed = first ? 0.0 : now - gStreamClock;
     for (CSndStream *track : SoundStreams)
         if (track)
             track->Update(gStreamElapsed);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -476,10 +477,11 @@ CWidgetStatique *CWidgetInterface::CreateStatique(const char *name, int32_t widg
                                                   int32_t width, int32_t height, bool applyCaption,
                                                   const CWStr &text, const CCaptionValues &caption,
                                                   const char *bitmap, const char *icon, bool withParams) {
-    auto *widget = new CWidgetStatique(soundBank.get());
+    // Held until it is whole: a picture that cannot be found throws from Configure.
+    auto widget = std::make_unique<CWidgetStatique>(soundBank.get());
     widget->Setup(name, widgetId, x, y, width, height);
     widget->Configure(applyCaption, text, caption, bitmap, icon, withParams);
-    return widget;
+    return widget.release();
 }
 
 CWidgetBouton *CWidgetInterface::CreateBouton(const char *name, int32_t widgetId, int32_t x, int32_t y, int32_t width,
@@ -487,11 +489,11 @@ CWidgetBouton *CWidgetInterface::CreateBouton(const char *name, int32_t widgetId
                                               const CCaptionValues &caption, const char *normal,
                                               const char *pressedPicture, const char *disabled, const char *icon,
                                               const char *disabledIcon, bool repeat) {
-    auto *widget = new CWidgetBouton(soundBank.get());
+    auto widget = std::make_unique<CWidgetBouton>(soundBank.get());
     widget->Setup(name, widgetId, x, y, width, height);
     widget->Configure(applyCaption, text, caption, normal, pressedPicture, disabled, icon, disabledIcon, repeat,
                       caption.multiLine, caption.margin);
-    return widget;
+    return widget.release();
 }
 
 CWidgetStatiqueMultiHyper *CWidgetInterface::CreateStatiqueMultiHyper(
@@ -499,9 +501,9 @@ CWidgetStatiqueMultiHyper *CWidgetInterface::CreateStatiqueMultiHyper(
     const CWStr &text, const CCaptionValues &caption, const char *bitmap, bool params, bool keepBackground,
     int32_t backR, int32_t backG, int32_t backB, int32_t normalR, int32_t normalG, int32_t normalB, int32_t pressedR,
     int32_t pressedG, int32_t pressedB, int32_t markedR, int32_t markedG, int32_t markedB, bool linkStyle) {
-    auto *widget = new CWidgetStatiqueMultiHyper(soundBank.get());
+    auto widget = std::make_unique<CWidgetStatiqueMultiHyper>(soundBank.get());
     widget->Setup(name, widgetId, x, y, width, height);
     widget->Configure(applyCaption, text, caption, bitmap, params, keepBackground, backR, backG, backB, normalR,
                       normalG, normalB, pressedR, pressedG, pressedB, markedR, markedG, markedB, linkStyle);
-    return widget;
+    return widget.release();
 }

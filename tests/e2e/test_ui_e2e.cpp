@@ -283,3 +283,40 @@ TEST_F(UiToolE2E, RunClicksAndDragsASlider) {
     EXPECT_EQ(run.output.find("notify 7 4 50 0\n"), std::string::npos) << "one page only\n" << run.output;
     EXPECT_NE(run.output.find("1 SLIDER 7 \"s\" 100 100 299 119\n"), std::string::npos) << run.output;
 }
+
+namespace {
+
+// The tool keeps its registry in a folder of its own under the temporary directory and removes it
+// however the run ends: at its frame limit (through the engine's exit), with its answer, or on a
+// fatal error.
+TEST_F(UiToolE2E, EveryRunRemovesItsPrivateFolder) {
+    ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intuibad.txt",
+                                     {"MAIN m 0 0 100 100", "STATIQUE s 9 0 0 10 10 BITMAPS absent", "END"},
+                                     tools::TemplateEncoding::Ansi));
+    const std::string temporary = e2e::MakeTempDir("ui_private");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"ui", "run", Demo(), "template", "uifix", "--frames", "3"}, 0},
+        {{"ui", "run", Demo(), "box", "4", "hello", "--frames", "3"}, 0},
+        {{"ui", "dump", Demo(), "uifix"}, 0},
+        {{"ui", "run", Demo(), "template", "uibad", "--frames", "3"}, 1},
+        {{"ui", "dump", Demo(), "uibad"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+        auto run = e2e::Run(TBOTOOL_BIN, c.args, {"TMPDIR=" + temporary});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.output.find("(nom:absent;id_widget:9;id:1)"), std::string::npos) << run.output;
+        }
+        std::vector<std::string> left;
+        for (const fs::directory_entry &entry : fs::directory_iterator(temporary))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
+} // namespace

@@ -36,6 +36,8 @@ protected:
         ASSERT_TRUE(InitSoundStreams());
     }
     void TearDown() override {
+        // A test that stopped early leaves no clock reading a variable that is gone.
+        host::SetTestClock({});
         CloseSoundStreams();
         SoundFixture::TearDown();
     }
@@ -267,6 +269,32 @@ TEST_F(SoundTracks, PositionedTrackIsHeardAtItsDistanceAndSideOnTheRing) {
         expectHeard(rolled, rolled, "a rolloff of 2");
         EXPECT_EQ(track->State(), kStreamPlaying);
     }
+}
+
+// The stream clock is the process's: a clock that restarts (a new session, or the clock replaced)
+// reads earlier than the last update. That frame measures nothing, and the one after it measures
+// from the new reading: a fade neither runs backwards nor loses a frame.
+TEST_F(SoundTracks, AClockThatRestartsNeitherRunsAFadeBackwardsNorLosesTheNextFrame) {
+    PutVdq("Music/restart.vdq", kRingFrames * 2);
+    ASSERT_TRUE(OpenSoundStream(0, "Music\\restart.vdq", 0, 100, 0, Vec3()));
+    CSndStream *track = SoundStreams[0];
+    double now = 50.0;
+    host::SetTestClock([&] { return now; });
+    EXPECT_TRUE(UpdateSoundStreams()) << "a ready track is not updated: this only reads the clock";
+    ASSERT_TRUE(track->Play(true));
+    now = 50.5;
+    UpdateSoundStreams();
+    EXPECT_FLOAT_EQ(track->CurrentVolume(), 25.0f);
+    now = 0.0;
+    UpdateSoundStreams();
+    EXPECT_FLOAT_EQ(track->CurrentVolume(), 25.0f) << "the restart frame";
+    now = 0.5;
+    UpdateSoundStreams();
+    EXPECT_FLOAT_EQ(track->CurrentVolume(), 50.0f) << "the frame after it";
+    now = 1.5;
+    UpdateSoundStreams();
+    EXPECT_FLOAT_EQ(track->CurrentVolume(), 100.0f);
+    EXPECT_EQ(track->pending, kStreamPendingNone);
 }
 
 // ---- The music task ----------------------------------------------------------------------------------

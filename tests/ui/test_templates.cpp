@@ -1,14 +1,23 @@
 // Interface templates read into widget trees (8-bit and UTF-16), the static control, the token
 // reader, the widget-system settings and the interface's own drawing.
+#include "ui/button.h"
 #include "ui/statique.h"
+#include "ui/statique_multi.h"
 #include "ui/token_file.h"
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of bytes in use, declared here because the compiler ships no header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -375,6 +384,65 @@ TEST_F(Interface, TilesAndCaptionsPastTheSurfaceAreCut) {
     EXPECT_TRUE(screen.DrawTo(&target.surface));
     screen.RedrawAll();
     EXPECT_TRUE(screen.DrawTo(&target.surface));
+}
+
+} // namespace
+
+namespace {
+
+// A control made at run time whose picture cannot be found fails as a template's would, and the
+// half-made control is freed on the way out: making it again and again holds no more memory.
+TEST_F(Interface, RunTimeControlsWithAMissingPictureThrowAndHoldNothing) {
+    CWidgetInterface screen("none");
+    struct Maker {
+        const char *what;
+        std::function<void()> make;
+        const char *message;
+    };
+    const Maker makers[] = {
+        {"button, pressed picture missing",
+         [&] {
+             screen.CreateBouton("b", 71, 10, 10, 0, 0, false, CWStr(), CCaptionValues(), "pic", "absent",
+                                 nullptr, "icon", nullptr, false);
+         },
+         "CWidgetObjet::AddSprite : Sprite non trouv\xE9 (nom:absent;id_widget:71;id:2) !"},
+        {"static text",
+         [&] {
+             screen.CreateStatique("s", 72, 10, 10, 0, 0, false, CWStr(), CCaptionValues(), "absent", nullptr,
+                                   false);
+         },
+         "CWidgetObjet::AddSprite : Sprite non trouv\xE9 (nom:absent;id_widget:72;id:1) !"},
+        {"hypertext",
+         [&] {
+             screen.CreateStatiqueMultiHyper("h", 73, 10, 10, 100, 50, false, CWStr(), CCaptionValues(),
+                                             "absent", false, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             false);
+         },
+         "CWidgetObjet::AddSprite : Sprite non trouv\xE9 (nom:absent;id_widget:73;id:1) !"},
+    };
+    for (const Maker &maker : makers) {
+        SCOPED_TRACE(maker.what);
+        const auto makeAndCatch = [&] {
+            try {
+                maker.make();
+                ADD_FAILURE() << "made without its picture";
+            } catch (const std::domain_error &error) {
+                EXPECT_STREQ(error.what(), maker.message);
+            }
+        };
+        makeAndCatch(); // the first one may load what every later one shares
+#if defined(__SANITIZE_ADDRESS__)
+        // The host's cache of folder listings may grow by an entry meanwhile: a control left behind
+        // by every attempt is what must not be there.
+        constexpr std::size_t kAttempts = 64;
+        const std::size_t before = __sanitizer_get_current_allocated_bytes();
+        for (std::size_t k = 0; k < kAttempts; ++k)
+            makeAndCatch();
+        const std::size_t after = __sanitizer_get_current_allocated_bytes();
+        EXPECT_LT(after, before + kAttempts * sizeof(CWidgetObjet) / 2)
+            << "bytes still held: " << static_cast<long long>(after) - static_cast<long long>(before);
+#endif
+    }
 }
 
 } // namespace
