@@ -189,6 +189,7 @@ bool GetPathInfo(const std::string &path, PathInfo &info) {
     }
     info.isDirectory = S_ISDIR(st.st_mode);
     info.size = static_cast<uint64_t>(st.st_size);
+    info.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
 }
 

@@ -26,6 +26,7 @@ void ForgetDirectoryListings();
 struct PathInfo {
     bool isDirectory = false;
     uint64_t size = 0;
+    int64_t modifiedNanoseconds = 0; // since the epoch
 };
 
 // False when nothing (file or folder) is at the path.

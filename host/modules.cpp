@@ -94,4 +94,11 @@ bool FreeModule(void *module) {
     return module && dlclose(module) == 0;
 }
 
+std::string ModuleFileOf(const void *address) {
+    Dl_info info{};
+    if (!address || !dladdr(address, &info) || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
 } // namespace host

@@ -17,4 +17,7 @@ void *GetModuleSymbol(void *module, const char *name);
 // True when the library was released.
 bool FreeModule(void *module);
 
+// The file of the library (or program) whose code or data holds `address`; empty when unknown.
+std::string ModuleFileOf(const void *address);
+
 } // namespace host

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace host {
 
 namespace {
@@ -32,5 +34,7 @@ bool TakeQuitMessage(int& code) {
     code = gQuitCode;
     return true;
 }
+
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 } // namespace host

@@ -13,4 +13,7 @@ bool TakeQuitMessage(int& code);
 // How many quit messages were posted since the process began.
 unsigned long QuitMessagesPosted();
 
+// The running process's number, unique among the processes alive at the same time.
+unsigned long ProcessId();
+
 } // namespace host

@@ -3,6 +3,8 @@
 #include "geometry/model_db_reader.h"
 #include "geometry/quaternion.h"
 #include "host/files.h"
+#include "host/modules.h"
+#include "host/process.h"
 #include "tools/vkm_writer.h"
 
 #include <algorithm>
@@ -19,9 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tools {
 
@@ -585,13 +584,12 @@ uint64_t RenderKey(const std::string &modelBytes, const Vec3 &centre, uint32_t s
         mix(&f, sizeof f);
     mix(&size, sizeof size);
     mix(&checkerCell, sizeof checkerCell);
-    Dl_info info{};
-    struct stat code {};
-    if (dladdr(reinterpret_cast<void *>(&RenderModelWarp), &info) && info.dli_fname &&
-        stat(info.dli_fname, &code) == 0) {
-        mix(info.dli_fname, std::strlen(info.dli_fname));
-        mix(&code.st_size, sizeof code.st_size);
-        mix(&code.st_mtim, sizeof code.st_mtim);
+    const std::string code = host::ModuleFileOf(reinterpret_cast<const void *>(&RenderModelWarp));
+    host::PathInfo codeInfo;
+    if (!code.empty() && host::GetPathInfo(code, codeInfo)) {
+        mix(code.data(), code.size());
+        mix(&codeInfo.size, sizeof codeInfo.size);
+        mix(&codeInfo.modifiedNanoseconds, sizeof codeInfo.modifiedNanoseconds);
     }
     return hash;
 }
@@ -623,7 +621,7 @@ bool ReadCachedWarp(const std::string &path, uint32_t size, WarpImage &image) {
 
 // Written under a name of its own, then renamed, so a reader never sees half a picture.
 void WriteCachedWarp(const std::string &path, const WarpImage &image) {
-    const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+    const std::string temporary = path + "." + std::to_string(host::ProcessId()) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(kCacheMagic, sizeof kCacheMagic);

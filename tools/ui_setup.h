@@ -2,12 +2,13 @@
 // The headless start-up that the interface commands share: an installation set up as start-up
 // sets it up (settings, a headless display of the given width, the interface texts and font, the
 // standard tasks), with its registry in a private folder.
+#include "host/process.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace tools {
 
@@ -17,7 +18,7 @@ namespace tools {
 class ConfigFolder {
 public:
     ConfigFolder() {
-        path_ = (std::filesystem::temp_directory_path() / ("tbotool_ui_" + std::to_string(getpid()))).string();
+        path_ = (std::filesystem::temp_directory_path() / ("tbotool_ui_" + std::to_string(host::ProcessId()))).string();
         std::error_code ec;
         std::filesystem::create_directories(path_, ec);
         RemovedAtExit() = path_;

@@ -1,5 +1,6 @@
 #include "host/drives.h"
 #include "host/files.h"
+#include "host/modules.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,28 @@ TEST_F(HostFiles, AFileLockIsTakenOnlyAfterItsHolderLetsGo) {
 TEST_F(HostFiles, AFileLockThatCannotOpenItsFileIsNotHeld) {
     host::FileLock lock((root_ / "missing" / "entry.lock").string());
     EXPECT_FALSE(lock.Held());
+}
+
+// The demo writer keys its kept warps by the file its own code was loaded from and that file's
+// time, so a rebuilt writer never reads pictures an older one cast.
+TEST_F(HostFiles, AModulesFileAndItsTimeAreKnown) {
+    const std::string self = host::ModuleFileOf(reinterpret_cast<const void *>(&host::ModuleFileOf));
+    ASSERT_FALSE(self.empty());
+    host::PathInfo info;
+    ASSERT_TRUE(host::GetPathInfo(self, info)) << self;
+    EXPECT_FALSE(info.isDirectory);
+    EXPECT_GT(info.size, 0u);
+    EXPECT_GT(info.modifiedNanoseconds, 0);
+    EXPECT_TRUE(host::ModuleFileOf(nullptr).empty());
+
+    const std::string file = Put("dated.bin", "x");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24));
+    host::PathInfo older;
+    ASSERT_TRUE(host::GetPathInfo(file, older));
+    fs::last_write_time(file, fs::file_time_type::clock::now());
+    host::PathInfo newer;
+    ASSERT_TRUE(host::GetPathInfo(file, newer));
+    EXPECT_GT(newer.modifiedNanoseconds - older.modifiedNanoseconds, int64_t{23} * 3600 * 1000000000);
 }
 
 } // namespace
