@@ -9,6 +9,7 @@
 #include "raster/raster_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -160,15 +161,21 @@ inline void CoverageRow(int32_t row, int32_t xl, int32_t xr, ScanEdge *left, Sca
     const int32_t s = std::clamp(w.blockShift, 0, 30);
     const int32_t bl = xl >> s;
     const int32_t br = xr >> s;
-    auto touched = [&](int32_t k) { return k >= 0 && k < 64 && ((word >> (63 - k)) & 1) != 0; };
     const int32_t groups[2][2] = {{bl, std::min(bl + 31, br)}, {bl + 32, br}};
     for (const auto &group : groups) {
-        for (int32_t k = group[0]; k <= group[1]; ++k) {
-            if (!touched(k))
-                continue;
-            const int32_t first = k;
-            while (k + 1 <= group[1] && touched(k + 1))
-                ++k;
+        // The touched blocks of the group (block k is bit 63 - k), taken run by run from the
+        // left with bit scans rather than block by block.
+        const int32_t lo = std::max(group[0], 0);
+        const int32_t hi = std::min(group[1], 63);
+        if (lo > hi)
+            continue;
+        const uint64_t range = (~uint64_t{0} >> lo) & (~uint64_t{0} << (63 - hi));
+        uint64_t m = word & range;
+        while (m != 0) {
+            const int32_t first = std::countl_zero(m);
+            const int32_t length = std::countl_one(m << first);
+            const int32_t k = first + length - 1;
+            m = first + length >= 64 ? 0 : m & (~uint64_t{0} >> (first + length));
             const int32_t x0 = first == bl ? xl : first << s;
             const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(k + 1) << s, xr));
             if (x0 < x1)

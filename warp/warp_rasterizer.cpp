@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+bool gWarpWideSpans = true;
+
 namespace {
 
 constexpr uint32_t kFormatR5G6B5 = 138;

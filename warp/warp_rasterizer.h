@@ -55,6 +55,10 @@ private:
     void PublishFace(CSurfaceDesc *face);
 };
 
+// Whether the spans may take their 256-bit bodies where the processor has them (the same values
+// as the family's own arithmetic; tests clear it to compare the two bodies). Main thread only.
+extern bool gWarpWideSpans;
+
 // The routines of every family. Draw routines take everything from the raster context; set-ups
 // take the upper part's edges and its end row (the lower pair in SpanGlobals.nextLeftEdge and
 // nextRightEdge, null when there is none); spans take their first and end column.

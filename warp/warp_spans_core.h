@@ -8,6 +8,7 @@
 #include "raster/raster_context.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,7 +31,76 @@ struct WarpSpanForm {
     bool doubles = false; // intermediates in double (x87-style) rather than float
 };
 
+// Whether the spans may take their 256-bit bodies on a processor that has them. The bodies compute
+// the very values of the family's own arithmetic; tests clear this to compare the two.
+extern bool gWarpWideSpans;
+
 namespace warp_detail {
+
+inline bool WideSpans() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && gWarpWideSpans;
+}
+
+// A depth run of word-addressed texels for the 256-bit body: eight pixels a step, the indices
+// made as the 16-bit lanes make them, the eight products (texel >> 16) * q in one multiply.
+struct WideRun {
+    uint8_t *row;
+    const uint32_t *texels;
+    int32_t x, count, pitch, f;
+    uint32_t u, v, q, su, sv, sq;
+    int32_t maxCol, maxRow;
+};
+
+__attribute__((target("avx2"))) inline int32_t WideDepthRun(const WideRun &r) {
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i stepU = _mm_set1_epi16(static_cast<int16_t>(r.su));
+    const __m128i stepV = _mm_set1_epi16(static_cast<int16_t>(r.sv));
+    __m128i uw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(r.u)), _mm_mullo_epi16(lane, stepU));
+    __m128i vw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(r.v)), _mm_mullo_epi16(lane, stepV));
+    const __m128i stepU8 = _mm_slli_epi16(stepU, 3);
+    const __m128i stepV8 = _mm_slli_epi16(stepV, 3);
+    const __m128i shift = _mm_cvtsi32_si128(r.f);
+    const __m128i indexWord =
+        _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(r.pitch) << 16) | 1u));
+    __m256i qv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(r.q)),
+                                  _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                     _mm256_set1_epi32(static_cast<int32_t>(r.sq))));
+    const __m256i stepQ8 = _mm256_set1_epi32(static_cast<int32_t>(r.sq * 8u));
+    const uint32_t *t = r.texels;
+    uint32_t *out = reinterpret_cast<uint32_t *>(r.row) + r.x;
+    alignas(16) int32_t at[8];
+    int32_t i = 0;
+    const __m128i lastCol = _mm_set1_epi16(static_cast<int16_t>(r.maxCol));
+    const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(r.maxRow));
+    for (; i + 8 <= r.count; i += 8) {
+        const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
+        const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
+        _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                        _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
+        _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
+                        _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+        uw = _mm_add_epi16(uw, stepU8);
+        vw = _mm_add_epi16(vw, stepV8);
+        // Loads and inserts rather than a gather: the gather is slower on the processors at hand.
+        // The indices are not negative (a positive pitch, clamped columns and rows): taken
+        // unsigned, they need no widening before the load.
+        const auto fetch = [&](int32_t k) { return static_cast<int32_t>(t[static_cast<uint32_t>(at[k])]); };
+        __m128i lo = _mm_cvtsi32_si128(fetch(0));
+        __m128i hi = _mm_cvtsi32_si128(fetch(4));
+        lo = _mm_insert_epi32(lo, fetch(1), 1);
+        hi = _mm_insert_epi32(hi, fetch(5), 1);
+        lo = _mm_insert_epi32(lo, fetch(2), 2);
+        hi = _mm_insert_epi32(hi, fetch(6), 2);
+        lo = _mm_insert_epi32(lo, fetch(3), 3);
+        hi = _mm_insert_epi32(hi, fetch(7), 3);
+        const __m256i texel = _mm256_set_m128i(hi, lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i),
+                            _mm256_mullo_epi32(_mm256_srli_epi32(texel, 16), qv));
+        qv = _mm256_add_epi32(qv, stepQ8);
+    }
+    return i;
+}
 
 template <class Real> Real Reciprocal(Real x, bool estimate) {
     if (estimate)
@@ -97,7 +167,8 @@ inline uint16_t BilinearMasked(uint32_t t00, uint32_t t10, uint32_t t01, uint32_
 template <WarpSpanForm F> struct SpanRunner {
     using Real = std::conditional_t<F.doubles, double, float>;
     static constexpr bool kDepth = F.kind == WarpTexelKind::Z32 || F.kind == WarpTexelKind::Z16;
-    static constexpr bool kBilinear = F.kind == WarpTexelKind::Bilinear8 || F.kind == WarpTexelKind::Bilinear6;
+    static constexpr bool kBilinear =
+        F.kind == WarpTexelKind::Bilinear8 || F.kind == WarpTexelKind::Bilinear6;
 
     Real a = 0, b = 0, c = 0;
     const uint16_t *colour = nullptr;
@@ -111,7 +182,8 @@ template <WarpSpanForm F> struct SpanRunner {
     // background point beyond the far plane (an open sky, t near 0) stays the farthest entry
     // instead of wrapping round to the nearest, and nothing comes out nearer than 0.
     uint16_t Depth16(uint32_t texel, uint32_t q) const {
-        const int64_t entry = int64_t{o16} + ((int64_t{texel >> 16} * int64_t{static_cast<int32_t>(q)}) >> 16);
+        const int64_t entry =
+            int64_t{o16} + ((int64_t{texel >> 16} * int64_t{static_cast<int32_t>(q)}) >> 16);
         return static_cast<uint16_t>(entry < 0 ? 0 : entry > 0xFFFF ? 0xFFFF : entry);
     }
 
@@ -120,11 +192,11 @@ template <WarpSpanForm F> struct SpanRunner {
         const Real inv = Reciprocal(W, F.estimate);
         s.uf = U * inv;
         s.vf = V * inv;
-        s.u = TruncToInt32(s.uf);
-        s.v = TruncToInt32(s.vf);
+        s.u = TruncToInt32Fast(s.uf);
+        s.v = TruncToInt32Fast(s.vf);
         if constexpr (kDepth) {
             s.qf = Reciprocal(a * s.uf + b * s.vf + c, F.estimate);
-            s.q = TruncToInt32(s.qf);
+            s.q = TruncToInt32Fast(s.qf);
         } else {
             s.qf = 0;
             s.q = 0;
@@ -212,6 +284,23 @@ template <WarpSpanForm F> struct SpanRunner {
             su = Word(static_cast<int32_t>(su + half));
             sv = Word(static_cast<int32_t>(sv + half));
         }
+        if constexpr (F.addressing == WarpAddressing::Word && !kBilinear) {
+            // The eight-pixel body clamps each lane to the face as the pixel loop below does, so
+            // it serves the runs that touch the face's border too (each span's first and last).
+            // Whole columns and rows fit its signed lanes only with at least one fraction bit.
+            if (f >= 1) {
+                const int32_t done = WordIndices(x, count, u, v, q, su, sv, sq);
+                if (done > 0) {
+                    x += done;
+                    count -= done;
+                    u = (u + static_cast<uint32_t>(done) * su) & 0xFFFF;
+                    v = (v + static_cast<uint32_t>(done) * sv) & 0xFFFF;
+                    q += static_cast<uint32_t>(done) * sq;
+                    if (count == 0)
+                        return;
+                }
+            }
+        }
         int32_t i = 0;
         if (Inside(count, u, v, su, sv)) {
             if constexpr (kBilinear)
@@ -257,6 +346,32 @@ template <WarpSpanForm F> struct SpanRunner {
 
     // Eight pixels from x on, from the texels at index[0..7], with q stepping by sq from q0.
     void Write8(int32_t x, const int32_t *index, uint32_t q0, uint32_t sq) const {
+        if constexpr (F.kind == WarpTexelKind::Point) {
+            // Eight texels gathered into one register by word inserts and stored at once: two
+            // instructions a pixel instead of a narrow store each. With a positive pitch no index
+            // is negative, and taken unsigned it needs no widening before the load.
+            const auto eight = [&](auto unit) {
+                using Index = decltype(unit);
+                const auto texel = [&](int32_t k) {
+                    return static_cast<int>(colour[static_cast<Index>(index[k])]);
+                };
+                __m128i lo = _mm_cvtsi32_si128(texel(0));
+                __m128i hi = _mm_cvtsi32_si128(texel(4));
+                lo = _mm_insert_epi16(lo, texel(1), 1);
+                hi = _mm_insert_epi16(hi, texel(5), 1);
+                lo = _mm_insert_epi16(lo, texel(2), 2);
+                hi = _mm_insert_epi16(hi, texel(6), 2);
+                lo = _mm_insert_epi16(lo, texel(3), 3);
+                hi = _mm_insert_epi16(hi, texel(7), 3);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(reinterpret_cast<uint16_t *>(row) + x),
+                                 _mm_unpacklo_epi64(lo, hi));
+            };
+            if (pitch > 0)
+                eight(uint32_t{});
+            else
+                eight(int32_t{});
+            return;
+        }
         for (int32_t k = 0; k < 8; ++k) {
             const int32_t px = x + k;
             const uint32_t qk = q0 + static_cast<uint32_t>(k) * sq;
@@ -276,8 +391,8 @@ template <WarpSpanForm F> struct SpanRunner {
     // the coordinates' whole parts, and one multiply-add of the (column, row) pairs with (1, pitch)
     // gives the texel indices. Only for spans that Inside accepted, so no lane leaves the face.
     // Returns the pixels done (a multiple of eight); the caller finishes the rest.
-    int32_t FixedIndices(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
-                         uint32_t sq) const {
+    int32_t FixedIndices(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su,
+                         uint32_t sv, uint32_t sq) const {
         if (count < 8 || pitch >= 0x8000 || maxCol >= 0x8000 || maxRow >= 0x8000)
             return 0;
         const auto lanes = [](uint32_t c, uint32_t s) {
@@ -290,7 +405,8 @@ template <WarpSpanForm F> struct SpanRunner {
         const __m128i indexWord =
             _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
         const auto indices = [&]() {
-            const __m128i pairs = _mm_or_si128(_mm_srai_epi32(uu, 8), _mm_slli_epi32(_mm_srai_epi32(vv, 8), 16));
+            const __m128i pairs =
+                _mm_or_si128(_mm_srai_epi32(uu, 8), _mm_slli_epi32(_mm_srai_epi32(vv, 8), 16));
             uu = _mm_add_epi32(uu, stepU4);
             vv = _mm_add_epi32(vv, stepV4);
             return _mm_madd_epi16(pairs, indexWord);
@@ -308,11 +424,18 @@ template <WarpSpanForm F> struct SpanRunner {
     // The word members' addressing eight pixels at a time, in 16-bit lanes as the MMX code did it:
     // the coordinate words step by their word steps, are shifted down by the fraction bits, and
     // one multiply-add of the (column, row) pairs with the packed index word (1, pitch) gives the
-    // texel indices. Returns the pixels done (a multiple of eight); the caller finishes the rest.
+    // texel indices; the column and row are clamped to the face first, as Locate clamps them (the
+    // lanes are signed: callers give at least one fraction bit or a span inside the face).
+    // Returns the pixels done (a multiple of eight); the caller finishes the rest.
     int32_t WordIndices(int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su,
                         uint32_t sv, uint32_t sq) const {
         if (count < 8 || pitch >= 0x8000 || maxCol >= 0x8000 || maxRow >= 0x8000)
             return 0;
+        if constexpr (F.kind == WarpTexelKind::Z32) {
+            if (pitch > 0 && WideSpans())
+                return WideDepthRun(
+                    WideRun{row, depth, x, count, pitch, f, u, v, q, su, sv, sq, maxCol, maxRow});
+        }
         const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
         const __m128i stepU = _mm_set1_epi16(static_cast<int16_t>(su));
         const __m128i stepV = _mm_set1_epi16(static_cast<int16_t>(sv));
@@ -325,13 +448,18 @@ template <WarpSpanForm F> struct SpanRunner {
             _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
         alignas(16) int32_t index[8];
         int32_t i = 0;
+        const __m128i lastCol = _mm_set1_epi16(static_cast<int16_t>(maxCol));
+        const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(maxRow));
         for (; i + 8 <= count; i += 8) {
-            const __m128i col = _mm_srl_epi16(uw, shift);
-            const __m128i rw = _mm_srl_epi16(vw, shift);
+            const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
+            const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
             _mm_store_si128(reinterpret_cast<__m128i *>(index),
                             _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
             _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
                             _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+            // The indices are read back from memory, one load each: cheaper than taking the
+            // lanes out of the register one by one, which the compiler would otherwise do.
+            asm("" : "+m"(index));
             Write8(x + i, index, q + static_cast<uint32_t>(i) * sq, sq);
             uw = _mm_add_epi16(uw, stepU8);
             vw = _mm_add_epi16(vw, stepV8);
@@ -370,14 +498,17 @@ template <WarpSpanForm F> struct SpanRunner {
         const __m128i stepU4 = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(stepU) * 4u));
         const __m128i stepV4 = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(stepV) * 4u));
         const __m128i shiftBy = _mm_cvtsi32_si128(shift);
-        const __m128i indexWord = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        const __m128i indexWord =
+            _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
         const __m128i fraction = _mm_set1_epi32(kSix ? 63 : 255);
         const __m128i whole = _mm_set1_epi32(kSix ? 64 : 256);
         const __m128i redBy = _mm_cvtsi32_si128(static_cast<int>(r));
         const __m128i blue16 = _mm_set1_epi16(static_cast<int16_t>(kSix ? blueMask : 31));
         const __m128i green16 = _mm_set1_epi16(static_cast<int16_t>(kSix ? greenMask : 0x7E0));
         const __m128i six = _mm_set1_epi16(63);
-        const auto pairs = [](__m128i low, __m128i high) { return _mm_or_si128(low, _mm_slli_epi32(high, 16)); };
+        const auto pairs = [](__m128i low, __m128i high) {
+            return _mm_or_si128(low, _mm_slli_epi32(high, 16));
+        };
         const auto fetch = [&](int32_t index) {
             uint32_t two;
             std::memcpy(&two, colour + index, 4);
@@ -390,7 +521,8 @@ template <WarpSpanForm F> struct SpanRunner {
             const __m128i col = _mm_srl_epi32(uu, shiftBy), rw = _mm_srl_epi32(vv, shiftBy);
             _mm_store_si128(reinterpret_cast<__m128i *>(index), _mm_madd_epi16(pairs(col, rw), indexWord));
             // Texel pairs (T00, T10) on top and (T01, T11) below, one 32-bit lane a pixel.
-            const __m128i top = _mm_setr_epi32(fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]));
+            const __m128i top =
+                _mm_setr_epi32(fetch(index[0]), fetch(index[1]), fetch(index[2]), fetch(index[3]));
             const __m128i low = _mm_setr_epi32(fetch(index[0] + pitch), fetch(index[1] + pitch),
                                                fetch(index[2] + pitch), fetch(index[3] + pitch));
             const __m128i fu = _mm_and_si128(uu, fraction), fv = _mm_and_si128(vv, fraction);
@@ -411,17 +543,19 @@ template <WarpSpanForm F> struct SpanRunner {
                 const __m128i fvTop = _mm_sub_epi32(whole, fv);
                 const __m128i wTop = _mm_mullo_epi16(fuPair, pairs(fvTop, fvTop));
                 const __m128i wLow = _mm_mullo_epi16(fuPair, pairs(fv, fv));
-                const auto sum = [&](const __m128i (&c)[2]) {
-                    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(c[0], wTop), _mm_madd_epi16(c[1], wLow)), 12);
+                const auto sum = [&](const __m128i(&c)[2]) {
+                    return _mm_srli_epi32(
+                        _mm_add_epi32(_mm_madd_epi16(c[0], wTop), _mm_madd_epi16(c[1], wLow)), 12);
                 };
                 const __m128i b = _mm_and_si128(sum(blueOf), _mm_set1_epi32(static_cast<int32_t>(blueMask)));
-                const __m128i g = _mm_and_si128(_mm_slli_epi32(_mm_and_si128(sum(greenOf), _mm_set1_epi32(0x1FF)), 5),
-                                                _mm_set1_epi32(static_cast<int32_t>(greenMask)));
+                const __m128i g =
+                    _mm_and_si128(_mm_slli_epi32(_mm_and_si128(sum(greenOf), _mm_set1_epi32(0x1FF)), 5),
+                                  _mm_set1_epi32(static_cast<int32_t>(greenMask)));
                 const __m128i rd = _mm_sll_epi32(_mm_and_si128(sum(redOf), _mm_set1_epi32(1023)), redBy);
                 pixel = _mm_or_si128(_mm_or_si128(b, g), rd);
             } else {
                 const __m128i fvPair = pairs(_mm_sub_epi32(whole, fv), fv);
-                const auto sum = [&](const __m128i (&c)[2]) {
+                const auto sum = [&](const __m128i(&c)[2]) {
                     const __m128i rows = pairs(_mm_madd_epi16(c[0], fuPair), _mm_madd_epi16(c[1], fuPair));
                     return _mm_srli_epi32(_mm_madd_epi16(rows, fvPair), 16);
                 };
@@ -490,18 +624,18 @@ template <WarpSpanForm F> struct SpanRunner {
             const Real rr = static_cast<Real>(r);
             const Sample<Real> end = At(U + rr * dU, V + rr * dV, W + rr * dW);
             const Real inv = Real(1) / rr;
-            su = static_cast<uint32_t>(TruncToInt32(static_cast<Real>(int64_t{end.u} - s.u) * inv));
-            sv = static_cast<uint32_t>(TruncToInt32(static_cast<Real>(int64_t{end.v} - s.v) * inv));
+            su = static_cast<uint32_t>(TruncToInt32Fast(static_cast<Real>(int64_t{end.u} - s.u) * inv));
+            sv = static_cast<uint32_t>(TruncToInt32Fast(static_cast<Real>(int64_t{end.v} - s.v) * inv));
             if constexpr (kDepth)
-                sq = static_cast<uint32_t>(TruncToInt32(static_cast<Real>(int64_t{end.q} - s.q) * inv));
+                sq = static_cast<uint32_t>(TruncToInt32Fast(static_cast<Real>(int64_t{end.q} - s.q) * inv));
         } else {
             const Real off = lastSegmentOffset[r][0];
             const Real inv = lastSegmentReciprocal[r][0];
             const Sample<Real> end = At(U + off * dU, V + off * dV, W + off * dW);
-            su = static_cast<uint32_t>(TruncToInt32((end.uf - s.uf) * inv));
-            sv = static_cast<uint32_t>(TruncToInt32((end.vf - s.vf) * inv));
+            su = static_cast<uint32_t>(TruncToInt32Fast((end.uf - s.uf) * inv));
+            sv = static_cast<uint32_t>(TruncToInt32Fast((end.vf - s.vf) * inv));
             if constexpr (kDepth)
-                sq = static_cast<uint32_t>(TruncToInt32((end.qf - s.qf) * inv));
+                sq = static_cast<uint32_t>(TruncToInt32Fast((end.qf - s.qf) * inv));
         }
         Emit(x, r, s.u, s.v, s.q, su, sv, sq);
     }
@@ -509,28 +643,26 @@ template <WarpSpanForm F> struct SpanRunner {
 
 } // namespace warp_detail
 
-// One span of the member F over [x0, x1) of the current row, from the left edge at this row.
-template <WarpSpanForm F> void WarpSpanOf(int32_t x0, int32_t x1, const ScanEdge &edge) {
-    if (x1 <= x0)
-        return;
+namespace warp_detail {
+
+// The runner of the member F with the face and the planes of the raster context; false when
+// there is nothing to draw from or into (the row is left for the caller to set).
+template <WarpSpanForm F> bool Prepare(SpanRunner<F> &runner) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const WarpRasterValues &w = g.warp;
-    warp_detail::SpanRunner<F> runner;
     constexpr bool colour = F.kind == WarpTexelKind::Point || F.kind == WarpTexelKind::Bilinear8 ||
                             F.kind == WarpTexelKind::Bilinear6;
     if constexpr (colour) {
         runner.colour = reinterpret_cast<const uint16_t *>(w.colourFacePixels);
-        runner.row = g.targetRow;
         if (runner.colour == nullptr)
-            return;
+            return false;
     } else {
         runner.depth = reinterpret_cast<const uint32_t *>(w.depthFacePixels);
-        runner.row = g.zRow;
         if (runner.depth == nullptr)
-            return;
+            return false;
     }
-    if (runner.row == nullptr || w.faceWidth <= 0 || w.faceHeight <= 0)
-        return;
+    if (w.faceWidth <= 0 || w.faceHeight <= 0)
+        return false;
     runner.pitch = w.facePitch;
     runner.maxCol = w.faceWidth - 1;
     runner.maxRow = w.faceHeight - 1;
@@ -548,5 +680,21 @@ template <WarpSpanForm F> void WarpSpanOf(int32_t x0, int32_t x1, const ScanEdge
         runner.c = w.c32;
     }
     runner.o16 = static_cast<uint32_t>(w.o16);
+    return true;
+}
+
+} // namespace warp_detail
+
+// One span of the member F over [x0, x1) of the current row, from the left edge at this row.
+template <WarpSpanForm F> void WarpSpanOf(int32_t x0, int32_t x1, const ScanEdge &edge) {
+    if (x1 <= x0)
+        return;
+    const SpanGlobalsRecord &g = SpanGlobals;
+    constexpr bool colour = F.kind == WarpTexelKind::Point || F.kind == WarpTexelKind::Bilinear8 ||
+                            F.kind == WarpTexelKind::Bilinear6;
+    warp_detail::SpanRunner<F> runner;
+    runner.row = colour ? g.targetRow : g.zRow;
+    if (runner.row == nullptr || !warp_detail::Prepare(runner))
+        return;
     runner.Run(x0, x1, edge);
 }

@@ -69,7 +69,8 @@ struct Scene {
                                                  static_cast<uint32_t>((x + 512 * y) & 0xFFFF);
     }
 
-    void Draw(uint32_t features, Pass pass, bool reference) {
+    void Draw(uint32_t features, Pass pass, bool reference,
+              const std::vector<Polygon> &polygons = Polygons()) {
         auto r = MakeRasterizer(features);
         const bool colour = pass == Pass::Colour || pass == Pass::Filtered;
         std::memset(target->data, 0xFF, static_cast<size_t>(kWidth) * kHeight * 2);
@@ -96,7 +97,7 @@ struct Scene {
         w.b32 = w.b16 = 0.4e-8f * unit;
         w.c32 = w.c16 = 1.0f / 60000.0f;
         w.o16 = 0x1234;
-        for (const Polygon &p : Polygons()) {
+        for (const Polygon &p : polygons) {
             r->SelectWarpSpan(mode);
             selected = SpanGlobals.spanRoutine;
             if (reference) {
@@ -177,6 +178,40 @@ TEST_P(WarpRasterFamilies, StaysCloseToThePortableFamily) {
     EXPECT_GT(compared, kWidth * kHeight / 2);
     EXPECT_EQ(far, 0);
     EXPECT_LE(edgeOnly, compared / 200);
+}
+
+// Polygons whose texture coordinates run past the face on every side, so that the first and
+// last runs of their spans are clamped to the face's border.
+const std::vector<Polygon> &BorderPolygons() {
+    static const std::vector<Polygon> polygons = {
+        {{3.5f, 4.2f, 0.8f, -0.3f, -0.2f},
+         {156.1f, 9.7f, 0.6f, 1.3f, -0.1f},
+         {150.8f, 116.3f, 0.7f, 1.2f, 1.25f},
+         {6.4f, 112.9f, 0.9f, -0.2f, 1.3f}},
+        {{20.2f, 100.6f, 0.7f, 1.4f, 0.5f},
+         {140.9f, 20.3f, 0.8f, -0.4f, 0.3f},
+         {150.3f, 110.2f, 0.75f, 0.6f, 1.4f}},
+    };
+    return polygons;
+}
+
+// The 256-bit bodies some spans take where the processor has them give the family's own values:
+// drawn with and without them, over spans that cross the face's border, each family's picture
+// is the reference of its member's.
+TEST_P(WarpRasterFamilies, WideAndNarrowBodiesMatchTheReferenceAcrossTheFaceBorder) {
+    const FamilyCase c = GetParam();
+    Scene reference;
+    reference.Draw(c.features, c.pass, true, BorderPolygons());
+    const size_t bytes16 = static_cast<size_t>(kWidth) * kHeight * 2;
+    for (bool wide : {true, false}) {
+        gWarpWideSpans = wide;
+        Scene family;
+        family.Draw(c.features, c.pass, false, BorderPolygons());
+        gWarpWideSpans = true;
+        EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0) << "wide " << wide;
+        EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0) << "wide " << wide;
+        EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0) << "wide " << wide;
+    }
 }
 
 std::vector<FamilyCase> FamilyCases() {
