@@ -28,7 +28,8 @@ inline void AddBlocks(CMeshGeometry &m) {
             m.positionBlocks[j].y[lane] = m.positions[i].y;
             m.positionBlocks[j].z[lane] = m.positions[i].z;
         }
-    std::memset(m.positionBlocks[data + (data & 1)].x, 0xFF, 4);
+    // Lane 0 only, as the model build marks the end.
+    std::memset(&m.positionBlocks[data + (data & 1)].x[0], 0xFF, sizeof(float));
     const uint32_t groups = (f + 3) / 4;
     m.planeBlocks.AssignZero(groups + 1);
     for (uint32_t j = 0; j < groups; ++j)
@@ -40,7 +41,7 @@ inline void AddBlocks(CMeshGeometry &m) {
             m.planeBlocks[j].nz[lane] = p.normal.z;
             m.planeBlocks[j].d[lane] = 4 * j + lane < f ? p.distance : FLT_MAX;
         }
-    std::memset(m.planeBlocks[groups].nx, 0xFF, 4);
+    std::memset(&m.planeBlocks[groups].nx[0], 0xFF, sizeof(float));
 }
 
 inline CMeshGeometry WithBlocks(CMeshGeometry m) {
