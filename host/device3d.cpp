@@ -325,15 +325,12 @@ __attribute__((target("avx2"))) inline bool FrontLanesOfFour(double (&value)[8],
                                                              double tw, double th, double (&lane)[8][4],
                                                              FrontLanes &out) {
     // Each value is the one before plus a step, as one pixel at a time; the lanes are put together
-    // in registers (read back from memory they would wait for the four separate writes).
+    // in registers (read back from memory they would wait for the four separate writes), and
+    // written out only for FrontOf.
     __m256d at[8];
     for (int k = 0; k < 8; ++k) {
         const double a0 = value[k], a1 = a0 + step[k], a2 = a1 + step[k], a3 = a2 + step[k];
         value[k] = a3 + step[k];
-        lane[k][0] = a0;
-        lane[k][1] = a1;
-        lane[k][2] = a2;
-        lane[k][3] = a3;
         at[k] = _mm256_setr_pd(a0, a1, a2, a3);
     }
     const __m256d half = _mm256_set1_pd(0.5);
@@ -347,8 +344,11 @@ __attribute__((target("avx2"))) inline bool FrontLanesOfFour(double (&value)[8],
     const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(su, absMask), reach, _CMP_LT_OQ),
                                        _mm256_cmp_pd(_mm256_and_pd(sv, absMask), reach, _CMP_LT_OQ));
     const int wanted = (1 << count) - 1;
-    if ((_mm256_movemask_pd(near) & wanted) != wanted)
+    if ((_mm256_movemask_pd(near) & wanted) != wanted) {
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_pd(lane[k], at[k]);
         return false;
+    }
     const __m256d fx = FloorFour(su, out.ix), fy = FloorFour(sv, out.iy);
     const __m256d scale = _mm256_set1_pd(256.0);
     const __m256d z01 = _mm256_min_pd(_mm256_max_pd(at[0], _mm256_setzero_pd()), _mm256_set1_pd(1.0));
@@ -702,16 +702,16 @@ __attribute__((target("avx2"))) inline __m256i EachPixel(const uint16_t (&channe
     return _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(channels)));
 }
 
-// Four pixels' 8-bit channels in 16-bit lanes packed to the target's layout.
-__attribute__((target("avx2"))) inline void PackFour(const FourPixelDraw &d, __m256i channels, uint32_t (&out)[4]) {
+// Four pixels' 8-bit channels in 16-bit lanes packed to the target's layout: four 16-bit pixels
+// in the low half.
+__attribute__((target("avx2"))) inline __m128i PackFour(const FourPixelDraw &d, __m256i channels) {
     const __m256i sums =
         _mm256_madd_epi16(_mm256_and_si256(channels, EachPixel(d.packMask)), EachPixel(d.packMultiplier));
     const __m256i pixels = _mm256_srl_epi32(_mm256_hadd_epi32(sums, sums), _mm_cvtsi32_si128(d.packShift));
     // Lanes 0 and 1 of each half hold its two pixels.
-    out[0] = uint32_t(_mm256_extract_epi32(pixels, 0)) | d.packAlpha;
-    out[1] = uint32_t(_mm256_extract_epi32(pixels, 1)) | d.packAlpha;
-    out[2] = uint32_t(_mm256_extract_epi32(pixels, 4)) | d.packAlpha;
-    out[3] = uint32_t(_mm256_extract_epi32(pixels, 5)) | d.packAlpha;
+    const __m128i four = _mm_or_si128(_mm256_castsi256_si128(_mm256_permute4x64_epi64(pixels, 0x08)),
+                                      _mm_set1_epi32(int32_t(d.packAlpha)));
+    return _mm_packus_epi32(four, four);
 }
 
 // The diffuse channels of four pixels in the channel lanes.
@@ -721,22 +721,50 @@ __attribute__((target("avx2"))) inline __m256i DiffuseFour(const FrontLanes &f, 
     return _mm256_set_m128i(_mm_unpackhi_epi32(redGreen, blueAlpha), _mm_unpacklo_epi32(redGreen, blueAlpha));
 }
 
-// Which of the first count pixels pass the depth test.
-inline unsigned DepthPassFour(const FourPixelDraw &d, const uint16_t *zRow, int x, int count, const int32_t *z16) {
+// Which of the first count pixels pass the depth test: the usual comparisons four at a time.
+__attribute__((target("avx2"))) inline unsigned DepthPassFour(const FourPixelDraw &d, const uint16_t *zRow, int x,
+                                                              int count, __m128i z16) {
+    if (!d.zEnable)
+        return (1u << count) - 1;
+    if (count == 4 && (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS)) {
+        const __m128i stored = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(zRow + x)));
+        if (d.zFunc == D3DCMP_LESS)
+            return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(stored, z16))));
+        return ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z16, stored)))) & 0xF;
+    }
+    alignas(16) int32_t z[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(z), z16);
     unsigned pass = 0;
     for (int j = 0; j < count; ++j)
-        if (!d.zEnable || DepthPasses(d.zFunc, uint32_t(z16[j]), zRow[x + j]))
+        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
             pass |= 1u << j;
     return pass;
 }
 
-inline void WriteFour(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow, int x, unsigned pass,
-                      const uint32_t (&pixels)[4], const int32_t *z16) {
-    for (int j = 0; j < 4; ++j)
+// The passing pixels and, when written, their depths; a whole group by one masked write.
+__attribute__((target("avx2"))) inline void WriteFour(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow, int x,
+                                                      int count, unsigned pass, __m128i pixels, __m128i z16) {
+    const bool depth = d.zEnable && d.zWrite;
+    const __m128i narrowDepth = _mm_packus_epi32(z16, z16);
+    if (count == 4) {
+        const __m128i bits = _mm_setr_epi16(1, 2, 4, 8, 0, 0, 0, 0);
+        const __m128i chosen = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(int16_t(pass)), bits), bits);
+        auto *at = reinterpret_cast<__m128i *>(row + x);
+        _mm_storel_epi64(at, _mm_blendv_epi8(_mm_loadl_epi64(at), pixels, chosen));
+        if (depth) {
+            auto *zAt = reinterpret_cast<__m128i *>(zRow + x);
+            _mm_storel_epi64(zAt, _mm_blendv_epi8(_mm_loadl_epi64(zAt), narrowDepth, chosen));
+        }
+        return;
+    }
+    alignas(16) uint16_t p[8], z[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(p), pixels);
+    _mm_store_si128(reinterpret_cast<__m128i *>(z), narrowDepth);
+    for (int j = 0; j < count; ++j)
         if (pass >> j & 1) {
-            row[x + j] = uint16_t(pixels[j]);
-            if (d.zEnable && d.zWrite)
-                zRow[x + j] = uint16_t(z16[j]);
+            row[x + j] = p[j];
+            if (depth)
+                zRow[x + j] = z[j];
         }
 }
 
@@ -748,16 +776,12 @@ __attribute__((target("avx2"))) bool ModulatedFour(const FourPixelDraw &d, uint1
     FrontLanes f;
     if (!FrontLanesOfFour(value, step, count, d.tw, d.th, lane, f))
         return false;
-    alignas(16) int32_t z16[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(z16), f.z16);
-    const unsigned pass = DepthPassFour(d, zRow, x, count, z16);
+    const unsigned pass = DepthPassFour(d, zRow, x, count, f.z16);
     if (!pass)
         return true;
     const __m256i mixed = BilinearFour(d, f, pass);
     const __m256i product = DivideBy255(_mm256_mullo_epi16(mixed, DiffuseFour(f, _mm_setzero_si128())));
-    uint32_t pixels[4];
-    PackFour(d, product, pixels);
-    WriteFour(d, row, zRow, x, pass, pixels, z16);
+    WriteFour(d, row, zRow, x, count, pass, PackFour(d, product), f.z16);
     return true;
 }
 
@@ -769,9 +793,7 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
     FrontLanes f;
     if (!FrontLanesOfFour(value, step, count, d.tw, d.th, lane, f))
         return false;
-    alignas(16) int32_t z16[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(z16), f.z16);
-    const unsigned pass = DepthPassFour(d, zRow, x, count, z16);
+    const unsigned pass = DepthPassFour(d, zRow, x, count, f.z16);
     if (!pass)
         return true;
     __m256i texture = BilinearFour(d, f, pass);
@@ -797,9 +819,7 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
     const __m256i sum = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(source, alpha), _mm256_mullo_epi16(target, keep)),
         _mm256_set1_epi16(127));
-    uint32_t pixels[4];
-    PackFour(d, DivideBy255(sum), pixels);
-    WriteFour(d, row, zRow, x, pass, pixels, z16);
+    WriteFour(d, row, zRow, x, count, pass, PackFour(d, DivideBy255(sum)), f.z16);
     return true;
 }
 #endif
