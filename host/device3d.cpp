@@ -626,8 +626,7 @@ __attribute__((target("avx2"))) inline __m256i DivideBy255(__m256i x) {
 }
 
 // Four texels' 8-bit channels, each a 16-bit lane; 32-bit texels swap red and blue first.
-__attribute__((target("avx2"))) inline __m256i ChannelsOfFour(const uint32_t (&t)[4], bool widened) {
-    __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i *>(t));
+__attribute__((target("avx2"))) inline __m256i ChannelsOfFour(__m128i texels, bool widened) {
     if (!widened)
         texels = _mm_shuffle_epi8(texels, _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
     return _mm256_cvtepu8_epi16(texels);
@@ -640,8 +639,12 @@ __attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw 
     alignas(16) int32_t ix[4], iy[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ix), f.ix);
     _mm_store_si128(reinterpret_cast<__m128i *>(iy), f.iy);
-    alignas(16) uint32_t t00[4], t10[4], t01[4], t11[4];
-    for (int j = 0; j < 4; ++j) {
+    // A pixel's four texels (left and right above, left and right below), kept in registers: put
+    // in memory one by one and read back as a vector, they would wait for the writes.
+    struct Four {
+        uint32_t t00, t10, t01, t11;
+    };
+    auto fetch = [&](int j) {
         int xa = 0, xb = 0, ya = 0, yb = 0;
         if (use >> j & 1) {
             xa = ix[j];
@@ -658,23 +661,30 @@ __attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw 
             }
         }
         const uint8_t *upper = d.texels + size_t(ya) * d.texelPitch, *lower = d.texels + size_t(yb) * d.texelPitch;
+        Four t;
         if (d.wide) {
-            uint16_t t;
-            std::memcpy(&t, upper + size_t(xa) * 2, 2);
-            t00[j] = d.wide[t];
-            std::memcpy(&t, upper + size_t(xb) * 2, 2);
-            t10[j] = d.wide[t];
-            std::memcpy(&t, lower + size_t(xa) * 2, 2);
-            t01[j] = d.wide[t];
-            std::memcpy(&t, lower + size_t(xb) * 2, 2);
-            t11[j] = d.wide[t];
+            uint16_t v;
+            std::memcpy(&v, upper + size_t(xa) * 2, 2);
+            t.t00 = d.wide[v];
+            std::memcpy(&v, upper + size_t(xb) * 2, 2);
+            t.t10 = d.wide[v];
+            std::memcpy(&v, lower + size_t(xa) * 2, 2);
+            t.t01 = d.wide[v];
+            std::memcpy(&v, lower + size_t(xb) * 2, 2);
+            t.t11 = d.wide[v];
         } else {
-            std::memcpy(&t00[j], upper + size_t(xa) * 4, 4);
-            std::memcpy(&t10[j], upper + size_t(xb) * 4, 4);
-            std::memcpy(&t01[j], lower + size_t(xa) * 4, 4);
-            std::memcpy(&t11[j], lower + size_t(xb) * 4, 4);
+            std::memcpy(&t.t00, upper + size_t(xa) * 4, 4);
+            std::memcpy(&t.t10, upper + size_t(xb) * 4, 4);
+            std::memcpy(&t.t01, lower + size_t(xa) * 4, 4);
+            std::memcpy(&t.t11, lower + size_t(xb) * 4, 4);
         }
-    }
+        return t;
+    };
+    const Four p0 = fetch(0), p1 = fetch(1), p2 = fetch(2), p3 = fetch(3);
+    const __m128i t00 = _mm_setr_epi32(int(p0.t00), int(p1.t00), int(p2.t00), int(p3.t00));
+    const __m128i t10 = _mm_setr_epi32(int(p0.t10), int(p1.t10), int(p2.t10), int(p3.t10));
+    const __m128i t01 = _mm_setr_epi32(int(p0.t01), int(p1.t01), int(p2.t01), int(p3.t01));
+    const __m128i t11 = _mm_setr_epi32(int(p0.t11), int(p1.t11), int(p2.t11), int(p3.t11));
     const __m256i wx = SpreadFour(f.wx), wy = SpreadFour(f.wy), full = _mm256_set1_epi16(256);
     const __m256i restX = _mm256_sub_epi16(full, wx), restY = _mm256_sub_epi16(full, wy);
     // A channel times its weight, and the sum of the two along the row, stay below 65281.
@@ -811,10 +821,8 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
         source, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14,
                                  15, 14, 15, 14, 15, 14, 15));
     const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-    alignas(16) uint32_t dest[4];
-    for (int j = 0; j < 4; ++j)
-        dest[j] = pass >> j & 1 ? d.targetWide[row[x + j]] : 0u;
-    const __m256i target = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i *>(dest)));
+    auto dest = [&](int j) { return pass >> j & 1 ? int(d.targetWide[row[x + j]]) : 0; };
+    const __m256i target = _mm256_cvtepu8_epi16(_mm_setr_epi32(dest(0), dest(1), dest(2), dest(3)));
     // A source channel times alpha plus the target's times the rest stays at most 255 x 255.
     const __m256i sum = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(source, alpha), _mm256_mullo_epi16(target, keep)),
