@@ -1,6 +1,7 @@
 #include "host/device3d.h"
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -832,6 +833,85 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
 }
 #endif
 
+#if defined(TBO_DEVICE_WIDE)
+// A triangle's three edges side by side (a fourth lane that every pixel passes), for finding a
+// row's run: each edge's value at a pixel is the one-edge sum dx (y - ay) - dy (x - ax), lane for
+// lane.
+struct EdgeLanes {
+    double ax[4] = {}, ay[4] = {}, dx[4] = {}, dy[4] = {}, strict[4] = {};
+};
+
+__attribute__((target("avx2"))) inline __m256d EdgesAt(__m256d along, __m256d dy, __m256d ax, int x) {
+    return _mm256_sub_pd(along, _mm256_mul_pd(dy, _mm256_sub_pd(_mm256_set1_pd(double(x)), ax)));
+}
+
+__attribute__((target("avx2"))) inline bool AllInside(__m256d e, __m256d strict, __m256d zero) {
+    const __m256d out = _mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ),
+                                     _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_EQ_OQ), strict));
+    return _mm256_movemask_pd(out) == 0;
+}
+
+// The row's run as the one-edge loop finds it (the bounds by the crossings, then the exact test
+// at each end); false when the row has none. w gets the edges' values at the run's first pixel.
+__attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const double (&crossing)[3], int x0,
+                                                   int x1, int y, double hair, int &xsOut, int &xeOut,
+                                                   double (&w)[3]) {
+    const __m256d ax = _mm256_loadu_pd(edges.ax), dy = _mm256_loadu_pd(edges.dy);
+    const __m256d strict = _mm256_loadu_pd(edges.strict), zero = _mm256_setzero_pd();
+    const __m256d along = _mm256_mul_pd(_mm256_loadu_pd(edges.dx),
+                                        _mm256_sub_pd(_mm256_set1_pd(double(y)), _mm256_loadu_pd(edges.ay)));
+    alignas(32) double first[4];
+    _mm256_store_pd(first, EdgesAt(along, dy, ax, x0));
+    double lo = x0, hi = x1;
+    for (int e = 0; e < 3; ++e) {
+        const double at0 = first[e], slope = -edges.dy[e];
+        if (slope > 0)
+            lo = std::max(lo, std::ceil(x0 - at0 * crossing[e] - hair));
+        else if (slope < 0)
+            hi = std::min(hi, std::floor(x0 - at0 * crossing[e] + hair));
+        else if (at0 < 0)
+            hi = lo - 1;
+    }
+    if (!(lo <= hi))
+        return false;
+    int xs = int(lo), xe = int(hi);
+    while (xs <= xe && !AllInside(EdgesAt(along, dy, ax, xs), strict, zero))
+        ++xs;
+    while (xs > x0 && AllInside(EdgesAt(along, dy, ax, xs - 1), strict, zero))
+        --xs;
+    while (xe >= xs && !AllInside(EdgesAt(along, dy, ax, xe), strict, zero))
+        --xe;
+    while (xe < x1 && AllInside(EdgesAt(along, dy, ax, xe + 1), strict, zero))
+        ++xe;
+    if (xs > xe)
+        return false;
+    alignas(32) double start[4];
+    _mm256_store_pd(start, EdgesAt(along, dy, ax, xs));
+    w[0] = start[0];
+    w[1] = start[1];
+    w[2] = start[2];
+    xsOut = xs;
+    xeOut = xe;
+    return true;
+}
+
+// The values at a run's first pixel, (w0 a0 + w1 a1 + w2 a2) / area, four at a time; those from
+// count on are 0.
+__attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const double (&attr)[3][8],
+                                                     double inverseArea, int count, double (&value)[8]) {
+    const __m256d w0 = _mm256_set1_pd(w[0]), w1 = _mm256_set1_pd(w[1]), w2 = _mm256_set1_pd(w[2]);
+    const __m256d scale = _mm256_set1_pd(inverseArea);
+    for (int h = 0; h < 8; h += 4) {
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, _mm256_loadu_pd(&attr[0][h])),
+                                                        _mm256_mul_pd(w1, _mm256_loadu_pd(&attr[1][h]))),
+                                          _mm256_mul_pd(w2, _mm256_loadu_pd(&attr[2][h])));
+        const __m256d index = _mm256_setr_pd(h, h + 1, h + 2, h + 3);
+        const __m256d used = _mm256_cmp_pd(index, _mm256_set1_pd(count), _CMP_LT_OQ);
+        _mm256_storeu_pd(&value[h], _mm256_and_pd(_mm256_mul_pd(sum, scale), used));
+    }
+}
+#endif
+
 } // namespace
 
 struct D3DDeviceObject::Setup {
@@ -1340,13 +1420,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     for (int e = 0; e < 3; ++e)
         crossing[e] = edges[e].dy != 0 ? 1.0 / -edges[e].dy : 0.0;
     constexpr double kHair = 1.0 / 1024;
-    for (int y = y0; y <= y1; ++y) {
-        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
-                                                 size_t(y) * size_t(target_->PitchBytes()));
-        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
-                                                            size_t(y) * size_t(depth->PitchBytes()))
-                             : nullptr;
-        // The row's covered pixels form one run: found from the edges, then settled by the exact test.
+    // A row's covered pixels form one run: found from the edges, then settled by the exact test.
+    auto RowRun = [&](int y, int &xsOut, int &xeOut) {
         auto inside = [&](int x) {
             for (const EdgeStep &edge : edges) {
                 double e = edge.At(x, y);
@@ -1368,7 +1443,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 hi = lo - 1;
         }
         if (!(lo <= hi))
-            continue;
+            return false;
         int xs = int(lo), xe = int(hi);
         while (xs <= xe && !inside(xs))
             ++xs;
@@ -1378,14 +1453,46 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             --xe;
         while (xe < x1 && inside(xe + 1))
             ++xe;
-        if (xs > xe)
-            continue;
+        xsOut = xs;
+        xeOut = xe;
+        return xs <= xe;
+    };
+#if defined(TBO_DEVICE_WIDE)
+    // The same, the three edges side by side.
+    const bool wideRows = UseWideVectors();
+    EdgeLanes edgeLanes;
+    for (int e = 0; e < 3; ++e) {
+        edgeLanes.ax[e] = edges[e].ax;
+        edgeLanes.ay[e] = edges[e].ay;
+        edgeLanes.dx[e] = edges[e].dx;
+        edgeLanes.dy[e] = edges[e].dy;
+        edgeLanes.strict[e] = edges[e].inclusive ? 0.0 : std::bit_cast<double>(~uint64_t{0});
+    }
+#endif
+    for (int y = y0; y <= y1; ++y) {
+        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
+                                                 size_t(y) * size_t(target_->PitchBytes()));
+        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
+                                                            size_t(y) * size_t(depth->PitchBytes()))
+                             : nullptr;
+        int xs = 0, xe = -1;
         double w[3];
-        for (int e = 0; e < 3; ++e)
-            w[e] = edges[e].At(xs, y);
         double value[kCount] = {};
-        for (int k = 0; k < attrCount; ++k)
-            value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+#if defined(TBO_DEVICE_WIDE)
+        if (wideRows) {
+            if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
+                continue;
+            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+        } else
+#endif
+        if (!RowRun(y, xs, xe))
+            continue;
+        else {
+            for (int e = 0; e < 3; ++e)
+                w[e] = edges[e].At(xs, y);
+            for (int k = 0; k < attrCount; ++k)
+                value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+        }
         if (highlightOrFog)
             for (int k = 0; k < 4; ++k)
                 extraValue[k] = (w[0] * extra[0][k] + w[1] * extra[1][k] + w[2] * extra[2][k]) * inverseArea;
