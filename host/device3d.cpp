@@ -227,14 +227,20 @@ __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t 
     const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
     const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
     const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i iu = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockU + i));
         const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockV + i));
-        // Read one by one: the processor's gather is slower than eight plain reads.
+        // The texels' offsets in lanes, then read one by one: the processor's gather is slower than
+        // eight plain reads.
+        alignas(32) int32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iv, 5), pitch),
+                                            _mm256_slli_epi32(_mm256_srai_epi32(iu, 5), 1)));
         int32_t top[8], low[8];
         for (int k = 0; k < 8; ++k) {
-            const uint8_t *at = texels + size_t(blockV[i + k] >> 5) * texelPitch + size_t(blockU[i + k] >> 5) * 2;
+            const uint8_t *at = texels + offset[k];
             std::memcpy(&top[k], at, 4);
             std::memcpy(&low[k], at + texelPitch, 4);
         }
