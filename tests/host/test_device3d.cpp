@@ -233,7 +233,8 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     // objects (times a varied diffuse colour, depth tested) and blobs (blended by the diffuse
     // alpha over what is there).
     // Also, blended: a 16-bit texture with alpha read as it is (glyphs), and the diffuse alone
-    // tinted by a 32-bit texture's alpha, with the texture mirrored or clamped past its edge.
+    // tinted by a 32-bit texture's alpha, with the texture mirrored or clamped past its edge; and
+    // blobs whose two triangles meet exactly on pixel centres.
     enum class Texels { Plain, FourFourFourFour, ThirtyTwo };
     auto makeTexture = [&](Texels texels) {
         DDSURFACEDESC2 desc;
@@ -277,7 +278,7 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     D3DTextureObject *glyphs = makeTexture(Texels::FourFourFourFour), *tints = makeTexture(Texels::ThirtyTwo);
     ASSERT_TRUE(texture_ && glyphs && tints);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    enum class State { Background, Objects, Blobs, Glyphs, Tinted };
+    enum class State { Background, Objects, Blobs, Glyphs, Tinted, Seams };
     auto draw = [&](State state, bool wide) {
         SetDeviceWideVectors(wide);
         Clear();
@@ -303,6 +304,15 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
                          {259.1f, -1.9f, 0.6f, 0.3f, 0xFF20FF80, 0, 1.07f, 0.0f, 0, 0},
                          {258.4f, 257.6f, 0.1f, 1.0f, 0x808020FF, 0, 0.98f, 0.99f, 0, 0},
                          {-2.2f, 259.3f, 0.2f, 0.9f, 0xC0FFFFFF, 0, -0.02f, 1.01f, 0, 0}};
+        if (state == State::Seams) {
+            // Corners on pixel centres and a diagonal through every pixel centre it crosses: the
+            // shared edge's pixels belong to one triangle alone, a second draw would show.
+            const float corners[4][2] = {{-2.5f, -2.5f}, {259.5f, -2.5f}, {258.5f, 258.5f}, {-2.5f, 259.5f}};
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = corners[i][0];
+                v[i].y = corners[i][1];
+            }
+        }
         TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
         EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
         if (state >= State::Blobs) {
@@ -319,7 +329,8 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
                 pixels.push_back(Pixel(x, y));
         return pixels;
     };
-    for (State state : {State::Background, State::Objects, State::Blobs, State::Glyphs, State::Tinted}) {
+    for (State state :
+         {State::Background, State::Objects, State::Blobs, State::Glyphs, State::Tinted, State::Seams}) {
         SCOPED_TRACE(int(state));
         const std::vector<uint16_t> wide = draw(state, true), narrow = draw(state, false);
         int different = 0;
