@@ -4,8 +4,11 @@
 // each display; a frame's cost is the difference of the two runs' processor time (the program's
 // own, user and system) over the difference of their frame counts, so start-up and the first
 // frames cancel out. Counters: the device frame as a ratio to the software frame (target at most
-// 2), and each display's milliseconds per frame. The programs are the release build's, beside
+// 2), each display's milliseconds per frame, and the device frame in warm frame copies
+// (x_warm_copy, the unit every benchmark shares). The programs are the release build's, beside
 // this benchmark's folder.
+#include "bench_clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,6 +129,7 @@ void BM_DeviceFrameAgainstSoftwareFrame(benchmark::State &state) {
     state.counters["ratio"] = median(ratios);
     state.counters["software_ms"] = median(software) * 1000.0;
     state.counters["device_ms"] = median(device) * 1000.0;
+    ReportWarmCopyRatio(state, median(device));
 }
 
 BENCHMARK(BM_DeviceFrameAgainstSoftwareFrame)->Iterations(3)->Unit(benchmark::kSecond);

@@ -1,6 +1,7 @@
 #include "host/device3d.h"
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -226,14 +227,20 @@ __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t 
     const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
     const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
     const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i iu = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockU + i));
         const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockV + i));
-        // Read one by one: the processor's gather is slower than eight plain reads.
+        // The texels' offsets in lanes, then read one by one: the processor's gather is slower than
+        // eight plain reads.
+        alignas(32) int32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iv, 5), pitch),
+                                            _mm256_slli_epi32(_mm256_srai_epi32(iu, 5), 1)));
         int32_t top[8], low[8];
         for (int k = 0; k < 8; ++k) {
-            const uint8_t *at = texels + size_t(blockV[i + k] >> 5) * texelPitch + size_t(blockU[i + k] >> 5) * 2;
+            const uint8_t *at = texels + offset[k];
             std::memcpy(&top[k], at, 4);
             std::memcpy(&low[k], at + texelPitch, 4);
         }
@@ -313,21 +320,24 @@ __attribute__((target("avx2"))) inline __m128i ChannelFour(__m256d c8) {
     return _mm256_cvttpd_epi32(_mm256_add_pd(clamped, _mm256_set1_pd(0.5)));
 }
 
-// FrontOf for four pixels side by side, each lane the same sums in the same order; false (and
-// nothing written) when the sample point of one of the first count lanes lies out of any
-// texture's reach, which FrontOf then takes. The lanes past count are left to no use.
-__attribute__((target("avx2"))) bool FrontsOfFour(double (&value)[8], const double (&step)[8], int count, double tw,
-                                                  double th, double (&lane)[8][4], PixelFront (&out)[4]) {
+// The fronts of four pixels side by side, as vectors of four 32-bit lanes.
+struct FrontLanes {
+    __m128i z16, ix, iy, wx, wy, red, green, blue, alpha;
+};
+
+// FrontOf for four pixels side by side, each lane the same sums in the same order; false when the
+// sample point of one of the first count lanes lies out of any texture's reach, which FrontOf then
+// takes. The lanes past count are left to no use.
+__attribute__((target("avx2"))) inline bool FrontLanesOfFour(double (&value)[8], const double (&step)[8], int count,
+                                                             double tw, double th, double (&lane)[8][4],
+                                                             FrontLanes &out) {
     // Each value is the one before plus a step, as one pixel at a time; the lanes are put together
-    // in registers (read back from memory they would wait for the four separate writes).
+    // in registers (read back from memory they would wait for the four separate writes), and
+    // written out only for FrontOf.
     __m256d at[8];
     for (int k = 0; k < 8; ++k) {
         const double a0 = value[k], a1 = a0 + step[k], a2 = a1 + step[k], a3 = a2 + step[k];
         value[k] = a3 + step[k];
-        lane[k][0] = a0;
-        lane[k][1] = a1;
-        lane[k][2] = a2;
-        lane[k][3] = a3;
         at[k] = _mm256_setr_pd(a0, a1, a2, a3);
     }
     const __m256d half = _mm256_set1_pd(0.5);
@@ -341,25 +351,34 @@ __attribute__((target("avx2"))) bool FrontsOfFour(double (&value)[8], const doub
     const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(su, absMask), reach, _CMP_LT_OQ),
                                        _mm256_cmp_pd(_mm256_and_pd(sv, absMask), reach, _CMP_LT_OQ));
     const int wanted = (1 << count) - 1;
-    if ((_mm256_movemask_pd(near) & wanted) != wanted)
+    if ((_mm256_movemask_pd(near) & wanted) != wanted) {
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_pd(lane[k], at[k]);
         return false;
-    __m128i ix, iy;
-    const __m256d fx = FloorFour(su, ix), fy = FloorFour(sv, iy);
+    }
+    const __m256d fx = FloorFour(su, out.ix), fy = FloorFour(sv, out.iy);
     const __m256d scale = _mm256_set1_pd(256.0);
-    const __m256d z = at[0];
-    const __m256d z01 = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+    const __m256d z01 = _mm256_min_pd(_mm256_max_pd(at[0], _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+    out.z16 = _mm256_cvttpd_epi32(_mm256_mul_pd(z01, _mm256_set1_pd(65535.0)));
+    out.wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(su, fx), scale));
+    out.wy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(sv, fy), scale));
+    out.red = ChannelFour(_mm256_mul_pd(at[4], inverseQ));
+    out.green = ChannelFour(_mm256_mul_pd(at[5], inverseQ));
+    out.blue = ChannelFour(_mm256_mul_pd(at[6], inverseQ));
+    out.alpha = ChannelFour(_mm256_mul_pd(at[7], inverseQ));
+    return true;
+}
+
+// The same as one PixelFront each.
+__attribute__((target("avx2"))) bool FrontsOfFour(double (&value)[8], const double (&step)[8], int count, double tw,
+                                                  double th, double (&lane)[8][4], PixelFront (&out)[4]) {
+    FrontLanes f;
+    if (!FrontLanesOfFour(value, step, count, tw, th, lane, f))
+        return false;
     alignas(16) int32_t values[9][4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(values[0]),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(z01, _mm256_set1_pd(65535.0))));
-    _mm_store_si128(reinterpret_cast<__m128i *>(values[1]), ix);
-    _mm_store_si128(reinterpret_cast<__m128i *>(values[2]), iy);
-    _mm_store_si128(reinterpret_cast<__m128i *>(values[3]),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(su, fx), scale)));
-    _mm_store_si128(reinterpret_cast<__m128i *>(values[4]),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(sv, fy), scale)));
-    for (int k = 4; k < 8; ++k)
-        _mm_store_si128(reinterpret_cast<__m128i *>(values[k + 1]),
-                        ChannelFour(_mm256_mul_pd(at[k], inverseQ)));
+    const __m128i *from[9] = {&f.z16, &f.ix, &f.iy, &f.wx, &f.wy, &f.red, &f.green, &f.blue, &f.alpha};
+    for (int k = 0; k < 9; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i *>(values[k]), *from[k]);
     for (int j = 0; j < 4; ++j)
         out[j] = {uint32_t(values[0][j]), uint32_t(values[3][j]), uint32_t(values[4][j]), uint32_t(values[5][j]),
                   uint32_t(values[6][j]), uint32_t(values[7][j]), uint32_t(values[8][j]), values[1][j],
@@ -551,6 +570,353 @@ struct Packer {
                         ((c.b >> (8 - bits[2])) << shift[2]) | alpha);
     }
 };
+
+#if defined(TBO_DEVICE_WIDE)
+// What drawing four filtered pixels of a 16-bit texture at once needs from a draw's state.
+struct FourPixelDraw {
+    const uint8_t *texels = nullptr;
+    size_t texelPitch = 0;
+    const uint32_t *wide = nullptr; // the texture's texels widened, when 16-bit
+    // Else 32-bit texels in the usual layout, whose red and blue bytes swap.
+    int tw = 1, th = 1;
+    uint32_t addressU = 0, addressV = 0;
+    bool zEnable = false, zWrite = false;
+    uint32_t zFunc = 0;
+    // The target's packing: each 8-bit channel masked, times a power of two, summed, shifted down.
+    alignas(8) uint16_t packMask[4] = {};
+    alignas(8) uint16_t packMultiplier[4] = {};
+    int packShift = 0;
+    uint32_t packAlpha = 0;
+    // Blended: the target widened, and for each of a pixel's four channels (red, green, blue,
+    // alpha; all ones where true) whether each argument is the texture and what the operation
+    // makes of them.
+    const uint32_t *targetWide = nullptr;
+    alignas(8) uint16_t firstIsTexture[4] = {};
+    alignas(8) uint16_t secondIsTexture[4] = {};
+    alignas(8) uint16_t takesFirst[4] = {};
+    alignas(8) uint16_t takesSecond[4] = {};
+    alignas(8) uint16_t takesProduct[4] = {};
+    bool textureAlpha = false;
+};
+
+// The packing as masks and multipliers, where the target's layout allows it (every multiplier a
+// power of two a signed 16-bit lane holds); false otherwise.
+bool PackingOfFour(const Packer &pack, FourPixelDraw &d) {
+    int base = 0;
+    for (int c = 0; c < 3; ++c)
+        if (pack.bits[c])
+            base = std::max(base, int(8 - pack.bits[c]) - int(pack.shift[c]));
+    for (int c = 0; c < 3; ++c) {
+        if (!pack.bits[c])
+            continue;
+        const int power = int(pack.shift[c]) - int(8 - pack.bits[c]) + base;
+        if (power > 14)
+            return false;
+        d.packMask[c] = uint16_t((0xFFu << (8 - pack.bits[c])) & 0xFF);
+        d.packMultiplier[c] = uint16_t(1u << power);
+    }
+    d.packShift = base;
+    d.packAlpha = pack.alpha;
+    return true;
+}
+
+// Four lanes of a 32-bit value (at most 256) spread to the four 16-bit channel lanes of each pixel.
+__attribute__((target("avx2"))) inline __m256i SpreadFour(__m128i v) {
+    const __m128i narrow = _mm_packus_epi32(v, v);
+    const __m256i twice = _mm256_cvtepu16_epi32(_mm_unpacklo_epi16(narrow, narrow));
+    return _mm256_or_si256(twice, _mm256_slli_epi32(twice, 16));
+}
+
+// x / 255 of 16-bit lanes, exact for every 16-bit x.
+__attribute__((target("avx2"))) inline __m256i DivideBy255(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
+}
+
+// Four texels' 8-bit channels, each a 16-bit lane; 32-bit texels swap red and blue first.
+__attribute__((target("avx2"))) inline __m256i ChannelsOfFour(__m128i texels, bool widened) {
+    if (!widened)
+        texels = _mm_shuffle_epi8(texels, _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
+    return _mm256_cvtepu8_epi16(texels);
+}
+
+// Four pixels' texels mixed as Bilinear does, each channel a 16-bit lane (pixel j's red, green,
+// blue and alpha in lanes 4j to 4j + 3); the texels of a pixel not in use are read at (0, 0).
+__attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw &d, const FrontLanes &f,
+                                                            unsigned use) {
+    alignas(16) int32_t ix[4], iy[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(ix), f.ix);
+    _mm_store_si128(reinterpret_cast<__m128i *>(iy), f.iy);
+    // A pixel's four texels (left and right above, left and right below), kept in registers: put
+    // in memory one by one and read back as a vector, they would wait for the writes.
+    struct Four {
+        uint32_t t00, t10, t01, t11;
+    };
+    auto fetch = [&](int j) {
+        int xa = 0, xb = 0, ya = 0, yb = 0;
+        if (use >> j & 1) {
+            xa = ix[j];
+            xb = xa + 1;
+            ya = iy[j];
+            yb = ya + 1;
+            if (xa < 0 || xb >= d.tw) {
+                xb = Address(xa + 1, d.tw, d.addressU);
+                xa = Address(xa, d.tw, d.addressU);
+            }
+            if (ya < 0 || yb >= d.th) {
+                yb = Address(ya + 1, d.th, d.addressV);
+                ya = Address(ya, d.th, d.addressV);
+            }
+        }
+        const uint8_t *upper = d.texels + size_t(ya) * d.texelPitch, *lower = d.texels + size_t(yb) * d.texelPitch;
+        Four t;
+        if (d.wide) {
+            uint16_t v;
+            std::memcpy(&v, upper + size_t(xa) * 2, 2);
+            t.t00 = d.wide[v];
+            std::memcpy(&v, upper + size_t(xb) * 2, 2);
+            t.t10 = d.wide[v];
+            std::memcpy(&v, lower + size_t(xa) * 2, 2);
+            t.t01 = d.wide[v];
+            std::memcpy(&v, lower + size_t(xb) * 2, 2);
+            t.t11 = d.wide[v];
+        } else {
+            std::memcpy(&t.t00, upper + size_t(xa) * 4, 4);
+            std::memcpy(&t.t10, upper + size_t(xb) * 4, 4);
+            std::memcpy(&t.t01, lower + size_t(xa) * 4, 4);
+            std::memcpy(&t.t11, lower + size_t(xb) * 4, 4);
+        }
+        return t;
+    };
+    const Four p0 = fetch(0), p1 = fetch(1), p2 = fetch(2), p3 = fetch(3);
+    const __m128i t00 = _mm_setr_epi32(int(p0.t00), int(p1.t00), int(p2.t00), int(p3.t00));
+    const __m128i t10 = _mm_setr_epi32(int(p0.t10), int(p1.t10), int(p2.t10), int(p3.t10));
+    const __m128i t01 = _mm_setr_epi32(int(p0.t01), int(p1.t01), int(p2.t01), int(p3.t01));
+    const __m128i t11 = _mm_setr_epi32(int(p0.t11), int(p1.t11), int(p2.t11), int(p3.t11));
+    const __m256i wx = SpreadFour(f.wx), wy = SpreadFour(f.wy), full = _mm256_set1_epi16(256);
+    const __m256i restX = _mm256_sub_epi16(full, wx), restY = _mm256_sub_epi16(full, wy);
+    // A channel times its weight, and the sum of the two along the row, stay below 65281.
+    const __m256i upper =
+        _mm256_add_epi16(_mm256_mullo_epi16(ChannelsOfFour(t00, d.wide), restX), _mm256_mullo_epi16(ChannelsOfFour(t10, d.wide), wx));
+    const __m256i lower =
+        _mm256_add_epi16(_mm256_mullo_epi16(ChannelsOfFour(t01, d.wide), restX), _mm256_mullo_epi16(ChannelsOfFour(t11, d.wide), wx));
+    const __m256i upperLow = _mm256_mullo_epi16(upper, restY), upperHigh = _mm256_mulhi_epu16(upper, restY);
+    const __m256i lowerLow = _mm256_mullo_epi16(lower, wy), lowerHigh = _mm256_mulhi_epu16(lower, wy);
+    const __m256i round = _mm256_set1_epi32(32768);
+    const __m256i first = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(upperLow, upperHigh),
+                                          _mm256_unpacklo_epi16(lowerLow, lowerHigh)),
+                         round),
+        16);
+    const __m256i second = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(upperLow, upperHigh),
+                                          _mm256_unpackhi_epi16(lowerLow, lowerHigh)),
+                         round),
+        16);
+    return _mm256_packus_epi32(first, second);
+}
+
+__attribute__((target("avx2"))) inline __m256i EachPixel(const uint16_t (&channels)[4]) {
+    return _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(channels)));
+}
+
+// Four pixels' 8-bit channels in 16-bit lanes packed to the target's layout: four 16-bit pixels
+// in the low half.
+__attribute__((target("avx2"))) inline __m128i PackFour(const FourPixelDraw &d, __m256i channels) {
+    const __m256i sums =
+        _mm256_madd_epi16(_mm256_and_si256(channels, EachPixel(d.packMask)), EachPixel(d.packMultiplier));
+    const __m256i pixels = _mm256_srl_epi32(_mm256_hadd_epi32(sums, sums), _mm_cvtsi32_si128(d.packShift));
+    // Lanes 0 and 1 of each half hold its two pixels.
+    const __m128i four = _mm_or_si128(_mm256_castsi256_si128(_mm256_permute4x64_epi64(pixels, 0x08)),
+                                      _mm_set1_epi32(int32_t(d.packAlpha)));
+    return _mm_packus_epi32(four, four);
+}
+
+// The diffuse channels of four pixels in the channel lanes.
+__attribute__((target("avx2"))) inline __m256i DiffuseFour(const FrontLanes &f, __m128i alpha) {
+    const __m128i redGreen = _mm_or_si128(f.red, _mm_slli_epi32(f.green, 16));
+    const __m128i blueAlpha = _mm_or_si128(f.blue, _mm_slli_epi32(alpha, 16));
+    return _mm256_set_m128i(_mm_unpackhi_epi32(redGreen, blueAlpha), _mm_unpacklo_epi32(redGreen, blueAlpha));
+}
+
+// Which of the first count pixels pass the depth test: the usual comparisons four at a time.
+__attribute__((target("avx2"))) inline unsigned DepthPassFour(const FourPixelDraw &d, const uint16_t *zRow, int x,
+                                                              int count, __m128i z16) {
+    if (!d.zEnable)
+        return (1u << count) - 1;
+    if (count == 4 && (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS)) {
+        const __m128i stored = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(zRow + x)));
+        if (d.zFunc == D3DCMP_LESS)
+            return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(stored, z16))));
+        return ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z16, stored)))) & 0xF;
+    }
+    alignas(16) int32_t z[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(z), z16);
+    unsigned pass = 0;
+    for (int j = 0; j < count; ++j)
+        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
+            pass |= 1u << j;
+    return pass;
+}
+
+// The passing pixels and, when written, their depths; a whole group by one masked write.
+__attribute__((target("avx2"))) inline void WriteFour(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow, int x,
+                                                      int count, unsigned pass, __m128i pixels, __m128i z16) {
+    const bool depth = d.zEnable && d.zWrite;
+    const __m128i narrowDepth = _mm_packus_epi32(z16, z16);
+    if (count == 4) {
+        const __m128i bits = _mm_setr_epi16(1, 2, 4, 8, 0, 0, 0, 0);
+        const __m128i chosen = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(int16_t(pass)), bits), bits);
+        auto *at = reinterpret_cast<__m128i *>(row + x);
+        _mm_storel_epi64(at, _mm_blendv_epi8(_mm_loadl_epi64(at), pixels, chosen));
+        if (depth) {
+            auto *zAt = reinterpret_cast<__m128i *>(zRow + x);
+            _mm_storel_epi64(zAt, _mm_blendv_epi8(_mm_loadl_epi64(zAt), narrowDepth, chosen));
+        }
+        return;
+    }
+    alignas(16) uint16_t p[8], z[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(p), pixels);
+    _mm_store_si128(reinterpret_cast<__m128i *>(z), narrowDepth);
+    for (int j = 0; j < count; ++j)
+        if (pass >> j & 1) {
+            row[x + j] = p[j];
+            if (depth)
+                zRow[x + j] = z[j];
+        }
+}
+
+// Four pixels of the objects' state (a filtered texture times the diffuse, nothing reading
+// alpha), the one-pixel loop's sums; false, nothing drawn, where FrontOf must take them.
+__attribute__((target("avx2"))) bool ModulatedFour(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow, int x,
+                                                   int count, double (&value)[8], const double (&step)[8],
+                                                   double (&lane)[8][4]) {
+    FrontLanes f;
+    if (!FrontLanesOfFour(value, step, count, d.tw, d.th, lane, f))
+        return false;
+    const unsigned pass = DepthPassFour(d, zRow, x, count, f.z16);
+    if (!pass)
+        return true;
+    const __m256i mixed = BilinearFour(d, f, pass);
+    const __m256i product = DivideBy255(_mm256_mullo_epi16(mixed, DiffuseFour(f, _mm_setzero_si128())));
+    WriteFour(d, row, zRow, x, count, pass, PackFour(d, product), f.z16);
+    return true;
+}
+
+// Four pixels blended over the target by the source's alpha, the one-pixel loop's sums; false,
+// nothing drawn, where FrontOf must take them.
+__attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow, int x,
+                                                 int count, double (&value)[8], const double (&step)[8],
+                                                 double (&lane)[8][4]) {
+    FrontLanes f;
+    if (!FrontLanesOfFour(value, step, count, d.tw, d.th, lane, f))
+        return false;
+    const unsigned pass = DepthPassFour(d, zRow, x, count, f.z16);
+    if (!pass)
+        return true;
+    __m256i texture = BilinearFour(d, f, pass);
+    if (!d.textureAlpha)
+        texture = _mm256_or_si256(texture, _mm256_set1_epi64x(int64_t(0xFF) << 48));
+    const __m256i diffuse = DiffuseFour(f, f.alpha);
+    const __m256i first = _mm256_blendv_epi8(diffuse, texture, EachPixel(d.firstIsTexture));
+    const __m256i second = _mm256_blendv_epi8(diffuse, texture, EachPixel(d.secondIsTexture));
+    __m256i source = diffuse;
+    source = _mm256_blendv_epi8(source, first, EachPixel(d.takesFirst));
+    source = _mm256_blendv_epi8(source, second, EachPixel(d.takesSecond));
+    source = _mm256_blendv_epi8(source, DivideBy255(_mm256_mullo_epi16(first, second)), EachPixel(d.takesProduct));
+    // Each pixel's alpha in its four lanes.
+    const __m256i alpha = _mm256_shuffle_epi8(
+        source, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14,
+                                 15, 14, 15, 14, 15, 14, 15));
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    auto dest = [&](int j) { return pass >> j & 1 ? int(d.targetWide[row[x + j]]) : 0; };
+    const __m256i target = _mm256_cvtepu8_epi16(_mm_setr_epi32(dest(0), dest(1), dest(2), dest(3)));
+    // A source channel times alpha plus the target's times the rest stays at most 255 x 255.
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(source, alpha), _mm256_mullo_epi16(target, keep)),
+        _mm256_set1_epi16(127));
+    WriteFour(d, row, zRow, x, count, pass, PackFour(d, DivideBy255(sum)), f.z16);
+    return true;
+}
+#endif
+
+#if defined(TBO_DEVICE_WIDE)
+// A triangle's three edges side by side (a fourth lane that every pixel passes), for finding a
+// row's run: each edge's value at a pixel is the one-edge sum dx (y - ay) - dy (x - ax), lane for
+// lane.
+struct EdgeLanes {
+    double ax[4] = {}, ay[4] = {}, dx[4] = {}, dy[4] = {}, strict[4] = {};
+};
+
+__attribute__((target("avx2"))) inline __m256d EdgesAt(__m256d along, __m256d dy, __m256d ax, int x) {
+    return _mm256_sub_pd(along, _mm256_mul_pd(dy, _mm256_sub_pd(_mm256_set1_pd(double(x)), ax)));
+}
+
+__attribute__((target("avx2"))) inline bool AllInside(__m256d e, __m256d strict, __m256d zero) {
+    const __m256d out = _mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ),
+                                     _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_EQ_OQ), strict));
+    return _mm256_movemask_pd(out) == 0;
+}
+
+// The row's run as the one-edge loop finds it (the bounds by the crossings, then the exact test
+// at each end); false when the row has none. w gets the edges' values at the run's first pixel.
+__attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const double (&crossing)[3], int x0,
+                                                   int x1, int y, double hair, int &xsOut, int &xeOut,
+                                                   double (&w)[3]) {
+    const __m256d ax = _mm256_loadu_pd(edges.ax), dy = _mm256_loadu_pd(edges.dy);
+    const __m256d strict = _mm256_loadu_pd(edges.strict), zero = _mm256_setzero_pd();
+    const __m256d along = _mm256_mul_pd(_mm256_loadu_pd(edges.dx),
+                                        _mm256_sub_pd(_mm256_set1_pd(double(y)), _mm256_loadu_pd(edges.ay)));
+    alignas(32) double first[4];
+    _mm256_store_pd(first, EdgesAt(along, dy, ax, x0));
+    double lo = x0, hi = x1;
+    for (int e = 0; e < 3; ++e) {
+        const double at0 = first[e], slope = -edges.dy[e];
+        if (slope > 0)
+            lo = std::max(lo, std::ceil(x0 - at0 * crossing[e] - hair));
+        else if (slope < 0)
+            hi = std::min(hi, std::floor(x0 - at0 * crossing[e] + hair));
+        else if (at0 < 0)
+            hi = lo - 1;
+    }
+    if (!(lo <= hi))
+        return false;
+    int xs = int(lo), xe = int(hi);
+    while (xs <= xe && !AllInside(EdgesAt(along, dy, ax, xs), strict, zero))
+        ++xs;
+    while (xs > x0 && AllInside(EdgesAt(along, dy, ax, xs - 1), strict, zero))
+        --xs;
+    while (xe >= xs && !AllInside(EdgesAt(along, dy, ax, xe), strict, zero))
+        --xe;
+    while (xe < x1 && AllInside(EdgesAt(along, dy, ax, xe + 1), strict, zero))
+        ++xe;
+    if (xs > xe)
+        return false;
+    alignas(32) double start[4];
+    _mm256_store_pd(start, EdgesAt(along, dy, ax, xs));
+    w[0] = start[0];
+    w[1] = start[1];
+    w[2] = start[2];
+    xsOut = xs;
+    xeOut = xe;
+    return true;
+}
+
+// The values at a run's first pixel, (w0 a0 + w1 a1 + w2 a2) / area, four at a time; those from
+// count on are 0.
+__attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const double (&attr)[3][8],
+                                                     double inverseArea, int count, double (&value)[8]) {
+    const __m256d w0 = _mm256_set1_pd(w[0]), w1 = _mm256_set1_pd(w[1]), w2 = _mm256_set1_pd(w[2]);
+    const __m256d scale = _mm256_set1_pd(inverseArea);
+    for (int h = 0; h < 8; h += 4) {
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, _mm256_loadu_pd(&attr[0][h])),
+                                                        _mm256_mul_pd(w1, _mm256_loadu_pd(&attr[1][h]))),
+                                          _mm256_mul_pd(w2, _mm256_loadu_pd(&attr[2][h])));
+        const __m256d index = _mm256_setr_pd(h, h + 1, h + 2, h + 3);
+        const __m256d used = _mm256_cmp_pd(index, _mm256_set1_pd(count), _CMP_LT_OQ);
+        _mm256_storeu_pd(&value[h], _mm256_and_pd(_mm256_mul_pd(sum, scale), used));
+    }
+}
+#endif
 
 } // namespace
 
@@ -1019,17 +1385,49 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     const uint32_t *const targetWide = alphaBlendLinear ? WideTexelsOf(target_->Format()).data() : nullptr;
     const bool alpha1Texture = (alphaArg1 & 0xF) == D3DTA_TEXTURE, alpha2Texture = (alphaArg2 & 0xF) == D3DTA_TEXTURE;
 
+#if defined(TBO_DEVICE_WIDE)
+    // The filtered loops' back half four pixels at a time, where the texture and target allow.
+    FourPixelDraw four;
+    bool modulateFour = false, blendFour = false;
+    const DDPIXELFORMAT &textureFormat = texture ? texture->surface->Format() : target_->Format();
+    const bool usualLayout = textureFormat.redMask == 0xFF0000 && textureFormat.greenMask == 0xFF00 &&
+                             textureFormat.blueMask == 0xFF && textureFormat.alphaMask == 0xFF000000u;
+    if ((modulateLinear || alphaBlendLinear) && (texture->wide || usualLayout) && UseWideVectors() &&
+        PackingOfFour(pack, four)) {
+        four.texels = texture->surface->Pixels();
+        four.texelPitch = size_t(texture->surface->PitchBytes());
+        four.wide = texture->wide;
+        four.tw = tw;
+        four.th = th;
+        four.addressU = addressU;
+        four.addressV = addressV;
+        four.zEnable = zEnable;
+        four.zWrite = zWrite;
+        four.zFunc = zFunc;
+        modulateFour = modulateLinear;
+        if (alphaBlendLinear) {
+            blendFour = true;
+            four.targetWide = targetWide;
+            four.textureAlpha = alphaNeedsTexture;
+            auto all = [](bool on) { return uint16_t(on ? 0xFFFF : 0); };
+            for (int c = 0; c < 4; ++c) {
+                const bool alphaLane = c == 3;
+                const uint32_t laneOp = alphaLane ? alphaOp : op;
+                four.firstIsTexture[c] = all(alphaLane ? alpha1Texture : colour1Texture);
+                four.secondIsTexture[c] = all(alphaLane ? alpha2Texture : colour2Texture);
+                four.takesFirst[c] = all(laneOp == D3DTOP_SELECTARG1);
+                four.takesSecond[c] = all(laneOp == D3DTOP_SELECTARG2);
+                four.takesProduct[c] = all(laneOp == D3DTOP_MODULATE);
+            }
+        }
+    }
+#endif
     double crossing[3];
     for (int e = 0; e < 3; ++e)
         crossing[e] = edges[e].dy != 0 ? 1.0 / -edges[e].dy : 0.0;
     constexpr double kHair = 1.0 / 1024;
-    for (int y = y0; y <= y1; ++y) {
-        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
-                                                 size_t(y) * size_t(target_->PitchBytes()));
-        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
-                                                            size_t(y) * size_t(depth->PitchBytes()))
-                             : nullptr;
-        // The row's covered pixels form one run: found from the edges, then settled by the exact test.
+    // A row's covered pixels form one run: found from the edges, then settled by the exact test.
+    auto RowRun = [&](int y, int &xsOut, int &xeOut) {
         auto inside = [&](int x) {
             for (const EdgeStep &edge : edges) {
                 double e = edge.At(x, y);
@@ -1051,7 +1449,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 hi = lo - 1;
         }
         if (!(lo <= hi))
-            continue;
+            return false;
         int xs = int(lo), xe = int(hi);
         while (xs <= xe && !inside(xs))
             ++xs;
@@ -1061,14 +1459,46 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             --xe;
         while (xe < x1 && inside(xe + 1))
             ++xe;
-        if (xs > xe)
-            continue;
+        xsOut = xs;
+        xeOut = xe;
+        return xs <= xe;
+    };
+#if defined(TBO_DEVICE_WIDE)
+    // The same, the three edges side by side.
+    const bool wideRows = UseWideVectors();
+    EdgeLanes edgeLanes;
+    for (int e = 0; e < 3; ++e) {
+        edgeLanes.ax[e] = edges[e].ax;
+        edgeLanes.ay[e] = edges[e].ay;
+        edgeLanes.dx[e] = edges[e].dx;
+        edgeLanes.dy[e] = edges[e].dy;
+        edgeLanes.strict[e] = edges[e].inclusive ? 0.0 : std::bit_cast<double>(~uint64_t{0});
+    }
+#endif
+    for (int y = y0; y <= y1; ++y) {
+        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
+                                                 size_t(y) * size_t(target_->PitchBytes()));
+        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
+                                                            size_t(y) * size_t(depth->PitchBytes()))
+                             : nullptr;
+        int xs = 0, xe = -1;
         double w[3];
-        for (int e = 0; e < 3; ++e)
-            w[e] = edges[e].At(xs, y);
         double value[kCount] = {};
-        for (int k = 0; k < attrCount; ++k)
-            value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+#if defined(TBO_DEVICE_WIDE)
+        if (wideRows) {
+            if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
+                continue;
+            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+        } else
+#endif
+        if (!RowRun(y, xs, xe))
+            continue;
+        else {
+            for (int e = 0; e < 3; ++e)
+                w[e] = edges[e].At(xs, y);
+            for (int k = 0; k < attrCount; ++k)
+                value[k] = (w[0] * attr[0][k] + w[1] * attr[1][k] + w[2] * attr[2][k]) * inverseArea;
+        }
         if (highlightOrFog)
             for (int k = 0; k < 4; ++k)
                 extraValue[k] = (w[0] * extra[0][k] + w[1] * extra[1][k] + w[2] * extra[2][k]) * inverseArea;
@@ -1256,20 +1686,17 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             };
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
-            if (UseWideVectors()) {
+            if (UseWideVectors() && modulateFour) {
                 // Four pixels' values, each the one before plus a step as one at a time, then
                 // their fronts side by side.
                 for (; x <= xe; x += 4) {
                     // A short run's last group too: lanes past the run are worked out, not drawn.
                     const int n = std::min(4, xe - x + 1);
                     double lane[8][4];
-                    PixelFront fronts[4];
-                    if (!FrontsOfFour(value, attrStep, n, textureWidth, textureHeight, lane, fronts))
+                    if (!ModulatedFour(four, row, zRow, x, n, value, attrStep, lane))
                         for (int j = 0; j < n; ++j)
-                            fronts[j] = FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
-                                                lane[kG][j], lane[kB][j], 0.0, textureWidth, textureHeight);
-                    for (int j = 0; j < n; ++j)
-                        draw(x + j, fronts[j]);
+                            draw(x + j, FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
+                                                lane[kG][j], lane[kB][j], 0.0, textureWidth, textureHeight));
                 }
             }
 #endif
@@ -1345,7 +1772,17 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             };
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
-            if (UseWideVectors()) {
+            if (UseWideVectors() && blendFour) {
+                for (; x <= xe; x += 4) {
+                    const int n = std::min(4, xe - x + 1);
+                    double lane[8][4];
+                    if (!BlendedFour(four, row, zRow, x, n, value, attrStep, lane))
+                        for (int j = 0; j < n; ++j)
+                            draw(x + j, FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
+                                                lane[kG][j], lane[kB][j], lane[kA][j], textureWidth,
+                                                textureHeight));
+                }
+            } else if (UseWideVectors()) {
                 for (; x <= xe; x += 4) {
                     // A short run's last group too: lanes past the run are worked out, not drawn.
                     const int n = std::min(4, xe - x + 1);

@@ -232,35 +232,70 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     // the three states the game draws most: the background (selected as it is, no depth test),
     // objects (times a varied diffuse colour, depth tested) and blobs (blended by the diffuse
     // alpha over what is there).
-    DDSURFACEDESC2 desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.width = desc.height = 64;
-    desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
-    DDSurfaceObject *surface = nullptr;
-    ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
-    DDSURFACEDESC2 locked;
-    ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
-    uint32_t seed = 12345;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const auto texel = uint16_t(seed >> 16);
-            std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+    // Also, blended: a 16-bit texture with alpha read as it is (glyphs), and the diffuse alone
+    // tinted by a 32-bit texture's alpha, with the texture mirrored or clamped past its edge; and
+    // blobs whose two triangles meet exactly on pixel centres.
+    enum class Texels { Plain, FourFourFourFour, ThirtyTwo };
+    auto makeTexture = [&](Texels texels) {
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.width = desc.height = 64;
+        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+        const bool thirtyTwo = texels == Texels::ThirtyTwo;
+        if (texels != Texels::Plain) {
+            desc.flags |= DDSD_PIXELFORMAT;
+            desc.pixelFormat.flags = DDPF_RGB | DDPF_ALPHAPIXELS;
+            desc.pixelFormat.bitCount = thirtyTwo ? 32 : 16;
+            desc.pixelFormat.redMask = thirtyTwo ? 0xFF0000 : 0x0F00;
+            desc.pixelFormat.greenMask = thirtyTwo ? 0xFF00 : 0x00F0;
+            desc.pixelFormat.blueMask = thirtyTwo ? 0xFF : 0x000F;
+            desc.pixelFormat.alphaMask = thirtyTwo ? 0xFF000000u : 0xF000;
         }
-    surface->Unlock();
-    ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
-    surface->Release();
-    device_->SetTexture(0, texture_);
+        DDSurfaceObject *surface = nullptr;
+        EXPECT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+        DDSURFACEDESC2 locked;
+        EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
+        uint32_t seed = 12345u + uint32_t(texels);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t *at = static_cast<uint8_t *>(locked.surface) + y * locked.pitch;
+                seed = seed * 1103515245u + 12345u;
+                const auto texel = uint16_t(seed >> 16);
+                if (thirtyTwo) {
+                    const uint32_t wideTexel = seed ^ (uint32_t(texel) << 8);
+                    std::memcpy(at + x * 4, &wideTexel, 4);
+                } else {
+                    std::memcpy(at + x * 2, &texel, 2);
+                }
+            }
+        surface->Unlock();
+        D3DTextureObject *texture = nullptr;
+        EXPECT_EQ(surface->QueryTexture(&texture), DD_OK);
+        surface->Release();
+        return texture;
+    };
+    texture_ = makeTexture(Texels::Plain);
+    D3DTextureObject *glyphs = makeTexture(Texels::FourFourFourFour), *tints = makeTexture(Texels::ThirtyTwo);
+    ASSERT_TRUE(texture_ && glyphs && tints);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    enum class State { Background, Objects, Blobs };
+    enum class State { Background, Objects, Blobs, Glyphs, Tinted, Seams };
     auto draw = [&](State state, bool wide) {
         SetDeviceWideVectors(wide);
         Clear();
         const bool background = state == State::Background;
-        device_->SetTextureStageState(0, D3DTSS_COLOROP, background ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device_->SetTexture(0, state == State::Glyphs ? glyphs : state == State::Tinted ? tints : texture_);
+        device_->SetTextureStageState(0, D3DTSS_ADDRESS,
+                                      state == State::Glyphs   ? D3DTADDRESS_MIRROR
+                                      : state == State::Tinted ? D3DTADDRESS_CLAMP
+                                                               : D3DTADDRESS_WRAP);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP,
+                                      background || state == State::Glyphs ? D3DTOP_SELECTARG1
+                                      : state == State::Tinted             ? D3DTOP_SELECTARG2
+                                                                           : D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP,
+                                      state == State::Glyphs ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE);
         device_->SetRenderState(D3DRENDERSTATE_ZENABLE, background ? 0 : 1);
-        device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, state == State::Blobs ? 1 : 0);
+        device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, state >= State::Blobs ? 1 : 0);
         device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
         // Far at the top (small rhw), near at the bottom; the texture repeats a little past its
@@ -269,9 +304,18 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
                          {259.1f, -1.9f, 0.6f, 0.3f, 0xFF20FF80, 0, 1.07f, 0.0f, 0, 0},
                          {258.4f, 257.6f, 0.1f, 1.0f, 0x808020FF, 0, 0.98f, 0.99f, 0, 0},
                          {-2.2f, 259.3f, 0.2f, 0.9f, 0xC0FFFFFF, 0, -0.02f, 1.01f, 0, 0}};
+        if (state == State::Seams) {
+            // Corners on pixel centres and a diagonal through every pixel centre it crosses: the
+            // shared edge's pixels belong to one triangle alone, a second draw would show.
+            const float corners[4][2] = {{-2.5f, -2.5f}, {259.5f, -2.5f}, {258.5f, 258.5f}, {-2.5f, 259.5f}};
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = corners[i][0];
+                v[i].y = corners[i][1];
+            }
+        }
         TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
         EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
-        if (state == State::Blobs) {
+        if (state >= State::Blobs) {
             // A second layer, nearer over the top half and farther over the bottom: partly hidden.
             for (TLVertex &corner : list) {
                 corner.z = 0.9f - corner.z;
@@ -285,7 +329,8 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
                 pixels.push_back(Pixel(x, y));
         return pixels;
     };
-    for (State state : {State::Background, State::Objects, State::Blobs}) {
+    for (State state :
+         {State::Background, State::Objects, State::Blobs, State::Glyphs, State::Tinted, State::Seams}) {
         SCOPED_TRACE(int(state));
         const std::vector<uint16_t> wide = draw(state, true), narrow = draw(state, false);
         int different = 0;
@@ -296,6 +341,8 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
         EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
     }
     SetDeviceWideVectors(true);
+    glyphs->Release();
+    tints->Release();
 }
 
 } // namespace
