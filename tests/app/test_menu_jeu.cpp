@@ -146,8 +146,9 @@ TEST_F(MenuJeuTest, TheMaskDisablesAndGreysEntriesThatThenTakeNoClick) {
         const bool enabled = id == 100101 || id == 100104;
         EXPECT_EQ(entry->IsEnabled(), enabled) << id;
         EXPECT_EQ(entry->GetRolloverPointer(), 104) << id;
-        if (!enabled)
+        if (!enabled) {
             EXPECT_EQ(entry->textColour.value & 0xFFFFFF, 0x675840u) << "red 103, green 88, blue 64";
+        }
     }
     const CWidgetRect r = page.FindWidget(100103)->GetRect();
     page.OnMouseMove(r.left + 4, r.top + 4, 0);

@@ -354,8 +354,9 @@ TEST_F(Journal, ASectionCutAtAnyLengthIsReadUpToItsCutOrRefused) {
         } else if (log.find(AnsiToUtf8(warning.c_str())) != std::string::npos) {
             ++warned;
         }
-        if (length == whole.size())
+        if (length == whole.size()) {
             EXPECT_EQ(log, "") << "the whole section";
+        }
     }
     // The section's own line cut: not found; an object cut inside: reported.
     EXPECT_GT(fatal, 0);

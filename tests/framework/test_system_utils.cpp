@@ -127,7 +127,7 @@ TEST(CopyFileNormal, AFileCopiedOntoItselfKeepsItsBytes) {
     WriteFile(dir + "/Voice.vdq", bytes);
     fs::create_symlink(dir + "/Voice.vdq", dir + "/link.vdq");
     fs::create_hard_link(dir + "/Voice.vdq", dir + "/hard.vdq");
-    for (const std::string target : {dir + "/Voice.vdq", dir + "\\VOICE.VDQ", dir + "/./Voice.vdq",
+    for (const std::string &target : {dir + "/Voice.vdq", dir + "\\VOICE.VDQ", dir + "/./Voice.vdq",
                                      dir + "/link.vdq", dir + "/hard.vdq"}) {
         EXPECT_TRUE(CopyFileNormal((dir + "/Voice.vdq").c_str(), target.c_str())) << target;
         EXPECT_EQ(ReadFile(dir + "/Voice.vdq"), bytes) << target;

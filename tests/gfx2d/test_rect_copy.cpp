@@ -85,8 +85,9 @@ TEST(CopyRect16, CornersOutsideTheSurfacesMoveInwardTogether) {
         }
     for (size_t i = 0; i < destinationMemory.size(); ++i) {
         size_t x = i % 10, y = i / 10;
-        if (x < 2 || x >= 8 || y < 2 || y >= 8)
+        if (x < 2 || x >= 8 || y < 2 || y >= 8) {
             EXPECT_EQ(destinationMemory[i], 0xDDDD);
+        }
     }
 
     // A source corner outside: only pixels read from inside the source arrive.

@@ -35,10 +35,12 @@ TEST_P(Dispatch, EachFlagValueReachesItsVariant) {
     EXPECT_EQ(face.pipeline.textureLevel, 0) << "the level is dropped once the mesh is drawn";
     EXPECT_EQ(face.pipeline.facesConsidered, 1u);
     EXPECT_EQ(face.pipeline.facesDrawn, 1u);
-    if (c.attributes & kDeferStage1)
+    if (c.attributes & kDeferStage1) {
         EXPECT_EQ(face.pipeline.stageCoords[0], face.coords + 3) << "the stage cursor moves past the face";
-    if (c.attributes & kDeferStage2)
+    }
+    if (c.attributes & kDeferStage2) {
         EXPECT_EQ(face.pipeline.stageCoords[1], face.coords2 + 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,8 +47,9 @@ TEST(DeferredSort, EqualKeysKeepTheirOrderAcrossRunsAndMerges) {
     SortDeferredTriangles(order.data(), order.data() + order.size(), 0);
     for (size_t i = 1; i < order.size(); ++i) {
         ASSERT_LE(order[i - 1]->depthKey, order[i]->depthKey);
-        if (order[i - 1]->depthKey == order[i]->depthKey)
+        if (order[i - 1]->depthKey == order[i]->depthKey) {
             EXPECT_LT(order[i - 1], order[i]);
+        }
     }
     SortDeferredTriangles(order.data(), order.data(), 0); // an empty range is left alone
 }
@@ -239,7 +240,7 @@ TEST(MeshEndToEnd, VerticesThatAreNotNumbersOrHugeLeaveTheOtherFacesDrawn) {
     CModelMesh mesh;
     static_cast<CMeshGeometry &>(mesh) = pipeline_test::MakeMesh(p, faces);
     for (int translucent = 0; translucent < 2; ++translucent) {
-        CModelMaterial m = Material(translucent ? MAT_TRANSLUCENT : 0);
+        CModelMaterial m = Material(translucent ? uint32_t(MAT_TRANSLUCENT) : 0u);
         m.colourA = ColourRGBA(1.0f, 0.0f, 0.0f, 1.0f);
         mesh.materials = {&m};
         pipeline.RenderMeshSoftware(view, ObjectFrame(), mesh, PIPE_TRANSFORM, 0);

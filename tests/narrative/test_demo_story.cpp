@@ -106,8 +106,9 @@ TEST_P(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
     ASSERT_NE(fin, nullptr);
     for (frame = 0; frame < kMaxFrames && fin->Count == 0; ++frame) {
         ASSERT_EQ(Frame(dialog->Status == kDialChoosing, true), StepRunning);
-        if (fin->Count == 0)
+        if (fin->Count == 0) {
             ASSERT_EQ(Var("talked"), 0u);
+        }
     }
     ASSERT_EQ(fin->Count, 1u);
     EXPECT_EQ(Var("talked"), 1u);
@@ -131,8 +132,9 @@ TEST_P(DemoStory, PickTalkSaveAndTheStoryEndsInOneStep) {
             autosaves += engine_->AutosaveWanted ? 1 : 0;
             saveCount = save->Count;
         });
-        if (result == StepRunning)
+        if (result == StepRunning) {
             ASSERT_EQ(questEnds_.size(), 0u);
+        }
     }
     EXPECT_EQ(autosaves, 1);
     EXPECT_EQ(saveCount, 1u);

@@ -696,8 +696,9 @@ TEST_F(DemoStorySave, APickAndAConversationComeBackAsSavedAndTheStoryGoesOnToIts
     int32_t result = StepRunning;
     for (int32_t frame = 0; frame < kMaxFrames && result == StepRunning; ++frame) {
         result = Frame();
-        if (result == StepRunning)
+        if (result == StepRunning) {
             ASSERT_EQ(Var("picked"), 1u);
+        }
     }
     EXPECT_EQ(result, StepGameFinished);
     int32_t ending = -1;

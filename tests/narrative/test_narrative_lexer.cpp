@@ -86,8 +86,9 @@ TEST_P(ReadOperandTable, ReadsNumbersStarsQuotesAndPrefixedNames) {
     if (!c.ok)
         return;
     EXPECT_STREQ(text.Text(), c.operandText);
-    if (!*c.operandText)
+    if (!*c.operandText) {
         EXPECT_EQ(number, c.number);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,7 +43,7 @@ protected:
             codes = pipe.TransformMeshPerFrame(view, frames, mesh, PIPE_TRANSFORM | PIPE_DEFORMED | extra);
         else
             codes = pipe.TransformMesh(view, object, mesh,
-                                       PIPE_TRANSFORM | (mode == Mode::Deformed ? PIPE_DEFORMED : 0) | extra);
+                                       PIPE_TRANSFORM | (mode == Mode::Deformed ? uint32_t(PIPE_DEFORMED) : 0u) | extra);
         return Take(pipe, mesh, codes);
     }
 
@@ -90,8 +90,9 @@ protected:
                                    1e-3f * std::sqrt(n.LengthSquared()) * std::sqrt(p0.LengthSquared());
             }
             faceSure[f] = sure;
-            if (sure)
+            if (sure) {
                 EXPECT_EQ(ref.faceCodes[f] & 0x7F, got.faceCodes[f] & 0x7F) << where << " face " << f;
+            }
         }
         std::vector<bool> usedSure(vertexSure);
         for (uint32_t f = 0; f < nf; ++f)
@@ -99,12 +100,14 @@ protected:
                 for (int k = 0; k < 3; ++k)
                     usedSure[mesh.indices[3 * f + k]] = false;
         for (uint32_t i = 0; i < nv; ++i) {
-            if (vertexSure[i])
+            if (vertexSure[i]) {
                 EXPECT_EQ(ref.vertexCodes[i] & CLIP_PLANES, got.vertexCodes[i] & CLIP_PLANES)
                     << where << " v" << i;
-            if (usedSure[i])
+            }
+            if (usedSure[i]) {
                 EXPECT_EQ(ref.vertexCodes[i] & CLIP_USED, got.vertexCodes[i] & CLIP_USED)
                     << where << " v" << i;
+            }
             const bool both = (ref.vertexCodes[i] & 0x90) == 0x80 && (got.vertexCodes[i] & 0x90) == 0x80;
             if (!both)
                 continue;
@@ -273,8 +276,9 @@ TEST_P(PathsTest, FillerLanesRepeatRealVerticesAndKeepExtraFacesCulled) {
     EXPECT_EQ(got.clipAnd, ref.clipAnd);
     EXPECT_EQ(got.clipOr, ref.clipOr);
     EXPECT_NE(got.clipOr, 0u);
-    if (form.path == PipelinePath::Sse)
+    if (form.path == PipelinePath::Sse) {
         EXPECT_EQ(pipe.faceCodes[3], CLIP_CULLED);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PathsTest, ::testing::ValuesIn(kForms),

@@ -140,8 +140,9 @@ TEST_F(PathEdges, AVertexThatIsNotANumberIsNeverProjected) {
         for (uint32_t flags : {0u, uint32_t(PIPE_DEFORMED)}) {
             Transform(word, mesh, PIPE_TRANSFORM | flags);
             EXPECT_NE(pipe.vertexCodes[3] & CLIP_NEAR, 0) << std::hex << word;
-            if (word == kSse && !flags)
+            if (word == kSse && !flags) {
                 EXPECT_EQ(pipe.vertexCodes[3] & CLIP_PLANES, CLIP_NEAR | CLIP_LEFT | CLIP_TOP);
+            }
         }
     }
 }
@@ -215,10 +216,11 @@ TEST_F(PathEdges, ABoundMeshNeverReadsItsStaleBlocks) {
     Transform(kSse, mesh, PIPE_TRANSFORM);
     for (uint32_t i = 0; i < 8; ++i) {
         EXPECT_EQ(pipe.vertexCodes[i], refCodes[i]) << i;
-        if ((refCodes[i] & 0x90) == 0x80)
+        if ((refCodes[i] & 0x90) == 0x80) {
             EXPECT_NEAR(pipe.projectedVertices[i].sx, ref[i].sx,
                         0.05 + std::fabs(ref[i].sx - 400.0f) / 2048.0)
                 << i;
+        }
     }
 }
 

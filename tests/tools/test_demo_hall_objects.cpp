@@ -97,8 +97,9 @@ TEST_F(DemoStand, ThePanelGroupsTakeEveryRowOfTheDeviceMaterialSetUp) {
         SCOPED_TRACE(tools::kStandPanelMaterials[i]);
         CModelMaterial *material = panels.materials[i];
         ASSERT_EQ(material != nullptr, rows[i].material);
-        if (material)
+        if (material) {
             EXPECT_EQ(material->texture != nullptr, rows[i].texture);
+        }
         CD3DTriangleBatch batch;
         CD3DRenderState state;
         state.caps = D3DSTATE_READY;
@@ -121,8 +122,9 @@ TEST_F(DemoStand, ThePanelGroupsTakeEveryRowOfTheDeviceMaterialSetUp) {
         if (rows[i].mode != kD3DGroupDraw)
             continue;
         EXPECT_EQ(alphaBlend.value_or(0), rows[i].destBlend ? 1u : 0u);
-        if (rows[i].destBlend)
+        if (rows[i].destBlend) {
             EXPECT_EQ(destBlend, rows[i].destBlend);
+        }
         EXPECT_EQ(alphaTest.value_or(0), rows[i].alphaTest);
     }
     D3DDevice = saved;

@@ -97,8 +97,9 @@ TEST_F(ListBox, WithoutAScrollBarTheRowsThatFitAreShown) {
         for (int k = 0; k < rows; ++k)
             lb->AddLine();
         EXPECT_EQ(Shown(*lb), shown) << rows << " rows";
-        if (rows > 1)
+        if (rows > 1) {
             EXPECT_EQ(lb->GetRow(1)->GetRect().top, 120) << rows << " rows";
+        }
         screen_.reset();
     }
 }

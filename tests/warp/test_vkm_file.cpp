@@ -121,8 +121,9 @@ TEST_F(PackedWarp, EverySizeFieldSetToAnOddValueNeverCrashes) {
             std::string damaged = file_;
             SetU32(damaged, field, value);
             const std::string outcome = Outcome(damaged);
-            if (outcome != "ok")
+            if (outcome != "ok") {
                 EXPECT_TRUE(NamesTheFile(outcome)) << outcome;
+            }
         }
     }
 }

@@ -37,7 +37,7 @@ tools::WarpImage TestImage(float x) {
                 const size_t i = y * 512 + px;
                 f.colours[i] =
                     (px / 16 * 8) << 16 | (y / 8 * 4 & 0xFF) << 8 | static_cast<uint32_t>(face * 40);
-                if (y < 40 + face * 8)
+                if (y < 40u + uint32_t(face) * 8)
                     f.depths[i] = 0.0f; // nothing seen
                 else if (px > 300 && px < 340)
                     f.depths[i] = 1.0f / 120.0f; // a post in front
