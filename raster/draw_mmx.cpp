@@ -108,14 +108,13 @@ template <class Member> void PrepareVertex(const Member &member, ScreenVertex &v
         v.b = static_cast<float>(static_cast<double>(v.b) * 32767.0);
     }
     if (member.texture) {
-        double u = static_cast<double>(v.u) * SpanGlobals.uScale;
-        double t = static_cast<double>(v.v) * SpanGlobals.vScale;
-        if (member.perspective) {
-            u *= v.w;
-            t *= v.w;
-        }
-        v.u = static_cast<float>(u);
-        v.v = static_cast<float>(t);
+        // U and V side by side, each lane with the same product (or two) in double and rounding.
+        const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&v.u));
+        const __m128 scales = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&SpanGlobals.uScale));
+        __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(uv), _mm_cvtps_pd(scales));
+        if (member.perspective)
+            scaled = _mm_mul_pd(scaled, _mm_set1_pd(static_cast<double>(v.w)));
+        _mm_storel_pi(reinterpret_cast<__m64 *>(&v.u), _mm_cvtpd_ps(scaled));
     }
     if (member.zBuffer && !member.perspective) {
         // Times 2^31 by adding 31 to the binary exponent.
@@ -136,7 +135,8 @@ static_assert(offsetof(ScanEdge, w) == offsetof(ScanEdge, x) + 4 &&
               offsetof(ScanEdge, wStep) == offsetof(ScanEdge, xStep) + 4 &&
               offsetof(ScanEdge, v) == offsetof(ScanEdge, u) + 4 &&
               offsetof(ScanEdge, vStep) == offsetof(ScanEdge, uStep) + 4 &&
-              offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4);
+              offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
+              offsetof(SpanGlobalsRecord, vScale) == offsetof(SpanGlobalsRecord, uScale) + 4);
 
 // The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
 // member carries (or x only).
