@@ -110,7 +110,8 @@ template <class Member> void PrepareVertex(const Member &member, ScreenVertex &v
     if (member.texture) {
         // U and V side by side, each lane with the same product (or two) in double and rounding.
         const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&v.u));
-        const __m128 scales = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&SpanGlobals.uScale));
+        const __m128 scales =
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&SpanGlobals.uScale));
         __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(uv), _mm_cvtps_pd(scales));
         if (member.perspective)
             scaled = _mm_mul_pd(scaled, _mm_set1_pd(static_cast<double>(v.w)));
@@ -160,7 +161,8 @@ void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s
         const __m128d from = _mm_cvtps_pd(av2);
         const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(bv2), from), inverse2);
         _mm_storel_pi(reinterpret_cast<__m64 *>(step), _mm_cvtpd_ps(d));
-        _mm_storel_pi(reinterpret_cast<__m64 *>(value), _mm_cvtpd_ps(_mm_add_pd(from, _mm_mul_pd(d, prestep2))));
+        _mm_storel_pi(reinterpret_cast<__m64 *>(value),
+                      _mm_cvtpd_ps(_mm_add_pd(from, _mm_mul_pd(d, prestep2))));
     };
     if (xOnly || !(member.zBuffer || member.perspective)) {
         set(a.x, b.x, edge.x, edge.xStep);
