@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -107,14 +108,14 @@ template <class Member> void PrepareVertex(const Member &member, ScreenVertex &v
         v.b = static_cast<float>(static_cast<double>(v.b) * 32767.0);
     }
     if (member.texture) {
-        double u = static_cast<double>(v.u) * SpanGlobals.uScale;
-        double t = static_cast<double>(v.v) * SpanGlobals.vScale;
-        if (member.perspective) {
-            u *= v.w;
-            t *= v.w;
-        }
-        v.u = static_cast<float>(u);
-        v.v = static_cast<float>(t);
+        // U and V side by side, each lane with the same product (or two) in double and rounding.
+        const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&v.u));
+        const __m128 scales =
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&SpanGlobals.uScale));
+        __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(uv), _mm_cvtps_pd(scales));
+        if (member.perspective)
+            scaled = _mm_mul_pd(scaled, _mm_set1_pd(static_cast<double>(v.w)));
+        _mm_storel_pi(reinterpret_cast<__m64 *>(&v.u), _mm_cvtpd_ps(scaled));
     }
     if (member.zBuffer && !member.perspective) {
         // Times 2^31 by adding 31 to the binary exponent.
@@ -130,6 +131,13 @@ struct Corner {
     int32_t row;
     int order; // 0, 1, 2: V0, Vk-1, Vk
 };
+
+static_assert(offsetof(ScanEdge, w) == offsetof(ScanEdge, x) + 4 &&
+              offsetof(ScanEdge, wStep) == offsetof(ScanEdge, xStep) + 4 &&
+              offsetof(ScanEdge, v) == offsetof(ScanEdge, u) + 4 &&
+              offsetof(ScanEdge, vStep) == offsetof(ScanEdge, uStep) + 4 &&
+              offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
+              offsetof(SpanGlobalsRecord, vScale) == offsetof(SpanGlobalsRecord, uScale) + 4);
 
 // The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
 // member carries (or x only).
@@ -147,14 +155,28 @@ void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s
         step = static_cast<float>(d);
         value = static_cast<float>(av + d * prestep);
     };
-    set(a.x, b.x, edge.x, edge.xStep);
-    if (xOnly)
-        return;
-    if (member.zBuffer || member.perspective)
-        set(a.w, b.w, edge.w, edge.wStep);
+    // Two attributes side by side, each lane with the very operations of set().
+    const __m128d inverse2 = _mm_set1_pd(inverse), prestep2 = _mm_set1_pd(prestep);
+    auto set2 = [&](__m128 av2, __m128 bv2, float *value, float *step) {
+        const __m128d from = _mm_cvtps_pd(av2);
+        const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(bv2), from), inverse2);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(step), _mm_cvtpd_ps(d));
+        _mm_storel_pi(reinterpret_cast<__m64 *>(value),
+                      _mm_cvtpd_ps(_mm_add_pd(from, _mm_mul_pd(d, prestep2))));
+    };
+    if (xOnly || !(member.zBuffer || member.perspective)) {
+        set(a.x, b.x, edge.x, edge.xStep);
+        if (xOnly)
+            return;
+    } else {
+        // x and w sit side by side in the edge, values then steps.
+        set2(_mm_setr_ps(a.x, a.w, 0.0f, 0.0f), _mm_setr_ps(b.x, b.w, 0.0f, 0.0f), &edge.x, &edge.xStep);
+    }
     if (member.texture) {
-        set(a.u, b.u, edge.u, edge.uStep);
-        set(a.v, b.v, edge.v, edge.vStep);
+        auto pair = [](const ScreenVertex &s) {
+            return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&s.u));
+        };
+        set2(pair(a), pair(b), &edge.u, &edge.uStep);
     }
     if (member.gouraud)
         set(a.b, b.b, edge.intensity, edge.intensityStep);

@@ -781,6 +781,62 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
     [[maybe_unused]] const bool highShade = kPairShade && st.constants.split == 0x07E0F81Fu;
     uint16_t *target = st.target;
     uint32_t *depth = st.depth;
+    if constexpr (kPairShade) {
+        if (highShade) {
+            // The shaded 5-6-5 pixels one at a time: the short runs of small triangles pay for the
+            // pairs' packing more than they gain from it. Pixel i takes lane i & 1, and each lane
+            // takes one saturating pair step every other pixel, as the pairs do; a lane that is not
+            // negative shades by the multiply-high, as the pairs and the blocks do, another by the
+            // split form.
+            const uint8_t *const tex = st.texels;
+            const uint32_t uMask = st.uMask, vMask = st.vMask, shift = st.shift;
+            const uint32_t zStep = st.zStep;
+            const int16_t step2 = st.laneStep2;
+            uint32_t z = st.z;
+            int16_t lane = st.lane0, next = st.lane1, previous = st.lane1;
+            for (int32_t i = 0; i < count; ++i) {
+                const uint32_t t = TexelAt<K>(tex, ((u & uMask) | (v & vMask)) >> shift);
+                u += du;
+                v += dv;
+                bool pass = true;
+                if constexpr (kDepth)
+                    pass = z >= depth[i];
+                if constexpr (IsKeyed(O))
+                    pass = pass && t != st.key;
+                if (pass) {
+                    const uint32_t m = static_cast<uint16_t>(lane) >> 10;
+                    uint32_t r;
+                    if (lane >= 0)
+                        r = ((((t & 0xF81Fu) * (m << 11)) >> 16) & 0xF81Fu) |
+                            ((((t & 0x07E0u) * (m << 11)) >> 16) & 0x07E0u);
+                    else
+                        r = PairPacked<K, O>(t, target[i], m, 0, packed) & 0xFFFF;
+                    target[i] = static_cast<uint16_t>(r);
+                    if constexpr (kDepth)
+                        depth[i] = z;
+                }
+                if constexpr (kDepth)
+                    z += zStep;
+                previous = lane;
+                lane = next;
+                next = AddSaturate16(previous, step2);
+            }
+            st.target = target + count;
+            if constexpr (kDepth) {
+                st.depth = depth + count;
+                st.z = z;
+            }
+            // The pairs' lanes after them; a last single pixel leaves them as they were.
+            if (count & 1) {
+                st.lane0 = previous;
+                st.lane1 = lane;
+            } else {
+                st.lane0 = lane;
+                st.lane1 = next;
+            }
+            return;
+        }
+    }
     for (; count >= 2; count -= 2) {
         const uint32_t t0 = TexelAt<K>(st.texels, ((u & st.uMask) | (v & st.vMask)) >> st.shift);
         const uint32_t t1 =
