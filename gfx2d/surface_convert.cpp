@@ -183,10 +183,12 @@ float ReadSingle(const uint8_t *p) {
 // Truncation toward zero of a scaled depth; out-of-range and NaN values, whose conversion the
 // language leaves undefined, wrap like a 64-bit integer store (NaN gives 0).
 uint32_t TruncateDepth(double scaled) {
+    // Inside the range the conversion truncates by itself (no rounding call per pixel).
+    if (scaled > -9.2e18 && scaled < 9.2e18)
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(scaled)));
     if (std::isnan(scaled))
         return 0;
-    double t = std::trunc(scaled);
-    t = std::clamp(t, -9.2e18, 9.2e18);
+    double t = std::clamp(scaled, -9.2e18, 9.2e18);
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
 }
 
