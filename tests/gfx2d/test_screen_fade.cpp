@@ -260,4 +260,45 @@ TEST_P(WholeFades, EveryValueAtEveryLevelIsEachChannelScaledDown) {
     CScreenFade back(true); // leave the 565 tables for the other tests
 }
 
+// The dithered fades at every one of their 64 levels: the pixels of the level's checkerboard phase
+// get the fade of half the level, every other pixel keeps what it held.
+TEST_P(WholeFades, DitheredLevelsWriteOnlyTheirPhaseWithTheHalfLevelFade) {
+    const Layout layout = GetParam();
+    CScreenFade tables(layout.is565);
+    const int32_t width = 37, height = 6;
+    Images img(layout.code, width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            At16(img.a, x, y) = static_cast<uint16_t>((y * width + x) * 2477u + 13u);
+            At16(img.b, x, y) = static_cast<uint16_t>((y * width + x) * 40503u + 7u);
+        }
+    const uint16_t colour = layout.is565 ? 0x4D2F : 0x2A5B;
+    auto held = [](int32_t x, int32_t y) { return static_cast<uint16_t>(0xA000u + x * 7u + y * 131u); };
+    for (int32_t level = 0; level < 64; ++level) {
+        for (int cross = 0; cross < 2; ++cross) {
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    At16(img.destination, x, y) = held(x, y);
+            if (cross)
+                CScreenFade::DrawCrossFade(img.destination, img.a, img.b, level, true, nullptr);
+            else
+                CScreenFade::DrawColourFade(img.destination, img.a, colour, level, true, nullptr);
+            const int32_t phase = level & 1, half = level / 2;
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    uint16_t want = held(x, y);
+                    if (((x + y + phase) & 1) == 0) {
+                        uint16_t first = cross ? At16(img.b, x, y) : colour;
+                        want = static_cast<uint16_t>(ScaledByHand(first, half, layout.is565) +
+                                                     ScaledByHand(At16(img.a, x, y), 31 - half, layout.is565));
+                    }
+                    wrong += At16(img.destination, x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << (cross ? "cross" : "colour") << " fade, level " << level;
+        }
+    }
+    CScreenFade back(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, WholeFades, ::testing::Values(Layout{true, 138}, Layout{false, 136}));
