@@ -37,7 +37,7 @@ inline uint32_t Scaled(uint16_t p, int32_t level) {
 }
 
 // Eight pixels at once: each channel times the level over 32, rounded down, in its own place,
-// which is what the level tables hold (their three parts never overlap, nor does the sum of two
+// which is what the level tables hold (their three channels never overlap, nor does the sum of two
 // levels that add up to 31 carry out of a channel).
 struct VectorScale {
     __m128i blueMask, greenMask, redMask, redShift;

@@ -203,7 +203,7 @@ TEST(ScreenFade, SurfacesOfDifferentPitchesAreEachReadWithTheirOwn) {
 
 namespace {
 
-// One channel's part of a fade, written out: the channel times the level over 32, rounded down.
+// Each channel's share of a fade, written out: the channel times the level over 32, rounded down.
 uint16_t ScaledByHand(uint16_t p, int32_t level, bool is565) {
     uint32_t b = p & 0x1F, g = is565 ? (p >> 5) & 0x3F : (p >> 5) & 0x1F, r = is565 ? p >> 11 : (p >> 10) & 0x1F;
     b = b * level / 32;
