@@ -5,7 +5,9 @@
 // of the opening, frames 101-600, with the camera moving as it does there; start-up and loading
 // cancel out. Each pair runs three times (TBO_BENCH_FRAME_RUNS=N for another count) and the
 // median is kept. Counters: the ratio to the warm frame copy (target at most 40), microseconds per
-// frame, and the runs' spread. TBO_BENCH_FEATURES=HEX is passed on as `--cpu-features HEX`.
+// frame, and the runs' spread. TBO_BENCH_FEATURES=HEX is passed on as `--cpu-features HEX`;
+// TBO_BENCH_GAME=PATH runs another build of the game (an older copy, to compare two builds under
+// the same load).
 #include "bench/bench_clock.h"
 #include "tools/mkdemo.h"
 
@@ -35,7 +37,9 @@ double RunGame(const fs::path &root, int frames, int run) {
     const std::string install = (root / "demo").string();
     const std::string config = (root / ("config_" + std::to_string(run) + "_" + std::to_string(frames))).string();
     const std::string runtime = (root / "runtime").string();
-    std::vector<std::string> args = {TAMBOATH_BIN, "--install", install, "--config-dir", config,
+    const char *other = std::getenv("TBO_BENCH_GAME");
+    const std::string game = other && *other ? other : TAMBOATH_BIN;
+    std::vector<std::string> args = {game, "--install", install, "--config-dir", config,
                                      "--headless", "--frames", std::to_string(frames), "--fixed-step", "33"};
     if (const char *word = std::getenv("TBO_BENCH_FEATURES"); word && *word) {
         args.push_back("--cpu-features");

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 FadeLevelTableSet FadeLevelTables;
 
 void BuildFadeLevelTables(bool is565) {
@@ -34,37 +36,69 @@ inline uint32_t Scaled(uint16_t p, int32_t level) {
     return t.blue[level][p & 0xFF] + t.green[level][(p >> 5) & 0xFF] + t.red[level][p >> 8];
 }
 
-// Both halves of a pair are formed in one word, the first pixel shifted down into the low half.
-inline void StorePair(uint16_t *out, uint32_t first, uint32_t second) {
-    uint32_t word = (first >> 16) + second;
-    out[0] = static_cast<uint16_t>(word);
-    out[1] = static_cast<uint16_t>(word >> 16);
+// Eight pixels at once: each channel times the level over 32, rounded down, in its own place,
+// which is what the level tables hold (their three channels never overlap, nor does the sum of two
+// levels that add up to 31 carry out of a channel).
+struct VectorScale {
+    __m128i blueMask, greenMask, redMask, redShift;
+};
+
+inline VectorScale MakeVectorScale(bool is565) {
+    VectorScale v;
+    v.blueMask = _mm_set1_epi16(0x1F);
+    v.greenMask = _mm_set1_epi16(is565 ? 0x7E0 : 0x3E0);
+    v.redMask = _mm_set1_epi16(0x1F);
+    v.redShift = _mm_cvtsi32_si128(is565 ? 11 : 10);
+    return v;
 }
 
+inline __m128i ScaledVector(const VectorScale &v, __m128i p, __m128i level) {
+    __m128i blue = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(p, v.blueMask), level), 5);
+    __m128i green =
+        _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(p, v.greenMask), level), 5), v.greenMask);
+    __m128i red = _mm_and_si128(_mm_srl_epi16(p, v.redShift), v.redMask);
+    red = _mm_sll_epi16(_mm_srli_epi16(_mm_mullo_epi16(red, level), 5), v.redShift);
+    return _mm_or_si128(_mm_or_si128(blue, green), red);
+}
+
+// The fades, eight pixels a step and the row's last few one by one through the tables. An
+// unbroken fade (phase -1) writes every pixel; a dithered one writes every other pixel, the first
+// row of a pair from column `phase`, the second from the other column, and the eight-pixel steps
+// put back the pixels they do not write.
 template <typename Mix>
-void FullRows(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
-              const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, Mix mix) {
+void FadeRows(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
+              const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t phase, int32_t level,
+              uint16_t colour, Mix mix) {
+    const VectorScale v = MakeVectorScale(FadeLevelTables.is565);
+    const __m128i levelB = _mm_set1_epi16(static_cast<int16_t>(level));
+    const __m128i levelA = _mm_set1_epi16(static_cast<int16_t>(31 - level));
+    const __m128i scaledColour = ScaledVector(v, _mm_set1_epi16(static_cast<int16_t>(colour)), levelB);
+    const __m128i evenLanes = _mm_set1_epi32(0x0000FFFF);
     for (int32_t y = 0; y < height; ++y) {
         uint16_t *out = destination + static_cast<int64_t>(y) * destinationPitch;
         const uint16_t *rowA = a + static_cast<int64_t>(y) * aPitch;
         const uint16_t *rowB = b ? b + static_cast<int64_t>(y) * bPitch : nullptr;
+        const int32_t first = phase < 0 ? 0 : (phase + y) & 1;
+        const int32_t step = phase < 0 ? 1 : 2;
+        // The lanes written: all, or those whose column has the parity of `first` (each step
+        // starts on an even column).
+        const __m128i written = phase < 0 ? _mm_set1_epi32(-1)
+                                          : (first == 0 ? evenLanes : _mm_slli_epi32(evenLanes, 16));
         int32_t x = 0;
-        for (; x + 1 < width; x += 2)
-            StorePair(out + x, mix(rowA, rowB, x), mix(rowA, rowB, x + 1));
-        if (x < width)
-            out[x] = static_cast<uint16_t>(mix(rowA, rowB, x) >> 16);
-    }
-}
-
-// Row pairs: the first row of a pair starts at `phase`, the second at the other column.
-template <typename Mix>
-void CheckerRows(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
-                 const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t phase, Mix mix) {
-    for (int32_t y = 0; y < height; ++y) {
-        uint16_t *out = destination + static_cast<int64_t>(y) * destinationPitch;
-        const uint16_t *rowA = a + static_cast<int64_t>(y) * aPitch;
-        const uint16_t *rowB = b ? b + static_cast<int64_t>(y) * bPitch : nullptr;
-        for (int32_t x = (phase + y) & 1; x < width; x += 2)
+        for (; x + 8 <= width; x += 8) {
+            __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rowA + x));
+            __m128i scaledB = rowB ? ScaledVector(v, _mm_loadu_si128(reinterpret_cast<const __m128i *>(rowB + x)), levelB)
+                                   : scaledColour;
+            __m128i faded = _mm_add_epi16(scaledB, ScaledVector(v, pa, levelA));
+            if (phase >= 0) {
+                __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+                faded = _mm_or_si128(_mm_and_si128(written, faded), _mm_andnot_si128(written, kept));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), faded);
+        }
+        if (phase >= 0 && ((x - first) & 1) != 0)
+            ++x;
+        for (; x < width; x += step)
             out[x] = static_cast<uint16_t>(mix(rowA, rowB, x) >> 16);
     }
 }
@@ -145,37 +179,38 @@ int32_t LevelOfFraction(float fraction, bool dithered) {
 
 void CrossFade16(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                  const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t level) {
-    FullRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, CrossMix(TableLevel(level)));
+    FadeRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, -1, TableLevel(level), 0,
+             CrossMix(TableLevel(level)));
 }
 
 void CrossFade16Even(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                      const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t level) {
-    CheckerRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 0,
-                CrossMix(TableLevel(level)));
+    FadeRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 0, TableLevel(level), 0,
+             CrossMix(TableLevel(level)));
 }
 
 void CrossFade16Odd(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                     const uint16_t *b, int32_t bPitch, int32_t width, int32_t height, int32_t level) {
-    CheckerRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 1,
-                CrossMix(TableLevel(level)));
+    FadeRows(destination, destinationPitch, a, aPitch, b, bPitch, width, height, 1, TableLevel(level), 0,
+             CrossMix(TableLevel(level)));
 }
 
 void ColourFade16(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                   uint16_t colour, int32_t width, int32_t height, int32_t level) {
-    FullRows(destination, destinationPitch, a, aPitch, nullptr, 0, width, height,
+    FadeRows(destination, destinationPitch, a, aPitch, nullptr, 0, width, height, -1, TableLevel(level), colour,
              ColourMix(colour, TableLevel(level)));
 }
 
 void ColourFade16Even(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                       uint16_t colour, int32_t width, int32_t height, int32_t level) {
-    CheckerRows(destination, destinationPitch, a, aPitch, nullptr, 0, width, height, 0,
-                ColourMix(colour, TableLevel(level)));
+    FadeRows(destination, destinationPitch, a, aPitch, nullptr, 0, width, height, 0, TableLevel(level), colour,
+             ColourMix(colour, TableLevel(level)));
 }
 
 void ColourFade16Odd(uint16_t *destination, int32_t destinationPitch, const uint16_t *a, int32_t aPitch,
                      uint16_t colour, int32_t width, int32_t height, int32_t level) {
-    CheckerRows(destination, destinationPitch, a, aPitch, nullptr, 0, width, height, 1,
-                ColourMix(colour, TableLevel(level)));
+    FadeRows(destination, destinationPitch, a, aPitch, nullptr, 0, width, height, 1, TableLevel(level), colour,
+             ColourMix(colour, TableLevel(level)));
 }
 
 CScreenFade::CScreenFade(bool is565) {

@@ -34,21 +34,27 @@ template <int Bytes> inline void WritePixel(uint8_t *p, uint32_t v) {
 struct ChannelPlan {
     uint32_t sourceMask[4];
     uint32_t destinationMask[4];
-    int32_t shift[4];
+    // MoveChannel's signed shift split into its two directions (one of them zero), so that a
+    // pixel's channels move without a branch; a shift of 32 or more keeps nothing of the channel.
+    uint32_t down[4];
+    uint32_t up[4];
     int count = 0;
 
     void Add(uint32_t source, uint32_t destination) {
         if (source == 0 || destination == 0)
             return;
+        const int32_t shift = ChannelShift(source, destination);
+        const bool lost = shift >= 32 || shift <= -32;
         sourceMask[count] = source;
-        destinationMask[count] = destination;
-        shift[count] = ChannelShift(source, destination);
+        destinationMask[count] = lost ? 0 : destination;
+        down[count] = lost || shift < 0 ? 0 : static_cast<uint32_t>(shift);
+        up[count] = lost || shift > 0 ? 0 : static_cast<uint32_t>(-shift);
         ++count;
     }
     uint32_t Apply(uint32_t value) const {
         uint32_t out = 0;
         for (int c = 0; c < count; ++c)
-            out |= MoveChannel(value, sourceMask[c], destinationMask[c], shift[c]);
+            out |= (((value & sourceMask[c]) >> down[c]) << up[c]) & destinationMask[c];
         return out;
     }
 };
@@ -177,10 +183,12 @@ float ReadSingle(const uint8_t *p) {
 // Truncation toward zero of a scaled depth; out-of-range and NaN values, whose conversion the
 // language leaves undefined, wrap like a 64-bit integer store (NaN gives 0).
 uint32_t TruncateDepth(double scaled) {
+    // Inside the range the conversion truncates by itself (no rounding call per pixel).
+    if (scaled > -9.2e18 && scaled < 9.2e18)
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(scaled)));
     if (std::isnan(scaled))
         return 0;
-    double t = std::trunc(scaled);
-    t = std::clamp(t, -9.2e18, 9.2e18);
+    double t = std::clamp(scaled, -9.2e18, 9.2e18);
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
 }
 

@@ -635,11 +635,38 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
             // The glyph's rows and columns inside the area.
             const int32_t rowBegin = std::max(0, area.top - gy), rowEnd = std::min(g.rows, area.bottom - gy);
             const int32_t colBegin = std::max(0, area.left - gx), colEnd = std::min(g.width, area.right - gx);
-            for (int32_t row = rowBegin; row < rowEnd; ++row) {
-                const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
-                uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
-                for (int32_t col = colBegin; col < colEnd; ++col)
-                    blend(out + (col - colBegin), cov[col]);
+            if (levels) {
+                // The usual layouts: the channels' places held in locals for the whole glyph.
+                const uint32_t redMask = red.mask, greenMask = green.mask, blueMask = blue.mask;
+                const uint32_t redShift = static_cast<uint32_t>(red.shift);
+                const uint32_t greenShift = static_cast<uint32_t>(green.shift);
+                const uint32_t blueShift = static_cast<uint32_t>(blue.shift);
+                for (int32_t row = rowBegin; row < rowEnd; ++row) {
+                    const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
+                    uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
+                    for (int32_t col = colBegin; col < colEnd; ++col, ++out) {
+                        const uint32_t coverage = cov[col];
+                        if (coverage == 0)
+                            continue;
+                        if (coverage >= 255) {
+                            *out = solid;
+                            continue;
+                        }
+                        const uint32_t pixel = *out;
+                        const uint16_t *levelRow = levelsOf(coverage);
+                        *out = static_cast<uint16_t>(
+                            levelRow[(pixel & redMask) >> redShift] |
+                            levelRow[BlendLevels::kLevels + ((pixel & greenMask) >> greenShift)] |
+                            levelRow[2 * BlendLevels::kLevels + ((pixel & blueMask) >> blueShift)]);
+                    }
+                }
+            } else {
+                for (int32_t row = rowBegin; row < rowEnd; ++row) {
+                    const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
+                    uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
+                    for (int32_t col = colBegin; col < colEnd; ++col)
+                        blend(out + (col - colBegin), cov[col]);
+                }
             }
         }
         pen += g.advance;

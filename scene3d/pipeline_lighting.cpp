@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 Vec3 NormalizeFast(const Vec3 &v) {
     return v * FastInvSqrt(Vec3::Dot(v, v));
 }
@@ -21,11 +23,6 @@ uint32_t PackChannel(float value) {
 
 ColourRGBA Multiply(const ColourRGBA &a, const ColourRGBA &b) {
     return ColourRGBA(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
-}
-
-ColourRGBA Unpack(uint32_t word) {
-    return ColourRGBA(static_cast<float>((word >> 16) & 0xFF), static_cast<float>((word >> 8) & 0xFF),
-                      static_cast<float>(word & 0xFF), static_cast<float>(word >> 24));
 }
 
 // A material colour on the 0..1 scale: each channel times 255 truncated, anything outside 0..255
@@ -178,10 +175,16 @@ void CGeometryPipeline::RunVertexNormals(const CMeshGeometry &mesh) {
     StopTiming(kTimeNormals);
 }
 
-void AddDiffuseLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &p, const Vec3 &n) {
+namespace {
+
+// The factor one light's diffuse product is added with at a point, false when it adds nothing.
+inline bool DiffuseFactor(const LightWorkRecord &r, const Vec3 &p, const Vec3 &n, float &factor) {
     const Vec3 v = r.position - p;
-    const ColourRGBA &c = r.diffuseProduct;
-    auto add = [&](float k) { acc = acc + c * k; };
+    bool lit = false;
+    auto add = [&](float k) {
+        factor = k;
+        lit = true;
+    };
     auto distance = [&] { return FastSqrt(Vec3::Dot(v, v)); };
     auto spot = [&](float d, float &s) {
         s = Vec3::Dot(r.direction, v) / d;
@@ -281,6 +284,39 @@ void AddDiffuseLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &p, c
     default:
         break;
     }
+    return lit;
+}
+
+// Four channels in one register, added and scaled lane by lane as ColourRGBA's operators do.
+inline __m128 LoadColour(const ColourRGBA &c) {
+    return _mm_loadu_ps(&c.r);
+}
+
+// PackColour255 on a register: NaN and anything not above 0 gives 0, 255 and above 255, the rest
+// truncated; alpha, red, green, blue from the top byte down.
+inline uint32_t PackColourVector(__m128 c) {
+    c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    __m128i v = _mm_cvttps_epi32(c);
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 1, 2)); // b, g, r, a
+    v = _mm_packs_epi32(v, v);
+    v = _mm_packus_epi16(v, v);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+inline __m128 UnpackVector(uint32_t word) {
+    __m128i v = _mm_cvtsi32_si128(static_cast<int32_t>(word));
+    v = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    v = _mm_unpacklo_epi16(v, _mm_setzero_si128()); // b, g, r, a
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 1, 2)); // r, g, b, a
+    return _mm_cvtepi32_ps(v);
+}
+
+} // namespace
+
+void AddDiffuseLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &p, const Vec3 &n) {
+    float k;
+    if (DiffuseFactor(r, p, n, k))
+        acc = acc + r.diffuseProduct * k;
 }
 
 void AddSpecularLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &eye, const Vec3 &p,
@@ -361,13 +397,14 @@ uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMe
         base = base + Multiply(ambient, material->colourC);
         for (uint32_t i = 0; i < lightRecordCount; ++i)
             lightRecords[i].diffuseProduct = Multiply(material->colourA, lightRecords[i].diffuse255);
+        const __m128 baseVector = LoadColour(base);
         for (uint32_t j = start; j < end; ++j) {
             const uint32_t position = mesh.renderVertexPosition[j];
             if (position >= vertexCapacity || !(vertexCodes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
                 continue;
-            ColourRGBA acc = base;
+            __m128 acc = baseVector;
             if (stored)
-                acc = acc + Unpack(stored[j]);
+                acc = _mm_add_ps(acc, UnpackVector(stored[j]));
             Vec3 p, n;
             if (deformed) {
                 const ViewSpaceVertex &v = viewVertices[position];
@@ -379,9 +416,12 @@ uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMe
                 p = position < mesh.positions.Size() ? mesh.positions[position] : Vec3();
                 n = Vec3(rn.x, rn.y, rn.z);
             }
-            for (uint32_t i = 0; i < lightRecordCount; ++i)
-                AddDiffuseLight(acc, lightRecords[i], p, n);
-            out[j] = PackColour255(acc);
+            for (uint32_t i = 0; i < lightRecordCount; ++i) {
+                float k;
+                if (DiffuseFactor(lightRecords[i], p, n, k))
+                    acc = _mm_add_ps(acc, _mm_mul_ps(LoadColour(lightRecords[i].diffuseProduct), _mm_set1_ps(k)));
+            }
+            out[j] = PackColourVector(acc);
         }
         start = end;
     }

@@ -67,10 +67,10 @@ protected:
         AddBone("head", Vec3(0, 20, 0), 2.0f);
     }
 
-    void AddBone(const char *name, const Vec3 &position, float scale) {
+    void AddBone(const char *name, const Vec3 &position, float scale, const Quaternion &turn = Quaternion()) {
         CNamedFrame &bone = bones_.frames.emplace_back();
         bone.name = name;
-        bone.frame = CFrame3D::CFrame3DInParent(&bones_.root, position, Quaternion(), scale);
+        bone.frame = CFrame3D::CFrame3DInParent(&bones_.root, position, turn, scale);
     }
 
     void SetRuns(const std::vector<Vec3> &positions, const std::vector<uint16_t> &counts) {
@@ -117,6 +117,48 @@ TEST_F(SkinnedBoundsTest, AMeshWithoutBoundVerticesGivesAZeroBox) {
     ExpectVec(box.centre, 0, 0, 0, 0);
     EXPECT_EQ(box.radius, 0.0f);
     EXPECT_EQ(box.extents[0], 0.0f);
+}
+
+// Turned and scaled bones and points all over: the box holds, bound for bound, the very floats
+// each bone's transform gives its points one by one.
+TEST_F(SkinnedBoundsTest, EveryBoundIsTheExactCoordinateOfOneTransformedPoint) {
+    bones_.frames.clear();
+    AddBone("a", Vec3(1.5f, -2.25f, 3.0f), 1.3f, Quaternion::FromAxisAngle(Vec3(1, 2, 3), 0.7f));
+    AddBone("b", Vec3(-7.0f, 0.125f, 2.0f), 0.7f, Quaternion::FromAxisAngle(Vec3(-2, 1, 0.5f), 2.1f));
+    AddBone("c", Vec3(0.3f, 9.0f, -4.0f), 1.0f, Quaternion::FromAxisAngle(Vec3(0, 0, 1), -1.3f));
+    std::vector<Vec3> positions;
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<int32_t>(state >> 8) - (1 << 23)) / 65536.0f;
+    };
+    for (int i = 0; i < 97; ++i)
+        positions.emplace_back(next(), next(), next());
+    SetRuns(positions, {40, 31, 26});
+    CFrame3D reference = CFrame3D::CFrame3DInParent(CFrame3D::WorldFrame(), Vec3(0.5f, 1, -2),
+                                                    Quaternion::FromAxisAngle(Vec3(0, 1, 0), 0.4f), 0.9f);
+    const CBoundingBox box = ComputeBoundingBox(&reference, bones_, mesh_);
+
+    std::vector<Vec3> moved;
+    const uint16_t counts[3] = {40, 31, 26};
+    std::size_t start = 0;
+    int b = 0;
+    for (CNamedFrame &bone : bones_.frames) {
+        CFrameTransform t;
+        t.Set(&reference, &bone.frame, 7);
+        for (std::size_t i = start; i < start + counts[b]; ++i)
+            moved.push_back(t.matrix * positions[i] + t.translation);
+        start += counts[b++];
+    }
+    const AxisBox bounds = PointBounds(moved);
+    const Vec3 half = (bounds.maximum - bounds.minimum) * 0.5f;
+    const Vec3 centre = (bounds.maximum + bounds.minimum) * 0.5f;
+    EXPECT_EQ(box.centre.x, centre.x);
+    EXPECT_EQ(box.centre.y, centre.y);
+    EXPECT_EQ(box.centre.z, centre.z);
+    EXPECT_EQ(box.extents[0], half.x);
+    EXPECT_EQ(box.extents[1], half.y);
+    EXPECT_EQ(box.extents[2], half.z);
 }
 
 std::vector<Vec3> BoxCorners(const Vec3 &centre, const Vec3 axes[3], const float half[3]) {

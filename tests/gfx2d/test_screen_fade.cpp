@@ -200,3 +200,105 @@ TEST(ScreenFade, SurfacesOfDifferentPitchesAreEachReadWithTheirOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// Each channel's share of a fade, written out: the channel times the level over 32, rounded down.
+uint16_t ScaledByHand(uint16_t p, int32_t level, bool is565) {
+    uint32_t b = p & 0x1F, g = is565 ? (p >> 5) & 0x3F : (p >> 5) & 0x1F, r = is565 ? p >> 11 : (p >> 10) & 0x1F;
+    b = b * level / 32;
+    g = g * level / 32;
+    r = r * level / 32;
+    return static_cast<uint16_t>(is565 ? (r << 11) | (g << 5) | b : (r << 10) | (g << 5) | b);
+}
+
+struct Layout {
+    bool is565;
+    uint32_t code;
+};
+
+class WholeFades : public ::testing::TestWithParam<Layout> {};
+
+} // namespace
+
+// Every 16-bit value, in rows whose width leaves a few pixels after the groups of eight, at every
+// level: the colour fade and the cross fade each give the sum of the two scaled pictures.
+TEST_P(WholeFades, EveryValueAtEveryLevelIsEachChannelScaledDown) {
+    const Layout layout = GetParam();
+    CScreenFade tables(layout.is565);
+    const int32_t width = 259, height = 254; // 65,786 pixels: every value once, and a few again
+    Images img(layout.code, width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t n = static_cast<uint32_t>(y * width + x);
+            At16(img.a, x, y) = static_cast<uint16_t>(n);
+            At16(img.b, x, y) = static_cast<uint16_t>(n * 40503u + 7u);
+        }
+    const uint16_t colour = layout.is565 ? 0xB5A6 : 0x5AD6;
+    for (int32_t level = 0; level < 32; ++level) {
+        CScreenFade::DrawColourFade(img.destination, img.a, colour, level, false, nullptr);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint16_t a = At16(img.a, x, y);
+                uint16_t want = static_cast<uint16_t>(ScaledByHand(colour, level, layout.is565) +
+                                                      ScaledByHand(a, 31 - level, layout.is565));
+                wrong += At16(img.destination, x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "colour fade, level " << level;
+
+        CScreenFade::DrawCrossFade(img.destination, img.a, img.b, level, false, nullptr);
+        wrong = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint16_t want = static_cast<uint16_t>(ScaledByHand(At16(img.b, x, y), level, layout.is565) +
+                                                      ScaledByHand(At16(img.a, x, y), 31 - level, layout.is565));
+                wrong += At16(img.destination, x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "cross fade, level " << level;
+    }
+    CScreenFade back(true); // leave the 565 tables for the other tests
+}
+
+// The dithered fades at every one of their 64 levels: the pixels of the level's checkerboard phase
+// get the fade of half the level, every other pixel keeps what it held.
+TEST_P(WholeFades, DitheredLevelsWriteOnlyTheirPhaseWithTheHalfLevelFade) {
+    const Layout layout = GetParam();
+    CScreenFade tables(layout.is565);
+    const int32_t width = 37, height = 6;
+    Images img(layout.code, width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            At16(img.a, x, y) = static_cast<uint16_t>((y * width + x) * 2477u + 13u);
+            At16(img.b, x, y) = static_cast<uint16_t>((y * width + x) * 40503u + 7u);
+        }
+    const uint16_t colour = layout.is565 ? 0x4D2F : 0x2A5B;
+    auto held = [](int32_t x, int32_t y) { return static_cast<uint16_t>(0xA000u + x * 7u + y * 131u); };
+    for (int32_t level = 0; level < 64; ++level) {
+        for (int cross = 0; cross < 2; ++cross) {
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    At16(img.destination, x, y) = held(x, y);
+            if (cross)
+                CScreenFade::DrawCrossFade(img.destination, img.a, img.b, level, true, nullptr);
+            else
+                CScreenFade::DrawColourFade(img.destination, img.a, colour, level, true, nullptr);
+            const int32_t phase = level & 1, half = level / 2;
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    uint16_t want = held(x, y);
+                    if (((x + y + phase) & 1) == 0) {
+                        uint16_t first = cross ? At16(img.b, x, y) : colour;
+                        want = static_cast<uint16_t>(ScaledByHand(first, half, layout.is565) +
+                                                     ScaledByHand(At16(img.a, x, y), 31 - half, layout.is565));
+                    }
+                    wrong += At16(img.destination, x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << (cross ? "cross" : "colour") << " fade, level " << level;
+        }
+    }
+    CScreenFade back(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WholeFades, ::testing::Values(Layout{true, 138}, Layout{false, 136}));

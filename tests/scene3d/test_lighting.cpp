@@ -262,6 +262,40 @@ TEST_F(LightingTest, StoredColoursReplaceTheEmissiveBase) {
     EXPECT_EQ(Lit(), 0x20434343u);
 }
 
+// Channels pushed past both ends and stored words with every kind of byte: each vertex's word is
+// the scalar sum (stored colour, then each light through AddDiffuseLight) packed by
+// PackColour255.
+TEST_F(LightingTest, EveryVertexWordIsTheScalarSumPackedChannelByChannel) {
+    GLightDesc sun, lamp;
+    sun.flags = LIGHT_DIRECTIONAL;
+    sun.colour2 = ColourRGBA(3.0f, -2.0f, 0.37f, 0.3f);
+    sun.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 0));
+    lamp.flags = LIGHT_POINT;
+    lamp.colour2 = ColourRGBA(0.2f, 0.05f, -0.3f, 0.1f);
+    lamp.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0.5f, 0.25f, 7.0f));
+    pipe.AddLight(&sun);
+    pipe.AddLight(&lamp);
+    material.colourA = ColourRGBA(0.9f, 0.6f, 1.0f, 1.0f);
+    const uint32_t storedWords[3] = {0x80FF01FEu, 0x00000000u, 0xFF7F8001u};
+    for (int i = 0; i < 3; ++i)
+        pipe.diffuseColours[i] = storedWords[i];
+    pipe.diffusePointer = pipe.diffuseColours.Data();
+    const uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING;
+    pipe.TransformMesh(view, object, mesh, flags);
+    pipe.PrepareLights(view, object, mesh, flags);
+    ASSERT_EQ(pipe.lightRecordCount, 2u);
+    const uint32_t *words = pipe.ComputeDiffuse(view, object, mesh, flags);
+    for (uint32_t j = 0; j < 3; ++j) {
+        ColourRGBA acc(static_cast<float>((storedWords[j] >> 16) & 0xFF), static_cast<float>((storedWords[j] >> 8) & 0xFF),
+                       static_cast<float>(storedWords[j] & 0xFF), static_cast<float>(storedWords[j] >> 24));
+        const RenderNormal &rn = mesh.renderNormals[j];
+        for (uint32_t i = 0; i < pipe.lightRecordCount; ++i)
+            AddDiffuseLight(acc, pipe.lightRecords[i], mesh.positions[mesh.renderVertexPosition[j]],
+                            Vec3(rn.x, rn.y, rn.z));
+        EXPECT_EQ(words[j], PackColour255(acc)) << "vertex " << j;
+    }
+}
+
 TEST(VertexNormals, CulledFacesLendTheirNormalOnlyToUsedCorners) {
     CGeometryPipeline pipe(2048, 2048, 0);
     CCameraView view;
