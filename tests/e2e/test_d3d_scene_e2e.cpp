@@ -9,6 +9,7 @@
 // keeps the software warp unfiltered, as the software renderer draws; the device as a user runs
 // it, with its filters, is held to the same whole-picture bound and to a stored picture
 // (TBO_UPDATE_REFERENCES=1 rewrites it from that run).
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -118,16 +119,10 @@ std::string ReferencePath() {
     return std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/device_scene_frame300.png";
 }
 
-class DeviceSceneE2E : public ::testing::Test {
+class DeviceSceneE2E : public e2e::DemoCopySuite<DeviceSceneE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("device_scene"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        CopyDemo("device_scene");
     }
     // A copy of the demo with its settings edited.
     static std::string Install(const std::string &name,
@@ -153,10 +148,8 @@ protected:
         return ReadPng(*folder_ + "/shots_" + name + file);
     }
 
-    static std::string *folder_;
 };
 
-std::string *DeviceSceneE2E::folder_ = nullptr;
 
 const std::vector<std::pair<std::string, std::string>> kDeviceDisplay = {
     {"Driver=software", "Driver=display"}, {"Soft Bilinear=1", "Soft Bilinear=0"}};

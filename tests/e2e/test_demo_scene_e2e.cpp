@@ -2,6 +2,7 @@
 // its frame kFrame compared whole with the stored picture of that frame; the same installation
 // with every texture of its objects folder made solid magenta (the characters and the crate must
 // show it); and the portable drawing routines against the same picture.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -101,16 +102,10 @@ std::string ReferencePath() {
     return std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/demo_scene.png";
 }
 
-class DemoSceneE2E : public ::testing::Test {
+class DemoSceneE2E : public e2e::DemoCopySuite<DemoSceneE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("demo_scene"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        CopyDemo("demo_scene");
     }
     // Frame kFrame of a new game on the installation, under the given feature word (none: the
     // machine's own).
@@ -131,10 +126,8 @@ protected:
         return ReadPng(shots + file);
     }
 
-    static std::string *folder_;
 };
 
-std::string *DemoSceneE2E::folder_ = nullptr;
 
 TEST_F(DemoSceneE2E, TheOpeningFrameIsTheStoredView) {
     const Picture reference = ReadPng(ReferencePath());

@@ -1,5 +1,6 @@
 // tbotool docdb on a fresh demo installation: the encyclopaedia drawn as the game opens it against
 // the stored picture, and the index check of the demo's databases and of a damaged copy.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -18,21 +19,12 @@ using test_support::Picture;
 using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
-class DocdbToolE2E : public ::testing::Test {
+class DocdbToolE2E : public e2e::DemoCopySuite<DocdbToolE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("docdb_tool"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
+        CopyDemo("docdb_tool");
     }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    static std::string Demo() { return *folder_ + "/demo"; }
-    static std::string *folder_;
 };
-std::string *DocdbToolE2E::folder_ = nullptr;
 
 // The celte summary at 800 x 600 against tests/e2e/data/docdb_encyclopaedia.png: every channel
 // within 8 for all but 1 % of the pixels (font rendering may differ by a shade).

@@ -2,6 +2,7 @@
 // pointer and key lines at the centres of the demo's widgets (as `tbotool ui dump` gives them): the
 // quit paths, a new game after the options, the saves on disk deciding the main menu and the load
 // screen, and the screens' pictures against the stored ones.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -40,24 +41,17 @@ std::string Key(int frame, const char *code) {
     return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
 }
 
-class FrontEndE2E : public ::testing::Test {
+class FrontEndE2E : public e2e::DemoCopySuite<FrontEndE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("front_end"));
-        std::string error;
         tools::DemoOptions frontEnd;
         frontEnd.frontEnd = true;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), frontEnd, error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        CopyDemo("front_end", frontEnd);
     }
     void SetUp() override {
         dir_ = *folder_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir_);
     }
-    static std::string Demo() { return *folder_ + "/demo"; }
     std::string Shots() const { return dir_ + "/shots"; }
     std::string Shot(int frame) const {
         char name[32];
@@ -88,9 +82,7 @@ protected:
         return sum / (picture.rgba.size() / 4) / 3;
     }
     std::string dir_;
-    static std::string *folder_;
 };
-std::string *FrontEndE2E::folder_ = nullptr;
 
 TEST_F(FrontEndE2E, TheLoginsQuitFadesForTwoSecondsThenEndsWithCodeZero) {
     auto run = Play(Click(kLoginUp, 400, kLoginQuitY), 1000);

@@ -1,6 +1,7 @@
 // The in-game menu in the running game, reached as a player reaches it: a right click brings the
 // HUD's info pages up, their menu button opens the menu page over the scene. Driven by scripted
 // pointer and key lines on a demo installation made with --front-end.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -50,24 +51,17 @@ std::string NewGameAt800() {
            Key(t + 30, "0x01") + Click(t + 40, 400, kMenuNewGameY);
 }
 
-class GameMenuE2E : public ::testing::Test {
+class GameMenuE2E : public e2e::DemoCopySuite<GameMenuE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("game_menu"));
-        std::string error;
         tools::DemoOptions frontEnd;
         frontEnd.frontEnd = true;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), frontEnd, error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        CopyDemo("game_menu", frontEnd);
     }
     void SetUp() override {
         dir_ = *folder_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir_);
     }
-    static std::string Demo() { return *folder_ + "/demo"; }
     std::string Shot(int frame) const {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06d.png", e2e::kLogoFlips + frame);
@@ -81,9 +75,7 @@ protected:
                                        "--screenshot", dir_ + "/shots", "--box-log", dir_ + "/box.log"});
     }
     std::string dir_;
-    static std::string *folder_;
 };
-std::string *GameMenuE2E::folder_ = nullptr;
 
 // In the prologue: clicks skip its opening and free the hero, a right click brings the info pages
 // up, and the menu button (clicked again until the HUD takes it) opens the menu page, whose save

@@ -2,6 +2,7 @@
 // flipped once (after the display's three black frames and the splash's three), LogoC shows the
 // subtitle of LogoC.cat and LogoC.tmc from the data root, a frame limit inside a movie ends the run
 // cleanly, and two runs draw the same pictures.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -21,16 +22,10 @@ using test_support::ReadPng;
 // Flips before the first logo frame.
 constexpr int kBefore = 6;
 
-class LogoMoviesE2E : public ::testing::Test {
+class LogoMoviesE2E : public e2e::DemoCopySuite<LogoMoviesE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("logo_movies"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        CopyDemo("logo_movies");
     }
     // A run to the frame limit; the screenshots' folder.
     static std::string Run(const std::string &name, int frames) {
@@ -47,9 +42,7 @@ protected:
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
         return shots + name;
     }
-    static std::string *folder_;
 };
-std::string *LogoMoviesE2E::folder_ = nullptr;
 
 // Pixels of pure white (the subtitle's text; the movies' own pale colours are not) in the rows.
 int WhitePixels(const Picture &picture, int top, int bottom) {

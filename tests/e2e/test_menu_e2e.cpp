@@ -1,5 +1,6 @@
 // The in-game menu through `tbotool ui run DIR menu`: its results, and the menu page and the save
 // screen against the stored pictures.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -17,18 +18,11 @@ using test_support::Picture;
 using test_support::PixelsBeyond;
 using test_support::ReadPng;
 
-class MenuToolE2E : public ::testing::Test {
+class MenuToolE2E : public e2e::DemoCopySuite<MenuToolE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("menu_tool"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
+        CopyDemo("menu_tool");
     }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    static std::string Demo() { return *folder_ + "/demo"; }
     static std::string Input(const std::string &name, const std::string &lines) {
         const std::string path = *folder_ + "/" + name + ".input";
         std::ofstream(path) << lines;
@@ -51,10 +45,8 @@ protected:
         const long beyond = PixelsBeyond(drawn, reference, 8);
         EXPECT_LE(beyond, 800 * 600 / 100) << referenceName << ": pixels beyond the tolerance";
     }
-    static std::string *folder_;
 };
 
-std::string *MenuToolE2E::folder_ = nullptr;
 
 // Pointer on the third entry ("Save the game"), a click, then the given lines.
 const char kClickSave[] = "frame 2\npointer 400 315\nframe 4\nbutton down 0\nframe 5\nbutton up 0\n";

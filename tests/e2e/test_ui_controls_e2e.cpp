@@ -1,6 +1,7 @@
 // tbotool ui on the switch, tab, list box and bitmap controls in a fresh demo installation: a
 // switch group driven by scripted pointer lines, and the demo's controls screen against its
 // stored picture.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -30,29 +31,20 @@ const std::vector<std::string> kSwitchFixture = {
     "END",
 };
 
-class UiControlsE2E : public ::testing::Test {
+class UiControlsE2E : public e2e::DemoCopySuite<UiControlsE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("ui_controls"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
+        CopyDemo("ui_controls");
         ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intswfix.txt", kSwitchFixture,
                                          tools::TemplateEncoding::Ansi));
     }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    static std::string Demo() { return *folder_ + "/demo"; }
     static size_t Count(const std::string &text, const std::string &what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
             ++n;
         return n;
     }
-    static std::string *folder_;
 };
-std::string *UiControlsE2E::folder_ = nullptr;
 
 TEST_F(UiControlsE2E, ASwitchGroupLaysOutFlipsAndKeepsItsSelection) {
     const std::string input = *folder_ + "/switch.input";

@@ -1,5 +1,6 @@
 // tbotool ui on a fixture template in a fresh demo installation: the tree it prints, its picture
 // against the stored one, a scripted run with "pointer" lines, and the game taking those lines.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -30,23 +31,14 @@ const std::vector<std::string> kFixture = {
     "END",
 };
 
-class UiToolE2E : public ::testing::Test {
+class UiToolE2E : public e2e::DemoCopySuite<UiToolE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("ui_tool"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(Demo(), error)) << error;
+        CopyDemo("ui_tool");
         ASSERT_TRUE(tools::WriteTemplate(Demo() + "/Interface/Intuifix.txt", kFixture,
                                          tools::TemplateEncoding::Utf16));
     }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    static std::string Demo() { return *folder_ + "/demo"; }
-    static std::string *folder_;
 };
-std::string *UiToolE2E::folder_ = nullptr;
 
 TEST_F(UiToolE2E, DumpPrintsTheTreeDepthFirst) {
     auto run = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uifix"});

@@ -2,6 +2,7 @@
 // compared with the stored picture of frame 300 where it shows the background (the stored alpha
 // marks those pixels; the HUD and the characters are left out), under every processor feature
 // word the engine chooses its drawing routines by, and through the 3D device.
+#include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -60,16 +61,10 @@ std::string ReferencePath() {
     return std::string(TBO_SOURCE_DIR) + "/tests/e2e/data/warp_hall.png";
 }
 
-class WarpHallE2E : public ::testing::Test {
+class WarpHallE2E : public e2e::DemoCopySuite<WarpHallE2E> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string(e2e::MakeTempDir("warp_hall"));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(*folder_ + "/demo", error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
+        CopyDemo("warp_hall");
     }
     // Frame 300 of a new game on the installation (after the logo movies), under the given feature
     // word (none: the machine's own).
@@ -90,10 +85,8 @@ protected:
         return ReadPng(shots + file);
     }
 
-    static std::string *folder_;
 };
 
-std::string *WarpHallE2E::folder_ = nullptr;
 
 TEST_F(WarpHallE2E, TheReferenceMarksAtLeastTwoFifthsOfTheFrame) {
     const Picture reference = ReadPng(ReferencePath());
