@@ -1,12 +1,12 @@
 // Movies as the player's state thread reads them: the read-ahead ring over the stream (small
 // blocks, so that packets and chunks straddle them), the header check, then packet sizes, chunk
-// headers and payloads in stream order until the data or the movie's own length runs out.
+// headers and payloads (into a slot, as the player takes them) in stream order until the data or
+// the movie's own length runs out.
 #include "fuzz/fuzz_support.h"
 #include "media/video/vkm_player.h"
 #include "media/video/vkm_reader.h"
 
 #include <cstdio>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     settings.readBlockKB = 1;
     CVkmReader reader;
     if (reader.OpenMovieStream(stream, settings) == 0) {
-        std::vector<uint8_t> scratch(4096);
+        CVkmBuffer buffer;
         for (int packets = 0; packets < 4096 && !reader.AllConsumed(); ++packets) {
             if (reader.ReadPacketSize() != 0)
                 break;
@@ -29,14 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     failed = true;
                     break;
                 }
-                // The payload in pieces: a length field is never trusted for one allocation.
-                const uint64_t padded = reader.PaddedLength();
-                for (uint64_t done = 0; done < padded && !failed;) {
-                    const uint64_t piece = std::min<uint64_t>(scratch.size(), padded - done);
-                    failed = reader.Read(scratch.data(), piece) != 0;
-                    done += piece;
-                }
-                reader.CountPayload(padded);
+                // The player's own path: the slot grows only as the bytes arrive, so a damaged
+                // length field costs no more than the input.
+                failed = buffer.FillFromReader(reader) != 0;
             }
             if (failed)
                 break;

@@ -357,10 +357,25 @@ int32_t CVkmBuffer::FillFromReader(CVkmReader &reader) {
         if (int32_t code = Allocate(0))
             return code;
     }
-    if (int32_t code = Grow(padded))
-        return code;
+    // A size no buffer may have is refused before anything is read, as it always was.
+    if (((padded + 3) & ~uint64_t(3)) > 0xFFFFFFFCull)
+        return kVkmOutOfMemory;
+    // The buffer grows only as bytes arrive: a damaged chunk size must not claim gigabytes up
+    // front, and the stream's size cannot bound it since an archive stream's size is the
+    // header's own (as damageable) total length. Steps double so a real payload costs few reads.
+    constexpr uint64_t kFirstStep = uint64_t(1) << 20;
     uint64_t got = 0;
-    const int32_t code = reader.Read(data_.data(), padded, &got);
+    int32_t code = kVkmOk;
+    do {
+        const uint64_t step = std::min(padded - got, std::max(got, kFirstStep));
+        if (int32_t grown = Grow(got + step))
+            return grown;
+        uint64_t arrived = 0;
+        code = reader.Read(data_.data() + got, step, &arrived);
+        got += arrived;
+        if (code != kVkmOk || arrived < step)
+            break;
+    } while (got < padded);
     // Bytes a stream cut short never brought are not delivered.
     const uint64_t useful = std::min<uint64_t>(reader.DataLength(), got);
     reader.CountPayload(padded);
