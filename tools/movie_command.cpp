@@ -79,7 +79,13 @@ int Play(const std::string &root, const std::string &name, const std::string &ou
     host::SetFixedStep(step);
     if (!failure.empty())
         throw std::runtime_error(failure);
-    return played ? 0 : 1;
+    if (!played) {
+        // A bare exit code would leave the caller guessing which movie or root was wrong.
+        const std::string movie = (fs::path(root) / "Movies" / (name + ".vkm")).string();
+        std::fprintf(stderr, "tbotool movie: %s cannot be played\n", movie.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

@@ -145,7 +145,10 @@ TEST_F(VkmCommand, SubtitlesAreWrittenBesideTheMovieAndMoviePlayShowsThem) {
         EXPECT_EQ(white > 20, flip != 10) << flip;
     }
     EXPECT_FALSE(fs::exists(Path("flips/flip_0020.png")));
-    EXPECT_EQ(test_support::CaptureCommand(&tools::RunMovie, {"play", Path("root"), "Absent", Path("none")}).code, 1);
+    const auto absent = test_support::CaptureCommand(&tools::RunMovie, {"play", Path("root"), "Absent", Path("none")});
+    EXPECT_EQ(absent.code, 1);
+    EXPECT_NE(absent.err.find("Absent.vkm"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("cannot be played"), std::string::npos) << absent.err;
 }
 
 } // namespace
