@@ -2,6 +2,7 @@
 
 #include "framework/catalog.h"
 #include "framework/data_roots.h"
+#include "framework/debug_stream.h"
 #include "gfx2d/text_draw.h"
 #include "ui/interfaces.h"
 #include "ui/token_file.h"
@@ -24,8 +25,11 @@ std::unique_ptr<CObjList> LoadMovieSubtitles(const char *catalogPath, const char
     if (!catalogPath || !timingPath || !FoundUnderSomeRoot(catalogPath) || !FoundUnderSomeRoot(timingPath))
         return nullptr;
     CCatalog catalog(catalogPath);
-    if (!catalog.Load(catalogPath))
+    if (!catalog.Load(catalogPath)) {
+        // Subtitles that exist but vanish from the movie would otherwise leave no trace at all.
+        DebugStream << "movie subtitles " << catalogPath << ": the catalog does not load\n";
         return nullptr;
+    }
     auto subtitles = std::make_unique<CObjList>();
     CTokenFile timing(timingPath);
     for (int32_t position = 0; !timing.AtEnd();) {

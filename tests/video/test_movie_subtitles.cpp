@@ -1,3 +1,4 @@
+#include "framework/debug_stream.h"
 #include "framework/gdi_text.h"
 #include "media/video/movie_subtitles.h"
 #include "support/test_support.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +58,25 @@ TEST_F(MovieSubtitles, EitherFileMissingMeansNoSubtitles) {
     EXPECT_FALSE(LoadMovieSubtitles("bad.cat", "bad.tmc")) << "a catalog that does not load";
 }
 
+std::vector<std::string> gDebugLines;
+void CatchDebugLine(const char *text) {
+    gDebugLines.emplace_back(text ? text : "");
+}
+
+TEST_F(MovieSubtitles, ACatalogThatDoesNotLoadLeavesALineNamingIt) {
+    Write("bad.cat", "not a catalog\r\n");
+    Write("bad.tmc", "1 0 10\r\n");
+    const DebugOutputFunction saved = DebugOutput;
+    DebugOutput = &CatchDebugLine;
+    gDebugLines.clear();
+    const bool loaded = LoadMovieSubtitles("bad.cat", "bad.tmc") != nullptr;
+    LoadMovieSubtitles("absent.cat", "absent.tmc");
+    DebugOutput = saved;
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(gDebugLines.size(), 1u) << "a missing catalog is no fault worth a line";
+    EXPECT_EQ(gDebugLines[0], "movie subtitles bad.cat: the catalog does not load\n");
+}
+
 TEST_F(MovieSubtitles, AnAbsentNumberGivesAnEmptyTextAndACutGroupIsDropped) {
     Write("m.cat", tools::MovieCatalogBytes({{0, 1, "Only"}}));
     Write("m.tmc", "7 0 100\r\n1 200 300\r\n1 400");
@@ -68,16 +89,16 @@ TEST_F(MovieSubtitles, AnAbsentNumberGivesAnEmptyTextAndACutGroupIsDropped) {
 
 struct Step {
     uint32_t counter;
-    int shown;      // id of the subtitle drawn, -1 none
-    int32_t after;  // the index examined afterwards
+    int shown;     // id of the subtitle drawn, -1 none
+    int32_t after; // the index examined afterwards
 };
 
 TEST_F(MovieSubtitles, EachFrameShowsTheSubtitleExaminedOrMovesPastIt) {
     auto list = Load({{1000, 3000, "A"}, {2000, 4000, "B"}});
     ASSERT_TRUE(list);
     // t = counter x 1000 / 15. The second, overlapping, shows only once the first's end has passed.
-    const Step steps[] = {{0, -1, 0},  {14, -1, 0}, {15, 0, 0},  {45, 0, 0},  {46, -1, 1},
-                          {47, 1, 1},  {60, 1, 1},  {61, -1, 2}, {62, -1, 2}, {500, -1, 2}};
+    const Step steps[] = {{0, -1, 0}, {14, -1, 0}, {15, 0, 0},  {45, 0, 0},  {46, -1, 1},
+                          {47, 1, 1}, {60, 1, 1},  {61, -1, 2}, {62, -1, 2}, {500, -1, 2}};
     int32_t index = 0;
     for (const Step &step : steps) {
         SCOPED_TRACE(step.counter);
