@@ -50,6 +50,7 @@ CVkmPlayer::CVkmPlayer() {
 
 CVkmPlayer::~CVkmPlayer() {
     Release();
+    DropLog();
     reader_.Close();
     // A player whose Run failed half-way still gives back the window and surfaces it made (the
     // codec stays loaded for the next movie).
@@ -84,19 +85,27 @@ bool CVkmPlayer::SetCallbacks(VkmCallback finished, VkmCallback show, VkmCallbac
 int32_t CVkmPlayer::PlayFile(const char *path, const CVkmPlayParams *params) {
     if (!params)
         return kVkmNullParams;
-    VkmLogEnable(1);
-    if (int32_t code = reader_.OpenMovieFile(path, settings_))
-        return code;
-    return Run(*params);
+    HoldLog();
+    int32_t code = reader_.OpenMovieFile(path, settings_);
+    if (code == kVkmOk)
+        code = Run(*params);
+    // Only a play still going on in the background keeps the log open; WaitAndClose ends it.
+    if (code != kVkmOk || messageId_ == -1)
+        DropLog();
+    return code;
 }
 
 int32_t CVkmPlayer::PlayStream(FILE *stream, const CVkmPlayParams *params) {
     if (!params)
         return kVkmNullParams;
-    VkmLogEnable(1);
-    if (int32_t code = reader_.OpenMovieStream(stream, settings_))
-        return code;
-    return Run(*params);
+    HoldLog();
+    int32_t code = reader_.OpenMovieStream(stream, settings_);
+    if (code == kVkmOk)
+        code = Run(*params);
+    // Only a play still going on in the background keeps the log open; WaitAndClose ends it.
+    if (code != kVkmOk || messageId_ == -1)
+        DropLog();
+    return code;
 }
 
 int32_t CVkmPlayer::Notify(int32_t code, CVkmNotifyRecord *record) {
@@ -313,7 +322,6 @@ int32_t CVkmPlayer::Run(const CVkmPlayParams &params) {
                 window_->procedure(window_, keys[i].down ? kWmKeyDown : kWmKeyUp,
                                    keys[i].code == kEscapeCode ? kVkEscape : keys[i].code, 0);
     }
-    VkmLogEnable(-1);
     return kVkmOk;
 }
 
@@ -380,7 +388,22 @@ int32_t CVkmPlayer::WaitAndClose() {
     UnloadVkmCodec();
     // The platform keeps registered classes for the process; the class stays for the next movie.
     registeredClass_ = false;
+    DropLog();
     return kVkmOk;
+}
+
+// The log count is process-wide: a play raises it once and gives it back once, however it ends,
+// or one failed play would keep every later movie's log on.
+void CVkmPlayer::HoldLog() {
+    if (!logHeld_)
+        VkmLogEnable(1);
+    logHeld_ = true;
+}
+
+void CVkmPlayer::DropLog() {
+    if (logHeld_)
+        VkmLogEnable(-1);
+    logHeld_ = false;
 }
 
 void CVkmPlayer::Release() {

@@ -151,6 +151,8 @@ private:
     enum class State { Start, ReadPacket, ReadChunk, AudioChunk, VideoPayload, End };
 
     int32_t Run(const CVkmPlayParams &params);
+    void HoldLog();
+    void DropLog();
     int32_t CreateQueues();
     int32_t Notify(int32_t code, CVkmNotifyRecord *record);
     bool PlaysSound() const { return settings_.playSound != 0 && hasSound_; }
@@ -176,6 +178,7 @@ private:
     CVkmSoundOut soundOut_;
     CVkmSoundWriter soundWriter_;
     bool registeredClass_ = false;
+    bool logHeld_ = false;
     CVkmSettings settings_;
     State state_ = State::Start;
     std::atomic<int32_t> status_{0};

@@ -175,6 +175,29 @@ TEST_F(VkmPlayerTest, WithoutSoundEveryFrameArrivesInOrderAndTheEndIsReportedOnc
     EXPECT_FALSE(VkmCodecLoaded());
 }
 
+TEST_F(VkmPlayerTest, EveryPlayGivesTheDebugLogBackOnceWhenItEnds) {
+    ASSERT_FALSE(VkmLogEnabled());
+    {
+        CVkmPlayer refused;
+        EXPECT_NE(Play(refused, (folder_ / "absent.vkm").string()), 0);
+        EXPECT_FALSE(VkmLogEnabled()) << "a play that fails at once";
+        EXPECT_EQ(refused.WaitAndClose(), 0);
+        EXPECT_FALSE(VkmLogEnabled());
+    }
+    EXPECT_FALSE(VkmLogEnabled());
+    const tools::VkmMovie movie = BandMovie(512, 16, 4);
+    seen_->sources = movie.frames;
+    CVkmPlayer player;
+    ASSERT_EQ(Play(player, Write(movie)), 0);
+    EXPECT_TRUE(VkmLogEnabled()) << "while it plays in the background";
+    while (seen_->finished.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(player.WaitAndClose(), 0);
+    EXPECT_FALSE(VkmLogEnabled());
+    EXPECT_EQ(player.WaitAndClose(), 0);
+    EXPECT_FALSE(VkmLogEnabled()) << "a second close gives nothing back";
+}
+
 TEST_F(VkmPlayerTest, OnTheFixedStepClockEachFrameShownIsOneMovieFrameLater) {
     host::SetFixedStep(0.033);
     const tools::VkmMovie movie = BandMovie(512, 16, 12);
