@@ -171,8 +171,16 @@ void DrainSoundOnTheVirtualClock(const CVkmPlayer &player) {
     host::SoundDevice *device = SoundIsOpen && TheSoundManager ? TheSoundManager->GetHostDevice() : nullptr;
     if (device)
         device->MixInto(nullptr, 0);
+    // The state thread creates the sound buffer (at the movie's first sound chunk), so it is looked
+    // at only once that thread can no longer touch it. A flip seen here means the presentation has
+    // started, so its finished flag is no longer the value Run gave it but the one its thread
+    // stores last; that thread ends only when its stop is set, and with the main thread's Stop out
+    // of this loop, only the state thread sets it, from the end state, after every chunk (and so
+    // any buffer creation) is behind it. The flag's atomic store and load carry that order here.
+    if (gMovie.flips == 0 || !player.PresentationFinished())
+        return;
     const host::SoundBuffer *buffer = player.SoundOut().Buffer();
-    if (gMovie.flips == 0 || !player.PresentationFinished() || !buffer || !buffer->IsPlaying())
+    if (!buffer || !buffer->IsPlaying())
         return;
     host::AdvanceVirtualClock(host::FixedStep());
     if (device)
