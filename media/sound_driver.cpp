@@ -149,11 +149,9 @@ void ShutdownSound() {
     SoundIsOpen = 0;
 }
 
-namespace {
 std::string MoviePath(const char *folder, const char *name) {
     return std::string(folder ? folder : "") + (name ? name : "") + ".vkm";
 }
-} // namespace
 
 bool MovieExists(const char *folder, const char *name) {
     CDataFile file;

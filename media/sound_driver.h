@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CSoundManager;
@@ -52,6 +53,9 @@ bool CloseSoundStreams();
 // the driver name.
 void ShutdownSound();
 
+// The movie file of that name in the folder (folder + name + ".vkm"; a null stands for nothing),
+// one rule for looking a movie up and for playing it.
+std::string MoviePath(const char *folder, const char *name);
 // True when the folder holds the movie of that name.
 bool MovieExists(const char *folder, const char *name);
 // Plays the folder's movie in the game's display, modally, with the subtitles of the two folders'

@@ -1,10 +1,10 @@
 #include "tools/movie_subtitle_writer.h"
 
 #include "tools/catalog_writer.h"
+#include "tools/file_out.h"
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace tools {
@@ -29,16 +29,6 @@ std::vector<CatalogText> CatalogEntries(const std::vector<MovieSubtitleLine> &li
     for (size_t i = 0; i < lines.size(); ++i)
         entries.push_back({static_cast<int32_t>(i + 1), lines[i].text});
     return entries;
-}
-
-bool WriteBytes(const std::string &path, const std::string &bytes, std::string &error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -81,8 +71,8 @@ std::string MovieCatalogBytes(const std::vector<MovieSubtitleLine> &lines) {
 }
 
 bool WriteMovieSubtitles(const std::string &base, const std::vector<MovieSubtitleLine> &lines, std::string &error) {
-    return WriteBytes(base + ".cat", MovieCatalogBytes(lines), error) &&
-           WriteBytes(base + ".tmc", MovieTimingText(lines), error);
+    return WriteFileBytes(base + ".cat", MovieCatalogBytes(lines), error) &&
+           WriteFileBytes(base + ".tmc", MovieTimingText(lines), error);
 }
 
 std::string PackMovieSubtitleInput(const std::string &timing, const std::string &catalog) {

@@ -296,7 +296,7 @@ int MovieClearCallback(CWindowRecord *, int32_t, int32_t, void *record) {
 bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtitleFolder, const char *timingFolder,
                const char *fontName, int32_t fontSize, int32_t) {
     const std::string base = name ? name : "";
-    const std::string video = std::string(folder ? folder : "") + base + ".vkm";
+    const std::string video = MoviePath(folder, name);
     const std::string catalog = std::string(subtitleFolder ? subtitleFolder : "") + base + ".cat";
     const std::string timing = std::string(timingFolder ? timingFolder : "") + base + ".tmc";
 
