@@ -13,8 +13,9 @@ CMusicTask::CMusicTask(const char *folder, const char *name, int32_t volume_)
 
 CMusicTask::~CMusicTask() {
     // A task deleted before its music finished gives its channel back; a finished one already did,
-    // and the channel may have found another user since.
-    if (!finished && SoundStreamsEnabled && channel >= 0 && SoundStreams[channel]) {
+    // and the channel may have found another user since. A stream there that is not the one Init
+    // opened belongs to whoever reopened the channel, so only the task's own is deleted.
+    if (!finished && SoundStreamsEnabled && channel >= 0 && stream && SoundStreams[channel] == stream) {
         delete SoundStreams[channel];
         SoundStreams[channel] = nullptr;
     }
@@ -22,6 +23,7 @@ CMusicTask::~CMusicTask() {
 
 bool CMusicTask::Init() {
     channel = -1;
+    stream = nullptr;
     if (SoundStreamsEnabled)
         for (int32_t i = 0; i < 2 && channel < 0; ++i)
             if (!SoundStreams[i])
@@ -29,8 +31,9 @@ bool CMusicTask::Init() {
     if (channel < 0)
         ThrowError("Impossible d'allouer un canal de stream !");
     OpenSoundStream(channel, path.Text(), 0, uint32_t(volume), 0, Vec3(0.0f, 0.0f, 0.0f));
-    if (SoundStreamsEnabled && SoundStreams[channel])
-        SoundStreams[channel]->Play(true);
+    stream = SoundStreamsEnabled ? SoundStreams[channel] : nullptr;
+    if (stream)
+        stream->Play(true);
     return true;
 }
 

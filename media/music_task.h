@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CSndStream;
+
 class CMusicTask : public CTask {
 public:
     static constexpr int32_t kRunPriority = 100;
@@ -29,6 +31,8 @@ public:
     bool IsFinished() const;
 
     int32_t channel = -1;
+    // The stream Init opened on the channel: the one the task may delete.
+    CSndStream *stream = nullptr;
     int32_t volume;
     CStr path;
     uint8_t stopRequested = 0;

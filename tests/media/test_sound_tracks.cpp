@@ -8,6 +8,7 @@
 #include "tools/vdq_writer.h"
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -298,6 +299,31 @@ TEST_F(SoundTracks, AClockThatRestartsNeitherRunsAFadeBackwardsNorLosesTheNextFr
 }
 
 // ---- The music task ----------------------------------------------------------------------------------
+
+TEST_F(SoundTracks, AMusicTaskDeletedUnfinishedLeavesAStreamThatIsNotItsOwn) {
+    PutVdq("Sounds/ACCUEIL1.VDQ", kRingFrames * 2);
+    auto music = std::make_unique<CMusicTask>("Sounds\\", "ACCUEIL1", 100);
+    ASSERT_TRUE(music->Init());
+    const int32_t channel = music->channel;
+    CSndStream *own = SoundStreams[channel];
+    ASSERT_NE(own, nullptr);
+    // Someone else takes the channel over while the task still runs.
+    ASSERT_TRUE(OpenSoundStream(channel, "Voices\\other.vdq", 1, 100, 0, Vec3()));
+    CSndStream *other = SoundStreams[channel];
+    ASSERT_NE(other, nullptr);
+    if (other == own)
+        GTEST_SKIP() << "the allocator gave the new stream the old one's address";
+    music.reset();
+    EXPECT_EQ(SoundStreams[channel], other);
+    // The task's own stream, still on its channel, goes with it.
+    music = std::make_unique<CMusicTask>("Sounds\\", "ACCUEIL1", 100);
+    ASSERT_TRUE(music->Init());
+    EXPECT_NE(music->channel, channel);
+    ASSERT_NE(SoundStreams[music->channel], nullptr);
+    const int32_t second = music->channel;
+    music.reset();
+    EXPECT_EQ(SoundStreams[second], nullptr);
+}
 
 TEST_F(SoundTracks, MusicWithBothChannelsBusyIsFatal) {
     ASSERT_TRUE(OpenSoundStream(0, "Voices\\a.vdq", 1, 100, 0, Vec3()));
