@@ -375,9 +375,7 @@ template <WarpSpanForm F> struct SpanRunner {
         for (int32_t k = 0; k < 8; ++k) {
             const int32_t px = x + k;
             const uint32_t qk = q0 + static_cast<uint32_t>(k) * sq;
-            if constexpr (F.kind == WarpTexelKind::Point) {
-                reinterpret_cast<uint16_t *>(row)[px] = colour[index[k]];
-            } else if constexpr (F.kind == WarpTexelKind::Z32) {
+            if constexpr (F.kind == WarpTexelKind::Z32) {
                 reinterpret_cast<uint32_t *>(row)[px] = (depth[index[k]] >> 16) * qk;
             } else if constexpr (F.kind == WarpTexelKind::Z16) {
                 reinterpret_cast<uint16_t *>(row)[px] = Depth16(depth[index[k]], qk);
