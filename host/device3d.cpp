@@ -1291,13 +1291,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     const bool rawTexels = setup.rawTexels, linearTexels = setup.linearTexels;
     const uint32_t targetRed = setup.targetRed, targetGreen = setup.targetGreen;
     const int tw = texture ? texture->width : 1, th = texture ? texture->height : 1;
-    // Texel index of a coordinate, without a library floor and safe for any value.
-    auto index = [](double scaled) {
-        if (!(std::fabs(scaled) < 1e9))
-            return 0;
-        int i = int(scaled);
-        return scaled < i ? i - 1 : i;
-    };
     // Repeating a power-of-two size is a mask.
     const bool wrapMaskU = addressU == D3DTADDRESS_WRAP && (tw & (tw - 1)) == 0;
     const bool wrapMaskV = addressV == D3DTADDRESS_WRAP && (th & (th - 1)) == 0;
@@ -1309,10 +1302,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             return {};
         double su = u * tw, sv = v * th;
         if (!linear)
-            return texture->Texel(wrap(index(su), tw, addressU), wrap(index(sv), th, addressV), alphaNeedsTexture);
+            return texture->Texel(wrap(TexelIndex(su), tw, addressU), wrap(TexelIndex(sv), th, addressV), alphaNeedsTexture);
         su -= 0.5;
         sv -= 0.5;
-        int ix = index(su), iy = index(sv);
+        int ix = TexelIndex(su), iy = TexelIndex(sv);
         // Weights in 1/256ths of a texel.
         const uint32_t wx = uint32_t((su - ix) * 256.0), wy = uint32_t((sv - iy) * 256.0);
         int xa = wrap(ix, tw, addressU), xb = wrap(ix + 1, tw, addressU);
@@ -1385,13 +1378,14 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     const uint32_t *const targetWide = alphaBlendLinear ? WideTexelsOf(target_->Format()).data() : nullptr;
     const bool alpha1Texture = (alphaArg1 & 0xF) == D3DTA_TEXTURE, alpha2Texture = (alphaArg2 & 0xF) == D3DTA_TEXTURE;
 
+    // The usual 32-bit layout: its channels are bytes already, only red and blue swap.
+    const DDPIXELFORMAT &textureFormat = texture ? texture->surface->Format() : target_->Format();
+    const bool usualLayout = textureFormat.redMask == 0xFF0000 && textureFormat.greenMask == 0xFF00 &&
+                             textureFormat.blueMask == 0xFF && textureFormat.alphaMask == 0xFF000000u;
 #if defined(TBO_DEVICE_WIDE)
     // The filtered loops' back half four pixels at a time, where the texture and target allow.
     FourPixelDraw four;
     bool modulateFour = false, blendFour = false;
-    const DDPIXELFORMAT &textureFormat = texture ? texture->surface->Format() : target_->Format();
-    const bool usualLayout = textureFormat.redMask == 0xFF0000 && textureFormat.greenMask == 0xFF00 &&
-                             textureFormat.blueMask == 0xFF && textureFormat.alphaMask == 0xFF000000u;
     if ((modulateLinear || alphaBlendLinear) && (texture->wide || usualLayout) && UseWideVectors() &&
         PackingOfFour(pack, four)) {
         four.texels = texture->surface->Pixels();
@@ -1474,6 +1468,21 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         edgeLanes.dy[e] = edges[e].dy;
         edgeLanes.strict[e] = edges[e].inclusive ? 0.0 : std::bit_cast<double>(~uint64_t{0});
     }
+    // A filtered loop's run from x on four pixels at a time by `drawFour` (ModulatedFour or
+    // BlendedFour), the groups it leaves to FrontOf drawn a pixel at a time by `draw`; the diffuse
+    // alpha is taken only `withAlpha`. A short run's last group too: lanes past the run are worked
+    // out, not drawn.
+    auto groupsOfFour = [&](auto drawFour, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
+                            double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
+        for (; x <= xe; x += 4) {
+            const int n = std::min(4, xe - x + 1);
+            double lane[8][4];
+            if (!drawFour(four, row, zRow, x, n, value, attrStep, lane))
+                for (int j = 0; j < n; ++j)
+                    draw(x + j, FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j], lane[kG][j],
+                                        lane[kB][j], withAlpha ? lane[kA][j] : 0.0, double(tw), double(th)));
+        }
+    };
 #endif
     for (int y = y0; y <= y1; ++y) {
         auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
@@ -1549,7 +1558,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     // The whole block's four texels inside the texture: no addressing mode applies.
                     int i = 0;
 #if defined(TBO_DEVICE_WIDE)
-                    if (UseWideVectors())
+                    if (wideRows)
                         i = FilteredEight(texels, texelPitch, blockU, blockV, count, targetGreen,
                                           targetRed == 0xF800 ? 11 : 10, out);
 #endif
@@ -1686,19 +1695,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             };
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
-            if (UseWideVectors() && modulateFour) {
-                // Four pixels' values, each the one before plus a step as one at a time, then
-                // their fronts side by side.
-                for (; x <= xe; x += 4) {
-                    // A short run's last group too: lanes past the run are worked out, not drawn.
-                    const int n = std::min(4, xe - x + 1);
-                    double lane[8][4];
-                    if (!ModulatedFour(four, row, zRow, x, n, value, attrStep, lane))
-                        for (int j = 0; j < n; ++j)
-                            draw(x + j, FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
-                                                lane[kG][j], lane[kB][j], 0.0, textureWidth, textureHeight));
-                }
-            }
+            // Four pixels' values, each the one before plus a step as one at a time, then their
+            // fronts side by side.
+            if (wideRows && modulateFour)
+                groupsOfFour(ModulatedFour, draw, row, zRow, x, xe, value, false);
 #endif
             for (; x <= xe; ++x, value[kZ] += attrStep[kZ], value[kQ] += attrStep[kQ],
                      value[kU] += attrStep[kU], value[kV] += attrStep[kV], value[kR] += attrStep[kR],
@@ -1713,10 +1713,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             const uint32_t *wide = texture->wide;
             const uint8_t *texels = texture->surface->Pixels();
             const size_t texelPitch = size_t(texture->surface->PitchBytes());
-            // The usual 32-bit layout: its channels are bytes already, only red and blue swap.
-            const DDPIXELFORMAT &f = texture->surface->Format();
-            const bool eightBitFields = f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF &&
-                                        f.alphaMask == 0xFF000000u;
             auto texel = [&](int tx, int ty) {
                 const uint8_t *row = texels + size_t(ty) * texelPitch;
                 if (wide) {
@@ -1725,7 +1721,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     return wide[t];
                 }
                 const uint32_t v = ReadPixel(row, uint32_t(tx), 4);
-                if (eightBitFields)
+                if (usualLayout)
                     return ((v >> 16) & 0xFF) | (v & 0xFF00FF00u) | ((v & 0xFF) << 16);
                 return (*texture->red)(v) | (*texture->green)(v) << 8 | (*texture->blue)(v) << 16 |
                        (*texture->alpha)(v) << 24;
@@ -1772,17 +1768,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             };
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
-            if (UseWideVectors() && blendFour) {
-                for (; x <= xe; x += 4) {
-                    const int n = std::min(4, xe - x + 1);
-                    double lane[8][4];
-                    if (!BlendedFour(four, row, zRow, x, n, value, attrStep, lane))
-                        for (int j = 0; j < n; ++j)
-                            draw(x + j, FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j],
-                                                lane[kG][j], lane[kB][j], lane[kA][j], textureWidth,
-                                                textureHeight));
-                }
-            } else if (UseWideVectors()) {
+            if (wideRows && blendFour) {
+                groupsOfFour(BlendedFour, draw, row, zRow, x, xe, value, true);
+            } else if (wideRows) {
                 for (; x <= xe; x += 4) {
                     // A short run's last group too: lanes past the run are worked out, not drawn.
                     const int n = std::min(4, xe - x + 1);
@@ -1814,17 +1802,14 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     const double inverseQ = 1.0 / value[kQ];
                     const double u = value[kU] * inverseQ, vv = value[kV] * inverseQ;
                     if (rawTexels) {
-                        const int tx = wrap(index(u * tw), tw, addressU),
-                                  ty = wrap(index(vv * th), th, addressV);
+                        const int tx = wrap(TexelIndex(u * tw), tw, addressU),
+                                  ty = wrap(TexelIndex(vv * th), th, addressV);
                         std::memcpy(&row[x],
                                     texture->surface->Pixels() +
                                         size_t(ty) * size_t(texture->surface->PitchBytes()) + size_t(tx) * 2,
                                     2);
                     } else {
-                        auto channel = [&](int k) {
-                            double c8 = value[k] * inverseQ;
-                            return c8 <= 0 ? 0u : c8 >= 255 ? 255u : uint32_t(c8 + 0.5);
-                        };
+                        auto channel = [&](int k) { return DiffuseChannel(value[k] * inverseQ); };
                         Rgb diffuse;
                         if (needDiffuse)
                             diffuse = {channel(kR), channel(kG), channel(kB)};

@@ -203,12 +203,13 @@ bool CreateFolder(const std::string &path) {
     return IsDirectory(path);
 }
 
-FileLock::FileLock(const std::string &path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+FileLock::FileLock(const std::string &path, bool wait)
+    : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ < 0)
         return;
     int result;
     do
-        result = flock(fd_, LOCK_EX);
+        result = flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     held_ = result == 0;
 }

@@ -45,11 +45,12 @@ bool CreateFolder(const std::string &path);
 
 // An exclusive lock that processes share through a file on disk (created when missing; the path is
 // the system's own, not resolved), held from construction until destruction. The constructor waits
-// for a holder to let go. The system drops the lock when its process ends, however it ends. Held()
-// is false when the file cannot be opened or locked; callers then go on unlocked.
+// for a holder to let go, unless `wait` is false: it then gives up at once when another holds it.
+// The system drops the lock when its process ends, however it ends. Held() is false when the file
+// cannot be opened or locked; callers then go on unlocked.
 class FileLock {
 public:
-    explicit FileLock(const std::string &path);
+    explicit FileLock(const std::string &path, bool wait = true);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;

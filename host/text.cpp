@@ -600,7 +600,8 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
         }
         return row;
     };
-    // A pixel already inside the area.
+    // A pixel already inside the area, for the layouts without levels (the glyphs' edges) and for
+    // the solid lines (whose coverage is whole).
     auto blend = [&](uint16_t *p, uint32_t coverage) {
         if (coverage == 0)
             return;
@@ -609,13 +610,6 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
             return;
         }
         const uint32_t pixel = *p;
-        if (levels) {
-            const uint16_t *row = levelsOf(coverage);
-            *p = static_cast<uint16_t>(row[(pixel & red.mask) >> red.shift] |
-                                       row[BlendLevels::kLevels + ((pixel & green.mask) >> green.shift)] |
-                                       row[2 * BlendLevels::kLevels + ((pixel & blue.mask) >> blue.shift)]);
-            return;
-        }
         *p = static_cast<uint16_t>(mix(red, expandRed, pixel, sr, coverage) |
                                    mix(green, expandGreen, pixel, sg, coverage) |
                                    mix(blue, expandBlue, pixel, sb, coverage));

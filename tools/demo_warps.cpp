@@ -249,15 +249,12 @@ private:
                !Outside(c, 0.0f, 1.0f, -e.top) && !Outside(c, 0.0f, -1.0f, e.bottom);
     }
 
-    float Edge(uint32_t tile) const {
-        const double half = size_ * 0.5;
-        return static_cast<float>((std::min<double>(tile * kTile, size_) - half) / half);
-    }
+    float Edge(uint32_t tile) const { return FaceCoordinate(std::min<double>(tile * kTile, size_), size_); }
 
 public:
     // The tiles of one cube face; the faces may be prepared at once, each by its own thread.
     void BuildFaceTiles(int cubeFace) {
-        const Vec3 forward = kForward[cubeFace], down = kDown[cubeFace], right = Cross(down, forward);
+        const Vec3 forward = kForward[cubeFace], down = kDown[cubeFace], right = kRight[cubeFace];
         const uint32_t faces = world_.faceCount;
         std::vector<Corners> corners(faces);
         std::vector<float> near(faces);

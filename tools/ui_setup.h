@@ -19,7 +19,9 @@ class ConfigFolder {
 public:
     ConfigFolder() {
         path_ = (std::filesystem::temp_directory_path() / ("tbotool_ui_" + std::to_string(host::ProcessId()))).string();
+        // A folder of the same name is left from a run that crashed with this process number.
         std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
         std::filesystem::create_directories(path_, ec);
         RemovedAtExit() = path_;
         static const bool registered = std::atexit(&RemoveAtExit) == 0;

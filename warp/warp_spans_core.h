@@ -42,6 +42,40 @@ inline bool WideSpans() {
     return present && gWarpWideSpans;
 }
 
+// The word members' addressing in 16-bit lanes, eight pixels a step: the coordinate words step by
+// their word steps, are shifted down by the fraction bits and clamped to the face, and one
+// multiply-add of the (column, row) pairs with the packed index word (1, pitch) gives the texel
+// indices.
+struct WordLanes {
+    __m128i uw, vw, stepU8, stepV8, shift, indexWord, lastCol, lastRow;
+
+    __attribute__((always_inline)) WordLanes(uint32_t u, uint32_t v, uint32_t su, uint32_t sv, int32_t f,
+                                             int32_t pitch, int32_t maxCol, int32_t maxRow) {
+        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i stepU = _mm_set1_epi16(static_cast<int16_t>(su));
+        const __m128i stepV = _mm_set1_epi16(static_cast<int16_t>(sv));
+        uw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(u)), _mm_mullo_epi16(lane, stepU));
+        vw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(v)), _mm_mullo_epi16(lane, stepV));
+        stepU8 = _mm_slli_epi16(stepU, 3);
+        stepV8 = _mm_slli_epi16(stepV, 3);
+        shift = _mm_cvtsi32_si128(f);
+        indexWord = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        lastCol = _mm_set1_epi16(static_cast<int16_t>(maxCol));
+        lastRow = _mm_set1_epi16(static_cast<int16_t>(maxRow));
+    }
+
+    // The next eight indices, stored to `index` (16-byte aligned); the lanes step on.
+    __attribute__((always_inline)) void Next(int32_t *index) {
+        const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
+        const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
+        _mm_store_si128(reinterpret_cast<__m128i *>(index), _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
+        _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
+                        _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+        uw = _mm_add_epi16(uw, stepU8);
+        vw = _mm_add_epi16(vw, stepV8);
+    }
+};
+
 // A depth run of word-addressed texels for the 256-bit body: eight pixels a step, the indices
 // made as the 16-bit lanes make them, the eight products (texel >> 16) * q in one multiply.
 struct WideRun {
@@ -53,16 +87,7 @@ struct WideRun {
 };
 
 __attribute__((target("avx2"))) inline int32_t WideDepthRun(const WideRun &r) {
-    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i stepU = _mm_set1_epi16(static_cast<int16_t>(r.su));
-    const __m128i stepV = _mm_set1_epi16(static_cast<int16_t>(r.sv));
-    __m128i uw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(r.u)), _mm_mullo_epi16(lane, stepU));
-    __m128i vw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(r.v)), _mm_mullo_epi16(lane, stepV));
-    const __m128i stepU8 = _mm_slli_epi16(stepU, 3);
-    const __m128i stepV8 = _mm_slli_epi16(stepV, 3);
-    const __m128i shift = _mm_cvtsi32_si128(r.f);
-    const __m128i indexWord =
-        _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(r.pitch) << 16) | 1u));
+    WordLanes lanes(r.u, r.v, r.su, r.sv, r.f, r.pitch, r.maxCol, r.maxRow);
     __m256i qv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(r.q)),
                                   _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                                      _mm256_set1_epi32(static_cast<int32_t>(r.sq))));
@@ -71,17 +96,8 @@ __attribute__((target("avx2"))) inline int32_t WideDepthRun(const WideRun &r) {
     uint32_t *out = reinterpret_cast<uint32_t *>(r.row) + r.x;
     alignas(16) int32_t at[8];
     int32_t i = 0;
-    const __m128i lastCol = _mm_set1_epi16(static_cast<int16_t>(r.maxCol));
-    const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(r.maxRow));
     for (; i + 8 <= r.count; i += 8) {
-        const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
-        const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
-        _mm_store_si128(reinterpret_cast<__m128i *>(at),
-                        _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
-        _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
-                        _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
-        uw = _mm_add_epi16(uw, stepU8);
-        vw = _mm_add_epi16(vw, stepV8);
+        lanes.Next(at);
         // Loads and inserts rather than a gather: the gather is slower on the processors at hand.
         // The indices are not negative (a positive pitch, clamped columns and rows): taken
         // unsigned, they need no widening before the load.
@@ -375,9 +391,7 @@ template <WarpSpanForm F> struct SpanRunner {
         for (int32_t k = 0; k < 8; ++k) {
             const int32_t px = x + k;
             const uint32_t qk = q0 + static_cast<uint32_t>(k) * sq;
-            if constexpr (F.kind == WarpTexelKind::Point) {
-                reinterpret_cast<uint16_t *>(row)[px] = colour[index[k]];
-            } else if constexpr (F.kind == WarpTexelKind::Z32) {
+            if constexpr (F.kind == WarpTexelKind::Z32) {
                 reinterpret_cast<uint32_t *>(row)[px] = (depth[index[k]] >> 16) * qk;
             } else if constexpr (F.kind == WarpTexelKind::Z16) {
                 reinterpret_cast<uint16_t *>(row)[px] = Depth16(depth[index[k]], qk);
@@ -436,33 +450,15 @@ template <WarpSpanForm F> struct SpanRunner {
                 return WideDepthRun(
                     WideRun{row, depth, x, count, pitch, f, u, v, q, su, sv, sq, maxCol, maxRow});
         }
-        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m128i stepU = _mm_set1_epi16(static_cast<int16_t>(su));
-        const __m128i stepV = _mm_set1_epi16(static_cast<int16_t>(sv));
-        __m128i uw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(u)), _mm_mullo_epi16(lane, stepU));
-        __m128i vw = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(v)), _mm_mullo_epi16(lane, stepV));
-        const __m128i stepU8 = _mm_slli_epi16(stepU, 3);
-        const __m128i stepV8 = _mm_slli_epi16(stepV, 3);
-        const __m128i shift = _mm_cvtsi32_si128(f);
-        const __m128i indexWord =
-            _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u));
+        WordLanes lanes(u, v, su, sv, f, pitch, maxCol, maxRow);
         alignas(16) int32_t index[8];
         int32_t i = 0;
-        const __m128i lastCol = _mm_set1_epi16(static_cast<int16_t>(maxCol));
-        const __m128i lastRow = _mm_set1_epi16(static_cast<int16_t>(maxRow));
         for (; i + 8 <= count; i += 8) {
-            const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
-            const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
-            _mm_store_si128(reinterpret_cast<__m128i *>(index),
-                            _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
-            _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
-                            _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+            lanes.Next(index);
             // The indices are read back from memory, one load each: cheaper than taking the
             // lanes out of the register one by one, which the compiler would otherwise do.
             asm("" : "+m"(index));
             Write8(x + i, index, q + static_cast<uint32_t>(i) * sq, sq);
-            uw = _mm_add_epi16(uw, stepU8);
-            vw = _mm_add_epi16(vw, stepV8);
         }
         return i;
     }

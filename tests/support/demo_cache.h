@@ -5,12 +5,9 @@
 // writes it (the test program, the library holding the demo writer and the demo's source files):
 // a rebuilt writer or an edited source file gets a demo of its own. A lock lets one process write
 // it while the others wait; a demo whose writing did not finish is never used.
+#include "host/files.h"
+#include "host/modules.h"
 #include "tools/mkdemo.h"
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -37,11 +34,10 @@ inline void Mix(uint64_t &hash, const std::string &text) {
 }
 
 inline void MixFile(uint64_t &hash, const fs::path &file) {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    const auto time = fs::last_write_time(file, ec);
-    Mix(hash, file.string() + ":" + std::to_string(ec ? 0 : size) + ":" +
-                  std::to_string(ec ? 0 : time.time_since_epoch().count()));
+    host::PathInfo info;
+    const bool found = host::GetPathInfo(file.string(), info);
+    Mix(hash, file.string() + ":" + std::to_string(found ? info.size : 0) + ":" +
+                  std::to_string(found ? info.modifiedNanoseconds : 0));
 }
 
 // What the demo depends on, as one number.
@@ -49,37 +45,15 @@ inline uint64_t WriterKey() {
     uint64_t hash = 1469598103934665603ull;
     std::error_code ec;
     MixFile(hash, fs::read_symlink("/proc/self/exe", ec));
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(static_cast<bool (*)(const std::string &, std::string &)>(&tools::MakeDemo)),
-               &info) &&
-        info.dli_fname)
-        MixFile(hash, fs::absolute(info.dli_fname, ec));
+    const std::string writer = host::ModuleFileOf(reinterpret_cast<const void *>(
+        static_cast<bool (*)(const std::string &, std::string &)>(&tools::MakeDemo)));
+    if (!writer.empty())
+        MixFile(hash, fs::absolute(writer, ec));
     for (fs::recursive_directory_iterator it(tools::DemoSourceFolder(), ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec))
             MixFile(hash, it->path());
     return hash;
 }
-
-// Holds an exclusive lock on a file while it lives; without waiting, it may not get it.
-class FileLock {
-public:
-    explicit FileLock(const fs::path &file, bool wait = true) : fd_(open(file.c_str(), O_RDWR | O_CREAT, 0644)) {
-        held_ = fd_ >= 0 && flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0;
-    }
-    ~FileLock() {
-        if (held_)
-            flock(fd_, LOCK_UN);
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-    bool Held() const { return held_; }
-
-private:
-    int fd_;
-    bool held_ = false;
-};
 
 // Demos of writers that no test has copied from for two hours go: every rebuild of the writer
 // leaves one behind.
@@ -98,7 +72,7 @@ inline void RemoveUnusedDemos(const fs::path &keep) {
         if (none || used >= limit)
             continue;
         // A process using it holds its lock: it stays then (and two cleaners never wait on each other).
-        FileLock lock(it->path().string() + ".lock", false);
+        host::FileLock lock(it->path().string() + ".lock", false);
         if (lock.Held())
             fs::remove_all(it->path(), none);
     }
@@ -119,7 +93,7 @@ inline bool CopyDemoInstallation(const std::string &target, const tools::DemoOpt
     const fs::path done = cache / "written";
     const fs::path install = cache / "install";
     {
-        demo_cache::FileLock lock(fs::temp_directory_path() / (std::string(name) + ".lock"));
+        host::FileLock lock((fs::temp_directory_path() / (std::string(name) + ".lock")).string());
         std::error_code ec;
         if (!fs::exists(done, ec)) {
             fs::remove_all(cache, ec);
