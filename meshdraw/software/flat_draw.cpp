@@ -1,12 +1,14 @@
 // Flat drawing for the projected shadows: every drawn face of a transformed mesh as screen
 // positions and 1/z only, in whatever mode, colour and target the caller selected. Faces that
 // cross the near or far plane are cut there and the cut points projected by the view's own kind.
+#include "raster/depth_mesh.h"
 #include "raster/raster_context.h"
 #include "raster/soft_rasterizer.h"
 #include "scene3d/geometry_pipeline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,18 @@ struct PointPlace {
     }
 };
 
+bool FiniteCorner(float x, float y, float w) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(w);
+}
+
+// The mesh's vertices as the depth-only converters prepare them, kept between meshes so that
+// their storage is reused. Main thread only, as the shared screen vertices are.
+struct PreparedVertex {
+    DepthMeshVertex vertex;
+    bool drawable; // the projected x, y and 1/z all finite
+};
+std::vector<PreparedVertex> gPrepared;
+
 template <class Place>
 void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeometry &mesh, Place place) {
     if (p.rasterizer == nullptr)
@@ -53,6 +67,19 @@ void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeo
     const uint16_t *index = mesh.indices.Data();
     const float nearZ = view.nearDist;
     const float farZ = view.farDist;
+    // Where the bound mode is a depth-only one the mesh form reproduces, each vertex is prepared
+    // once and the faces inside both planes are drawn straight from the prepared vertices.
+    const CDepthMeshDraw depthMesh;
+    uint32_t prepared = 0;
+    if (depthMesh.Active()) {
+        prepared = std::min(mesh.vertexCount, p.vertexCapacity);
+        if (gPrepared.size() < prepared)
+            gPrepared.resize(prepared);
+        for (uint32_t i = 0; i < prepared; ++i) {
+            const ProjectedVertex &v = p.projectedVertices[i];
+            gPrepared[i] = {depthMesh.Prepare(v.sx, v.sy, v.w), FiniteCorner(v.sx, v.sy, v.w)};
+        }
+    }
     for (uint32_t f = 0; f < faces; ++f, index += 3) {
         ++p.facesConsidered;
         const uint8_t code = codes[f];
@@ -61,6 +88,13 @@ void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeo
         ++p.facesDrawn;
         if (index[0] >= p.vertexCapacity || index[1] >= p.vertexCapacity || index[2] >= p.vertexCapacity)
             continue;
+        if ((code & (CLIP_NEAR | CLIP_FAR)) == 0 && index[0] < prepared && index[1] < prepared &&
+            index[2] < prepared) {
+            const PreparedVertex &a = gPrepared[index[0]], &b = gPrepared[index[1]], &c = gPrepared[index[2]];
+            if (a.drawable && b.drawable && c.drawable)
+                depthMesh.DrawTriangle(a.vertex, b.vertex, c.vertex);
+            continue;
+        }
         FlatPoint out[6];
         int n = 0;
         if ((code & (CLIP_NEAR | CLIP_FAR)) == 0) {

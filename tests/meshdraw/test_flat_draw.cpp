@@ -4,7 +4,11 @@
 #include "meshdraw_fixture.h"
 #include "scene3d/pipeline_test_mesh.h"
 
+#include "raster/depth_mesh.h"
+
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace meshdraw_test;
 
@@ -221,5 +225,132 @@ TEST(FlatDraw, FaceLeftWithFewerThanThreePointsOrNotFiniteDrawsNothing) {
     broken.pipeline.DrawFlatPerspective(view, broken.mesh);
     EXPECT_TRUE(Recorded().empty());
 }
+
+// The silhouettes' mesh form (each vertex prepared once, the faces inside both planes drawn from
+// the prepared vertices) against the polygon path, which the same set-up routine bound under
+// another address selects: the same cells, over random sheets of shared vertices with faces off
+// the map, across the near and far planes, turned away, of no area and on pixel edges.
+struct TwinCase {
+    const char *name;
+    uint32_t word;
+    uint32_t mode;
+    uint32_t format;
+};
+
+SetupRoutine gBoundSetup = nullptr;
+void ForwardedSetup(ScanEdge *left, ScanEdge *right, int32_t endRow) {
+    gBoundSetup(left, right, endRow);
+}
+
+struct RandomSheet {
+    std::vector<Vec3> points;
+    std::vector<std::array<uint16_t, 3>> faces;
+
+    explicit RandomSheet(uint32_t seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
+        std::uniform_real_distribution<float> depth(1.5f, 30.0f);
+        std::uniform_int_distribution<int> kind(0, 19);
+        constexpr int kSide = 14;
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c) {
+                const int k = kind(random);
+                // Mostly in front, some nearer than the near plane or beyond the far one.
+                const float z = k == 0 ? 0.5f : k == 1 ? 60.0f : depth(random);
+                const float x = (static_cast<float>(c) - kSide / 2 + jitter(random)) * z / 12.0f;
+                const float y = (static_cast<float>(r) - kSide / 2 + jitter(random)) * z / 12.0f;
+                points.push_back(k == 2 ? Vec3(std::round(x), std::round(y), z) : Vec3(x, y, z));
+            }
+        auto at = [](int r, int c) { return static_cast<uint16_t>(r * kSide + c); };
+        for (int r = 0; r + 1 < kSide; ++r)
+            for (int c = 0; c + 1 < kSide; ++c) {
+                const bool away = kind(random) == 0;
+                std::array<uint16_t, 3> a = pipeline_test::FacingOrigin(points, {at(r, c), at(r + 1, c), at(r, c + 1)});
+                std::array<uint16_t, 3> b =
+                    pipeline_test::FacingOrigin(points, {at(r + 1, c), at(r + 1, c + 1), at(r, c + 1)});
+                if (away)
+                    std::swap(a[1], a[2]);
+                faces.push_back(a);
+                faces.push_back(b);
+            }
+        // Long faces across the sheet, and faces of no area (a repeated corner).
+        std::uniform_int_distribution<int> any(0, kSide * kSide - 1);
+        for (int n = 0; n < 40; ++n) {
+            const auto a = static_cast<uint16_t>(any(random)), b = static_cast<uint16_t>(any(random));
+            const auto c = n % 8 == 0 ? a : static_cast<uint16_t>(any(random));
+            faces.push_back(pipeline_test::FacingOrigin(points, {a, b, c}));
+        }
+    }
+};
+
+class FlatMeshTwin : public ::testing::TestWithParam<TwinCase> {
+protected:
+    std::vector<uint32_t> Draw(const RandomSheet &sheet, bool polygonPath, bool &meshForm) {
+        ForcedFeatures features(GetParam().word);
+        SpanGlobals = SpanGlobalsRecord{};
+        vertexCursor = screenVertices;
+        constexpr int32_t side = 64;
+        CMipSurface map;
+        map.Create(side, side, Format(GetParam().format));
+        map.Lock(0);
+        const bool cells16 = GetParam().format != kZ32;
+        for (int32_t y = 0; y < side; ++y)
+            std::memset(map.Row(y), 0, static_cast<size_t>(side) * (cells16 ? 2 : 4));
+        CSoftRasterizer rasterizer;
+        rasterizer.SetCpuClass(GetParam().word);
+        rasterizer.SetTarget(nullptr);
+        rasterizer.SetZBuffer(&map);
+        rasterizer.SetClipRect(CIntRect(1, 2, side - 3, side - 2));
+        rasterizer.SetMode(GetParam().mode);
+        rasterizer.BeginDraw();
+        if (polygonPath) {
+            gBoundSetup = SpanGlobals.setupRoutine;
+            SpanGlobals.setupRoutine = &ForwardedSetup;
+        }
+        meshForm = CDepthMeshDraw().Active();
+        CCameraView view;
+        SetUpSquareView(view, side);
+        view.SetFar(40.0f);
+        view.UpdateFrustum();
+        const CMeshGeometry mesh = pipeline_test::MakeMesh(sheet.points, sheet.faces);
+        CGeometryPipeline pipeline(256, 512, 0);
+        pipeline.rasterizer = &rasterizer;
+        pipeline.TransformMesh(view, ObjectFrame(), mesh, PIPE_TRANSFORM);
+        pipeline.DrawFlatPerspective(view, mesh);
+        rasterizer.EndDraw();
+        std::vector<uint32_t> cells;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x)
+                cells.push_back(cells16 ? reinterpret_cast<const uint16_t *>(map.Row(y))[x]
+                                        : reinterpret_cast<const uint32_t *>(map.Row(y))[x]);
+        map.Unlock();
+        return cells;
+    }
+};
+
+TEST_P(FlatMeshTwin, MeshFormDrawsTheSameCellsAsThePolygonPath) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        const RandomSheet sheet(seed);
+        bool meshForm = false, polygonForm = true;
+        const std::vector<uint32_t> direct = Draw(sheet, false, meshForm);
+        const std::vector<uint32_t> polygons = Draw(sheet, true, polygonForm);
+        EXPECT_TRUE(meshForm);
+        EXPECT_FALSE(polygonForm);
+        int32_t covered = 0;
+        for (size_t i = 0; i < direct.size(); ++i) {
+            ASSERT_EQ(direct[i], polygons[i]) << "seed " << seed << " cell " << i % 64 << "," << i / 64;
+            covered += direct[i] != 0;
+        }
+        EXPECT_GT(covered, 64 * 64 / 4) << "seed " << seed;
+    }
+}
+
+// The Pentium II and SSE classes' depth-only draw into 16-bit and 32-bit cells, and the MMX
+// class's own converter into 16-bit cells.
+INSTANTIATE_TEST_SUITE_P(Forms, FlatMeshTwin,
+                         ::testing::Values(TwinCase{"Sse16", 0x2800000, kDepthOnly16, kZ16},
+                                           TwinCase{"Sse32", 0x2800000, 6, kZ32},
+                                           TwinCase{"Mmx16", 0x800000, kDepthOnly16, kZ16}),
+                         [](const ::testing::TestParamInfo<TwinCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,283 @@
+// The depth-only converters' triangle, set-up, row walk and compare-and-store span in one routine
+// for a mesh's faces. Every expression is the converters' own (raster/draw_mmx.cpp, their member
+// with depth and nothing else, and raster/depth_spans.cpp), in the same order and precision; only
+// the calls through the published pointers, the per-corner preparation and the per-polygon
+// limits and rounding scope are gone. The twin test pins the cells against the polygon path.
+#include "raster/depth_mesh.h"
+
+#include "raster/depth_shadow.h"
+#include "raster/mmx_family.h"
+#include "raster/raster_context.h"
+#include "raster/span_registry.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr double kCoordinateLimit = 16777216.0;
+constexpr unsigned kRoundingBits = 3u << 13;
+
+struct Corner {
+    const DepthMeshVertex *vertex;
+    int32_t row;
+    int order;
+};
+
+// An edge as the converters build it for a member with depth: x and w, values and steps.
+struct Edge {
+    int32_t firstRow;
+    int32_t endRow;
+    float x, w, xStep, wStep;
+};
+
+struct Limits {
+    int32_t top, bottomEnd, left, rightEnd;
+};
+
+void BuildEdge(const Corner &p, const Corner &q, int32_t s, int32_t end, Edge &edge, bool xOnly) {
+    const DepthMeshVertex &a = *p.vertex;
+    const DepthMeshVertex &b = *q.vertex;
+    edge.firstRow = s;
+    edge.endRow = end;
+    const double inverse = 1.0 / (static_cast<double>(b.y) - a.y);
+    const double prestep = (static_cast<double>(s) + 1.0) - a.y;
+    const double dx = (static_cast<double>(b.x) - a.x) * inverse;
+    edge.xStep = static_cast<float>(dx);
+    edge.x = static_cast<float>(a.x + dx * prestep);
+    if (xOnly)
+        return;
+    const double dw = (static_cast<double>(b.w) - a.w) * inverse;
+    edge.wStep = static_cast<float>(dw);
+    edge.w = static_cast<float>(a.w + dw * prestep);
+}
+
+template <bool Cells32>
+void StoreSpan(uint8_t *zRow, int32_t xs, int32_t xe, const Edge &left, float dWdx, uint32_t step) {
+    const double d = static_cast<double>(xs + 1) - left.x;
+    uint32_t z = static_cast<uint32_t>(TruncToInt32(left.w + d * dWdx));
+    const int32_t count = xe - xs;
+    if constexpr (Cells32) {
+        uint32_t *cells = reinterpret_cast<uint32_t *>(zRow) + xs;
+        for (int32_t i = 0; i < count; ++i, z += step)
+            cells[i] = z >= cells[i] ? z : cells[i];
+    } else {
+        uint16_t *cells = reinterpret_cast<uint16_t *>(zRow) + xs;
+        for (int32_t i = 0; i < count; ++i, z += step) {
+            const uint16_t high = static_cast<uint16_t>(z >> 16);
+            cells[i] = high >= cells[i] ? high : cells[i];
+        }
+    }
+}
+
+// The set-up (gradient and z step) and the row walk with the span in it.
+template <bool Cells32>
+__attribute__((optimize("no-tree-vectorize"))) void Walk(const Limits &limits, Edge *left, Edge *right,
+                                                         int32_t endRow, Edge *nextLeft, Edge *nextRight) {
+    const double slopes = static_cast<double>(right->xStep) - left->xStep;
+    if (!(slopes != 0.0) || !std::isfinite(slopes))
+        return;
+    const double delta = 1.0 / slopes;
+    const float dWdx = static_cast<float>((static_cast<double>(right->wStep) - left->wStep) * delta);
+    const uint32_t step = static_cast<uint32_t>(TruncToInt32Fast(dWdx));
+    const SpanGlobalsRecord &g = SpanGlobals;
+    uint8_t *zRow = g.zPixels + static_cast<int64_t>(left->firstRow) * g.zPitch;
+    const int32_t pitch = g.zPitch;
+    int32_t rowsLeft = endRow - left->firstRow;
+    const float leftLimit = static_cast<float>(limits.left);
+    const float rightLimit = static_cast<float>(limits.rightEnd);
+    while (rowsLeft > 0) {
+        const float lx = left->x;
+        const float rx = right->x;
+        if (!std::isnan(lx) && !std::isnan(rx)) {
+            const int32_t xs = _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
+            const int32_t xe = _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
+            if (xs < xe)
+                StoreSpan<Cells32>(zRow, xs, xe, *left, dWdx, step);
+        }
+        zRow += pitch;
+        if (--rowsLeft > 0) {
+            right->x = right->x + right->xStep;
+            left->x = left->x + left->xStep;
+            left->w = left->w + left->wStep;
+            continue;
+        }
+        right->x = right->x + right->xStep;
+        if (nextLeft == nullptr)
+            break;
+        if (nextLeft == left) {
+            left->x = left->x + left->xStep;
+            left->w = left->w + left->wStep;
+        }
+        left = nextLeft;
+        right = nextRight;
+        nextLeft = nullptr;
+        rowsLeft = right->endRow - endRow;
+    }
+}
+
+template <bool Cells32, ScanSideRule Rule>
+void Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVertex &b,
+              const DepthMeshVertex &c) {
+    if (!a.finite || !b.finite || !c.finite)
+        return;
+    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+    if (area == 0.0 || !std::isfinite(area))
+        return;
+    Corner v[3] = {{&a, a.row, 0}, {&b, b.row, 1}, {&c, c.row, 2}};
+    if (v[1].row < v[0].row)
+        std::swap(v[0], v[1]);
+    if (v[2].row < v[1].row) {
+        std::swap(v[1], v[2]);
+        if (v[1].row < v[0].row)
+            std::swap(v[0], v[1]);
+    }
+    const Corner &top = v[0];
+    const Corner &mid = v[1];
+    const Corner &bottom = v[2];
+    if (top.row == bottom.row)
+        return;
+    if (top.row >= limits.bottomEnd || bottom.row <= limits.top)
+        return;
+    const int32_t firstRow = std::max(top.row, limits.top);
+    const int32_t bottomRow = std::min(bottom.row, limits.bottomEnd);
+    const int32_t midRow = std::min(mid.row, limits.bottomEnd);
+
+    Edge longEdge, upperEdge, lowerEdge;
+    Edge *left = nullptr;
+    Edge *right = nullptr;
+    Edge *nextLeft = nullptr;
+    Edge *nextRight = nullptr;
+    int32_t endRow = bottomRow;
+
+    if (top.row == mid.row) {
+        BuildEdge(top, bottom, firstRow, bottomRow, longEdge, false);
+        BuildEdge(mid, bottom, firstRow, bottomRow, lowerEdge, false);
+        bool longLeft = longEdge.x < lowerEdge.x;
+        if (longEdge.x == lowerEdge.x)
+            longLeft = Rule == ScanSideRule::PentiumII ? top.order < mid.order : true;
+        left = longLeft ? &longEdge : &lowerEdge;
+        right = longLeft ? &lowerEdge : &longEdge;
+    } else if (mid.row == bottom.row) {
+        const Corner *leftCorner = &mid;
+        const Corner *rightCorner = &bottom;
+        if (bottom.vertex->x < mid.vertex->x) {
+            std::swap(leftCorner, rightCorner);
+        } else if (bottom.vertex->x == mid.vertex->x) {
+            const Corner *preferred = mid.order == 2 || bottom.order == 2 ? (mid.order == 2 ? &mid : &bottom)
+                                                                          : (mid.order == 0 ? &mid : &bottom);
+            if (Rule == ScanSideRule::PentiumII && preferred != leftCorner)
+                std::swap(leftCorner, rightCorner);
+        }
+        BuildEdge(top, *leftCorner, firstRow, bottomRow, longEdge, false);
+        BuildEdge(top, *rightCorner, firstRow, bottomRow, upperEdge, false);
+        left = &longEdge;
+        right = &upperEdge;
+    } else {
+        BuildEdge(top, bottom, firstRow, bottomRow, longEdge, false);
+        if (mid.row <= limits.top) {
+            BuildEdge(mid, bottom, limits.top, bottomRow, lowerEdge, false);
+            bool longLeft;
+            if (Rule == ScanSideRule::PentiumII)
+                longLeft = longEdge.xStep >= lowerEdge.xStep;
+            else
+                longLeft = !(lowerEdge.x < longEdge.x);
+            left = longLeft ? &longEdge : &lowerEdge;
+            right = longLeft ? &lowerEdge : &longEdge;
+        } else {
+            BuildEdge(top, mid, firstRow, midRow, upperEdge, false);
+            const bool upperLeft = Rule == ScanSideRule::PentiumII ? longEdge.xStep >= upperEdge.xStep
+                                                                   : longEdge.xStep > upperEdge.xStep;
+            left = upperLeft ? &upperEdge : &longEdge;
+            right = upperLeft ? &longEdge : &upperEdge;
+            endRow = midRow;
+            if (midRow < limits.bottomEnd) {
+                // The lower edge's w is read only where it becomes the left edge.
+                BuildEdge(mid, bottom, midRow, bottomRow, lowerEdge, !upperLeft);
+                nextLeft = upperLeft ? &lowerEdge : &longEdge;
+                nextRight = upperLeft ? &longEdge : &lowerEdge;
+            }
+        }
+    }
+    Walk<Cells32>(limits, left, right, endRow, nextLeft, nextRight);
+}
+
+} // namespace
+
+CDepthMeshDraw::CDepthMeshDraw() {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    if ((g.modeKey & ModeAutoAffine) != 0)
+        return;
+    const bool cells16 = (g.modeKey & ModeZ16) != 0;
+    Form form = Form::None;
+    if (g.drawRoutine == &DrawPolygonDepthII && g.setupRoutine == &SetupTrapezoidDepthII)
+        form = cells16 ? (g.spanRoutine == &SpanZi32b15II ? Form::Cells16II : Form::None)
+                       : (g.spanRoutine == &SpanZi32b32II ? Form::Cells32II : Form::None);
+    else if (g.drawRoutine == &DrawZi32bMX && g.setupRoutine == &SetupZi32bMX &&
+             g.spanRoutine == &SpanZi32b15II)
+        form = Form::Cells16Mmx;
+    if (form == Form::None)
+        return;
+    // The converters' limits for a member with depth and no target.
+    const int32_t cellBytes = form == Form::Cells32II ? 4 : 2;
+    if (g.zPixels == nullptr || g.zBytesPerPixel != cellBytes)
+        return;
+    const int64_t top = std::max(g.clipTop, 0);
+    const int64_t bottomEnd = std::min<int64_t>(g.clipBottomEnd, g.zHeight);
+    const int64_t left = std::max(g.clipLeft, 0);
+    const int64_t rightEnd = std::min<int64_t>(g.clipRightEnd, g.zWidth);
+    if (top >= bottomEnd || left >= rightEnd)
+        return;
+    top_ = static_cast<int32_t>(top);
+    bottomEnd_ = static_cast<int32_t>(bottomEnd);
+    left_ = static_cast<int32_t>(left);
+    rightEnd_ = static_cast<int32_t>(rightEnd);
+    // Nearest rounding for the whole mesh, as the converters hold it for each polygon.
+    savedRounding_ = (_mm_getcsr() & kRoundingBits) == 0 ? FE_TONEAREST : std::fegetround();
+    if (savedRounding_ != FE_TONEAREST)
+        std::fesetround(FE_TONEAREST);
+    form_ = form;
+}
+
+CDepthMeshDraw::~CDepthMeshDraw() {
+    if (form_ != Form::None && savedRounding_ != FE_TONEAREST)
+        std::fesetround(savedRounding_);
+}
+
+DepthMeshVertex CDepthMeshDraw::Prepare(float x, float y, float w) const {
+    DepthMeshVertex v;
+    v.x = static_cast<float>(static_cast<double>(x) + 0.5);
+    v.y = static_cast<float>(static_cast<double>(y) + 0.5);
+    // Times 2^31 by adding 31 to the binary exponent.
+    uint32_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    bits += 0x0F800000u;
+    std::memcpy(&v.w, &bits, sizeof bits);
+    v.row = TruncToInt32Fast(std::clamp(static_cast<double>(v.y), -kCoordinateLimit, kCoordinateLimit));
+    v.finite = std::isfinite(v.x) && std::isfinite(v.y);
+    return v;
+}
+
+void CDepthMeshDraw::DrawTriangle(const DepthMeshVertex &a, const DepthMeshVertex &b,
+                                  const DepthMeshVertex &c) const {
+    const Limits limits{top_, bottomEnd_, left_, rightEnd_};
+    switch (form_) {
+    case Form::Cells16II:
+        Triangle<false, ScanSideRule::PentiumII>(limits, a, b, c);
+        break;
+    case Form::Cells32II:
+        Triangle<true, ScanSideRule::PentiumII>(limits, a, b, c);
+        break;
+    case Form::Cells16Mmx:
+        Triangle<false, ScanSideRule::Mmx>(limits, a, b, c);
+        break;
+    case Form::None:
+        break;
+    }
+}

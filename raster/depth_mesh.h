@@ -1,0 +1,37 @@
+#pragma once
+// Depth-only triangles of a whole mesh (the silhouettes of the projected shadows) drawn with the
+// Pentium II and MMX depth-only converters' own arithmetic, each vertex prepared once for all the
+// faces that share it instead of once per face corner. Cells identical to drawing each face as a
+// polygon of screenVertices through the bound draw routine. Main thread only.
+#include <cstdint>
+
+// A vertex as the converters prepare it: x and y plus 0.5, w times 2^31, the row of y.
+struct DepthMeshVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    int32_t row = 0;
+    bool finite = false; // the prepared x and y
+};
+
+// Lives for one mesh, inside the rasteriser's drawing bracket, with nothing rebound meanwhile.
+// Active only where the bound mode is drawn by a depth-only converter it reproduces and the bound
+// depth surface and clip leave something to draw; otherwise the caller draws as before.
+class CDepthMeshDraw {
+public:
+    CDepthMeshDraw();
+    ~CDepthMeshDraw();
+    CDepthMeshDraw(const CDepthMeshDraw &) = delete;
+    CDepthMeshDraw &operator=(const CDepthMeshDraw &) = delete;
+
+    bool Active() const { return form_ != Form::None; }
+    DepthMeshVertex Prepare(float x, float y, float w) const;
+    // The triangle (a, b, c) as the polygon a, b, c would be drawn.
+    void DrawTriangle(const DepthMeshVertex &a, const DepthMeshVertex &b, const DepthMeshVertex &c) const;
+
+private:
+    enum class Form : uint8_t { None, Cells16II, Cells32II, Cells16Mmx };
+    Form form_ = Form::None;
+    int savedRounding_ = 0;
+    int32_t top_ = 0, bottomEnd_ = 0, left_ = 0, rightEnd_ = 0;
+};
