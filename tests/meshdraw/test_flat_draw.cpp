@@ -265,7 +265,8 @@ struct RandomSheet {
         for (int r = 0; r + 1 < kSide; ++r)
             for (int c = 0; c + 1 < kSide; ++c) {
                 const bool away = kind(random) == 0;
-                std::array<uint16_t, 3> a = pipeline_test::FacingOrigin(points, {at(r, c), at(r + 1, c), at(r, c + 1)});
+                std::array<uint16_t, 3> a =
+                    pipeline_test::FacingOrigin(points, {at(r, c), at(r + 1, c), at(r, c + 1)});
                 std::array<uint16_t, 3> b =
                     pipeline_test::FacingOrigin(points, {at(r + 1, c), at(r + 1, c + 1), at(r, c + 1)});
                 if (away)
@@ -351,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, FlatMeshTwin,
                          ::testing::Values(TwinCase{"Sse16", 0x2800000, kDepthOnly16, kZ16},
                                            TwinCase{"Sse32", 0x2800000, 6, kZ32},
                                            TwinCase{"Mmx16", 0x800000, kDepthOnly16, kZ16}),
-                         [](const ::testing::TestParamInfo<TwinCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TwinCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
