@@ -57,10 +57,12 @@ void BuildEdge(const Corner &p, const Corner &q, int32_t s, int32_t end, Edge &e
     edge.w = static_cast<float>(a.w + dw * prestep);
 }
 
+// The span's start depth (the processor's truncation: the same answers as the range-tested one,
+// 0x80000000 outside the range and for NaN) and its compare-and-store loop.
 template <bool Cells32>
-void StoreSpan(uint8_t *zRow, int32_t xs, int32_t xe, const Edge &left, float dWdx, uint32_t step) {
-    const double d = static_cast<double>(xs + 1) - left.x;
-    uint32_t z = static_cast<uint32_t>(TruncToInt32(left.w + d * dWdx));
+void StoreSpan(uint8_t *zRow, int32_t xs, int32_t xe, float leftX, float leftW, float dWdx, uint32_t step) {
+    const double d = static_cast<double>(xs + 1) - leftX;
+    uint32_t z = static_cast<uint32_t>(TruncToInt32Fast(leftW + d * dWdx));
     const int32_t count = xe - xs;
     if constexpr (Cells32) {
         uint32_t *cells = reinterpret_cast<uint32_t *>(zRow) + xs;
@@ -75,10 +77,13 @@ void StoreSpan(uint8_t *zRow, int32_t xs, int32_t xe, const Edge &left, float dW
     }
 }
 
-// The set-up (gradient and z step) and the row walk with the span in it.
+// The set-up (gradient and z step) and the row walk with the span in it. The edges' current
+// values are held in locals; an edge that goes on into the second section keeps its stepped
+// values, one that starts there takes its own.
 template <bool Cells32>
-__attribute__((optimize("no-tree-vectorize"))) void Walk(const Limits &limits, Edge *left, Edge *right,
-                                                         int32_t endRow, Edge *nextLeft, Edge *nextRight) {
+__attribute__((optimize("no-tree-vectorize"))) void Walk(const Limits &limits, const Edge *left,
+                                                         const Edge *right, int32_t endRow,
+                                                         const Edge *nextLeft, const Edge *nextRight) {
     const double slopes = static_cast<double>(right->xStep) - left->xStep;
     if (!(slopes != 0.0) || !std::isfinite(slopes))
         return;
@@ -91,28 +96,37 @@ __attribute__((optimize("no-tree-vectorize"))) void Walk(const Limits &limits, E
     int32_t rowsLeft = endRow - left->firstRow;
     const float leftLimit = static_cast<float>(limits.left);
     const float rightLimit = static_cast<float>(limits.rightEnd);
+    float lx = left->x, lw = left->w, lxStep = left->xStep, lwStep = left->wStep;
+    float rx = right->x, rxStep = right->xStep;
     while (rowsLeft > 0) {
-        const float lx = left->x;
-        const float rx = right->x;
         if (!std::isnan(lx) && !std::isnan(rx)) {
             const int32_t xs = _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
             const int32_t xe = _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
             if (xs < xe)
-                StoreSpan<Cells32>(zRow, xs, xe, *left, dWdx, step);
+                StoreSpan<Cells32>(zRow, xs, xe, lx, lw, dWdx, step);
         }
         zRow += pitch;
         if (--rowsLeft > 0) {
-            right->x = right->x + right->xStep;
-            left->x = left->x + left->xStep;
-            left->w = left->w + left->wStep;
+            rx = rx + rxStep;
+            lx = lx + lxStep;
+            lw = lw + lwStep;
             continue;
         }
-        right->x = right->x + right->xStep;
+        rx = rx + rxStep;
         if (nextLeft == nullptr)
             break;
         if (nextLeft == left) {
-            left->x = left->x + left->xStep;
-            left->w = left->w + left->wStep;
+            lx = lx + lxStep;
+            lw = lw + lwStep;
+        } else {
+            lx = nextLeft->x;
+            lw = nextLeft->w;
+            lxStep = nextLeft->xStep;
+            lwStep = nextLeft->wStep;
+        }
+        if (nextRight != right) {
+            rx = nextRight->x;
+            rxStep = nextRight->xStep;
         }
         left = nextLeft;
         right = nextRight;
