@@ -40,9 +40,8 @@ struct Limits {
     int32_t top, bottomEnd, left, rightEnd;
 };
 
-void BuildEdge(const Corner &p, const Corner &q, int32_t s, int32_t end, Edge &edge, bool xOnly) {
-    const DepthMeshVertex &a = *p.vertex;
-    const DepthMeshVertex &b = *q.vertex;
+void BuildEdge(const DepthMeshVertex &a, const DepthMeshVertex &b, int32_t s, int32_t end, Edge &edge,
+               bool xOnly) {
     edge.firstRow = s;
     edge.endRow = end;
     const double inverse = 1.0 / (static_cast<double>(b.y) - a.y);
@@ -81,9 +80,9 @@ void StoreSpan(uint8_t *zRow, int32_t xs, int32_t xe, float leftX, float leftW, 
 // values are held in locals; an edge that goes on into the second section keeps its stepped
 // values, one that starts there takes its own.
 template <bool Cells32>
-__attribute__((optimize("no-tree-vectorize"))) void Walk(const Limits &limits, const Edge *left,
-                                                         const Edge *right, int32_t endRow,
-                                                         const Edge *nextLeft, const Edge *nextRight) {
+__attribute__((optimize("no-tree-vectorize"), always_inline)) inline void
+Walk(const Limits &limits, const Edge *left, const Edge *right, int32_t endRow, const Edge *nextLeft,
+     const Edge *nextRight) {
     const double slopes = static_cast<double>(right->xStep) - left->xStep;
     if (!(slopes != 0.0) || !std::isfinite(slopes))
         return;
@@ -136,25 +135,23 @@ __attribute__((optimize("no-tree-vectorize"))) void Walk(const Limits &limits, c
 }
 
 template <bool Cells32, ScanSideRule Rule>
-void Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVertex &b,
-              const DepthMeshVertex &c) {
+__attribute__((optimize("no-tree-vectorize"))) void
+Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVertex &b, const DepthMeshVertex &c) {
     if (!a.finite || !b.finite || !c.finite)
         return;
     const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
                         (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
     if (area == 0.0 || !std::isfinite(area))
         return;
-    Corner v[3] = {{&a, a.row, 0}, {&b, b.row, 1}, {&c, c.row, 2}};
-    if (v[1].row < v[0].row)
-        std::swap(v[0], v[1]);
-    if (v[2].row < v[1].row) {
-        std::swap(v[1], v[2]);
-        if (v[1].row < v[0].row)
-            std::swap(v[0], v[1]);
+    // Stable by row, held in registers.
+    Corner top{&a, a.row, 0}, mid{&b, b.row, 1}, bottom{&c, c.row, 2};
+    if (mid.row < top.row)
+        std::swap(top, mid);
+    if (bottom.row < mid.row) {
+        std::swap(mid, bottom);
+        if (mid.row < top.row)
+            std::swap(top, mid);
     }
-    const Corner &top = v[0];
-    const Corner &mid = v[1];
-    const Corner &bottom = v[2];
     if (top.row == bottom.row)
         return;
     if (top.row >= limits.bottomEnd || bottom.row <= limits.top)
@@ -171,32 +168,29 @@ void Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVer
     int32_t endRow = bottomRow;
 
     if (top.row == mid.row) {
-        BuildEdge(top, bottom, firstRow, bottomRow, longEdge, false);
-        BuildEdge(mid, bottom, firstRow, bottomRow, lowerEdge, false);
+        BuildEdge(*top.vertex, *bottom.vertex, firstRow, bottomRow, longEdge, false);
+        BuildEdge(*mid.vertex, *bottom.vertex, firstRow, bottomRow, lowerEdge, false);
         bool longLeft = longEdge.x < lowerEdge.x;
         if (longEdge.x == lowerEdge.x)
             longLeft = Rule == ScanSideRule::PentiumII ? top.order < mid.order : true;
         left = longLeft ? &longEdge : &lowerEdge;
         right = longLeft ? &lowerEdge : &longEdge;
     } else if (mid.row == bottom.row) {
-        const Corner *leftCorner = &mid;
-        const Corner *rightCorner = &bottom;
-        if (bottom.vertex->x < mid.vertex->x) {
-            std::swap(leftCorner, rightCorner);
-        } else if (bottom.vertex->x == mid.vertex->x) {
-            const Corner *preferred = mid.order == 2 || bottom.order == 2 ? (mid.order == 2 ? &mid : &bottom)
-                                                                          : (mid.order == 0 ? &mid : &bottom);
-            if (Rule == ScanSideRule::PentiumII && preferred != leftCorner)
-                std::swap(leftCorner, rightCorner);
-        }
-        BuildEdge(top, *leftCorner, firstRow, bottomRow, longEdge, false);
-        BuildEdge(top, *rightCorner, firstRow, bottomRow, upperEdge, false);
+        // The bottom corner goes left when it lies left of the middle one; on a tie the Pentium II
+        // rule puts the preferred corner there (the last of the fan, else the first).
+        bool bottomLeft = bottom.vertex->x < mid.vertex->x;
+        if (!bottomLeft && bottom.vertex->x == mid.vertex->x && Rule == ScanSideRule::PentiumII)
+            bottomLeft = mid.order == 2 || bottom.order == 2 ? mid.order != 2 : mid.order != 0;
+        BuildEdge(*top.vertex, bottomLeft ? *bottom.vertex : *mid.vertex, firstRow, bottomRow, longEdge,
+                  false);
+        BuildEdge(*top.vertex, bottomLeft ? *mid.vertex : *bottom.vertex, firstRow, bottomRow, upperEdge,
+                  false);
         left = &longEdge;
         right = &upperEdge;
     } else {
-        BuildEdge(top, bottom, firstRow, bottomRow, longEdge, false);
+        BuildEdge(*top.vertex, *bottom.vertex, firstRow, bottomRow, longEdge, false);
         if (mid.row <= limits.top) {
-            BuildEdge(mid, bottom, limits.top, bottomRow, lowerEdge, false);
+            BuildEdge(*mid.vertex, *bottom.vertex, limits.top, bottomRow, lowerEdge, false);
             bool longLeft;
             if (Rule == ScanSideRule::PentiumII)
                 longLeft = longEdge.xStep >= lowerEdge.xStep;
@@ -205,7 +199,7 @@ void Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVer
             left = longLeft ? &longEdge : &lowerEdge;
             right = longLeft ? &lowerEdge : &longEdge;
         } else {
-            BuildEdge(top, mid, firstRow, midRow, upperEdge, false);
+            BuildEdge(*top.vertex, *mid.vertex, firstRow, midRow, upperEdge, false);
             const bool upperLeft = Rule == ScanSideRule::PentiumII ? longEdge.xStep >= upperEdge.xStep
                                                                    : longEdge.xStep > upperEdge.xStep;
             left = upperLeft ? &upperEdge : &longEdge;
@@ -213,7 +207,7 @@ void Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVer
             endRow = midRow;
             if (midRow < limits.bottomEnd) {
                 // The lower edge's w is read only where it becomes the left edge.
-                BuildEdge(mid, bottom, midRow, bottomRow, lowerEdge, !upperLeft);
+                BuildEdge(*mid.vertex, *bottom.vertex, midRow, bottomRow, lowerEdge, !upperLeft);
                 nextLeft = upperLeft ? &lowerEdge : &longEdge;
                 nextRight = upperLeft ? &longEdge : &lowerEdge;
             }
