@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kCoordinateLimit = 16777216.0;
 constexpr unsigned kRoundingBits = 3u << 13;
 
 struct Corner {
@@ -256,20 +255,6 @@ CDepthMeshDraw::CDepthMeshDraw() {
 CDepthMeshDraw::~CDepthMeshDraw() {
     if (form_ != Form::None && savedRounding_ != FE_TONEAREST)
         std::fesetround(savedRounding_);
-}
-
-DepthMeshVertex CDepthMeshDraw::Prepare(float x, float y, float w) const {
-    DepthMeshVertex v;
-    v.x = static_cast<float>(static_cast<double>(x) + 0.5);
-    v.y = static_cast<float>(static_cast<double>(y) + 0.5);
-    // Times 2^31 by adding 31 to the binary exponent.
-    uint32_t bits;
-    std::memcpy(&bits, &w, sizeof bits);
-    bits += 0x0F800000u;
-    std::memcpy(&v.w, &bits, sizeof bits);
-    v.row = TruncToInt32Fast(std::clamp(static_cast<double>(v.y), -kCoordinateLimit, kCoordinateLimit));
-    v.finite = std::isfinite(v.x) && std::isfinite(v.y);
-    return v;
 }
 
 void CDepthMeshDraw::DrawTriangle(const DepthMeshVertex &a, const DepthMeshVertex &b,

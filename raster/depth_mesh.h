@@ -3,7 +3,12 @@
 // Pentium II and MMX depth-only converters' own arithmetic, each vertex prepared once for all the
 // faces that share it instead of once per face corner. Cells identical to drawing each face as a
 // polygon of screenVertices through the bound draw routine. Main thread only.
+#include "raster/raster_context.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // A vertex as the converters prepare it: x and y plus 0.5, w times 2^31, the row of y.
 struct DepthMeshVertex {
@@ -25,7 +30,19 @@ public:
     CDepthMeshDraw &operator=(const CDepthMeshDraw &) = delete;
 
     bool Active() const { return form_ != Form::None; }
-    DepthMeshVertex Prepare(float x, float y, float w) const;
+    // Inline: a mesh prepares every vertex, and a returned record copied field by field costs more
+    // than the preparation.
+    void Prepare(float x, float y, float w, DepthMeshVertex &v) const {
+        v.x = static_cast<float>(static_cast<double>(x) + 0.5);
+        v.y = static_cast<float>(static_cast<double>(y) + 0.5);
+        // Times 2^31 by adding 31 to the binary exponent.
+        uint32_t bits;
+        std::memcpy(&bits, &w, sizeof bits);
+        bits += 0x0F800000u;
+        std::memcpy(&v.w, &bits, sizeof bits);
+        v.row = TruncToInt32Fast(std::clamp(static_cast<double>(v.y), -16777216.0, 16777216.0));
+        v.finite = std::isfinite(v.x) && std::isfinite(v.y);
+    }
     // The triangle (a, b, c) as the polygon a, b, c would be drawn.
     void DrawTriangle(const DepthMeshVertex &a, const DepthMeshVertex &b, const DepthMeshVertex &c) const;
 

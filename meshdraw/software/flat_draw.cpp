@@ -50,11 +50,8 @@ bool FiniteCorner(float x, float y, float w) {
 
 // The mesh's vertices as the depth-only converters prepare them, kept between meshes so that
 // their storage is reused. Main thread only, as the shared screen vertices are.
-struct PreparedVertex {
-    DepthMeshVertex vertex;
-    bool drawable; // the projected x, y and 1/z all finite
-};
-std::vector<PreparedVertex> gPrepared;
+std::vector<DepthMeshVertex> gPrepared;
+std::vector<uint8_t> gDrawable; // the projected x, y and 1/z all finite
 
 template <class Place>
 void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeometry &mesh, Place place) {
@@ -73,11 +70,14 @@ void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeo
     uint32_t prepared = 0;
     if (depthMesh.Active()) {
         prepared = std::min(mesh.vertexCount, p.vertexCapacity);
-        if (gPrepared.size() < prepared)
+        if (gPrepared.size() < prepared) {
             gPrepared.resize(prepared);
+            gDrawable.resize(prepared);
+        }
         for (uint32_t i = 0; i < prepared; ++i) {
             const ProjectedVertex &v = p.projectedVertices[i];
-            gPrepared[i] = {depthMesh.Prepare(v.sx, v.sy, v.w), FiniteCorner(v.sx, v.sy, v.w)};
+            depthMesh.Prepare(v.sx, v.sy, v.w, gPrepared[i]);
+            gDrawable[i] = FiniteCorner(v.sx, v.sy, v.w);
         }
     }
     for (uint32_t f = 0; f < faces; ++f, index += 3) {
@@ -90,9 +90,8 @@ void DrawFlatFaces(CGeometryPipeline &p, const CCameraView &view, const CMeshGeo
             continue;
         if ((code & (CLIP_NEAR | CLIP_FAR)) == 0 && index[0] < prepared && index[1] < prepared &&
             index[2] < prepared) {
-            const PreparedVertex &a = gPrepared[index[0]], &b = gPrepared[index[1]], &c = gPrepared[index[2]];
-            if (a.drawable && b.drawable && c.drawable)
-                depthMesh.DrawTriangle(a.vertex, b.vertex, c.vertex);
+            if (gDrawable[index[0]] && gDrawable[index[1]] && gDrawable[index[2]])
+                depthMesh.DrawTriangle(gPrepared[index[0]], gPrepared[index[1]], gPrepared[index[2]]);
             continue;
         }
         FlatPoint out[6];

@@ -116,7 +116,7 @@ protected:
             if (meshForm) {
                 std::vector<DepthMeshVertex> prepared;
                 for (const auto &[x, y, w] : lattice.points)
-                    prepared.push_back(mesh.Prepare(x, y, w));
+                    mesh.Prepare(x, y, w, prepared.emplace_back());
                 for (const auto &t : lattice.triangles)
                     mesh.DrawTriangle(prepared[static_cast<size_t>(t[0])],
                                       prepared[static_cast<size_t>(t[1])],
