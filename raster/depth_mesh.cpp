@@ -13,7 +13,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -245,16 +244,12 @@ CDepthMeshDraw::CDepthMeshDraw() {
     bottomEnd_ = static_cast<int32_t>(bottomEnd);
     left_ = static_cast<int32_t>(left);
     rightEnd_ = static_cast<int32_t>(rightEnd);
-    // Nearest rounding for the whole mesh, as the converters hold it for each polygon.
-    savedRounding_ = (_mm_getcsr() & kRoundingBits) == 0 ? FE_TONEAREST : std::fegetround();
-    if (savedRounding_ != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
+    // The converters compute at nearest rounding, as the engine runs. Under another mode they
+    // would switch to nearest for each polygon only, while the caller's own arithmetic between
+    // them (the cut points of clipped faces) keeps its mode: then the polygons go as before.
+    if ((_mm_getcsr() & kRoundingBits) != 0)
+        return;
     form_ = form;
-}
-
-CDepthMeshDraw::~CDepthMeshDraw() {
-    if (form_ != Form::None && savedRounding_ != FE_TONEAREST)
-        std::fesetround(savedRounding_);
 }
 
 void CDepthMeshDraw::DrawTriangle(const DepthMeshVertex &a, const DepthMeshVertex &b,

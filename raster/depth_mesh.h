@@ -20,12 +20,12 @@ struct DepthMeshVertex {
 };
 
 // Lives for one mesh, inside the rasteriser's drawing bracket, with nothing rebound meanwhile.
-// Active only where the bound mode is drawn by a depth-only converter it reproduces and the bound
-// depth surface and clip leave something to draw; otherwise the caller draws as before.
+// Active only where the bound mode is drawn by a depth-only converter it reproduces, the bound
+// depth surface and clip leave something to draw and the rounding mode is nearest (the
+// converters' own); otherwise the caller draws its polygons as before.
 class CDepthMeshDraw {
 public:
     CDepthMeshDraw();
-    ~CDepthMeshDraw();
     CDepthMeshDraw(const CDepthMeshDraw &) = delete;
     CDepthMeshDraw &operator=(const CDepthMeshDraw &) = delete;
 
@@ -49,6 +49,5 @@ public:
 private:
     enum class Form : uint8_t { None, Cells16II, Cells32II, Cells16Mmx };
     Form form_ = Form::None;
-    int savedRounding_ = 0;
     int32_t top_ = 0, bottomEnd_ = 0, left_ = 0, rightEnd_ = 0;
 };

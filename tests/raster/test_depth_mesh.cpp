@@ -2,7 +2,7 @@
 // cell for cell, what the bound depth-only draw routine gives for the same triangles handed over
 // one polygon at a time, including the ties its side rules decide: corners on a quarter-pixel
 // lattice shared by many triangles, flat tops and bottoms, faces past the clip and the map, of no
-// area and not finite, under a caller's rounding mode other than nearest.
+// area and not finite.
 #include "raster/depth_mesh.h"
 #include "raster/span_registry.h"
 #include "raster_fixture.h"
@@ -109,7 +109,6 @@ protected:
             gBoundSetup = SpanGlobals.setupRoutine;
             SpanGlobals.setupRoutine = &ForwardedSetup;
         }
-        std::fesetround(FE_TOWARDZERO);
         {
             const CDepthMeshDraw mesh;
             meshForm = mesh.Active();
@@ -132,8 +131,6 @@ protected:
                 }
             }
         }
-        EXPECT_EQ(std::fegetround(), FE_TOWARDZERO);
-        std::fesetround(FE_TONEAREST);
         r.EndDraw();
         std::vector<uint32_t> cells;
         for (int32_t y = 0; y < kHeight; ++y)
@@ -172,6 +169,7 @@ TEST(DepthMeshForm, StandsAsideForOtherFamiliesAndEmptyLimits) {
         bool depthSurface;
         CIntRect clip;
         bool active;
+        int rounding = FE_TONEAREST;
     } cases[] = {
         {0, true, CIntRect(0, 0, 7, 7), false},             // portable
         {0x80800000, true, CIntRect(0, 0, 7, 7), false},    // K6-3D
@@ -179,6 +177,8 @@ TEST(DepthMeshForm, StandsAsideForOtherFamiliesAndEmptyLimits) {
         {0x2800000, true, CIntRect(20, 20, 30, 30), false}, // clip beside the map
         {0x2800000, true, CIntRect(0, 0, 7, 7), true},
         {0x800000, true, CIntRect(0, 0, 7, 7), true},
+        // Under another rounding mode the polygons keep their own scopes.
+        {0x2800000, true, CIntRect(0, 0, 7, 7), false, FE_TOWARDZERO},
     };
     for (const auto &c : cases) {
         ForcedFeatures features(c.word);
@@ -190,7 +190,9 @@ TEST(DepthMeshForm, StandsAsideForOtherFamiliesAndEmptyLimits) {
         r.SetClipRect(c.clip);
         r.BeginDraw();
         r.SetMode(0x806);
+        std::fesetround(c.rounding);
         EXPECT_EQ(CDepthMeshDraw().Active(), c.active) << std::hex << c.word;
+        std::fesetround(FE_TONEAREST);
         r.EndDraw();
     }
 }
