@@ -3,7 +3,9 @@
 #include "framework/exceptions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -27,10 +29,13 @@ uint64_t CheckedBytes(int64_t pixelsPerRow, int64_t rows, uint32_t bitCount) {
     return bytes;
 }
 
+// calloc, not new and memset: a large block comes straight from the system already zeroed, and
+// its pages are only touched (and faulted in) when the surface is drawn into. Released with free.
 uint8_t *AllocateZeroed(uint64_t bytes) {
-    uint8_t *block = new uint8_t[static_cast<size_t>(bytes)];
-    std::memset(block, 0, static_cast<size_t>(bytes));
-    return block;
+    void *block = std::calloc(static_cast<size_t>(bytes) == 0 ? 1 : static_cast<size_t>(bytes), 1);
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<uint8_t *>(block);
 }
 
 } // namespace
@@ -83,7 +88,7 @@ CMipSurface::~CMipSurface() {
 void CMipSurface::Free() {
     if (levelSelected_)
         Unlock();
-    delete[] block;
+    std::free(block);
     block = nullptr;
     data = nullptr;
     palette.Attach(0, 0, CPixelFormat(), nullptr);
@@ -97,7 +102,7 @@ void CMipSurface::Create(int32_t width, int32_t height, const CPixelFormat &form
 }
 
 void CMipSurface::Allocate() {
-    delete[] block;
+    std::free(block);
     block = nullptr;
     data = nullptr;
     int64_t rowPixels = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;

@@ -62,8 +62,10 @@ bool ReadListing(const std::string &folder, Listing &listing) {
 }
 
 // The name on disk in folder that matches component, or empty when none does. With fresh set the
-// folder is read again whatever the cache holds.
-std::string Lookup(const std::string &folder, const std::string &component, bool fresh) {
+// folder is read again whatever the cache holds. `listedNow` tells whether the answer comes from a
+// listing read during this call (so a miss is what the disk holds now, not what it held once).
+std::string Lookup(const std::string &folder, const std::string &component, bool fresh, bool &listedNow) {
+    listedNow = false;
     std::lock_guard<std::mutex> lock(gListingMutex);
     auto &listings = Listings();
     auto it = listings.find(folder);
@@ -76,6 +78,7 @@ std::string Lookup(const std::string &folder, const std::string &component, bool
         justRead = true;
     }
     for (;;) {
+        listedNow = justRead;
         const Listing &listing = it->second;
         if (listing.exact.count(component))
             return component;
@@ -95,7 +98,13 @@ std::string Lookup(const std::string &folder, const std::string &component, bool
     }
 }
 
-std::string Resolve(const std::string &path, bool fresh) {
+// With `settledMiss` given, it is set when a component matched nothing in a listing read during
+// this call and every component before it matched its name exactly: then the result does not
+// exist on disk at this moment, and resolving again with fresh listings cannot find another name.
+std::string Resolve(const std::string &path, bool fresh, bool *settledMiss = nullptr) {
+    if (settledMiss)
+        *settledMiss = false;
+    bool exactSoFar = true;
     // Drive-rooted names ("D:\TBO_CD.BF") reach the folder the drive table gives that letter.
     std::string s = MapDrivePath(path);
     for (char &c : s) {
@@ -119,11 +128,16 @@ std::string Resolve(const std::string &path, bool fresh) {
             continue;
         std::string name = component;
         if (matching && component != "." && component != "..") {
-            std::string found = Lookup(out.empty() ? "." : out, component, fresh);
-            if (found.empty())
+            bool listedNow = false;
+            std::string found = Lookup(out.empty() ? "." : out, component, fresh, listedNow);
+            if (found.empty()) {
                 matching = false;
-            else
+                if (settledMiss)
+                    *settledMiss = exactSoFar && listedNow;
+            } else {
+                exactSoFar = exactSoFar && found == component;
                 name = found;
+            }
         }
         if (!out.empty() && out.back() != '/')
             out += '/';
@@ -180,9 +194,12 @@ bool GetPathInfo(const std::string &path, PathInfo &info) {
     if (path.empty())
         return false;
     struct stat st {};
-    if (stat(Resolve(path, false).c_str(), &st) != 0) {
-        // A cached name may have gone; look again with fresh listings.
-        if (errno != ENOENT && errno != ENOTDIR)
+    bool settledMiss = false;
+    if (stat(Resolve(path, false, &settledMiss).c_str(), &st) != 0) {
+        // A cached name may have gone; look again with fresh listings, unless the name was just
+        // looked for in a listing read now (probing for optional files must not list every
+        // folder of the path again).
+        if ((errno != ENOENT && errno != ENOTDIR) || settledMiss)
             return false;
         if (stat(Resolve(path, true).c_str(), &st) != 0)
             return false;
@@ -254,9 +271,10 @@ bool File::Open(const std::string &path, int access, Disposition disposition, bo
     if (!inheritable)
         flags |= O_CLOEXEC;
 
-    std::string resolved = Resolve(path, false);
+    bool settledMiss = false;
+    std::string resolved = Resolve(path, false, &settledMiss);
     int fd = resolved.empty() ? -1 : open(resolved.c_str(), flags, 0666);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !resolved.empty()) {
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !resolved.empty() && !settledMiss) {
         resolved = Resolve(path, true);
         fd = open(resolved.c_str(), flags, 0666);
     }

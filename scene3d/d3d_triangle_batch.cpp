@@ -3,6 +3,7 @@
 #include "platform/directx_state.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -15,8 +16,13 @@ void DrawList(host::D3DDeviceObject *device, const host::TLVertex *first, uint32
 
 } // namespace
 
-CD3DTriangleBatch::CD3DTriangleBatch() : vertices(new host::TLVertex[kCapacity + 1]) {
-    std::memset(static_cast<void *>(vertices.get()), 0, sizeof(host::TLVertex) * (kCapacity + 1));
+// Zeroed by calloc: the 2.6 MB come from the system already zero, so only the slots a display
+// that draws through the device really fills are ever faulted in (a software display never does).
+// The vertex is an aggregate of plain numbers, so zeroed memory holds zeroed vertices.
+CD3DTriangleBatch::CD3DTriangleBatch()
+    : vertices(static_cast<host::TLVertex *>(std::calloc(kCapacity + 1, sizeof(host::TLVertex)))) {
+    if (!vertices)
+        throw std::bad_alloc();
     Clear();
 }
 

@@ -8,6 +8,7 @@
 #include "host/device3d.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class CD3DTriangleBatch {
@@ -70,7 +71,10 @@ public:
 
     // kCapacity slots of the list, then one slot that only ever receives the vertex a caller
     // fills while the list is full; it is never drawn from.
-    std::unique_ptr<host::TLVertex[]> vertices;
+    struct FreeVertices {
+        void operator()(host::TLVertex *v) const { std::free(v); }
+    };
+    std::unique_ptr<host::TLVertex[], FreeVertices> vertices;
     host::TLVertex *writePosition = nullptr;
     host::TLVertex *fanStart = nullptr;
     // The number of batched vertices: always the write position's distance from the first slot.

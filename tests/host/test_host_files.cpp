@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,28 @@ TEST_F(HostFiles, FilesAddedOrReplacedAfterAListingAreSeen) {
     fs::remove(root_ / "saves/one");
     Put("saves/ONE", "new");
     EXPECT_EQ(Read(Engine("saves\\one")), "new");
+}
+
+TEST_F(HostFiles, ANameProbedWhileMissingIsFoundOnceItIsCreated) {
+    struct Case {
+        const char *probe;   // engine name looked for first, while nothing is there
+        const char *created; // what appears on disk afterwards, behind the cache's back
+    };
+    const Case cases[] = {
+        {"Warps\\Plaine.VKM", "warps/plaine.vkm"},     // a missing file in a listed folder
+        {"Warps\\New\\Face.tga", "warps/new/face.tga"}, // a missing folder on the way
+        {"WARPS\\Depth.ZBF", "warps/Depth.zbf"},       // reached through a folded folder name
+    };
+    Put("warps/keep", "");
+    for (const Case &c : cases) {
+        host::File f;
+        EXPECT_FALSE(host::PathExists(Engine(c.probe))) << c.probe;
+        EXPECT_FALSE(f.Open(Engine(c.probe), host::File::kRead)) << c.probe;
+        EXPECT_EQ(f.LastError(), ENOENT) << c.probe;
+        Put(c.created, "here");
+        EXPECT_TRUE(host::PathExists(Engine(c.probe))) << c.probe;
+        EXPECT_EQ(Read(Engine(c.probe)), "here") << c.probe;
+    }
 }
 
 TEST_F(HostFiles, CreatingGoesIntoTheFolderThatMatchesIgnoringCase) {
