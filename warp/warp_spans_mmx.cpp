@@ -1,6 +1,7 @@
 // The MMX spans: word coordinates with the context's fraction bits, the last run ending on its
 // last pixel, double intermediates.
 #include "warp/warp_rasterizer.h"
+#include "warp/warp_depth_span.h"
 #include "warp/warp_spans_core.h"
 
 namespace {
@@ -20,7 +21,8 @@ void WarpSpanBilinearMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
 }
 
 void WarpSpanZ32MMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
-    WarpSpanOf<Form(WarpTexelKind::Z32)>(x0, x1, *left);
+    if (!warp_detail::DepthSpan32Wide<Form(WarpTexelKind::Z32)>(x0, x1, *left))
+        WarpSpanOf<Form(WarpTexelKind::Z32)>(x0, x1, *left);
 }
 
 void WarpSpanZ16MMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {

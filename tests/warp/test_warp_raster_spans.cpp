@@ -3,9 +3,13 @@
 // identity picture, and the single cases of the run rules, sampling, depth entries and filtering.
 #include "test_warp_raster_support.h"
 
+#include "raster/coverage_mask.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace warp_raster_test;
@@ -70,7 +74,7 @@ struct Scene {
     }
 
     void Draw(uint32_t features, Pass pass, bool reference,
-              const std::vector<Polygon> &polygons = Polygons()) {
+              const std::vector<Polygon> &polygons = Polygons(), const CCoverageMask *coverage = nullptr) {
         auto r = MakeRasterizer(features);
         const bool colour = pass == Pass::Colour || pass == Pass::Filtered;
         std::memset(target->data, 0xFF, static_cast<size_t>(kWidth) * kHeight * 2);
@@ -79,7 +83,10 @@ struct Scene {
         CSurfaceDesc *z = pass == Pass::Depth16 ? z16.get() : z32.get();
         r->SetTarget(colour ? target.get() : nullptr);
         r->SetZBuffer(colour ? nullptr : z);
-        r->SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+        if (coverage != nullptr)
+            r->SetCoverageClip(*coverage);
+        else
+            r->SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
         r->BeginDraw();
         r->SetColourFace(colour ? colourFace.get() : nullptr);
         r->SetDepthFace(colour ? nullptr : depthFace.get());
@@ -211,6 +218,55 @@ TEST_P(WarpRasterFamilies, WideAndNarrowBodiesMatchTheReferenceAcrossTheFaceBord
         EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0) << "wide " << wide;
         EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0) << "wide " << wide;
         EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0) << "wide " << wide;
+    }
+}
+
+// The depth pass under a coverage clip makes one span call per touched run of blocks, most of
+// them short: runs of every length from one block (four pixels here) to past a full 32-pixel run,
+// starting anywhere, inside the face and across its border, each equal to the member's reference
+// with and without the 256-bit bodies, and nothing written outside the touched blocks.
+TEST(WarpRasterCoverageSpans, EveryTouchedRunMatchesTheReferenceOfItsMember) {
+    CCoverageMask mask;
+    mask.Resize(kWidth, kHeight);
+    ASSERT_EQ(mask.blockWidth, 4u);
+    mask.AddRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+    for (int32_t y = 0; y < kHeight; ++y) {
+        // Alternating touched and untouched stretches whose lengths change from row to row.
+        uint64_t word = 0;
+        int32_t k = y % 5;
+        for (int32_t stretch = 1 + y % 23; k < 64; stretch = 1 + (stretch * 7 + y) % 23) {
+            for (int32_t j = k; j < std::min(k + stretch, 64); ++j)
+                word |= uint64_t{1} << (63 - j);
+            k += stretch + 1 + (stretch + y) % 3;
+        }
+        mask.rows[static_cast<size_t>(y)] = y % 17 == 0 ? ~uint64_t{0} : word;
+    }
+    std::vector<Polygon> polygons = Polygons();
+    polygons.insert(polygons.end(), BorderPolygons().begin(), BorderPolygons().end());
+    const size_t bytes32 = static_cast<size_t>(kWidth) * kHeight * 4;
+    for (uint32_t word : kFeatureWords) {
+        Scene reference;
+        reference.Draw(word, Pass::Depth32, true, polygons, &mask);
+        int32_t written = 0, outside = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (At<uint32_t>(*reference.z32, x, y) == 0)
+                    continue;
+                ++written;
+                outside += (mask.rows[static_cast<size_t>(y)] >> (63 - x / 4) & 1) == 0;
+            }
+        EXPECT_GT(written, kWidth * kHeight / 3) << std::hex << word;
+        // The portable family draws the bounding box of the touched area whole.
+        if (std::string(SpanGlobals.routineName) != "warpZC")
+            EXPECT_EQ(outside, 0) << std::hex << word << " " << SpanGlobals.routineName;
+        for (bool wide : {true, false}) {
+            gWarpWideSpans = wide;
+            Scene family;
+            family.Draw(word, Pass::Depth32, false, polygons, &mask);
+            gWarpWideSpans = true;
+            EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes32), 0)
+                << std::hex << word << " wide " << wide;
+        }
     }
 }
 
