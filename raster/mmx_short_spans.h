@@ -1,0 +1,172 @@
+#pragma once
+// The short shaded perspective spans of the MMX family: one to seven pixels of a 16-bit texture
+// shaded by the intensity on a 5-6-5 target, keyed or not, with or without the 32-bit depth test.
+// Small triangles draw almost nothing else, so the span routines take this path for them, and the
+// scan converters' row loop calls it in line with the values every span of a triangle reads taken
+// from the globals once. The arithmetic is the general span's, step for step. Internal to raster/.
+#include "raster/raster_context.h"
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern const float lastSegmentOffset[33][2];
+extern const float lastSegmentReciprocal[33][2];
+
+// The split-form shade of a pixel whose intensity lane is negative (extrapolated below zero):
+// texel times m / 32 per channel as the general span steps it. Rare, so out of line.
+[[gnu::cold]] uint32_t MmxShadeNegativeLane(uint32_t texel, uint32_t m);
+
+// What every short span of one triangle reads.
+struct MmxShortSpanTriangle {
+    __m128d uvGradient; // dUdx, dVdx
+    __m128d wiGradient; // dWdx, dIdx
+    const uint8_t *texels;
+    uint32_t uMask, vMask, shift, key, zStep;
+    int16_t intensityStep, intensityStep2;
+};
+
+static_assert(offsetof(ScanEdge, v) == offsetof(ScanEdge, u) + 4 &&
+              offsetof(SpanGlobalsRecord, dVdx) == offsetof(SpanGlobalsRecord, dUdx) + 4 &&
+              offsetof(SpanGlobalsRecord, dWdx) == offsetof(SpanGlobalsRecord, dUdx) + 8 &&
+              offsetof(SpanGlobalsRecord, dIdx) == offsetof(SpanGlobalsRecord, dUdx) + 12);
+
+inline MmxShortSpanTriangle MmxShortSpanTriangleOf(const SpanGlobalsRecord &g) {
+    const __m128 gradients = _mm_loadu_ps(&g.dUdx); // dUdx, dVdx, dWdx, dIdx
+    return {_mm_cvtps_pd(gradients),
+            _mm_cvtps_pd(_mm_movehl_ps(gradients, gradients)),
+            g.texturePixels,
+            static_cast<uint32_t>(g.uMask),
+            static_cast<uint32_t>(g.vMask),
+            static_cast<uint32_t>(g.texelShift) & 31,
+            g.colourKeyPixel,
+            static_cast<uint32_t>(g.zStep),
+            static_cast<int16_t>(g.intensityStep),
+            static_cast<int16_t>(g.intensityStep2 & 0xFFFF)};
+}
+
+inline int16_t MmxAddSaturate16(int16_t a, int16_t b) {
+    const int32_t s = int32_t{a} + b;
+    return static_cast<int16_t>(s > 32767 ? 32767 : (s < -32768 ? -32768 : s));
+}
+
+// n pixels (1 to 7) from column xs of the rows given, the left edge at this row. The start values
+// go two to a register (u with v, w with the intensity), each lane with the general span's own
+// product and sum in double; its one perspective segment, its lanes and its shades follow.
+template <bool kDepth, bool kKeyed>
+inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n, const ScanEdge &left,
+                               uint8_t *targetRow, uint8_t *zRow) {
+    const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
+    const __m128d uv = _mm_add_pd(
+        _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
+        _mm_mul_pd(tri.uvGradient, p));
+    const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
+                                  _mm_mul_pd(tri.wiGradient, p));
+    const double w = _mm_cvtsd_f64(wi);
+    const int16_t i0 = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
+    // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
+    [[maybe_unused]] uint32_t z = 0;
+    if constexpr (kDepth)
+        z = static_cast<uint32_t>(
+            TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+    const __m128d start = _mm_div_pd(uv, _mm_set1_pd(w));
+    const __m128i first = _mm_cvttpd_epi32(start);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), first);
+    uint32_t du = 0, dv = 0;
+    if (n > 1) {
+        const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
+        const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
+        const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
+        const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(
+            _mm_sub_pd(end, start), _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0]))));
+        du = static_cast<uint32_t>(_mm_cvtsi128_si32(steps)) << 6;
+        dv = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(steps, 32))) << 6;
+    }
+    const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(first)) << 6;
+    const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(first, 32))) << 6;
+    uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
+    [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
+
+    // The pixels' texels, intensity lanes and shades, four or eight at a time as the eight-pixel
+    // blocks make them: a column past the span still addresses a texel inside the texture, and
+    // its results are not stored. Pixel i takes lane i & 1, and each lane one saturating pair step
+    // every other pixel.
+    auto texel = [&](uint32_t index) {
+        uint16_t t;
+        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
+        return static_cast<int>(t);
+    };
+    const __m128i uMaskLanes = _mm_set1_epi32(static_cast<int>(tri.uMask));
+    const __m128i vMaskLanes = _mm_set1_epi32(static_cast<int>(tri.vMask));
+    const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
+    __m128i uLanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)),
+                                   _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du),
+                                                 static_cast<int>(du), 0));
+    __m128i vLanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)),
+                                   _mm_set_epi32(static_cast<int>(3 * dv), static_cast<int>(2 * dv),
+                                                 static_cast<int>(dv), 0));
+    alignas(16) uint32_t at[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                    _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
+                                  shiftCount));
+    __m128i t = _mm_cvtsi32_si128(texel(at[0]));
+    t = _mm_insert_epi16(t, texel(at[1]), 1);
+    t = _mm_insert_epi16(t, texel(at[2]), 2);
+    t = _mm_insert_epi16(t, texel(at[3]), 3);
+    if (n > 4) {
+        uLanes = _mm_add_epi32(uLanes, _mm_set1_epi32(static_cast<int>(4 * du)));
+        vLanes = _mm_add_epi32(vLanes, _mm_set1_epi32(static_cast<int>(4 * dv)));
+        _mm_store_si128(
+            reinterpret_cast<__m128i *>(at + 4),
+            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
+                          shiftCount));
+        t = _mm_insert_epi16(t, texel(at[4]), 4);
+        t = _mm_insert_epi16(t, texel(at[5]), 5);
+        t = _mm_insert_epi16(t, texel(at[6]), 6);
+        t = _mm_insert_epi16(t, texel(at[7]), 7);
+    }
+    const __m128i step = _mm_set1_epi16(tri.intensityStep2);
+    __m128i lanes = _mm_set1_epi32(static_cast<int>(
+        static_cast<uint16_t>(i0) |
+        (static_cast<uint32_t>(static_cast<uint16_t>(MmxAddSaturate16(i0, tri.intensityStep))) << 16)));
+    lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)));
+    lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)));
+    lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
+    // The multiply-high shade where a lane is not negative; the others take the split form.
+    const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
+    const __m128i green = _mm_set1_epi16(0x07E0);
+    const __m128i level = _mm_slli_epi16(_mm_srli_epi16(lanes, 10), 11);
+    const __m128i shaded =
+        _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                     _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
+    const uint32_t negative =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))) &
+        ((1u << n) - 1);
+    alignas(16) uint16_t texels[8], results[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
+    _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
+    if (negative != 0) [[unlikely]] {
+        alignas(16) uint16_t laneValues[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(laneValues), lanes);
+        for (int32_t i = 0; i < n; ++i)
+            if ((negative >> i) & 1)
+                results[i] = static_cast<uint16_t>(
+                    MmxShadeNegativeLane(texels[i], static_cast<uint32_t>(laneValues[i]) >> 10));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        bool pass = true;
+        if constexpr (kDepth)
+            pass = z >= depth[i];
+        if constexpr (kKeyed)
+            pass = pass && texels[i] != tri.key;
+        if (pass) {
+            target[i] = results[i];
+            if constexpr (kDepth)
+                depth[i] = z;
+        }
+        if constexpr (kDepth)
+            z += tri.zStep;
+    }
+}
