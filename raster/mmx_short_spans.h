@@ -23,9 +23,11 @@ extern const float lastSegmentReciprocal[33][2];
 struct MmxShortSpanTriangle {
     __m128d uvGradient; // dUdx, dVdx
     __m128d wiGradient; // dWdx, dIdx
+    // The intensity lanes of eight pixels from the first one's, by saturating steps: the second
+    // pixel's step, then one, two and three pair steps for the second to fourth pairs.
+    __m128i laneSteps[4];
     const uint8_t *texels;
     uint32_t uMask, vMask, shift, key, zStep;
-    int16_t intensityStep, intensityStep2;
 };
 
 static_assert(offsetof(ScanEdge, v) == offsetof(ScanEdge, u) + 4 &&
@@ -35,21 +37,19 @@ static_assert(offsetof(ScanEdge, v) == offsetof(ScanEdge, u) + 4 &&
 
 inline MmxShortSpanTriangle MmxShortSpanTriangleOf(const SpanGlobalsRecord &g) {
     const __m128 gradients = _mm_loadu_ps(&g.dUdx); // dUdx, dVdx, dWdx, dIdx
+    const __m128i step = _mm_set1_epi16(static_cast<int16_t>(g.intensityStep2 & 0xFFFF));
     return {_mm_cvtps_pd(gradients),
             _mm_cvtps_pd(_mm_movehl_ps(gradients, gradients)),
+            {_mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(g.intensityStep)) << 16)),
+             _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)),
+             _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)),
+             _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0))},
             g.texturePixels,
             static_cast<uint32_t>(g.uMask),
             static_cast<uint32_t>(g.vMask),
             static_cast<uint32_t>(g.texelShift) & 31,
             g.colourKeyPixel,
-            static_cast<uint32_t>(g.zStep),
-            static_cast<int16_t>(g.intensityStep),
-            static_cast<int16_t>(g.intensityStep2 & 0xFFFF)};
-}
-
-inline int16_t MmxAddSaturate16(int16_t a, int16_t b) {
-    const int32_t s = int32_t{a} + b;
-    return static_cast<int16_t>(s > 32767 ? 32767 : (s < -32768 ? -32768 : s));
+            static_cast<uint32_t>(g.zStep)};
 }
 
 // n pixels (1 to 7) from column xs of the rows given, the left edge at this row. The start values
@@ -74,18 +74,17 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
     const __m128d start = _mm_div_pd(uv, _mm_set1_pd(w));
     const __m128i first = _mm_cvttpd_epi32(start);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), first);
-    uint32_t du = 0, dv = 0;
+    // The per-pixel steps of u and v, zero for a single pixel.
+    __m128i steps = _mm_setzero_si128();
     if (n > 1) {
         const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
         const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
         const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
-        const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(
-            _mm_sub_pd(end, start), _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0]))));
-        du = static_cast<uint32_t>(_mm_cvtsi128_si32(steps)) << 6;
-        dv = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(steps, 32))) << 6;
+        steps = _mm_slli_epi32(_mm_cvttpd_epi32(_mm_mul_pd(
+                                   _mm_sub_pd(end, start),
+                                   _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
+                               6);
     }
-    const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(first)) << 6;
-    const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(first, 32))) << 6;
     uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
     [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
 
@@ -101,12 +100,13 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
     const __m128i uMaskLanes = _mm_set1_epi32(static_cast<int>(tri.uMask));
     const __m128i vMaskLanes = _mm_set1_epi32(static_cast<int>(tri.vMask));
     const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
-    __m128i uLanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)),
-                                   _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du),
-                                                 static_cast<int>(du), 0));
-    __m128i vLanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)),
-                                   _mm_set_epi32(static_cast<int>(3 * dv), static_cast<int>(2 * dv),
-                                                 static_cast<int>(dv), 0));
+    // u and v of the first four pixels, times 64: the first pixel's plus 0, 1, 2 and 3 steps.
+    const __m128i uv64 = _mm_slli_epi32(first, 6);
+    const __m128i steps2 = _mm_add_epi32(steps, steps);
+    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);              // 0, du, 0, dv
+    const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
+    __m128i uLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
+    __m128i vLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
     alignas(16) uint32_t at[8];
     _mm_store_si128(reinterpret_cast<__m128i *>(at),
                     _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
@@ -116,8 +116,9 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
     t = _mm_insert_epi16(t, texel(at[2]), 2);
     t = _mm_insert_epi16(t, texel(at[3]), 3);
     if (n > 4) {
-        uLanes = _mm_add_epi32(uLanes, _mm_set1_epi32(static_cast<int>(4 * du)));
-        vLanes = _mm_add_epi32(vLanes, _mm_set1_epi32(static_cast<int>(4 * dv)));
+        const __m128i steps4 = _mm_add_epi32(steps2, steps2);
+        uLanes = _mm_add_epi32(uLanes, _mm_shuffle_epi32(steps4, _MM_SHUFFLE(0, 0, 0, 0)));
+        vLanes = _mm_add_epi32(vLanes, _mm_shuffle_epi32(steps4, _MM_SHUFFLE(1, 1, 1, 1)));
         _mm_store_si128(
             reinterpret_cast<__m128i *>(at + 4),
             _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
@@ -127,13 +128,10 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
         t = _mm_insert_epi16(t, texel(at[6]), 6);
         t = _mm_insert_epi16(t, texel(at[7]), 7);
     }
-    const __m128i step = _mm_set1_epi16(tri.intensityStep2);
-    __m128i lanes = _mm_set1_epi32(static_cast<int>(
-        static_cast<uint16_t>(i0) |
-        (static_cast<uint32_t>(static_cast<uint16_t>(MmxAddSaturate16(i0, tri.intensityStep))) << 16)));
-    lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)));
-    lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)));
-    lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0)));
+    __m128i lanes = _mm_adds_epi16(_mm_set1_epi16(i0), tri.laneSteps[0]);
+    lanes = _mm_adds_epi16(lanes, tri.laneSteps[1]);
+    lanes = _mm_adds_epi16(lanes, tri.laneSteps[2]);
+    lanes = _mm_adds_epi16(lanes, tri.laneSteps[3]);
     // The multiply-high shade where a lane is not negative; the others take the split form.
     const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
     const __m128i green = _mm_set1_epi16(0x07E0);
