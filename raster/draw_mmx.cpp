@@ -380,7 +380,7 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
     }
 
     // The short shaded perspective spans go in line, with what each reads taken once per triangle;
-    // any other span, or a row of eight pixels or more, is called.
+    // any other span, or a row of eight pixels or more, is called (the longer rows pay for the call).
     if (member.perspective && member.texture && member.gouraud && member.target &&
         static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu) {
         const SpanRoutine span = g.spanRoutine;
