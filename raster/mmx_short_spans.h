@@ -1,9 +1,10 @@
 #pragma once
-// The short shaded perspective spans of the MMX family: one to seven pixels of a 16-bit texture
-// shaded by the intensity on a 5-6-5 target, keyed or not, with or without the 32-bit depth test.
-// Small triangles draw almost nothing else, so the span routines take this path for them, and the
-// scan converters' row loop calls it in line with the values every span of a triangle reads taken
-// from the globals once. The arithmetic is the general span's, step for step. Internal to raster/.
+// The short shaded perspective spans of the MMX family: one to seven pixels, or one whole segment,
+// of a 16-bit texture shaded by the intensity on a 5-6-5 target, keyed or not, with or without the
+// 32-bit depth test. Small triangles draw almost nothing else, so the span routines take these
+// paths for them, and the scan converters' row loop calls the shortest in line with the values
+// every span of a triangle reads taken from the globals once. The arithmetic is the general
+// span's, step for step. Internal to raster/.
 #include "raster/merge_cells.h"
 #include "raster/raster_context.h"
 
