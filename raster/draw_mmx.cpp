@@ -402,9 +402,8 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
         if (span == &SpanTexture16FastPerspectiveGouraudmono)
             return inLine.template operator()<false, false>();
     }
-    WalkRows(member, left, right, endRow, [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r) {
-        g.spanRoutine(xs, xe, l, r);
-    });
+    WalkRows(member, left, right, endRow,
+             [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r) { g.spanRoutine(xs, xe, l, r); });
 }
 
 // The rows of the triangle's sections, from the first section's edges: each row's columns clamped

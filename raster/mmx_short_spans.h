@@ -46,7 +46,8 @@ inline MmxShortSpanTriangle MmxShortSpanTriangleOf(const SpanGlobalsRecord &g) {
     const __m128i step = _mm_set1_epi16(static_cast<int16_t>(g.intensityStep2 & 0xFFFF));
     return {_mm_cvtps_pd(gradients),
             _mm_cvtps_pd(_mm_movehl_ps(gradients, gradients)),
-            {_mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(g.intensityStep)) << 16)),
+            {_mm_set1_epi32(
+                 static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(g.intensityStep)) << 16)),
              _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0)),
              _mm_and_si128(step, _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0)),
              _mm_and_si128(step, _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0))},
@@ -66,9 +67,9 @@ template <bool kDepth, bool kKeyed>
 inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n, const ScanEdge &left,
                                uint8_t *targetRow, uint8_t *zRow) {
     const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
-    const __m128d uv = _mm_add_pd(
-        _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
-        _mm_mul_pd(tri.uvGradient, p));
+    const __m128d uv =
+        _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
+                   _mm_mul_pd(tri.uvGradient, p));
     const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
                                   _mm_mul_pd(tri.wiGradient, p));
     const double w = _mm_cvtsd_f64(wi);
@@ -87,10 +88,10 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
         const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
         const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
         const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
-        steps = _mm_slli_epi32(_mm_cvttpd_epi32(_mm_mul_pd(
-                                   _mm_sub_pd(end, start),
-                                   _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
-                               6);
+        steps = _mm_slli_epi32(
+            _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end, start),
+                                        _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
+            6);
     }
     uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
     [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
@@ -110,14 +111,17 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
     // u and v of the first four pixels, times 64: the first pixel's plus 0, 1, 2 and 3 steps.
     const __m128i uv64 = _mm_slli_epi32(first, 6);
     const __m128i steps2 = _mm_add_epi32(steps, steps);
-    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);              // 0, du, 0, dv
+    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);            // 0, du, 0, dv
     const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
-    __m128i uLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
-    __m128i vLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
+    __m128i uLanes =
+        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
+    __m128i vLanes =
+        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
     alignas(16) uint32_t at[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(at),
-                    _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
-                                  shiftCount));
+    _mm_store_si128(
+        reinterpret_cast<__m128i *>(at),
+        _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
+                      shiftCount));
     __m128i t = _mm_cvtsi32_si128(texel(at[0]));
     t = _mm_insert_epi16(t, texel(at[1]), 1);
     t = _mm_insert_epi16(t, texel(at[2]), 2);
@@ -181,12 +185,12 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
 // them (a column past the span still addresses a texel inside the texture, and its results are
 // not stored), whole groups tested and stored at once, the rest pixel by pixel.
 template <bool kDepth, bool kKeyed>
-[[gnu::noinline]] void MmxSegmentShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n, const ScanEdge &left,
-                               uint8_t *targetRow, uint8_t *zRow) {
+[[gnu::noinline]] void MmxSegmentShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n,
+                                            const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
-    const __m128d uv = _mm_add_pd(
-        _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
-        _mm_mul_pd(tri.uvGradient, p));
+    const __m128d uv =
+        _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
+                   _mm_mul_pd(tri.uvGradient, p));
     const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
                                   _mm_mul_pd(tri.wiGradient, p));
     const double w = _mm_cvtsd_f64(wi);
@@ -205,10 +209,10 @@ template <bool kDepth, bool kKeyed>
         const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
         const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
         const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
-        steps = _mm_slli_epi32(_mm_cvttpd_epi32(_mm_mul_pd(
-                                   _mm_sub_pd(end, start),
-                                   _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
-                               6);
+        steps = _mm_slli_epi32(
+            _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end, start),
+                                        _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
+            6);
     }
     uint16_t *target = reinterpret_cast<uint16_t *>(targetRow) + xs;
     [[maybe_unused]] uint32_t *depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
@@ -224,17 +228,20 @@ template <bool kDepth, bool kKeyed>
     const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
     const __m128i uv64 = _mm_slli_epi32(first, 6);
     const __m128i steps2 = _mm_add_epi32(steps, steps);
-    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);              // 0, du, 0, dv
+    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);            // 0, du, 0, dv
     const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
-    __m128i uLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
-    __m128i vLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
+    __m128i uLanes =
+        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
+    __m128i vLanes =
+        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
     const __m128i steps4 = _mm_add_epi32(steps2, steps2);
     const __m128i uStep4 = _mm_shuffle_epi32(steps4, _MM_SHUFFLE(0, 0, 0, 0));
     const __m128i vStep4 = _mm_shuffle_epi32(steps4, _MM_SHUFFLE(1, 1, 1, 1));
     auto offsets = [&](uint32_t *at) {
-        _mm_store_si128(reinterpret_cast<__m128i *>(at),
-                        _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
-                                      shiftCount));
+        _mm_store_si128(
+            reinterpret_cast<__m128i *>(at),
+            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
+                          shiftCount));
         uLanes = _mm_add_epi32(uLanes, uStep4);
         vLanes = _mm_add_epi32(vLanes, vStep4);
     };
@@ -261,8 +268,9 @@ template <bool kDepth, bool kKeyed>
         t = _mm_insert_epi16(t, texel(at[7]), 7);
         // The multiply-high shade where a lane is not negative; the others take the split form.
         const __m128i level = _mm_slli_epi16(_mm_srli_epi16(lanes, 10), 11);
-        __m128i shaded = _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
-                                      _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
+        __m128i shaded =
+            _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                         _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
         const uint32_t negative =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))) &
             ((1u << count) - 1);
@@ -290,13 +298,14 @@ template <bool kDepth, bool kKeyed>
                 // Unsigned comparison through the signed one: depths and cells with their top bit
                 // flipped.
                 const __m128i bias = _mm_set1_epi32(INT32_MIN);
-                const __m128i zaRaw = _mm_add_epi32(
-                    _mm_set1_epi32(static_cast<int>(z)),
-                    _mm_set_epi32(static_cast<int>(3 * tri.zStep), static_cast<int>(2 * tri.zStep),
-                                  static_cast<int>(tri.zStep), 0));
+                const __m128i zaRaw = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(z)),
+                                                    _mm_set_epi32(static_cast<int>(3 * tri.zStep),
+                                                                  static_cast<int>(2 * tri.zStep),
+                                                                  static_cast<int>(tri.zStep), 0));
                 const __m128i zbRaw = _mm_add_epi32(zaRaw, _mm_set1_epi32(static_cast<int>(4 * tri.zStep)));
                 const __m128i za = _mm_xor_si128(zaRaw, bias), zb = _mm_xor_si128(zbRaw, bias);
-                const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth)), bias);
+                const __m128i c0 =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth)), bias);
                 const __m128i c1 =
                     _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(depth + 4)), bias);
                 drop = _mm_or_si128(drop, _mm_packs_epi32(_mm_cmpgt_epi32(c0, za), _mm_cmpgt_epi32(c1, zb)));

@@ -1068,15 +1068,16 @@ template <Kind K, bool P, Op O, Form F>
 }
 
 template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
-    if constexpr (P && F == Form::Packed && K != Kind::Texture8 && (O == Op::Gouraud || O == Op::OpacityGouraud)) {
+    if constexpr (P && F == Form::Packed && K != Kind::Texture8 &&
+                  (O == Op::Gouraud || O == Op::OpacityGouraud)) {
         const SpanGlobalsRecord &g = SpanGlobals;
         const bool shaded565 = static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu;
         if (xe - xs > 0 && xe - xs < 8 && shaded565)
-            MmxShortShadedSpan<K == Kind::Zi32Texture16, IsKeyed(O)>(MmxShortSpanTriangleOf(g), xs, xe - xs, *left,
-                                                                     g.targetRow, g.zRow);
+            MmxShortShadedSpan<K == Kind::Zi32Texture16, IsKeyed(O)>(MmxShortSpanTriangleOf(g), xs, xe - xs,
+                                                                     *left, g.targetRow, g.zRow);
         else if (xe - xs >= 8 && xe - xs <= kMmxShortSegment && shaded565)
-            MmxSegmentShadedSpan<K == Kind::Zi32Texture16, IsKeyed(O)>(MmxShortSpanTriangleOf(g), xs, xe - xs, *left,
-                                                                       g.targetRow, g.zRow);
+            MmxSegmentShadedSpan<K == Kind::Zi32Texture16, IsKeyed(O)>(MmxShortSpanTriangleOf(g), xs, xe - xs,
+                                                                       *left, g.targetRow, g.zRow);
         else
             SpanGeneralOutOfLine<K, P, O, F>(xs, xe, left);
     } else {
