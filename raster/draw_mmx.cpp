@@ -7,6 +7,7 @@
 // exact arithmetic (edges through pixel centres, texel boundaries) just below, so that their
 // truncation would drop a pixel or a texel the portable family keeps.
 #include "raster/mmx_family.h"
+#include "raster/mmx_short_spans.h"
 
 #include "raster/span_registry.h"
 
@@ -336,6 +337,9 @@ template <class Member> void ScanConvert(const Member &member, ScanSideRule rule
     }
 }
 
+template <class Member, class DrawRow>
+void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, const DrawRow &drawRow);
+
 template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
     SpanGlobalsRecord &g = SpanGlobals;
     // Equal slopes belong to a triangle of no area: every gradient would be infinite.
@@ -375,6 +379,38 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
         g.intensityStep2 = lane * 0x0001000100010001ull;
     }
 
+    // The short shaded perspective spans go in line, with what each reads taken once per triangle;
+    // any other span, or a row of eight pixels or more, is called (the longer rows pay for the call).
+    if (member.perspective && member.texture && member.gouraud && member.target &&
+        static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu) {
+        const SpanRoutine span = g.spanRoutine;
+        auto inLine = [&]<bool kDepth, bool kKeyed>() {
+            const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
+            WalkRows(member, left, right, endRow, [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r) {
+                if (xe - xs < 8)
+                    MmxShortShadedSpan<kDepth, kKeyed>(triangle, xs, xe - xs, *l, g.targetRow, g.zRow);
+                else
+                    span(xs, xe, l, r);
+            });
+        };
+        if (member.zBuffer && span == &SpanZi32Texture16FastPerspectiveOpacityGouraudmono)
+            return inLine.template operator()<true, true>();
+        if (member.zBuffer && span == &SpanZi32Texture16FastPerspectiveGouraudmono)
+            return inLine.template operator()<true, false>();
+        if (span == &SpanTexture16FastPerspectiveOpacityGouraudmono)
+            return inLine.template operator()<false, true>();
+        if (span == &SpanTexture16FastPerspectiveGouraudmono)
+            return inLine.template operator()<false, false>();
+    }
+    WalkRows(member, left, right, endRow,
+             [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r) { g.spanRoutine(xs, xe, l, r); });
+}
+
+// The rows of the triangle's sections, from the first section's edges: each row's columns clamped
+// to the limits and drawn by drawRow(first, end, left, right), the rows and edges stepped.
+template <class Member, class DrawRow>
+void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, const DrawRow &drawRow) {
+    SpanGlobalsRecord &g = SpanGlobals;
     g.splitRow = endRow;
     g.rowsLeft = endRow - left->firstRow;
     // The limits are whole numbers far below 2^24, exact as floats: the columns clamp and truncate
@@ -390,7 +426,7 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
             g.xStart = xs;
             g.xEnd = xe;
             if (xs < xe)
-                g.spanRoutine(xs, xe, left, right);
+                drawRow(xs, xe, left, right);
         }
         if (member.target)
             g.targetRow += g.targetPitch;

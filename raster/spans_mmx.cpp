@@ -5,6 +5,7 @@
 // scalar twin that repeats the same lane steps one pixel at a time; the two agree bit for bit.
 #include "raster/merge_cells.h"
 #include "raster/mmx_family.h"
+#include "raster/mmx_short_spans.h"
 
 #include "raster/span_registry.h"
 
@@ -942,7 +943,7 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
     st.depth = depth;
 }
 
-template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     constexpr bool kDepth = K == Kind::Zi32Texture16;
     // The segment table holds 128 segment starts: a longer span is cut there, whoever called.
@@ -1060,6 +1061,30 @@ template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, Sc
     }
 }
 
+// The general span out of line, so that the short spans do not pay for its frame.
+template <Kind K, bool P, Op O, Form F>
+[[gnu::noinline]] void SpanGeneralOutOfLine(int32_t xs, int32_t xe, ScanEdge *left) {
+    SpanGeneral<K, P, O, F>(xs, xe, left);
+}
+
+template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
+    if constexpr (P && F == Form::Packed && K != Kind::Texture8 &&
+                  (O == Op::Gouraud || O == Op::OpacityGouraud)) {
+        const SpanGlobalsRecord &g = SpanGlobals;
+        const bool shaded565 = static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu;
+        if (xe - xs > 0 && xe - xs < 8 && shaded565)
+            MmxShortShadedSpan<K == Kind::Zi32Texture16, IsKeyed(O)>(MmxShortSpanTriangleOf(g), xs, xe - xs,
+                                                                     *left, g.targetRow, g.zRow);
+        else if (xe - xs >= 8 && xe - xs <= kMmxShortSegment && shaded565)
+            MmxSegmentShadedSpan<K == Kind::Zi32Texture16, IsKeyed(O)>(MmxShortSpanTriangleOf(g), xs, xe - xs,
+                                                                       *left, g.targetRow, g.zRow);
+        else
+            SpanGeneralOutOfLine<K, P, O, F>(xs, xe, left);
+    } else {
+        SpanGeneral<K, P, O, F>(xs, xe, left);
+    }
+}
+
 // The form each span uses, from the BM_Span rows: the packed form wins wherever there is pixel
 // arithmetic and on the 16-bit copies; the keyed paletted copies go faster a pair at a time.
 constexpr Form PreferredForm(Kind kind, bool, Op op) {
@@ -1111,6 +1136,19 @@ const float lastSegmentReciprocal[33][2] = {
     TBO_R(18), TBO_R(19), TBO_R(20), TBO_R(21), TBO_R(22), TBO_R(23), TBO_R(24), TBO_R(25), TBO_R(26),
     TBO_R(27), TBO_R(28), TBO_R(29), TBO_R(30), TBO_R(31), TBO_R(32)};
 #undef TBO_R
+
+uint32_t MmxShadeNegativeLane(uint32_t texel, uint32_t m) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    const uint32_t split = static_cast<uint32_t>(g.splitMask);
+    const OpConstants c{split,
+                        static_cast<uint32_t>(g.carryMask),
+                        split & 0xFFFF0000u,
+                        split & 0x0000FFFFu,
+                        static_cast<uint32_t>(g.modulateRB),
+                        static_cast<uint32_t>(g.modulateGHigh)};
+    // The shade alone: the same for every 16-bit kind, and no destination enters it.
+    return PairPacked<Kind::Texture16, Op::Gouraud>(texel, 0, m, 0, PackedConstants(c)) & 0xFFFF;
+}
 
 SpanRoutine MmxSpanForKey(uint32_t modeKey) {
     const uint32_t key = modeKey & ~ModeAutoAffine;

@@ -482,8 +482,8 @@ TEST(MmxSpans, TheLowestRedBitOfAFiveFiveFiveAlphaBlendIsWhatTheSplitFormSteps) 
 // Every key, packed against scalar, on random rows: identical pixels and depth cells.
 class PackedAgainstScalar : public ::testing::TestWithParam<bool> {};
 
-TEST_P(PackedAgainstScalar, EveryKeyDrawsTheSameRows) {
-    const bool f565 = GetParam();
+// Every key both ways on random rows of spans of 1 to maxLength pixels.
+void ExpectEveryKeyDrawsTheSameRows(bool f565, int32_t maxLength, uint32_t seed) {
     struct Key {
         uint32_t key;
         bool paletted;
@@ -494,7 +494,6 @@ TEST_P(PackedAgainstScalar, EveryKeyDrawsTheSameRows) {
     TBO_MMX_SPANS(TBO_COLLECT)
 #undef TBO_COLLECT
     ASSERT_EQ(keys.size(), 78u);
-    uint32_t seed = f565 ? 7u : 11u;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
@@ -520,7 +519,7 @@ TEST_P(PackedAgainstScalar, EveryKeyDrawsTheSameRows) {
         ASSERT_NE(packed, nullptr);
         ASSERT_NE(scalar, nullptr);
         for (int i = 0; i < kSpansPerKey; ++i) {
-            const int32_t n = 1 + static_cast<int32_t>(next() % 70);
+            const int32_t n = 1 + static_cast<int32_t>(next() % static_cast<uint32_t>(maxLength));
             const int32_t xs = static_cast<int32_t>(next() % (96 - n + 1));
             row.raster_.SetModulateColour((next() % 40) / 32.0f, (next() % 40) / 32.0f, (next() % 40) / 32.0f,
                                           1.0f);
@@ -555,6 +554,16 @@ TEST_P(PackedAgainstScalar, EveryKeyDrawsTheSameRows) {
                 << std::hex << "key 0x" << key.key << " span " << std::dec << i;
         }
     }
+}
+
+TEST_P(PackedAgainstScalar, EveryKeyDrawsTheSameRows) {
+    ExpectEveryKeyDrawsTheSameRows(GetParam(), 70, GetParam() ? 7u : 11u);
+}
+
+// The spans of small triangles, one to twelve pixels: the short perspective spans take a path of
+// their own up to seven pixels.
+TEST_P(PackedAgainstScalar, ShortSpansDrawTheSameRows) {
+    ExpectEveryKeyDrawsTheSameRows(GetParam(), 12, GetParam() ? 23u : 29u);
 }
 
 // The shaded opaque members on long rows whose lanes start anywhere and step steeply: lanes that
