@@ -53,10 +53,11 @@ struct NarrowPointRun {
     }
 
     // count pixels from out on, the words (u, v) stepping by (su, sv), all under 2^16.
-    __attribute__((always_inline)) void Emit(const PointPairs &p, uint16_t *out, int32_t count, uint32_t uv,
-                                             uint32_t step) const {
-        const __m128i steps = _mm_set1_epi32(static_cast<int32_t>(step));
-        __m128i a = _mm_add_epi16(_mm_set1_epi32(static_cast<int32_t>(uv)),
+    __attribute__((always_inline)) void Emit(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv,
+                                             __m128i step) const {
+        const uint16_t *colour = p.colour;
+        const __m128i steps = _mm_shuffle_epi32(step, 0);
+        __m128i a = _mm_add_epi16(_mm_shuffle_epi32(uv, 0),
                                   _mm_mullo_epi16(steps, _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3)));
         __m128i b = _mm_add_epi16(a, _mm_slli_epi16(steps, 2));
         const __m128i step8 = _mm_slli_epi16(steps, 3);
@@ -69,7 +70,7 @@ struct NarrowPointRun {
             b = _mm_add_epi16(b, step8);
             // Read back from memory, one load each: cheaper than taking the lanes out one by one.
             asm("" : "+m"(index));
-            StoreEightTexels(out + i, p.colour, index);
+            StoreEightTexels(out + i, colour, index);
         }
         if (i < count) {
             // The last pixels (under eight): their lanes are made whole, the pixels stored one by one.
@@ -77,7 +78,7 @@ struct NarrowPointRun {
             _mm_store_si128(reinterpret_cast<__m128i *>(index + 4), Indices(b));
             asm("" : "+m"(index));
             for (int32_t k = 0; i + k < count; ++k)
-                out[i + k] = p.colour[static_cast<uint32_t>(index[k])];
+                out[i + k] = colour[static_cast<uint32_t>(index[k])];
         }
     }
 };
@@ -95,11 +96,12 @@ struct WidePointRun {
         return _mm256_madd_epi16(_mm256_min_epi16(_mm256_srl_epi16(pairs, shift), limit), indexWord);
     }
 
-    __attribute__((target("avx2"))) void Emit(const PointPairs &p, uint16_t *out, int32_t count,
-                                                             uint32_t uv, uint32_t step) const {
-        const __m256i steps = _mm256_set1_epi32(static_cast<int32_t>(step));
+    __attribute__((target("avx2"))) void Emit(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv,
+                                              __m128i step) const {
+        const uint16_t *colour = p.colour;
+        const __m256i steps = _mm256_broadcastd_epi32(step);
         __m256i pairs =
-            _mm256_add_epi16(_mm256_set1_epi32(static_cast<int32_t>(uv)),
+            _mm256_add_epi16(_mm256_broadcastd_epi32(uv),
                              _mm256_mullo_epi16(steps, _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)));
         const __m256i step8 = _mm256_slli_epi16(steps, 3);
         alignas(32) int32_t index[8];
@@ -108,73 +110,84 @@ struct WidePointRun {
             _mm256_store_si256(reinterpret_cast<__m256i *>(index), Indices(pairs));
             pairs = _mm256_add_epi16(pairs, step8);
             asm("" : "+m"(index));
-            StoreEightTexels(out + i, p.colour, index);
+            StoreEightTexels(out + i, colour, index);
         }
         if (i < count) {
             _mm256_store_si256(reinterpret_cast<__m256i *>(index), Indices(pairs));
             asm("" : "+m"(index));
             for (int32_t k = 0; i + k < count; ++k)
-                out[i + k] = p.colour[static_cast<uint32_t>(index[k])];
+                out[i + k] = colour[static_cast<uint32_t>(index[k])];
         }
     }
 };
 
-// The runs of one span as SpanRunner::Run makes them for an end-pixel member: the same samples
-// in the same order, the same full-run and last-run steps, each run handed to the body.
+// The word pair (Word(a) | Word(b) << 16) of the 32-bit lanes a and b, in the low lane.
+inline __m128i WordPair(__m128i ab) {
+    const __m128i words = _mm_srli_epi32(_mm_slli_epi32(ab, 1), 16);
+    return _mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// The runs of one span as SpanRunner::Run makes them for this member: the same samples in the
+// same order, the same full-run and last-run steps, each run handed to the body. The column and
+// row coordinates share one register (the same double operations lane by lane, the same
+// truncation), and the run's start and step words are made in it.
 template <WarpSpanForm F, class Body>
-__attribute__((always_inline)) inline void PointRuns(const SpanRunner<F> &runner, const Body &body,
-                                                     const PointPairs &p, int32_t x0, int32_t x1,
-                                                     const ScanEdge &edge) {
-    using Real = typename SpanRunner<F>::Real;
+__attribute__((always_inline)) inline void PointRuns(const Body &body, const PointPairs &p, int32_t x0,
+                                                     int32_t x1, const ScanEdge &edge) {
     static_assert(F.rule == WarpRunRule::EndPixel && F.addressing == WarpAddressing::Word &&
-                  F.kind == WarpTexelKind::Point);
+                  F.kind == WarpTexelKind::Point && F.doubles && !F.estimate);
     const SpanGlobalsRecord &g = SpanGlobals;
-    const Real dU = g.dUdx, dV = g.dVdx, dW = g.dWdx;
-    const Real dU32 = g.dUdx32, dV32 = g.dVdx32, dW32 = g.dWdx32;
-    const Real d = static_cast<Real>(x0 + 1) - static_cast<Real>(edge.x);
-    Real U = static_cast<Real>(edge.u) + d * dU;
-    Real V = static_cast<Real>(edge.v) + d * dV;
-    Real W = static_cast<Real>(edge.w) + d * dW;
+    const __m128d dUV = _mm_setr_pd(g.dUdx, g.dVdx);
+    const double dW = g.dWdx;
+    const __m128d dUV32 = _mm_setr_pd(g.dUdx32, g.dVdx32);
+    const double dW32 = g.dWdx32;
+    const double d = static_cast<double>(x0 + 1) - static_cast<double>(edge.x);
+    __m128d UV = _mm_add_pd(_mm_setr_pd(edge.u, edge.v), _mm_mul_pd(_mm_set1_pd(d), dUV));
+    double W = static_cast<double>(edge.w) + d * dW;
     const int32_t n = x1 - x0;
     const int32_t full = (n - 1) >> 5;
-    // A run's words: the start pair (u | v << 16) and the step pair, as Emit converts them.
-    const auto pair = [](uint32_t u, uint32_t v) { return Word(static_cast<int32_t>(u)) | (Word(static_cast<int32_t>(v)) << 16); };
-    Sample<Real> s = runner.At(U, V, W);
+    // The sample at (U, V, W): the exact coordinates and their truncations.
+    const auto at = [](__m128d uv, double w, __m128d &exact) {
+        exact = _mm_mul_pd(uv, _mm_set1_pd(1.0 / w));
+        return _mm_cvttpd_epi32(exact);
+    };
+    __m128d sf;
+    __m128i s = at(UV, W, sf);
     uint16_t *out = p.out + x0;
     if (full > 0) {
-        U += dU32;
-        V += dV32;
+        UV = _mm_add_pd(UV, dUV32);
         W += dW32;
-        Sample<Real> next = runner.At(U, V, W);
+        __m128d nextf;
+        __m128i next = at(UV, W, nextf);
         for (int32_t k = 0; k < full; ++k) {
             // The sample after next is taken before this run is drawn, so that its divide
             // overlaps the drawing instead of waiting for it.
-            Sample<Real> after{};
-            Real U2 = U, V2 = V, W2 = W;
+            __m128i after = _mm_setzero_si128();
+            __m128d afterf = _mm_setzero_pd();
+            __m128d UV2 = UV;
+            double W2 = W;
             if (k + 1 < full) {
-                U2 += dU32;
-                V2 += dV32;
+                UV2 = _mm_add_pd(UV2, dUV32);
                 W2 += dW32;
-                after = runner.At(U2, V2, W2);
+                after = at(UV2, W2, afterf);
             }
-            body.Emit(p, out, 32,
-                      pair(static_cast<uint32_t>(s.u), static_cast<uint32_t>(s.v)),
-                      pair(SpanRunner<F>::FullStep(s.u, next.u), SpanRunner<F>::FullStep(s.v, next.v)));
+            body.Emit(p, out, 32, WordPair(s), WordPair(_mm_srai_epi32(_mm_sub_epi32(next, s), 5)));
             out += 32;
             s = next;
+            sf = nextf;
             next = after;
-            U = U2;
-            V = V2;
+            nextf = afterf;
+            UV = UV2;
             W = W2;
         }
     }
     const int32_t r = n - 32 * full;
-    const Real off = lastSegmentOffset[r][0];
-    const Real inv = lastSegmentReciprocal[r][0];
-    const Sample<Real> end = runner.At(U + off * dU, V + off * dV, W + off * dW);
-    const uint32_t su = static_cast<uint32_t>(TruncToInt32Fast((end.uf - s.uf) * inv));
-    const uint32_t sv = static_cast<uint32_t>(TruncToInt32Fast((end.vf - s.vf) * inv));
-    body.Emit(p, out, r, pair(static_cast<uint32_t>(s.u), static_cast<uint32_t>(s.v)), pair(su, sv));
+    const double off = lastSegmentOffset[r][0];
+    const double inv = lastSegmentReciprocal[r][0];
+    __m128d endf;
+    at(_mm_add_pd(UV, _mm_mul_pd(_mm_set1_pd(off), dUV)), W + off * dW, endf);
+    const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(endf, sf), _mm_set1_pd(inv)));
+    body.Emit(p, out, r, WordPair(s), WordPair(steps));
 }
 
 // The constants of the point body for this runner; false where its lanes cannot hold the face.
@@ -191,9 +204,9 @@ template <WarpSpanForm F> bool PointPairsOf(const SpanRunner<F> &runner, PointPa
 }
 
 template <WarpSpanForm F>
-__attribute__((target("avx2"), flatten)) void WidePointSpan(const SpanRunner<F> &runner, const PointPairs &p,
-                                                            int32_t x0, int32_t x1, const ScanEdge &edge) {
-    PointRuns<F>(runner, WidePointRun(p), p, x0, x1, edge);
+__attribute__((target("avx2"), flatten)) void WidePointSpan(const PointPairs &p, int32_t x0, int32_t x1,
+                                                            const ScanEdge &edge) {
+    PointRuns<F>(WidePointRun(p), p, x0, x1, edge);
 }
 
 } // namespace warp_detail
@@ -212,7 +225,7 @@ template <WarpSpanForm F> void WarpPointSpanOf(int32_t x0, int32_t x1, const Sca
         return;
     }
     if (warp_detail::WideSpans())
-        warp_detail::WidePointSpan<F>(runner, p, x0, x1, edge);
+        warp_detail::WidePointSpan<F>(p, x0, x1, edge);
     else
-        warp_detail::PointRuns<F>(runner, warp_detail::NarrowPointRun(p), p, x0, x1, edge);
+        warp_detail::PointRuns<F>(warp_detail::NarrowPointRun(p), p, x0, x1, edge);
 }
