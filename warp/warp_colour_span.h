@@ -29,15 +29,15 @@ struct PointPairs {
 __attribute__((always_inline)) inline void StoreEightTexels(uint16_t *out, const uint16_t *colour,
                                                             const int32_t *index) {
     const auto texel = [&](int32_t k) { return static_cast<int>(colour[static_cast<uint32_t>(index[k])]); };
-    __m128i lo = _mm_cvtsi32_si128(texel(0));
-    __m128i hi = _mm_cvtsi32_si128(texel(4));
-    lo = _mm_insert_epi16(lo, texel(1), 1);
-    hi = _mm_insert_epi16(hi, texel(5), 1);
-    lo = _mm_insert_epi16(lo, texel(2), 2);
-    hi = _mm_insert_epi16(hi, texel(6), 2);
-    lo = _mm_insert_epi16(lo, texel(3), 3);
-    hi = _mm_insert_epi16(hi, texel(7), 3);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi64(lo, hi));
+    __m128i t = _mm_cvtsi32_si128(texel(0));
+    t = _mm_insert_epi16(t, texel(1), 1);
+    t = _mm_insert_epi16(t, texel(2), 2);
+    t = _mm_insert_epi16(t, texel(3), 3);
+    t = _mm_insert_epi16(t, texel(4), 4);
+    t = _mm_insert_epi16(t, texel(5), 5);
+    t = _mm_insert_epi16(t, texel(6), 6);
+    t = _mm_insert_epi16(t, texel(7), 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), t);
 }
 
 // The 128-bit body: two registers of four pairs each.
