@@ -100,9 +100,9 @@ struct WidePointRun {
                                               __m128i step) const {
         const uint16_t *colour = p.colour;
         const __m256i steps = _mm256_broadcastd_epi32(step);
-        __m256i pairs =
-            _mm256_add_epi16(_mm256_broadcastd_epi32(uv),
-                             _mm256_mullo_epi16(steps, _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)));
+        __m256i pairs = _mm256_add_epi16(
+            _mm256_broadcastd_epi32(uv),
+            _mm256_mullo_epi16(steps, _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7)));
         const __m256i step8 = _mm256_slli_epi16(steps, 3);
         alignas(32) int32_t index[8];
         int32_t i = 0;

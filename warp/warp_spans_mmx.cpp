@@ -1,7 +1,7 @@
 // The MMX spans: word coordinates with the context's fraction bits, the last run ending on its
 // last pixel, double intermediates.
-#include "warp/warp_rasterizer.h"
 #include "warp/warp_colour_span.h"
+#include "warp/warp_rasterizer.h"
 #include "warp/warp_spans_core.h"
 
 namespace {
