@@ -1,5 +1,6 @@
 // The MMX spans: word coordinates with the context's fraction bits, the last run ending on its
 // last pixel, double intermediates.
+#include "warp/warp_colour_span.h"
 #include "warp/warp_rasterizer.h"
 #include "warp/warp_depth_span.h"
 #include "warp/warp_spans_core.h"
@@ -13,7 +14,7 @@ constexpr WarpSpanForm Form(WarpTexelKind kind) {
 } // namespace
 
 void WarpSpanMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
-    WarpSpanOf<Form(WarpTexelKind::Point)>(x0, x1, *left);
+    WarpPointSpanOf<Form(WarpTexelKind::Point)>(x0, x1, *left);
 }
 
 void WarpSpanBilinearMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
