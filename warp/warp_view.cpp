@@ -126,7 +126,7 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
     const auto forgetFailed = [&] {
         if (!cacheEnabled)
             delete warp;
-        // The failed load may have overwritten part of the surfaces: the previous warp is loaded
+        // The failed load may have overwritten some of the surfaces: the previous warp is loaded
         // back (from its chunks or its files), so the face copies made from it stay right. Shared
         // surfaces lose the decor painted since the last refresh: a refresh asks for it again.
         if (current && current != warp) {
