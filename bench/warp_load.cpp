@@ -1,17 +1,23 @@
-// Warp loading: the depth reduction of one 512 x 512 "z32" face by each processor family, and the
-// decoding of the demo's packed hall warp from memory, in thread processor time. The counter
+// Warp loading: the depth reduction of one 512 x 512 "z32" face by each processor family, the
+// decoding of the demo's packed hall warp from memory, and a level's first selection of a warp in
+// a view made anew, in thread processor time. The counter
 // x_warm_copy is the ratio to the warm frame copy (bench/bench_clock.h); x_bytes_copy the ratio to a
 // warm copy of the bytes the work reads or writes (the reduction's source, the decoder's output).
 #include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "framework/data_roots.h"
+#include "geometry/camera_view.h"
+#include "geometry/frame.h"
+#include "geometry/quaternion.h"
 #include "geometry/model_db_reader.h"
 #include "tools/db_writer.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_warps.h"
 #include "tools/vkm_writer.h"
+#include "tools/warp_writer.h"
 #include "warp/warp.h"
 #include "warp/warp_surfaces.h"
+#include "warp/warp_view.h"
 #include "warp/warp_zconvert.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -123,5 +131,48 @@ void BM_DecodePackedHall(benchmark::State &state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_DecodePackedHall)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a level's start costs the view: the view made anew (its surfaces), the warp's first
+// selection (the load), then four frames of a still camera looking down at the floor as the demo's
+// does (the refresh, the spans, the table made, the table gathered), each with the depth pass under
+// a full mask, and the view's release. Large blocks are kept out of the heap so that every run gets
+// fresh memory and pays its first touches, as a level's start does.
+void BM_FirstSelection(benchmark::State &state) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "tbo_bench_warp_first";
+    std::string error;
+    if (!tools::WriteFlatWarp((root / "Warps").string(), "Hall01", 0.0f, 0.0f, 0.0f, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SetBigFileMode(false);
+    ClearDataRoots();
+    AddDataRoot((root.string() + "/").c_str());
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    constexpr int kWidth = 800, kHeight = 600;
+    CCameraView camera;
+    camera.SetCentre(kWidth * 0.5f, kHeight * 0.5f);
+    camera.SetViewportRect(0, kHeight - 1, kWidth - 1, 0);
+    camera.SetFieldOfView(76.0f * 3.14159265f / 180.0f, kWidth, kHeight, kWidth, kHeight);
+    camera.frame.SetOrientation(CFrame3D::WorldFrame(),
+                                Quaternion::LookRotation(Vec3(0.0f, -0.6f, 1.0f), Vec3(0.0f, -1.0f, 0.0f)));
+    CMipSurface target;
+    target.Create(kWidth, kHeight, Format(138));
+    AgainstMemcpy(state, static_cast<size_t>(kWidth) * kHeight * 2, [&] {
+        const CIntRect rect(0, 0, kWidth - 1, kHeight - 1);
+        auto view = std::make_unique<CWarpView>("Warps\\", Format(168), 1, 0, &rect, 512, 512);
+        if (!view->SelectWarp("Hall01", camera))
+            return;
+        view->depthMask.AddRect(rect);
+        for (int frame = 0; frame < 4; ++frame) {
+            if (view->DrawSoftware(camera, &target))
+                view->DrawSoftware(camera, &target);
+            view->DrawDepth(camera, nullptr);
+        }
+        benchmark::DoNotOptimize(target.data);
+    });
+    ClearDataRoots();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_FirstSelection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,6 +23,18 @@ void Unlock(CSurfaceDesc &surface) {
     surface.Unlock();
 }
 
+// Whether `copy` can describe the pixels of `loaded` instead of holding a copy of them: a copy
+// between two surfaces of one size and format is the same bytes.
+bool CanShare(const CMipSurface &loaded, int32_t width, int32_t height, const CPixelFormat &format) {
+    return loaded.data != nullptr && loaded.levelCount <= 1 && loaded.width == width && loaded.height == height &&
+           loaded.pitch == width && loaded.format == format;
+}
+
+void Share(CMipSurface &copy, const CMipSurface &loaded) {
+    copy.Set(loaded.width, loaded.height, loaded.format, loaded.pitch, 0, 1);
+    copy.data = loaded.data;
+}
+
 } // namespace
 
 CWarpView::CWarpView(const char *warpFolder, const CPixelFormat &depthFormat, uint8_t cacheEnabled,
@@ -62,12 +74,31 @@ CWarpView::CWarpView(const char *warpFolder, const CPixelFormat &depthFormat, ui
             faceTextures[i].surface.Initialize(512, 512, ScreenFormat, kFaceTextureFlags);
             faceTexturePointers[i] = &faceTextures[i].surface;
         } else {
-            faceTextures[i].memory.Create(512, 512, ScreenFormat);
             faceTexturePointers[i] = &faceTextures[i].memory;
         }
         deviceTextures[i] = &faceTextures[i].surface;
-        depthCopies[i].Create(512, 512, depthFormat);
         depthCopyPointers[i] = &depthCopies[i];
+    }
+    // The memory face textures and the depth copies are the loaded faces and depth maps
+    // themselves whenever they would be byte copies of them: a warp loads straight into what the
+    // passes draw from, and a switch neither copies nor touches a second set of pages. What the
+    // decor paints into them after a switch is lost at the next load, which is the next switch:
+    // a failed one loads the previous warp back and asks for the decor again (SelectWarp).
+    facesShared_ = software_;
+    depthsShared_ = true;
+    for (int i = 0; i < 6; ++i) {
+        facesShared_ = facesShared_ && CanShare(surfaces.faces[i], 512, 512, ScreenFormat);
+        depthsShared_ = depthsShared_ && CanShare(surfaces.depths[i], 512, 512, depthFormat);
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (facesShared_)
+            Share(faceTextures[i].memory, surfaces.faces[i]);
+        else if (software_)
+            faceTextures[i].memory.Create(512, 512, ScreenFormat);
+        if (depthsShared_)
+            Share(depthCopies[i], surfaces.depths[i]);
+        else
+            depthCopies[i].Create(512, 512, depthFormat);
     }
 }
 
@@ -87,16 +118,24 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
             cache.Insert(warp);
         dirty = 1;
     }
+    // A warp not yet in the surfaces reads or decodes into them, which are what the passes draw
+    // from when shared.
+    const bool writes = warp->state != 3;
+    if (writes && (facesShared_ || depthsShared_))
+        ++faceChanges;
     const auto forgetFailed = [&] {
         if (!cacheEnabled)
             delete warp;
-        // The failed load may have overwritten part of the shared surfaces: the previous warp is
-        // loaded back (from its chunks or its files), so the face copies made from it stay right.
+        // The failed load may have overwritten some of the surfaces: the previous warp is loaded
+        // back (from its chunks or its files), so the face copies made from it stay right. Shared
+        // surfaces lose the decor painted since the last refresh: a refresh asks for it again.
         if (current && current != warp) {
             current->state = current->IdleState();
             current->Load();
         }
         dirty = dirtyBefore;
+        if (current && writes && painted_ && (facesShared_ || depthsShared_))
+            dirty = 1;
     };
     bool loaded = false;
     try {
@@ -124,16 +163,22 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
             delete current;
         dirty = 1;
     }
+    // The surfaces now hold this warp as loaded, not what was shown from them before.
+    if (writes)
+        dirty = 1;
     current = warp;
     return true;
 }
 
 void CWarpView::RefreshFaces() {
     for (int i = 0; i < 6; ++i) {
-        ConvertSurface(*faceTexturePointers[i], surfaces.faces[i]);
-        ConvertSurface(depthCopies[i], surfaces.depths[i]);
+        if (!facesShared_)
+            ConvertSurface(*faceTexturePointers[i], surfaces.faces[i]);
+        if (!depthsShared_)
+            ConvertSurface(depthCopies[i], surfaces.depths[i]);
     }
     ++faceChanges;
+    painted_ = false;
     dirty = 0;
 }
 
@@ -230,6 +275,7 @@ void CWarpView::DrawIntoSurface(CCameraView &camera, CSurfaceDesc &zSurface) {
 
 void CWarpView::LockFaces() {
     ++faceChanges;
+    painted_ = true;
     for (int i = 0; i < 6; ++i) {
         LockForWriting(*faceTexturePointers[i], kSurfaceLockRead | kSurfaceLockWrite);
         LockForWriting(depthCopies[i], kSurfaceLockRead | kSurfaceLockWrite);

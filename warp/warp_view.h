@@ -43,7 +43,8 @@ public:
     // before; a warp created by this call stays in the cache (state 0) or, without the cache, is
     // deleted.
     bool SelectWarp(const char *name, CCameraView &camera);
-    // Copies the current warp's faces and depth maps into the face textures and depth copies.
+    // Makes the face textures and depth copies show the current warp's faces and depth maps
+    // (copies them where they are not the same memory).
     void RefreshFaces();
     // The background colour: true when this call refreshed the surfaces instead of drawing (the
     // caller may paint into the faces between LockFaces and UnlockFaces, then call again). In
@@ -71,6 +72,10 @@ public:
 
     // Software mode, decided at construction.
     bool Software() const { return software_; }
+    // The face textures (software mode) and the depth copies describe the surfaces warps load
+    // into instead of holding copies of them.
+    bool FacesShared() const { return facesShared_; }
+    bool DepthsShared() const { return depthsShared_; }
 
     uint8_t cacheEnabled = 1;
     CIntRect viewport;
@@ -114,4 +119,8 @@ public:
 
 private:
     bool software_ = true;
+    bool facesShared_ = false;
+    bool depthsShared_ = false;
+    // The faces were locked for painting since the last refresh.
+    bool painted_ = false;
 };

@@ -55,12 +55,36 @@ constexpr int32_t kFaceShift = 24;
 constexpr uint32_t kTexelMask = (1u << kFaceShift) - 1;
 
 // While the table is made: the faces of texel indices, the span the rasteriser selected and
-// whether a face had a span without an index-writing twin.
+// whether a face had a span without an index-writing twin; the face whose indices are written
+// when the cube first draws from it, and the draw routine that then goes on.
 struct BuildState {
-    const std::vector<uint32_t> *indexFaces = nullptr;
+    uint32_t *const *indexFaces = nullptr;
+    const size_t *indexCounts = nullptr;
+    bool *indexFilled = nullptr;
     SpanRoutine selected = nullptr;
     bool failed = false;
+    int32_t pendingFace = -1;
+    DrawRoutine pendingDraw = nullptr;
 };
+
+// The draw routine takes no context: the table being made, main thread only.
+BuildState *Building = nullptr;
+
+// Stands in for the draw routine of a face whose indices are not written yet: the cube calls it
+// only for a face it draws, so a face out of sight is never written.
+void FillFaceThenDraw() {
+    BuildState &state = *Building;
+    const int32_t face = state.pendingFace;
+    uint32_t *indices = state.indexFaces[face];
+    const size_t count = state.indexCounts[face];
+    const uint32_t faceBits = static_cast<uint32_t>(face) << kFaceShift;
+    for (size_t i = 0; i < count; ++i)
+        indices[i] = faceBits | static_cast<uint32_t>(i);
+    state.indexFilled[face] = true;
+    SpanGlobals.drawRoutine = state.pendingDraw;
+    state.pendingFace = -1;
+    state.pendingDraw();
+}
 
 } // namespace
 
@@ -180,15 +204,20 @@ void CWarpViewTable::SwapSpan(int32_t face, void *context) {
         return;
     state.selected = g.spanRoutine;
     const SpanRoutine twin = IndexTwin(g.spanRoutine);
-    const std::vector<uint32_t> &indices = state.indexFaces[face];
-    if (twin == nullptr || indices.empty()) {
+    uint32_t *const indices = state.indexFaces[face];
+    if (twin == nullptr || indices == nullptr) {
         // A span the table has no twin for: nothing is drawn, and the frame goes to the spans.
         state.failed = true;
         g.drawRoutine = nullptr;
         return;
     }
     g.spanRoutine = twin;
-    g.warp.depthFacePixels = reinterpret_cast<const uint8_t *>(indices.data());
+    g.warp.depthFacePixels = reinterpret_cast<const uint8_t *>(indices);
+    if (!state.indexFilled[face]) {
+        state.pendingFace = face;
+        state.pendingDraw = g.drawRoutine;
+        g.drawRoutine = &FillFaceThenDraw;
+    }
 }
 
 bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *const faces[6]) {
@@ -210,19 +239,14 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
         return true;
 
     for (int face = 0; face < 6; ++face) {
-        std::vector<uint32_t> &indices = indexFaces_[face];
         const CSurfaceDesc *s = faces[face];
-        if (s == nullptr) {
-            indices.clear();
+        const size_t count = s == nullptr ? 0 : static_cast<size_t>(s->pitch) * static_cast<size_t>(s->height);
+        if (count == indexCounts_[face] && (count == 0) == (indexFaces_[face] == nullptr))
             continue;
-        }
-        const size_t count = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->height);
-        if (indices.size() == count)
-            continue;
-        indices.resize(count);
-        const uint32_t faceBits = static_cast<uint32_t>(face) << kFaceShift;
-        for (size_t i = 0; i < count; ++i)
-            indices[i] = faceBits | static_cast<uint32_t>(i);
+        // Left unwritten (and so untouched) until the cube draws from the face.
+        indexFaces_[face].reset(count == 0 ? nullptr : new uint32_t[count]);
+        indexCounts_[face] = count;
+        indexFilled_[face] = false;
     }
 
     // The index-writing spans write 32-bit entries through the depth row: the table stands in for
@@ -237,13 +261,23 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     g.zPixels = reinterpret_cast<uint8_t *>(origin);
     g.zPitch = pitch;
 
+    uint32_t *indexFaces[6];
+    for (int face = 0; face < 6; ++face)
+        indexFaces[face] = indexFaces_[face].get();
     BuildState state;
-    state.indexFaces = indexFaces_;
+    state.indexFaces = indexFaces;
+    state.indexCounts = indexCounts_;
+    state.indexFilled = indexFilled_;
+    Building = &state;
     cube.colourFaceHook = &CWarpViewTable::SwapSpan;
     cube.colourFaceHookContext = &state;
     cube.DrawColour(camera, faces);
     cube.colourFaceHook = nullptr;
     cube.colourFaceHookContext = nullptr;
+    // The last face may have been out of sight: its stand-in was never called.
+    if (g.drawRoutine == &FillFaceThenDraw)
+        g.drawRoutine = state.pendingDraw;
+    Building = nullptr;
 
     g.zPixels = savedZPixels;
     g.zPitch = savedZPitch;

@@ -13,6 +13,7 @@
 #include "raster/raster_context.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CCameraView;
@@ -114,6 +115,9 @@ private:
     // index-writing spans fill while the table is made.
     std::vector<uint32_t> entries_;
     // Per face, each texel's own index (with the face in the upper byte): what the index-writing
-    // spans read in place of the texels.
-    std::vector<uint32_t> indexFaces_[6];
+    // spans read in place of the texels. Filled the first time a table draws from the face, so
+    // that faces no camera has looked at yet cost no memory.
+    std::unique_ptr<uint32_t[]> indexFaces_[6];
+    size_t indexCounts_[6] = {};
+    bool indexFilled_[6] = {};
 };

@@ -252,10 +252,95 @@ protected:
         return Bytes(target_);
     }
 
+    // Paints into the face textures and depth copies as the decor bake does, by flipping bits,
+    // so that a second painting over the first would undo it.
+    static void PaintDecor(CWarpView &view) {
+        view.LockFaces();
+        for (int face = 0; face < 6; ++face)
+            for (int y = 200; y < 300; ++y) {
+                auto *colour = reinterpret_cast<uint16_t *>(view.faceTexturePointers[face]->Row(y));
+                auto *depth = reinterpret_cast<uint32_t *>(view.depthCopies[face].Row(y));
+                for (int x = 200; x < 300; ++x) {
+                    colour[x] ^= 0x8421;
+                    depth[x] ^= 0x00FF0000u;
+                }
+            }
+        view.UnlockFaces();
+    }
+    // The background colour and depth as the scene renderer draws them: the decor painted after
+    // each refresh.
+    std::string DecoratedPicture(CWarpView &view) {
+        Fill(target_, 0x5A);
+        if (view.Draw(camera_, &target_)) {
+            PaintDecor(view);
+            EXPECT_FALSE(view.Draw(camera_, &target_));
+        }
+        view.depthMask.AddRect(CIntRect(0, 0, 639, 479));
+        Fill(view.ownZBuffer, 0x11);
+        view.DrawDepth(camera_, nullptr);
+        return Bytes(target_) + Bytes(view.ownZBuffer);
+    }
+
     test_support::DataRootFolder root_{"tbo_warpviewdraw"};
     CCameraView camera_;
     CMipSurface target_;
 };
+
+TEST_F(WarpViewDrawTest, DecorPaintedAfterASwitchStaysUntilTheNextAndIsPaintedOnceOnTheWarpAsLoaded) {
+    PutFaces("HallA", 0x204060);
+    PutPacked("HallB", 0x602040);
+    PutFaces("HallC", 0x406020);
+    // C's fifth face is cut inside its rows: its first four faces are loaded before it fails.
+    std::filesystem::resize_file(std::filesystem::path(root_.Path()) / "Warps" / "HallClf.tga", 5000);
+    for (uint8_t cacheEnabled : {1, 0}) {
+        auto view = MakeView(cacheEnabled);
+        // What the warps look like undecorated and decorated, each in a view of its own.
+        std::string plainA, decoratedA, decoratedB;
+        {
+            auto fresh = MakeView(cacheEnabled);
+            ASSERT_TRUE(fresh->SelectWarp("HallA", camera_));
+            ASSERT_TRUE(fresh->Draw(camera_, &target_));
+            plainA = Picture(*fresh);
+            fresh->depthMask.AddRect(CIntRect(0, 0, 639, 479));
+            Fill(fresh->ownZBuffer, 0x11);
+            fresh->DrawDepth(camera_, nullptr);
+            plainA += Bytes(fresh->ownZBuffer);
+            auto other = MakeView(cacheEnabled);
+            ASSERT_TRUE(other->SelectWarp("HallA", camera_));
+            decoratedA = DecoratedPicture(*other);
+            ASSERT_TRUE(other->SelectWarp("HallB", camera_));
+            decoratedB = DecoratedPicture(*other);
+        }
+        ASSERT_NE(plainA, decoratedA);
+
+        ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+        EXPECT_EQ(DecoratedPicture(*view), decoratedA);
+        // No switch: the decor stays and is not painted again.
+        EXPECT_EQ(DecoratedPicture(*view), decoratedA);
+        ASSERT_TRUE(view->SelectWarp("HallB", camera_));
+        EXPECT_EQ(DecoratedPicture(*view), decoratedB);
+        ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+        EXPECT_EQ(view->dirty, 1);
+        EXPECT_EQ(DecoratedPicture(*view), decoratedA);
+
+        // A failed switch loads A back: the decor it had is asked for again and painted once.
+        EXPECT_THROW(view->SelectWarp("HallC", camera_), std::domain_error);
+        EXPECT_STREQ(view->current->GetName(), "HallA");
+        EXPECT_EQ(DecoratedPicture(*view), decoratedA);
+    }
+}
+
+TEST_F(WarpViewDrawTest, InSoftwareTheViewDrawsFromTheSurfacesWarpsLoadInto) {
+    auto view = MakeView();
+    ASSERT_TRUE(view->Software());
+    EXPECT_TRUE(view->FacesShared());
+    EXPECT_TRUE(view->DepthsShared());
+    for (int face = 0; face < 6; ++face) {
+        EXPECT_EQ(view->faceTexturePointers[face]->data, view->surfaces.faces[face].data);
+        EXPECT_EQ(view->depthCopies[face].data, view->surfaces.depths[face].data);
+        EXPECT_EQ(view->depthCopies[face].pitch, view->surfaces.depths[face].pitch);
+    }
+}
 
 TEST_F(WarpViewDrawTest, TheFirstDrawAfterASwitchRefreshesAndTheSecondDraws) {
     PutFaces("Hall01", 0x204060);
