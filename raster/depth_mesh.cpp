@@ -152,15 +152,18 @@ Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVertex &
             std::swap(top, mid);
     }
     Edge longEdge, upperEdge, lowerEdge;
-    const ScanSides<Edge> sides = CutScanSides(
-        Rule, top, mid, bottom, limits, longEdge, upperEdge, lowerEdge,
-        [](const Corner &from, const Corner &to, int32_t s, int32_t end, Edge &edge, bool xOnly)
-            __attribute__((always_inline)) {
-            BuildEdge(*from.vertex, *to.vertex, s, end, edge, xOnly);
-        });
-    if (sides.left == nullptr)
+    Edge *left = nullptr;
+    Edge *right = nullptr;
+    Edge *nextLeft = nullptr;
+    Edge *nextRight = nullptr;
+    int32_t endRow = 0;
+    if (!CutScanSides(
+            Rule, top, mid, bottom, limits, longEdge, upperEdge, lowerEdge,
+            [](const Corner &from, const Corner &to, int32_t s, int32_t end, Edge &edge, bool xOnly)
+                __attribute__((always_inline)) { BuildEdge(*from.vertex, *to.vertex, s, end, edge, xOnly); },
+            left, right, endRow, nextLeft, nextRight))
         return;
-    Walk<Cells32>(limits, sides.left, sides.right, sides.endRow, sides.nextLeft, sides.nextRight);
+    Walk<Cells32>(limits, left, right, endRow, nextLeft, nextRight);
 }
 
 } // namespace

@@ -208,19 +208,15 @@ void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner 
         if (v[1].row < v[0].row)
             std::swap(v[0], v[1]);
     }
-    const ScanSides<ScanEdge> sides = CutScanSides(
-        rule, v[0], v[1], v[2], gLimits, scanEdges[0], scanEdges[1], scanEdges[2],
-        [&](const Corner &from, const Corner &to, int32_t s, int32_t end, ScanEdge &edge, bool xOnly)
-            __attribute__((always_inline)) {
-            BuildEdge(member, from, to, s, end, edge, xOnly);
-        });
-    if (sides.left == nullptr)
+    ScanEdge *left = nullptr;
+    ScanEdge *right = nullptr;
+    int32_t endRow = 0;
+    if (!CutScanSides(
+            rule, v[0], v[1], v[2], gLimits, scanEdges[0], scanEdges[1], scanEdges[2],
+            [&](const Corner &from, const Corner &to, int32_t s, int32_t end, ScanEdge &edge, bool xOnly)
+                __attribute__((always_inline)) { BuildEdge(member, from, to, s, end, edge, xOnly); },
+            left, right, endRow, SpanGlobals.nextLeftEdge, SpanGlobals.nextRightEdge))
         return;
-    SpanGlobals.nextLeftEdge = sides.nextLeft;
-    SpanGlobals.nextRightEdge = sides.nextRight;
-    ScanEdge *const left = sides.left;
-    ScanEdge *const right = sides.right;
-    const int32_t endRow = sides.endRow;
     const int64_t row = left->firstRow;
     if (member.target)
         SpanGlobals.targetRow = SpanGlobals.targetPixels + row * SpanGlobals.targetPitch;

@@ -61,10 +61,10 @@ inline MmxShortSpanTriangle MmxShortSpanTriangleOf(const SpanGlobalsRecord &g) {
 }
 
 // Where a short span starts: the first pixel's texel coordinates (published as the segment
-// table's first entry too), the per-pixel steps of u and v times 64 over its one perspective
-// segment (zero for a single pixel), its intensity and, with depth, its depth. The start values go
-// two to a register (u with v, w with the intensity), each lane with the general span's own
-// product and sum in double.
+// table's first entry too), the per-pixel steps of u and v times 64 over its one segment (zero
+// for a single pixel), its intensity and, with depth, its depth. The start values go two to a
+// register (u with v, w with the intensity), each lane with the general span's own product and
+// sum in double.
 struct MmxShortStart {
     __m128i first, steps;
     uint32_t z;
@@ -72,8 +72,8 @@ struct MmxShortStart {
 };
 
 template <bool kDepth>
-[[gnu::always_inline]] inline MmxShortStart MmxShortStartOf(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n,
-                                                            const ScanEdge &left) {
+[[gnu::always_inline]] inline MmxShortStart MmxShortStartOf(const MmxShortSpanTriangle &tri, int32_t xs,
+                                                            int32_t n, const ScanEdge &left) {
     const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
     const __m128d uv =
         _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
@@ -113,15 +113,18 @@ struct MmxShortTexels {
 
     // The first four pixels' u and v: the first pixel's plus 0, 1, 2 and 3 steps.
     [[gnu::always_inline]] MmxShortTexels(const MmxShortSpanTriangle &tri, const MmxShortStart &start)
-        : uMask(_mm_set1_epi32(static_cast<int>(tri.uMask))), vMask(_mm_set1_epi32(static_cast<int>(tri.vMask))),
+        : uMask(_mm_set1_epi32(static_cast<int>(tri.uMask))),
+          vMask(_mm_set1_epi32(static_cast<int>(tri.vMask))),
           shift(_mm_cvtsi32_si128(static_cast<int>(tri.shift))), texels(tri.texels) {
         const __m128i uv64 = _mm_slli_epi32(start.first, 6);
         const __m128i steps = start.steps;
         steps2 = _mm_add_epi32(steps, steps);
         const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);            // 0, du, 0, dv
         const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
-        uLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
-        vLanes = _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
+        uLanes =
+            _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
+        vLanes =
+            _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
     }
 
     // The next four pixels' offsets, to `at` (16-byte aligned).
@@ -180,9 +183,10 @@ struct MmxShortTexels {
            ((1u << count) - 1);
 }
 
-// The split-form shades of the pixels marked in `negative`, over their multiply-high ones.
-[[gnu::always_inline]] inline void MmxShadeNegatives(uint32_t negative, int32_t count, __m128i lanes,
-                                                     const uint16_t *texels, uint16_t *results) {
+// The split-form shades of the pixels marked in `negative`, over their multiply-high ones. Rare,
+// so out of line, where it takes no registers from the spans around it.
+[[gnu::cold, gnu::noinline]] inline void MmxShadeNegatives(uint32_t negative, int32_t count, __m128i lanes,
+                                                           const uint16_t *texels, uint16_t *results) {
     alignas(16) uint16_t laneValues[8];
     _mm_store_si128(reinterpret_cast<__m128i *>(laneValues), lanes);
     for (int32_t i = 0; i < count; ++i)
@@ -193,10 +197,10 @@ struct MmxShortTexels {
 
 // count pixels tested and stored one by one: the depth test, the key, then the pixel and its cell.
 template <bool kDepth, bool kKeyed>
-[[gnu::always_inline]] inline void MmxStoreShortPixels(const MmxShortSpanTriangle &tri, int32_t count,
-                                                       const uint16_t *texels, const uint16_t *results,
-                                                       uint16_t *target, [[maybe_unused]] uint32_t *depth,
-                                                       [[maybe_unused]] uint32_t &z) {
+[[gnu::always_inline]] inline uint32_t MmxStoreShortPixels(const MmxShortSpanTriangle &tri, int32_t count,
+                                                           const uint16_t *texels, const uint16_t *results,
+                                                           uint16_t *target, [[maybe_unused]] uint32_t *depth,
+                                                           [[maybe_unused]] uint32_t z) {
     for (int32_t i = 0; i < count; ++i) {
         bool pass = true;
         if constexpr (kDepth)
@@ -211,6 +215,7 @@ template <bool kDepth, bool kKeyed>
         if constexpr (kDepth)
             z += tri.zStep;
     }
+    return z;
 }
 
 // n pixels (1 to 7) from column xs of the rows given, the left edge at this row: its start, then
@@ -220,7 +225,6 @@ template <bool kDepth, bool kKeyed>
 inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n, const ScanEdge &left,
                                uint8_t *targetRow, uint8_t *zRow) {
     const MmxShortStart start = MmxShortStartOf<kDepth>(tri, xs, n, left);
-    [[maybe_unused]] uint32_t z = start.z;
     uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
     [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
 
@@ -241,7 +245,7 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
     _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
     if (negative != 0) [[unlikely]]
         MmxShadeNegatives(negative, n, lanes, texels, results);
-    MmxStoreShortPixels<kDepth, kKeyed>(tri, n, texels, results, target, depth, z);
+    MmxStoreShortPixels<kDepth, kKeyed>(tri, n, texels, results, target, depth, start.z);
 }
 
 // A span of one whole perspective segment, 8 to kMmxShortSegment pixels: the start as above, then
@@ -314,7 +318,7 @@ template <bool kDepth, bool kKeyed>
             _mm_storeu_si128(reinterpret_cast<__m128i *>(target), shaded);
         } else {
             _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
-            MmxStoreShortPixels<kDepth, kKeyed>(tri, count, texels, results, target, depth, z);
+            z = MmxStoreShortPixels<kDepth, kKeyed>(tri, count, texels, results, target, depth, z);
         }
         remaining -= count;
         if (remaining <= 0)

@@ -9,33 +9,27 @@
 #include <cstdint>
 #include <utility>
 
-// The edges of the first section, the second section's (none where there is none) and the row
-// the first one ends on; no left edge where nothing of the triangle lies in the clip rows.
-template <class Edge> struct ScanSides {
-    Edge *left = nullptr;
-    Edge *right = nullptr;
-    Edge *nextLeft = nullptr;
-    Edge *nextRight = nullptr;
-    int32_t endRow = 0;
-};
-
 // top, mid and bottom: the corners sorted by row (stable, so equal rows keep the fan's order),
 // each with its vertex's x, its row and its order in the fan (0, 1, 2); limits: the clip rows
 // [top, bottomEnd). build(from, to, firstRow, endRow, edge, xOnly) builds the edge from one corner
-// to another, x alone where xOnly.
+// to another, x alone where xOnly. False where nothing of the triangle lies in the clip rows (and
+// nothing is written); else the edges of the first section, the row it ends on, and the second
+// section's edges (none where there is none).
 template <class Corner, class Limits, class Edge, class Build>
-[[gnu::always_inline]] inline ScanSides<Edge>
-CutScanSides(ScanSideRule rule, const Corner &top, const Corner &mid, const Corner &bottom, const Limits &limits,
-             Edge &longEdge, Edge &upperEdge, Edge &lowerEdge, Build &&build) {
-    ScanSides<Edge> sides;
+[[gnu::always_inline]] inline bool
+CutScanSides(ScanSideRule rule, const Corner &top, const Corner &mid, const Corner &bottom,
+             const Limits &limits, Edge &longEdge, Edge &upperEdge, Edge &lowerEdge, Build &&build,
+             Edge *&left, Edge *&right, int32_t &endRow, Edge *&nextLeft, Edge *&nextRight) {
     if (top.row == bottom.row)
-        return sides;
+        return false;
     if (top.row >= limits.bottomEnd || bottom.row <= limits.top)
-        return sides;
+        return false;
     const int32_t firstRow = std::max(top.row, limits.top);
     const int32_t bottomRow = std::min(bottom.row, limits.bottomEnd);
     const int32_t midRow = std::min(mid.row, limits.bottomEnd);
-    sides.endRow = bottomRow;
+    endRow = bottomRow;
+    nextLeft = nullptr;
+    nextRight = nullptr;
 
     if (top.row == mid.row) {
         // Flat top: both edges run to the bottom corner.
@@ -44,8 +38,8 @@ CutScanSides(ScanSideRule rule, const Corner &top, const Corner &mid, const Corn
         bool longLeft = longEdge.x < lowerEdge.x;
         if (longEdge.x == lowerEdge.x)
             longLeft = rule == ScanSideRule::PentiumII ? top.order < mid.order : true;
-        sides.left = longLeft ? &longEdge : &lowerEdge;
-        sides.right = longLeft ? &lowerEdge : &longEdge;
+        left = longLeft ? &longEdge : &lowerEdge;
+        right = longLeft ? &lowerEdge : &longEdge;
     } else if (mid.row == bottom.row) {
         // Flat bottom: the sides are chosen by the two bottom corners' x before the edges exist.
         // The bottom corner goes left when it lies left of the middle one; on a tie the Pentium II
@@ -62,40 +56,40 @@ CutScanSides(ScanSideRule rule, const Corner &top, const Corner &mid, const Corn
         }
         build(top, *leftCorner, firstRow, bottomRow, longEdge, false);
         build(top, *rightCorner, firstRow, bottomRow, upperEdge, false);
-        sides.left = &longEdge;
-        sides.right = &upperEdge;
+        left = &longEdge;
+        right = &upperEdge;
     } else {
         build(top, bottom, firstRow, bottomRow, longEdge, false);
         if (mid.row <= limits.top) {
-            // The upper part lies above the clip: one section of the lower and long edges.
+            // The upper section lies above the clip: one section of the lower and long edges.
             build(mid, bottom, limits.top, bottomRow, lowerEdge, false);
             bool longLeft;
             if (rule == ScanSideRule::PentiumII)
                 longLeft = longEdge.xStep >= lowerEdge.xStep;
             else
                 longLeft = !(lowerEdge.x < longEdge.x);
-            sides.left = longLeft ? &longEdge : &lowerEdge;
-            sides.right = longLeft ? &lowerEdge : &longEdge;
+            left = longLeft ? &longEdge : &lowerEdge;
+            right = longLeft ? &lowerEdge : &longEdge;
         } else {
             build(top, mid, firstRow, midRow, upperEdge, false);
             const bool upperLeft = rule == ScanSideRule::PentiumII ? longEdge.xStep >= upperEdge.xStep
                                                                    : longEdge.xStep > upperEdge.xStep;
-            sides.left = upperLeft ? &upperEdge : &longEdge;
-            sides.right = upperLeft ? &longEdge : &upperEdge;
-            sides.endRow = midRow;
+            left = upperLeft ? &upperEdge : &longEdge;
+            right = upperLeft ? &longEdge : &upperEdge;
+            endRow = midRow;
             if (midRow < limits.bottomEnd) {
                 // The lower edge's other values are read only where it becomes the left edge.
                 if (upperLeft) {
                     build(mid, bottom, midRow, bottomRow, lowerEdge, false);
-                    sides.nextLeft = &lowerEdge;
-                    sides.nextRight = &longEdge;
+                    nextLeft = &lowerEdge;
+                    nextRight = &longEdge;
                 } else {
                     build(mid, bottom, midRow, bottomRow, lowerEdge, true);
-                    sides.nextLeft = &longEdge;
-                    sides.nextRight = &lowerEdge;
+                    nextLeft = &longEdge;
+                    nextRight = &lowerEdge;
                 }
             }
         }
     }
-    return sides;
+    return true;
 }

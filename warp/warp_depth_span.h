@@ -83,12 +83,13 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
         return false;
     const DepthLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
     uint32_t *out = reinterpret_cast<uint32_t *>(runner.row);
-    runner.Runs(x0, x1, edge,
-                [&](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
-                    uint32_t sq) __attribute__((target("avx2"))) {
-                    lanes.Words(out + x, count, static_cast<int32_t>(u), static_cast<int32_t>(v),
-                                static_cast<int32_t>(q), su, sv, sq);
-                });
+    runner.Runs(
+        x0, x1, edge,
+        [&](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
+            uint32_t sq) __attribute__((target("avx2"))) {
+            lanes.Words(out + x, count, static_cast<int32_t>(u), static_cast<int32_t>(v),
+                        static_cast<int32_t>(q), su, sv, sq);
+        });
     return true;
 }
 

@@ -51,8 +51,10 @@ __attribute__((always_inline)) inline void WordIndices(int32_t *index, __m128i u
                                                        __m128i lastCol, __m128i lastRow, __m128i indexWord) {
     const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
     const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
-    _mm_store_si128(reinterpret_cast<__m128i *>(index), _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
-    _mm_store_si128(reinterpret_cast<__m128i *>(index + 4), _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+    _mm_store_si128(reinterpret_cast<__m128i *>(index),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
+    _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
+                    _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
 }
 
 struct WordLanes {
@@ -86,7 +88,7 @@ struct WordLanes {
 // indices are not negative (a positive pitch, clamped columns and rows): taken unsigned, they need
 // no widening before the load.
 __attribute__((target("avx2"), always_inline)) inline __m256i DepthEntries(const uint32_t *texels,
-                                                                          const int32_t *at, __m256i qv) {
+                                                                           const int32_t *at, __m256i qv) {
     const auto fetch = [&](int32_t k) { return static_cast<int32_t>(texels[static_cast<uint32_t>(at[k])]); };
     __m128i lo = _mm_cvtsi32_si128(fetch(0));
     __m128i hi = _mm_cvtsi32_si128(fetch(4));
@@ -584,15 +586,17 @@ template <WarpSpanForm F> struct SpanRunner {
     }
 
     void Run(int32_t x0, int32_t x1, const ScanEdge &edge) const {
-        Runs(x0, x1, edge,
-             [this](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
-                    uint32_t sq) __attribute__((always_inline)) { Emit(x, count, u, v, q, su, sv, sq); });
+        Runs(
+            x0, x1, edge,
+            [this](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
+                   uint32_t sq) __attribute__((always_inline)) { Emit(x, count, u, v, q, su, sv, sq); });
     }
 
     // The sample points of the span [x0, x1) and its runs: emit(x, count, u, v, q, su, sv, sq) for
     // each run of 32 pixels and for the last one.
     template <class EmitRun>
-    __attribute__((always_inline)) void Runs(int32_t x0, int32_t x1, const ScanEdge &edge, EmitRun &&emit) const {
+    __attribute__((always_inline)) void Runs(int32_t x0, int32_t x1, const ScanEdge &edge,
+                                             EmitRun &&emit) const {
         const SpanGlobalsRecord &g = SpanGlobals;
         const Real dU = g.dUdx, dV = g.dVdx, dW = g.dWdx;
         const Real dU32 = g.dUdx32, dV32 = g.dVdx32, dW32 = g.dWdx32;
