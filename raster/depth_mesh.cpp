@@ -8,6 +8,7 @@
 #include "raster/depth_shadow.h"
 #include "raster/mmx_family.h"
 #include "raster/raster_context.h"
+#include "raster/scan_sides.h"
 #include "raster/span_registry.h"
 
 #include <emmintrin.h>
@@ -150,67 +151,18 @@ Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVertex &
         if (mid.row < top.row)
             std::swap(top, mid);
     }
-    if (top.row == bottom.row)
-        return;
-    if (top.row >= limits.bottomEnd || bottom.row <= limits.top)
-        return;
-    const int32_t firstRow = std::max(top.row, limits.top);
-    const int32_t bottomRow = std::min(bottom.row, limits.bottomEnd);
-    const int32_t midRow = std::min(mid.row, limits.bottomEnd);
-
     Edge longEdge, upperEdge, lowerEdge;
     Edge *left = nullptr;
     Edge *right = nullptr;
     Edge *nextLeft = nullptr;
     Edge *nextRight = nullptr;
-    int32_t endRow = bottomRow;
-
-    if (top.row == mid.row) {
-        BuildEdge(*top.vertex, *bottom.vertex, firstRow, bottomRow, longEdge, false);
-        BuildEdge(*mid.vertex, *bottom.vertex, firstRow, bottomRow, lowerEdge, false);
-        bool longLeft = longEdge.x < lowerEdge.x;
-        if (longEdge.x == lowerEdge.x)
-            longLeft = Rule == ScanSideRule::PentiumII ? top.order < mid.order : true;
-        left = longLeft ? &longEdge : &lowerEdge;
-        right = longLeft ? &lowerEdge : &longEdge;
-    } else if (mid.row == bottom.row) {
-        // The bottom corner goes left when it lies left of the middle one; on a tie the Pentium II
-        // rule puts the preferred corner there (the last of the fan, else the first).
-        bool bottomLeft = bottom.vertex->x < mid.vertex->x;
-        if (!bottomLeft && bottom.vertex->x == mid.vertex->x && Rule == ScanSideRule::PentiumII)
-            bottomLeft = mid.order == 2 || bottom.order == 2 ? mid.order != 2 : mid.order != 0;
-        BuildEdge(*top.vertex, bottomLeft ? *bottom.vertex : *mid.vertex, firstRow, bottomRow, longEdge,
-                  false);
-        BuildEdge(*top.vertex, bottomLeft ? *mid.vertex : *bottom.vertex, firstRow, bottomRow, upperEdge,
-                  false);
-        left = &longEdge;
-        right = &upperEdge;
-    } else {
-        BuildEdge(*top.vertex, *bottom.vertex, firstRow, bottomRow, longEdge, false);
-        if (mid.row <= limits.top) {
-            BuildEdge(*mid.vertex, *bottom.vertex, limits.top, bottomRow, lowerEdge, false);
-            bool longLeft;
-            if (Rule == ScanSideRule::PentiumII)
-                longLeft = longEdge.xStep >= lowerEdge.xStep;
-            else
-                longLeft = !(lowerEdge.x < longEdge.x);
-            left = longLeft ? &longEdge : &lowerEdge;
-            right = longLeft ? &lowerEdge : &longEdge;
-        } else {
-            BuildEdge(*top.vertex, *mid.vertex, firstRow, midRow, upperEdge, false);
-            const bool upperLeft = Rule == ScanSideRule::PentiumII ? longEdge.xStep >= upperEdge.xStep
-                                                                   : longEdge.xStep > upperEdge.xStep;
-            left = upperLeft ? &upperEdge : &longEdge;
-            right = upperLeft ? &longEdge : &upperEdge;
-            endRow = midRow;
-            if (midRow < limits.bottomEnd) {
-                // The lower edge's w is read only where it becomes the left edge.
-                BuildEdge(*mid.vertex, *bottom.vertex, midRow, bottomRow, lowerEdge, !upperLeft);
-                nextLeft = upperLeft ? &lowerEdge : &longEdge;
-                nextRight = upperLeft ? &longEdge : &lowerEdge;
-            }
-        }
-    }
+    int32_t endRow = 0;
+    if (!CutScanSides(
+            Rule, top, mid, bottom, limits, longEdge, upperEdge, lowerEdge,
+            [](const Corner &from, const Corner &to, int32_t s, int32_t end, Edge &edge, bool xOnly)
+                __attribute__((always_inline)) { BuildEdge(*from.vertex, *to.vertex, s, end, edge, xOnly); },
+            left, right, endRow, nextLeft, nextRight))
+        return;
     Walk<Cells32>(limits, left, right, endRow, nextLeft, nextRight);
 }
 

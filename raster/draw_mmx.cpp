@@ -8,6 +8,7 @@
 // truncation would drop a pixel or a texel the portable family keeps.
 #include "raster/mmx_family.h"
 #include "raster/mmx_short_spans.h"
+#include "raster/scan_sides.h"
 
 #include "raster/span_registry.h"
 
@@ -207,83 +208,15 @@ void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner 
         if (v[1].row < v[0].row)
             std::swap(v[0], v[1]);
     }
-    const Corner &top = v[0];
-    const Corner &mid = v[1];
-    const Corner &bottom = v[2];
-    if (top.row == bottom.row)
-        return;
-    if (top.row >= gLimits.bottomEnd || bottom.row <= gLimits.top)
-        return;
-    const int32_t firstRow = std::max(top.row, gLimits.top);
-    const int32_t bottomRow = std::min(bottom.row, gLimits.bottomEnd);
-    int32_t midRow = std::min(mid.row, gLimits.bottomEnd);
-
-    ScanEdge &longEdge = scanEdges[0];
-    ScanEdge &upperEdge = scanEdges[1];
-    ScanEdge &lowerEdge = scanEdges[2];
     ScanEdge *left = nullptr;
     ScanEdge *right = nullptr;
-    int32_t endRow = bottomRow;
-    SpanGlobals.nextLeftEdge = nullptr;
-    SpanGlobals.nextRightEdge = nullptr;
-
-    if (top.row == mid.row) {
-        // Flat top: both edges run to the bottom corner.
-        BuildEdge(member, top, bottom, firstRow, bottomRow, longEdge, false);
-        BuildEdge(member, mid, bottom, firstRow, bottomRow, lowerEdge, false);
-        bool longLeft = longEdge.x < lowerEdge.x;
-        if (longEdge.x == lowerEdge.x)
-            longLeft = rule == ScanSideRule::PentiumII ? top.order < mid.order : true;
-        left = longLeft ? &longEdge : &lowerEdge;
-        right = longLeft ? &lowerEdge : &longEdge;
-    } else if (mid.row == bottom.row) {
-        // Flat bottom: the sides are chosen by the two bottom corners' x before the edges exist.
-        const Corner *leftCorner = &mid;
-        const Corner *rightCorner = &bottom;
-        if (bottom.vertex->x < mid.vertex->x) {
-            std::swap(leftCorner, rightCorner);
-        } else if (bottom.vertex->x == mid.vertex->x) {
-            const Corner *preferred = mid.order == 2 || bottom.order == 2 ? (mid.order == 2 ? &mid : &bottom)
-                                                                          : (mid.order == 0 ? &mid : &bottom);
-            if (rule == ScanSideRule::PentiumII && preferred != leftCorner)
-                std::swap(leftCorner, rightCorner);
-        }
-        BuildEdge(member, top, *leftCorner, firstRow, bottomRow, longEdge, false);
-        BuildEdge(member, top, *rightCorner, firstRow, bottomRow, upperEdge, false);
-        left = &longEdge;
-        right = &upperEdge;
-    } else {
-        BuildEdge(member, top, bottom, firstRow, bottomRow, longEdge, false);
-        if (mid.row <= gLimits.top) {
-            // The upper part lies above the clip: one section of the lower and long edges.
-            BuildEdge(member, mid, bottom, gLimits.top, bottomRow, lowerEdge, false);
-            bool longLeft;
-            if (rule == ScanSideRule::PentiumII)
-                longLeft = longEdge.xStep >= lowerEdge.xStep;
-            else
-                longLeft = !(lowerEdge.x < longEdge.x);
-            left = longLeft ? &longEdge : &lowerEdge;
-            right = longLeft ? &lowerEdge : &longEdge;
-        } else {
-            BuildEdge(member, top, mid, firstRow, midRow, upperEdge, false);
-            const bool upperLeft = rule == ScanSideRule::PentiumII ? longEdge.xStep >= upperEdge.xStep
-                                                                   : longEdge.xStep > upperEdge.xStep;
-            left = upperLeft ? &upperEdge : &longEdge;
-            right = upperLeft ? &longEdge : &upperEdge;
-            endRow = midRow;
-            if (midRow < gLimits.bottomEnd) {
-                if (upperLeft) {
-                    BuildEdge(member, mid, bottom, midRow, bottomRow, lowerEdge, false);
-                    SpanGlobals.nextLeftEdge = &lowerEdge;
-                    SpanGlobals.nextRightEdge = &longEdge;
-                } else {
-                    BuildEdge(member, mid, bottom, midRow, bottomRow, lowerEdge, true);
-                    SpanGlobals.nextLeftEdge = &longEdge;
-                    SpanGlobals.nextRightEdge = &lowerEdge;
-                }
-            }
-        }
-    }
+    int32_t endRow = 0;
+    if (!CutScanSides(
+            rule, v[0], v[1], v[2], gLimits, scanEdges[0], scanEdges[1], scanEdges[2],
+            [&](const Corner &from, const Corner &to, int32_t s, int32_t end, ScanEdge &edge, bool xOnly)
+                __attribute__((always_inline)) { BuildEdge(member, from, to, s, end, edge, xOnly); },
+            left, right, endRow, SpanGlobals.nextLeftEdge, SpanGlobals.nextRightEdge))
+        return;
     const int64_t row = left->firstRow;
     if (member.target)
         SpanGlobals.targetRow = SpanGlobals.targetPixels + row * SpanGlobals.targetPitch;

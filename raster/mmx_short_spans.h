@@ -60,12 +60,20 @@ inline MmxShortSpanTriangle MmxShortSpanTriangleOf(const SpanGlobalsRecord &g) {
             static_cast<int16_t>(g.intensityStep2 & 0xFFFF)};
 }
 
-// n pixels (1 to 7) from column xs of the rows given, the left edge at this row. The start values
-// go two to a register (u with v, w with the intensity), each lane with the general span's own
-// product and sum in double; its one perspective segment, its lanes and its shades follow.
-template <bool kDepth, bool kKeyed>
-inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n, const ScanEdge &left,
-                               uint8_t *targetRow, uint8_t *zRow) {
+// Where a short span starts: the first pixel's texel coordinates (published as the segment
+// table's first entry too), the per-pixel steps of u and v times 64 over its one segment (zero
+// for a single pixel), its intensity and, with depth, its depth. The start values go two to a
+// register (u with v, w with the intensity), each lane with the general span's own product and
+// sum in double.
+struct MmxShortStart {
+    __m128i first, steps;
+    uint32_t z;
+    int16_t intensity;
+};
+
+template <bool kDepth>
+[[gnu::always_inline]] inline MmxShortStart MmxShortStartOf(const MmxShortSpanTriangle &tri, int32_t xs,
+                                                            int32_t n, const ScanEdge &left) {
     const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
     const __m128d uv =
         _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
@@ -73,98 +81,127 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
     const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
                                   _mm_mul_pd(tri.wiGradient, p));
     const double w = _mm_cvtsd_f64(wi);
-    const int16_t i0 = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
+    MmxShortStart start;
+    start.intensity = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
     // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
-    [[maybe_unused]] uint32_t z = 0;
+    start.z = 0;
     if constexpr (kDepth)
-        z = static_cast<uint32_t>(
+        start.z = static_cast<uint32_t>(
             TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
-    const __m128d start = _mm_div_pd(uv, _mm_set1_pd(w));
-    const __m128i first = _mm_cvttpd_epi32(start);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), first);
-    // The per-pixel steps of u and v, zero for a single pixel.
-    __m128i steps = _mm_setzero_si128();
+    const __m128d at = _mm_div_pd(uv, _mm_set1_pd(w));
+    start.first = _mm_cvttpd_epi32(at);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), start.first);
+    start.steps = _mm_setzero_si128();
     if (n > 1) {
         const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
         const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
         const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
-        steps = _mm_slli_epi32(
-            _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end, start),
+        start.steps = _mm_slli_epi32(
+            _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end, at),
                                         _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
             6);
     }
-    uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
-    [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
+    return start;
+}
 
-    // The pixels' texels, intensity lanes and shades, four or eight at a time as the eight-pixel
-    // blocks make them: a column past the span still addresses a texel inside the texture, and
-    // its results are not stored. Pixel i takes lane i & 1, and each lane one saturating pair step
-    // every other pixel.
-    auto texel = [&](uint32_t index) {
-        uint16_t t;
-        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
-        return static_cast<int>(t);
-    };
-    const __m128i uMaskLanes = _mm_set1_epi32(static_cast<int>(tri.uMask));
-    const __m128i vMaskLanes = _mm_set1_epi32(static_cast<int>(tri.vMask));
-    const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
-    // u and v of the first four pixels, times 64: the first pixel's plus 0, 1, 2 and 3 steps.
-    const __m128i uv64 = _mm_slli_epi32(first, 6);
-    const __m128i steps2 = _mm_add_epi32(steps, steps);
-    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);            // 0, du, 0, dv
-    const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
-    __m128i uLanes =
-        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
-    __m128i vLanes =
-        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
-    alignas(16) uint32_t at[8];
-    _mm_store_si128(
-        reinterpret_cast<__m128i *>(at),
-        _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
-                      shiftCount));
-    __m128i t = _mm_cvtsi32_si128(texel(at[0]));
-    t = _mm_insert_epi16(t, texel(at[1]), 1);
-    t = _mm_insert_epi16(t, texel(at[2]), 2);
-    t = _mm_insert_epi16(t, texel(at[3]), 3);
-    if (n > 4) {
+// The texel addressing of a short span: u and v of four pixels times 64 in lanes, stepping four
+// pixels at a time, masked, shifted down to texel offsets, and the texels read at them. A column
+// past the span still addresses a texel inside the texture; its results are not stored.
+struct MmxShortTexels {
+    __m128i uLanes, vLanes, steps2, uMask, vMask, shift;
+    const uint8_t *texels;
+
+    // The first four pixels' u and v: the first pixel's plus 0, 1, 2 and 3 steps.
+    [[gnu::always_inline]] MmxShortTexels(const MmxShortSpanTriangle &tri, const MmxShortStart &start)
+        : uMask(_mm_set1_epi32(static_cast<int>(tri.uMask))),
+          vMask(_mm_set1_epi32(static_cast<int>(tri.vMask))),
+          shift(_mm_cvtsi32_si128(static_cast<int>(tri.shift))), texels(tri.texels) {
+        const __m128i uv64 = _mm_slli_epi32(start.first, 6);
+        const __m128i steps = start.steps;
+        steps2 = _mm_add_epi32(steps, steps);
+        const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);            // 0, du, 0, dv
+        const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
+        uLanes =
+            _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
+        vLanes =
+            _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
+    }
+
+    // The next four pixels' offsets, to `at` (16-byte aligned).
+    [[gnu::always_inline]] void Offsets(uint32_t *at) const {
+        _mm_store_si128(
+            reinterpret_cast<__m128i *>(at),
+            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)), shift));
+    }
+    [[gnu::always_inline]] void StepFour() {
         const __m128i steps4 = _mm_add_epi32(steps2, steps2);
         uLanes = _mm_add_epi32(uLanes, _mm_shuffle_epi32(steps4, _MM_SHUFFLE(0, 0, 0, 0)));
         vLanes = _mm_add_epi32(vLanes, _mm_shuffle_epi32(steps4, _MM_SHUFFLE(1, 1, 1, 1)));
-        _mm_store_si128(
-            reinterpret_cast<__m128i *>(at + 4),
-            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
-                          shiftCount));
-        t = _mm_insert_epi16(t, texel(at[4]), 4);
-        t = _mm_insert_epi16(t, texel(at[5]), 5);
-        t = _mm_insert_epi16(t, texel(at[6]), 6);
-        t = _mm_insert_epi16(t, texel(at[7]), 7);
     }
-    __m128i lanes = _mm_adds_epi16(_mm_set1_epi16(i0), tri.laneSteps[0]);
+    [[gnu::always_inline]] int Texel(uint32_t index) const {
+        uint16_t t;
+        std::memcpy(&t, texels + 2 * static_cast<size_t>(index), 2);
+        return static_cast<int>(t);
+    }
+    // The texels at four offsets, into the lanes from the first one's on.
+    [[gnu::always_inline]] __m128i FirstFour(const uint32_t *at) const {
+        __m128i t = _mm_cvtsi32_si128(Texel(at[0]));
+        t = _mm_insert_epi16(t, Texel(at[1]), 1);
+        t = _mm_insert_epi16(t, Texel(at[2]), 2);
+        return _mm_insert_epi16(t, Texel(at[3]), 3);
+    }
+    [[gnu::always_inline]] __m128i NextFour(__m128i t, const uint32_t *at) const {
+        t = _mm_insert_epi16(t, Texel(at[0]), 4);
+        t = _mm_insert_epi16(t, Texel(at[1]), 5);
+        t = _mm_insert_epi16(t, Texel(at[2]), 6);
+        return _mm_insert_epi16(t, Texel(at[3]), 7);
+    }
+};
+
+// The intensity lanes of the first eight pixels: pixel i takes lane i & 1, and each lane one
+// saturating pair step every other pixel.
+[[gnu::always_inline]] inline __m128i MmxShortLanes(const MmxShortSpanTriangle &tri, int16_t intensity) {
+    __m128i lanes = _mm_adds_epi16(_mm_set1_epi16(intensity), tri.laneSteps[0]);
     lanes = _mm_adds_epi16(lanes, tri.laneSteps[1]);
     lanes = _mm_adds_epi16(lanes, tri.laneSteps[2]);
-    lanes = _mm_adds_epi16(lanes, tri.laneSteps[3]);
-    // The multiply-high shade where a lane is not negative; the others take the split form.
+    return _mm_adds_epi16(lanes, tri.laneSteps[3]);
+}
+
+// The multiply-high shade of eight texels where a lane is not negative (the others take the
+// split form, see below).
+[[gnu::always_inline]] inline __m128i MmxShortShade(__m128i t, __m128i lanes) {
     const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
     const __m128i green = _mm_set1_epi16(0x07E0);
     const __m128i level = _mm_slli_epi16(_mm_srli_epi16(lanes, 10), 11);
-    const __m128i shaded =
-        _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
-                     _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
-    const uint32_t negative =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))) &
-        ((1u << n) - 1);
-    alignas(16) uint16_t texels[8], results[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
-    _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
-    if (negative != 0) [[unlikely]] {
-        alignas(16) uint16_t laneValues[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(laneValues), lanes);
-        for (int32_t i = 0; i < n; ++i)
-            if ((negative >> i) & 1)
-                results[i] = static_cast<uint16_t>(
-                    MmxShadeNegativeLane(texels[i], static_cast<uint32_t>(laneValues[i]) >> 10));
-    }
-    for (int32_t i = 0; i < n; ++i) {
+    return _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
+                        _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
+}
+
+// The pixels among the first count whose intensity lane is negative, one bit each.
+[[gnu::always_inline]] inline uint32_t MmxNegativeLanes(__m128i lanes, int32_t count) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))) &
+           ((1u << count) - 1);
+}
+
+// The split-form shades of the pixels marked in `negative`, over their multiply-high ones. Rare,
+// so out of line, where it takes no registers from the spans around it.
+[[gnu::cold, gnu::noinline]] inline void MmxShadeNegatives(uint32_t negative, int32_t count, __m128i lanes,
+                                                           const uint16_t *texels, uint16_t *results) {
+    alignas(16) uint16_t laneValues[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(laneValues), lanes);
+    for (int32_t i = 0; i < count; ++i)
+        if ((negative >> i) & 1)
+            results[i] = static_cast<uint16_t>(
+                MmxShadeNegativeLane(texels[i], static_cast<uint32_t>(laneValues[i]) >> 10));
+}
+
+// count pixels tested and stored one by one: the depth test, the key, then the pixel and its cell.
+template <bool kDepth, bool kKeyed>
+[[gnu::always_inline]] inline uint32_t MmxStoreShortPixels(const MmxShortSpanTriangle &tri, int32_t count,
+                                                           const uint16_t *texels, const uint16_t *results,
+                                                           uint16_t *target, [[maybe_unused]] uint32_t *depth,
+                                                           [[maybe_unused]] uint32_t z) {
+    for (int32_t i = 0; i < count; ++i) {
         bool pass = true;
         if constexpr (kDepth)
             pass = z >= depth[i];
@@ -178,112 +215,69 @@ inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int3
         if constexpr (kDepth)
             z += tri.zStep;
     }
+    return z;
+}
+
+// n pixels (1 to 7) from column xs of the rows given, the left edge at this row: its start, then
+// its texels, intensity lanes and shades four or eight at a time as the eight-pixel blocks make
+// them.
+template <bool kDepth, bool kKeyed>
+inline void MmxShortShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n, const ScanEdge &left,
+                               uint8_t *targetRow, uint8_t *zRow) {
+    const MmxShortStart start = MmxShortStartOf<kDepth>(tri, xs, n, left);
+    uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
+    [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
+
+    MmxShortTexels texelLanes(tri, start);
+    alignas(16) uint32_t at[8];
+    texelLanes.Offsets(at);
+    __m128i t = texelLanes.FirstFour(at);
+    if (n > 4) {
+        texelLanes.StepFour();
+        texelLanes.Offsets(at + 4);
+        t = texelLanes.NextFour(t, at + 4);
+    }
+    const __m128i lanes = MmxShortLanes(tri, start.intensity);
+    const __m128i shaded = MmxShortShade(t, lanes);
+    const uint32_t negative = MmxNegativeLanes(lanes, n);
+    alignas(16) uint16_t texels[8], results[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
+    _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
+    if (negative != 0) [[unlikely]]
+        MmxShadeNegatives(negative, n, lanes, texels, results);
+    MmxStoreShortPixels<kDepth, kKeyed>(tri, n, texels, results, target, depth, start.z);
 }
 
 // A span of one whole perspective segment, 8 to kMmxShortSegment pixels: the start as above, then
 // the texels, intensity lanes and shades eight pixels at a time as the general span's blocks make
-// them (a column past the span still addresses a texel inside the texture, and its results are
-// not stored), whole groups tested and stored at once, the rest pixel by pixel.
+// them, whole groups tested and stored at once, the rest pixel by pixel.
 template <bool kDepth, bool kKeyed>
 [[gnu::noinline]] void MmxSegmentShadedSpan(const MmxShortSpanTriangle &tri, int32_t xs, int32_t n,
                                             const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
-    const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
-    const __m128d uv =
-        _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
-                   _mm_mul_pd(tri.uvGradient, p));
-    const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
-                                  _mm_mul_pd(tri.wiGradient, p));
-    const double w = _mm_cvtsd_f64(wi);
-    const int16_t i0 = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
-    // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
-    [[maybe_unused]] uint32_t z = 0;
-    if constexpr (kDepth)
-        z = static_cast<uint32_t>(
-            TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
-    const __m128d start = _mm_div_pd(uv, _mm_set1_pd(w));
-    const __m128i first = _mm_cvttpd_epi32(start);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), first);
-    // The per-pixel steps of u and v, zero for a single pixel.
-    __m128i steps = _mm_setzero_si128();
-    if (n > 1) {
-        const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
-        const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
-        const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
-        steps = _mm_slli_epi32(
-            _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end, start),
-                                        _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[n][0])))),
-            6);
-    }
+    const MmxShortStart start = MmxShortStartOf<kDepth>(tri, xs, n, left);
+    [[maybe_unused]] uint32_t z = start.z;
     uint16_t *target = reinterpret_cast<uint16_t *>(targetRow) + xs;
     [[maybe_unused]] uint32_t *depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
 
-    // Pixel i takes lane i & 1, and each lane one saturating pair step every other pixel.
-    auto texel = [&](uint32_t index) {
-        uint16_t t;
-        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
-        return static_cast<int>(t);
-    };
-    const __m128i uMaskLanes = _mm_set1_epi32(static_cast<int>(tri.uMask));
-    const __m128i vMaskLanes = _mm_set1_epi32(static_cast<int>(tri.vMask));
-    const __m128i shiftCount = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
-    const __m128i uv64 = _mm_slli_epi32(first, 6);
-    const __m128i steps2 = _mm_add_epi32(steps, steps);
-    const __m128i low = _mm_unpacklo_epi32(_mm_setzero_si128(), steps);            // 0, du, 0, dv
-    const __m128i high = _mm_unpacklo_epi32(steps2, _mm_add_epi32(steps2, steps)); // 2du, 3du, 2dv, 3dv
-    __m128i uLanes =
-        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(0, 0, 0, 0)), _mm_unpacklo_epi64(low, high));
-    __m128i vLanes =
-        _mm_add_epi32(_mm_shuffle_epi32(uv64, _MM_SHUFFLE(1, 1, 1, 1)), _mm_unpackhi_epi64(low, high));
-    const __m128i steps4 = _mm_add_epi32(steps2, steps2);
-    const __m128i uStep4 = _mm_shuffle_epi32(steps4, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128i vStep4 = _mm_shuffle_epi32(steps4, _MM_SHUFFLE(1, 1, 1, 1));
-    auto offsets = [&](uint32_t *at) {
-        _mm_store_si128(
-            reinterpret_cast<__m128i *>(at),
-            _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMaskLanes), _mm_and_si128(vLanes, vMaskLanes)),
-                          shiftCount));
-        uLanes = _mm_add_epi32(uLanes, uStep4);
-        vLanes = _mm_add_epi32(vLanes, vStep4);
-    };
-    __m128i lanes = _mm_adds_epi16(_mm_set1_epi16(i0), tri.laneSteps[0]);
-    lanes = _mm_adds_epi16(lanes, tri.laneSteps[1]);
-    lanes = _mm_adds_epi16(lanes, tri.laneSteps[2]);
-    lanes = _mm_adds_epi16(lanes, tri.laneSteps[3]);
+    MmxShortTexels texelLanes(tri, start);
+    __m128i lanes = MmxShortLanes(tri, start.intensity);
     const __m128i laneStep = _mm_set1_epi16(tri.laneStep);
-    const __m128i redBlue = _mm_set1_epi16(static_cast<int16_t>(0xF81F));
-    const __m128i green = _mm_set1_epi16(0x07E0);
     int32_t remaining = n;
     for (;;) {
         const int32_t count = remaining < 8 ? remaining : 8;
         alignas(16) uint32_t at[8];
-        offsets(at);
-        offsets(at + 4);
-        __m128i t = _mm_cvtsi32_si128(texel(at[0]));
-        t = _mm_insert_epi16(t, texel(at[1]), 1);
-        t = _mm_insert_epi16(t, texel(at[2]), 2);
-        t = _mm_insert_epi16(t, texel(at[3]), 3);
-        t = _mm_insert_epi16(t, texel(at[4]), 4);
-        t = _mm_insert_epi16(t, texel(at[5]), 5);
-        t = _mm_insert_epi16(t, texel(at[6]), 6);
-        t = _mm_insert_epi16(t, texel(at[7]), 7);
-        // The multiply-high shade where a lane is not negative; the others take the split form.
-        const __m128i level = _mm_slli_epi16(_mm_srli_epi16(lanes, 10), 11);
-        __m128i shaded =
-            _mm_or_si128(_mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, redBlue), level), redBlue),
-                         _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), level), green));
-        const uint32_t negative =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))) &
-            ((1u << count) - 1);
+        texelLanes.Offsets(at);
+        texelLanes.StepFour();
+        texelLanes.Offsets(at + 4);
+        texelLanes.StepFour();
+        const __m128i t = texelLanes.NextFour(texelLanes.FirstFour(at), at + 4);
+        __m128i shaded = MmxShortShade(t, lanes);
+        const uint32_t negative = MmxNegativeLanes(lanes, count);
         alignas(16) uint16_t texels[8], results[8];
         _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
         if (negative != 0) [[unlikely]] {
-            alignas(16) uint16_t laneValues[8];
             _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
-            _mm_store_si128(reinterpret_cast<__m128i *>(laneValues), lanes);
-            for (int32_t i = 0; i < count; ++i)
-                if ((negative >> i) & 1)
-                    results[i] = static_cast<uint16_t>(
-                        MmxShadeNegativeLane(texels[i], static_cast<uint32_t>(laneValues[i]) >> 10));
+            MmxShadeNegatives(negative, count, lanes, texels, results);
             shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
         }
         if (count == 8) {
@@ -324,20 +318,7 @@ template <bool kDepth, bool kKeyed>
             _mm_storeu_si128(reinterpret_cast<__m128i *>(target), shaded);
         } else {
             _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
-            for (int32_t i = 0; i < count; ++i) {
-                bool pass = true;
-                if constexpr (kDepth)
-                    pass = z >= depth[i];
-                if constexpr (kKeyed)
-                    pass = pass && texels[i] != tri.key;
-                if (pass) {
-                    target[i] = results[i];
-                    if constexpr (kDepth)
-                        depth[i] = z;
-                }
-                if constexpr (kDepth)
-                    z += tri.zStep;
-            }
+            z = MmxStoreShortPixels<kDepth, kKeyed>(tri, count, texels, results, target, depth, z);
         }
         remaining -= count;
         if (remaining <= 0)

@@ -49,25 +49,12 @@ struct DepthLanes {
         const __m256i stepQ8 = _mm256_slli_epi32(sqv, 3);
         alignas(16) int32_t at[8];
         for (int32_t i = 0; i < count; i += 8) {
-            const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
-            const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
-            _mm_store_si128(reinterpret_cast<__m128i *>(at), _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
-            _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
-                            _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+            WordIndices(at, uw, vw, shift, lastCol, lastRow, indexWord);
             uw = _mm_add_epi16(uw, stepU8);
             vw = _mm_add_epi16(vw, stepV8);
             // Lanes past the run's end still address texels inside the face (clamped); their
             // products are simply not stored.
-            const auto fetch = [&](int32_t k) { return static_cast<int32_t>(texels[static_cast<uint32_t>(at[k])]); };
-            __m128i lo = _mm_cvtsi32_si128(fetch(0));
-            __m128i hi = _mm_cvtsi32_si128(fetch(4));
-            lo = _mm_insert_epi32(lo, fetch(1), 1);
-            hi = _mm_insert_epi32(hi, fetch(5), 1);
-            lo = _mm_insert_epi32(lo, fetch(2), 2);
-            hi = _mm_insert_epi32(hi, fetch(6), 2);
-            lo = _mm_insert_epi32(lo, fetch(3), 3);
-            hi = _mm_insert_epi32(hi, fetch(7), 3);
-            const __m256i entry = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_set_m128i(hi, lo), 16), qv);
+            const __m256i entry = DepthEntries(texels, at, qv);
             if (count - i >= 8)
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), entry);
             else
@@ -94,52 +81,15 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
         runner.maxRow >= 0x8000)
         return false;
-    using Real = typename SpanRunner<F>::Real;
     const DepthLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
     uint32_t *out = reinterpret_cast<uint32_t *>(runner.row);
-    const Real dU = g.dUdx, dV = g.dVdx, dW = g.dWdx;
-    const Real dU32 = g.dUdx32, dV32 = g.dVdx32, dW32 = g.dWdx32;
-    const Real d = static_cast<Real>(x0 + 1) - static_cast<Real>(edge.x);
-    Real U = static_cast<Real>(edge.u) + d * dU;
-    Real V = static_cast<Real>(edge.v) + d * dV;
-    Real W = static_cast<Real>(edge.w) + d * dW;
-    const int32_t n = x1 - x0;
-    const int32_t full = (n - 1) >> 5;
-    using Runner = SpanRunner<F>;
-    Sample<Real> s = runner.At(U, V, W);
-    int32_t x = x0;
-    if (full > 0) {
-        U += dU32;
-        V += dV32;
-        W += dW32;
-        Sample<Real> next = runner.At(U, V, W);
-        for (int32_t k = 0; k < full; ++k) {
-            Sample<Real> after{};
-            Real U2 = U, V2 = V, W2 = W;
-            if (k + 1 < full) {
-                U2 += dU32;
-                V2 += dV32;
-                W2 += dW32;
-                after = runner.At(U2, V2, W2);
-            }
-            lanes.Words(out + x, 32, s.u, s.v, s.q, Runner::FullStep(s.u, next.u), Runner::FullStep(s.v, next.v),
-                 Runner::FullStep(s.q, next.q));
-            x += 32;
-            s = next;
-            next = after;
-            U = U2;
-            V = V2;
-            W = W2;
-        }
-    }
-    const int32_t r = n - 32 * full;
-    const Real off = lastSegmentOffset[r][0];
-    const Real inv = lastSegmentReciprocal[r][0];
-    const Sample<Real> end = runner.At(U + off * dU, V + off * dV, W + off * dW);
-    const auto su = static_cast<uint32_t>(TruncToInt32Fast((end.uf - s.uf) * inv));
-    const auto sv = static_cast<uint32_t>(TruncToInt32Fast((end.vf - s.vf) * inv));
-    const auto sq = static_cast<uint32_t>(TruncToInt32Fast((end.qf - s.qf) * inv));
-    lanes.Words(out + x, r, s.u, s.v, s.q, su, sv, sq);
+    runner.Runs(
+        x0, x1, edge,
+        [&](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
+            uint32_t sq) __attribute__((target("avx2"))) {
+            lanes.Words(out + x, count, static_cast<int32_t>(u), static_cast<int32_t>(v),
+                        static_cast<int32_t>(q), su, sv, sq);
+        });
     return true;
 }
 

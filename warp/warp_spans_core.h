@@ -46,6 +46,17 @@ inline bool WideSpans() {
 // their word steps, are shifted down by the fraction bits and clamped to the face, and one
 // multiply-add of the (column, row) pairs with the packed index word (1, pitch) gives the texel
 // indices.
+// The eight texel indices of the coordinate words uw, vw, stored to `index` (16-byte aligned).
+__attribute__((always_inline)) inline void WordIndices(int32_t *index, __m128i uw, __m128i vw, __m128i shift,
+                                                       __m128i lastCol, __m128i lastRow, __m128i indexWord) {
+    const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
+    const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
+    _mm_store_si128(reinterpret_cast<__m128i *>(index),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
+    _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
+                    _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+}
+
 struct WordLanes {
     __m128i uw, vw, stepU8, stepV8, shift, indexWord, lastCol, lastRow;
 
@@ -66,15 +77,29 @@ struct WordLanes {
 
     // The next eight indices, stored to `index` (16-byte aligned); the lanes step on.
     __attribute__((always_inline)) void Next(int32_t *index) {
-        const __m128i col = _mm_min_epi16(_mm_srl_epi16(uw, shift), lastCol);
-        const __m128i rw = _mm_min_epi16(_mm_srl_epi16(vw, shift), lastRow);
-        _mm_store_si128(reinterpret_cast<__m128i *>(index), _mm_madd_epi16(_mm_unpacklo_epi16(col, rw), indexWord));
-        _mm_store_si128(reinterpret_cast<__m128i *>(index + 4),
-                        _mm_madd_epi16(_mm_unpackhi_epi16(col, rw), indexWord));
+        WordIndices(index, uw, vw, shift, lastCol, lastRow, indexWord);
         uw = _mm_add_epi16(uw, stepU8);
         vw = _mm_add_epi16(vw, stepV8);
     }
 };
+
+// The eight depth entries (texel >> 16) * q of the texels at the indices `at`, q in lanes.
+// Loads and inserts rather than a gather: the gather is slower on the processors at hand. The
+// indices are not negative (a positive pitch, clamped columns and rows): taken unsigned, they need
+// no widening before the load.
+__attribute__((target("avx2"), always_inline)) inline __m256i DepthEntries(const uint32_t *texels,
+                                                                           const int32_t *at, __m256i qv) {
+    const auto fetch = [&](int32_t k) { return static_cast<int32_t>(texels[static_cast<uint32_t>(at[k])]); };
+    __m128i lo = _mm_cvtsi32_si128(fetch(0));
+    __m128i hi = _mm_cvtsi32_si128(fetch(4));
+    lo = _mm_insert_epi32(lo, fetch(1), 1);
+    hi = _mm_insert_epi32(hi, fetch(5), 1);
+    lo = _mm_insert_epi32(lo, fetch(2), 2);
+    hi = _mm_insert_epi32(hi, fetch(6), 2);
+    lo = _mm_insert_epi32(lo, fetch(3), 3);
+    hi = _mm_insert_epi32(hi, fetch(7), 3);
+    return _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_set_m128i(hi, lo), 16), qv);
+}
 
 // A depth run of word-addressed texels for the 256-bit body: eight pixels a step, the indices
 // made as the 16-bit lanes make them, the eight products (texel >> 16) * q in one multiply.
@@ -98,21 +123,7 @@ __attribute__((target("avx2"))) inline int32_t WideDepthRun(const WideRun &r) {
     int32_t i = 0;
     for (; i + 8 <= r.count; i += 8) {
         lanes.Next(at);
-        // Loads and inserts rather than a gather: the gather is slower on the processors at hand.
-        // The indices are not negative (a positive pitch, clamped columns and rows): taken
-        // unsigned, they need no widening before the load.
-        const auto fetch = [&](int32_t k) { return static_cast<int32_t>(t[static_cast<uint32_t>(at[k])]); };
-        __m128i lo = _mm_cvtsi32_si128(fetch(0));
-        __m128i hi = _mm_cvtsi32_si128(fetch(4));
-        lo = _mm_insert_epi32(lo, fetch(1), 1);
-        hi = _mm_insert_epi32(hi, fetch(5), 1);
-        lo = _mm_insert_epi32(lo, fetch(2), 2);
-        hi = _mm_insert_epi32(hi, fetch(6), 2);
-        lo = _mm_insert_epi32(lo, fetch(3), 3);
-        hi = _mm_insert_epi32(hi, fetch(7), 3);
-        const __m256i texel = _mm256_set_m128i(hi, lo);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i),
-                            _mm256_mullo_epi32(_mm256_srli_epi32(texel, 16), qv));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), DepthEntries(t, at, qv));
         qv = _mm256_add_epi32(qv, stepQ8);
     }
     return i;
@@ -575,6 +586,17 @@ template <WarpSpanForm F> struct SpanRunner {
     }
 
     void Run(int32_t x0, int32_t x1, const ScanEdge &edge) const {
+        Runs(
+            x0, x1, edge,
+            [this](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
+                   uint32_t sq) __attribute__((always_inline)) { Emit(x, count, u, v, q, su, sv, sq); });
+    }
+
+    // The sample points of the span [x0, x1) and its runs: emit(x, count, u, v, q, su, sv, sq) for
+    // each run of 32 pixels and for the last one.
+    template <class EmitRun>
+    __attribute__((always_inline)) void Runs(int32_t x0, int32_t x1, const ScanEdge &edge,
+                                             EmitRun &&emit) const {
         const SpanGlobalsRecord &g = SpanGlobals;
         const Real dU = g.dUdx, dV = g.dVdx, dW = g.dWdx;
         const Real dU32 = g.dUdx32, dV32 = g.dVdx32, dW32 = g.dWdx32;
@@ -602,7 +624,7 @@ template <WarpSpanForm F> struct SpanRunner {
                     W2 += dW32;
                     after = At(U2, V2, W2);
                 }
-                Emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
+                emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
                      kDepth ? FullStep(s.q, next.q) : 0);
                 x += 32;
                 s = next;
@@ -633,7 +655,7 @@ template <WarpSpanForm F> struct SpanRunner {
             if constexpr (kDepth)
                 sq = static_cast<uint32_t>(TruncToInt32Fast((end.qf - s.qf) * inv));
         }
-        Emit(x, r, s.u, s.v, s.q, su, sv, sq);
+        emit(x, r, s.u, s.v, s.q, su, sv, sq);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "scene3d/pipeline_test_mesh.h"
 
 #include "raster/depth_mesh.h"
+#include "support/depth_twin.h"
 
 #include <cmath>
 #include <cstring>
@@ -230,17 +231,7 @@ TEST(FlatDraw, FaceLeftWithFewerThanThreePointsOrNotFiniteDrawsNothing) {
 // the prepared vertices) against the polygon path, which the same set-up routine bound under
 // another address selects: the same cells, over random sheets of shared vertices with faces off
 // the map, across the near and far planes, turned away, of no area and on pixel edges.
-struct TwinCase {
-    const char *name;
-    uint32_t word;
-    uint32_t mode;
-    uint32_t format;
-};
-
-SetupRoutine gBoundSetup = nullptr;
-void ForwardedSetup(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    gBoundSetup(left, right, endRow);
-}
+using depth_twin::FormCase;
 
 struct RandomSheet {
     std::vector<Vec3> points;
@@ -284,7 +275,7 @@ struct RandomSheet {
     }
 };
 
-class FlatMeshTwin : public ::testing::TestWithParam<TwinCase> {
+class FlatMeshTwin : public ::testing::TestWithParam<FormCase> {
 protected:
     std::vector<uint32_t> Draw(const RandomSheet &sheet, bool polygonPath, bool &meshForm) {
         ForcedFeatures features(GetParam().word);
@@ -304,10 +295,8 @@ protected:
         rasterizer.SetClipRect(CIntRect(1, 2, side - 3, side - 2));
         rasterizer.SetMode(GetParam().mode);
         rasterizer.BeginDraw();
-        if (polygonPath) {
-            gBoundSetup = SpanGlobals.setupRoutine;
-            SpanGlobals.setupRoutine = &ForwardedSetup;
-        }
+        if (polygonPath)
+            depth_twin::TakePolygonPath();
         meshForm = CDepthMeshDraw().Active();
         CCameraView view;
         SetUpSquareView(view, side);
@@ -349,11 +338,9 @@ TEST_P(FlatMeshTwin, MeshFormDrawsTheSameCellsAsThePolygonPath) {
 // The Pentium II and SSE classes' depth-only draw into 16-bit and 32-bit cells, and the MMX
 // class's own converter into 16-bit cells.
 INSTANTIATE_TEST_SUITE_P(Forms, FlatMeshTwin,
-                         ::testing::Values(TwinCase{"Sse16", 0x2800000, kDepthOnly16, kZ16},
-                                           TwinCase{"Sse32", 0x2800000, 6, kZ32},
-                                           TwinCase{"Mmx16", 0x800000, kDepthOnly16, kZ16}),
-                         [](const ::testing::TestParamInfo<TwinCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::Values(FormCase{"Sse16", 0x2800000, kDepthOnly16, kZ16},
+                                           FormCase{"Sse32", 0x2800000, 6, kZ32},
+                                           FormCase{"Mmx16", 0x800000, kDepthOnly16, kZ16}),
+                         depth_twin::FormName);
 
 } // namespace

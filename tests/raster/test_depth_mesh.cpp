@@ -6,6 +6,7 @@
 #include "raster/depth_mesh.h"
 #include "raster/span_registry.h"
 #include "raster_fixture.h"
+#include "support/depth_twin.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,7 @@ namespace {
 constexpr int32_t kWidth = 40;
 constexpr int32_t kHeight = 36;
 
-struct MeshCase {
-    const char *name;
-    uint32_t word;
-    uint32_t mode;
-    uint32_t format;
-};
-
-SetupRoutine gBoundSetup = nullptr;
-void ForwardedSetup(ScanEdge *left, ScanEdge *right, int32_t endRow) {
-    gBoundSetup(left, right, endRow);
-}
+using depth_twin::FormCase;
 
 struct Lattice {
     std::vector<std::array<float, 3>> points;
@@ -85,7 +76,7 @@ struct Lattice {
     }
 };
 
-class DepthMeshTwin : public ::testing::TestWithParam<MeshCase> {
+class DepthMeshTwin : public ::testing::TestWithParam<FormCase> {
 protected:
     std::vector<uint32_t> Draw(const Lattice &lattice, bool polygonPath, bool &meshForm) {
         ForcedFeatures features(GetParam().word);
@@ -105,10 +96,8 @@ protected:
         r.SetClipRect(CIntRect(1, 2, kWidth - 3, kHeight - 2));
         r.BeginDraw();
         r.SetMode(GetParam().mode);
-        if (polygonPath) {
-            gBoundSetup = SpanGlobals.setupRoutine;
-            SpanGlobals.setupRoutine = &ForwardedSetup;
-        }
+        if (polygonPath)
+            depth_twin::TakePolygonPath();
         {
             const CDepthMeshDraw mesh;
             meshForm = mesh.Active();
@@ -198,11 +187,9 @@ TEST(DepthMeshForm, StandsAsideForOtherFamiliesAndEmptyLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DepthMeshTwin,
-                         ::testing::Values(MeshCase{"Sse16", 0x2800000, 0x806, kZ16},
-                                           MeshCase{"Sse32", 0x2800000, 6, kZ32},
-                                           MeshCase{"Mmx16", 0x800000, 0x806, kZ16}),
-                         [](const ::testing::TestParamInfo<MeshCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::Values(FormCase{"Sse16", 0x2800000, 0x806, kZ16},
+                                           FormCase{"Sse32", 0x2800000, 6, kZ32},
+                                           FormCase{"Mmx16", 0x800000, 0x806, kZ16}),
+                         depth_twin::FormName);
 
 } // namespace
