@@ -6,6 +6,7 @@
 // 256-bit body). Serves a span only where every lane fits its signed 16-bit word (at least one
 // fraction bit, a face and pitch under 2^15, a pitch that is not negative); any other span goes
 // through SpanRunner unchanged. Internal to warp/.
+#include "warp/warp_pair_runs.h"
 #include "warp/warp_spans_core.h"
 
 #include <emmintrin.h>
@@ -121,73 +122,17 @@ struct WidePointRun {
     }
 };
 
-// The word pair (Word(a) | Word(b) << 16) of the 32-bit lanes a and b, in the low lane.
-inline __m128i WordPair(__m128i ab) {
-    const __m128i words = _mm_srli_epi32(_mm_slli_epi32(ab, 1), 16);
-    return _mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 3, 2, 0));
-}
-
-// The runs of one span as SpanRunner::Run makes them for this member: the same samples in the
-// same order, the same full-run and last-run steps, each run handed to the body. The column and
-// row coordinates share one register (the same double operations lane by lane, the same
-// truncation), and the run's start and step words are made in it.
+// The runs of one span as SpanRunner::Run makes them for this member, each handed to the body.
 template <WarpSpanForm F, class Body>
 __attribute__((always_inline)) inline void PointRuns(const Body &body, const PointPairs &p, int32_t x0,
                                                      int32_t x1, const ScanEdge &edge) {
     static_assert(F.rule == WarpRunRule::EndPixel && F.addressing == WarpAddressing::Word &&
                   F.kind == WarpTexelKind::Point && F.doubles && !F.estimate);
-    const SpanGlobalsRecord &g = SpanGlobals;
-    const __m128d dUV = _mm_setr_pd(g.dUdx, g.dVdx);
-    const double dW = g.dWdx;
-    const __m128d dUV32 = _mm_setr_pd(g.dUdx32, g.dVdx32);
-    const double dW32 = g.dWdx32;
-    const double d = static_cast<double>(x0 + 1) - static_cast<double>(edge.x);
-    __m128d UV = _mm_add_pd(_mm_setr_pd(edge.u, edge.v), _mm_mul_pd(_mm_set1_pd(d), dUV));
-    double W = static_cast<double>(edge.w) + d * dW;
-    const int32_t n = x1 - x0;
-    const int32_t full = (n - 1) >> 5;
-    // The sample at (U, V, W): the exact coordinates and their truncations.
-    const auto at = [](__m128d uv, double w, __m128d &exact) {
-        exact = _mm_mul_pd(uv, _mm_set1_pd(1.0 / w));
-        return _mm_cvttpd_epi32(exact);
-    };
-    __m128d sf;
-    __m128i s = at(UV, W, sf);
     uint16_t *out = p.out + x0;
-    if (full > 0) {
-        UV = _mm_add_pd(UV, dUV32);
-        W += dW32;
-        __m128d nextf;
-        __m128i next = at(UV, W, nextf);
-        for (int32_t k = 0; k < full; ++k) {
-            // The sample after next is taken before this run is drawn, so that its divide
-            // overlaps the drawing instead of waiting for it.
-            __m128i after = _mm_setzero_si128();
-            __m128d afterf = _mm_setzero_pd();
-            __m128d UV2 = UV;
-            double W2 = W;
-            if (k + 1 < full) {
-                UV2 = _mm_add_pd(UV2, dUV32);
-                W2 += dW32;
-                after = at(UV2, W2, afterf);
-            }
-            body.Emit(p, out, 32, WordPair(s), WordPair(_mm_srai_epi32(_mm_sub_epi32(next, s), 5)));
-            out += 32;
-            s = next;
-            sf = nextf;
-            next = after;
-            nextf = afterf;
-            UV = UV2;
-            W = W2;
-        }
-    }
-    const int32_t r = n - 32 * full;
-    const double off = lastSegmentOffset[r][0];
-    const double inv = lastSegmentReciprocal[r][0];
-    __m128d endf;
-    at(_mm_add_pd(UV, _mm_mul_pd(_mm_set1_pd(off), dUV)), W + off * dW, endf);
-    const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(endf, sf), _mm_set1_pd(inv)));
-    body.Emit(p, out, r, WordPair(s), WordPair(steps));
+    PairRuns(
+        x0, x1, edge, [](__m128d uv, double w) __attribute__((always_inline)) { return PairAt(uv, w); },
+        [&](int32_t offset, int32_t count, const PairSample &from, const PairSample &, __m128i steps, auto)
+            __attribute__((always_inline)) { body.Emit(p, out + offset, count, WordPair(from.uv), steps); });
 }
 
 // The constants of the point body for this runner; false where its lanes cannot hold the face.

@@ -8,11 +8,13 @@
 // made once a span, and a pixel's column and row words share one 32-bit lane (column in the low
 // word), so that one shift, one clamp and one multiply-add give eight texel indices. Internal to
 // warp/.
+#include "warp/warp_pair_runs.h"
 #include "warp/warp_spans_core.h"
 
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace warp_detail {
 
@@ -40,19 +42,7 @@ struct DepthLanes {
             reinterpret_cast<__m256i *>(at),
             _mm256_madd_epi16(_mm256_min_epi16(_mm256_srl_epi16(pairs, shift), limit), indexWord));
         pairs = _mm256_add_epi16(pairs, step8);
-        const uint32_t *t = texels;
-        const auto fetch = [t, &at](int32_t k) {
-            return static_cast<int32_t>(t[static_cast<uint32_t>(at[k])]);
-        };
-        __m128i lo = _mm_cvtsi32_si128(fetch(0));
-        __m128i hi = _mm_cvtsi32_si128(fetch(4));
-        lo = _mm_insert_epi32(lo, fetch(1), 1);
-        hi = _mm_insert_epi32(hi, fetch(5), 1);
-        lo = _mm_insert_epi32(lo, fetch(2), 2);
-        hi = _mm_insert_epi32(hi, fetch(6), 2);
-        lo = _mm_insert_epi32(lo, fetch(3), 3);
-        hi = _mm_insert_epi32(hi, fetch(7), 3);
-        const __m256i entry = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_set_m128i(hi, lo), 16), qv);
+        const __m256i entry = DepthEntries(texels, at, qv);
         qv = _mm256_add_epi32(qv, stepQ8);
         return entry;
     }
@@ -82,20 +72,43 @@ struct DepthLanes {
     }
 };
 
-// The word pair (Word(a) | Word(b) << 16) of the 32-bit lanes a and b, in the low lane.
-__attribute__((target("avx2"), always_inline)) inline __m128i DepthWordPair(__m128i ab) {
-    const __m128i words = _mm_srli_epi32(_mm_slli_epi32(ab, 1), 16);
-    return _mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 3, 2, 0));
-}
-
-// A sample point with its column and row coordinates side by side: the same double operations
-// as the runner's At lane by lane, the same truncations.
-struct DepthSample {
-    __m128d uvf;
-    __m128i uv;
+// A sample point with its depth factor: the runner's q from the same products and sums.
+struct DepthSample : PairSample {
     double qf;
     int32_t q;
 };
+
+// The runs of the span [x0, x1) for a runner DepthSpan32Wide has checked. Flattened: the run
+// drawer, made for 256-bit lanes, cannot be forced inline into the shared walk (which also serves
+// 128-bit bodies), so the walk and the drawer are inlined together here.
+template <WarpSpanForm F>
+__attribute__((target("avx2"), flatten)) void DepthRunsWide(const SpanRunner<F> &runner, int32_t x0,
+                                                            int32_t x1, const ScanEdge &edge) {
+    const DepthLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
+    const __m128d ab = _mm_setr_pd(runner.a, runner.b);
+    const double c = runner.c;
+    // a * u + b * v + c as the runner sums it: the two products, their sum, then c.
+    const auto at = [ab, c](__m128d uv, double w) __attribute__((always_inline)) {
+        DepthSample s;
+        static_cast<PairSample &>(s) = PairAt(uv, w);
+        const __m128d p = _mm_mul_pd(s.uvf, ab);
+        s.qf = 1.0 / ((_mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))) + c);
+        s.q = TruncToInt32Fast(s.qf);
+        return s;
+    };
+    uint32_t *out = reinterpret_cast<uint32_t *>(runner.row) + x0;
+    const auto draw = [&lanes, out](int32_t offset, int32_t count, const DepthSample &from,
+                                    const DepthSample &to, __m128i steps, auto last)
+        __attribute__((target("avx2"))) {
+        uint32_t sq;
+        if constexpr (std::is_same_v<decltype(last), FullRun>)
+            sq = SpanRunner<F>::FullStep(from.q, to.q);
+        else
+            sq = static_cast<uint32_t>(TruncToInt32Fast((to.qf - from.qf) * last));
+        lanes.Run(out + offset, count, WordPair(from.uv), steps, static_cast<uint32_t>(from.q), sq);
+    };
+    PairRuns(x0, x1, edge, at, draw);
+}
 
 // The span [x0, x1) of the 32-bit depth member F (word addressing, last run ending on its last
 // pixel), or false when this body cannot serve it and the shared runner must.
@@ -113,62 +126,7 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
         runner.maxRow >= 0x8000)
         return false;
-    const DepthLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
-    const __m128d ab = _mm_setr_pd(runner.a, runner.b);
-    const double c = runner.c;
-    // a * u + b * v + c as the runner sums it: the two products, their sum, then c.
-    const auto at = [&](__m128d uv, double w) {
-        DepthSample s;
-        s.uvf = _mm_mul_pd(uv, _mm_set1_pd(1.0 / w));
-        s.uv = _mm_cvttpd_epi32(s.uvf);
-        const __m128d p = _mm_mul_pd(s.uvf, ab);
-        s.qf = 1.0 / ((_mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))) + c);
-        s.q = TruncToInt32Fast(s.qf);
-        return s;
-    };
-    uint32_t *out = reinterpret_cast<uint32_t *>(runner.row) + x0;
-    const __m128d dUV = _mm_setr_pd(g.dUdx, g.dVdx);
-    const double dW = g.dWdx;
-    const __m128d dUV32 = _mm_setr_pd(g.dUdx32, g.dVdx32);
-    const double dW32 = g.dWdx32;
-    const double d = static_cast<double>(x0 + 1) - static_cast<double>(edge.x);
-    __m128d UV = _mm_add_pd(_mm_setr_pd(edge.u, edge.v), _mm_mul_pd(_mm_set1_pd(d), dUV));
-    double W = static_cast<double>(edge.w) + d * dW;
-    const int32_t n = x1 - x0;
-    const int32_t full = (n - 1) >> 5;
-    DepthSample s = at(UV, W);
-    if (full > 0) {
-        UV = _mm_add_pd(UV, dUV32);
-        W += dW32;
-        DepthSample next = at(UV, W);
-        for (int32_t k = 0; k < full; ++k) {
-            // The sample after next is taken before this run is drawn, so that its divisions
-            // overlap the drawing instead of waiting for it.
-            DepthSample after{};
-            __m128d UV2 = UV;
-            double W2 = W;
-            if (k + 1 < full) {
-                UV2 = _mm_add_pd(UV2, dUV32);
-                W2 += dW32;
-                after = at(UV2, W2);
-            }
-            lanes.Run(out, 32, DepthWordPair(s.uv),
-                      DepthWordPair(_mm_srai_epi32(_mm_sub_epi32(next.uv, s.uv), 5)),
-                      static_cast<uint32_t>(s.q), SpanRunner<F>::FullStep(s.q, next.q));
-            out += 32;
-            s = next;
-            next = after;
-            UV = UV2;
-            W = W2;
-        }
-    }
-    const int32_t r = n - 32 * full;
-    const double off = lastSegmentOffset[r][0];
-    const double inv = lastSegmentReciprocal[r][0];
-    const DepthSample end = at(_mm_add_pd(UV, _mm_mul_pd(_mm_set1_pd(off), dUV)), W + off * dW);
-    const __m128i steps = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end.uvf, s.uvf), _mm_set1_pd(inv)));
-    const auto sq = static_cast<uint32_t>(TruncToInt32Fast((end.qf - s.qf) * inv));
-    lanes.Run(out, r, DepthWordPair(s.uv), DepthWordPair(steps), static_cast<uint32_t>(s.q), sq);
+    DepthRunsWide(runner, x0, x1, edge);
     return true;
 }
 

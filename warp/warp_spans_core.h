@@ -586,17 +586,6 @@ template <WarpSpanForm F> struct SpanRunner {
     }
 
     void Run(int32_t x0, int32_t x1, const ScanEdge &edge) const {
-        Runs(
-            x0, x1, edge,
-            [this](int32_t x, int32_t count, uint32_t u, uint32_t v, uint32_t q, uint32_t su, uint32_t sv,
-                   uint32_t sq) __attribute__((always_inline)) { Emit(x, count, u, v, q, su, sv, sq); });
-    }
-
-    // The sample points of the span [x0, x1) and its runs: emit(x, count, u, v, q, su, sv, sq) for
-    // each run of 32 pixels and for the last one.
-    template <class EmitRun>
-    __attribute__((always_inline)) void Runs(int32_t x0, int32_t x1, const ScanEdge &edge,
-                                             EmitRun &&emit) const {
         const SpanGlobalsRecord &g = SpanGlobals;
         const Real dU = g.dUdx, dV = g.dVdx, dW = g.dWdx;
         const Real dU32 = g.dUdx32, dV32 = g.dVdx32, dW32 = g.dWdx32;
@@ -624,7 +613,7 @@ template <WarpSpanForm F> struct SpanRunner {
                     W2 += dW32;
                     after = At(U2, V2, W2);
                 }
-                emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
+                Emit(x, 32, s.u, s.v, s.q, FullStep(s.u, next.u), FullStep(s.v, next.v),
                      kDepth ? FullStep(s.q, next.q) : 0);
                 x += 32;
                 s = next;
@@ -655,7 +644,7 @@ template <WarpSpanForm F> struct SpanRunner {
             if constexpr (kDepth)
                 sq = static_cast<uint32_t>(TruncToInt32Fast((end.qf - s.qf) * inv));
         }
-        emit(x, r, s.u, s.v, s.q, su, sv, sq);
+        Emit(x, r, s.u, s.v, s.q, su, sv, sq);
     }
 };
 
