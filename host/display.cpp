@@ -11,30 +11,17 @@
 
 namespace host {
 
-namespace {
-bool gDisplayGone = false;
-} // namespace
-
 Display &GetDisplay() {
     static Display display;
     return display;
 }
 
-void SettlePicture(const void *source) {
-    if (!gDisplayGone)
-        GetDisplay().Settle(source);
-}
-
 Display::~Display() {
-    if (this == &GetDisplay())
-        gDisplayGone = true;
     if (window_)
         CloseWindow();
 }
 
 void Display::Open(int width, int height) {
-    pendingFill_ = nullptr;
-    pendingSource_ = nullptr;
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
@@ -56,17 +43,7 @@ void Display::Close() {
         CloseWindow();
     window_ = false;
     open_ = false;
-    pendingFill_ = nullptr;
-    pendingSource_ = nullptr;
     pixels_.clear();
-}
-
-void Display::Present(const void *source, PictureFill fill) {
-    pendingFill_ = fill;
-    pendingSource_ = source;
-    // A headless run that saves no screenshot never looks at the picture: the copy waits.
-    if (window_ || !screenshotDir_.empty())
-        TakePicture();
 }
 
 void Display::Flip() {
@@ -75,7 +52,7 @@ void Display::Flip() {
         return;
     }
     if (window_)
-        PresentWindow(BackBuffer(), width_, height_, Pitch());
+        PresentWindow(pixels_.data(), width_, height_, Pitch());
     ++frames_;
     AdvanceFrameClock();
     const bool last = FrameLimitReached();
@@ -98,7 +75,7 @@ bool Display::WriteScreenshot() {
     std::error_code made;
     std::filesystem::create_directories(screenshotDir_, made);
     lastShot_ = frames_;
-    return WritePng565(ScreenshotPath(), BackBuffer(), width_, height_, Pitch());
+    return WritePng565(ScreenshotPath(), pixels_.data(), width_, height_, Pitch());
 }
 
 bool WritePng565(const std::string &path, const uint16_t *pixels, int width, int height, int pitchBytes) {

@@ -37,28 +37,8 @@ public:
     int Height() const { return height_; }
     // Bytes per row of the back buffer.
     int Pitch() const { return width_ * 2; }
-    // The picture last presented. Reading it brings in a picture whose copy was put off.
-    uint16_t* BackBuffer() {
-        TakePicture();
-        return pixels_.data();
-    }
-    const uint16_t* BackBuffer() const {
-        TakePicture();
-        return pixels_.data();
-    }
-
-    // Hands the display the picture of the flip to come: `fill` writes the picture of `source`
-    // into a back buffer of this display's size and pitch. It runs now when the picture is shown
-    // or may be saved (a window, a screenshot folder); otherwise the copy waits until the back
-    // buffer is read, and is dropped when the next picture comes first.
-    using PictureFill = void (*)(const void* source, uint16_t* to, int pitchBytes);
-    void Present(const void* source, PictureFill fill);
-    // The source of a waiting picture is going away or about to change behind the display's
-    // back: its copy is taken now.
-    void Settle(const void* source) {
-        if (pendingSource_ == source)
-            TakePicture();
-    }
+    uint16_t* BackBuffer() { return pixels_.data(); }
+    const uint16_t* BackBuffer() const { return pixels_.data(); }
 
     // Presents the back buffer. Throws std::runtime_error when a requested screenshot cannot be
     // written.
@@ -79,14 +59,6 @@ public:
     void SetScreenshotDir(const std::string& dir) { screenshotDir_ = dir; }
 
 private:
-    void TakePicture() const {
-        if (pendingFill_) {
-            const PictureFill fill = pendingFill_;
-            pendingFill_ = nullptr;
-            fill(pendingSource_, pixels_.data(), Pitch());
-            pendingSource_ = nullptr;
-        }
-    }
     std::string ScreenshotPath() const;
     // The picture of the frame last flipped; false when it cannot be written.
     bool WriteScreenshot();
@@ -97,9 +69,7 @@ private:
     bool window_ = false;
     int width_ = 0;
     int height_ = 0;
-    mutable std::vector<uint16_t> pixels_;
-    mutable const void* pendingSource_ = nullptr;
-    mutable PictureFill pendingFill_ = nullptr;
+    std::vector<uint16_t> pixels_;
     // Flips can come from a movie's presentation thread while the main thread reads the count.
     std::atomic<uint64_t> frames_{0};
     uint64_t lastShot_ = 0; // the frame of the last screenshot written
@@ -110,8 +80,6 @@ private:
 
 // The process's display.
 Display& GetDisplay();
-// Display::Settle on the program's display, safe while the program ends (after the display).
-void SettlePicture(const void* source);
 
 // Writes 16-bit RGB 565 pixels as a PNG file; false on failure.
 bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes);

@@ -127,7 +127,6 @@ DDSurfaceObject::DDSurfaceObject(const DDSURFACEDESC2 &desc, uint32_t width, uin
 }
 
 DDSurfaceObject::~DDSurfaceObject() {
-    SettlePicture(this);
     if (next_)
         next_->Release();
     if (backBuffer_)
@@ -466,13 +465,16 @@ int32_t DDSurfaceObject::Flip(DDSurfaceObject *, uint32_t) {
     return Present(backBuffer_ ? *backBuffer_ : *this);
 }
 
-void DDSurfaceObject::FillScreen(const void *surface, uint16_t *pixels, int pitch) {
-    const DDSurfaceObject &source = *static_cast<const DDSurfaceObject *>(surface);
-    auto *screen = reinterpret_cast<uint8_t *>(pixels);
+int32_t DDSurfaceObject::Present(const DDSurfaceObject &source) {
+    Display &display = GetDisplay();
+    if (!display.IsOpen() || uint32_t(display.Width()) != source.desc_.width ||
+        uint32_t(display.Height()) != source.desc_.height)
+        return DDERR_WRONGMODE;
+    auto *screen = reinterpret_cast<uint8_t *>(display.BackBuffer());
     const DDPIXELFORMAT &format = source.desc_.pixelFormat;
     bool r5g5b5 = format.bitCount == 16 && format.greenMask == 0x3E0;
     for (uint32_t y = 0; y < source.desc_.height; ++y) {
-        uint8_t *to = screen + size_t(y) * size_t(pitch);
+        uint8_t *to = screen + size_t(y) * size_t(display.Pitch());
         const uint8_t *from = source.pixels_.data() + size_t(y) * source.pitchBytes_;
         if (!r5g5b5) {
             std::memcpy(to, from, size_t(source.desc_.width) * 2);
@@ -486,14 +488,6 @@ void DDSurfaceObject::FillScreen(const void *surface, uint16_t *pixels, int pitc
             std::memcpy(to + x * 2, &q, 2);
         }
     }
-}
-
-int32_t DDSurfaceObject::Present(const DDSurfaceObject &source) {
-    Display &display = GetDisplay();
-    if (!display.IsOpen() || uint32_t(display.Width()) != source.desc_.width ||
-        uint32_t(display.Height()) != source.desc_.height)
-        return DDERR_WRONGMODE;
-    display.Present(&source, &FillScreen);
     display.Flip();
     return DD_OK;
 }

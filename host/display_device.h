@@ -316,8 +316,6 @@ private:
     DDClipperObject *clipper_ = nullptr;
     DDPaletteObject *palette_ = nullptr;
     int32_t Present(const DDSurfaceObject &source);
-    // The display's picture of a presented surface (its 16-bit pixels, a 555 green widened).
-    static void FillScreen(const void *surface, uint16_t *pixels, int pitch);
     int32_t PresentAnswer(const char *failure);
     bool locked_ = false;
     bool dc_ = false;

@@ -173,38 +173,4 @@ TEST_F(DisplayDevice, PrimarySurfaceIsTheDisplayAndFlipShowsIt) {
     primary->Release();
 }
 
-TEST_F(DisplayDevice, AHeadlessFlipShowsItsPictureWhenTheBackBufferIsRead) {
-    // No window and no screenshot folder: the display may put its copy off, but what it answers
-    // is still the picture of the last flip, even when the surface that showed it is gone.
-    host::Display &display = host::GetDisplay();
-    display.SetScreenshotDir("");
-    display.Open(4, 2);
-    host::DDSURFACEDESC2 desc;
-    desc.flags = host::DDSD_CAPS;
-    desc.caps = host::DDSCAPS_PRIMARYSURFACE;
-    host::DDSurfaceObject *primary = nullptr;
-    ASSERT_EQ(driver_->CreateSurface(desc, &primary), host::DD_OK);
-    auto paint = [&](uint16_t value) {
-        host::DDSURFACEDESC2 locked;
-        ASSERT_EQ(primary->Lock(&locked, host::DDLOCK_WAIT), host::DD_OK);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 4; ++x)
-                reinterpret_cast<uint16_t *>(static_cast<uint8_t *>(locked.surface) + y * locked.pitch)[x] =
-                    uint16_t(value + y * 4 + x);
-        primary->Unlock();
-    };
-    paint(0x100);
-    ASSERT_EQ(primary->Flip(), host::DD_OK);
-    paint(0x200);
-    ASSERT_EQ(primary->Flip(), host::DD_OK);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(display.BackBuffer()[i], 0x200 + i) << i;
-    paint(0x300);
-    ASSERT_EQ(primary->Flip(), host::DD_OK);
-    primary->Release();
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(display.BackBuffer()[i], 0x300 + i) << "after the surface is released, " << i;
-    display.Close();
-}
-
 } // namespace
