@@ -173,4 +173,33 @@ TEST_F(DisplayDevice, PrimarySurfaceIsTheDisplayAndFlipShowsIt) {
     primary->Release();
 }
 
+TEST_F(DisplayDevice, AHeadlessDisplayKeepsTheFlippedPictureWhileTheNextIsDrawn) {
+    // No window and no screenshot folder: the display's picture is the last flip's, even when
+    // the back buffer is already being drawn again when someone reads it.
+    host::Display &display = host::GetDisplay();
+    display.SetScreenshotDir("");
+    display.Open(4, 2);
+    host::DDSURFACEDESC2 desc;
+    desc.flags = host::DDSD_CAPS;
+    desc.caps = host::DDSCAPS_PRIMARYSURFACE;
+    host::DDSurfaceObject *primary = nullptr;
+    ASSERT_EQ(driver_->CreateSurface(desc, &primary), host::DD_OK);
+    auto paint = [&](uint16_t value) {
+        host::DDSURFACEDESC2 locked;
+        ASSERT_EQ(primary->Lock(&locked, host::DDLOCK_WAIT), host::DD_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint16_t *>(static_cast<uint8_t *>(locked.surface) + y * locked.pitch)[x] =
+                    uint16_t(value + y * 4 + x);
+        primary->Unlock();
+    };
+    paint(0x100);
+    ASSERT_EQ(primary->Flip(), host::DD_OK);
+    paint(0x200);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(display.BackBuffer()[i], 0x100 + i) << i;
+    primary->Release();
+    display.Close();
+}
+
 } // namespace
