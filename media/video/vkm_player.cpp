@@ -86,22 +86,20 @@ int32_t CVkmPlayer::PlayFile(const char *path, const CVkmPlayParams *params) {
     if (!params)
         return kVkmNullParams;
     HoldLog();
-    int32_t code = reader_.OpenMovieFile(path, settings_);
-    if (code == kVkmOk)
-        code = Run(*params);
-    // Only a play still going on in the background keeps the log open; WaitAndClose ends it.
-    if (code != kVkmOk || messageId_ == -1)
-        DropLog();
-    return code;
+    return RunOpened(reader_.OpenMovieFile(path, settings_), *params);
 }
 
 int32_t CVkmPlayer::PlayStream(FILE *stream, const CVkmPlayParams *params) {
     if (!params)
         return kVkmNullParams;
     HoldLog();
-    int32_t code = reader_.OpenMovieStream(stream, settings_);
+    return RunOpened(reader_.OpenMovieStream(stream, settings_), *params);
+}
+
+// What both plays do once the movie is opened (or failed to open).
+int32_t CVkmPlayer::RunOpened(int32_t code, const CVkmPlayParams &params) {
     if (code == kVkmOk)
-        code = Run(*params);
+        code = Run(params);
     // Only a play still going on in the background keeps the log open; WaitAndClose ends it.
     if (code != kVkmOk || messageId_ == -1)
         DropLog();

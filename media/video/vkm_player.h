@@ -151,6 +151,7 @@ private:
     enum class State { Start, ReadPacket, ReadChunk, AudioChunk, VideoPayload, End };
 
     int32_t Run(const CVkmPlayParams &params);
+    int32_t RunOpened(int32_t code, const CVkmPlayParams &params);
     void HoldLog();
     void DropLog();
     int32_t CreateQueues();

@@ -15,6 +15,16 @@ void PutU32(std::string &bytes, size_t at, uint32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
 }
 
+// Opens the movie in stream with blocks of blockKB and reads up to its first chunk's payload.
+void OpenAtFirstChunk(CVkmReader &reader, FILE *stream, int32_t blocks, int32_t blockKB) {
+    CVkmSettings settings;
+    settings.readBlocks = blocks;
+    settings.readBlockKB = blockKB;
+    ASSERT_EQ(reader.OpenMovieStream(stream, settings), 0);
+    ASSERT_EQ(reader.ReadPacketSize(), 0);
+    ASSERT_EQ(reader.ReadChunkHeader(), 0);
+}
+
 // A chunk that claims nearly 4 GiB in a stream whose header claims as much must cost the buffer
 // only what the stream really holds, not the size it claims.
 TEST(VkmReader, ADamagedChunkSizeGrowsTheBufferOnlyByTheBytesThatCame) {
@@ -25,13 +35,8 @@ TEST(VkmReader, ADamagedChunkSizeGrowsTheBufferOnlyByTheBytesThatCame) {
     FILE *stream = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(stream, nullptr);
     {
-        CVkmSettings settings;
-        settings.readBlocks = 2;
-        settings.readBlockKB = 4;
         CVkmReader reader;
-        ASSERT_EQ(reader.OpenMovieStream(stream, settings), 0);
-        ASSERT_EQ(reader.ReadPacketSize(), 0);
-        ASSERT_EQ(reader.ReadChunkHeader(), 0);
+        ASSERT_NO_FATAL_FAILURE(OpenAtFirstChunk(reader, stream, 2, 4));
         ASSERT_GT(reader.PaddedLength(), uint64_t(1) << 30);
         CVkmBuffer buffer;
         const int32_t code = buffer.FillFromReader(reader);
@@ -61,13 +66,8 @@ TEST(VkmReader, APayloadLargerThanOneStepArrivesWhole) {
     FILE *stream = fmemopen(movie.data(), movie.size(), "rb");
     ASSERT_NE(stream, nullptr);
     {
-        CVkmSettings settings;
-        settings.readBlocks = 3;
-        settings.readBlockKB = 64;
         CVkmReader reader;
-        ASSERT_EQ(reader.OpenMovieStream(stream, settings), 0);
-        ASSERT_EQ(reader.ReadPacketSize(), 0);
-        ASSERT_EQ(reader.ReadChunkHeader(), 0);
+        ASSERT_NO_FATAL_FAILURE(OpenAtFirstChunk(reader, stream, 3, 64));
         ASSERT_EQ(reader.PaddedLength(), payload);
         CVkmBuffer buffer;
         EXPECT_EQ(buffer.FillFromReader(reader), kVkmEndOfData);
