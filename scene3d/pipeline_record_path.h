@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace pipeline_path {
@@ -396,8 +398,9 @@ void TransformPerFrame(CGeometryPipeline &pipe, WorkArea &w, CCameraView &view,
 template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
     const uint32_t slots = std::min<uint32_t>(mesh.renderNormalCount, uint32_t(pipe.lightingNormals.Size()));
     LightingNormal *acc = pipe.lightingNormals.Data();
-    for (uint32_t s = 0; s < slots; ++s)
-        acc[s] = LightingNormal{};
+    static_assert(std::is_trivially_copyable_v<LightingNormal> && sizeof(LightingNormal) == 16);
+    if (slots != 0)
+        std::memset(static_cast<void *>(acc), 0, size_t{slots} * sizeof(LightingNormal));
     const uint32_t faces =
         std::min<uint32_t>(PipelineFaceCount(mesh), uint32_t(mesh.cornerNormalIndex.Size() / 3));
     const uint16_t *index = mesh.indices.Data();
@@ -413,6 +416,21 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
             continue;
         const FaceNormal &fn = pipe.faceNormals[f];
         const float r = A::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
+        if constexpr (requires { A::kPackedReciprocalSqrt; }) {
+            // The unit normal in the first three lanes, added to a slot's three sums at once; the
+            // fourth lane of the slot becomes its used mark whatever the addition left there.
+            const __m128 unit = _mm_and_ps(_mm_mul_ps(_mm_loadu_ps(&fn.x), _mm_set1_ps(r)),
+                                           _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+            const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t slot = slotOf[c + k];
+                if (slot >= slots)
+                    continue;
+                float *sum = &acc[slot].x;
+                _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
+            }
+            continue;
+        }
         for (uint32_t k = 0; k < 3; ++k) {
             const uint32_t slot = slotOf[c + k];
             if (slot >= slots)
@@ -423,7 +441,27 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
             acc[slot].used = 0xFFFFFFFFu;
         }
     }
-    for (uint32_t s = 0; s < slots; ++s) {
+    uint32_t s = 0;
+    if constexpr (requires { A::kPackedReciprocalSqrt; }) {
+        // Four slots a step, each lane as the slot on its own: an untouched slot is all zero, so
+        // scaling it by the zero its length gives leaves it as it is.
+        for (; s + 4 <= slots; s += 4) {
+            float *p = &acc[s].x;
+            __m128 x = _mm_loadu_ps(p), y = _mm_loadu_ps(p + 4), z = _mm_loadu_ps(p + 8), u = _mm_loadu_ps(p + 12);
+            _MM_TRANSPOSE4_PS(x, y, z, u);
+            const __m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+            const __m128 r = _mm_and_ps(_mm_rsqrt_ps(length), _mm_cmpgt_ps(length, _mm_setzero_ps()));
+            x = _mm_mul_ps(x, r);
+            y = _mm_mul_ps(y, r);
+            z = _mm_mul_ps(z, r);
+            _MM_TRANSPOSE4_PS(x, y, z, u);
+            _mm_storeu_ps(p, x);
+            _mm_storeu_ps(p + 4, y);
+            _mm_storeu_ps(p + 8, z);
+            _mm_storeu_ps(p + 12, u);
+        }
+    }
+    for (; s < slots; ++s) {
         if (!acc[s].used)
             continue;
         const float r = A::ReciprocalSqrt(acc[s].x * acc[s].x + acc[s].y * acc[s].y + acc[s].z * acc[s].z);
@@ -437,6 +475,8 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
 // estimates without refinement, the far, right and bottom limits inclusive.
 struct SseArith {
     static constexpr bool kFarInclusive = true;
+    // ReciprocalSqrt is the processor's estimate, which the packed form gives lane by lane.
+    static constexpr bool kPackedReciprocalSqrt = true;
     static constexpr bool kSidesInclusive = true;
     static float Reciprocal(float z) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(z))); }
     static float ReciprocalScale(float s) { return Reciprocal(s); }

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <random>
+#include <xmmintrin.h>
 
 using namespace pipeline_paths_test;
 
@@ -101,6 +104,84 @@ TEST_F(SseLanesTest, AFaceGivesTheSameNormalAndSideInEveryPlaceOfItsGroup) {
         }
     }
     EXPECT_GT(tested, 60);
+}
+
+// The SSE form sums and normalises the normal slots four lanes at a time: every slot must hold
+// exactly what the slot-by-slot arithmetic gives (the processor's reciprocal square root estimate,
+// a zero scale for a zero or undefined length, untouched slots zero), whatever the slots held
+// before. Slots shared by several faces, culled faces with and without used corners, corners whose
+// slot is past the mesh's, zero-length and undefined face normals, and a slot count that is not a
+// multiple of four.
+TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
+    constexpr uint32_t kFaces = 600, kVertices = 900, kSlots = 403;
+    std::mt19937 random(65);
+    std::uniform_real_distribution<float> along(-4.0f, 4.0f);
+    CMeshGeometry mesh;
+    mesh.vertexCount = kVertices;
+    mesh.faceCount = kFaces;
+    mesh.renderNormalCount = kSlots;
+    for (uint32_t i = 0; i < kVertices; ++i)
+        mesh.positions.PushBack(Vec3());
+    for (uint32_t c = 0; c < 3 * kFaces; ++c) {
+        mesh.indices.PushBack(static_cast<uint16_t>(random() % kVertices));
+        // One corner in sixteen names a slot the mesh does not have.
+        mesh.cornerNormalIndex.PushBack(static_cast<uint16_t>(random() % 16 == 0 ? kSlots + random() % 50
+                                                                                 : random() % kSlots));
+    }
+    for (uint32_t i = 0; i < kVertices; ++i)
+        pipe.vertexCodes[i] = random() % 3 == 0 ? uint8_t{CLIP_USED} : uint8_t{0};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        pipe.faceCodes[f] = random() % 2 ? uint8_t{CLIP_CULLED} : uint8_t{0};
+        FaceNormal &n = pipe.faceNormals[f];
+        n = FaceNormal{along(random), along(random), along(random), along(random)};
+        if (f % 97 == 5)
+            n = FaceNormal{0.0f, -0.0f, 0.0f, 1.0f};
+        if (f % 89 == 7)
+            n.y = nan;
+    }
+    for (uint32_t s = 0; s < kSlots + 8; ++s)
+        pipe.lightingNormals[s] = LightingNormal{1.5f, -2.0f, 3.0f, 7u};
+    gPipelinePathForms[int(PipelinePath::Sse)].computeVertexNormals(pipe, mesh);
+
+    auto estimate = [](float x) { return x > 0.0f ? _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))) : 0.0f; };
+    std::vector<LightingNormal> expected(kSlots);
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        bool take = !(pipe.faceCodes[f] & CLIP_CULLED);
+        for (uint32_t k = 0; k < 3; ++k)
+            take = take || (pipe.vertexCodes[mesh.indices[3 * f + k]] & CLIP_USED) != 0;
+        if (!take)
+            continue;
+        const FaceNormal &n = pipe.faceNormals[f];
+        const float r = estimate(n.x * n.x + n.y * n.y + n.z * n.z);
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t slot = mesh.cornerNormalIndex[3 * f + k];
+            if (slot >= kSlots)
+                continue;
+            expected[slot].x += n.x * r;
+            expected[slot].y += n.y * r;
+            expected[slot].z += n.z * r;
+            expected[slot].used = 0xFFFFFFFFu;
+        }
+    }
+    int used = 0, undefined = 0;
+    for (uint32_t s = 0; s < kSlots; ++s) {
+        LightingNormal &e = expected[s];
+        if (e.used) {
+            ++used;
+            undefined += std::isnan(e.y);
+            const float r = estimate(e.x * e.x + e.y * e.y + e.z * e.z);
+            e.x *= r;
+            e.y *= r;
+            e.z *= r;
+        }
+        EXPECT_EQ(std::memcmp(&e, &pipe.lightingNormals[s], sizeof(LightingNormal)), 0) << "slot " << s;
+    }
+    // Slots past the mesh's are left as they were.
+    EXPECT_EQ(pipe.lightingNormals[kSlots].used, 7u);
+    EXPECT_GT(used, 300);
+    EXPECT_LT(used, static_cast<int>(kSlots));
+    EXPECT_GT(undefined, 0);
 }
 
 } // namespace
