@@ -4,6 +4,7 @@
 // shifted to other places in their groups, gives bit-identical records, codes and normals.
 #include "pipeline_paths_fixture.h"
 #include "scene3d/pipeline_paths.h"
+#include "scene3d/transform_state.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,8 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
         pipe.lightingNormals[s] = LightingNormal{1.5f, -2.0f, 3.0f, 7u};
     gPipelinePathForms[int(PipelinePath::Sse)].computeVertexNormals(pipe, mesh);
 
+    // The slot-by-slot arithmetic under the control word the form runs with (truncating).
+    CSseTransformScope scope;
     auto estimate = [](float x) { return x > 0.0f ? _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))) : 0.0f; };
     std::vector<LightingNormal> expected(kSlots);
     for (uint32_t f = 0; f < kFaces; ++f) {
