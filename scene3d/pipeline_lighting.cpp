@@ -38,6 +38,9 @@ uint32_t PackMaterialColour(const ColourRGBA &c) {
 }
 
 constexpr uint32_t kAttenuationBits = LIGHT_ATTEN_CONSTANT | LIGHT_ATTEN_LINEAR | LIGHT_ATTEN_QUADRATIC;
+// The kind bits of which every light kind with a diffuse form (DiffuseFactor) has one.
+constexpr uint32_t kDiffuseKindBits = 0x2 | 0x4 | 0x8 | 0x10;
+constexpr uint32_t kMaxDiffuseLights = 16;
 } // namespace
 
 uint32_t PackColour255(const ColourRGBA &c) {
@@ -179,6 +182,13 @@ namespace {
 
 // The factor one light's diffuse product is added with at a point, false when it adds nothing.
 inline bool DiffuseFactor(const LightWorkRecord &r, const Vec3 &p, const Vec3 &n, float &factor) {
+    const uint32_t kind = r.flags & 0x2000707Fu;
+    // A directional light reads neither the point nor its distance.
+    if (kind == 0x2 || kind == 0x4) {
+        const float cosine = Vec3::Dot(n, r.direction);
+        factor = cosine;
+        return cosine > 0.0f;
+    }
     const Vec3 v = r.position - p;
     bool lit = false;
     auto add = [&](float k) {
@@ -193,15 +203,7 @@ inline bool DiffuseFactor(const LightWorkRecord &r, const Vec3 &p, const Vec3 &n
     auto power = [&](float s) {
         return static_cast<float>(std::pow(static_cast<double>(s), static_cast<double>(r.a3)));
     };
-    const uint32_t kind = r.flags & 0x2000707Fu;
     switch (kind) {
-    case 0x2:
-    case 0x4: {
-        const float cosine = Vec3::Dot(n, r.direction);
-        if (cosine > 0.0f)
-            add(cosine);
-        break;
-    }
     case 0x8: {
         const float e = Vec3::Dot(n, v);
         if (e > 0.0f)
@@ -397,6 +399,14 @@ uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMe
         base = base + Multiply(ambient, material->colourC);
         for (uint32_t i = 0; i < lightRecordCount; ++i)
             lightRecords[i].diffuseProduct = Multiply(material->colourA, lightRecords[i].diffuse255);
+        // Only the lights of a kind that can add a diffuse term are asked at every vertex: every such
+        // kind has a directional, point or spot bit (an ambient light adds its part to the base).
+        const LightWorkRecord *diffuseLights[kMaxDiffuseLights];
+        uint32_t diffuseLightCount = 0;
+        for (uint32_t i = 0; i < lightRecordCount && diffuseLightCount < kMaxDiffuseLights; ++i)
+            if (lightRecords[i].flags & kDiffuseKindBits)
+                diffuseLights[diffuseLightCount++] = &lightRecords[i];
+        const bool everyLightListed = lightRecordCount <= kMaxDiffuseLights;
         const __m128 baseVector = LoadColour(base);
         for (uint32_t j = start; j < end; ++j) {
             const uint32_t position = mesh.renderVertexPosition[j];
@@ -416,10 +426,19 @@ uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMe
                 p = position < mesh.positions.Size() ? mesh.positions[position] : Vec3();
                 n = Vec3(rn.x, rn.y, rn.z);
             }
-            for (uint32_t i = 0; i < lightRecordCount; ++i) {
-                float k;
-                if (DiffuseFactor(lightRecords[i], p, n, k))
-                    acc = _mm_add_ps(acc, _mm_mul_ps(LoadColour(lightRecords[i].diffuseProduct), _mm_set1_ps(k)));
+            if (everyLightListed) {
+                for (uint32_t i = 0; i < diffuseLightCount; ++i) {
+                    float k;
+                    if (DiffuseFactor(*diffuseLights[i], p, n, k))
+                        acc = _mm_add_ps(acc, _mm_mul_ps(LoadColour(diffuseLights[i]->diffuseProduct), _mm_set1_ps(k)));
+                }
+            } else {
+                for (uint32_t i = 0; i < lightRecordCount; ++i) {
+                    float k;
+                    if (DiffuseFactor(lightRecords[i], p, n, k))
+                        acc = _mm_add_ps(acc,
+                                         _mm_mul_ps(LoadColour(lightRecords[i].diffuseProduct), _mm_set1_ps(k)));
+                }
             }
             out[j] = PackColourVector(acc);
         }

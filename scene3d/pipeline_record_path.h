@@ -409,11 +409,18 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
     const uint32_t vertices = std::min<uint32_t>(mesh.vertexCount, pipe.vertexCapacity);
     for (uint32_t f = 0; f < faces; ++f) {
         const uint32_t c = 3 * f;
-        bool take = !(pipe.faceCodes[f] & CLIP_CULLED);
-        for (uint32_t k = 0; k < 3 && !take; ++k)
-            take = index[c + k] < vertices && (codes[index[c + k]] & CLIP_USED);
-        if (!take)
-            continue;
+        if (pipe.faceCodes[f] & CLIP_CULLED) {
+            // Whether any corner is used, without a branch per corner: a corner past the vertices
+            // reads vertex 0's code and drops it.
+            if (vertices == 0)
+                continue;
+            auto usedAt = [&](uint32_t i) {
+                const uint32_t inside = 0u - uint32_t(i < vertices);
+                return uint32_t(codes[i & inside]) & inside;
+            };
+            if (!((usedAt(index[c]) | usedAt(index[c + 1]) | usedAt(index[c + 2])) & CLIP_USED))
+                continue;
+        }
         const FaceNormal &fn = pipe.faceNormals[f];
         const float r = A::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
         if constexpr (requires { A::kPackedReciprocalSqrt; }) {

@@ -111,8 +111,8 @@ TEST_F(SseLanesTest, AFaceGivesTheSameNormalAndSideInEveryPlaceOfItsGroup) {
 // exactly what the slot-by-slot arithmetic gives (the processor's reciprocal square root estimate,
 // a zero scale for a zero or undefined length, untouched slots zero), whatever the slots held
 // before. Slots shared by several faces, culled faces with and without used corners, corners whose
-// slot is past the mesh's, zero-length and undefined face normals, and a slot count that is not a
-// multiple of four.
+// slot is past the mesh's or whose vertex is, zero-length and undefined face normals, and a slot
+// count that is not a multiple of four.
 TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     constexpr uint32_t kFaces = 600, kVertices = 900, kSlots = 403;
     std::mt19937 random(65);
@@ -124,13 +124,14 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     for (uint32_t i = 0; i < kVertices; ++i)
         mesh.positions.PushBack(Vec3());
     for (uint32_t c = 0; c < 3 * kFaces; ++c) {
-        mesh.indices.PushBack(static_cast<uint16_t>(random() % kVertices));
+        // A few corners past the mesh's vertices, whose codes say used: they must not count.
+        mesh.indices.PushBack(static_cast<uint16_t>(random() % (kVertices + 40)));
         // One corner in sixteen names a slot the mesh does not have.
         mesh.cornerNormalIndex.PushBack(static_cast<uint16_t>(random() % 16 == 0 ? kSlots + random() % 50
                                                                                  : random() % kSlots));
     }
-    for (uint32_t i = 0; i < kVertices; ++i)
-        pipe.vertexCodes[i] = random() % 3 == 0 ? uint8_t{CLIP_USED} : uint8_t{0};
+    for (uint32_t i = 0; i < kVertices + 40; ++i)
+        pipe.vertexCodes[i] = i >= kVertices || random() % 3 == 0 ? uint8_t{CLIP_USED} : uint8_t{0};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (uint32_t f = 0; f < kFaces; ++f) {
         pipe.faceCodes[f] = random() % 2 ? uint8_t{CLIP_CULLED} : uint8_t{0};
@@ -152,7 +153,8 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     for (uint32_t f = 0; f < kFaces; ++f) {
         bool take = !(pipe.faceCodes[f] & CLIP_CULLED);
         for (uint32_t k = 0; k < 3; ++k)
-            take = take || (pipe.vertexCodes[mesh.indices[3 * f + k]] & CLIP_USED) != 0;
+            take = take || (mesh.indices[3 * f + k] < kVertices &&
+                            (pipe.vertexCodes[mesh.indices[3 * f + k]] & CLIP_USED) != 0);
         if (!take)
             continue;
         const FaceNormal &n = pipe.faceNormals[f];
