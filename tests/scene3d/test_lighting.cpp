@@ -296,6 +296,41 @@ TEST_F(LightingTest, EveryVertexWordIsTheScalarSumPackedChannelByChannel) {
     }
 }
 
+// Ambient lights among the others, and more lights than the per-vertex list of lights with a
+// diffuse form holds: each vertex word is still the scalar sum over every record in order.
+TEST_F(LightingTest, AmbientLightsAmongOthersAndLongLightListsGiveTheScalarSum) {
+    GLightDesc ambient, sun, lamp;
+    ambient.flags = LIGHT_AMBIENT;
+    ambient.colour1 = ColourRGBA(0.3f, 0.2f, 0.1f, 1.0f);
+    sun.flags = LIGHT_DIRECTIONAL;
+    sun.colour2 = ColourRGBA(0.6f, 0.35f, 0.8f, 0.3f);
+    lamp.flags = LIGHT_POINT;
+    lamp.colour2 = ColourRGBA(0.2f, 0.45f, 0.3f, 0.1f);
+    lamp.frame.SetPosition(CFrame3D::WorldFrame(), Vec3(0.5f, 0.25f, 7.0f));
+    material.colourA = ColourRGBA(0.9f, 0.6f, 1.0f, 1.0f);
+    for (const uint32_t count : {4u, 20u}) {
+        pipe.ClearLights();
+        GLightDesc *const cycle[4] = {&ambient, &sun, &ambient, &lamp};
+        for (uint32_t i = 0; i < count; ++i)
+            pipe.AddLight(cycle[i % 4]);
+        const uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING;
+        pipe.TransformMesh(view, object, mesh, flags);
+        pipe.PrepareLights(view, object, mesh, flags);
+        ASSERT_EQ(pipe.lightRecordCount, count);
+        const uint32_t *words = pipe.ComputeDiffuse(view, object, mesh, flags);
+        for (uint32_t j = 0; j < 3; ++j) {
+            // No emissive colour and no ambient reflectance: the base is zero.
+            ColourRGBA acc;
+            const RenderNormal &rn = mesh.renderNormals[j];
+            for (uint32_t i = 0; i < pipe.lightRecordCount; ++i)
+                AddDiffuseLight(acc, pipe.lightRecords[i], mesh.positions[mesh.renderVertexPosition[j]],
+                                Vec3(rn.x, rn.y, rn.z));
+            EXPECT_EQ(words[j], PackColour255(acc)) << count << " lights, vertex " << j;
+            EXPECT_NE(words[j] & 0x00FFFFFFu, 0u) << count << " lights, vertex " << j;
+        }
+    }
+}
+
 TEST(VertexNormals, CulledFacesLendTheirNormalOnlyToUsedCorners) {
     CGeometryPipeline pipe(2048, 2048, 0);
     CCameraView view;
