@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 FadeLevelTableSet FadeLevelTables;
 
@@ -61,7 +61,64 @@ inline __m128i ScaledVector(const VectorScale &v, __m128i p, __m128i level) {
     return _mm_or_si128(_mm_or_si128(blue, green), red);
 }
 
-// The fades, eight pixels a step and the row's last few one by one through the tables. An
+// The same scaling sixteen pixels at once, on processors that have the wide integer vectors.
+struct WideScale {
+    __m256i blueMask, greenMask, redMask;
+    __m128i redShift;
+};
+
+__attribute__((target("avx2"))) inline WideScale MakeWideScale(bool is565) {
+    WideScale v;
+    v.blueMask = _mm256_set1_epi16(0x1F);
+    v.greenMask = _mm256_set1_epi16(is565 ? 0x7E0 : 0x3E0);
+    v.redMask = _mm256_set1_epi16(0x1F);
+    v.redShift = _mm_cvtsi32_si128(is565 ? 11 : 10);
+    return v;
+}
+
+__attribute__((target("avx2"))) inline __m256i ScaledWide(const WideScale &v, __m256i p, __m256i level) {
+    __m256i blue = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, v.blueMask), level), 5);
+    __m256i green = _mm256_and_si256(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, v.greenMask), level), 5), v.greenMask);
+    __m256i red = _mm256_and_si256(_mm256_srl_epi16(p, v.redShift), v.redMask);
+    red = _mm256_sll_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(red, level), 5), v.redShift);
+    return _mm256_or_si256(_mm256_or_si256(blue, green), red);
+}
+
+bool WideFades() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+}
+
+// The row's columns from 0 in steps of sixteen, as FadeRows' eight-pixel steps write them (the
+// same lanes, the same sums); answers the first column left for them.
+__attribute__((target("avx2"))) int32_t FadeRowWide(uint16_t *out, const uint16_t *rowA, const uint16_t *rowB,
+                                                    int32_t width, bool allLanes, bool evenFirst, int32_t level,
+                                                    uint16_t colour) {
+    const WideScale v = MakeWideScale(FadeLevelTables.is565);
+    const __m256i levelB = _mm256_set1_epi16(static_cast<int16_t>(level));
+    const __m256i levelA = _mm256_set1_epi16(static_cast<int16_t>(31 - level));
+    const __m256i scaledColour = ScaledWide(v, _mm256_set1_epi16(static_cast<int16_t>(colour)), levelB);
+    const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
+    const __m256i written = allLanes ? _mm256_set1_epi32(-1) : (evenFirst ? evenLanes : _mm256_slli_epi32(evenLanes, 16));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rowA + x));
+        const __m256i scaledB =
+            rowB ? ScaledWide(v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rowB + x)), levelB)
+                 : scaledColour;
+        __m256i faded = _mm256_add_epi16(scaledB, ScaledWide(v, pa, levelA));
+        if (!allLanes) {
+            const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(out + x));
+            faded = _mm256_or_si256(_mm256_and_si256(written, faded), _mm256_andnot_si256(written, kept));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), faded);
+    }
+    return x;
+}
+
+// The fades, eight pixels a step (sixteen where the processor can) and the row's last few one by
+// one through the tables. An
 // unbroken fade (phase -1) writes every pixel; a dithered one writes every other pixel, the first
 // row of a pair from column `phase`, the second from the other column, and the eight-pixel steps
 // put back the pixels they do not write.
@@ -74,6 +131,7 @@ void FadeRows(uint16_t *destination, int32_t destinationPitch, const uint16_t *a
     const __m128i levelA = _mm_set1_epi16(static_cast<int16_t>(31 - level));
     const __m128i scaledColour = ScaledVector(v, _mm_set1_epi16(static_cast<int16_t>(colour)), levelB);
     const __m128i evenLanes = _mm_set1_epi32(0x0000FFFF);
+    const bool wide = WideFades();
     for (int32_t y = 0; y < height; ++y) {
         uint16_t *out = destination + static_cast<int64_t>(y) * destinationPitch;
         const uint16_t *rowA = a + static_cast<int64_t>(y) * aPitch;
@@ -84,7 +142,7 @@ void FadeRows(uint16_t *destination, int32_t destinationPitch, const uint16_t *a
         // starts on an even column).
         const __m128i written = phase < 0 ? _mm_set1_epi32(-1)
                                           : (first == 0 ? evenLanes : _mm_slli_epi32(evenLanes, 16));
-        int32_t x = 0;
+        int32_t x = wide ? FadeRowWide(out, rowA, rowB, width, phase < 0, first == 0, level, colour) : 0;
         for (; x + 8 <= width; x += 8) {
             __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rowA + x));
             __m128i scaledB = rowB ? ScaledVector(v, _mm_loadu_si128(reinterpret_cast<const __m128i *>(rowB + x)), levelB)

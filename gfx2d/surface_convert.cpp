@@ -95,6 +95,35 @@ CommonArea Common(const CSurfaceDesc &a, const CSurfaceDesc &b) {
     return {std::max(0, std::min(a.width, b.width)), std::max(0, std::min(a.height, b.height))};
 }
 
+// A 16-bit layout into another without a key (the warps' pictures into the screen's layout, a
+// whole face at a time): the plan's channel count fixed, so that the row loop runs on whole
+// vectors.
+template <int Count>
+void ConvertRows16(CSurfaceDesc &destination, const CSurfaceDesc &source, CommonArea area, const ChannelPlan &plan,
+                   uint32_t opaque) {
+    uint32_t sourceMask[Count ? Count : 1], destinationMask[Count ? Count : 1], down[Count ? Count : 1],
+        up[Count ? Count : 1];
+    for (int c = 0; c < Count; ++c) {
+        sourceMask[c] = plan.sourceMask[c];
+        destinationMask[c] = plan.destinationMask[c];
+        down[c] = plan.down[c];
+        up[c] = plan.up[c];
+    }
+    for (int32_t y = 0; y < area.height; ++y) {
+        const uint8_t *in = source.Row(y);
+        uint8_t *out = destination.Row(y);
+        for (int32_t x = 0; x < area.width; ++x) {
+            uint16_t value;
+            std::memcpy(&value, in + 2 * x, 2);
+            uint32_t pixel = opaque;
+            for (int c = 0; c < Count; ++c)
+                pixel |= ((((uint32_t{value} & sourceMask[c]) >> down[c]) << up[c]) & destinationMask[c]);
+            const auto written = static_cast<uint16_t>(pixel);
+            std::memcpy(out + 2 * x, &written, 2);
+        }
+    }
+}
+
 template <int SourceBytes, int DestinationBytes>
 void ConvertTrueColour(CSurfaceDesc &destination, const CSurfaceDesc &source, CommonArea area, bool keyOn,
                        uint32_t key) {
@@ -104,6 +133,22 @@ void ConvertTrueColour(CSurfaceDesc &destination, const CSurfaceDesc &source, Co
     // Sources without alpha come out opaque; the key only applies to them.
     uint32_t opaque = sourceAlpha ? 0 : destination.format.alphaMask;
     bool testKey = keyOn && !sourceAlpha;
+    if constexpr (SourceBytes == 2 && DestinationBytes == 2) {
+        if (!testKey) {
+            switch (plan.count) {
+            case 0:
+                return ConvertRows16<0>(destination, source, area, plan, opaque);
+            case 1:
+                return ConvertRows16<1>(destination, source, area, plan, opaque);
+            case 2:
+                return ConvertRows16<2>(destination, source, area, plan, opaque);
+            case 3:
+                return ConvertRows16<3>(destination, source, area, plan, opaque);
+            default:
+                return ConvertRows16<4>(destination, source, area, plan, opaque);
+            }
+        }
+    }
     for (int32_t y = 0; y < area.height; ++y) {
         const uint8_t *in = source.Row(y);
         uint8_t *out = destination.Row(y);
@@ -197,13 +242,40 @@ uint32_t TruncateDepth(double scaled) {
 uint16_t DepthToFloatCode(uint32_t v) {
     if (v == 0)
         return 0;
-    uint32_t e = 31;
-    while (!(v & (1u << e)))
-        --e;
+    // The highest bit set.
+    const auto e = static_cast<uint32_t>(31 - __builtin_clz(v));
     uint32_t below = v & ((1u << e) - 1);
     uint32_t mantissa = e >= 11 ? below >> (e - 11) : below << (11 - e);
     return static_cast<uint16_t>(e * 2048 + (mantissa & 0x7FF));
 }
+
+namespace {
+
+enum class DepthKind { kToInteger32, kToInteger16, kToFloatCode };
+
+// The rows of one kind of depth conversion, the kind fixed for the whole surface.
+template <DepthKind Kind>
+void ConvertDepthRows(CSurfaceDesc &destination, const CSurfaceDesc &source, CommonArea area) {
+    for (int32_t y = 0; y < area.height; ++y) {
+        const uint8_t *in = source.Row(y);
+        uint8_t *out = destination.Row(y);
+        for (int32_t x = 0; x < area.width; ++x, in += 4) {
+            const double depth = ReadSingle(in);
+            if constexpr (Kind == DepthKind::kToInteger32) {
+                WritePixel<4>(out, TruncateDepth(depth * 2147483648.0));
+                out += 4;
+            } else if constexpr (Kind == DepthKind::kToInteger16) {
+                WritePixel<2>(out, TruncateDepth(depth * 65535.0) & 0xFFFF);
+                out += 2;
+            } else {
+                WritePixel<2>(out, DepthToFloatCode(TruncateDepth(depth * 2147483648.0)));
+                out += 2;
+            }
+        }
+    }
+}
+
+} // namespace
 
 void ConvertDepth(CSurfaceDesc &destination, const CSurfaceDesc &source) {
     CommonArea area = Common(destination, source);
@@ -211,37 +283,13 @@ void ConvertDepth(CSurfaceDesc &destination, const CSurfaceDesc &source) {
     bool destinationInteger = (destination.format.flags & kPixelInteger) != 0;
     uint32_t sourceBits = source.format.bitCount;
     uint32_t destinationBits = destination.format.bitCount;
-    enum { kNone, kToInteger32, kToInteger16, kToFloatCode } kind = kNone;
     if (destinationInteger) {
         if (!sourceInteger && sourceBits == 32 && destinationBits == 32)
-            kind = kToInteger32;
+            ConvertDepthRows<DepthKind::kToInteger32>(destination, source, area);
         else if (!sourceInteger && sourceBits == 32 && destinationBits == 16)
-            kind = kToInteger16;
+            ConvertDepthRows<DepthKind::kToInteger16>(destination, source, area);
     } else if (sourceBits == 32 && destinationBits == 16) {
-        kind = kToFloatCode;
-    }
-    if (kind == kNone)
-        return;
-    for (int32_t y = 0; y < area.height; ++y) {
-        const uint8_t *in = source.Row(y);
-        uint8_t *out = destination.Row(y);
-        for (int32_t x = 0; x < area.width; ++x, in += 4) {
-            double depth = ReadSingle(in);
-            switch (kind) {
-            case kToInteger32:
-                WritePixel<4>(out, TruncateDepth(depth * 2147483648.0));
-                out += 4;
-                break;
-            case kToInteger16:
-                WritePixel<2>(out, TruncateDepth(depth * 65535.0) & 0xFFFF);
-                out += 2;
-                break;
-            default:
-                WritePixel<2>(out, DepthToFloatCode(TruncateDepth(depth * 2147483648.0)));
-                out += 2;
-                break;
-            }
-        }
+        ConvertDepthRows<DepthKind::kToFloatCode>(destination, source, area);
     }
 }
 

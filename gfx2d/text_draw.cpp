@@ -2,6 +2,7 @@
 
 #include "framework/codepage.h"
 #include "framework/errors.h"
+#include "host/text.h"
 
 #include <string_view>
 
@@ -148,6 +149,9 @@ void CTextDraw::DrawTextAt(GdiDC *dc, int32_t px, int32_t py) {
 }
 
 void CTextDraw::Draw(GdiDC *dc) {
+    // The outline's passes and the text drawn as one batch: drawn again the same way, their
+    // blends are not worked out again.
+    host::TextBatch batch;
     GdiSelectObject(dc, font);
     GdiSetBkColor(dc, Argb(backgroundColour));
     GdiSetBkMode(dc, transparent);
@@ -552,6 +556,7 @@ bool CTextBox::DrawLines(GdiDC *dc, const RECT &rect) {
 }
 
 void CTextBox::Draw(GdiDC *dc) {
+    host::TextBatch batch;
     GdiSelectObject(dc, font);
     GdiSetBkColor(dc, Argb(backgroundColour));
     GdiSetBkMode(dc, transparent);

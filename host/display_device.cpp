@@ -314,9 +314,11 @@ int32_t DDSurfaceObject::Blt(const BltRect *destination, DDSurfaceObject *source
     if (ClipRect(&fullTo, desc_.width, desc_.height, to)) {
         // The source column of every destination column, found once (-1: outside the source).
         std::vector<int32_t> columns(size_t(to.right - to.left));
+        bool allInside = true;
         for (int32_t x = to.left; x < to.right; ++x) {
             const int64_t sx = fullFrom.left + (int64_t(x) - fullTo.left) * fromW / toW;
             columns[size_t(x - to.left)] = sx < 0 || sx >= int64_t(source->desc_.width) ? -1 : int32_t(sx);
+            allInside = allInside && columns[size_t(x - to.left)] >= 0;
         }
         for (int32_t y = to.top; y < to.bottom; ++y) {
             const int64_t sy = fullFrom.top + (int64_t(y) - fullTo.top) * fromH / toH;
@@ -324,6 +326,15 @@ int32_t DDSurfaceObject::Blt(const BltRect *destination, DDSurfaceObject *source
                 continue;
             uint8_t *row = pixels_.data() + size_t(y) * pitchBytes_ + size_t(to.left) * bytesPerPixel;
             const uint8_t *from = source->pixels_.data() + size_t(sy) * source->pitchBytes_;
+            if (bytesPerPixel == 2 && allInside) {
+                // A movie frame stretched onto the screen: every column has its source.
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    uint16_t pixel;
+                    std::memcpy(&pixel, from + size_t(columns[i]) * 2, 2);
+                    std::memcpy(row + i * 2, &pixel, 2);
+                }
+                continue;
+            }
             if (bytesPerPixel == 2) {
                 for (size_t i = 0; i < columns.size(); ++i)
                     if (columns[i] >= 0)

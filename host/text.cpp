@@ -9,7 +9,9 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -99,6 +101,8 @@ struct SizedFace {
     }
 
     const Glyph &GetGlyph(char32_t codePoint) {
+        if (codePoint < kDirect && direct[codePoint])
+            return *direct[codePoint];
         auto it = glyphs.find(codePoint);
         if (it != glyphs.end())
             return it->second;
@@ -136,8 +140,14 @@ struct SizedFace {
                 }
             }
         }
-        return glyphs.emplace(codePoint, std::move(g)).first->second;
+        const Glyph &kept = glyphs.emplace(codePoint, std::move(g)).first->second;
+        // The map's nodes never move: the first code points are found without hashing.
+        if (codePoint < kDirect)
+            direct[codePoint] = &kept;
+        return kept;
     }
+
+    static constexpr char32_t kDirect = 256;
 
     FT_Face face = nullptr;
     std::string family;
@@ -150,7 +160,10 @@ struct SizedFace {
     int32_t strikeoutPosition = 0; // rows above the baseline
     int32_t strikeoutThickness = 1;
     std::unordered_map<char32_t, Glyph> glyphs;
+    const Glyph *direct[kDirect] = {};
     uint64_t lastUse = 0;
+    // Told apart from every face opened before or after it, even one at the same address.
+    uint64_t serial = 0;
 };
 
 } // namespace
@@ -332,10 +345,8 @@ bool SizeFace(SizedFace &font, int32_t height) {
     return true;
 }
 
-// Code points of a UTF-16 text; a lone surrogate becomes U+FFFD.
-std::vector<char32_t> CodePoints(const char16_t *text, size_t length) {
-    std::vector<char32_t> out;
-    out.reserve(length);
+// Calls `f` with each code point of a UTF-16 text; a lone surrogate becomes U+FFFD.
+template <typename F> void ForEachCodePoint(const char16_t *text, size_t length, F f) {
     for (size_t i = 0; i < length; ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -344,9 +355,8 @@ std::vector<char32_t> CodePoints(const char16_t *text, size_t length) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        out.push_back(c);
+        f(c);
     }
-    return out;
 }
 
 TextRect Intersect(const TextRect &a, const TextRect &b) {
@@ -408,6 +418,426 @@ uint16_t *PixelAt(const TextTarget &target, int32_t x, int32_t y) {
     return reinterpret_cast<uint16_t *>(reinterpret_cast<uint8_t *>(target.pixels) +
                                         static_cast<ptrdiff_t>(y) * target.pitch) +
            x;
+}
+
+// One text colour over one 16-bit layout: the channels' places, the solid pixel of a whole
+// coverage and the blend of a partial one.
+class Ink {
+public:
+    Ink(uint32_t rgb, const TextTarget &target)
+        : red_(target.redMask), green_(target.greenMask), blue_(target.blueMask), sr_((rgb >> 16) & 0xFF),
+          sg_((rgb >> 8) & 0xFF), sb_(rgb & 0xFF), expandRed_(red_), expandGreen_(green_),
+          expandBlue_(blue_) {
+        solid_ = static_cast<uint16_t>(red_.Pack(sr_) | green_.Pack(sg_) | blue_.Pack(sb_));
+    }
+
+    uint16_t Solid() const { return solid_; }
+    // Whether every channel's levels fit the rows of BlendLevels.
+    bool HasLevels() const {
+        return BlendLevels::Fits(red_) && BlendLevels::Fits(green_) && BlendLevels::Fits(blue_);
+    }
+    const Channel &Red() const { return red_; }
+    const Channel &Green() const { return green_; }
+    const Channel &Blue() const { return blue_; }
+
+    // A partial coverage (1..254) of the colour over the pixel.
+    uint16_t Blend(uint32_t pixel, uint32_t coverage) const {
+        return static_cast<uint16_t>(Mix(red_, expandRed_, pixel, sr_, coverage) |
+                                     Mix(green_, expandGreen_, pixel, sg_, coverage) |
+                                     Mix(blue_, expandBlue_, pixel, sb_, coverage));
+    }
+    // Each channel's blended level for one partial coverage: the red levels, then the green ones
+    // from BlendLevels::kLevels, then the blue ones from twice that.
+    void MakeLevelRow(uint32_t coverage, uint16_t *row) const {
+        for (uint32_t v = 0; v < (1u << red_.bits); ++v)
+            row[v] = static_cast<uint16_t>(Mix(red_, expandRed_, v << red_.shift, sr_, coverage));
+        for (uint32_t v = 0; v < (1u << green_.bits); ++v)
+            row[BlendLevels::kLevels + v] =
+                static_cast<uint16_t>(Mix(green_, expandGreen_, v << green_.shift, sg_, coverage));
+        for (uint32_t v = 0; v < (1u << blue_.bits); ++v)
+            row[2 * BlendLevels::kLevels + v] =
+                static_cast<uint16_t>(Mix(blue_, expandBlue_, v << blue_.shift, sb_, coverage));
+    }
+
+private:
+    // Each channel's 8-bit expansion looked up rather than divided out per pixel: a subtitle
+    // with its outline blends tens of thousands of edge pixels a frame.
+    struct Expansion {
+        Channel channel;
+        uint8_t table[256] = {};
+        bool tabled = false;
+        explicit Expansion(const Channel &ch) : channel(ch) {
+            if (ch.bits == 0 || ch.bits > 8)
+                return;
+            for (uint32_t v = 0; v < (1u << ch.bits); ++v)
+                table[v] = static_cast<uint8_t>(ch.Expand(v << ch.shift));
+            tabled = true;
+        }
+        uint32_t operator()(uint32_t pixel) const {
+            return tabled ? table[(pixel & channel.mask) >> channel.shift] : channel.Expand(pixel);
+        }
+    };
+    static uint32_t Mix(const Channel &ch, const Expansion &expand, uint32_t pixel, uint32_t source,
+                        uint32_t coverage) {
+        int32_t d = static_cast<int32_t>(expand(pixel));
+        int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
+        return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
+    }
+
+    Channel red_, green_, blue_;
+    uint32_t sr_, sg_, sb_;
+    Expansion expandRed_, expandGreen_, expandBlue_;
+    uint16_t solid_ = 0;
+};
+
+// A pixel through one level row of Ink::MakeLevelRow.
+struct LevelPlaces {
+    uint32_t redMask, greenMask, blueMask, redShift, greenShift, blueShift;
+    explicit LevelPlaces(const Ink &ink)
+        : redMask(ink.Red().mask), greenMask(ink.Green().mask), blueMask(ink.Blue().mask),
+          redShift(static_cast<uint32_t>(ink.Red().shift)), greenShift(static_cast<uint32_t>(ink.Green().shift)),
+          blueShift(static_cast<uint32_t>(ink.Blue().shift)) {}
+    uint16_t Apply(uint32_t pixel, const uint16_t *row) const {
+        return static_cast<uint16_t>(row[(pixel & redMask) >> redShift] |
+                                     row[BlendLevels::kLevels + ((pixel & greenMask) >> greenShift)] |
+                                     row[2 * BlendLevels::kLevels + ((pixel & blueMask) >> blueShift)]);
+    }
+};
+
+// Where a text lands inside the area: each glyph's rows and columns inside it, in drawing order
+// (glyphs may overlap: a pixel is then written by each), then the rows of the underline and of
+// the strikeout with their columns inside it.
+template <typename OnGlyph, typename OnLine>
+void WalkText(SizedFace &sized, bool underline, bool strikeout, const TextRect &area, int32_t x, int32_t y,
+              const char16_t *text, size_t length, OnGlyph onGlyph, OnLine onLine) {
+    const int32_t baseline = y + sized.metrics.ascent;
+    int32_t pen = x;
+    ForEachCodePoint(text, length, [&](char32_t c) {
+        const Glyph &g = sized.GetGlyph(c);
+        const int32_t gx = pen + g.left, gy = baseline - g.top;
+        if (gx < area.right && gx + g.width > area.left && gy < area.bottom && gy + g.rows > area.top) {
+            const int32_t rowBegin = std::max(0, area.top - gy), rowEnd = std::min(g.rows, area.bottom - gy);
+            const int32_t colBegin = std::max(0, area.left - gx), colEnd = std::min(g.width, area.right - gx);
+            onGlyph(g, gx, gy, rowBegin, rowEnd, colBegin, colEnd);
+        }
+        pen += g.advance;
+    });
+    auto line = [&](int32_t top, int32_t thickness) {
+        const int32_t left = std::max(x, area.left), right = std::min(pen, area.right);
+        for (int32_t row = std::max(top, area.top); row < std::min(top + thickness, area.bottom); ++row)
+            if (left < right)
+                onLine(row, left, right);
+    };
+    if (underline)
+        line(baseline + sized.underlinePosition - sized.underlineThickness / 2, sized.underlineThickness);
+    if (strikeout)
+        line(baseline - sized.strikeoutPosition, sized.strikeoutThickness);
+}
+
+// Draws a text straight into the target; the area is inside the target and not empty.
+void DrawTextNow(SizedFace &sized, bool underline, bool strikeout, const TextTarget &target, const TextRect &area,
+                 int32_t x, int32_t y, const char16_t *text, size_t length, uint32_t rgb) {
+    const Ink ink(rgb, target);
+    const uint16_t solid = ink.Solid();
+    BlendLevels *levels = ink.HasLevels() ? &BlendLevelsFor(rgb, target) : nullptr;
+    // Each channel's blended level for one partial coverage, made the first time a glyph edge
+    // asks for that coverage in this colour and layout.
+    auto levelsOf = [&](uint32_t coverage) -> const uint16_t * {
+        uint16_t *row = levels->rows[coverage];
+        if (!levels->made[coverage]) {
+            ink.MakeLevelRow(coverage, row);
+            levels->made[coverage] = true;
+        }
+        return row;
+    };
+    const LevelPlaces places(ink);
+    WalkText(
+        sized, underline, strikeout, area, x, y, text, length,
+        [&](const Glyph &g, int32_t gx, int32_t gy, int32_t rowBegin, int32_t rowEnd, int32_t colBegin,
+            int32_t colEnd) {
+            for (int32_t row = rowBegin; row < rowEnd; ++row) {
+                const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
+                uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
+                for (int32_t col = colBegin; col < colEnd; ++col, ++out) {
+                    const uint32_t coverage = cov[col];
+                    if (coverage == 0)
+                        continue;
+                    if (coverage >= 255)
+                        *out = solid;
+                    else if (levels)
+                        *out = places.Apply(*out, levelsOf(coverage));
+                    else
+                        *out = ink.Blend(*out, coverage);
+                }
+            }
+        },
+        [&](int32_t row, int32_t left, int32_t right) {
+            uint16_t *out = PixelAt(target, left, row);
+            std::fill(out, out + (right - left), solid);
+        });
+}
+
+// One text drawn while a batch was open.
+struct TextCall {
+    std::shared_ptr<SizedFace> face; // held until the batch is drawn; not kept with a composed batch
+    uint64_t faceSerial = 0;
+    bool underline = false;
+    bool strikeout = false;
+    int32_t x = 0, y = 0;
+    std::u16string text;
+    uint32_t rgb = 0;
+    TextRect area; // the clip inside the target
+
+    bool SameAs(const TextCall &o) const {
+        return faceSerial == o.faceSerial && underline == o.underline && strikeout == o.strikeout && x == o.x &&
+               y == o.y && rgb == o.rgb && area.left == o.area.left && area.top == o.area.top &&
+               area.right == o.area.right && area.bottom == o.area.bottom && text == o.text;
+    }
+};
+
+// The pixels a batch of texts writes, composed once: those whose last whole coverage makes them
+// the same whatever lay under them hold their final value; the others keep, in drawing order, the
+// level rows of the partial coverages that reach them after it.
+struct ComposedText {
+    struct Run { // constant pixels side by side on a row
+        int32_t x, y, count;
+        uint32_t first; // in values
+    };
+    struct Mixed { // a pixel that depends on what lies under it
+        int32_t x, y;
+        uint32_t first, count; // in steps
+    };
+    std::vector<Run> runs;
+    std::vector<uint16_t> values;
+    std::vector<Mixed> mixed;
+    std::vector<uint32_t> steps; // offsets of level rows in levels
+    std::vector<uint16_t> levels;
+};
+
+// Composes a batch of calls drawn into one layout in which every colour has level rows.
+std::unique_ptr<ComposedText> Compose(const std::vector<TextCall> &calls, const TextTarget &layout) {
+    struct Write {
+        int32_t x, y;
+        uint32_t ink;      // index in inks
+        uint32_t coverage; // 1..255
+    };
+    std::vector<Write> writes;
+    std::vector<Ink> inks;
+    std::vector<uint32_t> inkColours;
+    for (const TextCall &call : calls) {
+        // One ink per colour: an outline's passes share their level rows.
+        uint32_t ink = 0;
+        while (ink < inkColours.size() && inkColours[ink] != call.rgb)
+            ++ink;
+        if (ink == inkColours.size()) {
+            inkColours.push_back(call.rgb);
+            inks.emplace_back(call.rgb, layout);
+        }
+        WalkText(
+            *call.face, call.underline, call.strikeout, call.area, call.x, call.y, call.text.data(),
+            call.text.size(),
+            [&](const Glyph &g, int32_t gx, int32_t gy, int32_t rowBegin, int32_t rowEnd, int32_t colBegin,
+                int32_t colEnd) {
+                for (int32_t row = rowBegin; row < rowEnd; ++row) {
+                    const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
+                    for (int32_t col = colBegin; col < colEnd; ++col)
+                        if (cov[col] != 0)
+                            writes.push_back(Write{gx + col, gy + row, ink, cov[col]});
+                }
+            },
+            [&](int32_t row, int32_t left, int32_t right) {
+                for (int32_t col = left; col < right; ++col)
+                    writes.push_back(Write{col, row, ink, 255});
+            });
+    }
+    // Each pixel's writes together, in the order they were made: sorted by column, then by row,
+    // each pass keeping the order of the writes it does not tell apart (every write lies inside
+    // the target).
+    {
+        std::vector<Write> sorted(writes.size());
+        auto pass = [&](std::vector<Write> &from, std::vector<Write> &to, int32_t size, auto key) {
+            std::vector<uint32_t> start(static_cast<size_t>(size) + 1, 0);
+            for (const Write &w : from)
+                ++start[static_cast<size_t>(key(w)) + 1];
+            for (size_t k = 1; k < start.size(); ++k)
+                start[k] += start[k - 1];
+            for (const Write &w : from)
+                to[start[static_cast<size_t>(key(w))]++] = w;
+        };
+        pass(writes, sorted, layout.width, [](const Write &w) { return w.x; });
+        pass(sorted, writes, layout.height, [](const Write &w) { return w.y; });
+    }
+
+    auto composed = std::make_unique<ComposedText>();
+    const LevelPlaces places(Ink(0, layout));
+    std::vector<uint32_t> rowOf(inks.size() * 256, UINT32_MAX);
+    auto levelRow = [&](uint32_t ink, uint32_t coverage) {
+        uint32_t &row = rowOf[ink * 256 + coverage];
+        if (row == UINT32_MAX) {
+            // The row drawing the batch one text at a time made (or will make) for this colour.
+            BlendLevels &kept = BlendLevelsFor(inkColours[ink], layout);
+            if (!kept.made[coverage]) {
+                inks[ink].MakeLevelRow(coverage, kept.rows[coverage]);
+                kept.made[coverage] = true;
+            }
+            row = static_cast<uint32_t>(composed->levels.size());
+            composed->levels.insert(composed->levels.end(), std::begin(kept.rows[coverage]),
+                                    std::end(kept.rows[coverage]));
+        }
+        return row;
+    };
+    const Ink channels(0, layout);
+    std::vector<uint32_t> stepRows;
+    for (size_t i = 0; i < writes.size();) {
+        size_t end = i + 1;
+        while (end < writes.size() && writes[end].x == writes[i].x && writes[end].y == writes[i].y)
+            ++end;
+        // From the last whole coverage on, the pixel is known.
+        size_t from = i;
+        for (size_t k = i; k < end; ++k)
+            if (writes[k].coverage >= 255)
+                from = k;
+        const Write &first = writes[from];
+        stepRows.clear();
+        for (size_t k = first.coverage >= 255 ? from + 1 : from; k < end; ++k)
+            stepRows.push_back(levelRow(writes[k].ink, writes[k].coverage)); // may grow the rows
+        bool known = first.coverage >= 255;
+        uint16_t value = 0;
+        if (known) {
+            value = inks[first.ink].Solid();
+            for (uint32_t row : stepRows)
+                value = places.Apply(value, composed->levels.data() + row);
+        } else {
+            // Partial coverages only: the pixel is still known when every level of each channel
+            // under it comes out the same (dark enough outline passes crush every level to one).
+            // A blend never gives a lower level for a higher one under it, so the lowest and the
+            // highest levels coming out the same is enough.
+            auto through = [&](uint32_t pixel) {
+                for (uint32_t row : stepRows)
+                    pixel = places.Apply(pixel, composed->levels.data() + row);
+                return pixel;
+            };
+            const uint32_t all = channels.Red().mask | channels.Green().mask | channels.Blue().mask;
+            value = static_cast<uint16_t>(through(0));
+            known = value == through(all);
+        }
+        if (known) {
+            ComposedText::Run *run = composed->runs.empty() ? nullptr : &composed->runs.back();
+            if (!run || run->y != first.y || run->x + run->count != first.x)
+                run = &composed->runs.emplace_back(
+                    ComposedText::Run{first.x, first.y, 0, static_cast<uint32_t>(composed->values.size())});
+            composed->values.push_back(value);
+            ++run->count;
+        } else {
+            composed->mixed.push_back(ComposedText::Mixed{first.x, first.y,
+                                                          static_cast<uint32_t>(composed->steps.size()),
+                                                          static_cast<uint32_t>(stepRows.size())});
+            composed->steps.insert(composed->steps.end(), stepRows.begin(), stepRows.end());
+        }
+        i = end;
+    }
+    return composed;
+}
+
+void DrawComposed(const ComposedText &composed, const TextTarget &target) {
+    for (const ComposedText::Run &run : composed.runs)
+        std::memcpy(PixelAt(target, run.x, run.y), composed.values.data() + run.first,
+                    static_cast<size_t>(run.count) * sizeof(uint16_t));
+    const LevelPlaces places(Ink(0, target));
+    const uint16_t *levels = composed.levels.data();
+    for (const ComposedText::Mixed &m : composed.mixed) {
+        uint16_t *out = PixelAt(target, m.x, m.y);
+        uint32_t pixel = *out;
+        for (uint32_t k = m.first; k < m.first + m.count; ++k)
+            pixel = places.Apply(pixel, levels + composed.steps[k]);
+        *out = static_cast<uint16_t>(pixel);
+    }
+}
+
+// The texts drawn while batches are open on this thread, and the batches seen last: a batch
+// drawn again the same way (the same faces, texts, places, colours, clips and layout) draws the
+// pixels composed the first time it came back.
+struct BatchState {
+    int depth = 0;
+    std::vector<TextCall> calls;
+    TextTarget target;
+
+    struct Kept {
+        std::vector<TextCall> calls; // without their faces
+        uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+        std::unique_ptr<ComposedText> composed; // made when the batch comes back
+        uint64_t lastUse = 0;
+    };
+    std::vector<Kept> kept;
+    uint64_t clock = 0;
+};
+constexpr size_t kBatchesKept = 4;
+
+BatchState &Batch() {
+    thread_local BatchState state;
+    return state;
+}
+
+bool SameTarget(const TextTarget &a, const TextTarget &b) {
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.pitch == b.pitch &&
+           a.redMask == b.redMask && a.greenMask == b.greenMask && a.blueMask == b.blueMask;
+}
+
+void DrawCalls(const std::vector<TextCall> &calls, const TextTarget &target) {
+    for (const TextCall &call : calls)
+        DrawTextNow(*call.face, call.underline, call.strikeout, target, call.area, call.x, call.y,
+                    call.text.data(), call.text.size(), call.rgb);
+}
+
+// Draws the texts recorded since the batch opened or was last drawn.
+void FlushBatch() {
+    BatchState &state = Batch();
+    if (state.calls.empty())
+        return;
+    std::vector<TextCall> calls = std::move(state.calls);
+    state.calls.clear();
+    const TextTarget target = state.target;
+    if (!Ink(0, target).HasLevels()) {
+        DrawCalls(calls, target);
+        return;
+    }
+    ++state.clock;
+    auto same = [&](const BatchState::Kept &k) {
+        if (k.redMask != target.redMask || k.greenMask != target.greenMask || k.blueMask != target.blueMask ||
+            k.calls.size() != calls.size())
+            return false;
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (!k.calls[i].SameAs(calls[i]))
+                return false;
+        return true;
+    };
+    auto found = std::find_if(state.kept.begin(), state.kept.end(), same);
+    if (found != state.kept.end()) {
+        found->lastUse = state.clock;
+        if (!found->composed) {
+            found->composed = Compose(calls, target);
+            ++gWork.textBatchesComposed;
+        }
+        DrawComposed(*found->composed, target);
+        return;
+    }
+    // Seen for the first time: drawn as it comes, remembered in case it comes back.
+    DrawCalls(calls, target);
+    BatchState::Kept *slot = nullptr;
+    if (state.kept.size() < kBatchesKept) {
+        slot = &state.kept.emplace_back();
+    } else {
+        slot = &*std::min_element(state.kept.begin(), state.kept.end(),
+                                  [](const auto &a, const auto &b) { return a.lastUse < b.lastUse; });
+    }
+    for (TextCall &call : calls)
+        call.face.reset();
+    slot->calls = std::move(calls);
+    slot->redMask = target.redMask;
+    slot->greenMask = target.greenMask;
+    slot->blueMask = target.blueMask;
+    slot->composed.reset();
+    slot->lastUse = state.clock;
 }
 
 } // namespace
@@ -474,6 +904,8 @@ TextFont *OpenFont(const FontRequest &request) {
         sized = found->second;
     } else {
         sized = std::make_shared<SizedFace>();
+        static uint64_t serials = 0;
+        sized->serial = ++serials;
         ++gWork.facesOpened;
         if (FT_New_Face(lib, file.c_str(), index, &sized->face) != 0) {
             sized->face = nullptr;
@@ -519,8 +951,7 @@ int32_t MeasureText(TextFont *font, const char16_t *text, size_t length) {
     if (!font || !text)
         return 0;
     int32_t width = 0;
-    for (char32_t c : CodePoints(text, length))
-        width += font->GetGlyph(c).advance;
+    ForEachCodePoint(text, length, [&](char32_t c) { width += font->GetGlyph(c).advance; });
     return width;
 }
 
@@ -537,6 +968,8 @@ bool GetGlyphAbc(TextFont *font, char32_t codePoint, GlyphAbc &abc) {
 void FillRectangle(const TextTarget &target, const TextRect &rect, uint32_t rgb) {
     if (!target.pixels)
         return;
+    // What a batch holds is drawn first: the fill goes over it.
+    FlushBatch();
     TextRect r = Intersect(rect, TextRect{0, 0, target.width, target.height});
     Channel red(target.redMask), green(target.greenMask), blue(target.blueMask);
     uint16_t value = static_cast<uint16_t>(red.Pack((rgb >> 16) & 0xFF) | green.Pack((rgb >> 8) & 0xFF) |
@@ -551,130 +984,36 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
               size_t length, uint32_t rgb, const TextRect &clip) {
     if (!font || !target.pixels || !text)
         return;
-    TextRect area = Intersect(clip, TextRect{0, 0, target.width, target.height});
+    const TextRect area = Intersect(clip, TextRect{0, 0, target.width, target.height});
     if (area.left >= area.right || area.top >= area.bottom)
         return;
-    Channel red(target.redMask), green(target.greenMask), blue(target.blueMask);
-    const uint32_t sr = (rgb >> 16) & 0xFF, sg = (rgb >> 8) & 0xFF, sb = rgb & 0xFF;
-    const uint16_t solid = static_cast<uint16_t>(red.Pack(sr) | green.Pack(sg) | blue.Pack(sb));
-    // Each channel's 8-bit expansion looked up rather than divided out per pixel: a subtitle
-    // with its outline blends tens of thousands of edge pixels a frame.
-    struct Expansion {
-        const Channel &channel;
-        uint8_t table[256] = {};
-        bool tabled = false;
-        explicit Expansion(const Channel &ch) : channel(ch) {
-            if (ch.bits == 0 || ch.bits > 8)
-                return;
-            for (uint32_t v = 0; v < (1u << ch.bits); ++v)
-                table[v] = static_cast<uint8_t>(ch.Expand(v << ch.shift));
-            tabled = true;
-        }
-        uint32_t operator()(uint32_t pixel) const {
-            return tabled ? table[(pixel & channel.mask) >> channel.shift] : channel.Expand(pixel);
-        }
-    };
-    const Expansion expandRed(red), expandGreen(green), expandBlue(blue);
-    auto mix = [&](const Channel &ch, const Expansion &expand, uint32_t pixel, uint32_t source, uint32_t coverage) {
-        int32_t d = static_cast<int32_t>(expand(pixel));
-        int32_t v = d + ((static_cast<int32_t>(source) - d) * static_cast<int32_t>(coverage) + 127) / 255;
-        return ch.Pack(static_cast<uint32_t>(std::clamp(v, 0, 255)));
-    };
-    BlendLevels *levels = nullptr;
-    if (BlendLevels::Fits(red) && BlendLevels::Fits(green) && BlendLevels::Fits(blue))
-        levels = &BlendLevelsFor(rgb, target);
-    // Each channel's blended level for one partial coverage, made the first time a glyph edge
-    // asks for that coverage in this colour and layout, from the very arithmetic below.
-    auto levelsOf = [&](uint32_t coverage) -> const uint16_t * {
-        uint16_t *row = levels->rows[coverage];
-        if (!levels->made[coverage]) {
-            for (uint32_t v = 0; v < (1u << red.bits); ++v)
-                row[v] = static_cast<uint16_t>(mix(red, expandRed, v << red.shift, sr, coverage));
-            for (uint32_t v = 0; v < (1u << green.bits); ++v)
-                row[BlendLevels::kLevels + v] =
-                    static_cast<uint16_t>(mix(green, expandGreen, v << green.shift, sg, coverage));
-            for (uint32_t v = 0; v < (1u << blue.bits); ++v)
-                row[2 * BlendLevels::kLevels + v] =
-                    static_cast<uint16_t>(mix(blue, expandBlue, v << blue.shift, sb, coverage));
-            levels->made[coverage] = true;
-        }
-        return row;
-    };
-    // A pixel already inside the area, for the layouts without levels (the glyphs' edges) and for
-    // the solid lines (whose coverage is whole).
-    auto blend = [&](uint16_t *p, uint32_t coverage) {
-        if (coverage == 0)
-            return;
-        if (coverage >= 255) {
-            *p = solid;
-            return;
-        }
-        const uint32_t pixel = *p;
-        *p = static_cast<uint16_t>(mix(red, expandRed, pixel, sr, coverage) |
-                                   mix(green, expandGreen, pixel, sg, coverage) |
-                                   mix(blue, expandBlue, pixel, sb, coverage));
-    };
-    auto plot = [&](int32_t px, int32_t py, uint32_t coverage) {
-        if (px < area.left || px >= area.right || py < area.top || py >= area.bottom)
-            return;
-        blend(PixelAt(target, px, py), coverage);
-    };
-    const SizedFace &sized = *font->sized;
-    const int32_t baseline = y + sized.metrics.ascent;
-    int32_t pen = x;
-    for (char32_t c : CodePoints(text, length)) {
-        const Glyph &g = font->GetGlyph(c);
-        int32_t gx = pen + g.left, gy = baseline - g.top;
-        if (gx < area.right && gx + g.width > area.left && gy < area.bottom && gy + g.rows > area.top) {
-            // The glyph's rows and columns inside the area.
-            const int32_t rowBegin = std::max(0, area.top - gy), rowEnd = std::min(g.rows, area.bottom - gy);
-            const int32_t colBegin = std::max(0, area.left - gx), colEnd = std::min(g.width, area.right - gx);
-            if (levels) {
-                // The usual layouts: the channels' places held in locals for the whole glyph.
-                const uint32_t redMask = red.mask, greenMask = green.mask, blueMask = blue.mask;
-                const uint32_t redShift = static_cast<uint32_t>(red.shift);
-                const uint32_t greenShift = static_cast<uint32_t>(green.shift);
-                const uint32_t blueShift = static_cast<uint32_t>(blue.shift);
-                for (int32_t row = rowBegin; row < rowEnd; ++row) {
-                    const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
-                    uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
-                    for (int32_t col = colBegin; col < colEnd; ++col, ++out) {
-                        const uint32_t coverage = cov[col];
-                        if (coverage == 0)
-                            continue;
-                        if (coverage >= 255) {
-                            *out = solid;
-                            continue;
-                        }
-                        const uint32_t pixel = *out;
-                        const uint16_t *levelRow = levelsOf(coverage);
-                        *out = static_cast<uint16_t>(
-                            levelRow[(pixel & redMask) >> redShift] |
-                            levelRow[BlendLevels::kLevels + ((pixel & greenMask) >> greenShift)] |
-                            levelRow[2 * BlendLevels::kLevels + ((pixel & blueMask) >> blueShift)]);
-                    }
-                }
-            } else {
-                for (int32_t row = rowBegin; row < rowEnd; ++row) {
-                    const uint8_t *cov = g.coverage.data() + static_cast<size_t>(row) * g.width;
-                    uint16_t *out = PixelAt(target, gx + colBegin, gy + row);
-                    for (int32_t col = colBegin; col < colEnd; ++col)
-                        blend(out + (col - colBegin), cov[col]);
-                }
-            }
-        }
-        pen += g.advance;
+    BatchState &batch = Batch();
+    if (batch.depth == 0) {
+        DrawTextNow(*font->sized, font->underline, font->strikeout, target, area, x, y, text, length, rgb);
+        return;
     }
-    auto line = [&](int32_t top, int32_t thickness) {
-        for (int32_t row = top; row < top + thickness; ++row) {
-            for (int32_t col = x; col < pen; ++col)
-                plot(col, row, 255);
-        }
-    };
-    if (font->underline)
-        line(baseline + sized.underlinePosition - sized.underlineThickness / 2, sized.underlineThickness);
-    if (font->strikeout)
-        line(baseline - sized.strikeoutPosition, sized.strikeoutThickness);
+    if (!batch.calls.empty() && !SameTarget(batch.target, target))
+        FlushBatch();
+    batch.target = target;
+    TextCall &call = batch.calls.emplace_back();
+    call.face = font->sized;
+    call.faceSerial = font->sized->serial;
+    call.underline = font->underline;
+    call.strikeout = font->strikeout;
+    call.x = x;
+    call.y = y;
+    call.text.assign(text, length);
+    call.rgb = rgb;
+    call.area = area;
+}
+
+TextBatch::TextBatch() {
+    ++Batch().depth;
+}
+
+TextBatch::~TextBatch() {
+    if (--Batch().depth == 0)
+        FlushBatch();
 }
 
 } // namespace host

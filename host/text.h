@@ -40,6 +40,7 @@ struct FontWork {
     uint64_t fontMatches = 0;
     uint64_t facesOpened = 0;
     uint64_t glyphsRendered = 0;
+    uint64_t textBatchesComposed = 0; // batches of texts composed once for drawing again (TextBatch)
 };
 FontWork GetFontWork();
 
@@ -88,5 +89,20 @@ void DrawText(TextFont *font, const TextTarget &target, int32_t x, int32_t y, co
               size_t length, uint32_t rgb, const TextRect &clip);
 // Fills the rectangle, clipped to the target, with the colour 0xRRGGBB.
 void FillRectangle(const TextTarget &target, const TextRect &rect, uint32_t rgb);
+
+// While one is open on the thread, the texts drawn are held and drawn when the outermost closes
+// (or before a fill, or when another target is drawn into), in the order they were drawn, with
+// the very pixels that drawing them one by one gives. A text with an outline is nine or ten
+// blends of the same glyphs: the second time the same batch is drawn (the same faces, texts,
+// places, colours, clips and pixel layout) its pixels are composed once, and from then on each
+// pixel is written once, either its final value or the blends that depend on what lay under it.
+// The last few batches are kept.
+class TextBatch {
+public:
+    TextBatch();
+    ~TextBatch();
+    TextBatch(const TextBatch &) = delete;
+    TextBatch &operator=(const TextBatch &) = delete;
+};
 
 } // namespace host

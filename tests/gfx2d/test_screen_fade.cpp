@@ -302,3 +302,48 @@ TEST_P(WholeFades, DitheredLevelsWriteOnlyTheirPhaseWithTheHalfLevelFade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WholeFades, ::testing::Values(Layout{true, 138}, Layout{false, 136}));
+
+// Rows of every width up to forty: the wide steps, the eight-pixel steps after them and the last
+// few pixels meet without a seam, undithered and in both checkerboard phases.
+TEST_P(WholeFades, RowsOfEveryWidthFadeEveryPixelOfTheirPhase) {
+    const Layout layout = GetParam();
+    CScreenFade tables(layout.is565);
+    const uint16_t colour = layout.is565 ? 0x7BEF : 0x3DEF;
+    for (int32_t width = 1; width <= 40; ++width) {
+        const int32_t height = 3;
+        Images img(layout.code, width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                At16(img.a, x, y) = static_cast<uint16_t>((y * width + x) * 52379u + 911u);
+                At16(img.b, x, y) = static_cast<uint16_t>((y * width + x) * 40503u + 7u);
+            }
+        for (int dithered = 0; dithered < 2; ++dithered)
+            for (int32_t level : {5, 22, 41}) {
+                if (!dithered && level > 31)
+                    continue;
+                for (int cross = 0; cross < 2; ++cross) {
+                    Fill(img.destination, 0x1234);
+                    if (cross)
+                        CScreenFade::DrawCrossFade(img.destination, img.a, img.b, level, dithered, nullptr);
+                    else
+                        CScreenFade::DrawColourFade(img.destination, img.a, colour, level, dithered, nullptr);
+                    const int32_t used = dithered ? level / 2 : level;
+                    int32_t wrong = 0;
+                    for (int32_t y = 0; y < height; ++y)
+                        for (int32_t x = 0; x < width; ++x) {
+                            uint16_t want = 0x1234;
+                            if (!dithered || ((x + y + (level & 1)) & 1) == 0) {
+                                const uint16_t first = cross ? At16(img.b, x, y) : colour;
+                                want = static_cast<uint16_t>(ScaledByHand(first, used, layout.is565) +
+                                                             ScaledByHand(At16(img.a, x, y), 31 - used,
+                                                                          layout.is565));
+                            }
+                            wrong += At16(img.destination, x, y) != want;
+                        }
+                    EXPECT_EQ(wrong, 0) << "width " << width << (dithered ? " dithered" : "")
+                                        << (cross ? " cross" : " colour") << " fade, level " << level;
+                }
+            }
+    }
+    CScreenFade back(true);
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -575,6 +576,159 @@ TEST(TextBlend, EdgePixelsBlendEachChannelByTheCoverageInEveryColourAndLayout) {
                                     << round;
             }
     host::CloseFont(font);
+}
+
+} // namespace
+
+namespace {
+
+// Texts drawn in a batch (host::TextBatch) come out as drawn one by one, whether the batch is
+// seen for the first time, composed on its return or drawn from what was composed, over any
+// picture; a batch that differs in anything is never drawn from another's composition.
+struct TextPass {
+    host::TextFont *font;
+    int32_t x, y;
+    std::u16string text;
+    uint32_t rgb;
+    host::TextRect clip;
+};
+
+struct Layout16 {
+    uint32_t red, green, blue;
+};
+constexpr Layout16 k565{0xF800, 0x07E0, 0x001F};
+constexpr Layout16 k555{0x7C00, 0x03E0, 0x001F};
+constexpr Layout16 k444{0x0F00, 0x00F0, 0x000F};
+constexpr int32_t kBatchW = 240, kBatchH = 70;
+
+std::vector<uint16_t> Picture(uint32_t seed) {
+    std::vector<uint16_t> pixels(kBatchW * kBatchH);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint16_t>((i + seed * 7919u) * 2654435761u >> 11);
+    return pixels;
+}
+
+host::TextTarget TargetOf(std::vector<uint16_t> &pixels, const Layout16 &layout) {
+    return host::TextTarget{pixels.data(), kBatchW, kBatchH, kBatchW * 2, layout.red, layout.green, layout.blue};
+}
+
+void DrawPasses(const std::vector<TextPass> &passes, const host::TextTarget &target) {
+    for (const TextPass &p : passes)
+        host::DrawText(p.font, target, p.x, p.y, p.text.data(), p.text.size(), p.rgb, p.clip);
+}
+
+std::vector<uint16_t> OneByOne(const std::vector<TextPass> &passes, const Layout16 &layout, uint32_t seed) {
+    std::vector<uint16_t> pixels = Picture(seed);
+    DrawPasses(passes, TargetOf(pixels, layout));
+    return pixels;
+}
+
+std::vector<uint16_t> Batched(const std::vector<TextPass> &passes, const Layout16 &layout, uint32_t seed) {
+    std::vector<uint16_t> pixels = Picture(seed);
+    host::TextBatch batch;
+    DrawPasses(passes, TargetOf(pixels, layout));
+    return pixels;
+}
+
+class TextBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        smooth = host::OpenFont(host::FontRequest{"arial", 24, false, false, false, false, true});
+        smaller = host::OpenFont(host::FontRequest{"arial", 18, false, false, false, false, true});
+        underlined = host::OpenFont(host::FontRequest{"arial", 18, false, true, true, false, false});
+        ASSERT_NE(smooth, nullptr);
+        ASSERT_NE(smaller, nullptr);
+        ASSERT_NE(underlined, nullptr);
+    }
+    void TearDown() override {
+        host::CloseFont(smooth);
+        host::CloseFont(smaller);
+        host::CloseFont(underlined);
+    }
+    // A subtitle's nine outline passes and its text, then a one-bit underlined italic text over
+    // part of it, clipped.
+    std::vector<TextPass> Subtitle() const {
+        std::vector<TextPass> passes;
+        const host::TextRect whole{0, 0, kBatchW, kBatchH};
+        const std::u16string text = u"Wagon & fl\u00E8che";
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                passes.push_back(TextPass{smooth, 12 + dx, 6 + dy, text, 0x000000, whole});
+        passes.push_back(TextPass{smooth, 12, 6, text, 0xF0E0C8, whole});
+        passes.push_back(TextPass{underlined, 40, 20, u"sous-titre", 0x3080FF, host::TextRect{30, 0, 150, 60}});
+        return passes;
+    }
+    host::TextFont *smooth = nullptr;
+    host::TextFont *smaller = nullptr;
+    host::TextFont *underlined = nullptr;
+};
+
+TEST_F(TextBatchTest, ABatchDrawsTheSamePixelsAsItsTextsOneByOneEveryTimeInEveryLayout) {
+    for (const Layout16 &layout : {k565, k555, k444}) {
+        const std::vector<TextPass> passes = Subtitle();
+        const uint64_t before = host::GetFontWork().textBatchesComposed;
+        for (uint32_t round = 0; round < 4; ++round) {
+            EXPECT_EQ(Batched(passes, layout, round), OneByOne(passes, layout, round))
+                << "red mask " << std::hex << layout.red << " round " << round;
+        }
+        // Composed once, on its first return.
+        EXPECT_EQ(host::GetFontWork().textBatchesComposed, before + 1) << std::hex << layout.red;
+    }
+}
+
+TEST_F(TextBatchTest, ABatchThatDiffersInAnythingIsNotDrawnFromAnothersComposition) {
+    struct Change {
+        const char *what;
+        std::function<void(std::vector<TextPass> &, Layout16 &)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"text", [](auto &p, auto &) { p[9].text = u"Wagon & fleche"; }},
+        {"outline text", [](auto &p, auto &) { p[4].text = u"Wagon & fl\u00E8chE"; }},
+        {"colour", [](auto &p, auto &) { p[9].rgb = 0xF0E0C9 ^ 0x080000; }},
+        {"outline colour", [](auto &p, auto &) { p[0].rgb = 0x400000; }},
+        {"place", [](auto &p, auto &) { p[10].x += 1; }},
+        {"clip", [](auto &p, auto &) { p[10].clip.right = 70; }},
+        {"face", [this](auto &p, auto &) { p[9].font = smaller; }},
+        {"one text fewer", [](auto &p, auto &) { p.pop_back(); }},
+        {"layout", [](auto &, auto &layout) { layout = k555; }},
+    };
+    const std::vector<TextPass> base = Subtitle();
+    for (const Change &change : changes) {
+        // The base batch composed and drawn from its composition.
+        for (uint32_t round = 0; round < 3; ++round)
+            ASSERT_EQ(Batched(base, k565, round), OneByOne(base, k565, round));
+        std::vector<TextPass> changed = base;
+        Layout16 layout = k565;
+        change.apply(changed, layout);
+        const uint32_t seed = 5;
+        const std::vector<uint16_t> expected = OneByOne(changed, layout, seed);
+        ASSERT_NE(expected, OneByOne(base, k565, seed)) << change.what << " changes no pixel";
+        for (uint32_t round = 0; round < 3; ++round)
+            EXPECT_EQ(Batched(changed, layout, seed), expected) << change.what << " round " << round;
+    }
+}
+
+TEST_F(TextBatchTest, FillsAndOtherTargetsKeepTheOrderOfTheDrawing) {
+    const std::vector<TextPass> passes = Subtitle();
+    for (uint32_t round = 0; round < 3; ++round) {
+        std::vector<uint16_t> expected = Picture(round), expectedOther = Picture(round + 10);
+        std::vector<uint16_t> actual = Picture(round), actualOther = Picture(round + 10);
+        auto draw = [&](std::vector<uint16_t> &pixels, std::vector<uint16_t> &other) {
+            const host::TextTarget target = TargetOf(pixels, k565), second = TargetOf(other, k565);
+            DrawPasses({passes.begin(), passes.begin() + 5}, target);
+            host::FillRectangle(target, host::TextRect{20, 10, 90, 30}, 0x102030);
+            DrawPasses({passes.begin() + 5, passes.end() - 1}, target);
+            DrawPasses({passes.back()}, second);
+            DrawPasses({passes.back()}, target);
+        };
+        draw(expected, expectedOther);
+        {
+            host::TextBatch batch;
+            draw(actual, actualOther);
+        }
+        EXPECT_EQ(actual, expected) << "round " << round;
+        EXPECT_EQ(actualOther, expectedOther) << "round " << round;
+    }
 }
 
 } // namespace

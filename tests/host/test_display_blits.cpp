@@ -70,4 +70,40 @@ TEST_F(DisplayBlits, ScaledBlitTakesTheNearestPixelAndFillsRectangles) {
     EXPECT_EQ(target_->Blt(&empty, source_, nullptr, 0, nullptr), host::DDERR_INVALIDPARAMS);
 }
 
+// Every pixel of a stretched copy is the source pixel its position maps to, whether every column
+// has its source or some fall outside the source (those keep what the target held).
+TEST_F(DisplayBlits, StretchedBlitTakesTheMappedPixelOrKeepsTheTargetOutsideTheSource) {
+    struct Case {
+        host::BltRect to, from;
+    };
+    const Case cases[] = {
+        {{0, 0, 6, 6}, {1, 0, 4, 3}},   // magnified, every column inside
+        {{1, 1, 5, 6}, {0, 0, 8, 4}},   // shrunk one way, stretched the other
+        {{0, 0, 6, 6}, {5, -1, 11, 5}}, // columns and rows past the source's edges
+        {{-2, 0, 6, 4}, {-3, 0, 5, 4}}, // clipped on the target, columns before the source
+    };
+    for (const Case &c : cases) {
+        auto *t = reinterpret_cast<uint16_t *>(target_->MutablePixels());
+        for (int i = 0; i < 6 * target_->PitchBytes() / 2; ++i)
+            t[i] = 0xEEEE;
+        ASSERT_EQ(target_->Blt(&c.to, source_, &c.from, 0, nullptr), 0);
+        const int64_t toW = c.to.right - c.to.left, toH = c.to.bottom - c.to.top;
+        const int64_t fromW = c.from.right - c.from.left, fromH = c.from.bottom - c.from.top;
+        int wrong = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                uint16_t want = 0xEEEE;
+                if (x >= c.to.left && x < c.to.right && y >= c.to.top && y < c.to.bottom) {
+                    const int64_t sx = c.from.left + (x - c.to.left) * fromW / toW;
+                    const int64_t sy = c.from.top + (y - c.to.top) * fromH / toH;
+                    if (sx >= 0 && sx < 8 && sy >= 0 && sy < 4)
+                        want = uint16_t(1 + sy * 8 + sx);
+                }
+                wrong += At(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "to " << c.to.left << "," << c.to.top << " from " << c.from.left << ","
+                            << c.from.top;
+    }
+}
+
 } // namespace
