@@ -1,5 +1,7 @@
 #include "gfx2d/surface_convert.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -237,6 +239,42 @@ uint32_t TruncateDepth(double scaled) {
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
 }
 
+// Four depths at a time where they scale into [-2^31, 2^31]: there the 32-bit truncation of the
+// vector unit equals the low half of the 64-bit one (2^31 itself gives 0x80000000 both ways), and
+// the products are exact (by 2^31 in single precision, by 65535 in double), so the entries are
+// TruncateDepth's. False, with nothing written, for a group holding anything else (NaN, larger
+// depths): the pixel loop takes it.
+bool IntegerDepths32(uint8_t *out, const uint8_t *in) {
+    const __m128 limit = _mm_set1_ps(2147483648.0f);
+    const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float *>(in)), limit);
+    const __m128 inside =
+        _mm_and_ps(_mm_cmple_ps(scaled, limit), _mm_cmpge_ps(scaled, _mm_sub_ps(_mm_setzero_ps(), limit)));
+    if (_mm_movemask_ps(inside) != 0xF)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_cvttps_epi32(scaled));
+    return true;
+}
+
+bool IntegerDepths16(uint8_t *out, const uint8_t *in) {
+    // Depths up to 2^15 scale by 65535 to under 2^31.
+    const __m128 limit = _mm_set1_ps(32768.0f);
+    const __m128 depths = _mm_loadu_ps(reinterpret_cast<const float *>(in));
+    const __m128 inside =
+        _mm_and_ps(_mm_cmple_ps(depths, limit), _mm_cmpge_ps(depths, _mm_sub_ps(_mm_setzero_ps(), limit)));
+    if (_mm_movemask_ps(inside) != 0xF)
+        return false;
+    const __m128d scale = _mm_set1_pd(65535.0);
+    const __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(depths), scale));
+    const __m128i high = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(depths, depths)), scale));
+    // The low words of the four entries, side by side.
+    __m128i entries = _mm_unpacklo_epi64(low, high);
+    entries = _mm_shufflelo_epi16(entries, _MM_SHUFFLE(3, 3, 2, 0));
+    entries = _mm_shufflehi_epi16(entries, _MM_SHUFFLE(3, 3, 2, 0));
+    entries = _mm_shuffle_epi32(entries, _MM_SHUFFLE(3, 3, 2, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), entries);
+    return true;
+}
+
 } // namespace
 
 uint16_t DepthToFloatCode(uint32_t v) {
@@ -253,25 +291,37 @@ namespace {
 
 enum class DepthKind { kToInteger32, kToInteger16, kToFloatCode };
 
-// The rows of one kind of depth conversion, the kind fixed for the whole surface.
+// One depth entry of a kind; the kind is fixed for the whole surface.
+template <DepthKind Kind>
+void ConvertOneDepth(uint8_t *out, const uint8_t *in) {
+    const double depth = ReadSingle(in);
+    if constexpr (Kind == DepthKind::kToInteger32)
+        WritePixel<4>(out, TruncateDepth(depth * 2147483648.0));
+    else if constexpr (Kind == DepthKind::kToInteger16)
+        WritePixel<2>(out, TruncateDepth(depth * 65535.0) & 0xFFFF);
+    else
+        WritePixel<2>(out, DepthToFloatCode(TruncateDepth(depth * 2147483648.0)));
+}
+
 template <DepthKind Kind>
 void ConvertDepthRows(CSurfaceDesc &destination, const CSurfaceDesc &source, CommonArea area) {
+    constexpr int32_t outBytes = Kind == DepthKind::kToInteger32 ? 4 : 2;
     for (int32_t y = 0; y < area.height; ++y) {
         const uint8_t *in = source.Row(y);
         uint8_t *out = destination.Row(y);
-        for (int32_t x = 0; x < area.width; ++x, in += 4) {
-            const double depth = ReadSingle(in);
-            if constexpr (Kind == DepthKind::kToInteger32) {
-                WritePixel<4>(out, TruncateDepth(depth * 2147483648.0));
-                out += 4;
-            } else if constexpr (Kind == DepthKind::kToInteger16) {
-                WritePixel<2>(out, TruncateDepth(depth * 65535.0) & 0xFFFF);
-                out += 2;
-            } else {
-                WritePixel<2>(out, DepthToFloatCode(TruncateDepth(depth * 2147483648.0)));
-                out += 2;
+        int32_t x = 0;
+        if constexpr (Kind != DepthKind::kToFloatCode) {
+            // Groups of four whose depths all scale inside the vector unit's range; a group
+            // holding anything else is converted one entry at a time.
+            for (; x + 4 <= area.width; x += 4, in += 16, out += 4 * outBytes) {
+                const bool whole = Kind == DepthKind::kToInteger32 ? IntegerDepths32(out, in) : IntegerDepths16(out, in);
+                if (!whole)
+                    for (int32_t k = 0; k < 4; ++k)
+                        ConvertOneDepth<Kind>(out + k * outBytes, in + k * 4);
             }
         }
+        for (; x < area.width; ++x, in += 4, out += outBytes)
+            ConvertOneDepth<Kind>(out, in);
     }
 }
 

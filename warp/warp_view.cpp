@@ -8,6 +8,8 @@
 #include "platform/display_window.h"
 #include "warp/warp.h"
 
+#include <exception>
+
 namespace {
 
 constexpr uint32_t kFormatZ32 = 168;
@@ -123,30 +125,51 @@ bool CWarpView::SelectWarp(const char *name, CCameraView &camera) {
     const bool writes = warp->state != 3;
     if (writes && (facesShared_ || depthsShared_))
         ++faceChanges;
-    const auto forgetFailed = [&] {
+    // Answers the previous warp's fatal error when loading it back met a damaged file.
+    const auto forgetFailed = [&]() -> std::exception_ptr {
         if (!cacheEnabled)
             delete warp;
         // The failed load may have overwritten some of the surfaces: the previous warp is loaded
         // back (from its chunks or its files), so the face copies made from it stay right. Shared
         // surfaces lose the decor painted since the last refresh: a refresh asks for it again.
+        bool restored = true;
+        std::exception_ptr reloadError;
         if (current && current != warp) {
             current->state = current->IdleState();
-            current->Load();
+            try {
+                restored = current->Load();
+            } catch (...) {
+                restored = false;
+                reloadError = std::current_exception();
+            }
+        }
+        if (!restored) {
+            // The surfaces hold parts of two warps: the view shows no warp until one is selected
+            // and loads whole again.
+            current->state = current->IdleState();
+            if (!cacheEnabled)
+                delete current;
+            current = nullptr;
+            dirty = 1;
+            return reloadError;
         }
         dirty = dirtyBefore;
         if (current && writes && painted_ && (facesShared_ || depthsShared_))
             dirty = 1;
+        return nullptr;
     };
     bool loaded = false;
     try {
         loaded = warp->Load();
     } catch (...) {
-        // A damaged file is the fatal error: the view is left as it was for whoever reports it.
+        // A damaged file is the fatal error: the view is left as it was (or without a warp, when
+        // the previous one cannot be loaded back) for whoever reports it.
         forgetFailed();
         throw;
     }
     if (!loaded) {
-        forgetFailed();
+        if (const std::exception_ptr reloadError = forgetFailed())
+            std::rethrow_exception(reloadError);
         return false;
     }
 

@@ -41,7 +41,9 @@ public:
     // When the warp cannot be loaded (false, or the fatal error naming a damaged file, which passes
     // through): the previous warp is loaded back into the surfaces, stays current and shows as
     // before; a warp created by this call stays in the cache (state 0) or, without the cache, is
-    // deleted.
+    // deleted. When the previous warp cannot be loaded back either, the view has no current warp
+    // (it is left in the cache unloaded, or deleted without the cache) and draws nothing until a
+    // selection succeeds; its damaged file is the fatal error when the selected warp only failed.
     bool SelectWarp(const char *name, CCameraView &camera);
     // Makes the face textures and depth copies show the current warp's faces and depth maps
     // (copies them where they are not the same memory).

@@ -7,6 +7,8 @@
 #include "warp/warp_rasterizer.h"
 #include "warp/warp_spans_core.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -84,6 +86,33 @@ void FillFaceThenDraw() {
     SpanGlobals.drawRoutine = state.pendingDraw;
     state.pendingFace = -1;
     state.pendingDraw();
+}
+
+// The offsets from base of the entries from x on, eight at a time while all eight are of the face
+// and within 2^16 texels from base (the very test of the pixel loop that follows): the entries
+// done, a multiple of eight.
+__attribute__((target("avx2"))) int32_t WholeEights(const uint32_t *in, int32_t x, int32_t columns, uint32_t face,
+                                                    uint32_t base, uint16_t *offsets) {
+    const __m256i faceBits = _mm256_set1_epi32(static_cast<int32_t>(face << kFaceShift));
+    const __m256i faceMask = _mm256_set1_epi32(static_cast<int32_t>(~kTexelMask));
+    const __m256i texelMask = _mm256_set1_epi32(static_cast<int32_t>(kTexelMask));
+    const __m256i bases = _mm256_set1_epi32(static_cast<int32_t>(base));
+    const __m256i window = _mm256_set1_epi32(0xFFFF);
+    int32_t done = 0;
+    for (; x + done + 8 <= columns; done += 8) {
+        const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + x + done));
+        const __m256i sameFace = _mm256_cmpeq_epi32(_mm256_and_si256(entries, faceMask), faceBits);
+        const __m256i texels = _mm256_and_si256(entries, texelMask);
+        // Below base, or 2^16 or more above it: the unsigned difference exceeds 0xFFFF.
+        const __m256i offset = _mm256_sub_epi32(texels, bases);
+        const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_min_epu32(offset, window), offset);
+        if (_mm256_movemask_epi8(_mm256_and_si256(sameFace, inWindow)) != -1)
+            break;
+        // Offsets under 2^16 pack without saturating; the pack works within each 128-bit half.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(offset, offset), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(offsets + done), _mm256_castsi256_si128(packed));
+    }
+    return done;
 }
 
 } // namespace
@@ -294,6 +323,7 @@ void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
     offsets_.resize(entries.size());
     uint16_t *offsets = offsets_.data();
     size_t used = 0;
+    const bool wide = warp_detail::WideSpans();
     for (int32_t r = 0; r < rows_; ++r) {
         const uint32_t *in = entries.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
         for (int32_t x = 0; x < columns_;) {
@@ -307,6 +337,11 @@ void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
             const uint32_t first = in[x] & kTexelMask;
             const uint32_t base = first > 0x8000u ? first - 0x8000u : 0u;
             Run run{top_ + r, left_ + x, 0, static_cast<int32_t>(face), base, used};
+            if (wide) {
+                const int32_t whole = WholeEights(in, x, columns_, face, base, offsets + used);
+                x += whole;
+                used += static_cast<size_t>(whole);
+            }
             for (; x < columns_ && (in[x] >> kFaceShift) == face; ++x) {
                 const uint32_t texel = in[x] & kTexelMask;
                 if (texel < base || texel - base > 0xFFFFu)

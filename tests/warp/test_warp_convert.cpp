@@ -2,11 +2,15 @@
 
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
+#include "gfx2d/surface_convert.h"
 #include "support/forced_features.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -204,6 +208,53 @@ TEST(WarpDepthConversionFamilies, PortableRoutineTakesAnyWholeBlockSize) {
     EXPECT_EQ(out[1], 103);      // from (3, 0)
     EXPECT_EQ(out[2], 100 + 12); // from (0, 2)
     EXPECT_EQ(out[3], 100 + 15);
+}
+
+// Depth map samples into the working depth formats, as a warp's depth maps are read: every pixel
+// of every row width (whole groups of four and the pixels after them) is the truncation of the
+// sample scaled in double precision, wrapped like a 64-bit integer store, whatever the sample.
+uint32_t ScaledDepth(float sample, double scale) {
+    const double scaled = static_cast<double>(sample) * scale;
+    if (std::isnan(scaled))
+        return 0;
+    const double t = std::clamp(scaled, -9.2e18, 9.2e18);
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
+}
+
+TEST(WarpDepthMapConversion, EveryRowWidthGivesTheScaledTruncationOfEachSample) {
+    const float kSamples[] = {0.0f, -0.0f, 0.5f, 0.25f, 1.0f, 0.999999940f, 1.00000012f, 0.1f, 0.7f, 1e-40f,
+                              -0.5f, -1.0f, -1.00000012f, 2.0f, 32767.9f, 32768.0f, 32768.01f, -32768.0f,
+                              -32768.01f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              3.0e9f, 0.123456789f, 0.000031f};
+    constexpr int32_t kCount = static_cast<int32_t>(sizeof kSamples / sizeof kSamples[0]);
+    struct Target {
+        uint32_t code;
+        double scale;
+        uint32_t mask;
+    };
+    for (const Target target : {Target{kZ32, 2147483648.0, 0xFFFFFFFFu}, Target{kZ16, 65535.0, 0xFFFFu}}) {
+        for (int32_t width = 1; width <= 13; ++width) {
+            // Each row starts at another sample, so that every sample meets every lane.
+            constexpr int32_t kRows = kCount;
+            CMipSurface source, destination;
+            source.Create(width, kRows, Format(kD32));
+            destination.Create(width, kRows, Format(target.code));
+            for (int32_t y = 0; y < kRows; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    std::memcpy(source.Row(y) + x * 4, &kSamples[(x + y) % kCount], 4);
+            ConvertSurface(destination, source);
+            const int32_t bytes = target.code == kZ32 ? 4 : 2;
+            for (int32_t y = 0; y < kRows; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    uint32_t got = 0;
+                    std::memcpy(&got, destination.Row(y) + x * bytes, bytes);
+                    const float sample = kSamples[(x + y) % kCount];
+                    ASSERT_EQ(got, ScaledDepth(sample, target.scale) & target.mask)
+                        << "format " << target.code << " width " << width << " sample " << sample;
+                }
+        }
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -150,10 +151,11 @@ TEST_F(WarpViewTest, WithoutTheCacheEverySelectionMakesANewWarp) {
     ASSERT_TRUE(view->SelectWarp("Hall02", camera_));
     EXPECT_EQ(view->cache.GetCount(), 0);
     EXPECT_STREQ(view->current->GetName(), "Hall02");
-    // Even the current name is read again.
+    // Even the current name is read again; the warp it replaced cannot be read back either, so
+    // the view no longer has one.
     RemoveWarp("Hall02");
     EXPECT_THROW(view->SelectWarp("Hall02", camera_), std::domain_error);
-    EXPECT_STREQ(view->current->GetName(), "Hall02");
+    EXPECT_EQ(view->current, nullptr);
     view->ClearCache();
     EXPECT_EQ(view->current, nullptr);
 }
@@ -406,6 +408,92 @@ TEST_F(WarpViewDrawTest, AFailedSwitchKeepsThePreviousPicture) {
         EXPECT_EQ(Picture(*view), a);
         EXPECT_EQ(view->cache.GetCount(), cacheEnabled ? 2 : 0);
     }
+}
+
+// The previous warp fails too when it is loaded back after a failed switch: its front faces are
+// in the surfaces again, the failed warp's are past them. The view shows neither.
+TEST_F(WarpViewDrawTest, WhenThePreviousWarpCannotBeLoadedBackTheViewShowsNoWarp) {
+    enum class Previous { kFileCut, kDecoderGone };
+    for (Previous previous : {Previous::kFileCut, Previous::kDecoderGone}) {
+        for (uint8_t cacheEnabled : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "decoder gone " << (previous == Previous::kDecoderGone)
+                                            << ", cache " << int(cacheEnabled));
+            std::filesystem::remove_all(std::filesystem::path(root_.Path()) / "Warps");
+            if (previous == Previous::kFileCut)
+                PutFaces("HallA", 0x204060);
+            else
+                PutPacked("HallA", 0x204060);
+            PutFaces("HallB", 0x602040);
+            // B's fifth face is cut inside its rows: its first four faces are loaded before it fails.
+            std::filesystem::resize_file(std::filesystem::path(root_.Path()) / "Warps" / "HallBlf.tga", 5000);
+            auto view = MakeView(cacheEnabled);
+            ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+            const std::string a = Picture(*view);
+            CWarp *warpA = view->current;
+            CVkmDll *decoder = nullptr;
+            if (previous == Previous::kFileCut)
+                std::filesystem::resize_file(std::filesystem::path(root_.Path()) / "Warps" / "HallAlf.tga", 5000);
+            else
+                decoder = std::exchange(warpA->codec.decoder, nullptr);
+
+            // The selected warp's error is the one reported.
+            std::string error;
+            try {
+                view->SelectWarp("HallB", camera_);
+            } catch (const std::domain_error &e) {
+                error = e.what();
+            }
+            EXPECT_NE(error.find("HallB"), std::string::npos) << error;
+            EXPECT_EQ(view->current, nullptr);
+            EXPECT_EQ(view->cache.GetCount(), cacheEnabled ? 2 : 0);
+            Fill(target_, 0x5A);
+            const std::string untouched = Bytes(target_);
+            EXPECT_FALSE(view->Draw(camera_, &target_));
+            EXPECT_EQ(Bytes(target_), untouched);
+            view->depthMask.AddRect(CIntRect(0, 0, 639, 479));
+            Fill(view->ownZBuffer, 0x11);
+            const std::string untouchedDepth = Bytes(view->ownZBuffer);
+            view->DrawDepth(camera_, nullptr);
+            EXPECT_EQ(Bytes(view->ownZBuffer), untouchedDepth);
+
+            // Once A loads whole again, selecting it shows it as before.
+            if (previous == Previous::kFileCut)
+                PutFaces("HallA", 0x204060);
+            else if (cacheEnabled)
+                warpA->codec.decoder = decoder;
+            else
+                delete decoder; // A went with its codec; selecting it reads its file again
+            ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+            EXPECT_EQ(view->dirty, 1);
+            EXPECT_EQ(Picture(*view), a);
+        }
+    }
+}
+
+// A selection that fails without touching the surfaces still loads the previous warp back; a
+// damaged file met there is the fatal error.
+TEST_F(WarpViewDrawTest, ThePreviousWarpsDamagedFileMetWhenLoadingItBackIsReported) {
+    PutPacked("HallB", 0x602040);
+    PutFaces("HallA", 0x204060);
+    auto view = MakeView(1);
+    ASSERT_TRUE(view->SelectWarp("HallB", camera_));
+    CWarp *warpB = view->current;
+    ASSERT_TRUE(view->SelectWarp("HallA", camera_));
+    Picture(*view);
+    std::filesystem::resize_file(std::filesystem::path(root_.Path()) / "Warps" / "HallAlf.tga", 5000);
+    // B, held in the cache, now fails without its decoder, before writing a face.
+    CVkmDll *decoder = std::exchange(warpB->codec.decoder, nullptr);
+    std::string error;
+    try {
+        view->SelectWarp("HallB", camera_);
+    } catch (const std::domain_error &e) {
+        error = e.what();
+    }
+    warpB->codec.decoder = decoder;
+    EXPECT_NE(error.find("HallAlf.tga"), std::string::npos) << error;
+    EXPECT_EQ(view->current, nullptr);
+    EXPECT_FALSE(view->Draw(camera_, &target_));
+    ASSERT_TRUE(view->SelectWarp("HallB", camera_));
 }
 
 TEST_F(WarpViewDrawTest, DepthRefreshesAndDrawsInOneCallOnlyUnderTheMask) {

@@ -120,6 +120,37 @@ TEST_P(WarpViewTableTest, TheTableAndTheSpansAgreeBitForBitAtRandomOrientations)
     EXPECT_EQ(view->table.Columns(), 400);
 }
 
+TEST_P(WarpViewTableTest, TheTableIsTheSameWithAndWithoutThe256BitLanes) {
+    const CIntRect viewport(0, 0, 399, 299);
+    CCameraView camera;
+    Aim(camera, viewport, Vec3(0, 0, 1), Vec3(0, -1, 0));
+    auto view = MakeView(viewport, camera);
+    auto target = MakeSurface(400, 300, kR5G6B5);
+    struct RestoreLanes {
+        ~RestoreLanes() { gWarpWideSpans = true; }
+    } restore;
+    std::mt19937 random(7u + GetParam());
+    std::normal_distribution<float> normal;
+    for (int i = 0; i < 12; ++i) {
+        const Vec3 direction(normal(random), normal(random), normal(random));
+        const Vec3 up(normal(random), normal(random), normal(random));
+        std::string built[2];
+        size_t runs[2] = {};
+        for (const bool wide : {true, false}) {
+            gWarpWideSpans = wide;
+            Aim(camera, viewport, direction, up);
+            view->table.Reset();
+            const std::string spans = Draw(*view, camera, *target);
+            built[wide] = Draw(*view, camera, *target);
+            EXPECT_EQ(view->table.Last(), Outcome::Built) << i;
+            EXPECT_TRUE(built[wide] == spans) << "orientation " << i << " wide " << wide;
+            runs[wide] = view->table.RunCount();
+        }
+        EXPECT_TRUE(built[0] == built[1]) << i;
+        EXPECT_EQ(runs[0], runs[1]) << i;
+    }
+}
+
 TEST_P(WarpViewTableTest, AnyChangeDrawsWithTheSpansAndTheNewFacesAreGathered) {
     const CIntRect viewport(0, 0, 319, 239);
     CCameraView camera;
