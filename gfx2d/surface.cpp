@@ -1,6 +1,7 @@
 #include "gfx2d/surface.h"
 
 #include "framework/exceptions.h"
+#include "host/memory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,13 +30,10 @@ uint64_t CheckedBytes(int64_t pixelsPerRow, int64_t rows, uint32_t bitCount) {
     return bytes;
 }
 
-// calloc, not new and memset: a large block comes straight from the system already zeroed, and
-// its pages are only touched (and faulted in) when the surface is drawn into. Released with free.
+// Zeroed without a pass over memory that was never handed out (it is still the system's zeros),
+// and a large block from the huge-page regions. Released with host::FreeBlock.
 uint8_t *AllocateZeroed(uint64_t bytes) {
-    void *block = std::calloc(static_cast<size_t>(bytes) == 0 ? 1 : static_cast<size_t>(bytes), 1);
-    if (!block)
-        throw std::bad_alloc();
-    return static_cast<uint8_t *>(block);
+    return static_cast<uint8_t *>(host::AllocateBlock(static_cast<size_t>(bytes), true));
 }
 
 } // namespace
@@ -88,7 +86,7 @@ CMipSurface::~CMipSurface() {
 void CMipSurface::Free() {
     if (levelSelected_)
         Unlock();
-    std::free(block);
+    host::FreeBlock(block);
     block = nullptr;
     data = nullptr;
     palette.Attach(0, 0, CPixelFormat(), nullptr);
@@ -102,7 +100,7 @@ void CMipSurface::Create(int32_t width, int32_t height, const CPixelFormat &form
 }
 
 void CMipSurface::Allocate() {
-    std::free(block);
+    host::FreeBlock(block);
     block = nullptr;
     data = nullptr;
     int64_t rowPixels = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;

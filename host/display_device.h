@@ -19,6 +19,8 @@
 //
 // Tests change DisplayDeviceSettings() (drivers, pitch padding, injected failures, call logging)
 // and read DisplayDeviceLog(), the log of the calls made. Main thread only.
+#include "host/memory.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -309,7 +311,7 @@ private:
     friend class DDrawObject;
     DDSURFACEDESC2 desc_;
     int32_t pitchBytes_ = 0; // or the linear size
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, BlockAllocator<uint8_t>> pixels_;
     DDSurfaceObject *next_ = nullptr;       // next mip level, owned
     DDSurfaceObject *backBuffer_ = nullptr; // of a flip chain, owned
     DDSurfaceObject *zBuffer_ = nullptr;    // attached, one reference

@@ -9,6 +9,7 @@
 #include "scene3d/z_pyramid.h"
 #include "warp/warp_zconvert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -30,6 +31,40 @@ struct OpenFile {
     CDataFile file;
     ~OpenFile() { file.Close(); }
 };
+
+// Reads `height` rows of `width` pixels in `format` and converts them into `target` a band at a
+// time: the band stays in the cache and no copy the size of the picture is made (nor cleared).
+// Rows stored bottom first land from the last row upward. False on a short read.
+bool ReadRowsInto(CDataFile &file, CSurfaceDesc &target, const CPixelFormat &format, uint32_t pixelBytes,
+                  int32_t width, int32_t height, bool bottomFirst) {
+    constexpr int32_t kBandRows = 16;
+    const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+    std::vector<uint8_t> band(rowBytes * static_cast<size_t>(std::min(kBandRows, std::max(height, 1))));
+    for (int32_t done = 0; done < height;) {
+        const int32_t rows = std::min(kBandRows, height - done);
+        if (!file.Read(band.data(), static_cast<uint32_t>(rowBytes * static_cast<size_t>(rows))))
+            return false;
+        const int32_t first = bottomFirst ? height - done - rows : done;
+        done += rows;
+        const int32_t kept = std::min(rows, target.height - first);
+        if (first >= target.height || kept <= 0)
+            continue;
+        CMemSurface image;
+        CMemSurface into;
+        if (bottomFirst) {
+            // The band's last row is the lowest-numbered of the picture; rows past the target are
+            // the band's first ones.
+            image.Attach(width, kept, format, band.data() + rowBytes * static_cast<size_t>(rows - 1));
+            image.pitch = -width;
+        } else {
+            image.Attach(width, kept, format, band.data());
+        }
+        into.Attach(target.width, kept, target.format, target.Row(first));
+        into.pitch = target.pitch;
+        ConvertSurface(into, image);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -119,24 +154,9 @@ bool CWarp::LoadTexture(int32_t face) {
         return true;
     }
 
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[total]);
-    if (!pixels)
-        return false;
-    if (!in.file.Read(pixels.get(), static_cast<uint32_t>(total)))
+    if (!ReadRowsInto(in.file, target, imageFormat, pixelBytes, static_cast<int32_t>(width),
+                      static_cast<int32_t>(height), !topFirst))
         ThrowError("CWarp::LoadTexture (%s):\nRead Error: the pixels are cut short...", name.c_str());
-    // Rows stored bottom first are described from the last one upward.
-    CMemSurface image;
-    image.Attach(static_cast<int32_t>(width), static_cast<int32_t>(height), imageFormat,
-                 topFirst ? pixels.get() : pixels.get() + total - rowBytes);
-    if (!topFirst)
-        image.pitch = -static_cast<int32_t>(width);
-    if (imageFormat == target.format) {
-        const size_t copy = std::min<size_t>(rowBytes, static_cast<size_t>(target.width) * pixelBytes);
-        for (int32_t y = 0; y < static_cast<int32_t>(height) && y < target.height; ++y)
-            std::memcpy(target.Row(y), image.Row(y), copy);
-    } else {
-        ConvertSurface(target, image);
-    }
     return true;
 }
 
@@ -171,13 +191,9 @@ bool CWarp::LoadZBuff(int32_t face) {
             // A short read leaves the surface partly written; the load fails.
             if (!in.file.Read(target.data, total))
                 ThrowError("CWarp::LoadZBuff (%s):\nRead Error: the depths are cut short...", name.c_str());
-        } else {
-            CMipSurface samples;
-            samples.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), d32);
-            CSurfaceLockScope samplesLock(samples, kSurfaceLockWrite);
-            if (!in.file.Read(samples.data, total))
-                ThrowError("CWarp::LoadZBuff (%s):\nRead Error: the depths are cut short...", name.c_str());
-            ConvertSurface(target, samples);
+        } else if (!ReadRowsInto(in.file, target, d32, 4, static_cast<int32_t>(width),
+                                 static_cast<int32_t>(height), false)) {
+            ThrowError("CWarp::LoadZBuff (%s):\nRead Error: the depths are cut short...", name.c_str());
         }
     }
     RebuildPyramid(face);
