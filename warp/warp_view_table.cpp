@@ -262,7 +262,7 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     pictureKept_ = false;
     // The buffers keep their memory from one table to the next: a camera that stops again makes
     // its table without allocating.
-    std::vector<uint32_t> &entries = entries_;
+    auto &entries = entries_;
     entries.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), kNoTexel);
     if (entries.empty())
         return true;
@@ -273,7 +273,8 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
         if (count == indexCounts_[face] && (count == 0) == (indexFaces_[face] == nullptr))
             continue;
         // Left unwritten (and so untouched) until the cube draws from the face.
-        indexFaces_[face].reset(count == 0 ? nullptr : new uint32_t[count]);
+        indexFaces_[face].reset(count == 0 ? nullptr
+                                            : static_cast<uint32_t *>(host::AllocateBlock(count * 4, false)));
         indexCounts_[face] = count;
         indexFilled_[face] = false;
     }
@@ -319,7 +320,7 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     return true;
 }
 
-void CWarpViewTable::MakeRuns(const std::vector<uint32_t> &entries) {
+void CWarpViewTable::MakeRuns(const std::vector<uint32_t, host::BlockAllocator<uint32_t>> &entries) {
     offsets_.resize(entries.size());
     uint16_t *offsets = offsets_.data();
     size_t used = 0;

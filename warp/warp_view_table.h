@@ -10,6 +10,7 @@
 // the camera nor the faces change, a frame is that picture copied back, row by row.
 // Main thread only.
 #include "gfx2d/surface.h"
+#include "host/memory.h"
 #include "raster/raster_context.h"
 
 #include <cstdint>
@@ -93,7 +94,7 @@ private:
         uint32_t base;
         size_t first;
     };
-    void MakeRuns(const std::vector<uint32_t> &entries);
+    void MakeRuns(const std::vector<uint32_t, host::BlockAllocator<uint32_t>> &entries);
 
     std::vector<Run> runs_;
     // Runs that follow each other on a row joined: what a kept picture is copied back as.
@@ -106,18 +107,21 @@ private:
     std::vector<Stretch> stretches_;
     // The pixels of the stretches in order, as the table gathered them from the faces below under
     // the change count below.
-    std::vector<uint16_t> picture_;
+    std::vector<uint16_t, host::BlockAllocator<uint16_t>> picture_;
     bool pictureKept_ = false;
     uint64_t pictureChanges_ = 0;
     const CSurfaceDesc *pictureFaces_[6] = {};
-    std::vector<uint16_t> offsets_;
+    std::vector<uint16_t, host::BlockAllocator<uint16_t>> offsets_;
     // (face << 24) | texel index per pixel of the area, kNoTexel where no face is drawn: what the
     // index-writing spans fill while the table is made.
-    std::vector<uint32_t> entries_;
+    std::vector<uint32_t, host::BlockAllocator<uint32_t>> entries_;
     // Per face, each texel's own index (with the face in the upper byte): what the index-writing
     // spans read in place of the texels. Filled the first time a table draws from the face, so
     // that faces no camera has looked at yet cost no memory.
-    std::unique_ptr<uint32_t[]> indexFaces_[6];
+    struct BlockFree {
+        void operator()(uint32_t *p) const { host::FreeBlock(p); }
+    };
+    std::unique_ptr<uint32_t[], BlockFree> indexFaces_[6];
     size_t indexCounts_[6] = {};
     bool indexFilled_[6] = {};
 };
