@@ -331,14 +331,21 @@ struct FrontLanes {
 __attribute__((target("avx2"))) inline bool FrontLanesOfFour(double (&value)[8], const double (&step)[8], int count,
                                                              double tw, double th, double (&lane)[8][4],
                                                              FrontLanes &out) {
-    // Each value is the one before plus a step, as one pixel at a time; the lanes are put together
-    // in registers (read back from memory they would wait for the four separate writes), and
-    // written out only for FrontOf.
+    // Each value is the one before plus a step, as one pixel at a time: the eight values of a
+    // pixel step side by side, then turn into a lane per pixel (read back from memory they would
+    // wait for the separate writes); written out only for FrontOf.
     __m256d at[8];
-    for (int k = 0; k < 8; ++k) {
-        const double a0 = value[k], a1 = a0 + step[k], a2 = a1 + step[k], a3 = a2 + step[k];
-        value[k] = a3 + step[k];
-        at[k] = _mm256_setr_pd(a0, a1, a2, a3);
+    for (int h = 0; h < 8; h += 4) {
+        const __m256d by = _mm256_loadu_pd(&step[h]);
+        const __m256d p0 = _mm256_loadu_pd(&value[h]), p1 = _mm256_add_pd(p0, by), p2 = _mm256_add_pd(p1, by),
+                      p3 = _mm256_add_pd(p2, by);
+        _mm256_storeu_pd(&value[h], _mm256_add_pd(p3, by));
+        const __m256d low01 = _mm256_unpacklo_pd(p0, p1), high01 = _mm256_unpackhi_pd(p0, p1);
+        const __m256d low23 = _mm256_unpacklo_pd(p2, p3), high23 = _mm256_unpackhi_pd(p2, p3);
+        at[h] = _mm256_permute2f128_pd(low01, low23, 0x20);
+        at[h + 1] = _mm256_permute2f128_pd(high01, high23, 0x20);
+        at[h + 2] = _mm256_permute2f128_pd(low01, low23, 0x31);
+        at[h + 3] = _mm256_permute2f128_pd(high01, high23, 0x31);
     }
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -1476,6 +1483,13 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                             double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
         for (; x <= xe; x += 4) {
             const int n = std::min(4, xe - x + 1);
+            if (n == 1) {
+                // A lone last pixel costs less alone than in a group's lanes.
+                draw(x, FrontOf(value[kZ], value[kQ], value[kU], value[kV], value[kR], value[kG], value[kB],
+                                withAlpha ? value[kA] : 0.0, double(tw), double(th)));
+                x = xe + 1;
+                break;
+            }
             double lane[8][4];
             if (!drawFour(four, row, zRow, x, n, value, attrStep, lane))
                 for (int j = 0; j < n; ++j)
