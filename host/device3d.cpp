@@ -648,7 +648,7 @@ __attribute__((target("avx2"))) inline __m256i ChannelsOfFour(__m128i texels, bo
 
 // Four pixels' texels mixed as Bilinear does, each channel a 16-bit lane (pixel j's red, green,
 // blue and alpha in lanes 4j to 4j + 3); the texels of a pixel not in use are read at (0, 0).
-__attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw &d, const FrontLanes &f,
+__attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const FourPixelDraw &d, const FrontLanes &f,
                                                             unsigned use) {
     alignas(16) int32_t ix[4], iy[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ix), f.ix);
@@ -694,7 +694,52 @@ __attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw 
         }
         return t;
     };
-    const Four p0 = fetch(0), p1 = fetch(1), p2 = fetch(2), p3 = fetch(3);
+    Four p0, p1, p2, p3;
+    // Where every pixel in use has its four texels inside the texture (the usual case), no
+    // addressing mode applies: the offsets side by side, the pixels not in use at (0, 0) as below
+    // (their neighbours inside too, the texture being at least two texels each way).
+    const __m128i inUse = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(use)), _mm_setr_epi32(1, 2, 4, 8)),
+                                          _mm_setr_epi32(1, 2, 4, 8));
+    const __m128i before = _mm_set1_epi32(-1);
+    const __m128i inside = _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi32(f.ix, before), _mm_cmpgt_epi32(_mm_set1_epi32(d.tw - 1), f.ix)),
+        _mm_and_si128(_mm_cmpgt_epi32(f.iy, before), _mm_cmpgt_epi32(_mm_set1_epi32(d.th - 1), f.iy)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(inside, inUse))) == 0) {
+        const size_t bytes = d.wide ? 2 : 4, pitch = d.texelPitch;
+        alignas(16) int32_t offset[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(offset),
+                        _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(f.iy, _mm_set1_epi32(int32_t(pitch))),
+                                                    _mm_slli_epi32(f.ix, d.wide ? 1 : 2)),
+                                      inUse));
+        auto near = [&](int j) {
+            const uint8_t *upper = d.texels + offset[j], *lower = upper + pitch;
+            Four t;
+            if (d.wide) {
+                uint32_t pair;
+                std::memcpy(&pair, upper, 4);
+                t.t00 = d.wide[pair & 0xFFFF];
+                t.t10 = d.wide[pair >> 16];
+                std::memcpy(&pair, lower, 4);
+                t.t01 = d.wide[pair & 0xFFFF];
+                t.t11 = d.wide[pair >> 16];
+            } else {
+                std::memcpy(&t.t00, upper, 4);
+                std::memcpy(&t.t10, upper + bytes, 4);
+                std::memcpy(&t.t01, lower, 4);
+                std::memcpy(&t.t11, lower + bytes, 4);
+            }
+            return t;
+        };
+        p0 = near(0);
+        p1 = near(1);
+        p2 = near(2);
+        p3 = near(3);
+    } else {
+        p0 = fetch(0);
+        p1 = fetch(1);
+        p2 = fetch(2);
+        p3 = fetch(3);
+    }
     const __m128i t00 = _mm_setr_epi32(int(p0.t00), int(p1.t00), int(p2.t00), int(p3.t00));
     const __m128i t10 = _mm_setr_epi32(int(p0.t10), int(p1.t10), int(p2.t10), int(p3.t10));
     const __m128i t01 = _mm_setr_epi32(int(p0.t01), int(p1.t01), int(p2.t01), int(p3.t01));
