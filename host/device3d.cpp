@@ -974,25 +974,33 @@ __attribute__((target("avx2"))) inline bool AllInside(__m256d e, __m256d strict,
 
 // The row's run as the one-edge loop finds it (the bounds by the crossings, then the exact test
 // at each end); false when the row has none. w gets the edges' values at the run's first pixel.
-__attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const double (&crossing)[3], int x0,
+__attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const double (&crossing)[4], int x0,
                                                    int x1, int y, double hair, int &xsOut, int &xeOut,
                                                    double (&w)[3]) {
     const __m256d ax = _mm256_loadu_pd(edges.ax), dy = _mm256_loadu_pd(edges.dy);
     const __m256d strict = _mm256_loadu_pd(edges.strict), zero = _mm256_setzero_pd();
     const __m256d along = _mm256_mul_pd(_mm256_loadu_pd(edges.dx),
                                         _mm256_sub_pd(_mm256_set1_pd(double(y)), _mm256_loadu_pd(edges.ay)));
-    alignas(32) double first[4];
-    _mm256_store_pd(first, EdgesAt(along, dy, ax, x0));
-    double lo = x0, hi = x1;
-    for (int e = 0; e < 3; ++e) {
-        const double at0 = first[e], slope = -edges.dy[e];
-        if (slope > 0)
-            lo = std::max(lo, std::ceil(x0 - at0 * crossing[e] - hair));
-        else if (slope < 0)
-            hi = std::min(hi, std::floor(x0 - at0 * crossing[e] + hair));
-        else if (at0 < 0)
-            hi = lo - 1;
-    }
+    // The one-edge bounds side by side: an edge rising along the row bounds the run's start, a
+    // falling one its end, a level one outside the row empties it. A bound that is not a number
+    // leaves the run's as it was, as std::max and std::min do.
+    const __m256d first = EdgesAt(along, dy, ax, x0);
+    if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(dy, zero, _CMP_EQ_OQ), _mm256_cmp_pd(first, zero, _CMP_LT_OQ))))
+        return false;
+    const __m256d left = _mm256_set1_pd(double(x0)), right = _mm256_set1_pd(double(x1)),
+                  cross = _mm256_sub_pd(left, _mm256_mul_pd(first, _mm256_loadu_pd(crossing)));
+    const __m256d rising = _mm256_cmp_pd(dy, zero, _CMP_LT_OQ), falling = _mm256_cmp_pd(dy, zero, _CMP_GT_OQ);
+    const __m256d ceiled =
+        _mm256_round_pd(_mm256_sub_pd(cross, _mm256_set1_pd(hair)), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256d floored =
+        _mm256_round_pd(_mm256_add_pd(cross, _mm256_set1_pd(hair)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m256d los = _mm256_max_pd(_mm256_blendv_pd(left, ceiled, rising), left);
+    __m256d his = _mm256_min_pd(_mm256_blendv_pd(right, floored, falling), right);
+    los = _mm256_max_pd(los, _mm256_permute2f128_pd(los, los, 0x01));
+    his = _mm256_min_pd(his, _mm256_permute2f128_pd(his, his, 0x01));
+    los = _mm256_max_pd(los, _mm256_shuffle_pd(los, los, 0x5));
+    his = _mm256_min_pd(his, _mm256_shuffle_pd(his, his, 0x5));
+    const double lo = _mm256_cvtsd_f64(los), hi = _mm256_cvtsd_f64(his);
     if (!(lo <= hi))
         return false;
     int xs = int(lo), xe = int(hi);
@@ -1531,7 +1539,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         }
     }
 #endif
-    double crossing[3];
+    double crossing[4] = {}; // the fourth for the edges side by side
     for (int e = 0; e < 3; ++e)
         crossing[e] = edges[e].dy != 0 ? 1.0 / -edges[e].dy : 0.0;
     constexpr double kHair = 1.0 / 1024;
