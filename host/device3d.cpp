@@ -208,6 +208,62 @@ __attribute__((target("avx2"))) int BlockCoordinatesEight(float first, int count
     return i;
 }
 
+__attribute__((target("avx2"))) inline __m256i PairsEight(__m256i low, __m256i high) {
+    return _mm256_or_si256(low, _mm256_slli_epi32(high, 16));
+}
+
+__attribute__((target("avx2"))) inline __m256i MixEight(__m256i top2, __m256i low2, __m256i alongRow,
+                                                        __m256i downColumn) {
+    const __m256i upper = _mm256_srli_epi32(_mm256_madd_epi16(top2, alongRow), 5);
+    const __m256i lower = _mm256_srli_epi32(_mm256_madd_epi16(low2, alongRow), 5);
+    return _mm256_srli_epi32(_mm256_madd_epi16(PairsEight(upper, lower), downColumn), 5);
+}
+
+// The filtered background's four-pixel mix below, eight pixels a step, the two texels of a row
+// gathered in one read; returns how many pixels it did.
+__attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t texelPitch, const int32_t *blockU,
+                                                 const int32_t *blockV, int count, uint32_t greenMask,
+                                                 int redShiftBits, uint16_t *out) {
+    const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
+    const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
+    const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i iu = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockU + i));
+        const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockV + i));
+        // The texels' offsets in lanes, then read one by one: the processor's gather is slower than
+        // eight plain reads.
+        alignas(32) int32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iv, 5), pitch),
+                                            _mm256_slli_epi32(_mm256_srai_epi32(iu, 5), 1)));
+        int32_t top[8], low[8];
+        for (int k = 0; k < 8; ++k) {
+            const uint8_t *at = texels + offset[k];
+            std::memcpy(&top[k], at, 4);
+            std::memcpy(&low[k], at + texelPitch, 4);
+        }
+        const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
+        const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
+        const __m256i wu = _mm256_and_si256(iu, fraction), wv = _mm256_and_si256(iv, fraction);
+        const __m256i alongRow = PairsEight(_mm256_sub_epi32(thirtyTwo, wu), wu);
+        const __m256i downColumn = PairsEight(_mm256_sub_epi32(thirtyTwo, wv), wv);
+        const __m256i blue =
+            MixEight(_mm256_and_si256(t, fiveBits), _mm256_and_si256(l, fiveBits), alongRow, downColumn);
+        const __m256i green = MixEight(_mm256_srli_epi16(_mm256_and_si256(t, greenBits), 5),
+                                       _mm256_srli_epi16(_mm256_and_si256(l, greenBits), 5), alongRow, downColumn);
+        const __m256i red = MixEight(_mm256_and_si256(_mm256_srl_epi16(t, redShift), fiveBits),
+                                     _mm256_and_si256(_mm256_srl_epi16(l, redShift), fiveBits), alongRow, downColumn);
+        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 5)),
+                                              _mm256_sll_epi32(red, redShift));
+        // Each half narrowed in place, then the two halves' four pixels brought together.
+        const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixel, pixel), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(narrow));
+    }
+    return i;
+}
+
 // The left and right texel of eight 32-bit pairs spread as the one-pixel loop spreads a texel.
 __attribute__((target("avx2"))) inline __m256i SpreadLeftEight(__m256i pair, __m256i lowMask, __m256i highMask) {
     return _mm256_or_si256(_mm256_and_si256(pair, lowMask), _mm256_and_si256(_mm256_slli_epi32(pair, 16), highMask));
@@ -226,7 +282,7 @@ __attribute__((target("avx2"))) inline __m256i SpreadMixEight(__m256i first, __m
 }
 
 // A filtered background run from pixel i on, eight pixels a step: BlockCoordinatesEight's
-// coordinates and the mix in registers, each group only where its texels all lie
+// coordinates and FilteredEight's mix in registers, each group only where its texels all lie
 // inside the texture, mixed as the one-pixel loop mixes (a 5-6-5 or 5-5-5 texel's channels with
 // spare bits between them). Returns the first pixel of the group it stopped at (past the last whole
 // group when none stopped it).
@@ -1678,6 +1734,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 if (lowU >= 0 && lowV >= 0 && (highU >> 5) + 1 < tw && (highV >> 5) + 1 < th) {
                     // The whole block's four texels inside the texture: no addressing mode applies.
                     int i = 0;
+#if defined(TBO_DEVICE_WIDE)
+                    if (wideRows)
+                        i = FilteredEight(texels, texelPitch, blockU, blockV, count, targetGreen,
+                                          targetRed == 0xF800 ? 11 : 10, out);
+#endif
 #if defined(__SSE2__)
                     // Four pixels a step, each channel in 16-bit lanes: a pixel's two texels of a
                     // row are one 32-bit lane, weighed along the row by one multiply-add, and the two
