@@ -263,69 +263,6 @@ __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t 
     }
     return i;
 }
-
-// A filtered background run from pixel i on, eight pixels a step: BlockCoordinatesEight's
-// coordinates and FilteredEight's mix in registers, each group only where its texels all lie
-// inside the texture. Returns the first pixel of the group it stopped at (past the last whole
-// group when none stopped it).
-__attribute__((target("avx2"))) int FilteredRunEight(const uint8_t *texels, size_t texelPitch, int tw, int th, int i,
-                                                    int total, float q0, float dq, float su0, float dsu, float sv0,
-                                                    float dsv, uint32_t greenMask, int redShiftBits, uint16_t *out) {
-    const __m256 lanes = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
-                 limit = _mm256_set1_ps(1e9f);
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 q = _mm256_set1_ps(q0), stepQ = _mm256_set1_ps(dq), u = _mm256_set1_ps(su0),
-                 stepU = _mm256_set1_ps(dsu), v = _mm256_set1_ps(sv0), stepV = _mm256_set1_ps(dsv),
-                 by = _mm256_set1_ps(16.0f);
-    const __m256i lastU = _mm256_set1_epi32(tw - 1), lastV = _mm256_set1_epi32(th - 1),
-                  before = _mm256_set1_epi32(-1);
-    const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
-    const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
-    const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
-    const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
-    for (; i + 8 <= total; i += 8) {
-        const __m256 n = _mm256_add_ps(_mm256_set1_ps(float(i)), lanes);
-        const __m256 inverseQ = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q, _mm256_mul_ps(stepQ, n)));
-        __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(stepU, n)), inverseQ), by);
-        __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(v, _mm256_mul_ps(stepV, n)), inverseQ), by);
-        fu = _mm256_and_ps(fu, _mm256_cmp_ps(_mm256_and_ps(fu, absMask), limit, _CMP_LT_OQ));
-        fv = _mm256_and_ps(fv, _mm256_cmp_ps(_mm256_and_ps(fv, absMask), limit, _CMP_LT_OQ));
-        __m256i iu = _mm256_cvttps_epi32(fu), iv = _mm256_cvttps_epi32(fv);
-        iu = _mm256_add_epi32(iu, _mm256_castps_si256(_mm256_cmp_ps(fu, _mm256_cvtepi32_ps(iu), _CMP_LT_OQ)));
-        iv = _mm256_add_epi32(iv, _mm256_castps_si256(_mm256_cmp_ps(fv, _mm256_cvtepi32_ps(iv), _CMP_LT_OQ)));
-        const __m256i texelU = _mm256_srai_epi32(iu, 5), texelV = _mm256_srai_epi32(iv, 5);
-        const __m256i inside = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(iu, before), _mm256_cmpgt_epi32(lastU, texelU)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(iv, before), _mm256_cmpgt_epi32(lastV, texelV)));
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) != 0xFF)
-            return i;
-        alignas(32) int32_t offset[8];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
-                           _mm256_add_epi32(_mm256_mullo_epi32(texelV, pitch), _mm256_slli_epi32(texelU, 1)));
-        int32_t top[8], low[8];
-        for (int k = 0; k < 8; ++k) {
-            const uint8_t *at = texels + offset[k];
-            std::memcpy(&top[k], at, 4);
-            std::memcpy(&low[k], at + texelPitch, 4);
-        }
-        const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
-        const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
-        const __m256i wu = _mm256_and_si256(iu, fraction), wv = _mm256_and_si256(iv, fraction);
-        const __m256i alongRow = PairsEight(_mm256_sub_epi32(thirtyTwo, wu), wu);
-        const __m256i downColumn = PairsEight(_mm256_sub_epi32(thirtyTwo, wv), wv);
-        const __m256i blue =
-            MixEight(_mm256_and_si256(t, fiveBits), _mm256_and_si256(l, fiveBits), alongRow, downColumn);
-        const __m256i green = MixEight(_mm256_srli_epi16(_mm256_and_si256(t, greenBits), 5),
-                                       _mm256_srli_epi16(_mm256_and_si256(l, greenBits), 5), alongRow, downColumn);
-        const __m256i red = MixEight(_mm256_and_si256(_mm256_srl_epi16(t, redShift), fiveBits),
-                                     _mm256_and_si256(_mm256_srl_epi16(l, redShift), fiveBits), alongRow, downColumn);
-        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 5)),
-                                              _mm256_sll_epi32(red, redShift));
-        const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixel, pixel), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(narrow));
-    }
-    return i;
-}
 #endif
 
 // What a filtered pixel of an object needs from its interpolated values: its 16-bit depth, the
@@ -1660,39 +1597,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             const uint32_t greenMask = targetGreen;
             const __m128i redShift = _mm_cvtsi32_si128(targetRed == 0xF800 ? 11 : 10);
 #endif
-            // A pixel whose texels may lie outside the texture: its coordinates addressed one by one.
-            auto addressed = [&](int iu, int iv) {
-                const int x0t = iu >> 5, y0t = iv >> 5;
-                const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
-                const int xa = wrap(x0t, tw, addressU), xb = wrap(x0t + 1, tw, addressU);
-                const int ya = wrap(y0t, th, addressV), yb = wrap(y0t + 1, th, addressV);
-                const uint32_t top = ((texel(xa, ya) * (32 - wu) + texel(xb, ya) * wu) >> 5) & both;
-                const uint32_t bottom = ((texel(xa, yb) * (32 - wu) + texel(xb, yb) * wu) >> 5) & both;
-                const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & both;
-                return uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
-            };
             constexpr int kBlock = 64;
             int32_t blockU[kBlock], blockV[kBlock];
-#if defined(TBO_DEVICE_WIDE)
-            if (wideRows) {
-                // Eight pixels a step straight through, a group with a texel outside the texture
-                // (or the run's last few pixels) one pixel at a time.
-                const int total = xe - xs + 1;
-                uint16_t *out = row + xs;
-                for (int i = 0;;) {
-                    i = FilteredRunEight(texels, texelPitch, tw, th, i, total, q0, dq, su0, dsu, sv0, dsv,
-                                         targetGreen, targetRed == 0xF800 ? 11 : 10, out);
-                    if (i >= total)
-                        break;
-                    const int count = std::min(8, total - i);
-                    BlockCoordinates(float(i), count, q0, dq, su0, dsu, sv0, dsv, 16.0f, blockU, blockV);
-                    for (int k = 0; k < count; ++k)
-                        out[i + k] = addressed(blockU[k], blockV[k]);
-                    i += count;
-                }
-                continue;
-            }
-#endif
             for (int start = xs; start <= xe; start += kBlock) {
                 const int count = std::min(kBlock, xe - start + 1);
                 BlockCoordinates(float(start - xs), count, q0, dq, su0, dsu, sv0, dsv, 16.0f, blockU, blockV);
@@ -1781,8 +1687,17 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     }
                     continue;
                 }
-                for (int i = 0; i < count; ++i)
-                    out[i] = addressed(blockU[i], blockV[i]);
+                for (int i = 0; i < count; ++i) {
+                    const int iu = blockU[i], iv = blockV[i];
+                    const int x0t = iu >> 5, y0t = iv >> 5;
+                    const uint32_t wu = uint32_t(iu & 31), wv = uint32_t(iv & 31);
+                    const int xa = wrap(x0t, tw, addressU), xb = wrap(x0t + 1, tw, addressU);
+                    const int ya = wrap(y0t, th, addressV), yb = wrap(y0t + 1, th, addressV);
+                    const uint32_t top = ((texel(xa, ya) * (32 - wu) + texel(xb, ya) * wu) >> 5) & both;
+                    const uint32_t bottom = ((texel(xa, yb) * (32 - wu) + texel(xb, yb) * wu) >> 5) & both;
+                    const uint32_t mixed = ((top * (32 - wv) + bottom * wv) >> 5) & both;
+                    out[i] = uint16_t((mixed & lowMask) | ((mixed & highMask) >> 16));
+                }
             }
             continue;
         }
