@@ -208,15 +208,21 @@ __attribute__((target("avx2"))) int BlockCoordinatesEight(float first, int count
     return i;
 }
 
-__attribute__((target("avx2"))) inline __m256i PairsEight(__m256i low, __m256i high) {
-    return _mm256_or_si256(low, _mm256_slli_epi32(high, 16));
+// The left and right texel of eight 32-bit pairs spread as the one-pixel loop spreads a texel.
+__attribute__((target("avx2"))) inline __m256i SpreadLeftEight(__m256i pair, __m256i lowMask, __m256i highMask) {
+    return _mm256_or_si256(_mm256_and_si256(pair, lowMask), _mm256_and_si256(_mm256_slli_epi32(pair, 16), highMask));
 }
 
-__attribute__((target("avx2"))) inline __m256i MixEight(__m256i top2, __m256i low2, __m256i alongRow,
-                                                        __m256i downColumn) {
-    const __m256i upper = _mm256_srli_epi32(_mm256_madd_epi16(top2, alongRow), 5);
-    const __m256i lower = _mm256_srli_epi32(_mm256_madd_epi16(low2, alongRow), 5);
-    return _mm256_srli_epi32(_mm256_madd_epi16(PairsEight(upper, lower), downColumn), 5);
+__attribute__((target("avx2"))) inline __m256i SpreadRightEight(__m256i pair, __m256i lowMask, __m256i highMask) {
+    return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(pair, 16), lowMask), _mm256_and_si256(pair, highMask));
+}
+
+// ((first (32 - weight) + second weight) >> 5) & both, the one-pixel loop's mix, eight at once.
+__attribute__((target("avx2"))) inline __m256i SpreadMixEight(__m256i first, __m256i second, __m256i weight,
+                                                              __m256i both) {
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(first, _mm256_sub_epi32(_mm256_set1_epi32(32), weight)),
+                                         _mm256_mullo_epi32(second, weight));
+    return _mm256_and_si256(_mm256_srli_epi32(sum, 5), both);
 }
 
 // The filtered background's four-pixel mix below, eight pixels a step, the two texels of a row
@@ -224,9 +230,9 @@ __attribute__((target("avx2"))) inline __m256i MixEight(__m256i top2, __m256i lo
 __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t texelPitch, const int32_t *blockU,
                                                  const int32_t *blockV, int count, uint32_t greenMask,
                                                  int redShiftBits, uint16_t *out) {
-    const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
-    const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
-    const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    const __m256i fraction = _mm256_set1_epi32(31);
+    const __m256i lowMask = _mm256_set1_epi32(int32_t((redShiftBits == 11 ? 0xF800u : 0x7C00u) | 0x1F)),
+                  highMask = _mm256_set1_epi32(int32_t(greenMask << 16)), both = _mm256_or_si256(lowMask, highMask);
     const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -246,17 +252,15 @@ __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t 
         }
         const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
         const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
+        // Each texel spread as the one-pixel loop spreads it, green moved to the upper half, and
+        // mixed there by the same multiplies.
         const __m256i wu = _mm256_and_si256(iu, fraction), wv = _mm256_and_si256(iv, fraction);
-        const __m256i alongRow = PairsEight(_mm256_sub_epi32(thirtyTwo, wu), wu);
-        const __m256i downColumn = PairsEight(_mm256_sub_epi32(thirtyTwo, wv), wv);
-        const __m256i blue =
-            MixEight(_mm256_and_si256(t, fiveBits), _mm256_and_si256(l, fiveBits), alongRow, downColumn);
-        const __m256i green = MixEight(_mm256_srli_epi16(_mm256_and_si256(t, greenBits), 5),
-                                       _mm256_srli_epi16(_mm256_and_si256(l, greenBits), 5), alongRow, downColumn);
-        const __m256i red = MixEight(_mm256_and_si256(_mm256_srl_epi16(t, redShift), fiveBits),
-                                     _mm256_and_si256(_mm256_srl_epi16(l, redShift), fiveBits), alongRow, downColumn);
-        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 5)),
-                                              _mm256_sll_epi32(red, redShift));
+        const __m256i upper = SpreadMixEight(SpreadLeftEight(t, lowMask, highMask),
+                                             SpreadRightEight(t, lowMask, highMask), wu, both);
+        const __m256i lower = SpreadMixEight(SpreadLeftEight(l, lowMask, highMask),
+                                             SpreadRightEight(l, lowMask, highMask), wu, both);
+        const __m256i mixed = SpreadMixEight(upper, lower, wv, both);
+        const __m256i pixel = _mm256_or_si256(_mm256_and_si256(mixed, lowMask), _mm256_srli_epi32(mixed, 16));
         // Each half narrowed in place, then the two halves' four pixels brought together.
         const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixel, pixel), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(narrow));
