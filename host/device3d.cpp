@@ -208,15 +208,21 @@ __attribute__((target("avx2"))) int BlockCoordinatesEight(float first, int count
     return i;
 }
 
-__attribute__((target("avx2"))) inline __m256i PairsEight(__m256i low, __m256i high) {
-    return _mm256_or_si256(low, _mm256_slli_epi32(high, 16));
+// The left and right texel of eight 32-bit pairs spread as the one-pixel loop spreads a texel.
+__attribute__((target("avx2"))) inline __m256i SpreadLeftEight(__m256i pair, __m256i lowMask, __m256i highMask) {
+    return _mm256_or_si256(_mm256_and_si256(pair, lowMask), _mm256_and_si256(_mm256_slli_epi32(pair, 16), highMask));
 }
 
-__attribute__((target("avx2"))) inline __m256i MixEight(__m256i top2, __m256i low2, __m256i alongRow,
-                                                        __m256i downColumn) {
-    const __m256i upper = _mm256_srli_epi32(_mm256_madd_epi16(top2, alongRow), 5);
-    const __m256i lower = _mm256_srli_epi32(_mm256_madd_epi16(low2, alongRow), 5);
-    return _mm256_srli_epi32(_mm256_madd_epi16(PairsEight(upper, lower), downColumn), 5);
+__attribute__((target("avx2"))) inline __m256i SpreadRightEight(__m256i pair, __m256i lowMask, __m256i highMask) {
+    return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(pair, 16), lowMask), _mm256_and_si256(pair, highMask));
+}
+
+// ((first (32 - weight) + second weight) >> 5) & both, the one-pixel loop's mix, eight at once.
+__attribute__((target("avx2"))) inline __m256i SpreadMixEight(__m256i first, __m256i second, __m256i weight,
+                                                              __m256i both) {
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(first, _mm256_sub_epi32(_mm256_set1_epi32(32), weight)),
+                                         _mm256_mullo_epi32(second, weight));
+    return _mm256_and_si256(_mm256_srli_epi32(sum, 5), both);
 }
 
 // The filtered background's four-pixel mix below, eight pixels a step, the two texels of a row
@@ -224,9 +230,9 @@ __attribute__((target("avx2"))) inline __m256i MixEight(__m256i top2, __m256i lo
 __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t texelPitch, const int32_t *blockU,
                                                  const int32_t *blockV, int count, uint32_t greenMask,
                                                  int redShiftBits, uint16_t *out) {
-    const __m256i thirtyTwo = _mm256_set1_epi32(32), fraction = _mm256_set1_epi32(31);
-    const __m256i fiveBits = _mm256_set1_epi16(0x1F), greenBits = _mm256_set1_epi16(int16_t(greenMask));
-    const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    const __m256i fraction = _mm256_set1_epi32(31);
+    const __m256i lowMask = _mm256_set1_epi32(int32_t((redShiftBits == 11 ? 0xF800u : 0x7C00u) | 0x1F)),
+                  highMask = _mm256_set1_epi32(int32_t(greenMask << 16)), both = _mm256_or_si256(lowMask, highMask);
     const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -246,17 +252,15 @@ __attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t 
         }
         const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
         const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
+        // Each texel spread as the one-pixel loop spreads it, green moved to the upper half, and
+        // mixed there by the same multiplies.
         const __m256i wu = _mm256_and_si256(iu, fraction), wv = _mm256_and_si256(iv, fraction);
-        const __m256i alongRow = PairsEight(_mm256_sub_epi32(thirtyTwo, wu), wu);
-        const __m256i downColumn = PairsEight(_mm256_sub_epi32(thirtyTwo, wv), wv);
-        const __m256i blue =
-            MixEight(_mm256_and_si256(t, fiveBits), _mm256_and_si256(l, fiveBits), alongRow, downColumn);
-        const __m256i green = MixEight(_mm256_srli_epi16(_mm256_and_si256(t, greenBits), 5),
-                                       _mm256_srli_epi16(_mm256_and_si256(l, greenBits), 5), alongRow, downColumn);
-        const __m256i red = MixEight(_mm256_and_si256(_mm256_srl_epi16(t, redShift), fiveBits),
-                                     _mm256_and_si256(_mm256_srl_epi16(l, redShift), fiveBits), alongRow, downColumn);
-        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 5)),
-                                              _mm256_sll_epi32(red, redShift));
+        const __m256i upper = SpreadMixEight(SpreadLeftEight(t, lowMask, highMask),
+                                             SpreadRightEight(t, lowMask, highMask), wu, both);
+        const __m256i lower = SpreadMixEight(SpreadLeftEight(l, lowMask, highMask),
+                                             SpreadRightEight(l, lowMask, highMask), wu, both);
+        const __m256i mixed = SpreadMixEight(upper, lower, wv, both);
+        const __m256i pixel = _mm256_or_si256(_mm256_and_si256(mixed, lowMask), _mm256_srli_epi32(mixed, 16));
         // Each half narrowed in place, then the two halves' four pixels brought together.
         const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixel, pixel), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(narrow));
@@ -331,14 +335,21 @@ struct FrontLanes {
 __attribute__((target("avx2"))) inline bool FrontLanesOfFour(double (&value)[8], const double (&step)[8], int count,
                                                              double tw, double th, double (&lane)[8][4],
                                                              FrontLanes &out) {
-    // Each value is the one before plus a step, as one pixel at a time; the lanes are put together
-    // in registers (read back from memory they would wait for the four separate writes), and
-    // written out only for FrontOf.
+    // Each value is the one before plus a step, as one pixel at a time: the eight values of a
+    // pixel step side by side, then turn into a lane per pixel (read back from memory they would
+    // wait for the separate writes); written out only for FrontOf.
     __m256d at[8];
-    for (int k = 0; k < 8; ++k) {
-        const double a0 = value[k], a1 = a0 + step[k], a2 = a1 + step[k], a3 = a2 + step[k];
-        value[k] = a3 + step[k];
-        at[k] = _mm256_setr_pd(a0, a1, a2, a3);
+    for (int h = 0; h < 8; h += 4) {
+        const __m256d by = _mm256_loadu_pd(&step[h]);
+        const __m256d p0 = _mm256_loadu_pd(&value[h]), p1 = _mm256_add_pd(p0, by), p2 = _mm256_add_pd(p1, by),
+                      p3 = _mm256_add_pd(p2, by);
+        _mm256_storeu_pd(&value[h], _mm256_add_pd(p3, by));
+        const __m256d low01 = _mm256_unpacklo_pd(p0, p1), high01 = _mm256_unpackhi_pd(p0, p1);
+        const __m256d low23 = _mm256_unpacklo_pd(p2, p3), high23 = _mm256_unpackhi_pd(p2, p3);
+        at[h] = _mm256_permute2f128_pd(low01, low23, 0x20);
+        at[h + 1] = _mm256_permute2f128_pd(high01, high23, 0x20);
+        at[h + 2] = _mm256_permute2f128_pd(low01, low23, 0x31);
+        at[h + 3] = _mm256_permute2f128_pd(high01, high23, 0x31);
     }
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -641,7 +652,7 @@ __attribute__((target("avx2"))) inline __m256i ChannelsOfFour(__m128i texels, bo
 
 // Four pixels' texels mixed as Bilinear does, each channel a 16-bit lane (pixel j's red, green,
 // blue and alpha in lanes 4j to 4j + 3); the texels of a pixel not in use are read at (0, 0).
-__attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw &d, const FrontLanes &f,
+__attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const FourPixelDraw &d, const FrontLanes &f,
                                                             unsigned use) {
     alignas(16) int32_t ix[4], iy[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ix), f.ix);
@@ -687,7 +698,52 @@ __attribute__((target("avx2"))) inline __m256i BilinearFour(const FourPixelDraw 
         }
         return t;
     };
-    const Four p0 = fetch(0), p1 = fetch(1), p2 = fetch(2), p3 = fetch(3);
+    Four p0, p1, p2, p3;
+    // Where every pixel in use has its four texels inside the texture (the usual case), no
+    // addressing mode applies: the offsets side by side, the pixels not in use at (0, 0) as below
+    // (their neighbours inside too, the texture being at least two texels each way).
+    const __m128i inUse = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(use)), _mm_setr_epi32(1, 2, 4, 8)),
+                                          _mm_setr_epi32(1, 2, 4, 8));
+    const __m128i before = _mm_set1_epi32(-1);
+    const __m128i inside = _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi32(f.ix, before), _mm_cmpgt_epi32(_mm_set1_epi32(d.tw - 1), f.ix)),
+        _mm_and_si128(_mm_cmpgt_epi32(f.iy, before), _mm_cmpgt_epi32(_mm_set1_epi32(d.th - 1), f.iy)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(inside, inUse))) == 0) {
+        const size_t bytes = d.wide ? 2 : 4, pitch = d.texelPitch;
+        alignas(16) int32_t offset[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(offset),
+                        _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(f.iy, _mm_set1_epi32(int32_t(pitch))),
+                                                    _mm_slli_epi32(f.ix, d.wide ? 1 : 2)),
+                                      inUse));
+        auto near = [&](int j) {
+            const uint8_t *upper = d.texels + offset[j], *lower = upper + pitch;
+            Four t;
+            if (d.wide) {
+                uint32_t pair;
+                std::memcpy(&pair, upper, 4);
+                t.t00 = d.wide[pair & 0xFFFF];
+                t.t10 = d.wide[pair >> 16];
+                std::memcpy(&pair, lower, 4);
+                t.t01 = d.wide[pair & 0xFFFF];
+                t.t11 = d.wide[pair >> 16];
+            } else {
+                std::memcpy(&t.t00, upper, 4);
+                std::memcpy(&t.t10, upper + bytes, 4);
+                std::memcpy(&t.t01, lower, 4);
+                std::memcpy(&t.t11, lower + bytes, 4);
+            }
+            return t;
+        };
+        p0 = near(0);
+        p1 = near(1);
+        p2 = near(2);
+        p3 = near(3);
+    } else {
+        p0 = fetch(0);
+        p1 = fetch(1);
+        p2 = fetch(2);
+        p3 = fetch(3);
+    }
     const __m128i t00 = _mm_setr_epi32(int(p0.t00), int(p1.t00), int(p2.t00), int(p3.t00));
     const __m128i t10 = _mm_setr_epi32(int(p0.t10), int(p1.t10), int(p2.t10), int(p3.t10));
     const __m128i t01 = _mm_setr_epi32(int(p0.t01), int(p1.t01), int(p2.t01), int(p3.t01));
@@ -859,25 +915,33 @@ __attribute__((target("avx2"))) inline bool AllInside(__m256d e, __m256d strict,
 
 // The row's run as the one-edge loop finds it (the bounds by the crossings, then the exact test
 // at each end); false when the row has none. w gets the edges' values at the run's first pixel.
-__attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const double (&crossing)[3], int x0,
+__attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const double (&crossing)[4], int x0,
                                                    int x1, int y, double hair, int &xsOut, int &xeOut,
                                                    double (&w)[3]) {
     const __m256d ax = _mm256_loadu_pd(edges.ax), dy = _mm256_loadu_pd(edges.dy);
     const __m256d strict = _mm256_loadu_pd(edges.strict), zero = _mm256_setzero_pd();
     const __m256d along = _mm256_mul_pd(_mm256_loadu_pd(edges.dx),
                                         _mm256_sub_pd(_mm256_set1_pd(double(y)), _mm256_loadu_pd(edges.ay)));
-    alignas(32) double first[4];
-    _mm256_store_pd(first, EdgesAt(along, dy, ax, x0));
-    double lo = x0, hi = x1;
-    for (int e = 0; e < 3; ++e) {
-        const double at0 = first[e], slope = -edges.dy[e];
-        if (slope > 0)
-            lo = std::max(lo, std::ceil(x0 - at0 * crossing[e] - hair));
-        else if (slope < 0)
-            hi = std::min(hi, std::floor(x0 - at0 * crossing[e] + hair));
-        else if (at0 < 0)
-            hi = lo - 1;
-    }
+    // The one-edge bounds side by side: an edge rising along the row bounds the run's start, a
+    // falling one its end, a level one outside the row empties it. A bound that is not a number
+    // leaves the run's as it was, as std::max and std::min do.
+    const __m256d first = EdgesAt(along, dy, ax, x0);
+    if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(dy, zero, _CMP_EQ_OQ), _mm256_cmp_pd(first, zero, _CMP_LT_OQ))))
+        return false;
+    const __m256d left = _mm256_set1_pd(double(x0)), right = _mm256_set1_pd(double(x1)),
+                  cross = _mm256_sub_pd(left, _mm256_mul_pd(first, _mm256_loadu_pd(crossing)));
+    const __m256d rising = _mm256_cmp_pd(dy, zero, _CMP_LT_OQ), falling = _mm256_cmp_pd(dy, zero, _CMP_GT_OQ);
+    const __m256d ceiled =
+        _mm256_round_pd(_mm256_sub_pd(cross, _mm256_set1_pd(hair)), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256d floored =
+        _mm256_round_pd(_mm256_add_pd(cross, _mm256_set1_pd(hair)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m256d los = _mm256_max_pd(_mm256_blendv_pd(left, ceiled, rising), left);
+    __m256d his = _mm256_min_pd(_mm256_blendv_pd(right, floored, falling), right);
+    los = _mm256_max_pd(los, _mm256_permute2f128_pd(los, los, 0x01));
+    his = _mm256_min_pd(his, _mm256_permute2f128_pd(his, his, 0x01));
+    los = _mm256_max_pd(los, _mm256_shuffle_pd(los, los, 0x5));
+    his = _mm256_min_pd(his, _mm256_shuffle_pd(his, his, 0x5));
+    const double lo = _mm256_cvtsd_f64(los), hi = _mm256_cvtsd_f64(his);
     if (!(lo <= hi))
         return false;
     int xs = int(lo), xe = int(hi);
@@ -1416,7 +1480,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         }
     }
 #endif
-    double crossing[3];
+    double crossing[4] = {}; // the fourth for the edges side by side
     for (int e = 0; e < 3; ++e)
         crossing[e] = edges[e].dy != 0 ? 1.0 / -edges[e].dy : 0.0;
     constexpr double kHair = 1.0 / 1024;
@@ -1476,6 +1540,13 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                             double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
         for (; x <= xe; x += 4) {
             const int n = std::min(4, xe - x + 1);
+            if (n == 1) {
+                // A lone last pixel costs less alone than in a group's lanes.
+                draw(x, FrontOf(value[kZ], value[kQ], value[kU], value[kV], value[kR], value[kG], value[kB],
+                                withAlpha ? value[kA] : 0.0, double(tw), double(th)));
+                x = xe + 1;
+                break;
+            }
             double lane[8][4];
             if (!drawFour(four, row, zRow, x, n, value, attrStep, lane))
                 for (int j = 0; j < n; ++j)
