@@ -21,8 +21,8 @@ namespace host {
 // Blocks below this size are left to the ordinary heap.
 constexpr size_t kLargeBlockMinimum = size_t(64) << 10;
 
-// A block of `bytes` bytes (zeroed when asked), aligned to at least 64 bytes; a large one to a
-// page. Never null: throws std::bad_alloc when no memory is left.
+// A block of `bytes` bytes (zeroed when asked), aligned as the heap aligns (16 bytes); a large
+// one from the regions to a page. Never null: throws std::bad_alloc when no memory is left.
 void *AllocateBlock(size_t bytes, bool zeroed);
 // Gives back a block of AllocateBlock (null is ignored).
 void FreeBlock(void *block) noexcept;
