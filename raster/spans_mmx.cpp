@@ -764,11 +764,131 @@ inline int32_t RunOpaqueBlocks(SpanState<K, O> &state, int32_t count, uint32_t &
     return count & 7;
 }
 
+// The paletted members with pixel arithmetic, the whole run in groups of eight, the last group
+// short: each texel's palette row comes from its intensity lane in one register step for all eight,
+// a keyed pixel takes the destination's own value back in the same store, and the pixels after
+// the last whole group go through a local group of eight, so that a short run costs one group
+// rather than its pairs. The lanes after the run are those the pairs would leave.
+template <Kind K, Op O>
+inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, uint32_t du, uint32_t v,
+                             uint32_t dv) {
+    static_assert(K == Kind::Texture8 && !CopiesSource(O, K));
+    if (count <= 0)
+        return;
+    const PackedConstants packed(state.constants);
+    const uint8_t *const tex = state.texels;
+    const uint16_t *const palette = state.palette;
+    const bool keyOn = IsKeyed(O) && state.key <= 0xFFFF;
+    const __m128i keyLanes = _mm_set1_epi16(static_cast<int16_t>(state.key));
+    const __m128i step = _mm_set1_epi16(state.laneStep2);
+    const __m128i after1 = _mm_set_epi16(-1, -1, -1, -1, -1, -1, 0, 0);
+    const __m128i after2 = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+    const __m128i after3 = _mm_set_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
+    const __m128i rowField = _mm_set1_epi16(31);
+    const __m128i firstRow = _mm_set1_epi16(3 * 256);
+    const __m128i uRamp = _mm_set_epi32(static_cast<int>(3 * du), static_cast<int>(2 * du), static_cast<int>(du), 0);
+    const __m128i vRamp = _mm_set_epi32(static_cast<int>(3 * dv), static_cast<int>(2 * dv), static_cast<int>(dv), 0);
+    const __m128i uStep4 = _mm_set1_epi32(static_cast<int>(4 * du)), vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+    const __m128i uMask = _mm_set1_epi32(static_cast<int>(state.uMask)),
+                  vMask = _mm_set1_epi32(static_cast<int>(state.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(state.shift));
+    __m128i uLanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), uRamp);
+    __m128i vLanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), vRamp);
+    // Every pair of the group starts from the first pair's lanes.
+    __m128i pair = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(state.lane0) |
+                                                   (static_cast<uint32_t>(static_cast<uint16_t>(state.lane1)) << 16)));
+    uint16_t *target = state.target;
+    for (;;) {
+        const int32_t n = count < 8 ? count : 8;
+        __m128i lanes = _mm_setzero_si128();
+        if constexpr (IsGouraud(O)) {
+            lanes = _mm_adds_epi16(pair, _mm_and_si128(step, after1));
+            lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, after2));
+            lanes = _mm_adds_epi16(lanes, _mm_and_si128(step, after3));
+        }
+        alignas(16) uint32_t at[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                        _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)), shift));
+        uLanes = _mm_add_epi32(uLanes, uStep4);
+        vLanes = _mm_add_epi32(vLanes, vStep4);
+        _mm_store_si128(reinterpret_cast<__m128i *>(at + 4),
+                        _mm_srl_epi32(_mm_or_si128(_mm_and_si128(uLanes, uMask), _mm_and_si128(vLanes, vMask)), shift));
+        uLanes = _mm_add_epi32(uLanes, uStep4);
+        vLanes = _mm_add_epi32(vLanes, vStep4);
+        asm("" : "+m"(at));
+        __m128i texels = _mm_cvtsi32_si128(tex[at[0]]);
+        texels = _mm_insert_epi16(texels, tex[at[1]], 1);
+        texels = _mm_insert_epi16(texels, tex[at[2]], 2);
+        texels = _mm_insert_epi16(texels, tex[at[3]], 3);
+        texels = _mm_insert_epi16(texels, tex[at[4]], 4);
+        texels = _mm_insert_epi16(texels, tex[at[5]], 5);
+        texels = _mm_insert_epi16(texels, tex[at[6]], 6);
+        texels = _mm_insert_epi16(texels, tex[at[7]], 7);
+        const __m128i drop = keyOn ? _mm_cmpeq_epi16(texels, keyLanes) : _mm_setzero_si128();
+        if (!keyOn || _mm_movemask_epi8(drop) != 0xFFFF) {
+            // The palette entries: row 3 + (lane >> 10 & 31) of the block for the shaded members.
+            __m128i index = texels;
+            if constexpr (IsGouraud(O))
+                index = _mm_add_epi16(
+                    _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(lanes, 10), rowField), 8), firstRow),
+                    texels);
+            alignas(16) uint16_t entry[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(entry), index);
+            asm("" : "+m"(entry));
+            __m128i sources = _mm_cvtsi32_si128(palette[entry[0]]);
+            sources = _mm_insert_epi16(sources, palette[entry[1]], 1);
+            sources = _mm_insert_epi16(sources, palette[entry[2]], 2);
+            sources = _mm_insert_epi16(sources, palette[entry[3]], 3);
+            sources = _mm_insert_epi16(sources, palette[entry[4]], 4);
+            sources = _mm_insert_epi16(sources, palette[entry[5]], 5);
+            sources = _mm_insert_epi16(sources, palette[entry[6]], 6);
+            sources = _mm_insert_epi16(sources, palette[entry[7]], 7);
+            alignas(16) uint16_t local[8] = {};
+            uint16_t *const out = n == 8 ? target : local;
+            if (n < 8)
+                std::memcpy(local, target, 2 * static_cast<size_t>(n));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out));
+            __m128i result = BlockPacked<K, O>(sources, d, _mm_srli_epi16(lanes, 10), packed);
+            // A keyed pixel keeps its value: it is stored back as it was read.
+            if (keyOn)
+                result = _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, result));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), result);
+            if (n < 8)
+                std::memcpy(target, local, 2 * static_cast<size_t>(n));
+        }
+        if (n < 8) {
+            // The pairs drawn take one step each; a last single pixel takes none.
+            if constexpr (IsGouraud(O)) {
+                alignas(16) uint32_t pairs[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(pairs), lanes);
+                pair = _mm_cvtsi32_si128(static_cast<int>(pairs[n >> 1]));
+            }
+            target += n;
+            break;
+        }
+        if constexpr (IsGouraud(O))
+            pair = _mm_shuffle_epi32(_mm_adds_epi16(lanes, step), _MM_SHUFFLE(3, 3, 3, 3));
+        target += 8;
+        count -= 8;
+        if (count == 0)
+            break;
+    }
+    if constexpr (IsGouraud(O)) {
+        state.lane0 = static_cast<int16_t>(_mm_extract_epi16(pair, 0));
+        state.lane1 = static_cast<int16_t>(_mm_extract_epi16(pair, 1));
+    }
+    state.target = target;
+}
+
 // count pixels from coordinates (u, v) in steps (du, dv), all times 64; pairs from the first.
 // kBlocks false: the caller has drawn the whole groups of eight already.
 template <Kind K, Op O, Form F, bool kBlocks = true>
 inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
     constexpr bool kDepth = K == Kind::Zi32Texture16;
+    if constexpr (F == Form::Packed && kBlocks && K == Kind::Texture8 && !CopiesSource(O, K)) {
+        RunPalettedBlend(st, count, u, du, v, dv);
+        return;
+    }
     if constexpr (F == Form::Packed && kBlocks) {
         if constexpr (K != Kind::Texture8 && WritesDepth(O))
             count = RunOpaqueBlocks(st, count, u, du, v, dv);

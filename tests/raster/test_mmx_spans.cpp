@@ -566,6 +566,70 @@ TEST_P(PackedAgainstScalar, ShortSpansDrawTheSameRows) {
     ExpectEveryKeyDrawsTheSameRows(GetParam(), 12, GetParam() ? 23u : 29u);
 }
 
+// Every paletted key on spans of every length from one pixel to beyond two perspective segments,
+// placed against either end of the row, with a key that is frequent among the texels: each length
+// leaves its own tail after the last whole group, and nothing may be drawn outside the span.
+TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows) {
+    const bool f565 = GetParam();
+    constexpr int32_t kWidth = 80;
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (MmxTexelKind::kind == MmxTexelKind::Texture8)                                                        \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    ASSERT_FALSE(keys.empty());
+    uint32_t seed = f565 ? 41u : 43u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (uint32_t key : keys) {
+        SpanRow row(f565, true, kWidth);
+        uint16_t *block = row.PaletteBlock();
+        for (int i = 0; i < 35 * 256; ++i)
+            block[i] = static_cast<uint16_t>(next());
+        // Few distinct texels, so that runs of keyed and unkeyed pixels of every length occur.
+        for (int32_t v = 0; v < 64; ++v)
+            for (int32_t u = 0; u < 64; ++u)
+                row.Index(u, v) = static_cast<uint8_t>(next() % 4);
+        SpanGlobals.colourKeyPixel = 2;
+        const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+        const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_NE(scalar, nullptr);
+        for (int32_t n = 1; n <= 72; ++n)
+            for (bool atEnd : {false, true}) {
+                const int32_t xs = atEnd ? kWidth - n : 0;
+                row.raster_.SetModulateColour((next() % 40) / 32.0f, (next() % 40) / 32.0f,
+                                              (next() % 40) / 32.0f, 1.0f);
+                ScanEdge e = row.Edge(xs, (next() % 4096) / 16.0, (next() % 4096) / 16.0,
+                                      (static_cast<int32_t>(next() % 512) - 256) / 64.0,
+                                      (static_cast<int32_t>(next() % 512) - 256) / 64.0);
+                e.w = 0.25f + (next() % 1024) / 1024.0f;
+                SpanGlobals.dWdx = (static_cast<int32_t>(next() % 256) - 128) / 65536.0f;
+                SpanGlobals.dWdx32 = SpanGlobals.dWdx * 32.0f;
+                row.Intensity(e, static_cast<int32_t>(next() % 40000) - 4000,
+                              static_cast<int32_t>(next() % 4096) - 2048);
+                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                for (int32_t x = 0; x < kWidth; ++x)
+                    pixels[x] = static_cast<uint16_t>(next());
+                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                for (int form = 0; form < 2; ++form) {
+                    std::memcpy(target, pixels, sizeof pixels);
+                    ScanEdge copy = e;
+                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
+                    std::memcpy(outPixels[form], target, sizeof pixels);
+                }
+                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                    << std::hex << "key 0x" << key << std::dec << " length " << n << (atEnd ? " at the end" : " at the start");
+                for (int32_t x = 0; x < kWidth; ++x)
+                    if (x < xs || x >= xs + n)
+                        ASSERT_EQ(outPixels[0][x], pixels[x]) << "key 0x" << std::hex << key << std::dec << " x " << x;
+            }
+    }
+}
+
 // The shaded opaque members on long rows whose lanes start anywhere and step steeply: lanes that
 // saturate, cross zero, or step more than a quarter of their range per pair of pixels.
 TEST_P(PackedAgainstScalar, SteepAndSaturatingLanesDrawTheSameRows) {
