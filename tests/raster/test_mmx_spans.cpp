@@ -483,6 +483,21 @@ TEST(MmxSpans, TheLowestRedBitOfAFiveFiveFiveAlphaBlendIsWhatTheSplitFormSteps) 
 class PackedAgainstScalar : public ::testing::TestWithParam<bool> {};
 
 // Every key both ways on random rows of spans of 1 to maxLength pixels.
+// A random shaded span from xs: its modulation, texture lanes, 1/w and intensities, drawn from
+// `next` always in the same order.
+template <typename Next>
+ScanEdge RandomShadedEdge(SpanRow &row, Next &next, int32_t xs) {
+    row.raster_.SetModulateColour((next() % 40) / 32.0f, (next() % 40) / 32.0f, (next() % 40) / 32.0f, 1.0f);
+    ScanEdge e = row.Edge(xs, (next() % 4096) / 16.0, (next() % 4096) / 16.0,
+                          (static_cast<int32_t>(next() % 512) - 256) / 64.0,
+                          (static_cast<int32_t>(next() % 512) - 256) / 64.0);
+    e.w = 0.25f + (next() % 1024) / 1024.0f;
+    SpanGlobals.dWdx = (static_cast<int32_t>(next() % 256) - 128) / 65536.0f;
+    SpanGlobals.dWdx32 = SpanGlobals.dWdx * 32.0f;
+    row.Intensity(e, static_cast<int32_t>(next() % 40000) - 4000, static_cast<int32_t>(next() % 4096) - 2048);
+    return e;
+}
+
 void ExpectEveryKeyDrawsTheSameRows(bool f565, int32_t maxLength, uint32_t seed) {
     struct Key {
         uint32_t key;
@@ -521,16 +536,7 @@ void ExpectEveryKeyDrawsTheSameRows(bool f565, int32_t maxLength, uint32_t seed)
         for (int i = 0; i < kSpansPerKey; ++i) {
             const int32_t n = 1 + static_cast<int32_t>(next() % static_cast<uint32_t>(maxLength));
             const int32_t xs = static_cast<int32_t>(next() % (96 - n + 1));
-            row.raster_.SetModulateColour((next() % 40) / 32.0f, (next() % 40) / 32.0f, (next() % 40) / 32.0f,
-                                          1.0f);
-            ScanEdge e = row.Edge(xs, (next() % 4096) / 16.0, (next() % 4096) / 16.0,
-                                  (static_cast<int32_t>(next() % 512) - 256) / 64.0,
-                                  (static_cast<int32_t>(next() % 512) - 256) / 64.0);
-            e.w = 0.25f + (next() % 1024) / 1024.0f;
-            SpanGlobals.dWdx = (static_cast<int32_t>(next() % 256) - 128) / 65536.0f;
-            SpanGlobals.dWdx32 = SpanGlobals.dWdx * 32.0f;
-            row.Intensity(e, static_cast<int32_t>(next() % 40000) - 4000,
-                          static_cast<int32_t>(next() % 4096) - 2048);
+            ScanEdge e = RandomShadedEdge(row, next, xs);
             SpanGlobals.zStep = static_cast<int32_t>(next() % 2048) - 1024;
             uint16_t pixels[96], outPixels[2][96];
             uint32_t depth[96], outDepth[2][96];
@@ -601,16 +607,7 @@ TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows)
         for (int32_t n = 1; n <= 72; ++n)
             for (bool atEnd : {false, true}) {
                 const int32_t xs = atEnd ? kWidth - n : 0;
-                row.raster_.SetModulateColour((next() % 40) / 32.0f, (next() % 40) / 32.0f,
-                                              (next() % 40) / 32.0f, 1.0f);
-                ScanEdge e = row.Edge(xs, (next() % 4096) / 16.0, (next() % 4096) / 16.0,
-                                      (static_cast<int32_t>(next() % 512) - 256) / 64.0,
-                                      (static_cast<int32_t>(next() % 512) - 256) / 64.0);
-                e.w = 0.25f + (next() % 1024) / 1024.0f;
-                SpanGlobals.dWdx = (static_cast<int32_t>(next() % 256) - 128) / 65536.0f;
-                SpanGlobals.dWdx32 = SpanGlobals.dWdx * 32.0f;
-                row.Intensity(e, static_cast<int32_t>(next() % 40000) - 4000,
-                              static_cast<int32_t>(next() % 4096) - 2048);
+                ScanEdge e = RandomShadedEdge(row, next, xs);
                 uint16_t pixels[kWidth], outPixels[2][kWidth];
                 for (int32_t x = 0; x < kWidth; ++x)
                     pixels[x] = static_cast<uint16_t>(next());
