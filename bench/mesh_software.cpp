@@ -22,6 +22,9 @@
 #include <cstring>
 #include <vector>
 
+// Off: the MMX family's short spans without the wide extensions (raster/draw_mmx.cpp).
+extern bool gMmxWideShortSpans;
+
 namespace {
 
 constexpr int kWidth = 800;
@@ -181,8 +184,16 @@ void BM_RenderMesh(benchmark::State &state) {
 void BM_RenderMeshPortable(benchmark::State &state) {
     RunRenderMesh(state, 0);
 }
+// The machine's own class without the wide extensions' short spans, as a processor without them
+// draws.
+void BM_RenderMeshNarrow(benchmark::State &state) {
+    gMmxWideShortSpans = false;
+    RunRenderMesh(state, gProcessorFeatures);
+    gMmxWideShortSpans = true;
+}
 
 BENCHMARK(BM_RenderMesh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderMeshPortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderMeshNarrow)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -38,13 +38,32 @@ struct ScanLimits {
 
 ScanLimits gLimits;
 
+} // namespace
+
+bool gMmxWideShortSpans = true;
+
+namespace {
+
 // Nearest rounding for the polygon, the caller's own given back on return. The arithmetic runs in
-// the SSE unit, so its control register alone is read: a library call that reads the x87 control
-// word cost a fortieth of a crowd of characters. The engine changes rounding only through
-// fesetround, which sets both units, so a register at nearest means both are.
+// the SSE unit, so its rounding alone is asked: a library call that reads the x87 control word
+// cost a fortieth of a crowd of characters. The engine changes rounding only through fesetround,
+// which sets both units, so the SSE unit at nearest means both are.
+//
+// Nor is the control register read (a read waits for every floating-point instruction before it,
+// so that its flags are whole, and the polygon could not start before the last one's rows were
+// done): two sums tell the mode. 1 + 2^-60 and 1 - 2^-60 both round to 1 at nearest only; upward
+// rounding raises the first, downward and toward zero lower the second.
+inline bool RoundsToNearest() {
+    double tiny = 0x1p-60;
+    asm("" : "+x"(tiny)); // a value the compiler cannot fold
+    const double up = 1.0 + tiny;
+    const double down = 1.0 - tiny;
+    return up == 1.0 && down == 1.0;
+}
+
 class NearestRoundingScope {
 public:
-    NearestRoundingScope() : saved_((_mm_getcsr() & kRoundingBits) == 0 ? FE_TONEAREST : std::fegetround()) {
+    NearestRoundingScope() : saved_(RoundsToNearest() ? FE_TONEAREST : std::fegetround()) {
         if (saved_ != FE_TONEAREST)
             std::fesetround(FE_TONEAREST);
     }
@@ -56,7 +75,6 @@ public:
     NearestRoundingScope &operator=(const NearestRoundingScope &) = delete;
 
 private:
-    static constexpr unsigned kRoundingBits = 3u << 13;
     int saved_;
 };
 
@@ -198,21 +216,23 @@ void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner 
                         (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
     if (area == 0.0 || !std::isfinite(area))
         return;
-    // Stable by row: equal rows keep the fan's order. Sorted in place, three corners need no
-    // buffer (a library stable sort allocates one per triangle).
-    Corner v[3] = {c0, c1, c2};
-    if (v[1].row < v[0].row)
-        std::swap(v[0], v[1]);
-    if (v[2].row < v[1].row) {
-        std::swap(v[1], v[2]);
-        if (v[1].row < v[0].row)
-            std::swap(v[0], v[1]);
+    // Stable by row: equal rows keep the fan's order. Three corners need no buffer (a library
+    // stable sort allocates one per triangle), and their pointers are sorted rather than the
+    // corners themselves: a corner swapped through memory in halves and read back whole could not
+    // be forwarded from the stores and waited for them to retire.
+    const Corner *v0 = &c0, *v1 = &c1, *v2 = &c2;
+    if (v1->row < v0->row)
+        std::swap(v0, v1);
+    if (v2->row < v1->row) {
+        std::swap(v1, v2);
+        if (v1->row < v0->row)
+            std::swap(v0, v1);
     }
     ScanEdge *left = nullptr;
     ScanEdge *right = nullptr;
     int32_t endRow = 0;
     if (!CutScanSides(
-            rule, v[0], v[1], v[2], gLimits, scanEdges[0], scanEdges[1], scanEdges[2],
+            rule, *v0, *v1, *v2, gLimits, scanEdges[0], scanEdges[1], scanEdges[2],
             [&](const Corner &from, const Corner &to, int32_t s, int32_t end, ScanEdge &edge, bool xOnly)
                 __attribute__((always_inline)) { BuildEdge(member, from, to, s, end, edge, xOnly); },
             left, right, endRow, SpanGlobals.nextLeftEdge, SpanGlobals.nextRightEdge))
@@ -270,8 +290,31 @@ template <class Member> void ScanConvert(const Member &member, ScanSideRule rule
     }
 }
 
-template <class Member, class DrawRow>
-void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, const DrawRow &drawRow);
+template <bool kPublish, class Member, class DrawRow>
+[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow,
+                                            const DrawRow &drawRow);
+
+// The in-line rows where the processor has the wide extensions: the same rows, each short span's
+// pixels tested and written under one mask.
+template <bool kDepth, bool kKeyed, class Member>
+[[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right,
+                                                        int32_t endRow, SpanRoutine span) {
+    SpanGlobalsRecord &g = SpanGlobals;
+    const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
+    const MmxWideStores<kDepth, kKeyed> stores(triangle);
+    WalkRows<false>(member, left, right, endRow,
+                    [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow, uint8_t *zRow)
+                        TBO_MMX_WIDE_TARGET {
+                            if (xe - xs < 8) {
+                                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow,
+                                                                       zRow);
+                            } else {
+                                g.targetRow = targetRow;
+                                g.zRow = zRow;
+                                span(xs, xe, l, r);
+                            }
+                        });
+}
 
 template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
     SpanGlobalsRecord &g = SpanGlobals;
@@ -318,13 +361,19 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
         static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu) {
         const SpanRoutine span = g.spanRoutine;
         auto inLine = [&]<bool kDepth, bool kKeyed>() {
+            if (MmxWideShortSpans())
+                return WideShortRows<kDepth, kKeyed>(member, left, right, endRow, span);
             const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
-            WalkRows(member, left, right, endRow, [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r) {
-                if (xe - xs < 8)
-                    MmxShortShadedSpan<kDepth, kKeyed>(triangle, xs, xe - xs, *l, g.targetRow, g.zRow);
-                else
-                    span(xs, xe, l, r);
-            });
+            WalkRows<false>(member, left, right, endRow,
+                            [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow, uint8_t *zRow) {
+                                if (xe - xs < 8) {
+                                    MmxShortShadedSpan<kDepth, kKeyed>(triangle, xs, xe - xs, *l, targetRow, zRow);
+                                } else {
+                                    g.targetRow = targetRow;
+                                    g.zRow = zRow;
+                                    span(xs, xe, l, r);
+                                }
+                            });
         };
         if (member.zBuffer && span == &SpanZi32Texture16FastPerspectiveOpacityGouraudmono)
             return inLine.template operator()<true, true>();
@@ -335,37 +384,52 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
         if (span == &SpanTexture16FastPerspectiveGouraudmono)
             return inLine.template operator()<false, false>();
     }
-    WalkRows(member, left, right, endRow,
-             [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r) { g.spanRoutine(xs, xe, l, r); });
+    WalkRows<true>(member, left, right, endRow, [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *, uint8_t *) {
+        g.spanRoutine(xs, xe, l, r);
+    });
 }
 
 // The rows of the triangle's sections, from the first section's edges: each row's columns clamped
-// to the limits and drawn by drawRow(first, end, left, right), the rows and edges stepped.
-template <class Member, class DrawRow>
-void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, const DrawRow &drawRow) {
+// to the limits and drawn by drawRow(first, end, left, right, target row, depth row), the rows and
+// edges stepped. The row state lives in registers; the record gets it where a span routine is
+// called (kPublish: every row; else the caller's drawRow publishes what its calls read) and once
+// at the end, as the row loop leaves it.
+template <bool kPublish, class Member, class DrawRow>
+[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow,
+                                            const DrawRow &drawRow) {
     SpanGlobalsRecord &g = SpanGlobals;
     g.splitRow = endRow;
-    g.rowsLeft = endRow - left->firstRow;
+    int32_t rowsLeft = endRow - left->firstRow;
+    uint8_t *targetRow = g.targetRow;
+    uint8_t *zRow = g.zRow;
+    const ptrdiff_t targetPitch = g.targetPitch, zPitch = g.zPitch;
+    int32_t xStart = g.xStart, xEnd = g.xEnd;
     // The limits are whole numbers far below 2^24, exact as floats: the columns clamp and truncate
     // in float as they would in double.
     const float leftLimit = static_cast<float>(gLimits.left);
     const float rightLimit = static_cast<float>(gLimits.rightEnd);
-    while (g.rowsLeft > 0) {
+    while (rowsLeft > 0) {
         const float lx = left->x;
         const float rx = right->x;
         if (!std::isnan(lx) && !std::isnan(rx)) {
-            const int32_t xs = _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
-            const int32_t xe = _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
-            g.xStart = xs;
-            g.xEnd = xe;
-            if (xs < xe)
-                drawRow(xs, xe, left, right);
+            xStart = _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
+            xEnd = _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
+            if (xStart < xEnd) {
+                if constexpr (kPublish) {
+                    g.xStart = xStart;
+                    g.xEnd = xEnd;
+                    g.rowsLeft = rowsLeft;
+                    g.targetRow = targetRow;
+                    g.zRow = zRow;
+                }
+                drawRow(xStart, xEnd, left, right, targetRow, zRow);
+            }
         }
         if (member.target)
-            g.targetRow += g.targetPitch;
+            targetRow += targetPitch;
         if (member.zBuffer)
-            g.zRow += g.zPitch;
-        if (--g.rowsLeft > 0) {
+            zRow += zPitch;
+        if (--rowsLeft > 0) {
             StepRight(*right);
             StepLeft(member, *left);
             continue;
@@ -379,8 +443,13 @@ void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
         left = nextLeft;
         right = g.nextRightEdge;
         g.nextLeftEdge = nullptr;
-        g.rowsLeft = right->endRow - g.splitRow;
+        rowsLeft = right->endRow - endRow;
     }
+    g.rowsLeft = rowsLeft;
+    g.xStart = xStart;
+    g.xEnd = xEnd;
+    g.targetRow = targetRow;
+    g.zRow = zRow;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "raster/raster_context.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +72,11 @@ struct MmxShortStart {
     int16_t intensity;
 };
 
-template <bool kDepth>
+template <bool kDepth, bool kAlwaysSteps = false>
 [[gnu::always_inline]] inline MmxShortStart MmxShortStartOf(const MmxShortSpanTriangle &tri, int32_t xs,
                                                             int32_t n, const ScanEdge &left) {
-    const __m128d p = _mm_set1_pd((static_cast<double>(xs) + 1.0) - left.x);
+    // xs + 1 is exact in double whether it is added as an integer or as a double.
+    const __m128d p = _mm_set1_pd(static_cast<double>(xs + 1) - left.x);
     const __m128d uv =
         _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
                    _mm_mul_pd(tri.uvGradient, p));
@@ -91,8 +93,11 @@ template <bool kDepth>
     const __m128d at = _mm_div_pd(uv, _mm_set1_pd(w));
     start.first = _mm_cvttpd_epi32(at);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), start.first);
+    // A single pixel has no steps. Worked out all the same (kAlwaysSteps), its offset and
+    // reciprocal of zero give a difference times zero, zero or not a number, which both truncate
+    // and shift to zero steps: the same result without a branch on the length.
     start.steps = _mm_setzero_si128();
-    if (n > 1) {
+    if (kAlwaysSteps || n > 1) {
         const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[n][0]));
         const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
         const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
@@ -142,6 +147,23 @@ struct MmxShortTexels {
         uint16_t t;
         std::memcpy(&t, texels + 2 * static_cast<size_t>(index), 2);
         return static_cast<int>(t);
+    }
+    // The texels of the first four pixels, or of all eight (`eight`), their offsets read back from
+    // memory and the texels put together in general registers: the vector unit's queue, which the
+    // row's long chain of dependent steps fills, then holds fewer of its instructions.
+    [[gnu::always_inline]] __m128i Gathered(uint32_t *at, bool eight) {
+        Offsets(at);
+        if (eight) {
+            StepFour();
+            Offsets(at + 4);
+        }
+        asm("" : "+m"(*reinterpret_cast<uint32_t(*)[8]>(at)));
+        auto four = [&](const uint32_t *o) __attribute__((always_inline)) {
+            return static_cast<uint64_t>(Texel(o[0])) | static_cast<uint64_t>(Texel(o[1])) << 16 |
+                   static_cast<uint64_t>(Texel(o[2])) << 32 | static_cast<uint64_t>(Texel(o[3])) << 48;
+        };
+        const __m128i low = _mm_cvtsi64_si128(static_cast<long long>(four(at)));
+        return eight ? _mm_unpacklo_epi64(low, _mm_cvtsi64_si128(static_cast<long long>(four(at + 4)))) : low;
     }
     // The texels at four offsets, into the lanes from the first one's on.
     [[gnu::always_inline]] __m128i FirstFour(const uint32_t *at) const {
@@ -330,4 +352,72 @@ template <bool kDepth, bool kKeyed>
         if constexpr (kDepth)
             depth += 8;
     }
+}
+
+// The wide extensions the short spans use where the processor has them: 512-bit integer forms of
+// bytes, words and 128/256-bit vectors, for their masked loads, compares and stores.
+#define TBO_MMX_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+// Off only in tests, to hold the other path to the same pictures on a processor that has them.
+extern bool gMmxWideShortSpans;
+
+inline bool MmxWideShortSpans() {
+    static const bool present = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return present && gMmxWideShortSpans;
+}
+
+// What the wide short spans of one triangle test with: the depths of eight pixels from the first
+// one's (0 to 7 steps, wrapping as the step-by-step sum does) and the key in every word lane,
+// or no key where it is no 16-bit texel.
+template <bool kDepth, bool kKeyed> struct MmxWideStores {
+    __m256i zRamp;
+    __m128i key;
+    bool keyed;
+
+    TBO_MMX_WIDE_TARGET explicit MmxWideStores(const MmxShortSpanTriangle &tri) {
+        zRamp = _mm256_setzero_si256();
+        if constexpr (kDepth)
+            zRamp = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(tri.zStep)),
+                                       _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        keyed = kKeyed && tri.key <= 0xFFFF;
+        key = _mm_set1_epi16(static_cast<int16_t>(tri.key));
+    }
+};
+
+// MmxShortShadedSpan with the wide extensions: the same start, texels and shades, then one mask
+// of the pixels that pass (inside the span, the depth test, the key) under which the pixels and
+// their cells are written at once. The masked lanes are neither read nor written.
+template <bool kDepth, bool kKeyed>
+TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores, int32_t xs,
+                       int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
+    const MmxShortStart start = MmxShortStartOf<kDepth, true>(tri, xs, n, left);
+    uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
+
+    MmxShortTexels texelLanes(tri, start);
+    alignas(16) uint32_t at[8];
+    const __m128i t = texelLanes.Gathered(at, n > 4);
+    const __m128i lanes = MmxShortLanes(tri, start.intensity);
+    __m128i shaded = MmxShortShade(t, lanes);
+    const __mmask8 span = static_cast<__mmask8>((1u << n) - 1);
+    const uint32_t negative = _mm_movepi16_mask(lanes) & span;
+    if (negative != 0) [[unlikely]] {
+        alignas(16) uint16_t texels[8], results[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
+        _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
+        MmxShadeNegatives(negative, n, lanes, texels, results);
+        shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
+    }
+    __mmask8 keep = span;
+    if constexpr (kKeyed) {
+        if (stores.keyed)
+            keep = _mm_mask_cmpneq_epi16_mask(keep, t, stores.key);
+    }
+    if constexpr (kDepth) {
+        uint32_t *const depth = reinterpret_cast<uint32_t *>(zRow) + xs;
+        const __m256i z = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start.z)), stores.zRamp);
+        keep = _mm256_mask_cmpge_epu32_mask(keep, z, _mm256_maskz_loadu_epi32(keep, depth));
+        _mm256_mask_storeu_epi32(depth, keep, z);
+    }
+    _mm_mask_storeu_epi16(target, keep, shaded);
 }

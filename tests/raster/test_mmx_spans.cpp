@@ -620,9 +620,11 @@ TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows)
                 }
                 ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
                     << std::hex << "key 0x" << key << std::dec << " length " << n << (atEnd ? " at the end" : " at the start");
-                for (int32_t x = 0; x < kWidth; ++x)
-                    if (x < xs || x >= xs + n)
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    if (x < xs || x >= xs + n) {
                         ASSERT_EQ(outPixels[0][x], pixels[x]) << "key 0x" << std::hex << key << std::dec << " x " << x;
+                    }
+                }
             }
     }
 }

@@ -1,0 +1,121 @@
+// The shaded perspective rows that the MMX set-up draws in line (with the wide extensions where the
+// processor has them, and without) against the same rows drawn by their span routine called row by
+// row: small triangles of every shape over a keyed texture, a z-buffer whose cells pass and fail,
+// intensities below zero and above one; pixel for pixel and cell for cell.
+#include "raster/mmx_family.h"
+
+#include "raster_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+extern bool gMmxWideShortSpans;
+
+using namespace raster_test;
+
+namespace {
+
+SpanRoutine gRealSpan = nullptr;
+
+// A span routine the set-up does not know: every row goes to the real one through a call.
+void CallRealSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *right) {
+    gRealSpan(xs, xe, left, right);
+}
+
+enum class Path { RowByRow, InLine, InLineWide };
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+constexpr uint16_t kKeyTexel = 0x1234;
+
+struct Pictures {
+    std::vector<uint16_t> pixels;
+    std::vector<uint32_t> cells;
+};
+
+struct ShortRowsCase {
+    uint32_t key;
+    SpanRoutine span;
+};
+
+Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
+    ForcedFeatures mmx{0x800000};
+    auto target = MakeSurface(kWidth, kHeight, kR5G6B5);
+    auto z = MakeSurface(kWidth, kHeight, kZ32);
+    auto texture = MakeSurface(64, 64, kR5G6B5);
+    uint32_t seed = 77;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            At<uint16_t>(*texture, x, y) = next() % 6 == 0 ? kKeyTexel : static_cast<uint16_t>(next());
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            At<uint16_t>(*target, x, y) = static_cast<uint16_t>(next());
+            At<uint32_t>(*z, x, y) = (next() << 8) ^ next();
+        }
+    CSoftRasterizer raster;
+    raster.SetTarget(target.get());
+    raster.SetZBuffer(z.get());
+    raster.SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+    raster.BeginDraw();
+    raster.SetTexture(texture.get());
+    raster.SetMode(c.key);
+    EXPECT_EQ(SpanGlobals.spanRoutine, c.span) << std::hex << "key 0x" << c.key;
+    SpanGlobals.colourKeyPixel = kKeyTexel;
+    if (path == Path::RowByRow) {
+        gRealSpan = SpanGlobals.spanRoutine;
+        SpanGlobals.spanRoutine = &CallRealSpan;
+    }
+    gMmxWideShortSpans = path == Path::InLineWide;
+    auto uniform = [&](float low, float high) {
+        return low + (high - low) * static_cast<float>(next() % 10000) / 10000.0f;
+    };
+    for (int i = 0; i < 400; ++i) {
+        // Mostly a few pixels across, some wide enough for whole segments and longer rows; some
+        // partly off the clip rectangle.
+        const float size = next() % 5 == 0 ? uniform(8.0f, 48.0f) : uniform(0.5f, 9.0f);
+        const float cx = uniform(-8.0f, kWidth + 8.0f), cy = uniform(-8.0f, kHeight + 8.0f);
+        auto corner = [&] {
+            return Corner{cx + uniform(-size, size), cy + uniform(-size, size), uniform(0.02f, 1.0f),
+                          uniform(-0.5f, 2.0f),        uniform(-0.5f, 2.0f),        uniform(-0.3f, 1.3f)};
+        };
+        DrawCorners(raster, {corner(), corner(), corner()});
+    }
+    gMmxWideShortSpans = true;
+    Pictures p;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            p.pixels.push_back(At<uint16_t>(*target, x, y));
+            p.cells.push_back(At<uint32_t>(*z, x, y));
+        }
+    return p;
+}
+
+class MmxShortRows : public ::testing::TestWithParam<ShortRowsCase> {};
+
+TEST_P(MmxShortRows, InLineRowsDrawWhatTheSpanRoutineDraws) {
+    const Pictures reference = DrawSmallTriangles(GetParam(), Path::RowByRow);
+    for (Path path : {Path::InLine, Path::InLineWide}) {
+        const Pictures drawn = DrawSmallTriangles(GetParam(), path);
+        int pixels = 0, cells = 0;
+        for (size_t i = 0; i < reference.pixels.size(); ++i) {
+            pixels += drawn.pixels[i] != reference.pixels[i];
+            cells += drawn.cells[i] != reference.cells[i];
+        }
+        EXPECT_EQ(pixels, 0) << (path == Path::InLine ? "in line" : "in line, wide");
+        EXPECT_EQ(cells, 0) << (path == Path::InLine ? "in line" : "in line, wide");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MmxShortRows,
+    ::testing::Values(ShortRowsCase{0x4030000Au, &SpanTexture16FastPerspectiveGouraudmono},
+                      ShortRowsCase{0x4070000Au, &SpanTexture16FastPerspectiveOpacityGouraudmono},
+                      ShortRowsCase{0x4030010Eu, &SpanZi32Texture16FastPerspectiveGouraudmono},
+                      ShortRowsCase{0x4070010Eu, &SpanZi32Texture16FastPerspectiveOpacityGouraudmono}));
+
+} // namespace
