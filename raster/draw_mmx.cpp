@@ -291,14 +291,14 @@ template <class Member> void ScanConvert(const Member &member, ScanSideRule rule
 }
 
 template <bool kPublish, class Member, class DrawRow>
-[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow,
-                                            const DrawRow &drawRow);
+[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
+                                            int32_t endRow, const DrawRow &drawRow);
 
 // The in-line rows where the processor has the wide extensions: the same rows, each short span's
 // pixels tested and written under one mask.
 template <bool kDepth, bool kKeyed, class Member>
-[[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right,
-                                                        int32_t endRow, SpanRoutine span) {
+[[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
+WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
     SpanGlobalsRecord &g = SpanGlobals;
     const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
     const MmxWideStores<kDepth, kKeyed> stores(triangle);
@@ -306,8 +306,8 @@ template <bool kDepth, bool kKeyed, class Member>
                     [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow, uint8_t *zRow)
                         TBO_MMX_WIDE_TARGET {
                             if (xe - xs < 8) {
-                                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow,
-                                                                       zRow);
+                                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l,
+                                                                       targetRow, zRow);
                             } else {
                                 g.targetRow = targetRow;
                                 g.zRow = zRow;
@@ -364,16 +364,17 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
             if (MmxWideShortSpans())
                 return WideShortRows<kDepth, kKeyed>(member, left, right, endRow, span);
             const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
-            WalkRows<false>(member, left, right, endRow,
-                            [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow, uint8_t *zRow) {
-                                if (xe - xs < 8) {
-                                    MmxShortShadedSpan<kDepth, kKeyed>(triangle, xs, xe - xs, *l, targetRow, zRow);
-                                } else {
-                                    g.targetRow = targetRow;
-                                    g.zRow = zRow;
-                                    span(xs, xe, l, r);
-                                }
-                            });
+            WalkRows<false>(
+                member, left, right, endRow,
+                [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow, uint8_t *zRow) {
+                    if (xe - xs < 8) {
+                        MmxShortShadedSpan<kDepth, kKeyed>(triangle, xs, xe - xs, *l, targetRow, zRow);
+                    } else {
+                        g.targetRow = targetRow;
+                        g.zRow = zRow;
+                        span(xs, xe, l, r);
+                    }
+                });
         };
         if (member.zBuffer && span == &SpanZi32Texture16FastPerspectiveOpacityGouraudmono)
             return inLine.template operator()<true, true>();
@@ -384,9 +385,10 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
         if (span == &SpanTexture16FastPerspectiveGouraudmono)
             return inLine.template operator()<false, false>();
     }
-    WalkRows<true>(member, left, right, endRow, [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *, uint8_t *) {
-        g.spanRoutine(xs, xe, l, r);
-    });
+    WalkRows<true>(member, left, right, endRow,
+                   [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *, uint8_t *) {
+                       g.spanRoutine(xs, xe, l, r);
+                   });
 }
 
 // The rows of the triangle's sections, from the first section's edges: each row's columns clamped
@@ -395,8 +397,8 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
 // called (kPublish: every row; else the caller's drawRow publishes what its calls read) and once
 // at the end, as the row loop leaves it.
 template <bool kPublish, class Member, class DrawRow>
-[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow,
-                                            const DrawRow &drawRow) {
+[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
+                                            int32_t endRow, const DrawRow &drawRow) {
     SpanGlobalsRecord &g = SpanGlobals;
     g.splitRow = endRow;
     int32_t rowsLeft = endRow - left->firstRow;

@@ -389,8 +389,8 @@ template <bool kDepth, bool kKeyed> struct MmxWideStores {
 // their cells are written at once. The masked lanes are neither read nor written.
 template <bool kDepth, bool kKeyed>
 TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
-MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores, int32_t xs,
-                       int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
+MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                       int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     const MmxShortStart start = MmxShortStartOf<kDepth, true>(tri, xs, n, left);
     uint16_t *const target = reinterpret_cast<uint16_t *>(targetRow) + xs;
 

@@ -81,7 +81,7 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
         const float cx = uniform(-8.0f, kWidth + 8.0f), cy = uniform(-8.0f, kHeight + 8.0f);
         auto corner = [&] {
             return Corner{cx + uniform(-size, size), cy + uniform(-size, size), uniform(0.02f, 1.0f),
-                          uniform(-0.5f, 2.0f),        uniform(-0.5f, 2.0f),        uniform(-0.3f, 1.3f)};
+                          uniform(-0.5f, 2.0f),      uniform(-0.5f, 2.0f),      uniform(-0.3f, 1.3f)};
         };
         DrawCorners(raster, {corner(), corner(), corner()});
     }
