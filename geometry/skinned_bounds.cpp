@@ -16,8 +16,8 @@ namespace {
 // (the row's three products summed left to right, then the translation), so every bound is
 // the very float the scalar product gives. minps/maxps keep the box's side when the point's
 // coordinate is not smaller (larger), NaN included, as AxisBox::Widen does.
-void WidenByBone(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &mesh, std::size_t start,
-                 std::size_t end) {
+void WidenOneByOne(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &mesh, std::size_t start,
+                   std::size_t end) {
     const Matrix3 &m = t.matrix;
     const __m128 column0 = _mm_setr_ps(m.m00, m.m10, m.m20, 0.0f);
     const __m128 column1 = _mm_setr_ps(m.m01, m.m11, m.m21, 0.0f);
@@ -37,6 +37,73 @@ void WidenByBone(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &me
     _mm_store_ps(highs, high);
     box.minimum = Vec3(lows[0], lows[1], lows[2]);
     box.maximum = Vec3(highs[0], highs[1], highs[2]);
+}
+
+// The same bounds four points a step, one lane per point, with the same products in the same
+// order. A coordinate that is not a number never enters a lane's bound, as above, and the lanes'
+// bounds meet in the smallest (largest) value. Only a zero bound can tell the orders apart (+0 and
+// -0 compare equal, and the one met first is kept): the bone is then gathered one point at a time.
+void WidenByBone(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &mesh, std::size_t start,
+                 std::size_t end) {
+    const std::size_t fours = (end - start) / 4;
+    if (fours == 0) {
+        WidenOneByOne(box, t, mesh, start, end);
+        return;
+    }
+    const Matrix3 &m = t.matrix;
+    const __m128 m00 = _mm_set1_ps(m.m00), m01 = _mm_set1_ps(m.m01), m02 = _mm_set1_ps(m.m02);
+    const __m128 m10 = _mm_set1_ps(m.m10), m11 = _mm_set1_ps(m.m11), m12 = _mm_set1_ps(m.m12);
+    const __m128 m20 = _mm_set1_ps(m.m20), m21 = _mm_set1_ps(m.m21), m22 = _mm_set1_ps(m.m22);
+    const __m128 tx = _mm_set1_ps(t.translation.x), ty = _mm_set1_ps(t.translation.y),
+                 tz = _mm_set1_ps(t.translation.z);
+    __m128 lowX = _mm_set1_ps(box.minimum.x), lowY = _mm_set1_ps(box.minimum.y), lowZ = _mm_set1_ps(box.minimum.z);
+    __m128 highX = _mm_set1_ps(box.maximum.x), highY = _mm_set1_ps(box.maximum.y),
+           highZ = _mm_set1_ps(box.maximum.z);
+    const std::size_t split = start + 4 * fours;
+    for (std::size_t i = start; i < split; i += 4) {
+        // Twelve floats x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 as lanes of x, y and z.
+        const float *p = &mesh.positions[i].x;
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
+        const __m128 z = _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 qx =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m00, x), _mm_mul_ps(m01, y)), _mm_mul_ps(m02, z)), tx);
+        const __m128 qy =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m10, x), _mm_mul_ps(m11, y)), _mm_mul_ps(m12, z)), ty);
+        const __m128 qz =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m20, x), _mm_mul_ps(m21, y)), _mm_mul_ps(m22, z)), tz);
+        lowX = _mm_min_ps(qx, lowX);
+        lowY = _mm_min_ps(qy, lowY);
+        lowZ = _mm_min_ps(qz, lowZ);
+        highX = _mm_max_ps(qx, highX);
+        highY = _mm_max_ps(qy, highY);
+        highZ = _mm_max_ps(qz, highZ);
+    }
+    alignas(16) float lanes[6][4];
+    _mm_store_ps(lanes[0], lowX);
+    _mm_store_ps(lanes[1], lowY);
+    _mm_store_ps(lanes[2], lowZ);
+    _mm_store_ps(lanes[3], highX);
+    _mm_store_ps(lanes[4], highY);
+    _mm_store_ps(lanes[5], highZ);
+    float bound[6];
+    for (int k = 0; k < 6; ++k) {
+        float v = lanes[k][0];
+        for (int lane = 1; lane < 4; ++lane)
+            v = k < 3 ? std::min(v, lanes[k][lane]) : std::max(v, lanes[k][lane]);
+        if (v == 0.0f) {
+            WidenOneByOne(box, t, mesh, start, end);
+            return;
+        }
+        bound[k] = v;
+    }
+    box.minimum = Vec3(bound[0], bound[1], bound[2]);
+    box.maximum = Vec3(bound[3], bound[4], bound[5]);
+    WidenOneByOne(box, t, mesh, split, end);
 }
 
 } // namespace

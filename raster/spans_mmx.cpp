@@ -816,33 +816,49 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
         uLanes = _mm_add_epi32(uLanes, uStep4);
         vLanes = _mm_add_epi32(vLanes, vStep4);
         asm("" : "+m"(at));
-        __m128i texels = _mm_cvtsi32_si128(tex[at[0]]);
-        texels = _mm_insert_epi16(texels, tex[at[1]], 1);
-        texels = _mm_insert_epi16(texels, tex[at[2]], 2);
-        texels = _mm_insert_epi16(texels, tex[at[3]], 3);
-        texels = _mm_insert_epi16(texels, tex[at[4]], 4);
-        texels = _mm_insert_epi16(texels, tex[at[5]], 5);
-        texels = _mm_insert_epi16(texels, tex[at[6]], 6);
-        texels = _mm_insert_epi16(texels, tex[at[7]], 7);
-        const __m128i drop = keyOn ? _mm_cmpeq_epi16(texels, keyLanes) : _mm_setzero_si128();
+        // Each pixel's palette entry is its shade row's first entry plus its texel, added in a
+        // general register: the texel goes from its load straight to its palette load, and the
+        // rows, known before any texel, are stored while the texels load.
+        alignas(16) uint16_t rows[8];
+        if constexpr (IsGouraud(O)) {
+            _mm_store_si128(reinterpret_cast<__m128i *>(rows),
+                            _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(lanes, 10), rowField), 8),
+                                          firstRow));
+            asm("" : "+m"(rows));
+        }
+        uint32_t t[8];
+        for (int k = 0; k < 8; ++k)
+            t[k] = tex[at[k]];
+        __m128i drop = _mm_setzero_si128();
+        if (keyOn) {
+            // Two chains of four inserts, so that neither waits on the other's loads.
+            __m128i low = _mm_cvtsi32_si128(static_cast<int>(t[0]));
+            __m128i high = _mm_cvtsi32_si128(static_cast<int>(t[4]));
+            low = _mm_insert_epi16(low, static_cast<int>(t[1]), 1);
+            high = _mm_insert_epi16(high, static_cast<int>(t[5]), 1);
+            low = _mm_insert_epi16(low, static_cast<int>(t[2]), 2);
+            high = _mm_insert_epi16(high, static_cast<int>(t[6]), 2);
+            low = _mm_insert_epi16(low, static_cast<int>(t[3]), 3);
+            high = _mm_insert_epi16(high, static_cast<int>(t[7]), 3);
+            drop = _mm_cmpeq_epi16(_mm_unpacklo_epi64(low, high), keyLanes);
+        }
         if (!keyOn || _mm_movemask_epi8(drop) != 0xFFFF) {
             // The palette entries: row 3 + (lane >> 10 & 31) of the block for the shaded members.
-            __m128i index = texels;
-            if constexpr (IsGouraud(O))
-                index = _mm_add_epi16(
-                    _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(lanes, 10), rowField), 8), firstRow),
-                    texels);
-            alignas(16) uint16_t entry[8];
-            _mm_store_si128(reinterpret_cast<__m128i *>(entry), index);
-            asm("" : "+m"(entry));
-            __m128i sources = _mm_cvtsi32_si128(palette[entry[0]]);
-            sources = _mm_insert_epi16(sources, palette[entry[1]], 1);
-            sources = _mm_insert_epi16(sources, palette[entry[2]], 2);
-            sources = _mm_insert_epi16(sources, palette[entry[3]], 3);
-            sources = _mm_insert_epi16(sources, palette[entry[4]], 4);
-            sources = _mm_insert_epi16(sources, palette[entry[5]], 5);
-            sources = _mm_insert_epi16(sources, palette[entry[6]], 6);
-            sources = _mm_insert_epi16(sources, palette[entry[7]], 7);
+            auto entry = [&](int k) __attribute__((always_inline)) {
+                if constexpr (IsGouraud(O))
+                    return static_cast<int>(palette[static_cast<uint32_t>(rows[k]) + t[k]]);
+                else
+                    return static_cast<int>(palette[t[k]]);
+            };
+            __m128i low = _mm_cvtsi32_si128(entry(0));
+            __m128i high = _mm_cvtsi32_si128(entry(4));
+            low = _mm_insert_epi16(low, entry(1), 1);
+            high = _mm_insert_epi16(high, entry(5), 1);
+            low = _mm_insert_epi16(low, entry(2), 2);
+            high = _mm_insert_epi16(high, entry(6), 2);
+            low = _mm_insert_epi16(low, entry(3), 3);
+            high = _mm_insert_epi16(high, entry(7), 3);
+            const __m128i sources = _mm_unpacklo_epi64(low, high);
             alignas(16) uint16_t local[8] = {};
             uint16_t *const out = n == 8 ? target : local;
             if (n < 8)

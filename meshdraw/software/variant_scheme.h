@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
 
 namespace meshdraw {
 
@@ -180,35 +182,50 @@ inline bool CornersFinite(const CornerValues c[3]) {
 }
 
 // Immediate drawing of an unclipped face: the common case, so it goes straight from the projected
-// vertices and the colour array to the shared screen vertices.
+// vertices and the colour array to the shared screen vertices. Each corner is one register of its
+// projected record: a value is finite when its exponent bits are not all set, three corners tested
+// at once; the colour's bytes become floats lane by lane (the same conversion and product as one
+// channel at a time), and each screen vertex is written as two runs of four floats (x y w u, then
+// v r g b).
 template <class A> void DrawFace(CGeometryPipeline &p, const FaceInputs &face) {
-    constexpr float kByteToUnit = 1.0f / 255.0f;
-    const ProjectedVertex *corner[3];
+    static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(ScreenVertex, w) == 8 &&
+                  offsetof(ScreenVertex, u) == 12 && offsetof(ScreenVertex, v) == 16 &&
+                  offsetof(ScreenVertex, r) == 20 && offsetof(ScreenVertex, g) == 24 &&
+                  offsetof(ScreenVertex, b) == 28);
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128 corner[3];
+    __m128i infinite = _mm_setzero_si128();
     for (int k = 0; k < 3; ++k) {
-        corner[k] = &p.projectedVertices[face.index[k]];
-        if (!Finite(corner[k]->sx, corner[k]->sy, corner[k]->depth, corner[k]->w))
-            return;
+        corner[k] = _mm_loadu_ps(&p.projectedVertices[face.index[k]].sx);
+        const __m128i bits = _mm_and_si128(_mm_castps_si128(corner[k]), exponent);
+        infinite = _mm_or_si128(infinite, _mm_cmpeq_epi32(bits, exponent));
     }
+    if (_mm_movemask_epi8(infinite) != 0)
+        return;
+    const __m128 byteToUnit = _mm_set1_ps(1.0f / 255.0f);
     ScreenVertex *s = screenVertices;
     for (int k = 0; k < 3; ++k, ++s) {
+        // (r, g, b) in lanes 1 to 3.
+        __m128 colour;
         if constexpr (A::kDiffuse) {
             const uint32_t c = ColourAt(p.diffusePointer, face.colour, k, p.colourCapacity, 0xFFFFFFFF);
-            s->r = static_cast<float>((c >> 16) & 0xFF) * kByteToUnit;
-            s->g = static_cast<float>((c >> 8) & 0xFF) * kByteToUnit;
-            s->b = static_cast<float>(c & 0xFF) * kByteToUnit;
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i bytes = _mm_unpacklo_epi16(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero); // b g r a
+            const __m128 bgra = _mm_mul_ps(_mm_cvtepi32_ps(bytes), byteToUnit);
+            colour = _mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(0, 1, 2, 0));
         } else {
-            s->r = s->g = s->b = 1.0f;
+            colour = _mm_set1_ps(1.0f);
         }
+        __m128 uv = _mm_setzero_ps();
         if constexpr (A::kStages >= 1) {
-            const Vec2 uv = face.uv[0] ? face.uv[0][k] : Vec2();
-            s->u = uv.u;
-            s->v = uv.v;
-        } else {
-            s->u = s->v = 0.0f;
+            if (face.uv[0])
+                uv = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&face.uv[0][k])));
         }
-        s->x = corner[k]->sx;
-        s->y = corner[k]->sy;
-        s->w = corner[k]->w;
+        // (w, w, u, u), then (x, y, w, u); (v, r, g, b).
+        const __m128 wu = _mm_shuffle_ps(corner[k], uv, _MM_SHUFFLE(0, 0, 3, 3));
+        _mm_storeu_ps(&s->x, _mm_shuffle_ps(corner[k], wu, _MM_SHUFFLE(2, 0, 1, 0)));
+        _mm_storeu_ps(&s->v, _mm_move_ss(colour, _mm_shuffle_ps(uv, uv, _MM_SHUFFLE(1, 1, 1, 1))));
     }
     vertexCursor = s;
     p.rasterizer->DrawPolygon();

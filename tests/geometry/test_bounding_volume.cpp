@@ -161,6 +161,46 @@ TEST_F(SkinnedBoundsTest, EveryBoundIsTheExactCoordinateOfOneTransformedPoint) {
     EXPECT_EQ(box.extents[2], half.z);
 }
 
+// Runs long enough for four points a step, with coordinates that are not numbers (never a bound)
+// and bounds of zero, whose sign must be that of the first zero met: each bound and the box built
+// from them are the very floats of the points taken one by one.
+TEST_F(SkinnedBoundsTest, RunsWithZeroBoundsAndPointsNotANumberGiveThePointByPointBox) {
+    bones_.frames.clear();
+    AddBone("a", Vec3(0, 0, 0), 1.0f);
+    AddBone("b", Vec3(0.5f, -1.0f, 0), 1.0f, Quaternion::FromAxisAngle(Vec3(0, 0, 1), 0.3f));
+    const float nan = std::nanf("");
+    std::vector<Vec3> positions;
+    for (int i = 0; i < 11; ++i)
+        positions.emplace_back(i % 3 == 0 ? 0.0f : -0.0f, static_cast<float>(i) * 0.5f,
+                               i == 4 ? nan : -static_cast<float>(i));
+    for (int i = 0; i < 9; ++i)
+        positions.emplace_back(i == 2 ? nan : static_cast<float>(i) - 3.0f, 1.0f + static_cast<float>(i),
+                               static_cast<float>(i) * 0.25f);
+    SetRuns(positions, {11, 9});
+    const CBoundingBox box = ComputeBoundingBox(CFrame3D::WorldFrame(), bones_, mesh_);
+
+    std::vector<Vec3> moved;
+    std::size_t start = 0;
+    const uint16_t counts[2] = {11, 9};
+    int b = 0;
+    for (CNamedFrame &bone : bones_.frames) {
+        CFrameTransform t;
+        t.Set(CFrame3D::WorldFrame(), &bone.frame, 7);
+        for (std::size_t i = start; i < start + counts[b]; ++i)
+            moved.push_back(t.matrix * positions[i] + t.translation);
+        start += counts[b++];
+    }
+    const AxisBox bounds = PointBounds(moved);
+    const Vec3 half = (bounds.maximum - bounds.minimum) * 0.5f;
+    const Vec3 centre = (bounds.maximum + bounds.minimum) * 0.5f;
+    const float got[6] = {box.centre.x, box.centre.y, box.centre.z, box.extents[0], box.extents[1], box.extents[2]};
+    const float want[6] = {centre.x, centre.y, centre.z, half.x, half.y, half.z};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(got[k], want[k]) << k;
+        EXPECT_EQ(std::signbit(got[k]), std::signbit(want[k])) << k;
+    }
+}
+
 std::vector<Vec3> BoxCorners(const Vec3 &centre, const Vec3 axes[3], const float half[3]) {
     std::vector<Vec3> corners;
     for (int k = 0; k < 8; ++k)

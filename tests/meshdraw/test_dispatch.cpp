@@ -4,6 +4,7 @@
 #include "scene3d/pipeline_test_mesh.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace meshdraw_test;
 
@@ -224,5 +225,59 @@ INSTANTIATE_TEST_SUITE_P(Table, ImmediateDefaults,
                                            DefaultsCase{0x20000, false, true}, DefaultsCase{0x1, true, false},
                                            DefaultsCase{0x40003, true, false},
                                            DefaultsCase{0x60001, true, true}));
+
+} // namespace
+
+namespace {
+
+// The immediate face hands the rasteriser each corner's projected x, y and 1/z, its coordinates
+// and its colour's bytes over 255, for colours whose channels all differ; a corner with any of its
+// four projected values not finite (the depth included, which the screen vertex does not carry)
+// draws nothing.
+TEST(ImmediateFace, CornersCarryTheirProjectionCoordinatesAndColourBytes) {
+    CCameraView view;
+    SetUpView(view);
+    const Vec3 inside[3] = {Vec3(-1, -1, 5), Vec3(1, -1, 4), Vec3(0, 1, 2)};
+    const uint32_t colours[3] = {0x80FF7F01u, 0x00123456u, 0xFFFE00FDu};
+    const Vec2 uv[3] = {Vec2(0.25f, -3.5f), Vec2(1e-7f, 7.0f), Vec2(-0.0f, 0.125f)};
+    for (uint32_t flags : {0x20000u, 0x20001u, 0x20003u, 0x1u}) {
+        OneFaceMesh face(view, inside, uv, nullptr);
+        for (int k = 0; k < 3; ++k)
+            face.pipeline.diffuseColours[k] = colours[k];
+        face.options.SetupMaterial(face.raster.rasterizer, nullptr, nullptr, 0);
+        RecordDraws();
+        face.pipeline.DrawSoftware(view, face.mesh, flags);
+        ASSERT_EQ(Recorded().size(), 1u) << std::hex << flags;
+        const auto &p = Recorded()[0];
+        ASSERT_EQ(p.size(), 3u);
+        const bool lit = (flags & 0x20000u) != 0;
+        for (int k = 0; k < 3; ++k) {
+            const ProjectedVertex &q = face.pipeline.projectedVertices[k];
+            EXPECT_EQ(p[k].x, q.sx);
+            EXPECT_EQ(p[k].y, q.sy);
+            EXPECT_EQ(p[k].w, q.w);
+            const bool textured = (flags & 0x1u) != 0;
+            EXPECT_EQ(p[k].u, textured ? uv[k].u : 0.0f);
+            EXPECT_EQ(p[k].v, textured ? uv[k].v : 0.0f);
+            const uint32_t c = colours[k];
+            EXPECT_EQ(p[k].r, lit ? static_cast<float>((c >> 16) & 0xFF) * (1.0f / 255.0f) : 1.0f);
+            EXPECT_EQ(p[k].g, lit ? static_cast<float>((c >> 8) & 0xFF) * (1.0f / 255.0f) : 1.0f);
+            EXPECT_EQ(p[k].b, lit ? static_cast<float>(c & 0xFF) * (1.0f / 255.0f) : 1.0f);
+        }
+    }
+    const float broken[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::nanf("")};
+    for (int corner = 0; corner < 3; ++corner)
+        for (int lane = 0; lane < 4; ++lane)
+            for (float value : broken) {
+                OneFaceMesh face(view, inside, uv, nullptr);
+                face.options.SetupMaterial(face.raster.rasterizer, nullptr, nullptr, 0);
+                float *fields = &face.pipeline.projectedVertices[corner].sx;
+                fields[lane] = value;
+                RecordDraws();
+                face.pipeline.DrawSoftware(view, face.mesh, 0x20001u);
+                EXPECT_TRUE(Recorded().empty()) << corner << " " << lane << " " << value;
+            }
+}
 
 } // namespace
