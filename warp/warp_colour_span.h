@@ -123,20 +123,27 @@ struct WidePointRun {
     }
 };
 
+// A run of the 256-bit body out of line, compiled for its own lanes: what the 512-bit body hands
+// over for the runs it does not take.
+__attribute__((target("avx2"), noinline)) inline void WideRunOutOfLine(const WidePointRun &wide, const PointPairs &p,
+                                                                       uint16_t *out, int32_t count, __m128i uv,
+                                                                       __m128i step) {
+    wide.Emit(p, out, count, uv, step);
+}
+
 // The 512-bit body: a run's pixels fetched from the face's rows rather than texel by texel. A run
 // holds at most 32 pixels and its coordinates are linear, so where they do not wrap its texels lie
-// between the columns and rows of its two ends; where those fit 32 columns and a few rows, the
-// rows are loaded whole, two to a register pair, and one word permute a pair picks every pixel's
+// between the columns and rows of its two ends; where those fit 32 columns and one or two rows
+// (most runs of a level view), the rows are loaded whole and one word permute picks every pixel's
 // texel (the very texel the one-by-one fetch reads: the same clamped column and row, the same
-// address). Other runs take the 256-bit body.
+// address). Once a run of a span does not fit, the rest of the span takes the 256-bit body: a view
+// that runs across the face's rows gives few runs that fit.
 struct WindowPointRun {
-    // Rows a window may hold: past this the permutes cost more than the fetches they replace.
-    static constexpr int32_t kMaxRows = 16;
-
     WidePointRun wide;
     __m512i limit, indexWord, lanesA, lanesB;
     __m128i shift;
     int32_t f, pitch, maxCol, maxRow;
+    mutable bool windows = true;
 
     __attribute__((target("avx512bw,avx512vl,avx2"))) explicit WindowPointRun(const PointPairs &p)
         : wide(p), limit(_mm512_set1_epi32(static_cast<int32_t>(p.limit))),
@@ -162,6 +169,14 @@ struct WindowPointRun {
 
     __attribute__((target("avx512bw,avx512vl,avx2"))) void Emit(const PointPairs &p, uint16_t *out, int32_t count,
                                                                 __m128i uv, __m128i step) const {
+        if (windows && Window(p, out, count, uv, step))
+            return;
+        windows = false;
+        WideRunOutOfLine(wide, p, out, count, uv, step);
+    }
+
+    __attribute__((target("avx512bw,avx512vl,avx2"), always_inline)) bool
+    Window(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv, __m128i step) const {
         const uint32_t start = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
         const uint32_t steps = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
         const int32_t u0 = static_cast<int32_t>(start & 0xFFFF), v0 = static_cast<int32_t>(start >> 16);
@@ -169,18 +184,14 @@ struct WindowPointRun {
         const int32_t u1 = u0 + last * static_cast<int16_t>(steps & 0xFFFF);
         const int32_t v1 = v0 + last * static_cast<int16_t>(steps >> 16);
         // Words that wrap within the run are not monotonic: its ends tell nothing.
-        if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0) {
-            wide.Emit(p, out, count, uv, step);
-            return;
-        }
+        if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0)
+            return false;
         const int32_t colA = std::min(u0 >> f, maxCol), colB = std::min(u1 >> f, maxCol);
         const int32_t rowA = std::min(v0 >> f, maxRow), rowB = std::min(v1 >> f, maxRow);
         const int32_t colLow = std::min(colA, colB), rowLow = std::min(rowA, rowB);
         const int32_t rows = std::max(rowA, rowB) - rowLow + 1;
-        if (std::max(colA, colB) - colLow > 31 || rows > kMaxRows) {
-            wide.Emit(p, out, count, uv, step);
-            return;
-        }
+        if (std::max(colA, colB) - colLow > 31 || rows > 2)
+            return false;
         // The window's 32 columns stay inside the face's own texels.
         const int32_t col0 = std::min(colLow, maxCol - 31);
         const uint16_t *from = p.colour + static_cast<int64_t>(rowLow) * pitch + col0;
@@ -191,25 +202,14 @@ struct WindowPointRun {
         // Pixels past the run's end (not stored) may pack to any index.
         const __m512i index = _mm512_packus_epi32(Indices(uvs, stepPairs, origin, lanesA),
                                                   Indices(uvs, stepPairs, origin, lanesB));
-        __m512i pixels = _mm512_setzero_si512();
-        if (rows <= 2) {
-            const __m512i top = _mm512_loadu_si512(from);
-            const __m512i below = rows == 2 ? _mm512_loadu_si512(from + pitch) : top;
-            pixels = _mm512_permutex2var_epi16(top, index, below);
-        } else {
-            const __m512i pair = _mm512_srli_epi16(index, 6);
-            for (int32_t r = 0; r < rows; r += 2) {
-                const __m512i top = _mm512_loadu_si512(from + static_cast<int64_t>(r) * pitch);
-                const __m512i below =
-                    r + 1 < rows ? _mm512_loadu_si512(from + static_cast<int64_t>(r + 1) * pitch) : top;
-                const __mmask32 mine = _mm512_cmpeq_epi16_mask(pair, _mm512_set1_epi16(static_cast<int16_t>(r >> 1)));
-                pixels = _mm512_mask_mov_epi16(pixels, mine, _mm512_permutex2var_epi16(top, index, below));
-            }
-        }
+        const __m512i top = _mm512_loadu_si512(from);
+        const __m512i pixels = rows == 1 ? _mm512_permutexvar_epi16(index, top)
+                                         : _mm512_permutex2var_epi16(top, index, _mm512_loadu_si512(from + pitch));
         if (count == 32)
             _mm512_storeu_si512(out, pixels);
         else
             _mm512_mask_storeu_epi16(out, static_cast<__mmask32>((uint64_t{1} << count) - 1), pixels);
+        return true;
     }
 };
 
@@ -266,7 +266,7 @@ template <WarpSpanForm F> void WarpPointSpanOf(int32_t x0, int32_t x1, const Sca
         runner.Run(x0, x1, edge);
         return;
     }
-    if (warp_detail::WindowSpans())
+    if (warp_detail::WindowSpans() && warp_detail::LevelSpan(edge, p.f))
         warp_detail::WindowPointSpan<F>(p, x0, x1, edge);
     else if (warp_detail::WideSpans())
         warp_detail::WidePointSpan<F>(p, x0, x1, edge);

@@ -73,104 +73,97 @@ struct DepthLanes {
     }
 };
 
-// The depth span's 512-bit body: as the colour span's, a run's texels taken from whole rows of the
-// face by permutes instead of one by one (the same clamped column and row, the same address), here
-// sixteen pixels at a time, a window of 16 columns and a few rows for each sixteen. Groups whose
-// coordinates wrap or spread wider take the 256-bit body.
+// A run of the 256-bit body out of line, compiled for its own lanes: what the 512-bit body hands
+// over for the runs it does not take.
+__attribute__((target("avx2"), noinline)) inline void DepthRunOutOfLine(const DepthLanes &lanes, uint32_t *out,
+                                                                         int32_t count, __m128i uv, __m128i step,
+                                                                         uint32_t q, uint32_t sq) {
+    lanes.Run(out, count, uv, step, q, sq);
+}
+
+// The depth span's 512-bit body: as the colour span's, a run's texels taken from the face by
+// permutes instead of one by one (the same clamped column and row, the same address), for a run
+// whose texels lie on one row of the face within 32 columns, which is most runs of a level view.
+// The row's 32 columns are loaded in two registers and sixteen pixels at a time are picked from
+// them. Once a run of a span does not fit, the rest of the span takes the 256-bit body: a view
+// that runs across the face's rows gives few runs that fit.
 // The compiler's 512-bit shifts start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 struct DepthWindowLanes {
-    // Rows a window may hold: past this the permutes cost more than the fetches they replace.
-    static constexpr int32_t kMaxRows = 8;
-
     DepthLanes wide;
-    __m512i limit, indexWord, lanes, lane32;
+    __m512i limit, lanes, lane32;
     __m128i shift;
     int32_t f, pitch, maxCol, maxRow;
+    mutable bool windows = true;
 
     __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline))
     DepthWindowLanes(const uint32_t *t, int32_t f, int32_t pitch, int32_t maxCol, int32_t maxRow)
         : wide(t, f, pitch, maxCol, maxRow),
           limit(_mm512_set1_epi32(
               static_cast<int32_t>(static_cast<uint32_t>(maxCol) | (static_cast<uint32_t>(maxRow) << 16)))),
-          // The window index of a (column, row) pair: column + 16 * row.
-          indexWord(_mm512_set1_epi32(static_cast<int32_t>(1u | (16u << 16)))),
           lanes(_mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                    _mm512_set1_epi32(0x10001))),
           lane32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)), shift(_mm_cvtsi32_si128(f)),
           f(f), pitch(pitch), maxCol(maxCol), maxRow(maxRow) {}
 
-    // The n pixels (1 to 16) from pixel `first` of a run whose words do not wrap, or false where
-    // their texels do not fit a window.
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) bool
-    Group(uint32_t *out, int32_t n, int32_t u0, int32_t v0, int32_t su, int32_t sv, __m128i uv, __m128i step,
-          uint32_t q, uint32_t sq) const {
-        const int32_t last = n - 1;
-        const int32_t colA = std::min(u0 >> f, maxCol), colB = std::min((u0 + last * su) >> f, maxCol);
-        const int32_t rowA = std::min(v0 >> f, maxRow), rowB = std::min((v0 + last * sv) >> f, maxRow);
-        const int32_t colLow = std::min(colA, colB), rowLow = std::min(rowA, rowB);
-        const int32_t rows = std::max(rowA, rowB) - rowLow + 1;
-        if (std::max(colA, colB) - colLow > 15 || rows > kMaxRows)
-            return false;
-        const int32_t col0 = std::min(colLow, maxCol - 15);
-        const uint32_t *from = wide.texels + static_cast<int64_t>(rowLow) * pitch + col0;
-        const __m512i pairs = _mm512_add_epi16(_mm512_set1_epi32(_mm_cvtsi128_si32(uv)),
-                                               _mm512_mullo_epi16(_mm512_set1_epi32(_mm_cvtsi128_si32(step)), lanes));
-        const __m512i origin = _mm512_set1_epi32(
-            static_cast<int32_t>(static_cast<uint32_t>(col0) | (static_cast<uint32_t>(rowLow) << 16)));
-        // Pixels past the group's end (not stored) may come to any index.
-        const __m512i index =
-            _mm512_madd_epi16(_mm512_sub_epi16(_mm512_min_epi16(_mm512_srl_epi16(pairs, shift), limit), origin),
-                              indexWord);
-        __m512i texels;
-        if (rows <= 2) {
-            const __m512i top = _mm512_loadu_si512(from);
-            texels = _mm512_permutex2var_epi32(top, index, rows == 2 ? _mm512_loadu_si512(from + pitch) : top);
-        } else {
-            texels = _mm512_setzero_si512();
-            const __m512i pair = _mm512_srli_epi32(index, 5);
-            for (int32_t r = 0; r < rows; r += 2) {
-                const __m512i top = _mm512_loadu_si512(from + static_cast<int64_t>(r) * pitch);
-                const __m512i below =
-                    r + 1 < rows ? _mm512_loadu_si512(from + static_cast<int64_t>(r + 1) * pitch) : top;
-                const __mmask16 mine = _mm512_cmpeq_epi32_mask(pair, _mm512_set1_epi32(r >> 1));
-                texels = _mm512_mask_mov_epi32(texels, mine, _mm512_permutex2var_epi32(top, index, below));
-            }
-        }
-        const __m512i qv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(q)),
-                                            _mm512_mullo_epi32(lane32, _mm512_set1_epi32(static_cast<int32_t>(sq))));
-        const __m512i entries = _mm512_mullo_epi32(_mm512_srli_epi32(texels, 16), qv);
-        if (n == 16)
-            _mm512_storeu_si512(out, entries);
-        else
-            _mm512_mask_storeu_epi32(out, static_cast<__mmask16>((1u << n) - 1), entries);
-        return true;
-    }
-
     // count pixels (1 to 32) into out, as DepthLanes::Run draws them.
     __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) void Run(uint32_t *out, int32_t count,
                                                                                       __m128i uv, __m128i step,
                                                                                       uint32_t q, uint32_t sq) const {
+        if (windows && OneRow(out, count, uv, step, q, sq))
+            return;
+        windows = false;
+        DepthRunOutOfLine(wide, out, count, uv, step, q, sq);
+    }
+
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) bool
+    OneRow(uint32_t *out, int32_t count, __m128i uv, __m128i step, uint32_t q, uint32_t sq) const {
         const uint32_t start = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
         const uint32_t steps = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
         const int32_t u0 = static_cast<int32_t>(start & 0xFFFF), v0 = static_cast<int32_t>(start >> 16);
-        const int32_t su = static_cast<int16_t>(steps & 0xFFFF), sv = static_cast<int16_t>(steps >> 16);
+        const int32_t last = count - 1;
+        const int32_t u1 = u0 + last * static_cast<int16_t>(steps & 0xFFFF);
+        const int32_t v1 = v0 + last * static_cast<int16_t>(steps >> 16);
         // Words that wrap within the run are not monotonic: its ends tell nothing.
-        if (maxCol < 15 || (((u0 + (count - 1) * su) | (v0 + (count - 1) * sv)) & ~0xFFFF) != 0) {
-            wide.Run(out, count, uv, step, q, sq);
-            return;
-        }
+        if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0)
+            return false;
+        const int32_t row = std::min(v0 >> f, maxRow);
+        if (std::min(v1 >> f, maxRow) != row)
+            return false;
+        const int32_t colA = std::min(u0 >> f, maxCol), colB = std::min(u1 >> f, maxCol);
+        const int32_t colLow = std::min(colA, colB);
+        if (std::max(colA, colB) - colLow > 31)
+            return false;
+        // The window's 32 columns stay inside the face's own texels.
+        const int32_t col0 = std::min(colLow, maxCol - 31);
+        const uint32_t *from = wide.texels + static_cast<int64_t>(row) * pitch + col0;
+        const __m512i left = _mm512_loadu_si512(from), right = _mm512_loadu_si512(from + 16);
+        const __m512i stepPairs = _mm512_set1_epi32(static_cast<int32_t>(steps));
+        // The column words less the window's first column: the index within the two registers
+        // (the row word is dropped). Pixels past the run's end may come to any index.
+        const __m512i origin = _mm512_set1_epi32(col0);
+        __m512i pairs = _mm512_add_epi16(_mm512_set1_epi32(static_cast<int32_t>(start)),
+                                         _mm512_mullo_epi16(stepPairs, lanes));
+        const __m512i sqv = _mm512_set1_epi32(static_cast<int32_t>(sq));
+        __m512i qv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(q)), _mm512_mullo_epi32(lane32, sqv));
+        const __m512i columnWord = _mm512_set1_epi32(0xFFFF);
         for (int32_t first = 0; first < count; first += 16) {
-            const int32_t n = std::min(count - first, 16);
-            const __m128i at = _mm_add_epi16(uv, _mm_mullo_epi16(step, _mm_set1_epi16(static_cast<int16_t>(first))));
-            const uint32_t qAt = q + static_cast<uint32_t>(first) * sq;
-            if (!Group(out + first, n, u0 + first * su, v0 + first * sv, su, sv, at, step, qAt, sq))
-                wide.Run(out + first, n, at, step, qAt, sq);
+            const __m512i index = _mm512_sub_epi32(
+                _mm512_and_si512(_mm512_min_epi16(_mm512_srl_epi16(pairs, shift), limit), columnWord), origin);
+            const __m512i entries =
+                _mm512_mullo_epi32(_mm512_srli_epi32(_mm512_permutex2var_epi32(left, index, right), 16), qv);
+            const int32_t n = count - first;
+            if (n >= 16)
+                _mm512_storeu_si512(out + first, entries);
+            else
+                _mm512_mask_storeu_epi32(out + first, static_cast<__mmask16>((1u << n) - 1), entries);
+            pairs = _mm512_add_epi16(pairs, _mm512_slli_epi16(stepPairs, 4));
+            qv = _mm512_add_epi32(qv, _mm512_slli_epi32(sqv, 4));
         }
+        return true;
     }
 };
-
 #pragma GCC diagnostic pop
 
 // A sample point with its depth factor: the runner's q from the same products and sums.
@@ -251,9 +244,11 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
         runner.maxRow >= 0x8000)
         return false;
-    if (WindowSpans())
-        DepthRunsWindow(runner, x0, x1, edge);
-    else
+    if (WindowSpans() && LevelSpan(edge, runner.f)) {
+        // A copy goes out, so that the runner itself can stay in registers on the other path.
+        const SpanRunner<F> copy = runner;
+        DepthRunsWindow(copy, x0, x1, edge);
+    } else
         DepthRunsWide(runner, x0, x1, edge);
     return true;
 }
