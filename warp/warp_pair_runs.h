@@ -32,7 +32,7 @@ __attribute__((always_inline)) inline __m128i WordPair(__m128i ab) {
     return _mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 3, 2, 0));
 }
 
-// Whether the face's rows change by under one row over 32 pixels at the left end of the span: a
+// Whether the face's rows change by under half a row over 32 pixels at the left end of the span: a
 // level view, whose runs mostly lie on one or two rows of the face, where the 512-bit bodies serve.
 // Only chooses between bodies that give the same values. A texel row is 2^(15 + f) in the
 // coordinates' fixed point (the word is the coordinate over 2^15, the row the word over 2^f).
@@ -40,7 +40,7 @@ inline bool LevelSpan(const ScanEdge &edge, int32_t f) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const double w = edge.w;
     const double slope = static_cast<double>(g.dVdx) * w - static_cast<double>(edge.v) * static_cast<double>(g.dWdx);
-    return std::fabs(slope) * 32.0 < std::ldexp(1.0, 15 + f) * w * w;
+    return std::fabs(slope) * 64.0 < std::ldexp(1.0, 15 + f) * w * w;
 }
 
 // Tells the drawer that a run is a full one: its steps come from the next sample.
