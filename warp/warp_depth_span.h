@@ -244,12 +244,24 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
         runner.maxRow >= 0x8000)
         return false;
-    if (WindowSpans() && LevelSpan(edge, runner.f)) {
-        // A copy goes out, so that the runner itself can stay in registers on the other path.
-        const SpanRunner<F> copy = runner;
-        DepthRunsWindow(copy, x0, x1, edge);
-    } else
-        DepthRunsWide(runner, x0, x1, edge);
+    DepthRunsWide(runner, x0, x1, edge);
+    return true;
+}
+
+// The same span with the 512-bit body, for a level span on a processor that has it; false when
+// this body does not take the span and DepthSpan32Wide must.
+template <WarpSpanForm F> bool DepthSpan32Window(int32_t x0, int32_t x1, const ScanEdge &edge) {
+    if (!WindowSpans())
+        return false;
+    const SpanGlobalsRecord &g = SpanGlobals;
+    SpanRunner<F> runner;
+    runner.row = g.zRow;
+    if (x1 <= x0 || runner.row == nullptr || !Prepare(runner))
+        return true;
+    if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
+        runner.maxRow >= 0x8000 || !LevelSpan(edge, runner.f))
+        return false;
+    DepthRunsWindow(runner, x0, x1, edge);
     return true;
 }
 
