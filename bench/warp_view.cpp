@@ -3,7 +3,8 @@
 // pass at a new orientation every call (the spans), at the same orientation again (the gather
 // table), bilinear, the depth pass into the view's own z-buffer under a full mask, and the cube's
 // 3D-device pass on the reference device without a target (the pass's own cost: transforms, the
-// batch, the device's call recording); also the frame that makes the table. Targets: new
+// batch, the device's call recording); also the frame that makes the table, and the colour and
+// depth passes of a level view at a new heading every call (-1/6, -1/7). Targets: new
 // orientation at most 20 (30 for the portable family), same orientation 8, bilinear 60, depth 25.
 #include "warp/warp_view.h"
 #include "bench/bench_clock.h"
@@ -38,7 +39,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr float kPi = 3.14159265358979f;
 
-enum Pass { kNewOrientation, kSameOrientation, kBilinear, kDepthOwn, kDirect3D, kTableMade };
+enum Pass { kNewOrientation, kSameOrientation, kBilinear, kDepthOwn, kDirect3D, kTableMade, kLevel, kLevelDepthOwn };
 
 // Orientations spread over the sphere, each with its own roll.
 std::vector<Quaternion> Orientations(size_t count) {
@@ -49,6 +50,19 @@ std::vector<Quaternion> Orientations(size_t count) {
         const Vec3 direction(normal(random), normal(random), normal(random));
         const Vec3 up(normal(random), normal(random), normal(random));
         out.push_back(Quaternion::LookRotation(direction, up));
+    }
+    return out;
+}
+
+// Level orientations, as a walking view looks: any heading, a small pitch, no roll.
+std::vector<Quaternion> LevelOrientations(size_t count) {
+    std::mt19937 random(2001);
+    std::uniform_real_distribution<float> heading(-kPi, kPi), pitch(-0.25f, 0.25f);
+    std::vector<Quaternion> out;
+    for (size_t i = 0; i < count; ++i) {
+        const float h = heading(random), p = pitch(random);
+        const Vec3 direction(std::sin(h) * std::cos(p), std::sin(p), std::cos(h) * std::cos(p));
+        out.push_back(Quaternion::LookRotation(direction, Vec3(0.0f, 1.0f, 0.0f)));
     }
     return out;
 }
@@ -114,7 +128,8 @@ void WarpView(benchmark::State &state) {
     if (features >= 0)
         ForceProcessorFeatures(static_cast<uint32_t>(features));
     WarpFolder folder;
-    const std::vector<Quaternion> orientations = Orientations(64);
+    const bool level = pass == kLevel || pass == kLevelDepthOwn;
+    const std::vector<Quaternion> orientations = level ? LevelOrientations(64) : Orientations(64);
     CCameraView camera;
     Aim(camera, orientations[0]);
     std::unique_ptr<CWarpView> view = folder.Ok() ? MakeView(camera, pass == kBilinear ? 1 : 0) : nullptr;
@@ -144,7 +159,7 @@ void WarpView(benchmark::State &state) {
     double seconds = 0.0;
     size_t i = 0;
     for (auto _ : state) {
-        if (pass == kNewOrientation)
+        if (pass == kNewOrientation || level)
             Aim(camera, orientations[i % orientations.size()]);
         if (pass == kTableMade) {
             // A new orientation drawn once untimed: the timed draw makes the table and gathers.
@@ -159,12 +174,14 @@ void WarpView(benchmark::State &state) {
         const double begin = ThreadSeconds();
         switch (pass) {
         case kNewOrientation:
+        case kLevel:
         case kSameOrientation:
         case kTableMade:
         case kBilinear:
             view->DrawSoftware(camera, &target);
             break;
         case kDepthOwn:
+        case kLevelDepthOwn:
             view->DrawDepthOwn(camera);
             break;
         case kDirect3D:
@@ -195,6 +212,9 @@ void Passes(benchmark::internal::Benchmark *b) {
     b->Args({-1, kBilinear});
     b->Args({-1, kDepthOwn});
     b->Args({-1, kDirect3D});
+    // A level view at a new heading every call (the opening's camera): colour, then depth.
+    b->Args({-1, kLevel});
+    b->Args({-1, kLevelDepthOwn});
 }
 
 BENCHMARK(WarpView)->Apply(Passes)->Unit(benchmark::kMicrosecond);

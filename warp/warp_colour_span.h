@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace warp_detail {
@@ -122,6 +123,96 @@ struct WidePointRun {
     }
 };
 
+// A run of the 256-bit body out of line, compiled for its own lanes: what the 512-bit body hands
+// over for the runs it does not take.
+__attribute__((target("avx2"), noinline)) inline void WideRunOutOfLine(const WidePointRun &wide, const PointPairs &p,
+                                                                       uint16_t *out, int32_t count, __m128i uv,
+                                                                       __m128i step) {
+    wide.Emit(p, out, count, uv, step);
+}
+
+// The 512-bit body: a run's pixels fetched from the face's rows rather than texel by texel. A run
+// holds at most 32 pixels and its coordinates are linear, so where they do not wrap its texels lie
+// between the columns and rows of its two ends; where those fit 32 columns and one or two rows
+// (most runs of a level view), the rows are loaded whole and one word permute picks every pixel's
+// texel (the very texel the one-by-one fetch reads: the same clamped column and row, the same
+// address). Once a run of a span does not fit, the rest of the span takes the 256-bit body: a view
+// that runs across the face's rows gives few runs that fit.
+struct WindowPointRun {
+    WidePointRun wide;
+    __m512i limit, indexWord, lanesA, lanesB;
+    __m128i shift;
+    int32_t f, pitch, maxCol, maxRow;
+    mutable bool windows = true;
+
+    __attribute__((target("avx512bw,avx512vl,avx2"))) explicit WindowPointRun(const PointPairs &p)
+        : wide(p), limit(_mm512_set1_epi32(static_cast<int32_t>(p.limit))),
+          // The window index of a (column, row) pair: column + 32 * row.
+          indexWord(_mm512_set1_epi32(static_cast<int32_t>(1u | (32u << 16)))),
+          // The pixels of the two registers, ordered so that packing them lane by lane puts the
+          // 32 window indices in pixel order: pixels 8k..8k+3 in lane k of the first, 8k+4..8k+7
+          // of the second.
+          lanesA(_mm512_setr_epi32(0x00000, 0x10001, 0x20002, 0x30003, 0x80008, 0x90009, 0xA000A, 0xB000B,
+                                   0x100010, 0x110011, 0x120012, 0x130013, 0x180018, 0x190019, 0x1A001A,
+                                   0x1B001B)),
+          lanesB(_mm512_add_epi16(lanesA, _mm512_set1_epi16(4))),
+          shift(_mm_cvtsi32_si128(p.f)), f(p.f), pitch(static_cast<int32_t>(p.indexWord >> 16)),
+          maxCol(static_cast<int32_t>(p.limit & 0xFFFF)), maxRow(static_cast<int32_t>(p.limit >> 16)) {}
+
+    // The window indices (column + 32 * row from the window's corner) of sixteen pixels.
+    __attribute__((target("avx512bw,avx512vl,avx2"), always_inline)) __m512i
+    Indices(__m512i uvs, __m512i stepPairs, __m512i origin, __m512i lanes) const {
+        const __m512i pairs = _mm512_add_epi16(uvs, _mm512_mullo_epi16(stepPairs, lanes));
+        const __m512i at = _mm512_min_epi16(_mm512_srl_epi16(pairs, shift), limit);
+        return _mm512_madd_epi16(_mm512_sub_epi16(at, origin), indexWord);
+    }
+
+    __attribute__((target("avx512bw,avx512vl,avx2"))) void Emit(const PointPairs &p, uint16_t *out, int32_t count,
+                                                                __m128i uv, __m128i step) const {
+        if (windows && Window(p, out, count, uv, step))
+            return;
+        windows = false;
+        WideRunOutOfLine(wide, p, out, count, uv, step);
+    }
+
+    __attribute__((target("avx512bw,avx512vl,avx2"), always_inline)) bool
+    Window(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv, __m128i step) const {
+        const uint32_t start = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
+        const uint32_t steps = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
+        const int32_t u0 = static_cast<int32_t>(start & 0xFFFF), v0 = static_cast<int32_t>(start >> 16);
+        const int32_t last = count - 1;
+        const int32_t u1 = u0 + last * static_cast<int16_t>(steps & 0xFFFF);
+        const int32_t v1 = v0 + last * static_cast<int16_t>(steps >> 16);
+        // Words that wrap within the run are not monotonic: its ends tell nothing.
+        if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0)
+            return false;
+        const int32_t colA = std::min(u0 >> f, maxCol), colB = std::min(u1 >> f, maxCol);
+        const int32_t rowA = std::min(v0 >> f, maxRow), rowB = std::min(v1 >> f, maxRow);
+        const int32_t colLow = std::min(colA, colB), rowLow = std::min(rowA, rowB);
+        const int32_t rows = std::max(rowA, rowB) - rowLow + 1;
+        if (std::max(colA, colB) - colLow > 31 || rows > 2)
+            return false;
+        // The window's 32 columns stay inside the face's own texels.
+        const int32_t col0 = std::min(colLow, maxCol - 31);
+        const uint16_t *from = p.colour + static_cast<int64_t>(rowLow) * pitch + col0;
+        const __m512i uvs = _mm512_set1_epi32(static_cast<int32_t>(start));
+        const __m512i stepPairs = _mm512_set1_epi32(static_cast<int32_t>(steps));
+        const __m512i origin = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(col0) |
+                                                                      (static_cast<uint32_t>(rowLow) << 16)));
+        // Pixels past the run's end (not stored) may pack to any index.
+        const __m512i index = _mm512_packus_epi32(Indices(uvs, stepPairs, origin, lanesA),
+                                                  Indices(uvs, stepPairs, origin, lanesB));
+        const __m512i top = _mm512_loadu_si512(from);
+        const __m512i pixels = rows == 1 ? _mm512_permutexvar_epi16(index, top)
+                                         : _mm512_permutex2var_epi16(top, index, _mm512_loadu_si512(from + pitch));
+        if (count == 32)
+            _mm512_storeu_si512(out, pixels);
+        else
+            _mm512_mask_storeu_epi16(out, static_cast<__mmask32>((uint64_t{1} << count) - 1), pixels);
+        return true;
+    }
+};
+
 // The runs of one span as SpanRunner::Run makes them for this member, each handed to the body.
 template <WarpSpanForm F, class Body>
 __attribute__((always_inline)) inline void PointRuns(const Body &body, const PointPairs &p, int32_t x0,
@@ -149,6 +240,12 @@ template <WarpSpanForm F> bool PointPairsOf(const SpanRunner<F> &runner, PointPa
 }
 
 template <WarpSpanForm F>
+__attribute__((target("avx512bw,avx512vl,avx2"), flatten)) void WindowPointSpan(const PointPairs &p, int32_t x0,
+                                                                               int32_t x1, const ScanEdge &edge) {
+    PointRuns<F>(WindowPointRun(p), p, x0, x1, edge);
+}
+
+template <WarpSpanForm F>
 __attribute__((target("avx2"), flatten)) void WidePointSpan(const PointPairs &p, int32_t x0, int32_t x1,
                                                             const ScanEdge &edge) {
     PointRuns<F>(WidePointRun(p), p, x0, x1, edge);
@@ -169,7 +266,9 @@ template <WarpSpanForm F> void WarpPointSpanOf(int32_t x0, int32_t x1, const Sca
         runner.Run(x0, x1, edge);
         return;
     }
-    if (warp_detail::WideSpans())
+    if (warp_detail::WindowSpans() && warp_detail::LevelSpan(edge, p.f))
+        warp_detail::WindowPointSpan<F>(p, x0, x1, edge);
+    else if (warp_detail::WideSpans())
         warp_detail::WidePointSpan<F>(p, x0, x1, edge);
     else
         warp_detail::PointRuns<F>(warp_detail::NarrowPointRun(p), p, x0, x1, edge);

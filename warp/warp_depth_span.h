@@ -13,6 +13,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -72,11 +73,128 @@ struct DepthLanes {
     }
 };
 
+// A run of the 256-bit body out of line, compiled for its own lanes: what the 512-bit body hands
+// over for the runs it does not take.
+__attribute__((target("avx2"), noinline)) inline void DepthRunOutOfLine(const DepthLanes &lanes, uint32_t *out,
+                                                                         int32_t count, __m128i uv, __m128i step,
+                                                                         uint32_t q, uint32_t sq) {
+    lanes.Run(out, count, uv, step, q, sq);
+}
+
+// The depth span's 512-bit body: as the colour span's, a run's texels taken from the face by
+// permutes instead of one by one (the same clamped column and row, the same address), for a run
+// whose texels lie on one row of the face within 32 columns, which is most runs of a level view.
+// The row's 32 columns are loaded in two registers and sixteen pixels at a time are picked from
+// them. Once a run of a span does not fit, the rest of the span takes the 256-bit body: a view
+// that runs across the face's rows gives few runs that fit.
+// The compiler's 512-bit shifts start from an undefined register, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+struct DepthWindowLanes {
+    DepthLanes wide;
+    __m512i limit, lanes, lane32;
+    __m128i shift;
+    int32_t f, pitch, maxCol, maxRow;
+    mutable bool windows = true;
+
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline))
+    DepthWindowLanes(const uint32_t *t, int32_t f, int32_t pitch, int32_t maxCol, int32_t maxRow)
+        : wide(t, f, pitch, maxCol, maxRow),
+          limit(_mm512_set1_epi32(
+              static_cast<int32_t>(static_cast<uint32_t>(maxCol) | (static_cast<uint32_t>(maxRow) << 16)))),
+          lanes(_mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                   _mm512_set1_epi32(0x10001))),
+          lane32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)), shift(_mm_cvtsi32_si128(f)),
+          f(f), pitch(pitch), maxCol(maxCol), maxRow(maxRow) {}
+
+    // count pixels (1 to 32) into out, as DepthLanes::Run draws them.
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) void Run(uint32_t *out, int32_t count,
+                                                                                      __m128i uv, __m128i step,
+                                                                                      uint32_t q, uint32_t sq) const {
+        if (windows && OneRow(out, count, uv, step, q, sq))
+            return;
+        windows = false;
+        DepthRunOutOfLine(wide, out, count, uv, step, q, sq);
+    }
+
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) bool
+    OneRow(uint32_t *out, int32_t count, __m128i uv, __m128i step, uint32_t q, uint32_t sq) const {
+        const uint32_t start = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
+        const uint32_t steps = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
+        const int32_t u0 = static_cast<int32_t>(start & 0xFFFF), v0 = static_cast<int32_t>(start >> 16);
+        const int32_t last = count - 1;
+        const int32_t u1 = u0 + last * static_cast<int16_t>(steps & 0xFFFF);
+        const int32_t v1 = v0 + last * static_cast<int16_t>(steps >> 16);
+        // Words that wrap within the run are not monotonic: its ends tell nothing.
+        if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0)
+            return false;
+        const int32_t row = std::min(v0 >> f, maxRow);
+        if (std::min(v1 >> f, maxRow) != row)
+            return false;
+        const int32_t colA = std::min(u0 >> f, maxCol), colB = std::min(u1 >> f, maxCol);
+        const int32_t colLow = std::min(colA, colB);
+        if (std::max(colA, colB) - colLow > 31)
+            return false;
+        // The window's 32 columns stay inside the face's own texels.
+        const int32_t col0 = std::min(colLow, maxCol - 31);
+        const uint32_t *from = wide.texels + static_cast<int64_t>(row) * pitch + col0;
+        const __m512i left = _mm512_loadu_si512(from), right = _mm512_loadu_si512(from + 16);
+        const __m512i stepPairs = _mm512_set1_epi32(static_cast<int32_t>(steps));
+        // The column words less the window's first column: the index within the two registers
+        // (the row word is dropped). Pixels past the run's end may come to any index.
+        const __m512i origin = _mm512_set1_epi32(col0);
+        __m512i pairs = _mm512_add_epi16(_mm512_set1_epi32(static_cast<int32_t>(start)),
+                                         _mm512_mullo_epi16(stepPairs, lanes));
+        const __m512i sqv = _mm512_set1_epi32(static_cast<int32_t>(sq));
+        __m512i qv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(q)), _mm512_mullo_epi32(lane32, sqv));
+        const __m512i columnWord = _mm512_set1_epi32(0xFFFF);
+        for (int32_t first = 0; first < count; first += 16) {
+            const __m512i index = _mm512_sub_epi32(
+                _mm512_and_si512(_mm512_min_epi16(_mm512_srl_epi16(pairs, shift), limit), columnWord), origin);
+            const __m512i entries =
+                _mm512_mullo_epi32(_mm512_srli_epi32(_mm512_permutex2var_epi32(left, index, right), 16), qv);
+            const int32_t n = count - first;
+            if (n >= 16)
+                _mm512_storeu_si512(out + first, entries);
+            else
+                _mm512_mask_storeu_epi32(out + first, static_cast<__mmask16>((1u << n) - 1), entries);
+            pairs = _mm512_add_epi16(pairs, _mm512_slli_epi16(stepPairs, 4));
+            qv = _mm512_add_epi32(qv, _mm512_slli_epi32(sqv, 4));
+        }
+        return true;
+    }
+};
+#pragma GCC diagnostic pop
+
 // A sample point with its depth factor: the runner's q from the same products and sums.
 struct DepthSample : PairSample {
     double qf;
     int32_t q;
 };
+
+// The sample maker of the depth runs: a * u + b * v + c as the runner sums it (the two products,
+// their sum, then c).
+template <WarpSpanForm F> __attribute__((always_inline)) inline auto DepthAt(const SpanRunner<F> &runner) {
+    const __m128d ab = _mm_setr_pd(runner.a, runner.b);
+    const double c = runner.c;
+    return [ab, c](__m128d uv, double w) __attribute__((always_inline)) {
+        DepthSample s;
+        static_cast<PairSample &>(s) = PairAt(uv, w);
+        const __m128d p = _mm_mul_pd(s.uvf, ab);
+        s.qf = 1.0 / ((_mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))) + c);
+        s.q = TruncToInt32Fast(s.qf);
+        return s;
+    };
+}
+
+// A run's depth step: from the next sample for a full run, from its end sample for the last.
+template <WarpSpanForm F, class Last>
+__attribute__((always_inline)) inline uint32_t DepthStep(const DepthSample &from, const DepthSample &to, Last last) {
+    if constexpr (std::is_same_v<Last, FullRun>)
+        return SpanRunner<F>::FullStep(from.q, to.q);
+    else
+        return static_cast<uint32_t>(TruncToInt32Fast((to.qf - from.qf) * last));
+}
 
 // The runs of the span [x0, x1) for a runner DepthSpan32Wide has checked. Flattened: the run
 // drawer, made for 256-bit lanes, cannot be forced inline into the shared walk (which also serves
@@ -85,29 +203,29 @@ template <WarpSpanForm F>
 __attribute__((target("avx2"), flatten)) void DepthRunsWide(const SpanRunner<F> &runner, int32_t x0,
                                                             int32_t x1, const ScanEdge &edge) {
     const DepthLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
-    const __m128d ab = _mm_setr_pd(runner.a, runner.b);
-    const double c = runner.c;
-    // a * u + b * v + c as the runner sums it: the two products, their sum, then c.
-    const auto at = [ab, c](__m128d uv, double w) __attribute__((always_inline)) {
-        DepthSample s;
-        static_cast<PairSample &>(s) = PairAt(uv, w);
-        const __m128d p = _mm_mul_pd(s.uvf, ab);
-        s.qf = 1.0 / ((_mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))) + c);
-        s.q = TruncToInt32Fast(s.qf);
-        return s;
-    };
     uint32_t *out = reinterpret_cast<uint32_t *>(runner.row) + x0;
     const auto draw = [&lanes, out](int32_t offset, int32_t count, const DepthSample &from,
                                     const DepthSample &to, __m128i steps, auto last)
         __attribute__((target("avx2"))) {
-        uint32_t sq;
-        if constexpr (std::is_same_v<decltype(last), FullRun>)
-            sq = SpanRunner<F>::FullStep(from.q, to.q);
-        else
-            sq = static_cast<uint32_t>(TruncToInt32Fast((to.qf - from.qf) * last));
-        lanes.Run(out + offset, count, WordPair(from.uv), steps, static_cast<uint32_t>(from.q), sq);
+        lanes.Run(out + offset, count, WordPair(from.uv), steps, static_cast<uint32_t>(from.q),
+                  DepthStep<F>(from, to, last));
     };
-    PairRuns(x0, x1, edge, at, draw);
+    PairRuns(x0, x1, edge, DepthAt(runner), draw);
+}
+
+// The same walk with the 512-bit run drawer.
+template <WarpSpanForm F>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2"), flatten)) void
+DepthRunsWindow(const SpanRunner<F> &runner, int32_t x0, int32_t x1, const ScanEdge &edge) {
+    const DepthWindowLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
+    uint32_t *out = reinterpret_cast<uint32_t *>(runner.row) + x0;
+    const auto draw = [&lanes, out](int32_t offset, int32_t count, const DepthSample &from,
+                                    const DepthSample &to, __m128i steps, auto last)
+        __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) {
+        lanes.Run(out + offset, count, WordPair(from.uv), steps, static_cast<uint32_t>(from.q),
+                  DepthStep<F>(from, to, last));
+    };
+    PairRuns(x0, x1, edge, DepthAt(runner), draw);
 }
 
 // The span [x0, x1) of the 32-bit depth member F (word addressing, last run ending on its last
@@ -127,6 +245,23 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
         runner.maxRow >= 0x8000)
         return false;
     DepthRunsWide(runner, x0, x1, edge);
+    return true;
+}
+
+// The same span with the 512-bit body, for a level span on a processor that has it; false when
+// this body does not take the span and DepthSpan32Wide must.
+template <WarpSpanForm F> bool DepthSpan32Window(int32_t x0, int32_t x1, const ScanEdge &edge) {
+    if (!WindowSpans())
+        return false;
+    const SpanGlobalsRecord &g = SpanGlobals;
+    SpanRunner<F> runner;
+    runner.row = g.zRow;
+    if (x1 <= x0 || runner.row == nullptr || !Prepare(runner))
+        return true;
+    if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
+        runner.maxRow >= 0x8000 || !LevelSpan(edge, runner.f))
+        return false;
+    DepthRunsWindow(runner, x0, x1, edge);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace warp_detail {
@@ -29,6 +30,17 @@ __attribute__((always_inline)) inline PairSample PairAt(__m128d uv, double w) {
 __attribute__((always_inline)) inline __m128i WordPair(__m128i ab) {
     const __m128i words = _mm_srli_epi32(_mm_slli_epi32(ab, 1), 16);
     return _mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// Whether the face's rows change by under half a row over 32 pixels at the left end of the span: a
+// level view, whose runs mostly lie on one or two rows of the face, where the 512-bit bodies serve.
+// Only chooses between bodies that give the same values. A texel row is 2^(15 + f) in the
+// coordinates' fixed point (the word is the coordinate over 2^15, the row the word over 2^f).
+inline bool LevelSpan(const ScanEdge &edge, int32_t f) {
+    const SpanGlobalsRecord &g = SpanGlobals;
+    const double w = edge.w;
+    const double slope = static_cast<double>(g.dVdx) * w - static_cast<double>(edge.v) * static_cast<double>(g.dWdx);
+    return std::fabs(slope) * 64.0 < std::ldexp(1.0, 15 + f) * w * w;
 }
 
 // Tells the drawer that a run is a full one: its steps come from the next sample.

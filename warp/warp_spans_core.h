@@ -42,6 +42,12 @@ inline bool WideSpans() {
     return present && gWarpWideSpans;
 }
 
+// Whether the spans may take their 512-bit bodies (word permutes): the same values again.
+inline bool WindowSpans() {
+    static const bool present = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return present && gWarpWideSpans;
+}
+
 // The word members' addressing in 16-bit lanes, eight pixels a step: the coordinate words step by
 // their word steps, are shifted down by the fraction bits and clamped to the face, and one
 // multiply-add of the (column, row) pairs with the packed index word (1, pitch) gives the texel

@@ -115,6 +115,13 @@ __attribute__((target("avx2"))) int32_t WholeEights(const uint32_t *in, int32_t 
     return done;
 }
 
+// Whether the table can describe a face: texel indices must be the same non-negative numbers the
+// spans compute, below the face number.
+bool FaceFits(int32_t width, int32_t height, int32_t pitch, uint32_t bits) {
+    return bits == 16 && width > 0 && height > 0 && pitch >= width &&
+           static_cast<int64_t>(pitch) * height <= static_cast<int64_t>(kTexelMask);
+}
+
 } // namespace
 
 CWarpViewTable::Key CWarpViewTable::MakeKey(const CWarpRasterizer &rasterizer, CCameraView &camera,
@@ -160,16 +167,9 @@ bool CWarpViewTable::Usable(const Key &key) {
     const SpanGlobalsRecord &g = SpanGlobals;
     if (g.targetPixels == nullptr || g.targetSurface == nullptr || g.targetSurface->format.bitCount != 16)
         return false;
-    for (const auto &face : key.faces) {
-        const int32_t width = face[0], height = face[1], pitch = face[2], bits = face[3];
-        if (bits == 0)
-            continue;
-        // Texel indices must be the same non-negative numbers the spans compute, below the face
-        // number.
-        if (bits != 16 || width <= 0 || height <= 0 || pitch < width ||
-            static_cast<int64_t>(pitch) * height > static_cast<int64_t>(kTexelMask))
+    for (const auto &face : key.faces)
+        if (face[3] != 0 && !FaceFits(face[0], face[1], face[2], face[3]))
             return false;
-    }
     return true;
 }
 
@@ -267,6 +267,13 @@ bool CWarpViewTable::Build(CWarpCube &cube, CCameraView &camera, CSurfaceDesc *c
     if (entries.empty())
         return true;
 
+    // The key takes a face of no bits per pixel for a missing one, whatever its size: a face the
+    // table cannot describe is refused here, before its size makes a block of indices.
+    for (int face = 0; face < 6; ++face) {
+        const CSurfaceDesc *s = faces[face];
+        if (s != nullptr && !FaceFits(s->width, s->height, s->pitch, s->format.bitCount))
+            return false;
+    }
     for (int face = 0; face < 6; ++face) {
         const CSurfaceDesc *s = faces[face];
         const size_t count = s == nullptr ? 0 : static_cast<size_t>(s->pitch) * static_cast<size_t>(s->height);

@@ -221,6 +221,52 @@ TEST_P(WarpRasterFamilies, WideAndNarrowBodiesMatchTheReferenceAcrossTheFaceBord
     }
 }
 
+// Small tiles of the face at every slant and at magnifications from a tenth of a texel to two
+// texels a pixel, some across the face's border: runs whose texels fit a few rows of the face and
+// runs that spread over many, which the 512-bit bodies take by whole rows or leave to the others.
+std::vector<Polygon> TilePolygons(int32_t scene) {
+    constexpr float kPiF = 3.14159265f;
+    const float texelsPerPixel[] = {0.1f, 0.3f, 0.55f, 0.8f, 1.1f, 2.0f};
+    std::vector<Polygon> polygons;
+    for (int32_t k = 0; k < 16; ++k) {
+        const float x0 = 2.5f + 40.0f * static_cast<float>(k % 4), y0 = 1.5f + 30.0f * static_cast<float>(k / 4);
+        const float x1 = x0 + 37.0f, y1 = y0 + 27.0f;
+        const float angle = static_cast<float>(k * 23 + scene * 41) * kPiF / 180.0f;
+        const float scale = texelsPerPixel[(k + scene) % 6] / 256.0f;
+        // Centres inside the face, and near its corners so that runs leave it.
+        const float cu = (k + scene) % 5 == 0 ? 0.995f : 0.1f + 0.8f * static_cast<float>((k * 7 + scene) % 11) / 10.0f;
+        const float cv = (k + scene) % 7 == 0 ? 0.003f : 0.1f + 0.8f * static_cast<float>((k * 5 + scene) % 9) / 8.0f;
+        const auto corner = [&](float x, float y, float w) {
+            const float dx = x - (x0 + x1) / 2, dy = y - (y0 + y1) / 2;
+            return Corner{x, y, w, cu + scale * (dx * std::cos(angle) - dy * std::sin(angle)),
+                          cv + scale * (dx * std::sin(angle) + dy * std::cos(angle))};
+        };
+        polygons.push_back({corner(x0, y0, 0.5f), corner(x1, y0, 0.55f), corner(x1, y1, 0.6f), corner(x0, y1, 0.52f)});
+    }
+    return polygons;
+}
+
+TEST_P(WarpRasterFamilies, WideAndNarrowBodiesMatchTheReferenceAtEverySlantAndMagnification) {
+    const FamilyCase c = GetParam();
+    const size_t bytes16 = static_cast<size_t>(kWidth) * kHeight * 2;
+    for (int32_t scene = 0; scene < 3; ++scene) {
+        Scene reference;
+        reference.Draw(c.features, c.pass, true, TilePolygons(scene));
+        for (bool wide : {true, false}) {
+            gWarpWideSpans = wide;
+            Scene family;
+            family.Draw(c.features, c.pass, false, TilePolygons(scene));
+            gWarpWideSpans = true;
+            EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0)
+                << "scene " << scene << " wide " << wide;
+            EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0)
+                << "scene " << scene << " wide " << wide;
+            EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0)
+                << "scene " << scene << " wide " << wide;
+        }
+    }
+}
+
 // The depth pass under a coverage clip makes one span call per touched run of blocks, most of
 // them short: runs of every length from one block (four pixels here) to past a full 32-pixel run,
 // starting anywhere, inside the face and across its border, each equal to the member's reference

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -315,6 +316,37 @@ TEST_P(WarpViewTableTest, ThroughEachFaceCameraThePictureIsTheFaceAndTheDepthIts
                                   << expected;
             }
         EXPECT_EQ(wrong, 0) << "face " << face;
+    }
+}
+
+// The key takes a face of no bits per pixel for a missing one, whatever size it claims: the table
+// must not size its block of texel indices from such a face (a pitch of -2^31 over 2^31 - 1 rows
+// is 2^33 bytes once wrapped), and the frame is drawn with the spans instead.
+TEST_P(WarpViewTableTest, AFaceTheTableCannotDescribeIsDrawnWithTheSpans) {
+    const CIntRect viewport(0, 0, 159, 119);
+    CCameraView camera;
+    Aim(camera, viewport, Vec3(0.3f, -0.2f, 0.9f), Vec3(0, -1, 0));
+    auto view = MakeView(viewport, camera);
+    auto target = MakeSurface(160, 120, kR5G6B5);
+    CMemSurface odd;
+    odd.Set(512, INT32_MAX, CPixelFormat{}, INT32_MIN, 0, 1);
+    odd.data = nullptr;
+    CSurfaceDesc *const faces[6] = {&odd, &odd, &odd, &odd, &odd, &odd};
+    ASSERT_EQ(odd.format.bitCount, 0u);
+    for (int i = 0; i < 3; ++i) {
+        view->rasterizer.SetTarget(target.get());
+        view->rasterizer.SetZBuffer(nullptr);
+        view->rasterizer.SetClipRect(viewport);
+        view->rasterizer.BeginDraw();
+        EXPECT_EQ(view->table.Draw(view->softwareCube, view->rasterizer, camera, faces, false, 0), Outcome::Spans)
+            << i;
+        view->rasterizer.EndDraw();
+        EXPECT_FALSE(view->table.Built());
+    }
+    // The view's own faces make their table again.
+    for (Outcome expected : {Outcome::Spans, Outcome::Built, Outcome::Gathered}) {
+        Draw(*view, camera, *target);
+        EXPECT_EQ(view->table.Last(), expected);
     }
 }
 
