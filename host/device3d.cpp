@@ -811,7 +811,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const
     struct Four {
         uint32_t t00, t10, t01, t11;
     };
-    auto fetch = [&](int j) {
+    auto fetch = [&](int j) __attribute__((always_inline)) {
         int xa = 0, xb = 0, ya = 0, yb = 0;
         if (use >> j & 1) {
             xa = ix[j];
