@@ -1033,7 +1033,9 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
         source, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14,
                                  15, 14, 15, 14, 15, 14, 15));
     const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-    auto dest = [&](int j) { return pass >> j & 1 ? int(d.targetWide[row[x + j]]) : 0; };
+    // A whole group's target pixels lie in the run: read without a choice (a lane that does not
+    // pass is not written).
+    auto dest = [&](int j) { return count == 4 || pass >> j & 1 ? int(d.targetWide[row[x + j]]) : 0; };
     const __m256i target = _mm256_cvtepu8_epi16(_mm_setr_epi32(dest(0), dest(1), dest(2), dest(3)));
     // A source channel times alpha plus the target's times the rest stays at most 255 x 255.
     const __m256i sum = _mm256_add_epi16(
