@@ -22,6 +22,7 @@ namespace {
 
 bool gRecordCalls = true;
 bool gWideVectors = true;
+bool gSixteenLanes = true;
 
 // Eight lanes a step where the processor has them (and they are not turned off): the sums are the
 // four-lane ones, lane for lane, so the pictures do not depend on it.
@@ -29,6 +30,17 @@ bool UseWideVectors() {
 #if defined(TBO_DEVICE_WIDE)
     static const bool present = __builtin_cpu_supports("avx2");
     return present && gWideVectors;
+#else
+    return false;
+#endif
+}
+
+// Sixteen lanes a step for the background's filtered rows, likewise.
+bool UseSixteenLanes() {
+#if defined(TBO_DEVICE_WIDE)
+    static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw");
+    return present && gWideVectors && gSixteenLanes;
 #else
     return false;
 #endif
@@ -199,11 +211,40 @@ __attribute__((target("avx2"))) int BlockCoordinatesEight(float first, int count
         __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(v, _mm256_mul_ps(stepV, n)), inverseQ), by);
         fu = _mm256_and_ps(fu, _mm256_cmp_ps(_mm256_and_ps(fu, absMask), limit, _CMP_LT_OQ));
         fv = _mm256_and_ps(fv, _mm256_cmp_ps(_mm256_and_ps(fv, absMask), limit, _CMP_LT_OQ));
-        __m256i tu = _mm256_cvttps_epi32(fu), tv = _mm256_cvttps_epi32(fv);
-        tu = _mm256_add_epi32(tu, _mm256_castps_si256(_mm256_cmp_ps(fu, _mm256_cvtepi32_ps(tu), _CMP_LT_OQ)));
-        tv = _mm256_add_epi32(tv, _mm256_castps_si256(_mm256_cmp_ps(fv, _mm256_cvtepi32_ps(tv), _CMP_LT_OQ)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outU + i), tu);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outV + i), tv);
+        // The floor, exact below 1e9, is what the truncation one down below zero gives.
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outU + i), _mm256_cvttps_epi32(_mm256_floor_ps(fu)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(outV + i), _mm256_cvttps_epi32(_mm256_floor_ps(fv)));
+    }
+    return i;
+}
+
+// Every lane of sixteen: the zero-masked forms, which this compiler's unmasked ones (filled from an
+// undefined register) would warn about.
+constexpr __mmask16 kAllSixteen = 0xFFFF;
+
+// The same sums, sixteen lanes a step, from pixel i on; returns how far it got.
+__attribute__((target("avx512f,avx512bw"))) int BlockCoordinatesSixteen(float first, int count, float q0, float dq,
+                                                                        float su0, float dsu, float sv0, float dsv,
+                                                                        float offset, int32_t *outU, int32_t *outV) {
+    const __m512 lanes = _mm512_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f,
+                                        12.0f, 13.0f, 14.0f, 15.0f),
+                 limit = _mm512_set1_ps(1e9f);
+    const __m512 q = _mm512_set1_ps(q0), stepQ = _mm512_set1_ps(dq), u = _mm512_set1_ps(su0),
+                 stepU = _mm512_set1_ps(dsu), v = _mm512_set1_ps(sv0), stepV = _mm512_set1_ps(dsv),
+                 by = _mm512_set1_ps(offset);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 n = _mm512_add_ps(_mm512_set1_ps(first + float(i)), lanes);
+        const __m512 inverseQ = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q, _mm512_mul_ps(stepQ, n)));
+        __m512 fu = _mm512_sub_ps(_mm512_mul_ps(_mm512_add_ps(u, _mm512_mul_ps(stepU, n)), inverseQ), by);
+        __m512 fv = _mm512_sub_ps(_mm512_mul_ps(_mm512_add_ps(v, _mm512_mul_ps(stepV, n)), inverseQ), by);
+        // Out of reach (or not a number): 0, as the masked and of the narrower sums.
+        fu = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(_mm512_abs_ps(fu), limit, _CMP_LT_OQ), fu);
+        fv = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(_mm512_abs_ps(fv), limit, _CMP_LT_OQ), fv);
+        // Converted rounding down: the floor, exact below 1e9.
+        constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+        _mm512_storeu_si512(outU + i, _mm512_maskz_cvt_roundps_epi32(kAllSixteen, fu, kDown));
+        _mm512_storeu_si512(outV + i, _mm512_maskz_cvt_roundps_epi32(kAllSixteen, fv, kDown));
     }
     return i;
 }
@@ -225,45 +266,150 @@ __attribute__((target("avx2"))) inline __m256i SpreadMixEight(__m256i first, __m
     return _mm256_and_si256(_mm256_srli_epi32(sum, 5), both);
 }
 
-// The filtered background's four-pixel mix below, eight pixels a step, the two texels of a row
-// gathered in one read; returns how many pixels it did.
-__attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t texelPitch, const int32_t *blockU,
-                                                 const int32_t *blockV, int count, uint32_t greenMask,
-                                                 int redShiftBits, uint16_t *out) {
+// The filtered background's four-pixel mix below, eight pixels a step from pixel i on, the two
+// texels of a row gathered in one read; returns how far it got. Magnified, as the background mostly
+// is, eight pixels of a row take their texels from one texture row and its next, within eight
+// texels: those are read at once and each pixel's picked out of them in registers. The texture
+// (tw x th texels) holds every texel the block needs.
+__attribute__((target("avx2"))) int FilteredEight(const uint8_t *texels, size_t texelPitch, int tw, int th,
+                                                 const int32_t *blockU, const int32_t *blockV, int i, int count,
+                                                 uint32_t greenMask, int redShiftBits, uint16_t *out) {
     const __m256i fraction = _mm256_set1_epi32(31);
     const __m256i lowMask = _mm256_set1_epi32(int32_t((redShiftBits == 11 ? 0xF800u : 0x7C00u) | 0x1F)),
                   highMask = _mm256_set1_epi32(int32_t(greenMask << 16)), both = _mm256_or_si256(lowMask, highMask);
     const __m256i pitch = _mm256_set1_epi32(int32_t(texelPitch));
-    int i = 0;
+    const __m256i one = _mm256_set1_epi32(1), six = _mm256_set1_epi32(6), last = _mm256_set1_epi32(7);
+    const bool placed = tw < 65536 && th < 65536;
     for (; i + 8 <= count; i += 8) {
         const __m256i iu = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockU + i));
         const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blockV + i));
-        // The texels' offsets in lanes, then read one by one: the processor's gather is slower than
-        // eight plain reads.
-        alignas(32) int32_t offset[8];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
-                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iv, 5), pitch),
-                                            _mm256_slli_epi32(_mm256_srai_epi32(iu, 5), 1)));
-        int32_t top[8], low[8];
-        for (int k = 0; k < 8; ++k) {
-            const uint8_t *at = texels + offset[k];
-            std::memcpy(&top[k], at, 4);
-            std::memcpy(&low[k], at + texelPitch, 4);
+        // Texel column and row side by side in each lane (both below 65536); the smaller of the first
+        // and last lane's is the base (along a block they run one way; a lane off the base's row or
+        // past its seventh column takes the reads one by one).
+        const __m256i place = _mm256_or_si256(_mm256_srai_epi32(iu, 5), _mm256_slli_epi32(_mm256_srai_epi32(iv, 5), 16));
+        const uint32_t base = uint32_t(
+            _mm256_cvtsi256_si32(_mm256_min_epu16(place, _mm256_permutevar8x32_epi32(place, last))));
+        const __m256i column = _mm256_sub_epi16(place, _mm256_set1_epi32(int32_t(base)));
+        const int x0 = int(base & 0xFFFF);
+        __m256i upperLeft, upperRight, lowerLeft, lowerRight;
+        if (placed && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(column, six), six)) == -1 &&
+            x0 + 8 <= tw) {
+            // Each of the two rows' eight texels spread once, then each lane's picked.
+            const uint8_t *at = texels + size_t(base >> 16) * texelPitch + size_t(x0) * 2;
+            const __m256i upper = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)));
+            const __m256i lower =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + texelPitch)));
+            const __m256i upperSpread = _mm256_and_si256(_mm256_or_si256(upper, _mm256_slli_epi32(upper, 16)), both);
+            const __m256i lowerSpread = _mm256_and_si256(_mm256_or_si256(lower, _mm256_slli_epi32(lower, 16)), both);
+            const __m256i next = _mm256_add_epi32(column, one);
+            upperLeft = _mm256_permutevar8x32_epi32(upperSpread, column);
+            upperRight = _mm256_permutevar8x32_epi32(upperSpread, next);
+            lowerLeft = _mm256_permutevar8x32_epi32(lowerSpread, column);
+            lowerRight = _mm256_permutevar8x32_epi32(lowerSpread, next);
+        } else {
+            // The texels' offsets in lanes, then read one by one: the processor's gather is slower
+            // than eight plain reads.
+            alignas(32) int32_t offset[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
+                               _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iv, 5), pitch),
+                                                _mm256_slli_epi32(_mm256_srai_epi32(iu, 5), 1)));
+            int32_t top[8], low[8];
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t *at = texels + offset[k];
+                std::memcpy(&top[k], at, 4);
+                std::memcpy(&low[k], at + texelPitch, 4);
+            }
+            const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
+            const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
+            // Each texel spread as the one-pixel loop spreads it, green moved to the upper half.
+            upperLeft = SpreadLeftEight(t, lowMask, highMask);
+            upperRight = SpreadRightEight(t, lowMask, highMask);
+            lowerLeft = SpreadLeftEight(l, lowMask, highMask);
+            lowerRight = SpreadRightEight(l, lowMask, highMask);
         }
-        const __m256i t = _mm256_setr_epi32(top[0], top[1], top[2], top[3], top[4], top[5], top[6], top[7]);
-        const __m256i l = _mm256_setr_epi32(low[0], low[1], low[2], low[3], low[4], low[5], low[6], low[7]);
-        // Each texel spread as the one-pixel loop spreads it, green moved to the upper half, and
-        // mixed there by the same multiplies.
+        // Mixed there by the same multiplies.
         const __m256i wu = _mm256_and_si256(iu, fraction), wv = _mm256_and_si256(iv, fraction);
-        const __m256i upper = SpreadMixEight(SpreadLeftEight(t, lowMask, highMask),
-                                             SpreadRightEight(t, lowMask, highMask), wu, both);
-        const __m256i lower = SpreadMixEight(SpreadLeftEight(l, lowMask, highMask),
-                                             SpreadRightEight(l, lowMask, highMask), wu, both);
-        const __m256i mixed = SpreadMixEight(upper, lower, wv, both);
+        const __m256i mixed = SpreadMixEight(SpreadMixEight(upperLeft, upperRight, wu, both),
+                                             SpreadMixEight(lowerLeft, lowerRight, wu, both), wv, both);
         const __m256i pixel = _mm256_or_si256(_mm256_and_si256(mixed, lowMask), _mm256_srli_epi32(mixed, 16));
         // Each half narrowed in place, then the two halves' four pixels brought together.
         const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixel, pixel), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(narrow));
+    }
+    return i;
+}
+
+// ((first rest + second weight) >> 5) & both, rest being 32 - weight: SpreadMixEight's sums.
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i SpreadMixSixteen(__m512i first, __m512i second,
+                                                                                __m512i weight, __m512i rest,
+                                                                                __m512i both) {
+    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(first, rest), _mm512_mullo_epi32(second, weight));
+    return _mm512_and_si512(_mm512_maskz_srli_epi32(kAllSixteen, sum, 5), both);
+}
+
+// The same mix, sixteen pixels a step. Magnified, as the background mostly is, sixteen pixels'
+// texels lie within 32 texels of a row and two neighbouring rows: those rows are read whole and
+// each pixel's texels picked out of them in registers, already spread (a texel's word in both
+// halves of a lane, masked), instead of 32 reads a step. Steps whose texels lie wider apart take
+// the eight-pixel mix. The texture (tw x th texels) holds every texel the block needs, its sides
+// below 65536.
+__attribute__((target("avx2,avx512f,avx512bw"))) int FilteredSixteen(const uint8_t *texels, size_t texelPitch,
+                                                                     int tw, int th, const int32_t *blockU,
+                                                                     const int32_t *blockV, int count,
+                                                                     uint32_t greenMask, int redShiftBits,
+                                                                     uint16_t *out) {
+    const __m512i fraction = _mm512_set1_epi32(31), thirtyTwo = _mm512_set1_epi32(32);
+    const __m512i lowMask = _mm512_set1_epi32(int32_t((redShiftBits == 11 ? 0xF800u : 0x7C00u) | 0x1F)),
+                  both = _mm512_set1_epi32(int32_t(((redShiftBits == 11 ? 0xF800u : 0x7C00u) | 0x1F) |
+                                                   (greenMask << 16)));
+    // A lane's column (low word) and row (high word) from its base may reach 30 and 1.
+    const __m512i reach = _mm512_set1_epi32(30 | (1 << 16));
+    // The index of a lane's left texel: column plus 32 for the second row.
+    const __m512i rowStride = _mm512_set1_epi32(1 | (32 << 16));
+    const __m512i bothWords = _mm512_set1_epi32(0x00010001);
+    // Each lane's low word copied into its high word.
+    const __m512i duplicate = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i iu = _mm512_loadu_si512(blockU + i), iv = _mm512_loadu_si512(blockV + i);
+        // Texel column and row side by side in each lane; the smaller of the first and last lane's
+        // is the base (along a block they run one way, and any lane out of the window takes the
+        // eight-pixel step).
+        const __m512i place = _mm512_or_si512(_mm512_maskz_srai_epi32(kAllSixteen, iu, 5), _mm512_maskz_slli_epi32(kAllSixteen, _mm512_maskz_srai_epi32(kAllSixteen, iv, 5), 16));
+        const __m512i ends = _mm512_min_epu16(place, _mm512_maskz_alignr_epi32(kAllSixteen, place, place, 15));
+        const uint32_t base = uint32_t(_mm512_cvtsi512_si32(ends));
+        const __m512i offset = _mm512_sub_epi16(place, _mm512_set1_epi32(int32_t(base)));
+        if (_mm512_cmpgt_epu16_mask(offset, reach)) {
+            FilteredEight(texels, texelPitch, tw, th, blockU, blockV, i, i + 16, greenMask, redShiftBits, out);
+            continue;
+        }
+        const int x0 = int(base & 0xFFFF), y0 = int(base >> 16);
+        // The three rows' 32 texels from the base column; past the texture's right side not read.
+        const uint8_t *at = texels + size_t(y0) * texelPitch + size_t(x0) * 2;
+        __m512i row0, row1, row2;
+        if (x0 + 32 <= tw) {
+            row0 = _mm512_loadu_si512(at);
+            row1 = _mm512_loadu_si512(at + texelPitch);
+            row2 = y0 + 2 < th ? _mm512_loadu_si512(at + 2 * texelPitch) : row1;
+        } else {
+            const __mmask32 inside = (__mmask32(1) << (tw - x0)) - 1;
+            row0 = _mm512_maskz_loadu_epi16(inside, at);
+            row1 = _mm512_maskz_loadu_epi16(inside, at + texelPitch);
+            row2 = y0 + 2 < th ? _mm512_maskz_loadu_epi16(inside, at + 2 * texelPitch) : row1;
+        }
+        const __m512i left = _mm512_shuffle_epi8(_mm512_madd_epi16(offset, rowStride), duplicate);
+        const __m512i right = _mm512_add_epi16(left, bothWords);
+        const __m512i upperLeft = _mm512_and_si512(_mm512_permutex2var_epi16(row0, left, row1), both);
+        const __m512i upperRight = _mm512_and_si512(_mm512_permutex2var_epi16(row0, right, row1), both);
+        const __m512i lowerLeft = _mm512_and_si512(_mm512_permutex2var_epi16(row1, left, row2), both);
+        const __m512i lowerRight = _mm512_and_si512(_mm512_permutex2var_epi16(row1, right, row2), both);
+        const __m512i wu = _mm512_and_si512(iu, fraction), wv = _mm512_and_si512(iv, fraction);
+        const __m512i restU = _mm512_sub_epi32(thirtyTwo, wu), restV = _mm512_sub_epi32(thirtyTwo, wv);
+        const __m512i mixed = SpreadMixSixteen(SpreadMixSixteen(upperLeft, upperRight, wu, restU, both),
+                                               SpreadMixSixteen(lowerLeft, lowerRight, wu, restU, both), wv,
+                                               restV, both);
+        const __m512i pixel = _mm512_or_si512(_mm512_and_si512(mixed, lowMask), _mm512_maskz_srli_epi32(kAllSixteen, mixed, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm512_maskz_cvtepi32_epi16(kAllSixteen, pixel));
     }
     return i;
 }
@@ -402,8 +548,11 @@ void BlockCoordinates(float first, int count, float q0, float dq, float su0, flo
                       float offset, int32_t *outU, int32_t *outV) {
     int i = 0;
 #if defined(TBO_DEVICE_WIDE)
+    if (UseSixteenLanes())
+        i = BlockCoordinatesSixteen(first, count, q0, dq, su0, dsu, sv0, dsv, offset, outU, outV);
     if (UseWideVectors())
-        i = BlockCoordinatesEight(first, count, q0, dq, su0, dsu, sv0, dsv, offset, outU, outV);
+        i += BlockCoordinatesEight(first + float(i), count - i, q0, dq, su0, dsu, sv0, dsv, offset, outU + i,
+                                   outV + i);
 #endif
 #if defined(__SSE2__)
     const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), limit = _mm_set1_ps(1e9f);
@@ -662,7 +811,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const
     struct Four {
         uint32_t t00, t10, t01, t11;
     };
-    auto fetch = [&](int j) {
+    auto fetch = [&](int j) __attribute__((always_inline)) {
         int xa = 0, xb = 0, ya = 0, yb = 0;
         if (use >> j & 1) {
             xa = ix[j];
@@ -884,7 +1033,9 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
         source, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14,
                                  15, 14, 15, 14, 15, 14, 15));
     const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-    auto dest = [&](int j) { return pass >> j & 1 ? int(d.targetWide[row[x + j]]) : 0; };
+    // A whole group's target pixels lie in the run: read without a choice (a lane that does not
+    // pass is not written).
+    auto dest = [&](int j) { return count == 4 || pass >> j & 1 ? int(d.targetWide[row[x + j]]) : 0; };
     const __m256i target = _mm256_cvtepu8_epi16(_mm_setr_epi32(dest(0), dest(1), dest(2), dest(3)));
     // A source channel times alpha plus the target's times the rest stays at most 255 x 255.
     const __m256i sum = _mm256_add_epi16(
@@ -1012,6 +1163,10 @@ void SetDeviceCallRecording(bool on) {
 
 void SetDeviceWideVectors(bool on) {
     gWideVectors = on;
+}
+
+void SetDeviceSixteenLanes(bool on) {
+    gSixteenLanes = on;
 }
 
 D3DDeviceObject::D3DDeviceObject(DDSurfaceObject *target, std::vector<DDPIXELFORMAT> textureFormats)
@@ -1524,6 +1679,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
 #if defined(TBO_DEVICE_WIDE)
     // The same, the three edges side by side.
     const bool wideRows = UseWideVectors();
+    // The background's rows sixteen pixels a step, for a texture whose texels a 16-bit word places.
+    const bool sixteenRows = linearTexels && UseSixteenLanes() && tw < 65536 && th < 65536;
     EdgeLanes edgeLanes;
     for (int e = 0; e < 3; ++e) {
         edgeLanes.ax[e] = edges[e].ax;
@@ -1629,8 +1786,11 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     // The whole block's four texels inside the texture: no addressing mode applies.
                     int i = 0;
 #if defined(TBO_DEVICE_WIDE)
+                    if (sixteenRows)
+                        i = FilteredSixteen(texels, texelPitch, tw, th, blockU, blockV, count, targetGreen,
+                                            targetRed == 0xF800 ? 11 : 10, out);
                     if (wideRows)
-                        i = FilteredEight(texels, texelPitch, blockU, blockV, count, targetGreen,
+                        i = FilteredEight(texels, texelPitch, tw, th, blockU, blockV, i, count, targetGreen,
                                           targetRed == 0xF800 ? 11 : 10, out);
 #endif
 #if defined(__SSE2__)

@@ -349,6 +349,95 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
 
 namespace {
 
+TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
+    // The background's state (a 5-6-5 texture filtered and selected as it is, no depth test) over
+    // quads that magnify the texture, level and turned (a row crossing texel rows), shrink it (a
+    // row's pixels far apart in the texture), reach its right and bottom sides and run past them
+    // (wrapped), in perspective: sixteen lanes, eight lanes and one pixel at a time draw the same.
+    auto makeTexture = [&](uint32_t side, uint32_t seed) {
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.width = desc.height = side;
+        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+        DDSurfaceObject *surface = nullptr;
+        EXPECT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+        DDSURFACEDESC2 locked;
+        EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const auto texel = uint16_t(seed >> 16);
+                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+            }
+        surface->Unlock();
+        D3DTextureObject *texture = nullptr;
+        EXPECT_EQ(surface->QueryTexture(&texture), DD_OK);
+        surface->Release();
+        return texture;
+    };
+    struct Case {
+        const char *name;
+        uint32_t side;
+        float corners[4][2];   // screen x, y
+        float uv[4][2];        // texture coordinates
+        float rhw[4];
+    };
+    const Case cases[] = {
+        {"magnified level", 64, {{-1, -1}, {257, -1}, {257, 257}, {-1, 257}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 1, 1, 1}},
+        {"magnified turned", 64, {{128, -60}, {316, 128}, {128, 316}, {-60, 128}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 1, 1, 1}},
+        {"slightly turned", 64, {{-4, 2}, {260, -6}, {262, 258}, {-2, 266}}, {{0.01f, 0.02f}, {0.99f, 0}, {1, 0.97f}, {0, 1}}, {1, 1, 1, 1}},
+        {"shrunk", 256, {{10, 10}, {74, 12}, {72, 76}, {8, 74}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 1, 1, 1}},
+        {"perspective past the sides", 64, {{-3.3f, -2.7f}, {259.1f, -1.9f}, {258.4f, 257.6f}, {-2.2f, 259.3f}},
+         {{0.01f, 0.02f}, {1.07f, 0}, {0.98f, 0.99f}, {-0.02f, 1.01f}}, {0.25f, 0.3f, 1, 0.9f}},
+        {"perspective to the far corner", 64, {{0, 0}, {256, 0}, {256, 256}, {0, 256}},
+         {{0.5f, 0.5f}, {0.999f, 0.5f}, {0.999f, 0.999f}, {0.5f, 0.999f}}, {1, 0.2f, 0.1f, 0.3f}},
+    };
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DTextureObject *texture = makeTexture(c.side, 777u + c.side);
+        device_->SetTexture(0, texture);
+        auto draw = [&](bool wide, bool sixteen) {
+            SetDeviceWideVectors(wide);
+            SetDeviceSixteenLanes(sixteen);
+            Clear();
+            TLVertex v[4];
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = c.corners[i][0];
+                v[i].y = c.corners[i][1];
+                v[i].z = 0.5f;
+                v[i].rhw = c.rhw[i];
+                v[i].tu0 = c.uv[i][0];
+                v[i].tv0 = c.uv[i][1];
+            }
+            TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+            EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+            std::vector<uint16_t> pixels;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    pixels.push_back(Pixel(x, y));
+            return pixels;
+        };
+        const std::vector<uint16_t> narrow = draw(false, false);
+        EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 3000) << "the quad is drawn";
+        for (bool sixteen : {false, true}) {
+            const std::vector<uint16_t> wide = draw(true, sixteen);
+            int different = 0;
+            for (size_t i = 0; i < wide.size(); ++i)
+                if (wide[i] != narrow[i] && different++ < 3)
+                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
+                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
+            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+        }
+        device_->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
+}
+
 TEST_F(ReferenceDevice, ModulateTwiceDoublesTheProductAndClampsIt) {
     MakeChecker();
     device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
