@@ -388,7 +388,7 @@ template <bool kDepth, bool kKeyed> struct MmxWideStores {
 // of the pixels that pass (inside the span, the depth test, the key) under which the pixels and
 // their cells are written at once. The masked lanes are neither read nor written.
 template <bool kDepth, bool kKeyed>
-TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
 MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
                        int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     const MmxShortStart start = MmxShortStartOf<kDepth, true>(tri, xs, n, left);
