@@ -421,3 +421,60 @@ MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     }
     _mm_mask_storeu_epi16(target, keep, shaded);
 }
+
+// MmxSegmentShadedSpan with the wide extensions, for a span of one whole perspective segment (8
+// to kMmxShortSegment pixels): the same start, texels, lanes and shades eight pixels at a time,
+// each group's pixels and cells written under one mask of those that pass, the last group's
+// columns past the span masked off with them rather than stored pixel by pixel.
+template <bool kDepth, bool kKeyed>
+TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+MmxSegmentShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                         int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
+    const MmxShortStart start = MmxShortStartOf<kDepth, true>(tri, xs, n, left);
+    uint16_t *target = reinterpret_cast<uint16_t *>(targetRow) + xs;
+    [[maybe_unused]] uint32_t *depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
+
+    MmxShortTexels texelLanes(tri, start);
+    __m128i lanes = MmxShortLanes(tri, start.intensity);
+    const __m128i laneStep = _mm_set1_epi16(tri.laneStep);
+    // Eight depth steps at once wrap as eight single ones do.
+    [[maybe_unused]] __m256i z = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start.z)), stores.zRamp);
+    [[maybe_unused]] const __m256i zStep8 = _mm256_set1_epi32(static_cast<int>(8 * tri.zStep));
+    int32_t remaining = n;
+    for (;;) {
+        const __mmask8 span = remaining >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << remaining) - 1);
+        alignas(16) uint32_t at[8];
+        const __m128i t = texelLanes.Gathered(at, true);
+        texelLanes.StepFour();
+        __m128i shaded = MmxShortShade(t, lanes);
+        const uint32_t negative = _mm_movepi16_mask(lanes) & span;
+        if (negative != 0) [[unlikely]] {
+            alignas(16) uint16_t texels[8], results[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
+            _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
+            MmxShadeNegatives(negative, remaining < 8 ? remaining : 8, lanes, texels, results);
+            shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
+        }
+        __mmask8 keep = span;
+        if constexpr (kKeyed) {
+            if (stores.keyed)
+                keep = _mm_mask_cmpneq_epi16_mask(keep, t, stores.key);
+        }
+        if constexpr (kDepth) {
+            keep = _mm256_mask_cmpge_epu32_mask(keep, z, _mm256_maskz_loadu_epi32(keep, depth));
+            _mm256_mask_storeu_epi32(depth, keep, z);
+        }
+        _mm_mask_storeu_epi16(target, keep, shaded);
+        remaining -= 8;
+        if (remaining <= 0)
+            return;
+        // The next group: each pair four pair steps on, one saturating step at a time.
+        lanes = _mm_adds_epi16(
+            _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(lanes, laneStep), laneStep), laneStep), laneStep);
+        target += 8;
+        if constexpr (kDepth) {
+            depth += 8;
+            z = _mm256_add_epi32(z, zStep8);
+        }
+    }
+}

@@ -1,7 +1,9 @@
 // The shaded perspective rows that the MMX set-up draws in line (with the wide extensions where the
 // processor has them, and without) against the same rows drawn by their span routine called row by
-// row: small triangles of every shape over a keyed texture, a z-buffer whose cells pass and fail,
-// intensities below zero and above one; pixel for pixel and cell for cell.
+// row, and all of them against the general span's scalar form called row by row: small triangles
+// of every shape over a keyed texture, rows from one pixel to past a perspective segment, a
+// z-buffer whose cells pass and fail, intensities below zero and above one; pixel for pixel and
+// cell for cell.
 #include "raster/mmx_family.h"
 
 #include "raster_fixture.h"
@@ -23,7 +25,7 @@ void CallRealSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *right) {
     gRealSpan(xs, xe, left, right);
 }
 
-enum class Path { RowByRow, InLine, InLineWide };
+enum class Path { General, RowByRow, InLine, InLineWide };
 
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 120;
@@ -66,8 +68,8 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
     raster.SetMode(c.key);
     EXPECT_EQ(SpanGlobals.spanRoutine, c.span) << std::hex << "key 0x" << c.key;
     SpanGlobals.colourKeyPixel = kKeyTexel;
-    if (path == Path::RowByRow) {
-        gRealSpan = SpanGlobals.spanRoutine;
+    if (path == Path::RowByRow || path == Path::General) {
+        gRealSpan = path == Path::General ? MmxSpanForKey(c.key, MmxSpanForm::Scalar) : SpanGlobals.spanRoutine;
         SpanGlobals.spanRoutine = &CallRealSpan;
     }
     gMmxWideShortSpans = path == Path::InLineWide;
@@ -98,16 +100,17 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
 class MmxShortRows : public ::testing::TestWithParam<ShortRowsCase> {};
 
 TEST_P(MmxShortRows, InLineRowsDrawWhatTheSpanRoutineDraws) {
-    const Pictures reference = DrawSmallTriangles(GetParam(), Path::RowByRow);
-    for (Path path : {Path::InLine, Path::InLineWide}) {
+    const Pictures reference = DrawSmallTriangles(GetParam(), Path::General);
+    for (Path path : {Path::RowByRow, Path::InLine, Path::InLineWide}) {
         const Pictures drawn = DrawSmallTriangles(GetParam(), path);
         int pixels = 0, cells = 0;
         for (size_t i = 0; i < reference.pixels.size(); ++i) {
             pixels += drawn.pixels[i] != reference.pixels[i];
             cells += drawn.cells[i] != reference.cells[i];
         }
-        EXPECT_EQ(pixels, 0) << (path == Path::InLine ? "in line" : "in line, wide");
-        EXPECT_EQ(cells, 0) << (path == Path::InLine ? "in line" : "in line, wide");
+        const char *name = path == Path::RowByRow ? "row by row" : path == Path::InLine ? "in line" : "in line, wide";
+        EXPECT_EQ(pixels, 0) << name;
+        EXPECT_EQ(cells, 0) << name;
     }
 }
 
