@@ -294,8 +294,8 @@ template <bool kPublish, class Member, class DrawRow>
 [[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
                                             int32_t endRow, const DrawRow &drawRow);
 
-// The in-line rows where the processor has the wide extensions: the same rows, each span of up to
-// one perspective segment drawn in line with its pixels tested and written under one mask.
+// The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
+// tested and written under one mask, those of up to one perspective segment in line.
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
@@ -311,6 +311,9 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
                             } else if (xe - xs <= kMmxShortSegment) {
                                 MmxSegmentShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l,
                                                                          targetRow, zRow);
+                            } else if (xe - xs <= kMmxShortSegment * kSegmentTableSize) {
+                                MmxLongShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l,
+                                                                      targetRow, zRow);
                             } else {
                                 g.targetRow = targetRow;
                                 g.zRow = zRow;

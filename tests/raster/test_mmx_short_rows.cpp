@@ -87,6 +87,16 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
         };
         DrawCorners(raster, {corner(), corner(), corner()});
     }
+    // Then a few large ones, whose rows run over several perspective segments.
+    for (int i = 0; i < 40; ++i) {
+        const float size = uniform(24.0f, 64.0f);
+        const float cx = uniform(0.0f, kWidth), cy = uniform(0.0f, kHeight);
+        auto corner = [&] {
+            return Corner{cx + uniform(-size, size), cy + uniform(-size, size), uniform(0.02f, 1.0f),
+                          uniform(-0.5f, 2.0f),      uniform(-0.5f, 2.0f),      uniform(-0.3f, 1.3f)};
+        };
+        DrawCorners(raster, {corner(), corner(), corner()});
+    }
     gMmxWideShortSpans = true;
     Pictures p;
     for (int32_t y = 0; y < kHeight; ++y)
