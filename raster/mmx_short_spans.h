@@ -470,7 +470,8 @@ MmxWideShadedGroups(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth,
         _mm_mask_storeu_epi16(row.target, keep, shaded);
         // The next group: each pair four pair steps on, one saturating step at a time.
         row.lanes = _mm_adds_epi16(
-            _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(row.lanes, laneStep), laneStep), laneStep), laneStep);
+            _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(row.lanes, laneStep), laneStep), laneStep),
+            laneStep);
         row.target += 8;
         if constexpr (kDepth) {
             row.depth += 8;
@@ -510,8 +511,8 @@ MmxSegmentShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kD
 // pixel; then each segment's groups as above, the row's state carried from one to the next.
 template <bool kDepth, bool kKeyed>
 TBO_MMX_WIDE_TARGET [[gnu::noinline]] void
-MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores, int32_t xs,
-                      int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
+MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                      int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     SpanGlobalsRecord &g = SpanGlobals;
     const __m128d p = _mm_set1_pd(static_cast<double>(xs + 1) - left.x);
     __m128d uv =

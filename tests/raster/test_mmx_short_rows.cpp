@@ -69,7 +69,8 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
     EXPECT_EQ(SpanGlobals.spanRoutine, c.span) << std::hex << "key 0x" << c.key;
     SpanGlobals.colourKeyPixel = kKeyTexel;
     if (path == Path::RowByRow || path == Path::General) {
-        gRealSpan = path == Path::General ? MmxSpanForKey(c.key, MmxSpanForm::Scalar) : SpanGlobals.spanRoutine;
+        gRealSpan =
+            path == Path::General ? MmxSpanForKey(c.key, MmxSpanForm::Scalar) : SpanGlobals.spanRoutine;
         SpanGlobals.spanRoutine = &CallRealSpan;
     }
     gMmxWideShortSpans = path == Path::InLineWide;
@@ -118,7 +119,9 @@ TEST_P(MmxShortRows, InLineRowsDrawWhatTheSpanRoutineDraws) {
             pixels += drawn.pixels[i] != reference.pixels[i];
             cells += drawn.cells[i] != reference.cells[i];
         }
-        const char *name = path == Path::RowByRow ? "row by row" : path == Path::InLine ? "in line" : "in line, wide";
+        const char *name = path == Path::RowByRow ? "row by row"
+                           : path == Path::InLine ? "in line"
+                                                  : "in line, wide";
         EXPECT_EQ(pixels, 0) << name;
         EXPECT_EQ(cells, 0) << name;
     }
