@@ -294,26 +294,30 @@ template <bool kPublish, class Member, class DrawRow>
 [[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
                                             int32_t endRow, const DrawRow &drawRow);
 
-// The in-line rows where the processor has the wide extensions: the same rows, each short span's
-// pixels tested and written under one mask.
+// The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
+// tested and written under one mask, those of up to one perspective segment in line.
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
     SpanGlobalsRecord &g = SpanGlobals;
     const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
     const MmxWideStores<kDepth, kKeyed> stores(triangle);
-    WalkRows<false>(member, left, right, endRow,
-                    [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow, uint8_t *zRow)
-                        TBO_MMX_WIDE_TARGET {
-                            if (xe - xs < 8) {
-                                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l,
-                                                                       targetRow, zRow);
-                            } else {
-                                g.targetRow = targetRow;
-                                g.zRow = zRow;
-                                span(xs, xe, l, r);
-                            }
-                        });
+    WalkRows<false>(
+        member, left, right, endRow,
+        [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow,
+            uint8_t *zRow) TBO_MMX_WIDE_TARGET {
+            if (xe - xs < 8) {
+                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+            } else if (xe - xs <= kMmxShortSegment) {
+                MmxSegmentShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+            } else if (xe - xs <= kMmxShortSegment * kSegmentTableSize) {
+                MmxLongShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+            } else {
+                g.targetRow = targetRow;
+                g.zRow = zRow;
+                span(xs, xe, l, r);
+            }
+        });
 }
 
 template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
@@ -356,7 +360,8 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
     }
 
     // The short shaded perspective spans go in line, with what each reads taken once per triangle;
-    // any other span, or a row of eight pixels or more, is called (the longer rows pay for the call).
+    // any other span, or a row of eight pixels or more without the wide extensions, is called (the
+    // longer rows pay for the call).
     if (member.perspective && member.texture && member.gouraud && member.target &&
         static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu) {
         const SpanRoutine span = g.spanRoutine;

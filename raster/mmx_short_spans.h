@@ -421,3 +421,149 @@ MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     }
     _mm_mask_storeu_epi16(target, keep, shaded);
 }
+
+// The running state of a wide shaded row from one group of eight to the next: where it writes,
+// its depths and its intensity lanes.
+template <bool kDepth> struct MmxWideRow {
+    uint16_t *target;
+    uint32_t *depth;
+    __m256i z;
+    __m128i lanes;
+};
+
+// `count` pixels of a row (at least one), from texelLanes' first four on, eight at a time as the
+// general span's blocks make them: each group's pixels and cells written under one mask of those
+// that pass, the last group's columns past the count masked off with them rather than stored
+// pixel by pixel. The row is left at the next group.
+template <bool kDepth, bool kKeyed>
+TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+MmxWideShadedGroups(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                    MmxShortTexels &texelLanes, MmxWideRow<kDepth> &row, int32_t count) {
+    const __m128i laneStep = _mm_set1_epi16(tri.laneStep);
+    // Eight depth steps at once wrap as eight single ones do.
+    [[maybe_unused]] const __m256i zStep8 = _mm256_set1_epi32(static_cast<int>(8 * tri.zStep));
+    int32_t remaining = count;
+    for (;;) {
+        const __mmask8 span =
+            remaining >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << remaining) - 1);
+        alignas(16) uint32_t at[8];
+        const __m128i t = texelLanes.Gathered(at, true);
+        texelLanes.StepFour();
+        __m128i shaded = MmxShortShade(t, row.lanes);
+        const uint32_t negative = _mm_movepi16_mask(row.lanes) & span;
+        if (negative != 0) [[unlikely]] {
+            alignas(16) uint16_t texels[8], results[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
+            _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
+            MmxShadeNegatives(negative, remaining < 8 ? remaining : 8, row.lanes, texels, results);
+            shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
+        }
+        __mmask8 keep = span;
+        if constexpr (kKeyed) {
+            if (stores.keyed)
+                keep = _mm_mask_cmpneq_epi16_mask(keep, t, stores.key);
+        }
+        if constexpr (kDepth) {
+            keep = _mm256_mask_cmpge_epu32_mask(keep, row.z, _mm256_maskz_loadu_epi32(keep, row.depth));
+            _mm256_mask_storeu_epi32(row.depth, keep, row.z);
+        }
+        _mm_mask_storeu_epi16(row.target, keep, shaded);
+        // The next group: each pair four pair steps on, one saturating step at a time.
+        row.lanes = _mm_adds_epi16(
+            _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(row.lanes, laneStep), laneStep), laneStep),
+            laneStep);
+        row.target += 8;
+        if constexpr (kDepth) {
+            row.depth += 8;
+            row.z = _mm256_add_epi32(row.z, zStep8);
+        }
+        remaining -= 8;
+        if (remaining <= 0)
+            return;
+    }
+}
+
+template <bool kDepth>
+TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline MmxWideRow<kDepth>
+MmxWideRowOf(const MmxShortSpanTriangle &tri, const __m256i &zRamp, const MmxShortStart &start, int32_t xs,
+             uint8_t *targetRow, uint8_t *zRow) {
+    return {reinterpret_cast<uint16_t *>(targetRow) + xs,
+            kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr,
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start.z)), zRamp),
+            MmxShortLanes(tri, start.intensity)};
+}
+
+// MmxSegmentShadedSpan with the wide extensions, for a span of one whole perspective segment (8
+// to kMmxShortSegment pixels).
+template <bool kDepth, bool kKeyed>
+TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+MmxSegmentShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                         int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
+    const MmxShortStart start = MmxShortStartOf<kDepth, true>(tri, xs, n, left);
+    MmxShortTexels texelLanes(tri, start);
+    MmxWideRow<kDepth> row = MmxWideRowOf<kDepth>(tri, stores.zRamp, start, xs, targetRow, zRow);
+    MmxWideShadedGroups(tri, stores, texelLanes, row, n);
+}
+
+// The general span's longer rows (more than one segment, up to the segment table's length) with
+// the wide extensions: its segment starts, each a division of u and v by w stepped 32 pixels on in
+// double, published in the segment table as it does; its last segment's steps from the row's last
+// pixel; then each segment's groups as above, the row's state carried from one to the next.
+template <bool kDepth, bool kKeyed>
+TBO_MMX_WIDE_TARGET [[gnu::noinline]] void
+MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                      int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
+    SpanGlobalsRecord &g = SpanGlobals;
+    const __m128d p = _mm_set1_pd(static_cast<double>(xs + 1) - left.x);
+    __m128d uv =
+        _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
+                   _mm_mul_pd(tri.uvGradient, p));
+    const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
+                                  _mm_mul_pd(tri.wiGradient, p));
+    double w = _mm_cvtsd_f64(wi);
+    MmxShortStart start;
+    start.intensity = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
+    start.z = 0;
+    if constexpr (kDepth)
+        start.z = static_cast<uint32_t>(
+            TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+    int32_t full = n >> 5, last = n & 31;
+    if (last == 0) {
+        --full;
+        last = 32;
+    }
+    int32_t(*table)[2] = g.segmentTable;
+    __m128d at = _mm_div_pd(uv, _mm_set1_pd(w));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(table[0]), _mm_cvttpd_epi32(at));
+    const __m128d uv32 = _mm_cvtps_pd(_mm_setr_ps(g.dUdx32, g.dVdx32, 0.0f, 0.0f));
+    const double w32 = g.dWdx32;
+    for (int32_t k = 1; k <= full; ++k) {
+        w += w32;
+        uv = _mm_add_pd(uv, uv32);
+        at = _mm_div_pd(uv, _mm_set1_pd(w));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(table[k]), _mm_cvttpd_epi32(at));
+    }
+    const __m128d offset = _mm_set1_pd(static_cast<double>(lastSegmentOffset[last][0]));
+    const double we = w + _mm_cvtsd_f64(offset) * _mm_cvtsd_f64(tri.wiGradient);
+    const __m128d end = _mm_div_pd(_mm_add_pd(uv, _mm_mul_pd(offset, tri.uvGradient)), _mm_set1_pd(we));
+    // A last segment of one pixel has no steps (its reciprocal is zero: the product would be zero
+    // or, from an infinite difference, not a number, which both truncate and shift to zero).
+    const __m128i lastSteps = _mm_slli_epi32(
+        _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(end, at),
+                                    _mm_set1_pd(static_cast<double>(lastSegmentReciprocal[last][0])))),
+        6);
+
+    MmxWideRow<kDepth> row = MmxWideRowOf<kDepth>(tri, stores.zRamp, start, xs, targetRow, zRow);
+    for (int32_t k = 0; k <= full; ++k) {
+        const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(table[k]));
+        start.first = s0;
+        if (k < full) {
+            const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(table[k + 1]));
+            start.steps = _mm_slli_epi32(_mm_sub_epi32(_mm_srai_epi32(s1, 5), _mm_srai_epi32(s0, 5)), 6);
+        } else {
+            start.steps = lastSteps;
+        }
+        MmxShortTexels texelLanes(tri, start);
+        MmxWideShadedGroups(tri, stores, texelLanes, row, k < full ? 32 : last);
+    }
+}

@@ -1,7 +1,9 @@
 // The shaded perspective rows that the MMX set-up draws in line (with the wide extensions where the
 // processor has them, and without) against the same rows drawn by their span routine called row by
-// row: small triangles of every shape over a keyed texture, a z-buffer whose cells pass and fail,
-// intensities below zero and above one; pixel for pixel and cell for cell.
+// row, and all of them against the general span's scalar form called row by row: small triangles
+// of every shape over a keyed texture, rows from one pixel to past a perspective segment, a
+// z-buffer whose cells pass and fail, intensities below zero and above one; pixel for pixel and
+// cell for cell.
 #include "raster/mmx_family.h"
 
 #include "raster_fixture.h"
@@ -23,7 +25,7 @@ void CallRealSpan(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *right) {
     gRealSpan(xs, xe, left, right);
 }
 
-enum class Path { RowByRow, InLine, InLineWide };
+enum class Path { General, RowByRow, InLine, InLineWide };
 
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 120;
@@ -66,8 +68,9 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
     raster.SetMode(c.key);
     EXPECT_EQ(SpanGlobals.spanRoutine, c.span) << std::hex << "key 0x" << c.key;
     SpanGlobals.colourKeyPixel = kKeyTexel;
-    if (path == Path::RowByRow) {
-        gRealSpan = SpanGlobals.spanRoutine;
+    if (path == Path::RowByRow || path == Path::General) {
+        gRealSpan =
+            path == Path::General ? MmxSpanForKey(c.key, MmxSpanForm::Scalar) : SpanGlobals.spanRoutine;
         SpanGlobals.spanRoutine = &CallRealSpan;
     }
     gMmxWideShortSpans = path == Path::InLineWide;
@@ -79,6 +82,16 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
         // partly off the clip rectangle.
         const float size = next() % 5 == 0 ? uniform(8.0f, 48.0f) : uniform(0.5f, 9.0f);
         const float cx = uniform(-8.0f, kWidth + 8.0f), cy = uniform(-8.0f, kHeight + 8.0f);
+        auto corner = [&] {
+            return Corner{cx + uniform(-size, size), cy + uniform(-size, size), uniform(0.02f, 1.0f),
+                          uniform(-0.5f, 2.0f),      uniform(-0.5f, 2.0f),      uniform(-0.3f, 1.3f)};
+        };
+        DrawCorners(raster, {corner(), corner(), corner()});
+    }
+    // Then a few large ones, whose rows run over several perspective segments.
+    for (int i = 0; i < 40; ++i) {
+        const float size = uniform(24.0f, 64.0f);
+        const float cx = uniform(0.0f, kWidth), cy = uniform(0.0f, kHeight);
         auto corner = [&] {
             return Corner{cx + uniform(-size, size), cy + uniform(-size, size), uniform(0.02f, 1.0f),
                           uniform(-0.5f, 2.0f),      uniform(-0.5f, 2.0f),      uniform(-0.3f, 1.3f)};
@@ -98,16 +111,19 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
 class MmxShortRows : public ::testing::TestWithParam<ShortRowsCase> {};
 
 TEST_P(MmxShortRows, InLineRowsDrawWhatTheSpanRoutineDraws) {
-    const Pictures reference = DrawSmallTriangles(GetParam(), Path::RowByRow);
-    for (Path path : {Path::InLine, Path::InLineWide}) {
+    const Pictures reference = DrawSmallTriangles(GetParam(), Path::General);
+    for (Path path : {Path::RowByRow, Path::InLine, Path::InLineWide}) {
         const Pictures drawn = DrawSmallTriangles(GetParam(), path);
         int pixels = 0, cells = 0;
         for (size_t i = 0; i < reference.pixels.size(); ++i) {
             pixels += drawn.pixels[i] != reference.pixels[i];
             cells += drawn.cells[i] != reference.cells[i];
         }
-        EXPECT_EQ(pixels, 0) << (path == Path::InLine ? "in line" : "in line, wide");
-        EXPECT_EQ(cells, 0) << (path == Path::InLine ? "in line" : "in line, wide");
+        const char *name = path == Path::RowByRow ? "row by row"
+                           : path == Path::InLine ? "in line"
+                                                  : "in line, wide";
+        EXPECT_EQ(pixels, 0) << name;
+        EXPECT_EQ(cells, 0) << name;
     }
 }
 
