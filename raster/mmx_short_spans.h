@@ -436,7 +436,7 @@ template <bool kDepth> struct MmxWideRow {
 // that pass, the last group's columns past the count masked off with them rather than stored
 // pixel by pixel. The row is left at the next group.
 template <bool kDepth, bool kKeyed>
-TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
 MmxWideShadedGroups(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
                     MmxShortTexels &texelLanes, MmxWideRow<kDepth> &row, int32_t count) {
     const __m128i laneStep = _mm_set1_epi16(tri.laneStep);
@@ -484,7 +484,7 @@ MmxWideShadedGroups(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth,
 }
 
 template <bool kDepth>
-TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline MmxWideRow<kDepth>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline MmxWideRow<kDepth>
 MmxWideRowOf(const MmxShortSpanTriangle &tri, const __m256i &zRamp, const MmxShortStart &start, int32_t xs,
              uint8_t *targetRow, uint8_t *zRow) {
     return {reinterpret_cast<uint16_t *>(targetRow) + xs,
@@ -496,7 +496,7 @@ MmxWideRowOf(const MmxShortSpanTriangle &tri, const __m256i &zRamp, const MmxSho
 // MmxSegmentShadedSpan with the wide extensions, for a span of one whole perspective segment (8
 // to kMmxShortSegment pixels).
 template <bool kDepth, bool kKeyed>
-TBO_MMX_WIDE_TARGET [[gnu::always_inline]] inline void
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
 MmxSegmentShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
                          int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     const MmxShortStart start = MmxShortStartOf<kDepth, true>(tri, xs, n, left);
@@ -510,7 +510,7 @@ MmxSegmentShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kD
 // double, published in the segment table as it does; its last segment's steps from the row's last
 // pixel; then each segment's groups as above, the row's state carried from one to the next.
 template <bool kDepth, bool kKeyed>
-TBO_MMX_WIDE_TARGET [[gnu::noinline]] void
+[[gnu::noinline]] TBO_MMX_WIDE_TARGET void
 MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
                       int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     SpanGlobalsRecord &g = SpanGlobals;
