@@ -384,6 +384,35 @@ template <bool kDepth, bool kKeyed> struct MmxWideStores {
     }
 };
 
+// Eight texels shaded by their intensity lanes, then written under one mask of the pixels that
+// pass (those of `span`, the depth test, the key) with their cells; `count` is the number of
+// pixels in `span`. The masked lanes are neither read nor written.
+template <bool kDepth, bool kKeyed>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
+MmxWideShadeAndStore(const MmxWideStores<kDepth, kKeyed> &stores, __m128i t, __m128i lanes, __mmask8 span,
+                     int32_t count, uint16_t *target, [[maybe_unused]] uint32_t *depth,
+                     [[maybe_unused]] __m256i z) {
+    __m128i shaded = MmxShortShade(t, lanes);
+    const uint32_t negative = _mm_movepi16_mask(lanes) & span;
+    if (negative != 0) [[unlikely]] {
+        alignas(16) uint16_t texels[8], results[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
+        _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
+        MmxShadeNegatives(negative, count, lanes, texels, results);
+        shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
+    }
+    __mmask8 keep = span;
+    if constexpr (kKeyed) {
+        if (stores.keyed)
+            keep = _mm_mask_cmpneq_epi16_mask(keep, t, stores.key);
+    }
+    if constexpr (kDepth) {
+        keep = _mm256_mask_cmpge_epu32_mask(keep, z, _mm256_maskz_loadu_epi32(keep, depth));
+        _mm256_mask_storeu_epi32(depth, keep, z);
+    }
+    _mm_mask_storeu_epi16(target, keep, shaded);
+}
+
 // MmxShortShadedSpan with the wide extensions: the same start, texels and shades, then one mask
 // of the pixels that pass (inside the span, the depth test, the key) under which the pixels and
 // their cells are written at once. The masked lanes are neither read nor written.
@@ -397,29 +426,10 @@ MmxShortShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     MmxShortTexels texelLanes(tri, start);
     alignas(16) uint32_t at[8];
     const __m128i t = texelLanes.Gathered(at, n > 4);
-    const __m128i lanes = MmxShortLanes(tri, start.intensity);
-    __m128i shaded = MmxShortShade(t, lanes);
     const __mmask8 span = static_cast<__mmask8>((1u << n) - 1);
-    const uint32_t negative = _mm_movepi16_mask(lanes) & span;
-    if (negative != 0) [[unlikely]] {
-        alignas(16) uint16_t texels[8], results[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
-        _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
-        MmxShadeNegatives(negative, n, lanes, texels, results);
-        shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
-    }
-    __mmask8 keep = span;
-    if constexpr (kKeyed) {
-        if (stores.keyed)
-            keep = _mm_mask_cmpneq_epi16_mask(keep, t, stores.key);
-    }
-    if constexpr (kDepth) {
-        uint32_t *const depth = reinterpret_cast<uint32_t *>(zRow) + xs;
-        const __m256i z = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start.z)), stores.zRamp);
-        keep = _mm256_mask_cmpge_epu32_mask(keep, z, _mm256_maskz_loadu_epi32(keep, depth));
-        _mm256_mask_storeu_epi32(depth, keep, z);
-    }
-    _mm_mask_storeu_epi16(target, keep, shaded);
+    [[maybe_unused]] uint32_t *const depth = kDepth ? reinterpret_cast<uint32_t *>(zRow) + xs : nullptr;
+    MmxWideShadeAndStore(stores, t, MmxShortLanes(tri, start.intensity), span, n, target, depth,
+                         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start.z)), stores.zRamp));
 }
 
 // The running state of a wide shaded row from one group of eight to the next: where it writes,
@@ -449,25 +459,8 @@ MmxWideShadedGroups(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth,
         alignas(16) uint32_t at[8];
         const __m128i t = texelLanes.Gathered(at, true);
         texelLanes.StepFour();
-        __m128i shaded = MmxShortShade(t, row.lanes);
-        const uint32_t negative = _mm_movepi16_mask(row.lanes) & span;
-        if (negative != 0) [[unlikely]] {
-            alignas(16) uint16_t texels[8], results[8];
-            _mm_store_si128(reinterpret_cast<__m128i *>(texels), t);
-            _mm_store_si128(reinterpret_cast<__m128i *>(results), shaded);
-            MmxShadeNegatives(negative, remaining < 8 ? remaining : 8, row.lanes, texels, results);
-            shaded = _mm_load_si128(reinterpret_cast<const __m128i *>(results));
-        }
-        __mmask8 keep = span;
-        if constexpr (kKeyed) {
-            if (stores.keyed)
-                keep = _mm_mask_cmpneq_epi16_mask(keep, t, stores.key);
-        }
-        if constexpr (kDepth) {
-            keep = _mm256_mask_cmpge_epu32_mask(keep, row.z, _mm256_maskz_loadu_epi32(keep, row.depth));
-            _mm256_mask_storeu_epi32(row.depth, keep, row.z);
-        }
-        _mm_mask_storeu_epi16(row.target, keep, shaded);
+        MmxWideShadeAndStore(stores, t, row.lanes, span, remaining < 8 ? remaining : 8, row.target, row.depth,
+                             row.z);
         // The next group: each pair four pair steps on, one saturating step at a time.
         row.lanes = _mm_adds_epi16(
             _mm_adds_epi16(_mm_adds_epi16(_mm_adds_epi16(row.lanes, laneStep), laneStep), laneStep),

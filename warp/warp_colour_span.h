@@ -177,17 +177,11 @@ struct WindowPointRun {
 
     __attribute__((target("avx512bw,avx512vl,avx2"), always_inline)) bool
     Window(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv, __m128i step) const {
-        const uint32_t start = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
-        const uint32_t steps = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
-        const int32_t u0 = static_cast<int32_t>(start & 0xFFFF), v0 = static_cast<int32_t>(start >> 16);
-        const int32_t last = count - 1;
-        const int32_t u1 = u0 + last * static_cast<int16_t>(steps & 0xFFFF);
-        const int32_t v1 = v0 + last * static_cast<int16_t>(steps >> 16);
-        // Words that wrap within the run are not monotonic: its ends tell nothing.
-        if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0)
+        RunEnds ends;
+        if (!RunEndTexels(uv, step, count, f, maxCol, maxRow, ends))
             return false;
-        const int32_t colA = std::min(u0 >> f, maxCol), colB = std::min(u1 >> f, maxCol);
-        const int32_t rowA = std::min(v0 >> f, maxRow), rowB = std::min(v1 >> f, maxRow);
+        const uint32_t start = ends.start, steps = ends.steps;
+        const int32_t colA = ends.colA, colB = ends.colB, rowA = ends.rowA, rowB = ends.rowB;
         const int32_t colLow = std::min(colA, colB), rowLow = std::min(rowA, rowB);
         const int32_t rows = std::max(rowA, rowB) - rowLow + 1;
         if (std::max(colA, colB) - colLow > 31 || rows > 2)

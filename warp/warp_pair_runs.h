@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -41,6 +42,32 @@ inline bool LevelSpan(const ScanEdge &edge, int32_t f) {
     const double w = edge.w;
     const double slope = static_cast<double>(g.dVdx) * w - static_cast<double>(edge.v) * static_cast<double>(g.dWdx);
     return std::fabs(slope) * 64.0 < std::ldexp(1.0, 15 + f) * w * w;
+}
+
+// The words of a run (its first pixel's and its steps) and the texel columns and rows its first
+// and last pixels fall on, clamped to the face. False where the words wrap within the run (they
+// are not monotonic then: its ends tell nothing) or the face is narrower than the 512-bit bodies'
+// 32-column window.
+struct RunEnds {
+    uint32_t start, steps;
+    int32_t colA, colB, rowA, rowB;
+};
+
+__attribute__((always_inline)) inline bool RunEndTexels(__m128i uv, __m128i step, int32_t count, int32_t f,
+                                                        int32_t maxCol, int32_t maxRow, RunEnds &ends) {
+    ends.start = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
+    ends.steps = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
+    const int32_t u0 = static_cast<int32_t>(ends.start & 0xFFFF), v0 = static_cast<int32_t>(ends.start >> 16);
+    const int32_t last = count - 1;
+    const int32_t u1 = u0 + last * static_cast<int16_t>(ends.steps & 0xFFFF);
+    const int32_t v1 = v0 + last * static_cast<int16_t>(ends.steps >> 16);
+    if (maxCol < 31 || ((u1 | v1) & ~0xFFFF) != 0)
+        return false;
+    ends.colA = std::min(u0 >> f, maxCol);
+    ends.colB = std::min(u1 >> f, maxCol);
+    ends.rowA = std::min(v0 >> f, maxRow);
+    ends.rowB = std::min(v1 >> f, maxRow);
+    return true;
 }
 
 // Tells the drawer that a run is a full one: its steps come from the next sample.
