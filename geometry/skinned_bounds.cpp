@@ -5,6 +5,7 @@
 #include "geometry/geo_vector_ops.h"
 #include "geometry/mesh_geometry.h"
 #include "geometry/mesh_object.h"
+#include "geometry/point_lanes.h"
 
 #include <algorithm>
 
@@ -61,15 +62,8 @@ void WidenByBone(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &me
            highZ = _mm_set1_ps(box.maximum.z);
     const std::size_t split = start + 4 * fours;
     for (std::size_t i = start; i < split; i += 4) {
-        // Twelve floats x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 as lanes of x, y and z.
-        const float *p = &mesh.positions[i].x;
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-        const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
-        const __m128 z = _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 0));
-        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const PointLanes point = LoadFourPoints(&mesh.positions[i].x);
+        const __m128 x = point.x, y = point.y, z = point.z;
         const __m128 qx =
             _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m00, x), _mm_mul_ps(m01, y)), _mm_mul_ps(m02, z)), tx);
         const __m128 qy =

@@ -72,9 +72,18 @@ struct MmxShortStart {
     int16_t intensity;
 };
 
-template <bool kDepth, bool kAlwaysSteps = false>
-[[gnu::always_inline]] inline MmxShortStart MmxShortStartOf(const MmxShortSpanTriangle &tri, int32_t xs,
-                                                            int32_t n, const ScanEdge &left) {
+// The values a row starts from at column xs: u and v (two to a register), w, the intensity and,
+// with depth, the depth, each with the general span's own product and sum in double.
+struct MmxRowValues {
+    __m128d uv;
+    double w;
+    uint32_t z;
+    int16_t intensity;
+};
+
+template <bool kDepth>
+[[gnu::always_inline]] inline MmxRowValues MmxRowValuesOf(const MmxShortSpanTriangle &tri, int32_t xs,
+                                                          const ScanEdge &left) {
     // xs + 1 is exact in double whether it is added as an integer or as a double.
     const __m128d p = _mm_set1_pd(static_cast<double>(xs + 1) - left.x);
     const __m128d uv =
@@ -83,13 +92,22 @@ template <bool kDepth, bool kAlwaysSteps = false>
     const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
                                   _mm_mul_pd(tri.wiGradient, p));
     const double w = _mm_cvtsd_f64(wi);
-    MmxShortStart start;
-    start.intensity = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
     // The depth of the first pixel: w rounded to a float, times 2^31 exactly.
-    start.z = 0;
+    uint32_t z = 0;
     if constexpr (kDepth)
-        start.z = static_cast<uint32_t>(
-            TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+        z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+    return {uv, w, z, static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)))};
+}
+
+template <bool kDepth, bool kAlwaysSteps = false>
+[[gnu::always_inline]] inline MmxShortStart MmxShortStartOf(const MmxShortSpanTriangle &tri, int32_t xs,
+                                                            int32_t n, const ScanEdge &left) {
+    const MmxRowValues row = MmxRowValuesOf<kDepth>(tri, xs, left);
+    const __m128d uv = row.uv;
+    const double w = row.w;
+    MmxShortStart start;
+    start.intensity = row.intensity;
+    start.z = row.z;
     const __m128d at = _mm_div_pd(uv, _mm_set1_pd(w));
     start.first = _mm_cvttpd_epi32(at);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(SpanGlobals.segmentTable[0]), start.first);
@@ -507,19 +525,12 @@ template <bool kDepth, bool kKeyed>
 MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
                       int32_t xs, int32_t n, const ScanEdge &left, uint8_t *targetRow, uint8_t *zRow) {
     SpanGlobalsRecord &g = SpanGlobals;
-    const __m128d p = _mm_set1_pd(static_cast<double>(xs + 1) - left.x);
-    __m128d uv =
-        _mm_add_pd(_mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left.u))),
-                   _mm_mul_pd(tri.uvGradient, p));
-    const __m128d wi = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(left.w, left.intensity, 0.0f, 0.0f)),
-                                  _mm_mul_pd(tri.wiGradient, p));
-    double w = _mm_cvtsd_f64(wi);
+    const MmxRowValues values = MmxRowValuesOf<kDepth>(tri, xs, left);
+    __m128d uv = values.uv;
+    double w = values.w;
     MmxShortStart start;
-    start.intensity = static_cast<int16_t>(_mm_cvttsd_si32(_mm_unpackhi_pd(wi, wi)));
-    start.z = 0;
-    if constexpr (kDepth)
-        start.z = static_cast<uint32_t>(
-            TruncToInt32Fast(static_cast<double>(static_cast<float>(w)) * 2147483648.0));
+    start.intensity = values.intensity;
+    start.z = values.z;
     int32_t full = n >> 5, last = n & 31;
     if (last == 0) {
         --full;

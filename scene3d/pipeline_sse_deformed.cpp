@@ -3,6 +3,7 @@
 // unpacking. The far, right and bottom limits are inclusive here; reciprocals and reciprocal
 // square roots are the processor's estimates, unrefined. Every step holds the transform control
 // word only while it runs.
+#include "geometry/point_lanes.h"
 #include "scene3d/pipeline_record_path.h"
 #include "scene3d/transform_state.h"
 
@@ -59,15 +60,8 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
     const uint32_t end = first + count;
     uint32_t i = first;
     for (; i + 4 <= end; i += 4) {
-        // Twelve floats x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 as lanes of x, y and z.
-        const float *p = &positions[i].x;
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-        const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
-        const __m128 z = _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 0));
-        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const PointLanes point = LoadFourPoints(&positions[i].x);
+        const __m128 x = point.x, y = point.y, z = point.z;
         __m128 vx, vy, vz, vw;
         const __m128i code = place(x, y, z, vx, vy, vz, vw);
         _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
