@@ -133,11 +133,15 @@ __attribute__((target("avx2"), noinline)) inline void WideRunOutOfLine(const Wid
 
 // The 512-bit body: a run's pixels fetched from the face's rows rather than texel by texel. A run
 // holds at most 32 pixels and its coordinates are linear, so where they do not wrap its texels lie
-// between the columns and rows of its two ends; where those fit 32 columns and one or two rows
-// (most runs of a level view), the rows are loaded whole and one word permute picks every pixel's
-// texel (the very texel the one-by-one fetch reads: the same clamped column and row, the same
-// address). Once a run of a span does not fit, the rest of the span takes the 256-bit body: a view
-// that runs across the face's rows gives few runs that fit.
+// between the columns and rows of its two ends; where those fit 32 columns and at most
+// kWindowRows rows (most runs of a level view, and the runs of a level span that perspective
+// tilts further along), the rows are loaded whole, two at a time, and one word permute per pair
+// of rows picks the texels of the pixels on those rows (the very texel the one-by-one fetch reads:
+// the same clamped column and row, the same address). Once a run of a span does not fit, the rest
+// of the span takes the 256-bit body: a view that runs across the face's rows gives few runs that
+// fit.
+constexpr int32_t kWindowRows = 16;
+
 struct WindowPointRun {
     WidePointRun wide;
     __m512i limit, indexWord, lanesA, lanesB;
@@ -184,7 +188,7 @@ struct WindowPointRun {
         const int32_t colA = ends.colA, colB = ends.colB, rowA = ends.rowA, rowB = ends.rowB;
         const int32_t colLow = std::min(colA, colB), rowLow = std::min(rowA, rowB);
         const int32_t rows = std::max(rowA, rowB) - rowLow + 1;
-        if (std::max(colA, colB) - colLow > 31 || rows > 2)
+        if (std::max(colA, colB) - colLow > 31 || rows > kWindowRows)
             return false;
         // The window's 32 columns stay inside the face's own texels.
         const int32_t col0 = std::min(colLow, maxCol - 31);
@@ -197,8 +201,24 @@ struct WindowPointRun {
         const __m512i index = _mm512_packus_epi32(Indices(uvs, stepPairs, origin, lanesA),
                                                   Indices(uvs, stepPairs, origin, lanesB));
         const __m512i top = _mm512_loadu_si512(from);
-        const __m512i pixels = rows == 1 ? _mm512_permutexvar_epi16(index, top)
-                                         : _mm512_permutex2var_epi16(top, index, _mm512_loadu_si512(from + pitch));
+        __m512i pixels = rows == 1 ? _mm512_permutexvar_epi16(index, top)
+                                   : _mm512_permutex2var_epi16(top, index, _mm512_loadu_si512(from + pitch));
+        if (rows > 2) {
+            // The permute reads the index's low six bits (column and row within a pair of rows);
+            // the bits above tell the pair a pixel's texel lies on. A last pair of one row reads
+            // that row twice rather than the row past the window.
+            const __m512i pair = _mm512_srli_epi16(index, 6);
+            const __m512i one = _mm512_set1_epi16(1);
+            __m512i pairNumber = one;
+            for (int32_t r = 2; r < rows; r += 2) {
+                const uint16_t *upper = from + static_cast<int64_t>(r) * pitch;
+                const uint16_t *lower = r + 1 < rows ? upper + pitch : upper;
+                pixels = _mm512_mask_mov_epi16(pixels, _mm512_cmpeq_epi16_mask(pair, pairNumber),
+                                               _mm512_permutex2var_epi16(_mm512_loadu_si512(upper), index,
+                                                                         _mm512_loadu_si512(lower)));
+                pairNumber = _mm512_add_epi16(pairNumber, one);
+            }
+        }
         if (count == 32)
             _mm512_storeu_si512(out, pixels);
         else
@@ -260,7 +280,7 @@ template <WarpSpanForm F> void WarpPointSpanOf(int32_t x0, int32_t x1, const Sca
         runner.Run(x0, x1, edge);
         return;
     }
-    if (warp_detail::WindowSpans() && warp_detail::LevelSpan(edge, p.f))
+    if (warp_detail::WindowSpans() && (gWarpWindowEverySpan || warp_detail::LevelSpan(edge, p.f)))
         warp_detail::WindowPointSpan<F>(p, x0, x1, edge);
     else if (warp_detail::WideSpans())
         warp_detail::WidePointSpan<F>(p, x0, x1, edge);

@@ -90,6 +90,8 @@ __attribute__((target("avx2"), noinline)) inline void DepthRunOutOfLine(const De
 // The compiler's 512-bit shifts start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+constexpr int32_t kDepthWindowRows = 2;
+
 struct DepthWindowLanes {
     DepthLanes wide;
     __m512i limit, lanes, lane32;
@@ -120,16 +122,17 @@ struct DepthWindowLanes {
     __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) bool
     OneRow(uint32_t *out, int32_t count, __m128i uv, __m128i step, uint32_t q, uint32_t sq) const {
         RunEnds ends;
-        if (!RunEndTexels(uv, step, count, f, maxCol, maxRow, ends) || ends.rowB != ends.rowA)
+        if (!RunEndTexels(uv, step, count, f, maxCol, maxRow, ends))
             return false;
         const uint32_t start = ends.start, steps = ends.steps;
-        const int32_t row = ends.rowA, colA = ends.colA, colB = ends.colB;
-        const int32_t colLow = std::min(colA, colB);
-        if (std::max(colA, colB) - colLow > 31)
+        const int32_t colA = ends.colA, colB = ends.colB;
+        const int32_t colLow = std::min(colA, colB), rowLow = std::min(ends.rowA, ends.rowB);
+        const int32_t rows = std::max(ends.rowA, ends.rowB) - rowLow + 1;
+        if (std::max(colA, colB) - colLow > 31 || rows > kDepthWindowRows)
             return false;
         // The window's 32 columns stay inside the face's own texels.
         const int32_t col0 = std::min(colLow, maxCol - 31);
-        const uint32_t *from = wide.texels + static_cast<int64_t>(row) * pitch + col0;
+        const uint32_t *from = wide.texels + static_cast<int64_t>(rowLow) * pitch + col0;
         const __m512i left = _mm512_loadu_si512(from), right = _mm512_loadu_si512(from + 16);
         const __m512i stepPairs = _mm512_set1_epi32(static_cast<int32_t>(steps));
         // The column words less the window's first column: the index within the two registers
@@ -141,10 +144,20 @@ struct DepthWindowLanes {
         __m512i qv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(q)), _mm512_mullo_epi32(lane32, sqv));
         const __m512i columnWord = _mm512_set1_epi32(0xFFFF);
         for (int32_t first = 0; first < count; first += 16) {
-            const __m512i index = _mm512_sub_epi32(
-                _mm512_and_si512(_mm512_min_epi16(_mm512_srl_epi16(pairs, shift), limit), columnWord), origin);
-            const __m512i entries =
-                _mm512_mullo_epi32(_mm512_srli_epi32(_mm512_permutex2var_epi32(left, index, right), 16), qv);
+            const __m512i at = _mm512_min_epi16(_mm512_srl_epi16(pairs, shift), limit);
+            const __m512i index = _mm512_sub_epi32(_mm512_and_si512(at, columnWord), origin);
+            __m512i texels = _mm512_permutex2var_epi32(left, index, right);
+            if (rows > 1) {
+                // The pixels on the window's further rows take theirs from those rows' columns.
+                const __m512i row = _mm512_srli_epi32(at, 16);
+                for (int32_t r = 1; r < rows; ++r) {
+                    const uint32_t *next = from + static_cast<int64_t>(r) * pitch;
+                    texels = _mm512_mask_mov_epi32(
+                        texels, _mm512_cmpeq_epi32_mask(row, _mm512_set1_epi32(rowLow + r)),
+                        _mm512_permutex2var_epi32(_mm512_loadu_si512(next), index, _mm512_loadu_si512(next + 16)));
+                }
+            }
+            const __m512i entries = _mm512_mullo_epi32(_mm512_srli_epi32(texels, 16), qv);
             const int32_t n = count - first;
             if (n >= 16)
                 _mm512_storeu_si512(out + first, entries);
@@ -251,7 +264,7 @@ template <WarpSpanForm F> bool DepthSpan32Window(int32_t x0, int32_t x1, const S
     if (x1 <= x0 || runner.row == nullptr || !Prepare(runner))
         return true;
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
-        runner.maxRow >= 0x8000 || !LevelSpan(edge, runner.f))
+        runner.maxRow >= 0x8000 || !(gWarpWindowEverySpan || LevelSpan(edge, runner.f)))
         return false;
     DepthRunsWindow(runner, x0, x1, edge);
     return true;

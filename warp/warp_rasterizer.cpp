@@ -6,6 +6,7 @@
 #include <algorithm>
 
 bool gWarpWideSpans = true;
+bool gWarpWindowEverySpan = false;
 
 namespace {
 

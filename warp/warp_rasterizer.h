@@ -58,6 +58,9 @@ private:
 // Whether the spans may take their 256-bit bodies where the processor has them (the same values
 // as the family's own arithmetic; tests clear it to compare the two bodies). Main thread only.
 extern bool gWarpWideSpans;
+// Whether the 512-bit bodies, where the processor has them, take every span instead of the level
+// spans only (the same values again; tests set it to draw every slant through them).
+extern bool gWarpWindowEverySpan;
 
 // The routines of every family. Draw routines take everything from the raster context; set-ups
 // take the upper part's edges and its end row (the lower pair in SpanGlobals.nextLeftEdge and

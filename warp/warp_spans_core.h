@@ -34,6 +34,9 @@ struct WarpSpanForm {
 // Whether the spans may take their 256-bit bodies on a processor that has them. The bodies compute
 // the very values of the family's own arithmetic; tests clear this to compare the two.
 extern bool gWarpWideSpans;
+// Whether the 512-bit bodies take every span rather than level spans only (tests set it, to draw
+// every slant through them).
+extern bool gWarpWindowEverySpan;
 
 namespace warp_detail {
 

@@ -246,23 +246,27 @@ std::vector<Polygon> TilePolygons(int32_t scene) {
     return polygons;
 }
 
+// Bodies: 0 the 512-bit bodies on every span (where the processor has them), 1 the processor's
+// own choice, 2 the narrow bodies only.
 TEST_P(WarpRasterFamilies, WideAndNarrowBodiesMatchTheReferenceAtEverySlantAndMagnification) {
     const FamilyCase c = GetParam();
     const size_t bytes16 = static_cast<size_t>(kWidth) * kHeight * 2;
     for (int32_t scene = 0; scene < 3; ++scene) {
         Scene reference;
         reference.Draw(c.features, c.pass, true, TilePolygons(scene));
-        for (bool wide : {true, false}) {
-            gWarpWideSpans = wide;
+        for (int32_t body : {0, 1, 2}) {
+            gWarpWideSpans = body != 2;
+            gWarpWindowEverySpan = body == 0;
             Scene family;
             family.Draw(c.features, c.pass, false, TilePolygons(scene));
             gWarpWideSpans = true;
+            gWarpWindowEverySpan = false;
             EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0)
-                << "scene " << scene << " wide " << wide;
+                << "scene " << scene << " body " << body;
             EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0)
-                << "scene " << scene << " wide " << wide;
+                << "scene " << scene << " body " << body;
             EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0)
-                << "scene " << scene << " wide " << wide;
+                << "scene " << scene << " body " << body;
         }
     }
 }
