@@ -234,7 +234,9 @@ DepthRunsWindow(const SpanRunner<F> &runner, int32_t x0, int32_t x1, const ScanE
 }
 
 // The span [x0, x1) of the 32-bit depth member F (word addressing, last run ending on its last
-// pixel), or false when this body cannot serve it and the shared runner must.
+// pixel) on processors with 256-bit integer lanes, by the 512-bit body for a level span where the
+// processor has it, else by the 256-bit one; false when these bodies cannot serve it and the
+// shared runner must. The runner is prepared once for whichever body takes the span.
 template <WarpSpanForm F>
 __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, const ScanEdge &edge) {
     static_assert(F.kind == WarpTexelKind::Z32 && F.addressing == WarpAddressing::Word &&
@@ -249,24 +251,10 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
         runner.maxRow >= 0x8000)
         return false;
-    DepthRunsWide(runner, x0, x1, edge);
-    return true;
-}
-
-// The same span with the 512-bit body, for a level span on a processor that has it; false when
-// this body does not take the span and DepthSpan32Wide must.
-template <WarpSpanForm F> bool DepthSpan32Window(int32_t x0, int32_t x1, const ScanEdge &edge) {
-    if (!WindowSpans())
-        return false;
-    const SpanGlobalsRecord &g = SpanGlobals;
-    SpanRunner<F> runner;
-    runner.row = g.zRow;
-    if (x1 <= x0 || runner.row == nullptr || !Prepare(runner))
-        return true;
-    if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
-        runner.maxRow >= 0x8000 || !(gWarpWindowEverySpan || LevelSpan(edge, runner.f)))
-        return false;
-    DepthRunsWindow(runner, x0, x1, edge);
+    if (WindowSpans() && (gWarpWindowEverySpan || LevelSpan(edge, runner.f)))
+        DepthRunsWindow(runner, x0, x1, edge);
+    else
+        DepthRunsWide(runner, x0, x1, edge);
     return true;
 }
 

@@ -41,7 +41,9 @@ inline bool LevelSpan(const ScanEdge &edge, int32_t f) {
     const SpanGlobalsRecord &g = SpanGlobals;
     const double w = edge.w;
     const double slope = static_cast<double>(g.dVdx) * w - static_cast<double>(edge.v) * static_cast<double>(g.dWdx);
-    return std::fabs(slope) * 64.0 < std::ldexp(1.0, 15 + f) * w * w;
+    // 2^(15 + f) exactly, f being under 16, without a call to the library's ldexp per span.
+    const double row = static_cast<double>(uint32_t{1} << (15 + (f & 15)));
+    return std::fabs(slope) * 64.0 < row * w * w;
 }
 
 // The words of a run (its first pixel's and its steps) and the texel columns and rows its first

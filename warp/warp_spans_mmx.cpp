@@ -22,8 +22,6 @@ void WarpSpanBilinearMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
 }
 
 void WarpSpanZ32MMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
-    if (warp_detail::DepthSpan32Window<Form(WarpTexelKind::Z32)>(x0, x1, *left))
-        return;
     if (!warp_detail::DepthSpan32Wide<Form(WarpTexelKind::Z32)>(x0, x1, *left))
         WarpSpanOf<Form(WarpTexelKind::Z32)>(x0, x1, *left);
 }
