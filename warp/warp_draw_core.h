@@ -201,28 +201,51 @@ template <WarpDrawForm F, bool Mask> void SetupTriangle(ScanEdge *left, ScanEdge
     g.dVdx32 = static_cast<float>(dv * Real(32));
     const int32_t clipLeft = std::max(g.clipLeft, 0);
     const int32_t clipRight = std::min(g.clipRightEnd, g.warp.boundColumns);
+    // The edges step in registers and are written out only for the rows that call a span (which
+    // reads the left edge) and once at the end: most rows of a face's triangle that the screen cuts
+    // off at the side draw nothing, and stepping them through memory made each wait on the last.
+    // The same float steps in the same order: the same values.
+    const auto rowAt = [&g](int32_t row) {
+        g.currentRow = row;
+        g.targetRow = g.targetPixels != nullptr ? g.targetPixels + static_cast<int64_t>(row) * g.targetPitch : nullptr;
+        g.zRow = g.zPixels != nullptr ? g.zPixels + static_cast<int64_t>(row) * g.zPitch : nullptr;
+    };
+    const auto step = [](float value, float by) {
+        return static_cast<float>(static_cast<Real>(value) + static_cast<Real>(by));
+    };
     auto rows = [&](ScanEdge *l, ScanEdge *r, int32_t from, int32_t to) {
+        if (from >= to)
+            return;
+        float lx = l->x, lw = l->w, lu = l->u, lv = l->v, rx = r->x;
+        const float lxStep = l->xStep, lwStep = l->wStep, luStep = l->uStep, lvStep = l->vStep, rxStep = r->xStep;
         for (int32_t row = from; row < to; ++row) {
-            g.currentRow = row;
-            g.targetRow = g.targetPixels != nullptr
-                              ? g.targetPixels + static_cast<int64_t>(row) * g.targetPitch
-                              : nullptr;
-            g.zRow = g.zPixels != nullptr ? g.zPixels + static_cast<int64_t>(row) * g.zPitch : nullptr;
-            const int32_t xl = std::max(TruncToInt32(l->x), clipLeft);
-            const int32_t xr = std::min(TruncToInt32(r->x), clipRight);
+            const int32_t xl = std::max(TruncToInt32(lx), clipLeft);
+            const int32_t xr = std::min(TruncToInt32(rx), clipRight);
             if (xl < xr) {
+                rowAt(row);
+                l->x = lx;
+                l->w = lw;
+                l->u = lu;
+                l->v = lv;
+                r->x = rx;
                 g.currentLeftEdge = l;
                 if constexpr (Mask)
                     CoverageRow(row, xl, xr, l, r);
                 else
                     g.spanRoutine(xl, xr, l, r);
             }
-            l->x = static_cast<float>(static_cast<Real>(l->x) + static_cast<Real>(l->xStep));
-            l->w = static_cast<float>(static_cast<Real>(l->w) + static_cast<Real>(l->wStep));
-            l->u = static_cast<float>(static_cast<Real>(l->u) + static_cast<Real>(l->uStep));
-            l->v = static_cast<float>(static_cast<Real>(l->v) + static_cast<Real>(l->vStep));
-            r->x = static_cast<float>(static_cast<Real>(r->x) + static_cast<Real>(r->xStep));
+            lx = step(lx, lxStep);
+            lw = step(lw, lwStep);
+            lu = step(lu, luStep);
+            lv = step(lv, lvStep);
+            rx = step(rx, rxStep);
         }
+        l->x = lx;
+        l->w = lw;
+        l->u = lu;
+        l->v = lv;
+        r->x = rx;
+        rowAt(to - 1);
     };
     rows(left, right, left->firstRow, splitRow);
     ScanEdge *nextLeft = g.nextLeftEdge;
