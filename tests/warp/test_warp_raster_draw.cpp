@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace warp_raster_test;
@@ -52,6 +53,54 @@ TEST_P(WarpRasterDraw, ATopAtTenPointTwoStartsOnRowTenAndAtTenPointSixOnRowEleve
     DrawCorners({{5, 10.6f, 1, 0.1f, 0.1f}, {40, 10.6f, 1, 0.9f, 0.1f}, {20, 40, 1, 0.5f, 0.9f}});
     ASSERT_FALSE(recordedSpans.empty());
     EXPECT_EQ(*Rows().begin(), 11);
+}
+
+// The left edge's coordinates each span call finds, by row.
+struct EdgeAtRow {
+    float u, v, w;
+};
+std::map<int32_t, EdgeAtRow> edgesAtRows;
+void EdgeRecordingSpan(int32_t, int32_t, ScanEdge *left, ScanEdge *) {
+    edgesAtRows[SpanGlobals.currentRow] = {left->u, left->v, left->w};
+}
+
+// Triangles whose upper rows (some, or all of the upper part) lie left of the clip draw nothing
+// on them, yet their left edge, which runs on into the lower part, steps on every row: the rows
+// they draw find the very coordinates that the same triangle moved right finds there (its edges'
+// u, v and w do not depend on x), drawing those rows too.
+TEST_P(WarpRasterDraw, RowsBelowRowsThatDrawNothingFindTheEdgeSteppedOverThem) {
+    const auto draw = [&](const std::vector<Corner> &corners, float shift) {
+        Select();
+        SpanGlobals.spanRoutine = &EdgeRecordingSpan;
+        edgesAtRows.clear();
+        std::vector<Corner> moved = corners;
+        for (Corner &c : moved)
+            c.x += shift;
+        DrawCorners(moved.data(), moved.size());
+        return edgesAtRows;
+    };
+    // The first rows cut; then the whole upper part cut, the lower part drawn.
+    const std::vector<std::vector<Corner>> triangles = {
+        {{-40, 2, 0.9f, 0.1f, 0.1f}, {60, 30, 0.6f, 0.9f, 0.2f}, {10, 60, 0.75f, 0.4f, 0.9f}},
+        {{-40, 2, 0.9f, 0.1f, 0.1f}, {-3, 30, 0.6f, 0.9f, 0.2f}, {30, 60, 0.75f, 0.4f, 0.9f}},
+    };
+    for (const std::vector<Corner> &corners : triangles) {
+        const std::map<int32_t, EdgeAtRow> cut = draw(corners, 0), moved = draw(corners, 40);
+        int32_t common = 0;
+        for (const auto &[row, edge] : cut) {
+            if (moved.count(row) == 0)
+                continue;
+            ++common;
+            const EdgeAtRow &expected = moved.at(row);
+            EXPECT_EQ(edge.u, expected.u) << row;
+            EXPECT_EQ(edge.v, expected.v) << row;
+            EXPECT_EQ(edge.w, expected.w) << row;
+        }
+        EXPECT_GE(common, 15) << corners[1].x;
+        ASSERT_FALSE(cut.empty());
+        EXPECT_GT(cut.begin()->first, 4);
+        EXPECT_LT(cut.begin()->first, 35);
+    }
 }
 
 struct SetupCall {

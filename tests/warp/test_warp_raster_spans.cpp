@@ -202,22 +202,24 @@ const std::vector<Polygon> &BorderPolygons() {
     return polygons;
 }
 
-// The 256-bit bodies some spans take where the processor has them give the family's own values:
-// drawn with and without them, over spans that cross the face's border, each family's picture
-// is the reference of its member's.
+// The 256-bit and 512-bit bodies some spans take where the processor has them give the family's
+// own values: drawn with and without them (the 512-bit ones on every span too), over spans that
+// cross the face's border, each family's picture is the reference of its member's.
 TEST_P(WarpRasterFamilies, WideAndNarrowBodiesMatchTheReferenceAcrossTheFaceBorder) {
     const FamilyCase c = GetParam();
     Scene reference;
     reference.Draw(c.features, c.pass, true, BorderPolygons());
     const size_t bytes16 = static_cast<size_t>(kWidth) * kHeight * 2;
-    for (bool wide : {true, false}) {
-        gWarpWideSpans = wide;
+    for (int32_t body : {0, 1, 2}) {
+        gWarpWideSpans = body != 2;
+        gWarpWindowEverySpan = body == 0;
         Scene family;
         family.Draw(c.features, c.pass, false, BorderPolygons());
         gWarpWideSpans = true;
-        EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0) << "wide " << wide;
-        EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0) << "wide " << wide;
-        EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0) << "wide " << wide;
+        gWarpWindowEverySpan = false;
+        EXPECT_EQ(std::memcmp(family.target->data, reference.target->data, bytes16), 0) << "body " << body;
+        EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes16 * 2), 0) << "body " << body;
+        EXPECT_EQ(std::memcmp(family.z16->data, reference.z16->data, bytes16), 0) << "body " << body;
     }
 }
 
@@ -309,13 +311,17 @@ TEST(WarpRasterCoverageSpans, EveryTouchedRunMatchesTheReferenceOfItsMember) {
         // The portable family draws the bounding box of the touched area whole.
         if (std::string(SpanGlobals.routineName) != "warpZC")
             EXPECT_EQ(outside, 0) << std::hex << word << " " << SpanGlobals.routineName;
-        for (bool wide : {true, false}) {
-            gWarpWideSpans = wide;
+        // Bodies as in the slant test: every span through the 512-bit ones, the processor's own
+        // choice, the narrow ones.
+        for (int32_t body : {0, 1, 2}) {
+            gWarpWideSpans = body != 2;
+            gWarpWindowEverySpan = body == 0;
             Scene family;
             family.Draw(word, Pass::Depth32, false, polygons, &mask);
             gWarpWideSpans = true;
+            gWarpWindowEverySpan = false;
             EXPECT_EQ(std::memcmp(family.z32->data, reference.z32->data, bytes32), 0)
-                << std::hex << word << " wide " << wide;
+                << std::hex << word << " body " << body;
         }
     }
 }
