@@ -896,6 +896,263 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
     state.target = target;
 }
 
+// --- The paletted members with pixel arithmetic where the processor has the wide extensions:
+// thirty-two pixels a group. The texels come by two 16-lane gathers (each reads the dword ending
+// at its texel: the palette block in front of the texels keeps the first ones inside the
+// texture's memory), the palette entries of a group whose pixels share one shade row by word
+// permutes of that row held in eight registers, those of a group across rows by two gathers; the
+// arithmetic is the split form of the eight-pixel groups, lane for lane, and a masked store writes
+// the pixels of the run that are not keyed.
+
+// The compiler's 512-bit shifts and gathers start from an undefined register, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The split-form constants in every 32-bit lane.
+struct WideConstants {
+    __m512i split, carry, greenMask, redBlueMask, modulateRB, modulateGHigh;
+    TBO_MMX_WIDE_TARGET explicit WideConstants(const OpConstants &c)
+        : split(_mm512_set1_epi32(static_cast<int>(c.split))), carry(_mm512_set1_epi32(static_cast<int>(c.carry))),
+          greenMask(_mm512_set1_epi32(static_cast<int>(c.greenMask))),
+          redBlueMask(_mm512_set1_epi32(static_cast<int>(c.redBlueMask))),
+          modulateRB(_mm512_set1_epi32(static_cast<int>(c.modulateRB))),
+          modulateGHigh(_mm512_set1_epi32(static_cast<int>(c.modulateGHigh))) {}
+};
+
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ScaleRedBlueWide(__m512i s, __m512i factors,
+                                                                           __m512i redBlueMask) {
+    __m512i x = _mm512_slli_epi32(_mm512_and_si512(s, redBlueMask), 5);
+    x = _mm512_mullo_epi16(x, factors);
+    return _mm512_and_si512(_mm512_srli_epi32(x, 10), redBlueMask);
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ScaledTexelWide(__m512i s, const WideConstants &c) {
+    __m512i green = _mm512_srli_epi16(_mm512_mullo_epi16(s, c.modulateGHigh), 4);
+    green = _mm512_and_si512(_mm512_adds_epu16(green, c.carry), c.greenMask);
+    __m512i redBlue = ScaleRedBlueWide(s, c.modulateRB, c.redBlueMask);
+    redBlue = _mm512_adds_epu8(redBlue, redBlue);
+    redBlue = _mm512_and_si512(_mm512_adds_epu8(redBlue, c.carry), c.redBlueMask);
+    return _mm512_or_si512(green, redBlue);
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i AlphaBlendWide(__m512i s, __m512i d,
+                                                                         const WideConstants &c) {
+    const __m512i gs = _mm512_srli_epi16(s, 5), gd = _mm512_srli_epi16(d, 5);
+    __m512i g = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(gs, gd), c.modulateGHigh), 5);
+    g = _mm512_and_si512(_mm512_slli_epi16(_mm512_add_epi16(g, gd), 5), c.greenMask);
+    const __m512i xs = _mm512_slli_epi32(_mm512_and_si512(s, c.redBlueMask), 5);
+    const __m512i xd = _mm512_slli_epi32(_mm512_and_si512(d, c.redBlueMask), 5);
+    __m512i rb = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(xs, xd), c.modulateRB), 5);
+    rb = _mm512_and_si512(_mm512_srli_epi32(_mm512_add_epi16(rb, xd), 5), c.redBlueMask);
+    return _mm512_or_si512(g, rb);
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i AddWide(__m512i s, __m512i d, const WideConstants &c) {
+    const __m512i b = _mm512_or_si512(d, c.carry);
+    return _mm512_or_si512(_mm512_and_si512(_mm512_adds_epu16(s, b), c.greenMask),
+                           _mm512_and_si512(_mm512_adds_epu8(s, b), c.redBlueMask));
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i SubWide(__m512i a, __m512i b, const WideConstants &c) {
+    return _mm512_or_si512(_mm512_and_si512(_mm512_subs_epu16(a, b), c.greenMask),
+                           _mm512_and_si512(_mm512_subs_epu8(a, b), c.redBlueMask));
+}
+
+// Thirty-two paletted pixels' operation with their destinations, word lanes in pixel order: the
+// eight-pixel group's steps on each 128-bit lane.
+template <Op O>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i BlendWide(__m512i sources, __m512i dests,
+                                                                    const WideConstants &c) {
+    const __m512i s[2] = {_mm512_and_si512(_mm512_unpacklo_epi16(sources, sources), c.split),
+                          _mm512_and_si512(_mm512_unpackhi_epi16(sources, sources), c.split)};
+    const __m512i d[2] = {_mm512_and_si512(_mm512_unpacklo_epi16(dests, dests), c.split),
+                          _mm512_and_si512(_mm512_unpackhi_epi16(dests, dests), c.split)};
+    __m512i out[2];
+    for (int h = 0; h < 2; ++h) {
+        if constexpr (O == Op::Add || O == Op::AddGouraud)
+            out[h] = AddWide(s[h], d[h], c);
+        else if constexpr (O == Op::SrcSubDest)
+            out[h] = SubWide(s[h], d[h], c);
+        else if constexpr (O == Op::DestSubSrc)
+            out[h] = SubWide(d[h], s[h], c);
+        else if constexpr (O == Op::AddVar)
+            out[h] = AddWide(ScaledTexelWide(s[h], c), d[h], c);
+        else if constexpr (O == Op::SrcSubDestVar)
+            out[h] = SubWide(ScaledTexelWide(s[h], c), d[h], c);
+        else if constexpr (O == Op::DestSubSrcVar)
+            out[h] = SubWide(d[h], ScaledTexelWide(s[h], c), c);
+        else
+            out[h] = AlphaBlendWide(s[h], d[h], c);
+        const __m512i joined = _mm512_or_si512(_mm512_srli_epi32(out[h], 16), out[h]);
+        out[h] = _mm512_srai_epi32(_mm512_slli_epi32(joined, 16), 16);
+    }
+    return _mm512_packs_epi32(out[0], out[1]);
+}
+
+// The runs of one paletted span, thirty-two pixels a group, with the span's constants and the
+// palette row last looked up in registers.
+template <Op O> struct WidePalettedRuns {
+    static constexpr bool kShaded = IsGouraud(O);
+
+    TBO_MMX_WIDE_TARGET explicit WidePalettedRuns(const SpanState<Kind::Texture8, O> &st)
+        : c(st.constants), uMask(_mm512_set1_epi32(static_cast<int>(st.uMask))),
+          vMask(_mm512_set1_epi32(static_cast<int>(st.vMask))), shift(_mm_cvtsi32_si128(static_cast<int>(st.shift))),
+          keyLanes(_mm512_set1_epi16(static_cast<int16_t>(st.key))),
+          // Pixels 2k and 2k + 1 take k pair steps: k for the first sixteen pixels, 8 + k for the rest.
+          pairSteps0(_mm512_mullo_epi32(_mm512_set1_epi32(st.laneStep2),
+                                        _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7))),
+          pairSteps1(_mm512_add_epi32(pairSteps0, _mm512_set1_epi32(8 * st.laneStep2))),
+          texels(st.texels), palette(st.palette), target(st.target), keyOn(IsKeyed(O) && st.key <= 0xFFFF),
+          step(st.laneStep2), lane0(st.lane0), lane1(st.lane1) {
+        // The members without shade read row 0 of the block, those with it rows 3 to 34.
+        if constexpr (!kShaded)
+            LoadRow(-3);
+    }
+
+    // count pixels from (u, v) in steps (du, dv), all times 64.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void Run(int32_t count, uint32_t u, uint32_t du, uint32_t v,
+                                                               uint32_t dv) {
+        if (count <= 0)
+            return;
+        const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        // packus of the two halves leaves pixels 4k..4k+3 and 16+4k..16+4k+3 in 128-bit lane k.
+        const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+        __m512i uLanes = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
+                                          _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(du)), ramp));
+        __m512i vLanes = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
+                                          _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(dv)), ramp));
+        const __m512i uStep = _mm512_set1_epi32(static_cast<int>(16 * du));
+        const __m512i vStep = _mm512_set1_epi32(static_cast<int>(16 * dv));
+        uint16_t *out = target;
+        for (;;) {
+            const int32_t n = count < 32 ? count : 32;
+            const __mmask32 valid = static_cast<__mmask32>(0xFFFFFFFFu >> (32 - n));
+            const __m512i at0 = _mm512_srl_epi32(
+                _mm512_or_si512(_mm512_and_si512(uLanes, uMask), _mm512_and_si512(vLanes, vMask)), shift);
+            uLanes = _mm512_add_epi32(uLanes, uStep);
+            vLanes = _mm512_add_epi32(vLanes, vStep);
+            const __m512i at1 = _mm512_srl_epi32(
+                _mm512_or_si512(_mm512_and_si512(uLanes, uMask), _mm512_and_si512(vLanes, vMask)), shift);
+            uLanes = _mm512_add_epi32(uLanes, uStep);
+            vLanes = _mm512_add_epi32(vLanes, vStep);
+            const __m512i t0 = _mm512_srli_epi32(_mm512_i32gather_epi32(at0, texels - 3, 1), 24);
+            const __m512i t1 = _mm512_srli_epi32(_mm512_i32gather_epi32(at1, texels - 3, 1), 24);
+            const __m512i t = _mm512_permutexvar_epi64(order, _mm512_packus_epi32(t0, t1));
+            __mmask32 store = valid;
+            if (keyOn)
+                store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
+            if (store != 0) {
+                __m512i sources;
+                bool oneRow = true;
+                [[maybe_unused]] __m512i rows0, rows1;
+                if constexpr (kShaded) {
+                    // Each pixel's lane, the first pair's moved by its pair steps and held inside
+                    // 16 bits as the saturating steps hold it; its shade row is bits 10 to 14.
+                    const __m512i first = _mm512_set1_epi64(static_cast<long long>(
+                        static_cast<uint32_t>(lane0) | (static_cast<uint64_t>(static_cast<uint32_t>(lane1)) << 32)));
+                    const __m512i low = _mm512_set1_epi32(-32768), high = _mm512_set1_epi32(32767);
+                    const __m512i field = _mm512_set1_epi32(31);
+                    rows0 = _mm512_and_si512(
+                        _mm512_srai_epi32(
+                            _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps0), low), high), 10),
+                        field);
+                    rows1 = _mm512_and_si512(
+                        _mm512_srai_epi32(
+                            _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps1), low), high), 10),
+                        field);
+                    const int32_t row = (lane0 >> 10) & 31;
+                    const __m512i rowLanes = _mm512_set1_epi32(row);
+                    oneRow = (_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid), rows0, rowLanes) |
+                              _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid >> 16), rows1, rowLanes)) == 0;
+                    if (oneRow && row != loadedRow)
+                        LoadRow(row);
+                }
+                if (oneRow) {
+                    sources = LookUp(t);
+                } else {
+                    // Entry 768 + 256 row + texel of the block, as a dword whose low word it is.
+                    const __m512i base = _mm512_set1_epi32(768);
+                    const __m512i word = _mm512_set1_epi32(0xFFFF);
+                    const __m512i p0 = _mm512_i32gather_epi32(
+                        _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows0, 8), t0), base), palette, 2);
+                    const __m512i p1 = _mm512_i32gather_epi32(
+                        _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows1, 8), t1), base), palette, 2);
+                    sources = _mm512_permutexvar_epi64(
+                        order, _mm512_packus_epi32(_mm512_and_si512(p0, word), _mm512_and_si512(p1, word)));
+                }
+                const __m512i d = _mm512_maskz_loadu_epi16(valid, out);
+                _mm512_mask_storeu_epi16(out, store, BlendWide<O>(sources, d, c));
+            }
+            if constexpr (kShaded) {
+                // The pairs drawn take one step each; a last single pixel takes none.
+                const int32_t steps = (n >> 1) * step;
+                lane0 = std::clamp(lane0 + steps, -32768, 32767);
+                lane1 = std::clamp(lane1 + steps, -32768, 32767);
+            }
+            out += n;
+            count -= n;
+            if (count == 0)
+                break;
+        }
+        target = out;
+    }
+
+    void Store(SpanState<Kind::Texture8, O> &st) const {
+        st.target = target;
+        st.lane0 = static_cast<int16_t>(lane0);
+        st.lane1 = static_cast<int16_t>(lane1);
+    }
+
+private:
+    // Shade row `row` (row 3 + row of the block) into the registers.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void LoadRow(int32_t row) {
+        const uint16_t *entries = palette + 256 * (3 + row);
+        for (int k = 0; k < 8; ++k)
+            entries32[k] = _mm512_loadu_si512(entries + 32 * k);
+        loadedRow = row;
+    }
+    // The loaded row's entries of 32 texels: bits 0 to 5 of each pick a word of a pair of
+    // registers, bits 6 and 7 the pair.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t) const {
+        const __m512i a = _mm512_permutex2var_epi16(entries32[0], t, entries32[1]);
+        const __m512i b = _mm512_permutex2var_epi16(entries32[2], t, entries32[3]);
+        const __m512i e = _mm512_permutex2var_epi16(entries32[4], t, entries32[5]);
+        const __m512i f = _mm512_permutex2var_epi16(entries32[6], t, entries32[7]);
+        const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
+        const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
+        return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, e, f));
+    }
+
+    const WideConstants c;
+    const __m512i uMask, vMask;
+    const __m128i shift;
+    const __m512i keyLanes;
+    [[maybe_unused]] const __m512i pairSteps0, pairSteps1;
+    __m512i entries32[8];
+    const uint8_t *const texels;
+    const uint16_t *const palette;
+    uint16_t *target;
+    const bool keyOn;
+    const int32_t step;
+    int32_t lane0, lane1;
+    int32_t loadedRow = -1; // none
+};
+
+// A whole paletted span on the wide path: `full` perspective segments of 32 pixels from the
+// segment table, then count pixels from (u, v) in steps (du, dv).
+template <Op O>
+[[gnu::noinline]] TBO_MMX_WIDE_TARGET void WidePalettedSpan(SpanState<Kind::Texture8, O> &st,
+                                                            const int32_t (*table)[2], int32_t full, int32_t count,
+                                                            uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+    WidePalettedRuns<O> runs(st);
+    for (int32_t k = 0; k < full; ++k) {
+        const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
+        const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
+        runs.Run(32, static_cast<uint32_t>(table[k][0]) << 6, su << 6, static_cast<uint32_t>(table[k][1]) << 6,
+                 sv << 6);
+    }
+    runs.Run(count, u, du, v, dv);
+    runs.Store(st);
+}
+
+#pragma GCC diagnostic pop
+
 // count pixels from coordinates (u, v) in steps (du, dv), all times 64; pairs from the first.
 // kBlocks false: the caller has drawn the whole groups of eight already.
 template <Kind K, Op O, Form F, bool kBlocks = true>
@@ -1082,6 +1339,7 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
 template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     constexpr bool kDepth = K == Kind::Zi32Texture16;
+    constexpr bool kWidePaletted = F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K);
     // The segment table holds 128 segment starts: a longer span is cut there, whoever called.
     if constexpr (P) {
         if (xe - xs > 32 * kSegmentTableSize)
@@ -1123,6 +1381,13 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
             st.z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->w) + g.dWdx * p));
         const uint32_t u = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->u) + g.dUdx * p)) << 6;
         const uint32_t v = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->v) + g.dVdx * p)) << 6;
+        if constexpr (kWidePaletted) {
+            if (MmxWideShortSpans()) {
+                WidePalettedSpan<O>(st, nullptr, 0, n, u, static_cast<uint32_t>(g.uvStep), v,
+                                    static_cast<uint32_t>(g.uvStep >> 32));
+                return;
+            }
+        }
         Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
     } else {
         double w = static_cast<double>(left->w) + g.dWdx * p;
@@ -1185,6 +1450,13 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
                                 du << 6, (static_cast<uint32_t>(table[full][1]) << 6) + done * (dv << 6),
                                 dv << 6);
         } else {
+            if constexpr (kWidePaletted) {
+                if (MmxWideShortSpans()) {
+                    WidePalettedSpan<O>(st, table, full, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                                        static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
+                    return;
+                }
+            }
             for (int32_t k = 0; k < full; ++k) {
                 const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
                 const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
