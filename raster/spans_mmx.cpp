@@ -954,35 +954,52 @@ struct WideConstants {
                            _mm512_and_si512(_mm512_subs_epu8(a, b), c.redBlueMask));
 }
 
+// The operation on sixteen split forms, as the eight-pixel groups step it.
+template <Op O>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i OperationWide(__m512i s, __m512i d, const WideConstants &c) {
+    if constexpr (O == Op::Add || O == Op::AddGouraud)
+        return AddWide(s, d, c);
+    else if constexpr (O == Op::SrcSubDest)
+        return SubWide(s, d, c);
+    else if constexpr (O == Op::DestSubSrc)
+        return SubWide(d, s, c);
+    else if constexpr (O == Op::AddVar)
+        return AddWide(ScaledTexelWide(s, c), d, c);
+    else if constexpr (O == Op::SrcSubDestVar)
+        return SubWide(ScaledTexelWide(s, c), d, c);
+    else if constexpr (O == Op::DestSubSrcVar)
+        return SubWide(d, ScaledTexelWide(s, c), c);
+    else
+        return AlphaBlendWide(s, d, c);
+}
+
 // Thirty-two paletted pixels' operation with their destinations, word lanes in pixel order: the
 // eight-pixel group's steps on each 128-bit lane.
 template <Op O>
 [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i BlendWide(__m512i sources, __m512i dests,
                                                                     const WideConstants &c) {
-    const __m512i s[2] = {_mm512_and_si512(_mm512_unpacklo_epi16(sources, sources), c.split),
-                          _mm512_and_si512(_mm512_unpackhi_epi16(sources, sources), c.split)};
-    const __m512i d[2] = {_mm512_and_si512(_mm512_unpacklo_epi16(dests, dests), c.split),
-                          _mm512_and_si512(_mm512_unpackhi_epi16(dests, dests), c.split)};
-    __m512i out[2];
-    for (int h = 0; h < 2; ++h) {
-        if constexpr (O == Op::Add || O == Op::AddGouraud)
-            out[h] = AddWide(s[h], d[h], c);
-        else if constexpr (O == Op::SrcSubDest)
-            out[h] = SubWide(s[h], d[h], c);
-        else if constexpr (O == Op::DestSubSrc)
-            out[h] = SubWide(d[h], s[h], c);
-        else if constexpr (O == Op::AddVar)
-            out[h] = AddWide(ScaledTexelWide(s[h], c), d[h], c);
-        else if constexpr (O == Op::SrcSubDestVar)
-            out[h] = SubWide(ScaledTexelWide(s[h], c), d[h], c);
-        else if constexpr (O == Op::DestSubSrcVar)
-            out[h] = SubWide(d[h], ScaledTexelWide(s[h], c), c);
-        else
-            out[h] = AlphaBlendWide(s[h], d[h], c);
-        const __m512i joined = _mm512_or_si512(_mm512_srli_epi32(out[h], 16), out[h]);
-        out[h] = _mm512_srai_epi32(_mm512_slli_epi32(joined, 16), 16);
+    __m512i out[2] = {
+        OperationWide<O>(_mm512_and_si512(_mm512_unpacklo_epi16(sources, sources), c.split),
+                         _mm512_and_si512(_mm512_unpacklo_epi16(dests, dests), c.split), c),
+        OperationWide<O>(_mm512_and_si512(_mm512_unpackhi_epi16(sources, sources), c.split),
+                         _mm512_and_si512(_mm512_unpackhi_epi16(dests, dests), c.split), c)};
+    for (__m512i &o : out) {
+        // Joined, then sign-extended so that the saturating pack keeps the low 16 bits as they are.
+        const __m512i joined = _mm512_or_si512(_mm512_srli_epi32(o, 16), o);
+        o = _mm512_srai_epi32(_mm512_slli_epi32(joined, 16), 16);
     }
     return _mm512_packs_epi32(out[0], out[1]);
+}
+
+// Sixteen of them: one split form to a 32-bit lane in pixel order, joined and narrowed.
+template <Op O>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i BlendHalf(__m256i sources, __m256i dests,
+                                                                    const WideConstants &c) {
+    const __m512i s = _mm512_cvtepu16_epi32(sources), d = _mm512_cvtepu16_epi32(dests);
+    const __m512i out =
+        OperationWide<O>(_mm512_and_si512(_mm512_or_si512(s, _mm512_slli_epi32(s, 16)), c.split),
+                         _mm512_and_si512(_mm512_or_si512(d, _mm512_slli_epi32(d, 16)), c.split), c);
+    return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_srli_epi32(out, 16), out));
 }
 
 // The runs of one paletted span, thirty-two pixels a group, with the span's constants and the
@@ -997,12 +1014,16 @@ template <Op O> struct WidePalettedRuns {
           // Pixels 2k and 2k + 1 take k pair steps: k for the first sixteen pixels, 8 + k for the rest.
           pairSteps0(_mm512_mullo_epi32(_mm512_set1_epi32(st.laneStep2),
                                         _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7))),
-          pairSteps1(_mm512_add_epi32(pairSteps0, _mm512_set1_epi32(8 * st.laneStep2))),
-          texels(st.texels), palette(st.palette), target(st.target), keyOn(IsKeyed(O) && st.key <= 0xFFFF),
-          step(st.laneStep2), lane0(st.lane0), lane1(st.lane1) {
-        // The members without shade read row 0 of the block, those with it rows 3 to 34.
-        if constexpr (!kShaded)
-            LoadRow(-3);
+          pairSteps1(_mm512_add_epi32(pairSteps0, _mm512_set1_epi32(8 * st.laneStep2))), texels(st.texels),
+          lastTexel(static_cast<int32_t>((st.uMask | st.vMask) >> st.shift)), uMaskValue(st.uMask),
+          vMaskValue(st.vMask), shiftValue(st.shift), palette(st.palette),
+          target(st.target), keyOn(IsKeyed(O) && st.key <= 0xFFFF), step(st.laneStep2), lane0(st.lane0),
+          lane1(st.lane1) {
+        // The members without shade read row 0 of the block, those with it rows 3 to 34: one row
+        // for the whole span where the lanes do not move and both are in the same row.
+        oneRow = !kShaded || (step == 0 && RowOf(lane0) == RowOf(lane1));
+        if (oneRow)
+            LoadRow(kShaded ? RowOf(lane0) : -3);
     }
 
     // count pixels from (u, v) in steps (du, dv), all times 64.
@@ -1011,8 +1032,6 @@ template <Op O> struct WidePalettedRuns {
         if (count <= 0)
             return;
         const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        // packus of the two halves leaves pixels 4k..4k+3 and 16+4k..16+4k+3 in 128-bit lane k.
-        const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
         __m512i uLanes = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
                                           _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(du)), ramp));
         __m512i vLanes = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
@@ -1022,62 +1041,41 @@ template <Op O> struct WidePalettedRuns {
         uint16_t *out = target;
         for (;;) {
             const int32_t n = count < 32 ? count : 32;
-            const __mmask32 valid = static_cast<__mmask32>(0xFFFFFFFFu >> (32 - n));
             const __m512i at0 = _mm512_srl_epi32(
                 _mm512_or_si512(_mm512_and_si512(uLanes, uMask), _mm512_and_si512(vLanes, vMask)), shift);
-            uLanes = _mm512_add_epi32(uLanes, uStep);
-            vLanes = _mm512_add_epi32(vLanes, vStep);
-            const __m512i at1 = _mm512_srl_epi32(
-                _mm512_or_si512(_mm512_and_si512(uLanes, uMask), _mm512_and_si512(vLanes, vMask)), shift);
-            uLanes = _mm512_add_epi32(uLanes, uStep);
-            vLanes = _mm512_add_epi32(vLanes, vStep);
-            const __m512i t0 = _mm512_srli_epi32(_mm512_i32gather_epi32(at0, texels - 3, 1), 24);
-            const __m512i t1 = _mm512_srli_epi32(_mm512_i32gather_epi32(at1, texels - 3, 1), 24);
-            const __m512i t = _mm512_permutexvar_epi64(order, _mm512_packus_epi32(t0, t1));
-            __mmask32 store = valid;
-            if (keyOn)
-                store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
-            if (store != 0) {
-                __m512i sources;
-                bool oneRow = true;
-                [[maybe_unused]] __m512i rows0, rows1;
-                if constexpr (kShaded) {
-                    // Each pixel's lane, the first pair's moved by its pair steps and held inside
-                    // 16 bits as the saturating steps hold it; its shade row is bits 10 to 14.
-                    const __m512i first = _mm512_set1_epi64(static_cast<long long>(
-                        static_cast<uint32_t>(lane0) | (static_cast<uint64_t>(static_cast<uint32_t>(lane1)) << 32)));
-                    const __m512i low = _mm512_set1_epi32(-32768), high = _mm512_set1_epi32(32767);
-                    const __m512i field = _mm512_set1_epi32(31);
-                    rows0 = _mm512_and_si512(
-                        _mm512_srai_epi32(
-                            _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps0), low), high), 10),
-                        field);
-                    rows1 = _mm512_and_si512(
-                        _mm512_srai_epi32(
-                            _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps1), low), high), 10),
-                        field);
-                    const int32_t row = (lane0 >> 10) & 31;
-                    const __m512i rowLanes = _mm512_set1_epi32(row);
-                    oneRow = (_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid), rows0, rowLanes) |
-                              _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid >> 16), rows1, rowLanes)) == 0;
-                    if (oneRow && row != loadedRow)
-                        LoadRow(row);
+            // The offset of the group's last pixel, for where its window starts.
+            const uint32_t last = static_cast<uint32_t>(n - 1);
+            const int32_t lastAt =
+                static_cast<int32_t>((((u + last * du) & uMaskValue) | ((v + last * dv) & vMaskValue)) >> shiftValue);
+            if (n <= 16) {
+                // Sixteen pixels or fewer: the last group of a run, half the arithmetic.
+                const __mmask16 valid = static_cast<__mmask16>(0xFFFFu >> (16 - n));
+                const __m256i t = HalfTexels(at0, lastAt, valid);
+                __mmask16 store = valid;
+                if (keyOn)
+                    store = _mm256_mask_cmpneq_epi16_mask(valid, t, _mm512_castsi512_si256(keyLanes));
+                if (store != 0) {
+                    const __m512i wideT = _mm512_zextsi256_si512(t);
+                    const __m256i sources =
+                        _mm512_castsi512_si256(oneRow ? LookUp(wideT) : ShadedSources(wideT, valid));
+                    const __m256i d = _mm256_maskz_loadu_epi16(valid, out);
+                    _mm256_mask_storeu_epi16(out, store, BlendHalf<O>(sources, d, c));
                 }
-                if (oneRow) {
-                    sources = LookUp(t);
-                } else {
-                    // Entry 768 + 256 row + texel of the block, as a dword whose low word it is.
-                    const __m512i base = _mm512_set1_epi32(768);
-                    const __m512i word = _mm512_set1_epi32(0xFFFF);
-                    const __m512i p0 = _mm512_i32gather_epi32(
-                        _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows0, 8), t0), base), palette, 2);
-                    const __m512i p1 = _mm512_i32gather_epi32(
-                        _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows1, 8), t1), base), palette, 2);
-                    sources = _mm512_permutexvar_epi64(
-                        order, _mm512_packus_epi32(_mm512_and_si512(p0, word), _mm512_and_si512(p1, word)));
+            } else {
+                const __mmask32 valid = static_cast<__mmask32>(0xFFFFFFFFu >> (32 - n));
+                const __m512i at1 = _mm512_srl_epi32(
+                    _mm512_or_si512(_mm512_and_si512(_mm512_add_epi32(uLanes, uStep), uMask),
+                                    _mm512_and_si512(_mm512_add_epi32(vLanes, vStep), vMask)),
+                    shift);
+                const __m512i t = Texels(at0, at1, lastAt, valid);
+                __mmask32 store = valid;
+                if (keyOn)
+                    store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
+                if (store != 0) {
+                    const __m512i sources = oneRow ? LookUp(t) : ShadedSources(t, valid);
+                    const __m512i d = _mm512_maskz_loadu_epi16(valid, out);
+                    _mm512_mask_storeu_epi16(out, store, BlendWide<O>(sources, d, c));
                 }
-                const __m512i d = _mm512_maskz_loadu_epi16(valid, out);
-                _mm512_mask_storeu_epi16(out, store, BlendWide<O>(sources, d, c));
             }
             if constexpr (kShaded) {
                 // The pairs drawn take one step each; a last single pixel takes none.
@@ -1089,6 +1087,10 @@ template <Op O> struct WidePalettedRuns {
             count -= n;
             if (count == 0)
                 break;
+            u += 32 * du;
+            v += 32 * dv;
+            uLanes = _mm512_add_epi32(uLanes, _mm512_add_epi32(uStep, uStep));
+            vLanes = _mm512_add_epi32(vLanes, _mm512_add_epi32(vStep, vStep));
         }
         target = out;
     }
@@ -1100,6 +1102,102 @@ template <Op O> struct WidePalettedRuns {
     }
 
 private:
+    // The shade row of a lane: bits 10 to 14 of its 16 bits.
+    static int32_t RowOf(int32_t lane) { return (lane >> 10) & 31; }
+
+    // The texels at the 32 offsets (pixels 0 to 15 in at0, 16 to 31 in at1), word lanes in pixel
+    // order. Where the offsets of the group's pixels lie within 64 bytes either side of the
+    // first's (a magnified texture, as a blob's), the 128 bytes around it are loaded whole and
+    // one word permute and a shift pick every pixel's byte; otherwise two gathers read them. The
+    // window never reads past the last texel a coordinate can reach, and starts at most 64 bytes
+    // before the texels, inside the palette block.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i Texels(__m512i at0, __m512i at1, int32_t lastAt,
+                                                                     __mmask32 valid) const {
+        // packus of the two halves leaves pixels 4k..4k+3 and 16+4k..16+4k+3 in 128-bit lane k.
+        const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+        // From 32 bytes before the lower end: the offsets between the ends dip below both where
+        // the column and the row move opposite ways, by less than a row's columns.
+        const int32_t base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(at0)), lastAt) - 32;
+        const __m512i baseLanes = _mm512_set1_epi32(base);
+        const __m512i rel0 = _mm512_sub_epi32(at0, baseLanes), rel1 = _mm512_sub_epi32(at1, baseLanes);
+        const __m512i window = _mm512_set1_epi32(128);
+        if ((_mm512_mask_cmpge_epu32_mask(static_cast<__mmask16>(valid), rel0, window) |
+             _mm512_mask_cmpge_epu32_mask(static_cast<__mmask16>(valid >> 16), rel1, window)) == 0) {
+            // Offsets of pixels past the run's end may saturate to any word: never stored.
+            return WindowTexels(base, _mm512_permutexvar_epi64(order, _mm512_packus_epi32(rel0, rel1)));
+        }
+        // Each gather lane reads the dword ending at its texel.
+        const __m512i t0 = _mm512_srli_epi32(_mm512_i32gather_epi32(at0, texels - 3, 1), 24);
+        const __m512i t1 = _mm512_srli_epi32(_mm512_i32gather_epi32(at1, texels - 3, 1), 24);
+        return _mm512_permutexvar_epi64(order, _mm512_packus_epi32(t0, t1));
+    }
+
+    // Sixteen texels (pixels 0 to 15 at at0) the same ways, word lanes in pixel order.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i HalfTexels(__m512i at0, int32_t lastAt,
+                                                                         __mmask16 valid) const {
+        const int32_t base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(at0)), lastAt) - 32;
+        const __m512i rel = _mm512_sub_epi32(at0, _mm512_set1_epi32(base));
+        if (_mm512_mask_cmpge_epu32_mask(valid, rel, _mm512_set1_epi32(128)) == 0)
+            return _mm512_castsi512_si256(WindowTexels(base, _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(rel))));
+        return _mm512_cvtepi32_epi16(_mm512_srli_epi32(_mm512_i32gather_epi32(at0, texels - 3, 1), 24));
+    }
+
+    // The bytes at offsets base + rel (rel below 128 in each word lane that matters) from the 128
+    // bytes there, never reading past the last texel.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i WindowTexels(int32_t base, __m512i rel) const {
+        const uint8_t *from = texels + base;
+        const int32_t readable = lastTexel + 1 - base; // more than 32: the lower end is a texel
+        __m512i low, high;
+        if (readable >= 128) {
+            low = _mm512_loadu_si512(from);
+            high = _mm512_loadu_si512(from + 64);
+        } else {
+            // The bytes of each register up to the last texel.
+            const __mmask64 lowBytes = readable >= 64 ? ~__mmask64{0} : (__mmask64{1} << readable) - 1;
+            const __mmask64 highBytes = readable > 64 ? (__mmask64{1} << (readable - 64)) - 1 : 0;
+            low = _mm512_maskz_loadu_epi8(lowBytes, from);
+            high = _mm512_maskz_loadu_epi8(highBytes, from + 64);
+        }
+        const __m512i words = _mm512_permutex2var_epi16(low, _mm512_srli_epi16(rel, 1), high);
+        const __m512i odd = _mm512_slli_epi16(_mm512_and_si512(rel, _mm512_set1_epi16(1)), 3);
+        return _mm512_and_si512(_mm512_srlv_epi16(words, odd), _mm512_set1_epi16(0xFF));
+    }
+
+    // The palette entries of a group whose lanes move or lie in two rows: one permute of the row
+    // where every pixel's row is the same, gathers of 768 + 256 row + texel otherwise.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ShadedSources(__m512i t, __mmask32 valid) {
+        // Each pixel's lane, the first pair's moved by its pair steps and held inside 16 bits as
+        // the saturating steps hold it.
+        const __m512i first = _mm512_set1_epi64(static_cast<long long>(
+            static_cast<uint32_t>(lane0) | (static_cast<uint64_t>(static_cast<uint32_t>(lane1)) << 32)));
+        const __m512i low = _mm512_set1_epi32(-32768), high = _mm512_set1_epi32(32767);
+        const __m512i field = _mm512_set1_epi32(31);
+        const __m512i rows0 = _mm512_and_si512(
+            _mm512_srai_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps0), low), high), 10),
+            field);
+        const __m512i rows1 = _mm512_and_si512(
+            _mm512_srai_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps1), low), high), 10),
+            field);
+        const int32_t row = RowOf(lane0);
+        const __m512i rowLanes = _mm512_set1_epi32(row);
+        if ((_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid), rows0, rowLanes) |
+             _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid >> 16), rows1, rowLanes)) == 0) {
+            if (row != loadedRow)
+                LoadRow(row);
+            return LookUp(t);
+        }
+        // Each gather lane reads the dword whose low word is its entry; the last entry's high
+        // word is the first texels'.
+        const __m512i base = _mm512_set1_epi32(768);
+        const __m512i t0 = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(t));
+        const __m512i t1 = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(t, 1));
+        const __m512i p0 =
+            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows0, 8), t0), base), palette, 2);
+        const __m512i p1 =
+            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows1, 8), t1), base), palette, 2);
+        return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(p0)), _mm512_cvtepi32_epi16(p1), 1);
+    }
+
     // Shade row `row` (row 3 + row of the block) into the registers.
     [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void LoadRow(int32_t row) {
         const uint16_t *entries = palette + 256 * (3 + row);
@@ -1126,9 +1224,12 @@ private:
     [[maybe_unused]] const __m512i pairSteps0, pairSteps1;
     __m512i entries32[8];
     const uint8_t *const texels;
+    const int32_t lastTexel; // the highest offset the masks let a coordinate reach
+    const uint32_t uMaskValue, vMaskValue, shiftValue;
     const uint16_t *const palette;
     uint16_t *target;
     const bool keyOn;
+    bool oneRow;             // every pixel of the span reads the loaded row
     const int32_t step;
     int32_t lane0, lane1;
     int32_t loadedRow = -1; // none
