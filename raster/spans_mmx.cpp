@@ -1198,20 +1198,22 @@ private:
         return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(p0)), _mm512_cvtepi32_epi16(p1), 1);
     }
 
-    // Shade row `row` (row 3 + row of the block) into the registers.
-    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void LoadRow(int32_t row) {
-        const uint16_t *entries = palette + 256 * (3 + row);
-        for (int k = 0; k < 8; ++k)
-            entries32[k] = _mm512_loadu_si512(entries + 32 * k);
+    // Shade row `row` (row 3 + row of the block) for the look-ups.
+    [[gnu::always_inline]] inline void LoadRow(int32_t row) {
+        entries = palette + 256 * (3 + row);
         loadedRow = row;
     }
-    // The loaded row's entries of 32 texels: bits 0 to 5 of each pick a word of a pair of
-    // registers, bits 6 and 7 the pair.
+    // The loaded row's entries of 32 texels: bits 0 to 5 of each pick a word of one of four pairs of
+    // registers of the row, bits 6 and 7 the pair. The row is read from memory at each look-up:
+    // kept in registers, the compiler keeps it in the stack frame instead.
     [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t) const {
-        const __m512i a = _mm512_permutex2var_epi16(entries32[0], t, entries32[1]);
-        const __m512i b = _mm512_permutex2var_epi16(entries32[2], t, entries32[3]);
-        const __m512i e = _mm512_permutex2var_epi16(entries32[4], t, entries32[5]);
-        const __m512i f = _mm512_permutex2var_epi16(entries32[6], t, entries32[7]);
+        const __m512i a = _mm512_permutex2var_epi16(_mm512_loadu_si512(entries), t, _mm512_loadu_si512(entries + 32));
+        const __m512i b =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 64), t, _mm512_loadu_si512(entries + 96));
+        const __m512i e =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 128), t, _mm512_loadu_si512(entries + 160));
+        const __m512i f =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 192), t, _mm512_loadu_si512(entries + 224));
         const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
         const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
         return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, e, f));
@@ -1222,7 +1224,7 @@ private:
     const __m128i shift;
     const __m512i keyLanes;
     [[maybe_unused]] const __m512i pairSteps0, pairSteps1;
-    __m512i entries32[8];
+    const uint16_t *entries = nullptr; // the loaded row's first entry
     const uint8_t *const texels;
     const int32_t lastTexel; // the highest offset the masks let a coordinate reach
     const uint32_t uMaskValue, vMaskValue, shiftValue;
