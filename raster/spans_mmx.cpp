@@ -1010,11 +1010,7 @@ template <Op O> struct WidePalettedRuns {
     TBO_MMX_WIDE_TARGET explicit WidePalettedRuns(const SpanState<Kind::Texture8, O> &st)
         : c(st.constants), uMask(_mm512_set1_epi32(static_cast<int>(st.uMask))),
           vMask(_mm512_set1_epi32(static_cast<int>(st.vMask))), shift(_mm_cvtsi32_si128(static_cast<int>(st.shift))),
-          keyLanes(_mm512_set1_epi16(static_cast<int16_t>(st.key))),
-          // Pixels 2k and 2k + 1 take k pair steps: k for the first sixteen pixels, 8 + k for the rest.
-          pairSteps0(_mm512_mullo_epi32(_mm512_set1_epi32(st.laneStep2),
-                                        _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7))),
-          pairSteps1(_mm512_add_epi32(pairSteps0, _mm512_set1_epi32(8 * st.laneStep2))), texels(st.texels),
+          keyLanes(_mm512_set1_epi16(static_cast<int16_t>(st.key))), texels(st.texels),
           lastTexel(static_cast<int32_t>((st.uMask | st.vMask) >> st.shift)), uMaskValue(st.uMask),
           vMaskValue(st.vMask), shiftValue(st.shift), palette(st.palette),
           target(st.target), keyOn(IsKeyed(O) && st.key <= 0xFFFF), step(st.laneStep2), lane0(st.lane0),
@@ -1170,6 +1166,10 @@ private:
         // the saturating steps hold it.
         const __m512i first = _mm512_set1_epi64(static_cast<long long>(
             static_cast<uint32_t>(lane0) | (static_cast<uint64_t>(static_cast<uint32_t>(lane1)) << 32)));
+        // Pixels 2k and 2k + 1 take k pair steps: k for the first sixteen pixels, 8 + k for the rest.
+        const __m512i pairSteps0 = _mm512_mullo_epi32(
+            _mm512_set1_epi32(step), _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        const __m512i pairSteps1 = _mm512_add_epi32(pairSteps0, _mm512_set1_epi32(8 * step));
         const __m512i low = _mm512_set1_epi32(-32768), high = _mm512_set1_epi32(32767);
         const __m512i field = _mm512_set1_epi32(31);
         const __m512i rows0 = _mm512_and_si512(
@@ -1223,7 +1223,6 @@ private:
     const __m512i uMask, vMask;
     const __m128i shift;
     const __m512i keyLanes;
-    [[maybe_unused]] const __m512i pairSteps0, pairSteps1;
     const uint16_t *entries = nullptr; // the loaded row's first entry
     const uint8_t *const texels;
     const int32_t lastTexel; // the highest offset the masks let a coordinate reach
