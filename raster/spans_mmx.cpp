@@ -1186,15 +1186,19 @@ private:
                 LoadRow(row);
             return LookUp(t);
         }
-        // Each gather lane reads the dword whose low word is its entry; the last entry's high
-        // word is the first texels'.
+        // Each gather lane reads the dword whose high word is its entry: inside the block, whatever
+        // the texture's size.
         const __m512i base = _mm512_set1_epi32(768);
         const __m512i t0 = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(t));
         const __m512i t1 = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(t, 1));
-        const __m512i p0 =
-            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows0, 8), t0), base), palette, 2);
-        const __m512i p1 =
-            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows1, 8), t1), base), palette, 2);
+        const __m512i p0 = _mm512_srli_epi32(
+            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows0, 8), t0), base),
+                                   palette - 1, 2),
+            16);
+        const __m512i p1 = _mm512_srli_epi32(
+            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows1, 8), t1), base),
+                                   palette - 1, 2),
+            16);
         return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(p0)), _mm512_cvtepi32_epi16(p1), 1);
     }
 
