@@ -896,13 +896,16 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
     state.target = target;
 }
 
-// --- The paletted members with pixel arithmetic where the processor has the wide extensions:
-// thirty-two pixels a group. The texels come by two 16-lane gathers (each reads the dword ending
-// at its texel: the palette block in front of the texels keeps the first ones inside the
-// texture's memory), the palette entries of a group whose pixels share one shade row by word
-// permutes of that row held in eight registers, those of a group across rows by two gathers; the
-// arithmetic is the split form of the eight-pixel groups, lane for lane, and a masked store writes
-// the pixels of the run that are not keyed.
+// --- The paletted members with pixel arithmetic where the processor has the wide extensions
+// (MmxWideShortSpans, which the tests switch off to hold the eight-pixel groups to the same rows):
+// thirty-two pixels a group, sixteen for a run's last sixteen or fewer. The texels of a group that
+// lie close together (a magnified texture, as the characters' blobs) are picked from 128 bytes of
+// the texture by a word permute, others come by 16-lane gathers (each reads the dword ending at
+// its texel: the palette block in front of the texels keeps the first ones inside the texture's
+// memory); the palette entries of a group whose pixels share one shade row by word permutes of
+// that row, those of a group across rows by gathers; the arithmetic is the split form of the
+// eight-pixel groups, lane for lane, and a masked store writes the pixels of the run that are not
+// keyed. The blobs' spans are short: most of their cost is the span's set-up either way.
 
 // The compiler's 512-bit shifts and gathers start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
@@ -1002,8 +1005,8 @@ template <Op O>
     return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_srli_epi32(out, 16), out));
 }
 
-// The runs of one paletted span, thirty-two pixels a group, with the span's constants and the
-// palette row last looked up in registers.
+// The runs of one paletted span, thirty-two pixels a group, with the span's constants in
+// registers and the palette row last looked up.
 template <Op O> struct WidePalettedRuns {
     static constexpr bool kShaded = IsGouraud(O);
 
@@ -1102,10 +1105,10 @@ private:
     static int32_t RowOf(int32_t lane) { return (lane >> 10) & 31; }
 
     // The texels at the 32 offsets (pixels 0 to 15 in at0, 16 to 31 in at1), word lanes in pixel
-    // order. Where the offsets of the group's pixels lie within 64 bytes either side of the
-    // first's (a magnified texture, as a blob's), the 128 bytes around it are loaded whole and
-    // one word permute and a shift pick every pixel's byte; otherwise two gathers read them. The
-    // window never reads past the last texel a coordinate can reach, and starts at most 64 bytes
+    // order. Where the offsets of the group's pixels lie within the 128 bytes from 32 before the
+    // lower of its ends' (a magnified texture, as a blob's), those bytes are loaded whole and one
+    // word permute and a shift pick every pixel's byte; otherwise two gathers read them. The
+    // window never reads past the last texel a coordinate can reach, and starts at most 32 bytes
     // before the texels, inside the palette block.
     [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i Texels(__m512i at0, __m512i at1, int32_t lastAt,
                                                                      __mmask32 valid) const {
