@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The switch of the family's wide paths (raster/draw_mmx.cpp), for the narrow path's figures.
+extern bool gMmxWideShortSpans;
+
 namespace {
 
 constexpr int kWidth = 800;
@@ -351,6 +354,70 @@ const bool kSpanRegistered = [] {
 #undef TBO_SPAN_ROWS
     return true;
 }();
+
+// The characters' blob shadows: the keyed, shaded translucent paletted span over a 32 x 32 disc
+// magnified about three times (a pixel steps a third of a texel), one row each of 1 to 40 pixels,
+// at one intensity, slowly receding; the wide path for processors that have it against the eight
+// pixel groups.
+void BlobSpans(benchmark::State &state, bool wide) {
+    constexpr int kRow = 64, kSide = 32;
+    CMipSurface target, z, texture;
+    target.Create(kRow, 1, FormatOf(138));
+    z.Create(kRow, 1, FormatOf(168));
+    texture.CreatePaletted(kSide, kSide, FormatOf(132), 256, 35, FormatOf(138));
+    for (int i = 0; i < 256 * 35; ++i)
+        reinterpret_cast<uint16_t *>(texture.palette.data)[i] = uint16_t(i * 40503u);
+    // The key (index 0) outside the disc and in a dithered band toward its rim, 255 inside.
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;
+            const int d2 = dx * dx + dy * dy;
+            texture.data[y * kSide + x] = d2 < 400 || (d2 < 1024 && (x + 2 * y) % 3 != 0) ? 255 : 0;
+        }
+    texture.Lock(0);
+    CSoftRasterizer r;
+    r.SetTarget(&target);
+    r.SetZBuffer(&z);
+    r.SetClipRect(CIntRect(0, 0, kRow - 1, 0));
+    r.BeginDraw();
+    r.SetTexture(&texture);
+    r.SetModulateColour(0.4f, 0.4f, 0.4f, 1.0f);
+    SpanGlobalsRecord &g = SpanGlobals;
+    g.targetRow = g.targetPixels;
+    g.zRow = g.zPixels;
+    g.colourKeyPixel = 0;
+    g.dUdx = 0.33f * (1 << 16);
+    g.dVdx = 0.05f * (1 << 21);
+    g.dWdx = -0.0004f;
+    g.dUdx32 = g.dUdx * 32.0f;
+    g.dVdx32 = g.dVdx * 32.0f;
+    g.dWdx32 = g.dWdx * 32.0f;
+    g.dIdx = 0.0f;
+    g.intensityStep = 0;
+    g.intensityStep2 = 0;
+    const SpanRoutine span = MmxSpanForKey(0x5070800Au, MmxSpanForm::Packed);
+    const bool saved = gMmxWideShortSpans;
+    gMmxWideShortSpans = wide;
+    const double unit = WarmFrameCopySeconds();
+    const double begin = ThreadSeconds();
+    for (auto _ : state) {
+        for (int n = 1; n <= 40; ++n) {
+            ScanEdge left;
+            left.x = 0.5f;
+            left.w = 0.9f;
+            left.u = (1.0f + 0.5f * n) * (1 << 16);
+            left.v = (2.0f + 0.6f * n) * (1 << 21);
+            left.intensity = 20000.0f;
+            span(0, n, &left, &left);
+        }
+        benchmark::DoNotOptimize(target.data);
+        benchmark::ClobberMemory();
+    }
+    ReportWarmCopyRatio(state, (ThreadSeconds() - begin) / double(state.iterations()), unit);
+    gMmxWideShortSpans = saved;
+}
+BENCHMARK_CAPTURE(BlobSpans, wide, true);
+BENCHMARK_CAPTURE(BlobSpans, sse2, false);
 
 // The z-buffered paletted spans' opaque operations over one 800-pixel span (over cells they pass),
 // eight pixels at a time against their pair-by-pair twin.

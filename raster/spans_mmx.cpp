@@ -896,6 +896,372 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
     state.target = target;
 }
 
+// --- The paletted members with pixel arithmetic where the processor has the wide extensions
+// (MmxWideShortSpans, which the tests switch off to hold the eight-pixel groups to the same rows):
+// thirty-two pixels a group, sixteen for a run's last sixteen or fewer. The texels of a group that
+// lie close together (a magnified texture, as the characters' blobs) are picked from 128 bytes of
+// the texture by a word permute, others come by 16-lane gathers (each reads the dword ending at
+// its texel: the palette block in front of the texels keeps the first ones inside the texture's
+// memory); the palette entries of a group whose pixels share one shade row by word permutes of
+// that row, those of a group across rows by gathers; the arithmetic is the split form of the
+// eight-pixel groups, lane for lane, and a masked store writes the pixels of the run that are not
+// keyed. The blobs' spans are short: most of their cost is the span's set-up either way.
+
+// The compiler's 512-bit shifts and gathers start from an undefined register, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The split-form constants in every 32-bit lane.
+struct WideConstants {
+    __m512i split, carry, greenMask, redBlueMask, modulateRB, modulateGHigh;
+    TBO_MMX_WIDE_TARGET explicit WideConstants(const OpConstants &c)
+        : split(_mm512_set1_epi32(static_cast<int>(c.split))), carry(_mm512_set1_epi32(static_cast<int>(c.carry))),
+          greenMask(_mm512_set1_epi32(static_cast<int>(c.greenMask))),
+          redBlueMask(_mm512_set1_epi32(static_cast<int>(c.redBlueMask))),
+          modulateRB(_mm512_set1_epi32(static_cast<int>(c.modulateRB))),
+          modulateGHigh(_mm512_set1_epi32(static_cast<int>(c.modulateGHigh))) {}
+};
+
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ScaleRedBlueWide(__m512i s, __m512i factors,
+                                                                           __m512i redBlueMask) {
+    __m512i x = _mm512_slli_epi32(_mm512_and_si512(s, redBlueMask), 5);
+    x = _mm512_mullo_epi16(x, factors);
+    return _mm512_and_si512(_mm512_srli_epi32(x, 10), redBlueMask);
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ScaledTexelWide(__m512i s, const WideConstants &c) {
+    __m512i green = _mm512_srli_epi16(_mm512_mullo_epi16(s, c.modulateGHigh), 4);
+    green = _mm512_and_si512(_mm512_adds_epu16(green, c.carry), c.greenMask);
+    __m512i redBlue = ScaleRedBlueWide(s, c.modulateRB, c.redBlueMask);
+    redBlue = _mm512_adds_epu8(redBlue, redBlue);
+    redBlue = _mm512_and_si512(_mm512_adds_epu8(redBlue, c.carry), c.redBlueMask);
+    return _mm512_or_si512(green, redBlue);
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i AlphaBlendWide(__m512i s, __m512i d,
+                                                                         const WideConstants &c) {
+    const __m512i gs = _mm512_srli_epi16(s, 5), gd = _mm512_srli_epi16(d, 5);
+    __m512i g = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(gs, gd), c.modulateGHigh), 5);
+    g = _mm512_and_si512(_mm512_slli_epi16(_mm512_add_epi16(g, gd), 5), c.greenMask);
+    const __m512i xs = _mm512_slli_epi32(_mm512_and_si512(s, c.redBlueMask), 5);
+    const __m512i xd = _mm512_slli_epi32(_mm512_and_si512(d, c.redBlueMask), 5);
+    __m512i rb = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(xs, xd), c.modulateRB), 5);
+    rb = _mm512_and_si512(_mm512_srli_epi32(_mm512_add_epi16(rb, xd), 5), c.redBlueMask);
+    return _mm512_or_si512(g, rb);
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i AddWide(__m512i s, __m512i d, const WideConstants &c) {
+    const __m512i b = _mm512_or_si512(d, c.carry);
+    return _mm512_or_si512(_mm512_and_si512(_mm512_adds_epu16(s, b), c.greenMask),
+                           _mm512_and_si512(_mm512_adds_epu8(s, b), c.redBlueMask));
+}
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i SubWide(__m512i a, __m512i b, const WideConstants &c) {
+    return _mm512_or_si512(_mm512_and_si512(_mm512_subs_epu16(a, b), c.greenMask),
+                           _mm512_and_si512(_mm512_subs_epu8(a, b), c.redBlueMask));
+}
+
+// The operation on sixteen split forms, as the eight-pixel groups step it.
+template <Op O>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i OperationWide(__m512i s, __m512i d, const WideConstants &c) {
+    if constexpr (O == Op::Add || O == Op::AddGouraud)
+        return AddWide(s, d, c);
+    else if constexpr (O == Op::SrcSubDest)
+        return SubWide(s, d, c);
+    else if constexpr (O == Op::DestSubSrc)
+        return SubWide(d, s, c);
+    else if constexpr (O == Op::AddVar)
+        return AddWide(ScaledTexelWide(s, c), d, c);
+    else if constexpr (O == Op::SrcSubDestVar)
+        return SubWide(ScaledTexelWide(s, c), d, c);
+    else if constexpr (O == Op::DestSubSrcVar)
+        return SubWide(d, ScaledTexelWide(s, c), c);
+    else
+        return AlphaBlendWide(s, d, c);
+}
+
+// Thirty-two paletted pixels' operation with their destinations, word lanes in pixel order: the
+// eight-pixel group's steps on each 128-bit lane.
+template <Op O>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i BlendWide(__m512i sources, __m512i dests,
+                                                                    const WideConstants &c) {
+    __m512i out[2] = {
+        OperationWide<O>(_mm512_and_si512(_mm512_unpacklo_epi16(sources, sources), c.split),
+                         _mm512_and_si512(_mm512_unpacklo_epi16(dests, dests), c.split), c),
+        OperationWide<O>(_mm512_and_si512(_mm512_unpackhi_epi16(sources, sources), c.split),
+                         _mm512_and_si512(_mm512_unpackhi_epi16(dests, dests), c.split), c)};
+    for (__m512i &o : out) {
+        // Joined, then sign-extended so that the saturating pack keeps the low 16 bits as they are.
+        const __m512i joined = _mm512_or_si512(_mm512_srli_epi32(o, 16), o);
+        o = _mm512_srai_epi32(_mm512_slli_epi32(joined, 16), 16);
+    }
+    return _mm512_packs_epi32(out[0], out[1]);
+}
+
+// Sixteen of them: one split form to a 32-bit lane in pixel order, joined and narrowed.
+template <Op O>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i BlendHalf(__m256i sources, __m256i dests,
+                                                                    const WideConstants &c) {
+    const __m512i s = _mm512_cvtepu16_epi32(sources), d = _mm512_cvtepu16_epi32(dests);
+    const __m512i out =
+        OperationWide<O>(_mm512_and_si512(_mm512_or_si512(s, _mm512_slli_epi32(s, 16)), c.split),
+                         _mm512_and_si512(_mm512_or_si512(d, _mm512_slli_epi32(d, 16)), c.split), c);
+    return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_srli_epi32(out, 16), out));
+}
+
+// The runs of one paletted span, thirty-two pixels a group, with the span's constants in
+// registers and the palette row last looked up.
+template <Op O> struct WidePalettedRuns {
+    static constexpr bool kShaded = IsGouraud(O);
+
+    TBO_MMX_WIDE_TARGET explicit WidePalettedRuns(const SpanState<Kind::Texture8, O> &st)
+        : c(st.constants), uMask(_mm512_set1_epi32(static_cast<int>(st.uMask))),
+          vMask(_mm512_set1_epi32(static_cast<int>(st.vMask))), shift(_mm_cvtsi32_si128(static_cast<int>(st.shift))),
+          keyLanes(_mm512_set1_epi16(static_cast<int16_t>(st.key))), texels(st.texels),
+          lastTexel(static_cast<int32_t>((st.uMask | st.vMask) >> st.shift)), uMaskValue(st.uMask),
+          vMaskValue(st.vMask), shiftValue(st.shift), palette(st.palette),
+          target(st.target), keyOn(IsKeyed(O) && st.key <= 0xFFFF), step(st.laneStep2), lane0(st.lane0),
+          lane1(st.lane1) {
+        // The members without shade read row 0 of the block, those with it rows 3 to 34: one row
+        // for the whole span where the lanes do not move and both are in the same row.
+        oneRow = !kShaded || (step == 0 && RowOf(lane0) == RowOf(lane1));
+        if (oneRow)
+            LoadRow(kShaded ? RowOf(lane0) : -3);
+    }
+
+    // count pixels from (u, v) in steps (du, dv), all times 64.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void Run(int32_t count, uint32_t u, uint32_t du, uint32_t v,
+                                                               uint32_t dv) {
+        if (count <= 0)
+            return;
+        const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        __m512i uLanes = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)),
+                                          _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(du)), ramp));
+        __m512i vLanes = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)),
+                                          _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(dv)), ramp));
+        const __m512i uStep = _mm512_set1_epi32(static_cast<int>(16 * du));
+        const __m512i vStep = _mm512_set1_epi32(static_cast<int>(16 * dv));
+        uint16_t *out = target;
+        for (;;) {
+            const int32_t n = count < 32 ? count : 32;
+            const __m512i at0 = _mm512_srl_epi32(
+                _mm512_or_si512(_mm512_and_si512(uLanes, uMask), _mm512_and_si512(vLanes, vMask)), shift);
+            // The offset of the group's last pixel, for where its window starts.
+            const uint32_t last = static_cast<uint32_t>(n - 1);
+            const int32_t lastAt =
+                static_cast<int32_t>((((u + last * du) & uMaskValue) | ((v + last * dv) & vMaskValue)) >> shiftValue);
+            if (n <= 16) {
+                // Sixteen pixels or fewer: the last group of a run, half the arithmetic.
+                const __mmask16 valid = static_cast<__mmask16>(0xFFFFu >> (16 - n));
+                const __m256i t = HalfTexels(at0, lastAt, valid);
+                __mmask16 store = valid;
+                if (keyOn)
+                    store = _mm256_mask_cmpneq_epi16_mask(valid, t, _mm512_castsi512_si256(keyLanes));
+                if (store != 0) {
+                    const __m512i wideT = _mm512_zextsi256_si512(t);
+                    const __m256i sources =
+                        _mm512_castsi512_si256(oneRow ? LookUp(wideT) : ShadedSources(wideT, valid));
+                    const __m256i d = _mm256_maskz_loadu_epi16(valid, out);
+                    _mm256_mask_storeu_epi16(out, store, BlendHalf<O>(sources, d, c));
+                }
+            } else {
+                const __mmask32 valid = static_cast<__mmask32>(0xFFFFFFFFu >> (32 - n));
+                const __m512i at1 = _mm512_srl_epi32(
+                    _mm512_or_si512(_mm512_and_si512(_mm512_add_epi32(uLanes, uStep), uMask),
+                                    _mm512_and_si512(_mm512_add_epi32(vLanes, vStep), vMask)),
+                    shift);
+                const __m512i t = Texels(at0, at1, lastAt, valid);
+                __mmask32 store = valid;
+                if (keyOn)
+                    store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
+                if (store != 0) {
+                    const __m512i sources = oneRow ? LookUp(t) : ShadedSources(t, valid);
+                    const __m512i d = _mm512_maskz_loadu_epi16(valid, out);
+                    _mm512_mask_storeu_epi16(out, store, BlendWide<O>(sources, d, c));
+                }
+            }
+            if constexpr (kShaded) {
+                // The pairs drawn take one step each; a last single pixel takes none.
+                const int32_t steps = (n >> 1) * step;
+                lane0 = std::clamp(lane0 + steps, -32768, 32767);
+                lane1 = std::clamp(lane1 + steps, -32768, 32767);
+            }
+            out += n;
+            count -= n;
+            if (count == 0)
+                break;
+            u += 32 * du;
+            v += 32 * dv;
+            uLanes = _mm512_add_epi32(uLanes, _mm512_add_epi32(uStep, uStep));
+            vLanes = _mm512_add_epi32(vLanes, _mm512_add_epi32(vStep, vStep));
+        }
+        target = out;
+    }
+
+    void Store(SpanState<Kind::Texture8, O> &st) const {
+        st.target = target;
+        st.lane0 = static_cast<int16_t>(lane0);
+        st.lane1 = static_cast<int16_t>(lane1);
+    }
+
+private:
+    // The shade row of a lane: bits 10 to 14 of its 16 bits.
+    static int32_t RowOf(int32_t lane) { return (lane >> 10) & 31; }
+
+    // The texels at the 32 offsets (pixels 0 to 15 in at0, 16 to 31 in at1), word lanes in pixel
+    // order. Where the offsets of the group's pixels lie within the 128 bytes from 32 before the
+    // lower of its ends' (a magnified texture, as a blob's), those bytes are loaded whole and one
+    // word permute and a shift pick every pixel's byte; otherwise two gathers read them. The
+    // window never reads past the last texel a coordinate can reach, and starts at most 32 bytes
+    // before the texels, inside the palette block.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i Texels(__m512i at0, __m512i at1, int32_t lastAt,
+                                                                     __mmask32 valid) const {
+        // packus of the two halves leaves pixels 4k..4k+3 and 16+4k..16+4k+3 in 128-bit lane k.
+        const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+        // From 32 bytes before the lower end: the offsets between the ends dip below both where
+        // the column and the row move opposite ways, by less than a row's columns.
+        const int32_t base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(at0)), lastAt) - 32;
+        const __m512i baseLanes = _mm512_set1_epi32(base);
+        const __m512i rel0 = _mm512_sub_epi32(at0, baseLanes), rel1 = _mm512_sub_epi32(at1, baseLanes);
+        const __m512i window = _mm512_set1_epi32(128);
+        if ((_mm512_mask_cmpge_epu32_mask(static_cast<__mmask16>(valid), rel0, window) |
+             _mm512_mask_cmpge_epu32_mask(static_cast<__mmask16>(valid >> 16), rel1, window)) == 0) {
+            // Offsets of pixels past the run's end may saturate to any word: never stored.
+            return WindowTexels(base, _mm512_permutexvar_epi64(order, _mm512_packus_epi32(rel0, rel1)));
+        }
+        // Each gather lane reads the dword ending at its texel.
+        const __m512i t0 = _mm512_srli_epi32(_mm512_i32gather_epi32(at0, texels - 3, 1), 24);
+        const __m512i t1 = _mm512_srli_epi32(_mm512_i32gather_epi32(at1, texels - 3, 1), 24);
+        return _mm512_permutexvar_epi64(order, _mm512_packus_epi32(t0, t1));
+    }
+
+    // Sixteen texels (pixels 0 to 15 at at0) the same ways, word lanes in pixel order.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i HalfTexels(__m512i at0, int32_t lastAt,
+                                                                         __mmask16 valid) const {
+        const int32_t base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(at0)), lastAt) - 32;
+        const __m512i rel = _mm512_sub_epi32(at0, _mm512_set1_epi32(base));
+        if (_mm512_mask_cmpge_epu32_mask(valid, rel, _mm512_set1_epi32(128)) == 0)
+            return _mm512_castsi512_si256(WindowTexels(base, _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(rel))));
+        return _mm512_cvtepi32_epi16(_mm512_srli_epi32(_mm512_i32gather_epi32(at0, texels - 3, 1), 24));
+    }
+
+    // The bytes at offsets base + rel (rel below 128 in each word lane that matters) from the 128
+    // bytes there, never reading past the last texel.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i WindowTexels(int32_t base, __m512i rel) const {
+        const uint8_t *from = texels + base;
+        const int32_t readable = lastTexel + 1 - base; // more than 32: the lower end is a texel
+        __m512i low, high;
+        if (readable >= 128) {
+            low = _mm512_loadu_si512(from);
+            high = _mm512_loadu_si512(from + 64);
+        } else {
+            // The bytes of each register up to the last texel.
+            const __mmask64 lowBytes = readable >= 64 ? ~__mmask64{0} : (__mmask64{1} << readable) - 1;
+            const __mmask64 highBytes = readable > 64 ? (__mmask64{1} << (readable - 64)) - 1 : 0;
+            low = _mm512_maskz_loadu_epi8(lowBytes, from);
+            high = _mm512_maskz_loadu_epi8(highBytes, from + 64);
+        }
+        const __m512i words = _mm512_permutex2var_epi16(low, _mm512_srli_epi16(rel, 1), high);
+        const __m512i odd = _mm512_slli_epi16(_mm512_and_si512(rel, _mm512_set1_epi16(1)), 3);
+        return _mm512_and_si512(_mm512_srlv_epi16(words, odd), _mm512_set1_epi16(0xFF));
+    }
+
+    // The palette entries of a group whose lanes move or lie in two rows: one permute of the row
+    // where every pixel's row is the same, gathers of 768 + 256 row + texel otherwise.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ShadedSources(__m512i t, __mmask32 valid) {
+        // Each pixel's lane, the first pair's moved by its pair steps and held inside 16 bits as
+        // the saturating steps hold it.
+        const __m512i first = _mm512_set1_epi64(static_cast<long long>(
+            static_cast<uint32_t>(lane0) | (static_cast<uint64_t>(static_cast<uint32_t>(lane1)) << 32)));
+        // Pixels 2k and 2k + 1 take k pair steps: k for the first sixteen pixels, 8 + k for the rest.
+        const __m512i pairSteps0 = _mm512_mullo_epi32(
+            _mm512_set1_epi32(step), _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        const __m512i pairSteps1 = _mm512_add_epi32(pairSteps0, _mm512_set1_epi32(8 * step));
+        const __m512i low = _mm512_set1_epi32(-32768), high = _mm512_set1_epi32(32767);
+        const __m512i field = _mm512_set1_epi32(31);
+        const __m512i rows0 = _mm512_and_si512(
+            _mm512_srai_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps0), low), high), 10),
+            field);
+        const __m512i rows1 = _mm512_and_si512(
+            _mm512_srai_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(first, pairSteps1), low), high), 10),
+            field);
+        const int32_t row = RowOf(lane0);
+        const __m512i rowLanes = _mm512_set1_epi32(row);
+        if ((_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid), rows0, rowLanes) |
+             _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid >> 16), rows1, rowLanes)) == 0) {
+            if (row != loadedRow)
+                LoadRow(row);
+            return LookUp(t);
+        }
+        // Each gather lane reads the dword whose high word is its entry: inside the block, whatever
+        // the texture's size.
+        const __m512i base = _mm512_set1_epi32(768);
+        const __m512i t0 = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(t));
+        const __m512i t1 = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(t, 1));
+        const __m512i p0 = _mm512_srli_epi32(
+            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows0, 8), t0), base),
+                                   palette - 1, 2),
+            16);
+        const __m512i p1 = _mm512_srli_epi32(
+            _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(rows1, 8), t1), base),
+                                   palette - 1, 2),
+            16);
+        return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(p0)), _mm512_cvtepi32_epi16(p1), 1);
+    }
+
+    // Shade row `row` (row 3 + row of the block) for the look-ups.
+    [[gnu::always_inline]] inline void LoadRow(int32_t row) {
+        entries = palette + 256 * (3 + row);
+        loadedRow = row;
+    }
+    // The loaded row's entries of 32 texels: bits 0 to 5 of each pick a word of one of four pairs of
+    // registers of the row, bits 6 and 7 the pair. The row is read from memory at each look-up:
+    // kept in registers, the compiler keeps it in the stack frame instead.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t) const {
+        const __m512i a = _mm512_permutex2var_epi16(_mm512_loadu_si512(entries), t, _mm512_loadu_si512(entries + 32));
+        const __m512i b =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 64), t, _mm512_loadu_si512(entries + 96));
+        const __m512i e =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 128), t, _mm512_loadu_si512(entries + 160));
+        const __m512i f =
+            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 192), t, _mm512_loadu_si512(entries + 224));
+        const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
+        const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
+        return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, e, f));
+    }
+
+    const WideConstants c;
+    const __m512i uMask, vMask;
+    const __m128i shift;
+    const __m512i keyLanes;
+    const uint16_t *entries = nullptr; // the loaded row's first entry
+    const uint8_t *const texels;
+    const int32_t lastTexel; // the highest offset the masks let a coordinate reach
+    const uint32_t uMaskValue, vMaskValue, shiftValue;
+    const uint16_t *const palette;
+    uint16_t *target;
+    const bool keyOn;
+    bool oneRow;             // every pixel of the span reads the loaded row
+    const int32_t step;
+    int32_t lane0, lane1;
+    int32_t loadedRow = -1; // none
+};
+
+// A whole paletted span on the wide path: `full` perspective segments of 32 pixels from the
+// segment table, then count pixels from (u, v) in steps (du, dv).
+template <Op O>
+[[gnu::noinline]] TBO_MMX_WIDE_TARGET void WidePalettedSpan(SpanState<Kind::Texture8, O> &st,
+                                                            const int32_t (*table)[2], int32_t full, int32_t count,
+                                                            uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+    WidePalettedRuns<O> runs(st);
+    for (int32_t k = 0; k < full; ++k) {
+        const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
+        const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
+        runs.Run(32, static_cast<uint32_t>(table[k][0]) << 6, su << 6, static_cast<uint32_t>(table[k][1]) << 6,
+                 sv << 6);
+    }
+    runs.Run(count, u, du, v, dv);
+    runs.Store(st);
+}
+
+#pragma GCC diagnostic pop
+
 // count pixels from coordinates (u, v) in steps (du, dv), all times 64; pairs from the first.
 // kBlocks false: the caller has drawn the whole groups of eight already.
 template <Kind K, Op O, Form F, bool kBlocks = true>
@@ -1082,6 +1448,7 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
 template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     constexpr bool kDepth = K == Kind::Zi32Texture16;
+    constexpr bool kWidePaletted = F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K);
     // The segment table holds 128 segment starts: a longer span is cut there, whoever called.
     if constexpr (P) {
         if (xe - xs > 32 * kSegmentTableSize)
@@ -1123,6 +1490,13 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
             st.z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->w) + g.dWdx * p));
         const uint32_t u = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->u) + g.dUdx * p)) << 6;
         const uint32_t v = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->v) + g.dVdx * p)) << 6;
+        if constexpr (kWidePaletted) {
+            if (MmxWideShortSpans()) {
+                WidePalettedSpan<O>(st, nullptr, 0, n, u, static_cast<uint32_t>(g.uvStep), v,
+                                    static_cast<uint32_t>(g.uvStep >> 32));
+                return;
+            }
+        }
         Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
     } else {
         double w = static_cast<double>(left->w) + g.dWdx * p;
@@ -1185,6 +1559,13 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
                                 du << 6, (static_cast<uint32_t>(table[full][1]) << 6) + done * (dv << 6),
                                 dv << 6);
         } else {
+            if constexpr (kWidePaletted) {
+                if (MmxWideShortSpans()) {
+                    WidePalettedSpan<O>(st, table, full, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                                        static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
+                    return;
+                }
+            }
             for (int32_t k = 0; k < full; ++k) {
                 const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
                 const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));

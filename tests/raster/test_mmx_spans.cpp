@@ -13,6 +13,9 @@
 #include <cstring>
 #include <vector>
 
+// The switch of the family's wide paths (raster/draw_mmx.cpp).
+extern bool gMmxWideShortSpans;
+
 using namespace raster_test;
 
 namespace {
@@ -27,16 +30,16 @@ struct Channels {
 // published; spans are called directly with hand-made edges and gradients.
 class SpanRow {
 public:
-    explicit SpanRow(bool format565, bool paletted = false, int32_t width = kRowWidth)
-        : format565_(format565), width_(width) {
+    explicit SpanRow(bool format565, bool paletted = false, int32_t width = kRowWidth, int32_t side = 64)
+        : format565_(format565), width_(width), side_(side) {
         const uint32_t code = format565 ? kR5G6B5 : kR5G5B5;
         target_ = MakeSurface(width, 1, code);
         z_ = MakeSurface(width, 1, kZ32);
         texture_ = std::make_unique<CMipSurface>();
         if (paletted)
-            texture_->CreatePaletted(64, 64, Format(132), 256, 35, Format(code));
+            texture_->CreatePaletted(side, side, Format(132), 256, 35, Format(code));
         else
-            texture_->Create(64, 64, Format(code));
+            texture_->Create(side, side, Format(code));
         texture_->Lock(0);
         raster_.SetTarget(target_.get());
         raster_.SetZBuffer(z_.get());
@@ -66,7 +69,8 @@ public:
     // Texel coordinates at the first pixel's centre and their steps per pixel, in texels.
     ScanEdge Edge(int32_t xs, double u, double v, double du = 1.0, double dv = 0.0) {
         SpanGlobalsRecord &g = SpanGlobals;
-        const double uUnit = 16384.0, vUnit = 1048576.0; // 2^(26 - lh - lw), 2^(26 - lh)
+        const int32_t l = side_ == 32 ? 5 : 6;
+        const double uUnit = std::ldexp(1.0, 26 - 2 * l), vUnit = std::ldexp(1.0, 26 - l); // 2^(26 - lh - lw), 2^(26 - lh)
         g.dUdx = static_cast<float>(du * uUnit);
         g.dVdx = static_cast<float>(dv * vUnit);
         const uint32_t su = static_cast<uint32_t>(TruncToInt32(g.dUdx)) << 6;
@@ -104,6 +108,7 @@ public:
 private:
     bool format565_;
     int32_t width_;
+    int32_t side_;
     std::unique_ptr<CMipSurface> target_, z_, texture_;
 };
 
@@ -626,6 +631,87 @@ TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows)
                     }
                 }
             }
+    }
+}
+
+// The paletted members with pixel arithmetic, on the wide path where the processor has it and on
+// the eight-pixel groups, against the scalar form: runs of 1 to 40 pixels at either end of the
+// row over a texture magnified (its texels read as whole rows), near its last row, wrapping across
+// its edges, read across its rows and minified; a frequent key among indices of every range; one
+// shade row for the whole span, two rows on the two lanes, lanes that step through the rows and
+// lanes that saturate.
+TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
+    const bool f565 = GetParam();
+    constexpr int32_t kWidth = 48;
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && MmxOperation::op != MmxOperation::Plain &&            \
+        MmxOperation::op != MmxOperation::Opacity && MmxOperation::op != MmxOperation::Gouraud &&              \
+        MmxOperation::op != MmxOperation::OpacityGouraud)                                                    \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    ASSERT_EQ(keys.size(), 18u);
+    struct Lanes {
+        int32_t start, step, second; // the second lane's offset from the first; pairs step 2 step
+    };
+    const Lanes lanes[] = {{20000, 0, 0},      {9000, 0, 1024},      {12000, 300, 300},
+                           {32000, 2000, 2000}, {-32000, -2000, -2000}, {-100, 700, 700}};
+    struct Walk {
+        double u, v, du, dv, dw; // texels, texels per pixel, 1/w per pixel
+    };
+    const Walk walks[] = {{3.2, 4.7, 0.3, 0.05, 0.0},      {5.5, 30.6, 0.2, -0.03, -0.002},
+                          {28.0, 31.2, 0.45, 0.02, 0.0},   {61.0, 63.4, 0.15, 0.01, 0.001},
+                          {1.0, 2.0, -0.35, 0.4, -0.001}, {10.0, 10.0, 3.7, -2.2, 0.0}};
+    uint32_t seed = f565 ? 53u : 59u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int32_t side : {32, 64}) {
+        SpanRow row(f565, true, kWidth, side);
+        row.raster_.SetModulateColour(13 / 32.0f, 20 / 32.0f, 7 / 32.0f, 1.0f);
+        uint16_t *block = row.PaletteBlock();
+        for (int i = 0; i < 35 * 256; ++i)
+            block[i] = static_cast<uint16_t>(next());
+        for (int32_t v = 0; v < side; ++v)
+            for (int32_t u = 0; u < side; ++u)
+                row.Index(u, v) = static_cast<uint8_t>(next() % 4 == 0 ? 2 : next() % 256);
+        SpanGlobals.colourKeyPixel = 2;
+        for (uint32_t key : keys) {
+            const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+            const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+            ASSERT_NE(packed, nullptr);
+            ASSERT_NE(scalar, nullptr);
+            for (bool wide : {true, false})
+                for (const Lanes &lane : lanes)
+                    for (const Walk &walk : walks)
+                        for (int32_t n = 1; n <= 40; ++n)
+                            for (bool atEnd : {false, true}) {
+                                const int32_t xs = atEnd ? kWidth - n : 0;
+                                ScanEdge e = row.Edge(xs, walk.u, walk.v, walk.du, walk.dv);
+                                SpanGlobals.dWdx = static_cast<float>(walk.dw);
+                                SpanGlobals.dWdx32 = static_cast<float>(walk.dw * 32.0);
+                                row.Intensity(e, lane.start, lane.step);
+                                SpanGlobals.intensityStep = lane.second & 0xFFFF;
+                                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                                for (int32_t x = 0; x < kWidth; ++x)
+                                    pixels[x] = static_cast<uint16_t>(next());
+                                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                                for (int form = 0; form < 2; ++form) {
+                                    std::memcpy(target, pixels, sizeof pixels);
+                                    ScanEdge copy = e;
+                                    gMmxWideShortSpans = wide;
+                                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
+                                    gMmxWideShortSpans = true;
+                                    std::memcpy(outPixels[form], target, sizeof pixels);
+                                }
+                                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                                    << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
+                                    << " side " << side << " lane " << lane.start << " walk " << walk.u << ","
+                                    << walk.v << " length " << n << (atEnd ? " at the end" : " at the start");
+                            }
+        }
     }
 }
 
