@@ -279,8 +279,9 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     ASSERT_TRUE(texture_ && glyphs && tints);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     enum class State { Background, Objects, Blobs, Glyphs, Tinted, Seams };
-    auto draw = [&](State state, bool wide) {
+    auto draw = [&](State state, bool wide, bool sixteen) {
         SetDeviceWideVectors(wide);
+        SetDeviceSixteenLanes(sixteen);
         Clear();
         const bool background = state == State::Background;
         device_->SetTexture(0, state == State::Glyphs ? glyphs : state == State::Tinted ? tints : texture_);
@@ -332,15 +333,21 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     for (State state :
          {State::Background, State::Objects, State::Blobs, State::Glyphs, State::Tinted, State::Seams}) {
         SCOPED_TRACE(int(state));
-        const std::vector<uint16_t> wide = draw(state, true), narrow = draw(state, false);
-        int different = 0;
-        for (size_t i = 0; i < wide.size(); ++i)
-            if (wide[i] != narrow[i] && different++ < 3)
-                ADD_FAILURE() << "pixel " << i % 256 << "," << i / 256 << ": " << wide[i] << " not " << narrow[i];
-        EXPECT_EQ(different, 0);
-        EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
+        // Four pixels a step (eight lanes of 32 bits), eight (sixteen lanes) and one at a time.
+        const std::vector<uint16_t> narrow = draw(state, false, false);
+        for (bool sixteen : {false, true}) {
+            const std::vector<uint16_t> wide = draw(state, true, sixteen);
+            int different = 0;
+            for (size_t i = 0; i < wide.size(); ++i)
+                if (wide[i] != narrow[i] && different++ < 3)
+                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
+                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
+            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+            EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
+        }
     }
     SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
     glyphs->Release();
     tints->Release();
 }
