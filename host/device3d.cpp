@@ -1081,11 +1081,38 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m256i ChannelE
     return _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_add_pd(clamped, _mm512_set1_pd(0.5)));
 }
 
+// Which of the first count pixels pass the depth test.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline unsigned
+DepthPassEight(const FourPixelDraw &d, const uint16_t *zRow, int x, int count, __m256i z16) {
+    const unsigned wanted = (1u << count) - 1;
+    if (!d.zEnable)
+        return wanted;
+    if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
+        const __m256i stored = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(__mmask8(wanted), zRow + x));
+        const __mmask8 pass = d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, stored)
+                                                     : _mm256_cmple_epu32_mask(z16, stored);
+        return unsigned(pass) & wanted;
+    }
+    alignas(32) int32_t z[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
+    unsigned pass = 0;
+    for (int j = 0; j < count; ++j)
+        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
+            pass |= 1u << j;
+    return pass;
+}
+
+// What FrontLanesOfEight leaves: fronts to draw, no pixel passing the depth test, or lanes for
+// FrontOf.
+enum class EightFronts { Ready, Hidden, ForFrontOf };
+
 // FrontLanesOfFour for eight pixels: a pixel's eight values one vector, each the one before plus
-// a step, then turned into a vector per value.
-__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline bool
-FrontLanesOfEight(double (&value)[8], const double (&step)[8], int count, double tw, double th,
-                  double (&lane)[8][8], FrontEight &out) {
+// a step, then turned into a vector per value. The depth test comes first: where no pixel passes,
+// nothing else is worked out (FrontOf's pixels would not be drawn either).
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline EightFronts
+FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&value)[8], const double (&step)[8],
+                  int count, double (&lane)[8][8], FrontEight &out, unsigned &pass) {
+    const double tw = d.tw, th = d.th;
     const __m512d by = _mm512_loadu_pd(step);
     __m512d p[8];
     p[0] = _mm512_loadu_pd(value);
@@ -1113,6 +1140,11 @@ FrontLanesOfEight(double (&value)[8], const double (&step)[8], int count, double
     at[3] = _mm512_maskz_shuffle_f64x2(kAllEight, u[3], u[7], 0x88);
     at[7] = _mm512_maskz_shuffle_f64x2(kAllEight, u[3], u[7], 0xDD);
     const __m512d half = _mm512_set1_pd(0.5), reach = _mm512_set1_pd(1e9), zero = _mm512_setzero_pd();
+    const __m512d z01 = _mm512_maskz_min_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, at[0], zero), _mm512_set1_pd(1.0));
+    out.z16 = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(z01, _mm512_set1_pd(65535.0)));
+    pass = DepthPassEight(d, zRow, x, count, out.z16);
+    if (!pass)
+        return EightFronts::Hidden;
     const __m512d inverseQ = _mm512_div_pd(_mm512_set1_pd(1.0), at[1]);
     const __m512d su = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(at[2], inverseQ), _mm512_set1_pd(tw)), half);
     const __m512d sv = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(at[3], inverseQ), _mm512_set1_pd(th)), half);
@@ -1122,7 +1154,7 @@ FrontLanesOfEight(double (&value)[8], const double (&step)[8], int count, double
     if ((near & wanted) != wanted) {
         for (int k = 0; k < 8; ++k)
             _mm512_storeu_pd(lane[k], at[k]);
-        return false;
+        return EightFronts::ForFrontOf;
     }
     // Converted rounding down: the floor, exact below 1e9, as FloorFour's.
     constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
@@ -1130,15 +1162,13 @@ FrontLanesOfEight(double (&value)[8], const double (&step)[8], int count, double
     out.iy = _mm512_maskz_cvt_roundpd_epi32(kAllEight, sv, kDown);
     const __m512d fx = _mm512_maskz_cvtepi32_pd(kAllEight, out.ix), fy = _mm512_maskz_cvtepi32_pd(kAllEight, out.iy);
     const __m512d scale = _mm512_set1_pd(256.0);
-    const __m512d z01 = _mm512_maskz_min_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, at[0], zero), _mm512_set1_pd(1.0));
-    out.z16 = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(z01, _mm512_set1_pd(65535.0)));
     out.wx = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(_mm512_sub_pd(su, fx), scale));
     out.wy = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(_mm512_sub_pd(sv, fy), scale));
     out.red = ChannelEight(_mm512_mul_pd(at[4], inverseQ));
     out.green = ChannelEight(_mm512_mul_pd(at[5], inverseQ));
     out.blue = ChannelEight(_mm512_mul_pd(at[6], inverseQ));
     out.alpha = ChannelEight(_mm512_mul_pd(at[7], inverseQ));
-    return true;
+    return EightFronts::Ready;
 }
 
 // Eight 32-bit values (at most 256) spread to the four 16-bit channel lanes of each pixel.
@@ -1255,27 +1285,6 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i DiffuseE
     return _mm512_maskz_shuffle_i64x2(kAllEight, both, both, 0xD8);
 }
 
-// Which of the first count pixels pass the depth test.
-__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline unsigned
-DepthPassEight(const FourPixelDraw &d, const uint16_t *zRow, int x, int count, __m256i z16) {
-    const unsigned wanted = (1u << count) - 1;
-    if (!d.zEnable)
-        return wanted;
-    if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
-        const __m256i stored = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(__mmask8(wanted), zRow + x));
-        const __mmask8 pass = d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, stored)
-                                                     : _mm256_cmple_epu32_mask(z16, stored);
-        return unsigned(pass) & wanted;
-    }
-    alignas(32) int32_t z[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
-    unsigned pass = 0;
-    for (int j = 0; j < count; ++j)
-        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
-            pass |= 1u << j;
-    return pass;
-}
-
 // The passing pixels and, when written, their depths.
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void WriteEight(const FourPixelDraw &d, uint16_t *row,
                                                                                uint16_t *zRow, int x, unsigned pass,
@@ -1290,11 +1299,10 @@ __attribute__((target(TBO_EIGHT_TARGET))) bool ModulatedEight(const FourPixelDra
                                                               int x, int count, double (&value)[8],
                                                               const double (&step)[8], double (&lane)[8][8]) {
     FrontEight f;
-    if (!FrontLanesOfEight(value, step, count, d.tw, d.th, lane, f))
-        return false;
-    const unsigned pass = DepthPassEight(d, zRow, x, count, f.z16);
-    if (!pass)
-        return true;
+    unsigned pass = 0;
+    const EightFronts fronts = FrontLanesOfEight(d, zRow, x, value, step, count, lane, f, pass);
+    if (fronts != EightFronts::Ready)
+        return fronts == EightFronts::Hidden;
     const __m512i mixed = BilinearEight(d, f, pass);
     const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
     WriteEight(d, row, zRow, x, pass, PackEight(d, product), f.z16);
@@ -1306,11 +1314,10 @@ __attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw 
                                                             int x, int count, double (&value)[8],
                                                             const double (&step)[8], double (&lane)[8][8]) {
     FrontEight f;
-    if (!FrontLanesOfEight(value, step, count, d.tw, d.th, lane, f))
-        return false;
-    const unsigned pass = DepthPassEight(d, zRow, x, count, f.z16);
-    if (!pass)
-        return true;
+    unsigned pass = 0;
+    const EightFronts fronts = FrontLanesOfEight(d, zRow, x, value, step, count, lane, f, pass);
+    if (fronts != EightFronts::Ready)
+        return fronts == EightFronts::Hidden;
     __m512i texture = BilinearEight(d, f, pass);
     if (!d.textureAlpha)
         texture = _mm512_or_si512(texture, _mm512_set1_epi64(int64_t(0xFF) << 48));
