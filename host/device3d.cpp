@@ -1106,21 +1106,11 @@ DepthPassEight(const FourPixelDraw &d, const uint16_t *zRow, int x, int count, _
 // FrontOf.
 enum class EightFronts { Ready, Hidden, ForFrontOf };
 
-// FrontLanesOfFour for eight pixels: a pixel's eight values one vector, each the one before plus
-// a step, then turned into a vector per value. The depth test comes first: where no pixel passes,
-// nothing else is worked out (FrontOf's pixels would not be drawn either).
-__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline EightFronts
-FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&value)[8], const double (&step)[8],
-                  int count, double (&lane)[8][8], FrontEight &out, unsigned &pass) {
-    const double tw = d.tw, th = d.th;
-    const __m512d by = _mm512_loadu_pd(step);
-    __m512d p[8];
-    p[0] = _mm512_loadu_pd(value);
-    for (int j = 1; j < 8; ++j)
-        p[j] = _mm512_add_pd(p[j - 1], by);
-    _mm512_storeu_pd(value, _mm512_add_pd(p[7], by));
-    // Pairs of pixels, then pairs of pairs, then the halves: at[k] is value k of the eight.
-    __m512d t[8], u[8], at[8];
+// Eight pixels' values, one vector a pixel, turned into a vector per value: pairs of pixels, then
+// pairs of pairs, then the halves.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void TurnEight(const __m512d (&p)[8],
+                                                                              __m512d (&at)[8]) {
+    __m512d t[8], u[8];
     for (int j = 0; j < 8; j += 2) {
         t[j] = _mm512_maskz_unpacklo_pd(kAllEight, p[j], p[j + 1]);
         t[j + 1] = _mm512_maskz_unpackhi_pd(kAllEight, p[j], p[j + 1]);
@@ -1139,12 +1129,20 @@ FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&
     at[5] = _mm512_maskz_shuffle_f64x2(kAllEight, u[2], u[6], 0xDD);
     at[3] = _mm512_maskz_shuffle_f64x2(kAllEight, u[3], u[7], 0x88);
     at[7] = _mm512_maskz_shuffle_f64x2(kAllEight, u[3], u[7], 0xDD);
-    const __m512d half = _mm512_set1_pd(0.5), reach = _mm512_set1_pd(1e9), zero = _mm512_setzero_pd();
-    const __m512d z01 = _mm512_maskz_min_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, at[0], zero), _mm512_set1_pd(1.0));
-    out.z16 = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(z01, _mm512_set1_pd(65535.0)));
-    pass = DepthPassEight(d, zRow, x, count, out.z16);
-    if (!pass)
-        return EightFronts::Hidden;
+}
+
+// The 16-bit depths of eight pixels, as FrontOf's.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m256i DepthOfEight(__m512d z) {
+    const __m512d z01 =
+        _mm512_maskz_min_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, z, _mm512_setzero_pd()), _mm512_set1_pd(1.0));
+    return _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(z01, _mm512_set1_pd(65535.0)));
+}
+
+// The rest of eight fronts from their values (the depth aside); false, the values written to lane
+// for FrontOf, where the sample point of one of the first count lies out of any texture's reach.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline bool
+SamplesOfEight(const __m512d (&at)[8], double tw, double th, int count, double (&lane)[8][8], FrontEight &out) {
+    const __m512d half = _mm512_set1_pd(0.5), reach = _mm512_set1_pd(1e9);
     const __m512d inverseQ = _mm512_div_pd(_mm512_set1_pd(1.0), at[1]);
     const __m512d su = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(at[2], inverseQ), _mm512_set1_pd(tw)), half);
     const __m512d sv = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(at[3], inverseQ), _mm512_set1_pd(th)), half);
@@ -1154,7 +1152,7 @@ FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&
     if ((near & wanted) != wanted) {
         for (int k = 0; k < 8; ++k)
             _mm512_storeu_pd(lane[k], at[k]);
-        return EightFronts::ForFrontOf;
+        return false;
     }
     // Converted rounding down: the floor, exact below 1e9, as FloorFour's.
     constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
@@ -1168,7 +1166,27 @@ FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&
     out.green = ChannelEight(_mm512_mul_pd(at[5], inverseQ));
     out.blue = ChannelEight(_mm512_mul_pd(at[6], inverseQ));
     out.alpha = ChannelEight(_mm512_mul_pd(at[7], inverseQ));
-    return EightFronts::Ready;
+    return true;
+}
+
+// FrontLanesOfFour for eight pixels: a pixel's eight values one vector, each the one before plus
+// a step, then turned into a vector per value. The depth test comes first: where no pixel passes,
+// nothing else is worked out (FrontOf's pixels would not be drawn either).
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline EightFronts
+FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&value)[8], const double (&step)[8],
+                  int count, double (&lane)[8][8], FrontEight &out, unsigned &pass) {
+    const __m512d by = _mm512_loadu_pd(step);
+    __m512d p[8], at[8];
+    p[0] = _mm512_loadu_pd(value);
+    for (int j = 1; j < 8; ++j)
+        p[j] = _mm512_add_pd(p[j - 1], by);
+    _mm512_storeu_pd(value, _mm512_add_pd(p[7], by));
+    TurnEight(p, at);
+    out.z16 = DepthOfEight(at[0]);
+    pass = DepthPassEight(d, zRow, x, count, out.z16);
+    if (!pass)
+        return EightFronts::Hidden;
+    return SamplesOfEight(at, d.tw, d.th, count, lane, out) ? EightFronts::Ready : EightFronts::ForFrontOf;
 }
 
 // Eight 32-bit values (at most 256) spread to the four 16-bit channel lanes of each pixel.
@@ -1294,21 +1312,6 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void WriteEight(
         _mm_mask_storeu_epi16(zRow + x, __mmask8(pass), _mm256_cvtepi32_epi16(z16));
 }
 
-// ModulatedFour, eight pixels.
-__attribute__((target(TBO_EIGHT_TARGET))) bool ModulatedEight(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow,
-                                                              int x, int count, double (&value)[8],
-                                                              const double (&step)[8], double (&lane)[8][8]) {
-    FrontEight f;
-    unsigned pass = 0;
-    const EightFronts fronts = FrontLanesOfEight(d, zRow, x, value, step, count, lane, f, pass);
-    if (fronts != EightFronts::Ready)
-        return fronts == EightFronts::Hidden;
-    const __m512i mixed = BilinearEight(d, f, pass);
-    const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
-    WriteEight(d, row, zRow, x, pass, PackEight(d, product), f.z16);
-    return true;
-}
-
 // BlendedFour, eight pixels.
 __attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow,
                                                             int x, int count, double (&value)[8],
@@ -1346,6 +1349,93 @@ __attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw 
         _mm512_set1_epi16(127));
     WriteEight(d, row, zRow, x, pass, PackEight(d, DivideBy255Eight(sum)), f.z16);
     return true;
+}
+
+// One pixel of the objects' state at the given target and depth pixels, as the filtered loop
+// draws it.
+inline void ModulatedOne(const FourPixelDraw &d, const Packer &pack, uint16_t *pixel, uint16_t *depth,
+                         const PixelFront &f) {
+    if (d.zEnable && !DepthPasses(d.zFunc, f.z16, *depth))
+        return;
+    const TexelQuad t = TexelsAddressed(d, true, f.ix, f.iy);
+    const uint32_t mixed = Bilinear(t.t00, t.t10, t.t01, t.t11, f.wx, f.wy);
+    *pixel = pack(Rgb{(mixed & 0xFF) * f.red / 255, ((mixed >> 8) & 0xFF) * f.green / 255,
+                      ((mixed >> 16) & 0xFF) * f.blue / 255, 255u});
+    if (d.zEnable && d.zWrite)
+        *depth = uint16_t(f.z16);
+}
+
+// Up to eight pixels of the objects' state from any rows of a triangle, a lane each: a triangle's
+// short rows fill one group between them. A lane that starts a stretch of a row takes its values
+// from start, the others the lane before's plus a step, as along a row.
+struct ObjectLanes {
+    alignas(64) double start[8][8];
+    uint16_t *pixel[8];
+    uint16_t *depth[8];
+    unsigned starts = 0;
+    int count = 0;
+};
+
+// Draws the lanes' pixels (the eight-pixel groups' sums, lane for lane) and empties them, the
+// values after the last lane's left as the first lane's start (for the rest of its row). The lanes
+// past count repeat the last one's pixel (read, not drawn).
+__attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDraw &d, const Packer &pack,
+                                                              ObjectLanes &lanes, const double (&step)[8]) {
+    const int count = lanes.count;
+    const __m512d by = _mm512_loadu_pd(step);
+    __m512d p[8], at[8];
+    p[0] = _mm512_load_pd(lanes.start[0]);
+    for (int j = 1; j < 8; ++j)
+        p[j] = lanes.starts >> j & 1 ? _mm512_load_pd(lanes.start[j]) : _mm512_add_pd(p[j - 1], by);
+    _mm512_store_pd(lanes.start[0], _mm512_add_pd(p[7], by));
+    lanes.count = 0;
+    lanes.starts = 0;
+    TurnEight(p, at);
+    const __m256i z16 = DepthOfEight(at[0]);
+    const unsigned wanted = (1u << count) - 1;
+    unsigned pass = wanted;
+    if (d.zEnable) {
+        uint16_t *const *depth = lanes.depth;
+        // In registers: put in memory one by one and read back as a vector, they would wait.
+        const __m256i under = _mm256_setr_epi32(*depth[0], *depth[1], *depth[2], *depth[3], *depth[4], *depth[5],
+                                                *depth[6], *depth[7]);
+        if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
+            pass = unsigned(d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, under)
+                                                   : _mm256_cmple_epu32_mask(z16, under)) &
+                   wanted;
+        } else {
+            alignas(32) int32_t z[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
+            pass = 0;
+            for (int j = 0; j < count; ++j)
+                if (DepthPasses(d.zFunc, uint32_t(z[j]), *depth[j]))
+                    pass |= 1u << j;
+        }
+        if (!pass)
+            return;
+    }
+    FrontEight f;
+    double lane[8][8];
+    if (!SamplesOfEight(at, d.tw, d.th, count, lane, f)) {
+        for (int j = 0; j < count; ++j)
+            ModulatedOne(d, pack, lanes.pixel[j], lanes.depth[j],
+                         FrontOf(lane[0][j], lane[1][j], lane[2][j], lane[3][j], lane[4][j], lane[5][j], lane[6][j],
+                                 0.0, double(d.tw), double(d.th)));
+        return;
+    }
+    f.z16 = z16;
+    const __m512i mixed = BilinearEight(d, f, pass);
+    const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
+    alignas(16) uint16_t pixels[8], depths[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(pixels), PackEight(d, product));
+    _mm_store_si128(reinterpret_cast<__m128i *>(depths), _mm256_cvtepi32_epi16(z16));
+    const bool writeDepth = d.zEnable && d.zWrite;
+    for (unsigned left = pass; left; left &= left - 1) {
+        const int j = std::countr_zero(left);
+        *lanes.pixel[j] = pixels[j];
+        if (writeDepth)
+            *lanes.depth[j] = depths[j];
+    }
 }
 #endif
 
@@ -1433,6 +1523,17 @@ __attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const
         const __m256d used = _mm256_cmp_pd(index, _mm256_set1_pd(count), _CMP_LT_OQ);
         _mm256_storeu_pd(&value[h], _mm256_and_pd(_mm256_mul_pd(sum, scale), used));
     }
+}
+
+// The same sums, the eight values written by one store: read back whole, as the objects' lanes
+// read them, they need not wait for two halves.
+__attribute__((target(TBO_EIGHT_TARGET))) void ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8],
+                                                                   double inverseArea, int count, double *value) {
+    const __m512d sum =
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w[0]), _mm512_loadu_pd(attr[0])),
+                                    _mm512_mul_pd(_mm512_set1_pd(w[1]), _mm512_loadu_pd(attr[1]))),
+                      _mm512_mul_pd(_mm512_set1_pd(w[2]), _mm512_loadu_pd(attr[2])));
+    _mm512_store_pd(value, _mm512_maskz_mul_pd(__mmask8((1u << count) - 1), sum, _mm512_set1_pd(inverseArea)));
 }
 #endif
 
@@ -1997,6 +2098,9 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     // time by `draw`; the diffuse alpha is taken only `withAlpha`. A short run's last group too:
     // lanes past the run are worked out, not drawn.
     const bool eightRows = wideRows && UseEightDoubles();
+    // The objects' pixels gathered from the triangle's rows, and the values after the last drawn.
+    ObjectLanes objectLanes;
+    const bool objectRows = modulateFour && eightRows;
     auto groupsOf = [&](auto width, auto drawGroup, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
                         double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
         constexpr int kWidth = decltype(width)::value;
@@ -2030,7 +2134,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         if (wideRows) {
             if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+            if (objectRows)
+                ValuesOfCornersEight(w, attr, inverseArea, attrCount, objectLanes.start[objectLanes.count]);
+            else
+                ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else
 #endif
         if (!RowRun(y, xs, xe))
@@ -2233,12 +2340,27 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
 #if defined(TBO_DEVICE_WIDE)
             // Four pixels' values, each the one before plus a step as one at a time, then their
             // fronts side by side.
-            if (wideRows && modulateFour) {
-                if (eightRows)
-                    groupsOf(std::integral_constant<int, 8>{}, ModulatedEight, draw, row, zRow, x, xe, value, false);
-                else
-                    groupsOf(std::integral_constant<int, 4>{}, ModulatedFour, draw, row, zRow, x, xe, value, false);
+            if (objectRows) {
+                // The run's pixels join the triangle's lanes, drawn eight at a time whatever rows
+                // they come from: the objects' rows are mostly a few pixels long.
+                // The run's first values are the next lane's start already; after a group the
+                // rest of the run starts from the first lane's.
+                while (x <= xe) {
+                    const int j = objectLanes.count;
+                    objectLanes.starts |= 1u << j;
+                    const int take = std::min(8 - j, xe - x + 1);
+                    for (int k = 0; k < take; ++k, ++x) {
+                        objectLanes.pixel[j + k] = row + x;
+                        objectLanes.depth[j + k] = zRow ? zRow + x : nullptr;
+                    }
+                    objectLanes.count = j + take;
+                    if (objectLanes.count == 8)
+                        ModulatedLanes(four, pack, objectLanes, attrStep);
+                }
+                continue;
             }
+            if (wideRows && modulateFour)
+                groupsOf(std::integral_constant<int, 4>{}, ModulatedFour, draw, row, zRow, x, xe, value, false);
 #endif
             for (; x <= xe; ++x, value[kZ] += attrStep[kZ], value[kQ] += attrStep[kQ],
                      value[kU] += attrStep[kU], value[kV] += attrStep[kV], value[kR] += attrStep[kR],
@@ -2450,6 +2572,15 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     extraValue[k] += extraStep[k];
         }
     }
+#if defined(TBO_DEVICE_WIDE)
+    if (objectLanes.count) {
+        for (int j = objectLanes.count; j < 8; ++j) {
+            objectLanes.pixel[j] = objectLanes.pixel[objectLanes.count - 1];
+            objectLanes.depth[j] = objectLanes.depth[objectLanes.count - 1];
+        }
+        ModulatedLanes(four, pack, objectLanes, attrStep);
+    }
+#endif
 }
 
 int32_t D3DViewportObject::SetViewport2(const D3DVIEWPORT2 *parameters) {
