@@ -1385,8 +1385,10 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
     const __m512d by = _mm512_loadu_pd(step);
     __m512d p[8], at[8];
     p[0] = _mm512_load_pd(lanes.start[0]);
+    // Chosen without a branch: which lanes start a row's stretch follows the triangle's shape.
     for (int j = 1; j < 8; ++j)
-        p[j] = lanes.starts >> j & 1 ? _mm512_load_pd(lanes.start[j]) : _mm512_add_pd(p[j - 1], by);
+        p[j] = _mm512_mask_blend_pd(__mmask8(lanes.starts >> j & 1 ? 0xFF : 0), _mm512_add_pd(p[j - 1], by),
+                                    _mm512_load_pd(lanes.start[j]));
     _mm512_store_pd(lanes.start[0], _mm512_add_pd(p[7], by));
     lanes.count = 0;
     lanes.starts = 0;
@@ -2099,7 +2101,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     // lanes past the run are worked out, not drawn.
     const bool eightRows = wideRows && UseEightDoubles();
     // The objects' pixels gathered from the triangle's rows, and the values after the last drawn.
-    ObjectLanes objectLanes;
+    ObjectLanes objectLanes{};
     const bool objectRows = modulateFour && eightRows;
     auto groupsOf = [&](auto width, auto drawGroup, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
                         double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
