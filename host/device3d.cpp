@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace host {
 
@@ -30,6 +31,18 @@ bool UseWideVectors() {
 #if defined(TBO_DEVICE_WIDE)
     static const bool present = __builtin_cpu_supports("avx2");
     return present && gWideVectors;
+#else
+    return false;
+#endif
+}
+
+// Eight pixels of doubles a step for the filtered objects' and blended rows, likewise (sixteen
+// lanes of 32 bits).
+bool UseEightDoubles() {
+#if defined(TBO_DEVICE_WIDE)
+    static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return present && gWideVectors && gSixteenLanes;
 #else
     return false;
 #endif
@@ -799,6 +812,72 @@ __attribute__((target("avx2"))) inline __m256i ChannelsOfFour(__m128i texels, bo
     return _mm256_cvtepu8_epi16(texels);
 }
 
+// A pixel's four texels (left and right above, left and right below), kept in registers: put in
+// memory one by one and read back as a vector, they would wait for the writes.
+struct TexelQuad {
+    uint32_t t00, t10, t01, t11;
+};
+
+// The texels round (ix, iy), the addressing mode taking those outside the texture; a pixel not in
+// use reads them at (0, 0).
+__attribute__((always_inline)) inline TexelQuad TexelsAddressed(const FourPixelDraw &d, bool inUse, int ix, int iy) {
+    int xa = 0, xb = 0, ya = 0, yb = 0;
+    if (inUse) {
+        xa = ix;
+        xb = xa + 1;
+        ya = iy;
+        yb = ya + 1;
+        if (xa < 0 || xb >= d.tw) {
+            xb = Address(xa + 1, d.tw, d.addressU);
+            xa = Address(xa, d.tw, d.addressU);
+        }
+        if (ya < 0 || yb >= d.th) {
+            yb = Address(ya + 1, d.th, d.addressV);
+            ya = Address(ya, d.th, d.addressV);
+        }
+    }
+    const uint8_t *upper = d.texels + size_t(ya) * d.texelPitch, *lower = d.texels + size_t(yb) * d.texelPitch;
+    TexelQuad t;
+    if (d.wide) {
+        uint16_t v;
+        std::memcpy(&v, upper + size_t(xa) * 2, 2);
+        t.t00 = d.wide[v];
+        std::memcpy(&v, upper + size_t(xb) * 2, 2);
+        t.t10 = d.wide[v];
+        std::memcpy(&v, lower + size_t(xa) * 2, 2);
+        t.t01 = d.wide[v];
+        std::memcpy(&v, lower + size_t(xb) * 2, 2);
+        t.t11 = d.wide[v];
+    } else {
+        std::memcpy(&t.t00, upper + size_t(xa) * 4, 4);
+        std::memcpy(&t.t10, upper + size_t(xb) * 4, 4);
+        std::memcpy(&t.t01, lower + size_t(xa) * 4, 4);
+        std::memcpy(&t.t11, lower + size_t(xb) * 4, 4);
+    }
+    return t;
+}
+
+// The four texels from the upper left one's byte offset, all four inside the texture.
+__attribute__((always_inline)) inline TexelQuad TexelsInside(const FourPixelDraw &d, int32_t offset) {
+    const uint8_t *upper = d.texels + offset, *lower = upper + d.texelPitch;
+    TexelQuad t;
+    if (d.wide) {
+        uint32_t pair;
+        std::memcpy(&pair, upper, 4);
+        t.t00 = d.wide[pair & 0xFFFF];
+        t.t10 = d.wide[pair >> 16];
+        std::memcpy(&pair, lower, 4);
+        t.t01 = d.wide[pair & 0xFFFF];
+        t.t11 = d.wide[pair >> 16];
+    } else {
+        std::memcpy(&t.t00, upper, 4);
+        std::memcpy(&t.t10, upper + 4, 4);
+        std::memcpy(&t.t01, lower, 4);
+        std::memcpy(&t.t11, lower + 4, 4);
+    }
+    return t;
+}
+
 // Four pixels' texels mixed as Bilinear does, each channel a 16-bit lane (pixel j's red, green,
 // blue and alpha in lanes 4j to 4j + 3); the texels of a pixel not in use are read at (0, 0).
 __attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const FourPixelDraw &d, const FrontLanes &f,
@@ -806,48 +885,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const
     alignas(16) int32_t ix[4], iy[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ix), f.ix);
     _mm_store_si128(reinterpret_cast<__m128i *>(iy), f.iy);
-    // A pixel's four texels (left and right above, left and right below), kept in registers: put
-    // in memory one by one and read back as a vector, they would wait for the writes.
-    struct Four {
-        uint32_t t00, t10, t01, t11;
-    };
-    auto fetch = [&](int j) __attribute__((always_inline)) {
-        int xa = 0, xb = 0, ya = 0, yb = 0;
-        if (use >> j & 1) {
-            xa = ix[j];
-            xb = xa + 1;
-            ya = iy[j];
-            yb = ya + 1;
-            if (xa < 0 || xb >= d.tw) {
-                xb = Address(xa + 1, d.tw, d.addressU);
-                xa = Address(xa, d.tw, d.addressU);
-            }
-            if (ya < 0 || yb >= d.th) {
-                yb = Address(ya + 1, d.th, d.addressV);
-                ya = Address(ya, d.th, d.addressV);
-            }
-        }
-        const uint8_t *upper = d.texels + size_t(ya) * d.texelPitch, *lower = d.texels + size_t(yb) * d.texelPitch;
-        Four t;
-        if (d.wide) {
-            uint16_t v;
-            std::memcpy(&v, upper + size_t(xa) * 2, 2);
-            t.t00 = d.wide[v];
-            std::memcpy(&v, upper + size_t(xb) * 2, 2);
-            t.t10 = d.wide[v];
-            std::memcpy(&v, lower + size_t(xa) * 2, 2);
-            t.t01 = d.wide[v];
-            std::memcpy(&v, lower + size_t(xb) * 2, 2);
-            t.t11 = d.wide[v];
-        } else {
-            std::memcpy(&t.t00, upper + size_t(xa) * 4, 4);
-            std::memcpy(&t.t10, upper + size_t(xb) * 4, 4);
-            std::memcpy(&t.t01, lower + size_t(xa) * 4, 4);
-            std::memcpy(&t.t11, lower + size_t(xb) * 4, 4);
-        }
-        return t;
-    };
-    Four p0, p1, p2, p3;
+    TexelQuad p0, p1, p2, p3;
     // Where every pixel in use has its four texels inside the texture (the usual case), no
     // addressing mode applies: the offsets side by side, the pixels not in use at (0, 0) as below
     // (their neighbours inside too, the texture being at least two texels each way).
@@ -858,40 +896,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BilinearFour(const
         _mm_and_si128(_mm_cmpgt_epi32(f.ix, before), _mm_cmpgt_epi32(_mm_set1_epi32(d.tw - 1), f.ix)),
         _mm_and_si128(_mm_cmpgt_epi32(f.iy, before), _mm_cmpgt_epi32(_mm_set1_epi32(d.th - 1), f.iy)));
     if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(inside, inUse))) == 0) {
-        const size_t bytes = d.wide ? 2 : 4, pitch = d.texelPitch;
         alignas(16) int32_t offset[4];
         _mm_store_si128(reinterpret_cast<__m128i *>(offset),
-                        _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(f.iy, _mm_set1_epi32(int32_t(pitch))),
+                        _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(f.iy, _mm_set1_epi32(int32_t(d.texelPitch))),
                                                     _mm_slli_epi32(f.ix, d.wide ? 1 : 2)),
                                       inUse));
-        auto near = [&](int j) {
-            const uint8_t *upper = d.texels + offset[j], *lower = upper + pitch;
-            Four t;
-            if (d.wide) {
-                uint32_t pair;
-                std::memcpy(&pair, upper, 4);
-                t.t00 = d.wide[pair & 0xFFFF];
-                t.t10 = d.wide[pair >> 16];
-                std::memcpy(&pair, lower, 4);
-                t.t01 = d.wide[pair & 0xFFFF];
-                t.t11 = d.wide[pair >> 16];
-            } else {
-                std::memcpy(&t.t00, upper, 4);
-                std::memcpy(&t.t10, upper + bytes, 4);
-                std::memcpy(&t.t01, lower, 4);
-                std::memcpy(&t.t11, lower + bytes, 4);
-            }
-            return t;
-        };
-        p0 = near(0);
-        p1 = near(1);
-        p2 = near(2);
-        p3 = near(3);
+        p0 = TexelsInside(d, offset[0]);
+        p1 = TexelsInside(d, offset[1]);
+        p2 = TexelsInside(d, offset[2]);
+        p3 = TexelsInside(d, offset[3]);
     } else {
-        p0 = fetch(0);
-        p1 = fetch(1);
-        p2 = fetch(2);
-        p3 = fetch(3);
+        p0 = TexelsAddressed(d, use & 1, ix[0], iy[0]);
+        p1 = TexelsAddressed(d, use >> 1 & 1, ix[1], iy[1]);
+        p2 = TexelsAddressed(d, use >> 2 & 1, ix[2], iy[2]);
+        p3 = TexelsAddressed(d, use >> 3 & 1, ix[3], iy[3]);
     }
     const __m128i t00 = _mm_setr_epi32(int(p0.t00), int(p1.t00), int(p2.t00), int(p3.t00));
     const __m128i t10 = _mm_setr_epi32(int(p0.t10), int(p1.t10), int(p2.t10), int(p3.t10));
@@ -1044,6 +1062,383 @@ __attribute__((target("avx2"))) bool BlendedFour(const FourPixelDraw &d, uint16_
     WriteFour(d, row, zRow, x, count, pass, PackFour(d, DivideBy255(sum)), f.z16);
     return true;
 }
+
+// The same groups eight pixels at a time where the processor has sixteen-lane vectors: each lane
+// the four-lane forms' sums in the same order, so the pictures do not depend on the width.
+#define TBO_EIGHT_TARGET "avx2,avx512f,avx512bw,avx512vl"
+
+// Every lane of eight doubles, for the zero-masked forms as kAllSixteen.
+constexpr __mmask8 kAllEight = 0xFF;
+
+// The fronts of eight pixels side by side.
+struct FrontEight {
+    __m256i z16, ix, iy, wx, wy, red, green, blue, alpha;
+};
+
+// ChannelFour of eight.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m256i ChannelEight(__m512d c8) {
+    const __m512d clamped = _mm512_maskz_min_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, c8, _mm512_setzero_pd()), _mm512_set1_pd(255.0));
+    return _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_add_pd(clamped, _mm512_set1_pd(0.5)));
+}
+
+// Which of the first count pixels pass the depth test.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline unsigned
+DepthPassEight(const FourPixelDraw &d, const uint16_t *zRow, int x, int count, __m256i z16) {
+    const unsigned wanted = (1u << count) - 1;
+    if (!d.zEnable)
+        return wanted;
+    if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
+        const __m256i stored = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(__mmask8(wanted), zRow + x));
+        const __mmask8 pass = d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, stored)
+                                                     : _mm256_cmple_epu32_mask(z16, stored);
+        return unsigned(pass) & wanted;
+    }
+    alignas(32) int32_t z[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
+    unsigned pass = 0;
+    for (int j = 0; j < count; ++j)
+        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
+            pass |= 1u << j;
+    return pass;
+}
+
+// What FrontLanesOfEight leaves: fronts to draw, no pixel passing the depth test, or lanes for
+// FrontOf.
+enum class EightFronts { Ready, Hidden, ForFrontOf };
+
+// Eight pixels' values, one vector a pixel, turned into a vector per value: pairs of pixels, then
+// pairs of pairs, then the halves.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void TurnEight(const __m512d (&p)[8],
+                                                                              __m512d (&at)[8]) {
+    __m512d t[8], u[8];
+    for (int j = 0; j < 8; j += 2) {
+        t[j] = _mm512_maskz_unpacklo_pd(kAllEight, p[j], p[j + 1]);
+        t[j + 1] = _mm512_maskz_unpackhi_pd(kAllEight, p[j], p[j + 1]);
+    }
+    for (int h = 0; h < 8; h += 4) {
+        u[h] = _mm512_maskz_shuffle_f64x2(kAllEight, t[h], t[h + 2], 0x88);
+        u[h + 1] = _mm512_maskz_shuffle_f64x2(kAllEight, t[h], t[h + 2], 0xDD);
+        u[h + 2] = _mm512_maskz_shuffle_f64x2(kAllEight, t[h + 1], t[h + 3], 0x88);
+        u[h + 3] = _mm512_maskz_shuffle_f64x2(kAllEight, t[h + 1], t[h + 3], 0xDD);
+    }
+    at[0] = _mm512_maskz_shuffle_f64x2(kAllEight, u[0], u[4], 0x88);
+    at[4] = _mm512_maskz_shuffle_f64x2(kAllEight, u[0], u[4], 0xDD);
+    at[2] = _mm512_maskz_shuffle_f64x2(kAllEight, u[1], u[5], 0x88);
+    at[6] = _mm512_maskz_shuffle_f64x2(kAllEight, u[1], u[5], 0xDD);
+    at[1] = _mm512_maskz_shuffle_f64x2(kAllEight, u[2], u[6], 0x88);
+    at[5] = _mm512_maskz_shuffle_f64x2(kAllEight, u[2], u[6], 0xDD);
+    at[3] = _mm512_maskz_shuffle_f64x2(kAllEight, u[3], u[7], 0x88);
+    at[7] = _mm512_maskz_shuffle_f64x2(kAllEight, u[3], u[7], 0xDD);
+}
+
+// The 16-bit depths of eight pixels, as FrontOf's.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m256i DepthOfEight(__m512d z) {
+    const __m512d z01 =
+        _mm512_maskz_min_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, z, _mm512_setzero_pd()), _mm512_set1_pd(1.0));
+    return _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(z01, _mm512_set1_pd(65535.0)));
+}
+
+// The rest of eight fronts from their values (the depth aside); false, the values written to lane
+// for FrontOf, where the sample point of one of the first count lies out of any texture's reach.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline bool
+SamplesOfEight(const __m512d (&at)[8], double tw, double th, int count, double (&lane)[8][8], FrontEight &out) {
+    const __m512d half = _mm512_set1_pd(0.5), reach = _mm512_set1_pd(1e9);
+    const __m512d inverseQ = _mm512_div_pd(_mm512_set1_pd(1.0), at[1]);
+    const __m512d su = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(at[2], inverseQ), _mm512_set1_pd(tw)), half);
+    const __m512d sv = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(at[3], inverseQ), _mm512_set1_pd(th)), half);
+    const __mmask8 near = _mm512_cmp_pd_mask(_mm512_abs_pd(su), reach, _CMP_LT_OQ) &
+                          _mm512_cmp_pd_mask(_mm512_abs_pd(sv), reach, _CMP_LT_OQ);
+    const unsigned wanted = (1u << count) - 1;
+    if ((near & wanted) != wanted) {
+        for (int k = 0; k < 8; ++k)
+            _mm512_storeu_pd(lane[k], at[k]);
+        return false;
+    }
+    // Converted rounding down: the floor, exact below 1e9, as FloorFour's.
+    constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    out.ix = _mm512_maskz_cvt_roundpd_epi32(kAllEight, su, kDown);
+    out.iy = _mm512_maskz_cvt_roundpd_epi32(kAllEight, sv, kDown);
+    const __m512d fx = _mm512_maskz_cvtepi32_pd(kAllEight, out.ix), fy = _mm512_maskz_cvtepi32_pd(kAllEight, out.iy);
+    const __m512d scale = _mm512_set1_pd(256.0);
+    out.wx = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(_mm512_sub_pd(su, fx), scale));
+    out.wy = _mm512_maskz_cvttpd_epi32(kAllEight, _mm512_mul_pd(_mm512_sub_pd(sv, fy), scale));
+    out.red = ChannelEight(_mm512_mul_pd(at[4], inverseQ));
+    out.green = ChannelEight(_mm512_mul_pd(at[5], inverseQ));
+    out.blue = ChannelEight(_mm512_mul_pd(at[6], inverseQ));
+    out.alpha = ChannelEight(_mm512_mul_pd(at[7], inverseQ));
+    return true;
+}
+
+// FrontLanesOfFour for eight pixels: a pixel's eight values one vector, each the one before plus
+// a step, then turned into a vector per value. The depth test comes first: where no pixel passes,
+// nothing else is worked out (FrontOf's pixels would not be drawn either).
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline EightFronts
+FrontLanesOfEight(const FourPixelDraw &d, const uint16_t *zRow, int x, double (&value)[8], const double (&step)[8],
+                  int count, double (&lane)[8][8], FrontEight &out, unsigned &pass) {
+    const __m512d by = _mm512_loadu_pd(step);
+    __m512d p[8], at[8];
+    p[0] = _mm512_loadu_pd(value);
+    for (int j = 1; j < 8; ++j)
+        p[j] = _mm512_add_pd(p[j - 1], by);
+    _mm512_storeu_pd(value, _mm512_add_pd(p[7], by));
+    TurnEight(p, at);
+    out.z16 = DepthOfEight(at[0]);
+    pass = DepthPassEight(d, zRow, x, count, out.z16);
+    if (!pass)
+        return EightFronts::Hidden;
+    return SamplesOfEight(at, d.tw, d.th, count, lane, out) ? EightFronts::Ready : EightFronts::ForFrontOf;
+}
+
+// Eight 32-bit values (at most 256) spread to the four 16-bit channel lanes of each pixel.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i SpreadEight(__m256i v) {
+    __m512i q = _mm512_maskz_cvtepu32_epi64(kAllEight, v);
+    q = _mm512_or_si512(q, _mm512_maskz_slli_epi64(kAllEight, q, 16));
+    return _mm512_or_si512(q, _mm512_maskz_slli_epi64(kAllEight, q, 32));
+}
+
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i DivideBy255Eight(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(int16_t(0x8081))), 7);
+}
+
+// Eight texels' 8-bit channels, each a 16-bit lane; 32-bit texels swap red and blue first.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i ChannelsOfEight(__m256i texels,
+                                                                                       bool widened) {
+    if (!widened)
+        texels = _mm256_shuffle_epi8(texels, _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2,
+                                                              1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
+    return _mm512_cvtepu8_epi16(texels);
+}
+
+// BilinearFour for eight pixels.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i BilinearEight(const FourPixelDraw &d,
+                                                                                     const FrontEight &f,
+                                                                                     unsigned use) {
+    TexelQuad p[8];
+    const __m256i before = _mm256_set1_epi32(-1);
+    const __mmask8 inside = _mm256_cmpgt_epi32_mask(f.ix, before) &
+                            _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(d.tw - 1), f.ix) &
+                            _mm256_cmpgt_epi32_mask(f.iy, before) &
+                            _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(d.th - 1), f.iy);
+    if ((use & ~unsigned(inside) & 0xFF) == 0) {
+        alignas(32) int32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
+                           _mm256_maskz_add_epi32(__mmask8(use),
+                                                  _mm256_mullo_epi32(f.iy, _mm256_set1_epi32(int32_t(d.texelPitch))),
+                                                  _mm256_slli_epi32(f.ix, d.wide ? 1 : 2)));
+        for (int j = 0; j < 8; ++j)
+            p[j] = TexelsInside(d, offset[j]);
+    } else {
+        alignas(32) int32_t ix[8], iy[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(ix), f.ix);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(iy), f.iy);
+        for (int j = 0; j < 8; ++j)
+            p[j] = TexelsAddressed(d, use >> j & 1, ix[j], iy[j]);
+    }
+    const __m256i t00 = _mm256_setr_epi32(int(p[0].t00), int(p[1].t00), int(p[2].t00), int(p[3].t00), int(p[4].t00),
+                                          int(p[5].t00), int(p[6].t00), int(p[7].t00));
+    const __m256i t10 = _mm256_setr_epi32(int(p[0].t10), int(p[1].t10), int(p[2].t10), int(p[3].t10), int(p[4].t10),
+                                          int(p[5].t10), int(p[6].t10), int(p[7].t10));
+    const __m256i t01 = _mm256_setr_epi32(int(p[0].t01), int(p[1].t01), int(p[2].t01), int(p[3].t01), int(p[4].t01),
+                                          int(p[5].t01), int(p[6].t01), int(p[7].t01));
+    const __m256i t11 = _mm256_setr_epi32(int(p[0].t11), int(p[1].t11), int(p[2].t11), int(p[3].t11), int(p[4].t11),
+                                          int(p[5].t11), int(p[6].t11), int(p[7].t11));
+    const __m512i wx = SpreadEight(f.wx), wy = SpreadEight(f.wy), full = _mm512_set1_epi16(256);
+    const __m512i restX = _mm512_sub_epi16(full, wx), restY = _mm512_sub_epi16(full, wy);
+    const __m512i upper = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t00, d.wide), restX),
+                                           _mm512_mullo_epi16(ChannelsOfEight(t10, d.wide), wx));
+    const __m512i lower = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t01, d.wide), restX),
+                                           _mm512_mullo_epi16(ChannelsOfEight(t11, d.wide), wx));
+    const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
+    const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
+    const __m512i round = _mm512_set1_epi32(32768);
+    const __m512i first = _mm512_maskz_srli_epi32(kAllSixteen, 
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
+                                          _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
+                         round),
+        16);
+    const __m512i second = _mm512_maskz_srli_epi32(kAllSixteen, 
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
+                                          _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
+                         round),
+        16);
+    return _mm512_packus_epi32(first, second);
+}
+
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i EachOfEight(const uint16_t (&channels)[4]) {
+    uint64_t four;
+    std::memcpy(&four, channels, 8);
+    return _mm512_set1_epi64(int64_t(four));
+}
+
+// Each pixel's lanes chosen where a channel's flag (all ones) is set.
+__attribute__((always_inline)) inline uint32_t ChannelChoice(const uint16_t (&flags)[4]) {
+    uint32_t pattern = 0;
+    for (int c = 0; c < 4; ++c)
+        if (flags[c])
+            pattern |= 1u << c;
+    return pattern * 0x11111111u;
+}
+
+// PackFour for eight pixels: eight 16-bit pixels.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m128i PackEight(const FourPixelDraw &d,
+                                                                                 __m512i channels) {
+    const __m512i sums = _mm512_madd_epi16(_mm512_and_si512(channels, EachOfEight(d.packMask)),
+                                           EachOfEight(d.packMultiplier));
+    // A pixel's two sums added in its low half.
+    const __m512i added = _mm512_add_epi32(sums, _mm512_maskz_srli_epi64(kAllEight, sums, 32));
+    const __m512i pixels = _mm512_or_si512(
+        _mm512_and_si512(_mm512_maskz_srl_epi32(kAllSixteen, added, _mm_cvtsi32_si128(d.packShift)), _mm512_set1_epi64(0xFFFFFFFF)),
+        _mm512_set1_epi64(int64_t(d.packAlpha)));
+    return _mm512_maskz_cvtusepi64_epi16(kAllEight, pixels);
+}
+
+// The diffuse channels of eight pixels in the channel lanes.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i DiffuseEight(const FrontEight &f,
+                                                                                    __m256i alpha) {
+    const __m256i redGreen = _mm256_or_si256(f.red, _mm256_slli_epi32(f.green, 16));
+    const __m256i blueAlpha = _mm256_or_si256(f.blue, _mm256_slli_epi32(alpha, 16));
+    // Pixels 0, 1, 4, 5 and 2, 3, 6, 7; put in order.
+    const __m512i both = _mm512_maskz_inserti64x4(kAllEight, _mm512_castsi256_si512(_mm256_unpacklo_epi32(redGreen, blueAlpha)),
+                                            _mm256_unpackhi_epi32(redGreen, blueAlpha), 1);
+    return _mm512_maskz_shuffle_i64x2(kAllEight, both, both, 0xD8);
+}
+
+// The passing pixels and, when written, their depths.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void WriteEight(const FourPixelDraw &d, uint16_t *row,
+                                                                               uint16_t *zRow, int x, unsigned pass,
+                                                                               __m128i pixels, __m256i z16) {
+    _mm_mask_storeu_epi16(row + x, __mmask8(pass), pixels);
+    if (d.zEnable && d.zWrite)
+        _mm_mask_storeu_epi16(zRow + x, __mmask8(pass), _mm256_cvtepi32_epi16(z16));
+}
+
+// BlendedFour, eight pixels.
+__attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow,
+                                                            int x, int count, double (&value)[8],
+                                                            const double (&step)[8], double (&lane)[8][8]) {
+    FrontEight f;
+    unsigned pass = 0;
+    const EightFronts fronts = FrontLanesOfEight(d, zRow, x, value, step, count, lane, f, pass);
+    if (fronts != EightFronts::Ready)
+        return fronts == EightFronts::Hidden;
+    __m512i texture = BilinearEight(d, f, pass);
+    if (!d.textureAlpha)
+        texture = _mm512_or_si512(texture, _mm512_set1_epi64(int64_t(0xFF) << 48));
+    const __m512i diffuse = DiffuseEight(f, f.alpha);
+    const __m512i first = _mm512_mask_blend_epi16(ChannelChoice(d.firstIsTexture), diffuse, texture);
+    const __m512i second = _mm512_mask_blend_epi16(ChannelChoice(d.secondIsTexture), diffuse, texture);
+    __m512i source = diffuse;
+    source = _mm512_mask_blend_epi16(ChannelChoice(d.takesFirst), source, first);
+    source = _mm512_mask_blend_epi16(ChannelChoice(d.takesSecond), source, second);
+    source = _mm512_mask_blend_epi16(ChannelChoice(d.takesProduct), source,
+                                     DivideBy255Eight(_mm512_mullo_epi16(first, second)));
+    // Each pixel's alpha in its four lanes.
+    const __m512i alpha = _mm512_shuffle_epi8(
+        source, _mm512_maskz_broadcast_i32x4(kAllSixteen, _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)));
+    const __m512i keep = _mm512_sub_epi16(_mm512_set1_epi16(255), alpha);
+    // The passing pixels' targets (the others are not written).
+    alignas(16) uint16_t under[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(under), _mm_maskz_loadu_epi16(__mmask8(pass), row + x));
+    const __m256i target = _mm256_setr_epi32(
+        int(d.targetWide[under[0]]), int(d.targetWide[under[1]]), int(d.targetWide[under[2]]),
+        int(d.targetWide[under[3]]), int(d.targetWide[under[4]]), int(d.targetWide[under[5]]),
+        int(d.targetWide[under[6]]), int(d.targetWide[under[7]]));
+    // A source channel times alpha plus the target's times the rest stays at most 255 x 255.
+    const __m512i sum = _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(source, alpha), _mm512_mullo_epi16(_mm512_cvtepu8_epi16(target), keep)),
+        _mm512_set1_epi16(127));
+    WriteEight(d, row, zRow, x, pass, PackEight(d, DivideBy255Eight(sum)), f.z16);
+    return true;
+}
+
+// One pixel of the objects' state at the given target and depth pixels, as the filtered loop
+// draws it.
+inline void ModulatedOne(const FourPixelDraw &d, const Packer &pack, uint16_t *pixel, uint16_t *depth,
+                         const PixelFront &f) {
+    if (d.zEnable && !DepthPasses(d.zFunc, f.z16, *depth))
+        return;
+    const TexelQuad t = TexelsAddressed(d, true, f.ix, f.iy);
+    const uint32_t mixed = Bilinear(t.t00, t.t10, t.t01, t.t11, f.wx, f.wy);
+    *pixel = pack(Rgb{(mixed & 0xFF) * f.red / 255, ((mixed >> 8) & 0xFF) * f.green / 255,
+                      ((mixed >> 16) & 0xFF) * f.blue / 255, 255u});
+    if (d.zEnable && d.zWrite)
+        *depth = uint16_t(f.z16);
+}
+
+// Up to eight pixels of the objects' state from any rows of a triangle, a lane each: a triangle's
+// short rows fill one group between them. A lane that starts a stretch of a row takes its values
+// from start, the others the lane before's plus a step, as along a row.
+struct ObjectLanes {
+    alignas(64) double start[8][8];
+    uint16_t *pixel[8];
+    uint16_t *depth[8];
+    unsigned starts = 0;
+    int count = 0;
+};
+
+// Draws the lanes' pixels (the eight-pixel groups' sums, lane for lane) and empties them, the
+// values after the last lane's left as the first lane's start (for the rest of its row). The lanes
+// past count repeat the last one's pixel (read, not drawn).
+__attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDraw &d, const Packer &pack,
+                                                              ObjectLanes &lanes, const double (&step)[8]) {
+    const int count = lanes.count;
+    const __m512d by = _mm512_loadu_pd(step);
+    __m512d p[8], at[8];
+    p[0] = _mm512_load_pd(lanes.start[0]);
+    // Chosen without a branch: which lanes start a row's stretch follows the triangle's shape.
+    for (int j = 1; j < 8; ++j)
+        p[j] = _mm512_mask_blend_pd(__mmask8(lanes.starts >> j & 1 ? 0xFF : 0), _mm512_add_pd(p[j - 1], by),
+                                    _mm512_load_pd(lanes.start[j]));
+    _mm512_store_pd(lanes.start[0], _mm512_add_pd(p[7], by));
+    lanes.count = 0;
+    lanes.starts = 0;
+    TurnEight(p, at);
+    const __m256i z16 = DepthOfEight(at[0]);
+    const unsigned wanted = (1u << count) - 1;
+    unsigned pass = wanted;
+    if (d.zEnable) {
+        uint16_t *const *depth = lanes.depth;
+        // In registers: put in memory one by one and read back as a vector, they would wait.
+        const __m256i under = _mm256_setr_epi32(*depth[0], *depth[1], *depth[2], *depth[3], *depth[4], *depth[5],
+                                                *depth[6], *depth[7]);
+        if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
+            pass = unsigned(d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, under)
+                                                   : _mm256_cmple_epu32_mask(z16, under)) &
+                   wanted;
+        } else {
+            alignas(32) int32_t z[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
+            pass = 0;
+            for (int j = 0; j < count; ++j)
+                if (DepthPasses(d.zFunc, uint32_t(z[j]), *depth[j]))
+                    pass |= 1u << j;
+        }
+        if (!pass)
+            return;
+    }
+    FrontEight f;
+    double lane[8][8];
+    if (!SamplesOfEight(at, d.tw, d.th, count, lane, f)) {
+        for (int j = 0; j < count; ++j)
+            ModulatedOne(d, pack, lanes.pixel[j], lanes.depth[j],
+                         FrontOf(lane[0][j], lane[1][j], lane[2][j], lane[3][j], lane[4][j], lane[5][j], lane[6][j],
+                                 0.0, double(d.tw), double(d.th)));
+        return;
+    }
+    f.z16 = z16;
+    const __m512i mixed = BilinearEight(d, f, pass);
+    const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
+    alignas(16) uint16_t pixels[8], depths[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(pixels), PackEight(d, product));
+    _mm_store_si128(reinterpret_cast<__m128i *>(depths), _mm256_cvtepi32_epi16(z16));
+    const bool writeDepth = d.zEnable && d.zWrite;
+    for (unsigned left = pass; left; left &= left - 1) {
+        const int j = std::countr_zero(left);
+        *lanes.pixel[j] = pixels[j];
+        if (writeDepth)
+            *lanes.depth[j] = depths[j];
+    }
+}
 #endif
 
 #if defined(TBO_DEVICE_WIDE)
@@ -1130,6 +1525,17 @@ __attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const
         const __m256d used = _mm256_cmp_pd(index, _mm256_set1_pd(count), _CMP_LT_OQ);
         _mm256_storeu_pd(&value[h], _mm256_and_pd(_mm256_mul_pd(sum, scale), used));
     }
+}
+
+// The same sums, the eight values written by one store: read back whole, as the objects' lanes
+// read them, they need not wait for two halves.
+__attribute__((target(TBO_EIGHT_TARGET))) void ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8],
+                                                                   double inverseArea, int count, double *value) {
+    const __m512d sum =
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w[0]), _mm512_loadu_pd(attr[0])),
+                                    _mm512_mul_pd(_mm512_set1_pd(w[1]), _mm512_loadu_pd(attr[1]))),
+                      _mm512_mul_pd(_mm512_set1_pd(w[2]), _mm512_loadu_pd(attr[2])));
+    _mm512_store_pd(value, _mm512_maskz_mul_pd(__mmask8((1u << count) - 1), sum, _mm512_set1_pd(inverseArea)));
 }
 #endif
 
@@ -1689,14 +2095,19 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         edgeLanes.dy[e] = edges[e].dy;
         edgeLanes.strict[e] = edges[e].inclusive ? 0.0 : std::bit_cast<double>(~uint64_t{0});
     }
-    // A filtered loop's run from x on four pixels at a time by `drawFour` (ModulatedFour or
-    // BlendedFour), the groups it leaves to FrontOf drawn a pixel at a time by `draw`; the diffuse
-    // alpha is taken only `withAlpha`. A short run's last group too: lanes past the run are worked
-    // out, not drawn.
-    auto groupsOfFour = [&](auto drawFour, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
-                            double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
-        for (; x <= xe; x += 4) {
-            const int n = std::min(4, xe - x + 1);
+    // A filtered loop's run from x on `width` pixels at a time by `drawGroup` (ModulatedFour or
+    // BlendedFour, or their eight-pixel forms), the groups it leaves to FrontOf drawn a pixel at a
+    // time by `draw`; the diffuse alpha is taken only `withAlpha`. A short run's last group too:
+    // lanes past the run are worked out, not drawn.
+    const bool eightRows = wideRows && UseEightDoubles();
+    // The objects' pixels gathered from the triangle's rows, and the values after the last drawn.
+    ObjectLanes objectLanes{};
+    const bool objectRows = modulateFour && eightRows;
+    auto groupsOf = [&](auto width, auto drawGroup, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
+                        double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
+        constexpr int kWidth = decltype(width)::value;
+        for (; x <= xe; x += kWidth) {
+            const int n = std::min(kWidth, xe - x + 1);
             if (n == 1) {
                 // A lone last pixel costs less alone than in a group's lanes.
                 draw(x, FrontOf(value[kZ], value[kQ], value[kU], value[kV], value[kR], value[kG], value[kB],
@@ -1704,8 +2115,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 x = xe + 1;
                 break;
             }
-            double lane[8][4];
-            if (!drawFour(four, row, zRow, x, n, value, attrStep, lane))
+            double lane[8][kWidth];
+            if (!drawGroup(four, row, zRow, x, n, value, attrStep, lane))
                 for (int j = 0; j < n; ++j)
                     draw(x + j, FrontOf(lane[kZ][j], lane[kQ][j], lane[kU][j], lane[kV][j], lane[kR][j], lane[kG][j],
                                         lane[kB][j], withAlpha ? lane[kA][j] : 0.0, double(tw), double(th)));
@@ -1725,7 +2136,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         if (wideRows) {
             if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+            if (objectRows)
+                ValuesOfCornersEight(w, attr, inverseArea, attrCount, objectLanes.start[objectLanes.count]);
+            else
+                ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else
 #endif
         if (!RowRun(y, xs, xe))
@@ -1928,8 +2342,27 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
 #if defined(TBO_DEVICE_WIDE)
             // Four pixels' values, each the one before plus a step as one at a time, then their
             // fronts side by side.
+            if (objectRows) {
+                // The run's pixels join the triangle's lanes, drawn eight at a time whatever rows
+                // they come from: the objects' rows are mostly a few pixels long.
+                // The run's first values are the next lane's start already; after a group the
+                // rest of the run starts from the first lane's.
+                while (x <= xe) {
+                    const int j = objectLanes.count;
+                    objectLanes.starts |= 1u << j;
+                    const int take = std::min(8 - j, xe - x + 1);
+                    for (int k = 0; k < take; ++k, ++x) {
+                        objectLanes.pixel[j + k] = row + x;
+                        objectLanes.depth[j + k] = zRow ? zRow + x : nullptr;
+                    }
+                    objectLanes.count = j + take;
+                    if (objectLanes.count == 8)
+                        ModulatedLanes(four, pack, objectLanes, attrStep);
+                }
+                continue;
+            }
             if (wideRows && modulateFour)
-                groupsOfFour(ModulatedFour, draw, row, zRow, x, xe, value, false);
+                groupsOf(std::integral_constant<int, 4>{}, ModulatedFour, draw, row, zRow, x, xe, value, false);
 #endif
             for (; x <= xe; ++x, value[kZ] += attrStep[kZ], value[kQ] += attrStep[kQ],
                      value[kU] += attrStep[kU], value[kV] += attrStep[kV], value[kR] += attrStep[kR],
@@ -2000,7 +2433,10 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
             if (wideRows && blendFour) {
-                groupsOfFour(BlendedFour, draw, row, zRow, x, xe, value, true);
+                if (eightRows)
+                    groupsOf(std::integral_constant<int, 8>{}, BlendedEight, draw, row, zRow, x, xe, value, true);
+                else
+                    groupsOf(std::integral_constant<int, 4>{}, BlendedFour, draw, row, zRow, x, xe, value, true);
             } else if (wideRows) {
                 for (; x <= xe; x += 4) {
                     // A short run's last group too: lanes past the run are worked out, not drawn.
@@ -2138,6 +2574,15 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     extraValue[k] += extraStep[k];
         }
     }
+#if defined(TBO_DEVICE_WIDE)
+    if (objectLanes.count) {
+        for (int j = objectLanes.count; j < 8; ++j) {
+            objectLanes.pixel[j] = objectLanes.pixel[objectLanes.count - 1];
+            objectLanes.depth[j] = objectLanes.depth[objectLanes.count - 1];
+        }
+        ModulatedLanes(four, pack, objectLanes, attrStep);
+    }
+#endif
 }
 
 int32_t D3DViewportObject::SetViewport2(const D3DVIEWPORT2 *parameters) {

@@ -140,8 +140,9 @@ void SetDeviceCallRecording(bool on);
 // Whether the device may use the processor's eight-lane vectors where it has them (on by default).
 // The pictures are the same either way; tests turn them off to compare the two.
 void SetDeviceWideVectors(bool on);
-// Whether, with those, the background's filtered rows may take sixteen lanes where the processor
-// has them (on by default); likewise the same pictures either way.
+// Whether, with those, the background's filtered rows may take sixteen lanes, and the filtered
+// objects and blended rows eight pixels a step, where the processor has them (on by default);
+// likewise the same pictures either way.
 void SetDeviceSixteenLanes(bool on);
 
 class D3DDeviceObject : public DDObjectBase {

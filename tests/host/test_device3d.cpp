@@ -279,8 +279,9 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     ASSERT_TRUE(texture_ && glyphs && tints);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     enum class State { Background, Objects, Blobs, Glyphs, Tinted, Seams };
-    auto draw = [&](State state, bool wide) {
+    auto draw = [&](State state, bool wide, bool sixteen) {
         SetDeviceWideVectors(wide);
+        SetDeviceSixteenLanes(sixteen);
         Clear();
         const bool background = state == State::Background;
         device_->SetTexture(0, state == State::Glyphs ? glyphs : state == State::Tinted ? tints : texture_);
@@ -332,15 +333,21 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
     for (State state :
          {State::Background, State::Objects, State::Blobs, State::Glyphs, State::Tinted, State::Seams}) {
         SCOPED_TRACE(int(state));
-        const std::vector<uint16_t> wide = draw(state, true), narrow = draw(state, false);
-        int different = 0;
-        for (size_t i = 0; i < wide.size(); ++i)
-            if (wide[i] != narrow[i] && different++ < 3)
-                ADD_FAILURE() << "pixel " << i % 256 << "," << i / 256 << ": " << wide[i] << " not " << narrow[i];
-        EXPECT_EQ(different, 0);
-        EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
+        // Four pixels a step (eight lanes of 32 bits), eight (sixteen lanes) and one at a time.
+        const std::vector<uint16_t> narrow = draw(state, false, false);
+        for (bool sixteen : {false, true}) {
+            const std::vector<uint16_t> wide = draw(state, true, sixteen);
+            int different = 0;
+            for (size_t i = 0; i < wide.size(); ++i)
+                if (wide[i] != narrow[i] && different++ < 3)
+                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
+                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
+            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+            EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
+        }
     }
     SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
     glyphs->Release();
     tints->Release();
 }
@@ -493,6 +500,99 @@ TEST_F(HighlightAndFog, FogMixesTowardItsColourByTheHighlightAlpha) {
     Draw(0xFFFFFFFFu, 0x80000000u);
     // (255 * 128 + 0 * 127 + 127) / 255 = 128 for red and green, blue stays 255.
     EXPECT_EQ(Pixel(8, 8), Rgb565(0x80, 0x80, 0xFF));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidth) {
+    // The objects' state (a filtered texture times the diffuse colour, depth tested) over many
+    // small triangles in perspective, as characters are drawn: rows of one to a dozen pixels,
+    // single pixels, rows whose pixels are drawn together with other rows', a second layer partly
+    // hidden by the first, and the depth compared another way.
+    DDSURFACEDESC2 desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = desc.height = 32;
+    desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    DDSurfaceObject *surface = nullptr;
+    ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+    uint32_t seed = 4242u;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto texel = uint16_t(next());
+            std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+        }
+    surface->Unlock();
+    ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
+    surface->Release();
+    device_->SetTexture(0, texture_);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
+    std::vector<TLVertex> triangles;
+    for (int i = 0; i < 3 * 900; ++i) {
+        TLVertex v;
+        if (i % 3 == 0) {
+            v.x = float(next() % 25000) / 100.0f;
+            v.y = float(next() % 25000) / 100.0f;
+        } else {
+            // Within a dozen pixels of the triangle's first corner.
+            const TLVertex &first = triangles[size_t(i - i % 3)];
+            v.x = first.x + float(int(next() % 1200) - 600) / 100.0f;
+            v.y = first.y + float(int(next() % 1200) - 600) / 100.0f;
+        }
+        v.z = float(next() % 1000) / 1000.0f;
+        v.rhw = 0.2f + float(next() % 800) / 1000.0f;
+        v.diffuse = 0xFF000000u | (next() & 0xFFFFFF);
+        v.tu0 = float(int(next() % 2400) - 200) / 2000.0f;
+        v.tv0 = float(int(next() % 2400) - 200) / 2000.0f;
+        triangles.push_back(v);
+    }
+    auto draw = [&](bool wide, bool sixteen, uint32_t depthFunction) {
+        SetDeviceWideVectors(wide);
+        SetDeviceSixteenLanes(sixteen);
+        Clear();
+        device_->SetRenderState(D3DRENDERSTATE_ZFUNC, depthFunction);
+        std::vector<TLVertex> layer = triangles;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, layer.data(),
+                                             uint32_t(layer.size()), 0),
+                      DD_OK);
+            for (TLVertex &v : layer) {
+                v.z = 1.0f - v.z;
+                v.x += 3.5f;
+            }
+        }
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    for (uint32_t depthFunction : {uint32_t(D3DCMP_LESSEQUAL), uint32_t(D3DCMP_NOTEQUAL)}) {
+        SCOPED_TRACE(depthFunction);
+        const std::vector<uint16_t> narrow = draw(false, false, depthFunction);
+        EXPECT_GT(65536 - std::count(narrow.begin(), narrow.end(), uint16_t(0)), 4000) << "triangles are drawn";
+        for (bool sixteen : {false, true}) {
+            const std::vector<uint16_t> wide = draw(true, sixteen, depthFunction);
+            int different = 0;
+            for (size_t i = 0; i < wide.size(); ++i)
+                if (wide[i] != narrow[i] && different++ < 3)
+                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
+                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
+            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+        }
+    }
+    device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
 }
 
 } // namespace
