@@ -1,6 +1,7 @@
 #include "gfx2d/screen_fade.h"
 
 #include "framework/clock.h"
+#include "host/cpu.h"
 
 #include <algorithm>
 
@@ -86,8 +87,7 @@ __attribute__((target("avx2"))) inline __m256i ScaledWide(const WideScale &v, __
 }
 
 bool WideFades() {
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present;
+    return host::HasAvx2();
 }
 
 // The row's columns from 0 in steps of sixteen, as FadeRows' eight-pixel steps write them (the

@@ -1,5 +1,7 @@
 #include "host/device3d.h"
 
+#include "host/cpu.h"
+
 #include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
@@ -29,31 +31,17 @@ bool gSixteenLanes = true;
 // four-lane ones, lane for lane, so the pictures do not depend on it.
 bool UseWideVectors() {
 #if defined(TBO_DEVICE_WIDE)
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present && gWideVectors;
+    return HasAvx2() && gWideVectors;
 #else
     return false;
 #endif
 }
 
-// Eight pixels of doubles a step for the filtered objects' and blended rows, likewise (sixteen
-// lanes of 32 bits).
-bool UseEightDoubles() {
-#if defined(TBO_DEVICE_WIDE)
-    static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return present && gWideVectors && gSixteenLanes;
-#else
-    return false;
-#endif
-}
-
-// Sixteen lanes a step for the background's filtered rows, likewise.
+// Sixteen lanes a step, likewise: the background's filtered rows, and the filtered objects' and
+// blended rows eight pixels of doubles a step.
 bool UseSixteenLanes() {
 #if defined(TBO_DEVICE_WIDE)
-    static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                                __builtin_cpu_supports("avx512bw");
-    return present && gWideVectors && gSixteenLanes;
+    return HasAvx512Words() && gWideVectors && gSixteenLanes;
 #else
     return false;
 #endif
@@ -2099,7 +2087,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     // BlendedFour, or their eight-pixel forms), the groups it leaves to FrontOf drawn a pixel at a
     // time by `draw`; the diffuse alpha is taken only `withAlpha`. A short run's last group too:
     // lanes past the run are worked out, not drawn.
-    const bool eightRows = wideRows && UseEightDoubles();
+    const bool eightRows = wideRows && UseSixteenLanes();
     // The objects' pixels gathered from the triangle's rows, and the values after the last drawn.
     ObjectLanes objectLanes{};
     const bool objectRows = modulateFour && eightRows;

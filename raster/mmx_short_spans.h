@@ -5,6 +5,7 @@
 // paths for them, and the scan converters' row loop calls the shortest in line with the values
 // every span of a triangle reads taken from the globals once. The arithmetic is the general
 // span's, step for step. Internal to raster/.
+#include "host/cpu.h"
 #include "raster/merge_cells.h"
 #include "raster/raster_context.h"
 
@@ -380,8 +381,7 @@ template <bool kDepth, bool kKeyed>
 extern bool gMmxWideShortSpans;
 
 inline bool MmxWideShortSpans() {
-    static const bool present = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return present && gMmxWideShortSpans;
+    return host::HasAvx512Words() && gMmxWideShortSpans;
 }
 
 // What the wide short spans of one triangle test with: the depths of eight pixels from the first

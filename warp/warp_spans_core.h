@@ -3,6 +3,7 @@
 // the rules that tell the members apart: how the last run of a span is stepped, whether texels
 // are addressed in 24.8 or in 16-bit words, which reciprocal is used, how the texel is turned
 // into a pixel or a depth entry, and the precision of the intermediates. Internal to warp/.
+#include "host/cpu.h"
 #include "raster/3dnow_emulation.h"
 #include "raster/mmx_family.h"
 #include "raster/raster_context.h"
@@ -41,14 +42,12 @@ extern bool gWarpWindowEverySpan;
 namespace warp_detail {
 
 inline bool WideSpans() {
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present && gWarpWideSpans;
+    return host::HasAvx2() && gWarpWideSpans;
 }
 
 // Whether the spans may take their 512-bit bodies (word permutes): the same values again.
 inline bool WindowSpans() {
-    static const bool present = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return present && gWarpWideSpans;
+    return host::HasAvx512Words() && gWarpWideSpans;
 }
 
 // The word members' addressing in 16-bit lanes, eight pixels a step: the coordinate words step by
