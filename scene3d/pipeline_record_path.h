@@ -407,25 +407,22 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
     const uint16_t *slotOf = mesh.cornerNormalIndex.Data();
     const uint8_t *codes = pipe.vertexCodes.Data();
     const uint32_t vertices = std::min<uint32_t>(mesh.vertexCount, pipe.vertexCapacity);
-    // Whether face f adds its normal: a drawn face, or a culled one with a used corner.
-    auto contributes = [&](uint32_t f) {
-        if (!(pipe.faceCodes[f] & CLIP_CULLED))
-            return true;
-        // Whether any corner is used, without a branch per corner: a corner past the vertices
-        // reads vertex 0's code and drops it.
-        if (vertices == 0)
-            return false;
+    for (uint32_t f = 0; f < faces; ++f) {
         const uint32_t c = 3 * f;
-        auto usedAt = [&](uint32_t i) {
-            const uint32_t inside = 0u - uint32_t(i < vertices);
-            return uint32_t(codes[i & inside]) & inside;
-        };
-        return ((usedAt(index[c]) | usedAt(index[c + 1]) | usedAt(index[c + 2])) & CLIP_USED) != 0;
-    };
-    // Face f's unit normal (its normal times r) added to its corners' slots.
-    auto add = [&](uint32_t f, float r) {
-        const uint32_t c = 3 * f;
+        if (pipe.faceCodes[f] & CLIP_CULLED) {
+            // Whether any corner is used, without a branch per corner: a corner past the vertices
+            // reads vertex 0's code and drops it.
+            if (vertices == 0)
+                continue;
+            auto usedAt = [&](uint32_t i) {
+                const uint32_t inside = 0u - uint32_t(i < vertices);
+                return uint32_t(codes[i & inside]) & inside;
+            };
+            if (!((usedAt(index[c]) | usedAt(index[c + 1]) | usedAt(index[c + 2])) & CLIP_USED))
+                continue;
+        }
         const FaceNormal &fn = pipe.faceNormals[f];
+        const float r = A::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
         if constexpr (requires { A::kPackedReciprocalSqrt; }) {
             // The unit normal in the first three lanes, added to a slot's three sums at once; the
             // fourth lane of the slot becomes its used mark whatever the addition left there.
@@ -439,40 +436,17 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
                 float *sum = &acc[slot].x;
                 _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
             }
-        } else {
-            for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t slot = slotOf[c + k];
-                if (slot >= slots)
-                    continue;
-                acc[slot].x += fn.x * r;
-                acc[slot].y += fn.y * r;
-                acc[slot].z += fn.z * r;
-                acc[slot].used = 0xFFFFFFFFu;
-            }
-        }
-    };
-    uint32_t f = 0;
-    if constexpr (requires { A::kPackedReciprocalSqrt; }) {
-        // The reciprocal lengths of four faces at once, each lane as the face's own: the lengths
-        // summed (x x + y y) + z z, and a length not above 0 (or not a number) giving 0.
-        static_assert(std::is_trivially_copyable_v<FaceNormal> && sizeof(FaceNormal) == 16);
-        for (; f + 4 <= faces; f += 4) {
-            const float *n = &pipe.faceNormals[f].x;
-            __m128 x = _mm_loadu_ps(n), y = _mm_loadu_ps(n + 4), z = _mm_loadu_ps(n + 8), w = _mm_loadu_ps(n + 12);
-            _MM_TRANSPOSE4_PS(x, y, z, w);
-            const __m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
-            alignas(16) float r[4];
-            _mm_store_ps(r, _mm_and_ps(_mm_rsqrt_ps(length), _mm_cmpgt_ps(length, _mm_setzero_ps())));
-            for (uint32_t k = 0; k < 4; ++k)
-                if (contributes(f + k))
-                    add(f + k, r[k]);
-        }
-    }
-    for (; f < faces; ++f) {
-        if (!contributes(f))
             continue;
-        const FaceNormal &fn = pipe.faceNormals[f];
-        add(f, A::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z));
+        }
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t slot = slotOf[c + k];
+            if (slot >= slots)
+                continue;
+            acc[slot].x += fn.x * r;
+            acc[slot].y += fn.y * r;
+            acc[slot].z += fn.z * r;
+            acc[slot].used = 0xFFFFFFFFu;
+        }
     }
     uint32_t s = 0;
     if constexpr (requires { A::kPackedReciprocalSqrt; }) {

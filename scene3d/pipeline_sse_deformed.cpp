@@ -33,7 +33,6 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
     const __m128 m10 = _mm_set1_ps(w.m[1][0]), m11 = _mm_set1_ps(w.m[1][1]), m12 = _mm_set1_ps(w.m[1][2]);
     const __m128 m20 = _mm_set1_ps(w.m[2][0]), m21 = _mm_set1_ps(w.m[2][1]), m22 = _mm_set1_ps(w.m[2][2]);
     const __m128 t0 = _mm_set1_ps(w.t[0]), t1 = _mm_set1_ps(w.t[1]), t2 = _mm_set1_ps(w.t[2]);
-    const __m128 zero = _mm_setzero_ps();
     const __m128 left = _mm_set1_ps(w.left), top = _mm_set1_ps(w.top);
     const __m128 right = _mm_set1_ps(w.right), bottom = _mm_set1_ps(w.bottom);
     const __m128 nearDist = _mm_set1_ps(w.nearDist), farDist = _mm_set1_ps(w.farDist);
@@ -44,8 +43,10 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
         vy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m10, x), _mm_mul_ps(m11, y)), _mm_add_ps(_mm_mul_ps(m12, z), t1));
         vz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m20, x), _mm_mul_ps(m21, y)), _mm_add_ps(_mm_mul_ps(m22, z), t2));
         // The spare float is what the fourth row of the matrix gives: 0, or NaN for a vertex
-        // that is not finite.
-        vw = _mm_add_ps(_mm_add_ps(_mm_mul_ps(zero, x), _mm_mul_ps(zero, y)), _mm_add_ps(_mm_mul_ps(zero, z), zero));
+        // that is not finite. (0 x + 0 y) + (0 z + 0) formed as (x - x + y - y) + (z - z): each
+        // difference is +0 where the product is ±0, and the same NaN where the product is one
+        // (the coordinate's own, quieted, or the default NaN of an infinity), met in the same order.
+        vw = _mm_add_ps(_mm_add_ps(_mm_sub_ps(x, x), _mm_sub_ps(y, y)), _mm_sub_ps(z, z));
         __m128i code = bit(_mm_cmpnle_ps(_mm_mul_ps(vz, left), vx), 1);
         code = _mm_or_si128(code, bit(_mm_cmpnle_ps(_mm_mul_ps(vz, top), vy), 2));
         code = _mm_or_si128(code, bit(_mm_cmpnlt_ps(vx, _mm_mul_ps(vz, right)), 4));
@@ -230,7 +231,37 @@ void ProjectPerspectiveDeformedSSE(CGeometryPipeline &pipe, const CCameraView &v
         _mm_store_ps(&out[i].sx, r);
     };
     auto wanted = [&](uint32_t i) { return (codes[i] & (CLIP_USED | CLIP_NEAR)) == CLIP_USED; };
-    for (uint32_t i = 0; i < count; i += 2) {
+    // Two pairs a step, one lane per vertex, each lane doing what projectOne does to its record's
+    // lanes: x sx w + cx - 0 w, y sy w + cy - 0 w, (0 w + A) - B w and (0 w + 0) - (-1) w.
+    const __m128 focalX = _mm_set1_ps(view.focalX), focalY = _mm_set1_ps(view.focalY);
+    const __m128 centreX = _mm_set1_ps(view.centreX), centreY = _mm_set1_ps(view.centreY);
+    const __m128 depthA = _mm_set1_ps(view.depthA), depthBs = _mm_set1_ps(view.depthB);
+    const __m128 zero = _mm_setzero_ps(), minusOne = _mm_set1_ps(-1.0f);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const bool first = wanted(i) || wanted(i + 1), second = wanted(i + 2) || wanted(i + 3);
+        if (!first && !second)
+            continue;
+        __m128 x = _mm_load_ps(&in[i].x), y = _mm_load_ps(&in[i + 1].x), z = _mm_load_ps(&in[i + 2].x),
+               spare = _mm_load_ps(&in[i + 3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, spare);
+        const __m128 w = _mm_rcp_ps(z);
+        const __m128 zeroW = _mm_mul_ps(zero, w);
+        __m128 sx = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, focalX), w), centreX), zeroW);
+        __m128 sy = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, focalY), w), centreY), zeroW);
+        __m128 depth = _mm_sub_ps(_mm_add_ps(zeroW, depthA), _mm_mul_ps(depthBs, w));
+        __m128 rw = _mm_sub_ps(_mm_add_ps(zeroW, zero), _mm_mul_ps(minusOne, w));
+        _MM_TRANSPOSE4_PS(sx, sy, depth, rw);
+        if (first) {
+            _mm_store_ps(&out[i].sx, sx);
+            _mm_store_ps(&out[i + 1].sx, sy);
+        }
+        if (second) {
+            _mm_store_ps(&out[i + 2].sx, depth);
+            _mm_store_ps(&out[i + 3].sx, rw);
+        }
+    }
+    for (; i < count; i += 2) {
         const bool pair = i + 1 < count;
         if (!wanted(i) && !(pair && wanted(i + 1)))
             continue;
