@@ -308,37 +308,7 @@ void ProjectPerspectiveDeformedSSE(CGeometryPipeline &pipe, const CCameraView &v
         _mm_store_ps(&out[i].sx, r);
     };
     auto wanted = [&](uint32_t i) { return (codes[i] & (CLIP_USED | CLIP_NEAR)) == CLIP_USED; };
-    // Two pairs a step, one lane per vertex, each lane doing what projectOne does to its record's
-    // lanes: x sx w + cx - 0 w, y sy w + cy - 0 w, (0 w + A) - B w and (0 w + 0) - (-1) w.
-    const __m128 focalX = _mm_set1_ps(view.focalX), focalY = _mm_set1_ps(view.focalY);
-    const __m128 centreX = _mm_set1_ps(view.centreX), centreY = _mm_set1_ps(view.centreY);
-    const __m128 depthA = _mm_set1_ps(view.depthA), depthBs = _mm_set1_ps(view.depthB);
-    const __m128 zero = _mm_setzero_ps(), minusOne = _mm_set1_ps(-1.0f);
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const bool first = wanted(i) || wanted(i + 1), second = wanted(i + 2) || wanted(i + 3);
-        if (!first && !second)
-            continue;
-        __m128 x = _mm_load_ps(&in[i].x), y = _mm_load_ps(&in[i + 1].x), z = _mm_load_ps(&in[i + 2].x),
-               spare = _mm_load_ps(&in[i + 3].x);
-        _MM_TRANSPOSE4_PS(x, y, z, spare);
-        const __m128 w = _mm_rcp_ps(z);
-        const __m128 zeroW = _mm_mul_ps(zero, w);
-        __m128 sx = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, focalX), w), centreX), zeroW);
-        __m128 sy = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, focalY), w), centreY), zeroW);
-        __m128 depth = _mm_sub_ps(_mm_add_ps(zeroW, depthA), _mm_mul_ps(depthBs, w));
-        __m128 rw = _mm_sub_ps(_mm_add_ps(zeroW, zero), _mm_mul_ps(minusOne, w));
-        _MM_TRANSPOSE4_PS(sx, sy, depth, rw);
-        if (first) {
-            _mm_store_ps(&out[i].sx, sx);
-            _mm_store_ps(&out[i + 1].sx, sy);
-        }
-        if (second) {
-            _mm_store_ps(&out[i + 2].sx, depth);
-            _mm_store_ps(&out[i + 3].sx, rw);
-        }
-    }
-    for (; i < count; i += 2) {
+    for (uint32_t i = 0; i < count; i += 2) {
         const bool pair = i + 1 < count;
         if (!wanted(i) && !(pair && wanted(i + 1)))
             continue;

@@ -190,9 +190,9 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     EXPECT_GT(undefined, 0);
 }
 
-// The projection takes two pairs of vertices a step: every record of a pair with a wanted vertex
-// (used, not before the near plane) must be what one record gives on its own, lane for lane, and
-// the records of other pairs are left as they were. Poses cross the near plane and the sides.
+// The projection writes vertices in pairs: every record of a pair with a wanted vertex (used, not
+// before the near plane) must be what one record gives on its own, lane for lane, and the records
+// of other pairs are left as they were. Poses cross the near plane and the sides.
 TEST_F(SseLanesTest, ProjectionGivesEveryRecordWhatItGivesOnItsOwn) {
     const CMeshGeometry ball = Ball();
     const std::vector<Pose> poses = MakePoses(60, 37);
