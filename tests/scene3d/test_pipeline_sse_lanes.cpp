@@ -127,9 +127,12 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     for (uint32_t c = 0; c < 3 * kFaces; ++c) {
         // A few corners past the mesh's vertices, whose codes say used: they must not count.
         mesh.indices.PushBack(static_cast<uint16_t>(random() % (kVertices + 40)));
-        // One corner in sixteen names a slot the mesh does not have.
-        mesh.cornerNormalIndex.PushBack(static_cast<uint16_t>(random() % 16 == 0 ? kSlots + random() % 50
-                                                                                 : random() % kSlots));
+        // One corner in sixteen names a slot the mesh does not have; no corner names slots 200 to
+        // 218 (four groups of four untouched slots, then three next to a touched one).
+        uint16_t slot = static_cast<uint16_t>(random() % 16 == 0 ? kSlots + random() % 50 : random() % kSlots);
+        if (slot >= 200 && slot < 219)
+            slot = static_cast<uint16_t>(slot - 100);
+        mesh.cornerNormalIndex.PushBack(slot);
     }
     for (uint32_t i = 0; i < kVertices + 40; ++i)
         pipe.vertexCodes[i] = i >= kVertices || random() % 3 == 0 ? uint8_t{CLIP_USED} : uint8_t{0};
