@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace {
@@ -40,6 +41,53 @@ void WidenOneByOne(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &
     box.maximum = Vec3(highs[0], highs[1], highs[2]);
 }
 
+bool HasWideLanes() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+}
+
+// The lanes' bounds of points start .. start + 8 * eights - 1, eight points a step, each lane as
+// WidenByBone's four lanes form theirs (the same products in the same order, no fused
+// multiply-add), folded into the four-lane bounds low and high (x, y, z each).
+__attribute__((target("avx2"))) void WidenEights(const CFrameTransform &t, const CMeshGeometry &mesh,
+                                                std::size_t start, std::size_t eights, __m128 low[3],
+                                                __m128 high[3]) {
+    const Matrix3 &m = t.matrix;
+    const __m256 m00 = _mm256_set1_ps(m.m00), m01 = _mm256_set1_ps(m.m01), m02 = _mm256_set1_ps(m.m02);
+    const __m256 m10 = _mm256_set1_ps(m.m10), m11 = _mm256_set1_ps(m.m11), m12 = _mm256_set1_ps(m.m12);
+    const __m256 m20 = _mm256_set1_ps(m.m20), m21 = _mm256_set1_ps(m.m21), m22 = _mm256_set1_ps(m.m22);
+    const __m256 tx = _mm256_set1_ps(t.translation.x), ty = _mm256_set1_ps(t.translation.y),
+                 tz = _mm256_set1_ps(t.translation.z);
+    __m256 lowX = _mm256_set_m128(low[0], low[0]), lowY = _mm256_set_m128(low[1], low[1]),
+           lowZ = _mm256_set_m128(low[2], low[2]);
+    __m256 highX = _mm256_set_m128(high[0], high[0]), highY = _mm256_set_m128(high[1], high[1]),
+           highZ = _mm256_set_m128(high[2], high[2]);
+    for (std::size_t k = 0, i = start; k < eights; ++k, i += 8) {
+        const PointLanes a = LoadFourPoints(&mesh.positions[i].x), b = LoadFourPoints(&mesh.positions[i + 4].x);
+        const __m256 x = _mm256_set_m128(b.x, a.x), y = _mm256_set_m128(b.y, a.y), z = _mm256_set_m128(b.z, a.z);
+        const __m256 qx = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m00, x), _mm256_mul_ps(m01, y)), _mm256_mul_ps(m02, z)), tx);
+        const __m256 qy = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m10, x), _mm256_mul_ps(m11, y)), _mm256_mul_ps(m12, z)), ty);
+        const __m256 qz = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m20, x), _mm256_mul_ps(m21, y)), _mm256_mul_ps(m22, z)), tz);
+        lowX = _mm256_min_ps(qx, lowX);
+        lowY = _mm256_min_ps(qy, lowY);
+        lowZ = _mm256_min_ps(qz, lowZ);
+        highX = _mm256_max_ps(qx, highX);
+        highY = _mm256_max_ps(qy, highY);
+        highZ = _mm256_max_ps(qz, highZ);
+    }
+    // Both halves met lane by lane: the bound of a set of values that are numbers is the same
+    // whichever order they meet in, but for the sign of a zero, which sends the bone one by one.
+    low[0] = _mm_min_ps(_mm256_extractf128_ps(lowX, 1), _mm256_castps256_ps128(lowX));
+    low[1] = _mm_min_ps(_mm256_extractf128_ps(lowY, 1), _mm256_castps256_ps128(lowY));
+    low[2] = _mm_min_ps(_mm256_extractf128_ps(lowZ, 1), _mm256_castps256_ps128(lowZ));
+    high[0] = _mm_max_ps(_mm256_extractf128_ps(highX, 1), _mm256_castps256_ps128(highX));
+    high[1] = _mm_max_ps(_mm256_extractf128_ps(highY, 1), _mm256_castps256_ps128(highY));
+    high[2] = _mm_max_ps(_mm256_extractf128_ps(highZ, 1), _mm256_castps256_ps128(highZ));
+}
+
 // The same bounds four points a step, one lane per point, with the same products in the same
 // order. A coordinate that is not a number never enters a lane's bound, as above, and the lanes'
 // bounds meet in the smallest (largest) value. Only a zero bound can tell the orders apart (+0 and
@@ -61,7 +109,19 @@ void WidenByBone(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &me
     __m128 highX = _mm_set1_ps(box.maximum.x), highY = _mm_set1_ps(box.maximum.y),
            highZ = _mm_set1_ps(box.maximum.z);
     const std::size_t split = start + 4 * fours;
-    for (std::size_t i = start; i < split; i += 4) {
+    std::size_t i = start;
+    if (fours >= 2 && HasWideLanes()) {
+        __m128 low[3] = {lowX, lowY, lowZ}, high[3] = {highX, highY, highZ};
+        WidenEights(t, mesh, start, fours / 2, low, high);
+        lowX = low[0];
+        lowY = low[1];
+        lowZ = low[2];
+        highX = high[0];
+        highY = high[1];
+        highZ = high[2];
+        i += 8 * (fours / 2);
+    }
+    for (; i < split; i += 4) {
         const PointLanes point = LoadFourPoints(&mesh.positions[i].x);
         const __m128 x = point.x, y = point.y, z = point.z;
         const __m128 qx =

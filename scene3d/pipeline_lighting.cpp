@@ -313,6 +313,83 @@ inline __m128 UnpackVector(uint32_t word) {
     return _mm_cvtepi32_ps(v);
 }
 
+// Whether every light asked at the vertices is directional: its factor reads the normal only.
+inline bool OnlyDirectional(const LightWorkRecord *const *lights, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t kind = lights[i]->flags & 0x2000707Fu;
+        if (kind != 0x2 && kind != 0x4)
+            return false;
+    }
+    return true;
+}
+
+// The colours of the vertices first .. end - 1 of one material group under directional lights
+// only, four vertices a step with one lane per vertex: each lane sums base, stored colour and the
+// lights' products in the order a vertex on its own does, a light behind the vertex adding +0
+// instead of nothing (which only turns a -0 channel into +0, and both pack to 0). A vertex no face
+// uses keeps its word, as in the one-vertex loop. Returns where the one-vertex loop goes on.
+uint32_t DirectionalFours(uint32_t first, uint32_t end, const ColourRGBA &base, const uint32_t *stored,
+                          const float *normals, const uint16_t *positions, const uint8_t *codes,
+                          uint32_t vertexCapacity, const LightWorkRecord *const *lights, uint32_t lightCount,
+                          uint32_t *out) {
+    const __m128 baseR = _mm_set1_ps(base.r), baseG = _mm_set1_ps(base.g), baseB = _mm_set1_ps(base.b),
+                 baseA = _mm_set1_ps(base.a);
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    uint32_t j = first;
+    for (; j + 4 <= end; j += 4) {
+        unsigned usedLanes = 0;
+        for (unsigned l = 0; l < 4; ++l) {
+            const uint32_t position = positions[j + l];
+            if (position < vertexCapacity && (codes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
+                usedLanes |= 1u << l;
+        }
+        if (usedLanes == 0)
+            continue;
+        __m128 r = baseR, g = baseG, b = baseB, a = baseA;
+        if (stored) {
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i *>(stored + j));
+            r = _mm_add_ps(r, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, 16), byteMask)));
+            g = _mm_add_ps(g, _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, 8), byteMask)));
+            b = _mm_add_ps(b, _mm_cvtepi32_ps(_mm_and_si128(words, byteMask)));
+            a = _mm_add_ps(a, _mm_cvtepi32_ps(_mm_srli_epi32(words, 24)));
+        }
+        __m128 nx = _mm_loadu_ps(normals + 4 * size_t{j}), ny = _mm_loadu_ps(normals + 4 * size_t{j} + 4),
+               nz = _mm_loadu_ps(normals + 4 * size_t{j} + 8), nw = _mm_loadu_ps(normals + 4 * size_t{j} + 12);
+        _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+        for (uint32_t i = 0; i < lightCount; ++i) {
+            const LightWorkRecord &light = *lights[i];
+            const __m128 cosine =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(light.direction.x)),
+                                      _mm_mul_ps(ny, _mm_set1_ps(light.direction.y))),
+                           _mm_mul_ps(nz, _mm_set1_ps(light.direction.z)));
+            const __m128 facing = _mm_cmpgt_ps(cosine, zero);
+            if (_mm_movemask_ps(facing) == 0)
+                continue;
+            const ColourRGBA &product = light.diffuseProduct;
+            r = _mm_add_ps(r, _mm_and_ps(facing, _mm_mul_ps(_mm_set1_ps(product.r), cosine)));
+            g = _mm_add_ps(g, _mm_and_ps(facing, _mm_mul_ps(_mm_set1_ps(product.g), cosine)));
+            b = _mm_add_ps(b, _mm_and_ps(facing, _mm_mul_ps(_mm_set1_ps(product.b), cosine)));
+            a = _mm_add_ps(a, _mm_and_ps(facing, _mm_mul_ps(_mm_set1_ps(product.a), cosine)));
+        }
+        // PackColourVector lane by lane: NaN and anything not above 0 gives 0, 255 and above 255.
+        auto channel = [&](__m128 c) { return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, zero), top)); };
+        const __m128i words = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi32(channel(a), 24), _mm_slli_epi32(channel(r), 16)),
+            _mm_or_si128(_mm_slli_epi32(channel(g), 8), channel(b)));
+        if (usedLanes == 0xF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), words);
+        } else {
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), words);
+            for (unsigned l = 0; l < 4; ++l)
+                if (usedLanes & (1u << l))
+                    out[j + l] = lanes[l];
+        }
+    }
+    return j;
+}
+
 } // namespace
 
 void AddDiffuseLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &p, const Vec3 &n) {
@@ -408,7 +485,16 @@ uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMe
                 diffuseLights[diffuseLightCount++] = &lightRecords[i];
         const bool everyLightListed = lightRecordCount <= kMaxDiffuseLights;
         const __m128 baseVector = LoadColour(base);
-        for (uint32_t j = start; j < end; ++j) {
+        uint32_t j = start;
+        if (everyLightListed && OnlyDirectional(diffuseLights, diffuseLightCount)) {
+            const LightingNormal *lit = lightingNormals.Data();
+            const RenderNormal *rest = mesh.renderNormals.Data();
+            const float *normals = deformed ? &lit[0].x : &rest[0].x;
+            static_assert(sizeof(LightingNormal) == 16 && sizeof(RenderNormal) == 16);
+            j = DirectionalFours(j, end, base, stored, normals, mesh.renderVertexPosition.Data(),
+                                 vertexCodes.Data(), vertexCapacity, diffuseLights, diffuseLightCount, out);
+        }
+        for (; j < end; ++j) {
             const uint32_t position = mesh.renderVertexPosition[j];
             if (position >= vertexCapacity || !(vertexCodes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
                 continue;

@@ -28,6 +28,10 @@ void CpuPathSetupSSE();
 // Called, when set, from inside every SSE step while its control word is in force (tests read the
 // control word there). Null in the program.
 extern void (*gSseStepProbe)();
+// Whether the SSE record form may place eight vertices a step in 256-bit lanes on a processor that
+// has them. The wide steps give the very records and codes of the four-lane steps; tests clear
+// this to compare the two.
+extern bool gPipelineWideLanes;
 
 using PipelineFrameList = std::list<CNamedFrame>;
 

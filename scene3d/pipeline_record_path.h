@@ -453,6 +453,9 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
         // Four slots a step, each lane as the slot on its own: an untouched slot is all zero, so
         // scaling it by the zero its length gives leaves it as it is.
         for (; s + 4 <= slots; s += 4) {
+            // Four untouched slots (the insides of turned-away regions) stay as they are.
+            if ((acc[s].used | acc[s + 1].used | acc[s + 2].used | acc[s + 3].used) == 0)
+                continue;
             float *p = &acc[s].x;
             __m128 x = _mm_loadu_ps(p), y = _mm_loadu_ps(p + 4), z = _mm_loadu_ps(p + 8), u = _mm_loadu_ps(p + 12);
             _MM_TRANSPOSE4_PS(x, y, z, u);

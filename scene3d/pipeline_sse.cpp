@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 void (*gSseStepProbe)() = nullptr;
+bool gPipelineWideLanes = true;
 
 namespace {
 using namespace pipeline_path;

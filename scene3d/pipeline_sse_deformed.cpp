@@ -8,6 +8,7 @@
 #include "scene3d/transform_state.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,82 @@ namespace {
 using namespace pipeline_path;
 
 WorkArea gWorkSseRecords;
+
+// What the matrix's fourth row (0, 0, 0, 0) gives a vertex: (0 x + 0 y) + (0 z + 0) is +0 for a
+// finite vertex, else its first product that is not a number: the coordinate's own NaN quieted, or
+// the default NaN of an infinity. Each x - x is +0 or that very NaN; the first NaN is chosen by masks
+// rather than by which operand an addition keeps, which the compiler may swap.
+inline __m128 SpareFloat(__m128 x, __m128 y, __m128 z) {
+    const __m128 dx = _mm_sub_ps(x, x), dy = _mm_sub_ps(y, y), dz = _mm_sub_ps(z, z);
+    const __m128 ny = _mm_cmpunord_ps(dy, dy), nx = _mm_cmpunord_ps(dx, dx);
+    const __m128 yz = _mm_or_ps(_mm_and_ps(ny, dy), _mm_andnot_ps(ny, dz));
+    return _mm_or_ps(_mm_and_ps(nx, dx), _mm_andnot_ps(nx, yz));
+}
+
+bool WideLanes() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && gPipelineWideLanes;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i CodeBit(__m256 mask, int value) {
+    return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(value));
+}
+
+// PlaceAndCode's four-lane step on eight vertices at once, from first while eight are left: every
+// lane does the same operations in the same order (no fused multiply-add), so the records and codes
+// are the four-lane step's. The records come out of a transpose within each 128-bit half (vertices
+// i..i+3 low, i+4..i+7 high). Returns where the four-lane steps go on; all and any take the codes in.
+__attribute__((target("avx2"))) uint32_t PlaceEights(const WorkArea &w, const Vec3 *positions, float *out,
+                                                    uint8_t *codes, uint32_t i, uint32_t end, __m128i &all4,
+                                                    __m128i &any4) {
+    const __m256 m00 = _mm256_set1_ps(w.m[0][0]), m01 = _mm256_set1_ps(w.m[0][1]), m02 = _mm256_set1_ps(w.m[0][2]);
+    const __m256 m10 = _mm256_set1_ps(w.m[1][0]), m11 = _mm256_set1_ps(w.m[1][1]), m12 = _mm256_set1_ps(w.m[1][2]);
+    const __m256 m20 = _mm256_set1_ps(w.m[2][0]), m21 = _mm256_set1_ps(w.m[2][1]), m22 = _mm256_set1_ps(w.m[2][2]);
+    const __m256 t0 = _mm256_set1_ps(w.t[0]), t1 = _mm256_set1_ps(w.t[1]), t2 = _mm256_set1_ps(w.t[2]);
+    const __m256 left = _mm256_set1_ps(w.left), top = _mm256_set1_ps(w.top);
+    const __m256 right = _mm256_set1_ps(w.right), bottom = _mm256_set1_ps(w.bottom);
+    const __m256 nearDist = _mm256_set1_ps(w.nearDist), farDist = _mm256_set1_ps(w.farDist);
+    __m256i all = _mm256_set1_epi32(0xFF), any = _mm256_setzero_si256();
+    for (; i + 8 <= end; i += 8) {
+        const PointLanes a = LoadFourPoints(&positions[i].x), b = LoadFourPoints(&positions[i + 4].x);
+        const __m256 x = _mm256_set_m128(b.x, a.x), y = _mm256_set_m128(b.y, a.y), z = _mm256_set_m128(b.z, a.z);
+        const __m256 vx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m00, x), _mm256_mul_ps(m01, y)),
+                                        _mm256_add_ps(_mm256_mul_ps(m02, z), t0));
+        const __m256 vy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m10, x), _mm256_mul_ps(m11, y)),
+                                        _mm256_add_ps(_mm256_mul_ps(m12, z), t1));
+        const __m256 vz = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m20, x), _mm256_mul_ps(m21, y)),
+                                        _mm256_add_ps(_mm256_mul_ps(m22, z), t2));
+        // SpareFloat's choice by blends.
+        const __m256 dx = _mm256_sub_ps(x, x), dy = _mm256_sub_ps(y, y), dz = _mm256_sub_ps(z, z);
+        const __m256 vw = _mm256_blendv_ps(_mm256_blendv_ps(dz, dy, _mm256_cmp_ps(dy, dy, _CMP_UNORD_Q)), dx,
+                                           _mm256_cmp_ps(dx, dx, _CMP_UNORD_Q));
+        __m256i code = CodeBit(_mm256_cmp_ps(_mm256_mul_ps(vz, left), vx, _CMP_NLE_US), 1);
+        code = _mm256_or_si256(code, CodeBit(_mm256_cmp_ps(_mm256_mul_ps(vz, top), vy, _CMP_NLE_US), 2));
+        code = _mm256_or_si256(code, CodeBit(_mm256_cmp_ps(vx, _mm256_mul_ps(vz, right), _CMP_NLT_US), 4));
+        code = _mm256_or_si256(code, CodeBit(_mm256_cmp_ps(vy, _mm256_mul_ps(vz, bottom), _CMP_NLT_US), 8));
+        code = _mm256_or_si256(code, CodeBit(_mm256_cmp_ps(vz, nearDist, _CMP_NGE_US), 16));
+        code = _mm256_or_si256(code, CodeBit(_mm256_cmp_ps(vz, farDist, _CMP_NLT_US), 32));
+        const __m256 xy0 = _mm256_unpacklo_ps(vx, vy), xy1 = _mm256_unpackhi_ps(vx, vy);
+        const __m256 zw0 = _mm256_unpacklo_ps(vz, vw), zw1 = _mm256_unpackhi_ps(vz, vw);
+        const __m256 r0 = _mm256_shuffle_ps(xy0, zw0, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 r1 = _mm256_shuffle_ps(xy0, zw0, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 r2 = _mm256_shuffle_ps(xy1, zw1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 r3 = _mm256_shuffle_ps(xy1, zw1, _MM_SHUFFLE(3, 2, 3, 2));
+        float *o = out + 4 * size_t{i};
+        _mm256_storeu_ps(o, _mm256_permute2f128_ps(r0, r1, 0x20));
+        _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(r2, r3, 0x20));
+        _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(r0, r1, 0x31));
+        _mm256_storeu_ps(o + 24, _mm256_permute2f128_ps(r2, r3, 0x31));
+        const __m128i words =
+            _mm_packs_epi32(_mm256_castsi256_si128(code), _mm256_extracti128_si256(code, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(codes + i), _mm_packus_epi16(words, words));
+        all = _mm256_and_si256(all, code);
+        any = _mm256_or_si256(any, code);
+    }
+    all4 = _mm_and_si128(all4, _mm_and_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1)));
+    any4 = _mm_or_si128(any4, _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1)));
+    return i;
+}
 
 void Probe() {
     if (gSseStepProbe)
@@ -33,7 +110,6 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
     const __m128 m10 = _mm_set1_ps(w.m[1][0]), m11 = _mm_set1_ps(w.m[1][1]), m12 = _mm_set1_ps(w.m[1][2]);
     const __m128 m20 = _mm_set1_ps(w.m[2][0]), m21 = _mm_set1_ps(w.m[2][1]), m22 = _mm_set1_ps(w.m[2][2]);
     const __m128 t0 = _mm_set1_ps(w.t[0]), t1 = _mm_set1_ps(w.t[1]), t2 = _mm_set1_ps(w.t[2]);
-    const __m128 zero = _mm_setzero_ps();
     const __m128 left = _mm_set1_ps(w.left), top = _mm_set1_ps(w.top);
     const __m128 right = _mm_set1_ps(w.right), bottom = _mm_set1_ps(w.bottom);
     const __m128 nearDist = _mm_set1_ps(w.nearDist), farDist = _mm_set1_ps(w.farDist);
@@ -45,7 +121,7 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
         vz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m20, x), _mm_mul_ps(m21, y)), _mm_add_ps(_mm_mul_ps(m22, z), t2));
         // The spare float is what the fourth row of the matrix gives: 0, or NaN for a vertex
         // that is not finite.
-        vw = _mm_add_ps(_mm_add_ps(_mm_mul_ps(zero, x), _mm_mul_ps(zero, y)), _mm_add_ps(_mm_mul_ps(zero, z), zero));
+        vw = SpareFloat(x, y, z);
         __m128i code = bit(_mm_cmpnle_ps(_mm_mul_ps(vz, left), vx), 1);
         code = _mm_or_si128(code, bit(_mm_cmpnle_ps(_mm_mul_ps(vz, top), vy), 2));
         code = _mm_or_si128(code, bit(_mm_cmpnlt_ps(vx, _mm_mul_ps(vz, right)), 4));
@@ -59,6 +135,8 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
     __m128i all = _mm_set1_epi32(0xFF), any = _mm_setzero_si128();
     const uint32_t end = first + count;
     uint32_t i = first;
+    if (count >= 8 && WideLanes())
+        i = PlaceEights(w, positions, out, codes, i, end, all, any);
     for (; i + 4 <= end; i += 4) {
         const PointLanes point = LoadFourPoints(&positions[i].x);
         const __m128 x = point.x, y = point.y, z = point.z;

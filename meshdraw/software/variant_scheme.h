@@ -455,6 +455,9 @@ public:
             p_.stageCoords[s] += stageStep_[s];
     }
 
+    // How far stage s's coordinates move from one face to the next (0 for a stage without any).
+    size_t StageStep(int s) const { return stageStep_[s]; }
+
     uint32_t groups = 0;
 
 private:
@@ -476,14 +479,33 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
         CModelMaterial *material = g < p.materials.size() ? p.materials[g] : nullptr;
         const int32_t result = options.SetupMaterial(rasterizer, material, nullptr, p.textureLevel);
         const uint32_t count = walk.TakeGroup(mesh, g);
+        // The cursors live in registers through the group (a drawn polygon is a call the compiler
+        // cannot see through), and go back into the pipeline before a clip routine reads them
+        // and at the group's end; the counters likewise.
+        FaceInputs face;
+        face.index = p.positionCursor;
+        face.colour = p.colourCursor;
+        for (int s = 0; s < A::kStages; ++s)
+            face.uv[s] = p.stageCoords[s];
+        uint32_t drawn = 0;
+        auto publish = [&] {
+            p.positionCursor = face.index;
+            p.colourCursor = face.colour;
+            for (int s = 0; s < A::kStages; ++s)
+                p.stageCoords[s] = face.uv[s];
+        };
+        const uint8_t *codes = p.faceCodeCursor;
         for (uint32_t f = 0; f < count; ++f) {
-            ++p.facesConsidered;
-            const uint8_t code = *p.faceCodeCursor;
+            const uint8_t code = codes[f];
             if (!(code & CLIP_CULLED)) {
-                ++p.facesDrawn;
-                if (IndicesInRange(p, p.positionCursor)) {
-                    const FaceInputs face = CurrentFace<A>(p);
+                ++drawn;
+                if (IndicesInRange(p, face.index)) {
+                    face.code = code;
                     const bool crossing = (code & (CLIP_NEAR | CLIP_FAR)) != 0;
+                    if (crossing) {
+                        publish();
+                        p.faceCodeCursor = codes + f;
+                    }
                     if (result == kMaterialDrawNow) {
                         if (crossing)
                             (p.*clip)(view);
@@ -497,8 +519,16 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
                     }
                 }
             }
-            walk.Next();
+            face.index += 3;
+            if (face.colour)
+                face.colour += 3;
+            for (int s = 0; s < A::kStages; ++s)
+                face.uv[s] += walk.StageStep(s);
         }
+        publish();
+        p.faceCodeCursor = codes + count;
+        p.facesConsidered += count;
+        p.facesDrawn += drawn;
         if (result == kMaterialDrawNow)
             options.ReleaseMaterial(rasterizer, material, nullptr);
     }

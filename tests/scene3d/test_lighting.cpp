@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <random>
 #include <cmath>
 
 using namespace pipeline_test;
@@ -327,6 +329,85 @@ TEST_F(LightingTest, AmbientLightsAmongOthersAndLongLightListsGiveTheScalarSum) 
                                 Vec3(rn.x, rn.y, rn.z));
             EXPECT_EQ(words[j], PackColour255(acc)) << count << " lights, vertex " << j;
             EXPECT_NE(words[j] & 0x00FFFFFFu, 0u) << count << " lights, vertex " << j;
+        }
+    }
+}
+
+// Directional lights alone are summed four vertices at a time: every vertex word must still be
+// the scalar sum over the lights in order (a light behind the vertex adding nothing), packed by
+// PackColour255, and a vertex no drawn face uses keeps its word. Rigid and deformed meshes, with a
+// vertex count that is not a multiple of four, lights turned every way and channels past both ends.
+TEST_F(LightingTest, DirectionalLightsGiveEveryVertexItsScalarSum) {
+    std::mt19937 random(67);
+    std::uniform_real_distribution<float> along(-1.0f, 1.0f);
+    std::vector<Vec3> positions, normals;
+    std::vector<std::array<uint16_t, 3>> faces;
+    for (uint16_t f = 0; f < 15; ++f) {
+        const Vec3 centre(along(random) * 3.0f, along(random) * 3.0f, 10.0f + along(random));
+        for (int k = 0; k < 3; ++k) {
+            positions.push_back(centre + Vec3(k == 1 ? 0.5f : 0.0f, k == 2 ? 0.5f : 0.0f, 0.0f));
+            Vec3 n(along(random), along(random), along(random));
+            if (f == 4)
+                n = Vec3(0, 0, 0); // every cosine +0: no light adds
+            normals.push_back(n);
+        }
+        // One face in three turned away from the camera: its corners stay unused.
+        const uint16_t a = 3 * f, b = a + 1, c = a + 2;
+        faces.push_back(f % 3 == 1 ? std::array<uint16_t, 3>{a, b, c} : std::array<uint16_t, 3>{a, c, b});
+    }
+    mesh = MakeMesh(positions, faces, normals);
+    ASSERT_EQ(mesh.renderVertexCount % 4, 1u);
+    GLightDesc lights[3];
+    const ColourRGBA colours[3] = {ColourRGBA(3.0f, -2.0f, 0.37f, 0.3f), ColourRGBA(0.6f, 0.35f, 0.8f, 0.3f),
+                                   ColourRGBA(0.2f, 0.45f, -0.3f, 2.0f)};
+    const Vec3 aims[3] = {Vec3(0.3f, -0.2f, 1.0f), Vec3(-1.0f, 0.4f, 0.1f), Vec3(0.1f, 1.0f, -0.6f)};
+    pipe.ClearLights();
+    for (int i = 0; i < 3; ++i) {
+        lights[i].flags = LIGHT_DIRECTIONAL;
+        lights[i].colour2 = colours[i];
+        lights[i].frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion::LookRotation(aims[i], Vec3(0, 1, 0)));
+        pipe.AddLight(&lights[i]);
+    }
+    material.colourA = ColourRGBA(0.9f, 0.6f, 1.0f, 1.0f);
+    for (const bool deformed : {false, true}) {
+        for (const bool withStored : {false, true}) {
+            std::vector<uint32_t> before(mesh.renderVertexCount);
+            for (uint32_t j = 0; j < mesh.renderVertexCount; ++j)
+                before[j] = pipe.diffuseColours[j] = static_cast<uint32_t>(random());
+            pipe.diffusePointer = withStored ? pipe.diffuseColours.Data() : nullptr;
+            const uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING | (deformed ? uint32_t{PIPE_DEFORMED} : 0u);
+            pipe.TransformMesh(view, object, mesh, flags);
+            pipe.PrepareLights(view, object, mesh, flags);
+            ASSERT_EQ(pipe.lightRecordCount, 3u);
+            const uint32_t *words = pipe.ComputeDiffuse(view, object, mesh, flags);
+            uint32_t used = 0, lit = 0;
+            for (uint32_t j = 0; j < mesh.renderVertexCount; ++j) {
+                SCOPED_TRACE(testing::Message() << "deformed " << deformed << ", stored " << withStored
+                                                << ", vertex " << j);
+                if (!(pipe.vertexCodes[j] & (CLIP_USED | CLIP_NEAR | CLIP_FAR))) {
+                    EXPECT_EQ(words[j], before[j]);
+                    continue;
+                }
+                ++used;
+                const uint32_t s = before[j];
+                ColourRGBA acc = withStored ? ColourRGBA(static_cast<float>((s >> 16) & 0xFF),
+                                                         static_cast<float>((s >> 8) & 0xFF),
+                                                         static_cast<float>(s & 0xFF), static_cast<float>(s >> 24))
+                                            : ColourRGBA();
+                const Vec3 n = deformed ? Vec3(pipe.lightingNormals[j].x, pipe.lightingNormals[j].y,
+                                               pipe.lightingNormals[j].z)
+                                        : Vec3(mesh.renderNormals[j].x, mesh.renderNormals[j].y,
+                                               mesh.renderNormals[j].z);
+                for (uint32_t i = 0; i < pipe.lightRecordCount; ++i)
+                    AddDiffuseLight(acc, pipe.lightRecords[i], Vec3(), n);
+                EXPECT_EQ(words[j], PackColour255(acc));
+                lit += (words[j] & 0x00FFFFFFu) != 0;
+            }
+            EXPECT_GE(used, 20u);
+            EXPECT_LT(used, mesh.renderVertexCount);
+            if (!withStored) {
+                EXPECT_GE(lit, 10u);
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -126,9 +127,12 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     for (uint32_t c = 0; c < 3 * kFaces; ++c) {
         // A few corners past the mesh's vertices, whose codes say used: they must not count.
         mesh.indices.PushBack(static_cast<uint16_t>(random() % (kVertices + 40)));
-        // One corner in sixteen names a slot the mesh does not have.
-        mesh.cornerNormalIndex.PushBack(static_cast<uint16_t>(random() % 16 == 0 ? kSlots + random() % 50
-                                                                                 : random() % kSlots));
+        // One corner in sixteen names a slot the mesh does not have; no corner names slots 200 to
+        // 218 (four groups of four untouched slots, then three next to a touched one).
+        uint16_t slot = static_cast<uint16_t>(random() % 16 == 0 ? kSlots + random() % 50 : random() % kSlots);
+        if (slot >= 200 && slot < 219)
+            slot = static_cast<uint16_t>(slot - 100);
+        mesh.cornerNormalIndex.PushBack(slot);
     }
     for (uint32_t i = 0; i < kVertices + 40; ++i)
         pipe.vertexCodes[i] = i >= kVertices || random() % 3 == 0 ? uint8_t{CLIP_USED} : uint8_t{0};
@@ -187,6 +191,108 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     EXPECT_GT(used, 300);
     EXPECT_LT(used, static_cast<int>(kSlots));
     EXPECT_GT(undefined, 0);
+}
+
+// The projection writes vertices in pairs: every record of a pair with a wanted vertex (used, not
+// before the near plane) must be what one record gives on its own, lane for lane, and the records
+// of other pairs are left as they were. Poses cross the near plane and the sides.
+TEST_F(SseLanesTest, ProjectionGivesEveryRecordWhatItGivesOnItsOwn) {
+    const CMeshGeometry ball = Ball();
+    const std::vector<Pose> poses = MakePoses(60, 37);
+    const ProjectedVertex untouched{-1.5f, 2.5f, -3.5f, 4.5f};
+    int written = 0, kept = 0;
+    for (size_t k = 0; k < poses.size(); ++k) {
+        for (uint32_t i = 0; i < ball.vertexCount; ++i)
+            pipe.projectedVertices[i] = untouched;
+        const Snapshot got = RunIn(ball, {42}, poses[k]);
+        if (got.clipAnd & CLIP_PLANES)
+            continue;
+        CSseTransformScope scope;
+        auto wanted = [&](uint32_t i) { return (got.vertexCodes[i] & (CLIP_USED | CLIP_NEAR)) == CLIP_USED; };
+        for (uint32_t i = 0; i < ball.vertexCount; ++i) {
+            const uint32_t a = i & ~1u, b = a + 1;
+            ProjectedVertex expected = untouched;
+            if (wanted(a) || (b < ball.vertexCount && wanted(b))) {
+                // (x sx w + cx, y sy w + cy, A - B w, w) as one record's lanes form it.
+                const __m128 record = _mm_loadu_ps(&got.view[i].x);
+                const __m128 v = _mm_and_ps(record, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)));
+                const __m128 w = _mm_rcp_ps(_mm_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
+                const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, _mm_setr_ps(view.focalX, view.focalY, 0, 0)), w),
+                                             _mm_setr_ps(view.centreX, view.centreY, view.depthA, 0));
+                _mm_storeu_ps(&expected.sx,
+                              _mm_sub_ps(xy, _mm_mul_ps(_mm_setr_ps(0.0f, 0.0f, view.depthB, -1.0f), w)));
+                ++written;
+            } else {
+                ++kept;
+            }
+            EXPECT_EQ(std::memcmp(&expected, &got.projected[i], sizeof(ProjectedVertex)), 0)
+                << "pose " << k << " vertex " << i;
+        }
+    }
+    EXPECT_GT(written, 400);
+    EXPECT_GT(kept, 100);
+}
+
+// The spare float of a placed vertex is what the matrix's fourth row (0, 0, 0, 0) gives: +0 for a
+// finite vertex, and for one that is not finite the first NaN of (0 x + 0 y) + (0 z + 0): the
+// coordinate's own NaN quieted, or the default NaN of an infinity. In the four-lane steps and in
+// the vertices left over.
+TEST_F(SseLanesTest, TheSpareFloatIsTheFourthRowsProductForEveryVertex) {
+    CMeshGeometry ball = Ball();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::bit_cast<float>(0x7FC12345u), signalling = std::bit_cast<float>(0xFF812345u);
+    const Vec3 odd[] = {{inf, 1, 2},        {1, -inf, 2},       {1, 2, nan},     {nan, inf, 1},
+                        {inf, nan, signalling}, {-inf, -inf, inf}, {signalling, 1, nan}};
+    const uint32_t at[] = {2, 5, 6, 7, 40, 41, 13};
+    for (size_t k = 0; k < std::size(at); ++k)
+        ball.positions[at[k]] = ball.positions[at[k]] + odd[k];
+    const std::vector<Pose> poses = MakePoses(4, 41);
+    int undefined = 0;
+    for (const Pose &pose : poses) {
+        for (const auto &cut : std::vector<std::vector<uint16_t>>{{42}, {1, 2, 3, 36}}) {
+            const Snapshot got = RunIn(ball, cut, pose);
+            CSseTransformScope scope;
+            for (uint32_t i = 0; i < ball.vertexCount; ++i) {
+                const Vec3 &p = ball.positions[i];
+                const __m128 zero = _mm_setzero_ps();
+                const __m128 product = _mm_add_ps(
+                    _mm_add_ps(_mm_mul_ps(zero, _mm_set_ss(p.x)), _mm_mul_ps(zero, _mm_set_ss(p.y))),
+                    _mm_add_ps(_mm_mul_ps(zero, _mm_set_ss(p.z)), zero));
+                const uint32_t expected = std::bit_cast<uint32_t>(_mm_cvtss_f32(product));
+                EXPECT_EQ(std::bit_cast<uint32_t>(got.view[i].spare), expected) << "vertex " << i;
+                undefined += std::isnan(got.view[i].spare);
+            }
+        }
+    }
+    EXPECT_EQ(undefined, static_cast<int>(8 * std::size(at)));
+}
+
+// Where the processor has 256-bit lanes, the vertices are placed eight a step: the records, codes
+// and clip words must be those of the four-lane steps, bit for bit, non-finite vertices included,
+// whatever the runs' lengths (on a processor without them both runs take the four-lane steps).
+TEST_F(SseLanesTest, EightLaneStepsGiveTheFourLaneRecordsAndCodes) {
+    CMeshGeometry ball = Ball();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::bit_cast<float>(0x7FC12345u);
+    ball.positions[3] = ball.positions[3] + Vec3(inf, nan, 1);
+    ball.positions[12] = ball.positions[12] + Vec3(1, 1, -inf);
+    ball.positions[38] = ball.positions[38] + Vec3(nan, 1, 1);
+    const std::vector<Pose> poses = MakePoses(40, 43);
+    const std::vector<std::vector<uint16_t>> cuts = {{42}, {9, 17, 16}, {3, 8, 31}, {41, 1}};
+    for (size_t k = 0; k < poses.size(); ++k) {
+        for (const auto &cut : cuts) {
+            gPipelineWideLanes = false;
+            const Snapshot narrow = RunIn(ball, cut, poses[k]);
+            gPipelineWideLanes = true;
+            const Snapshot wide = RunIn(ball, cut, poses[k]);
+            EXPECT_TRUE(SameBits(narrow.view, wide.view)) << "pose " << k;
+            EXPECT_EQ(narrow.vertexCodes, wide.vertexCodes) << "pose " << k;
+            EXPECT_EQ(narrow.faceCodes, wide.faceCodes) << "pose " << k;
+            EXPECT_TRUE(SameBits(narrow.projected, wide.projected)) << "pose " << k;
+            EXPECT_EQ(narrow.clipAnd, wide.clipAnd) << "pose " << k;
+            EXPECT_EQ(narrow.clipOr, wide.clipOr) << "pose " << k;
+        }
+    }
 }
 
 } // namespace
