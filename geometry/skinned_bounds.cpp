@@ -6,6 +6,7 @@
 #include "geometry/mesh_geometry.h"
 #include "geometry/mesh_object.h"
 #include "geometry/point_lanes.h"
+#include "host/cpu.h"
 
 #include <algorithm>
 
@@ -39,11 +40,6 @@ void WidenOneByOne(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &
     _mm_store_ps(highs, high);
     box.minimum = Vec3(lows[0], lows[1], lows[2]);
     box.maximum = Vec3(highs[0], highs[1], highs[2]);
-}
-
-bool HasWideLanes() {
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present;
 }
 
 // The lanes' bounds of points start .. start + 8 * eights - 1, eight points a step, each lane as
@@ -110,7 +106,7 @@ void WidenByBone(AxisBox &box, const CFrameTransform &t, const CMeshGeometry &me
            highZ = _mm_set1_ps(box.maximum.z);
     const std::size_t split = start + 4 * fours;
     std::size_t i = start;
-    if (fours >= 2 && HasWideLanes()) {
+    if (fours >= 2 && host::HasAvx2()) {
         __m128 low[3] = {lowX, lowY, lowZ}, high[3] = {highX, highY, highZ};
         WidenEights(t, mesh, start, fours / 2, low, high);
         lowX = low[0];

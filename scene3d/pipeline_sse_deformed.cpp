@@ -4,6 +4,7 @@
 // square roots are the processor's estimates, unrefined. Every step holds the transform control
 // word only while it runs.
 #include "geometry/point_lanes.h"
+#include "host/cpu.h"
 #include "scene3d/pipeline_record_path.h"
 #include "scene3d/transform_state.h"
 
@@ -30,8 +31,7 @@ inline __m128 SpareFloat(__m128 x, __m128 y, __m128 z) {
 }
 
 bool WideLanes() {
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present && gPipelineWideLanes;
+    return host::HasAvx2() && gPipelineWideLanes;
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i CodeBit(__m256 mask, int value) {
