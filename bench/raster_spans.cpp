@@ -278,6 +278,32 @@ const bool kShadowRegistered = [] {
     return true;
 }();
 
+// A span row's rasteriser: a one-row target and depth of `width` pixels, the texture set and the
+// modulating colour given, the span globals pointing at the row as a triangle's set-up leaves them.
+SpanGlobalsRecord &BeginSpanRow(CSoftRasterizer &r, CMipSurface &target, CMipSurface &z, CMipSurface &texture,
+                                int width, float red, float green, float blue) {
+    target.Create(width, 1, FormatOf(138));
+    z.Create(width, 1, FormatOf(168));
+    texture.Lock(0);
+    r.SetTarget(&target);
+    r.SetZBuffer(&z);
+    r.SetClipRect(CIntRect(0, 0, width - 1, 0));
+    r.BeginDraw();
+    r.SetTexture(&texture);
+    r.SetModulateColour(red, green, blue, 1.0f);
+    SpanGlobalsRecord &g = SpanGlobals;
+    g.targetRow = g.targetPixels;
+    g.zRow = g.zPixels;
+    return g;
+}
+
+// The steps over a 32-pixel segment from the steps per pixel.
+void SetSegmentSteps(SpanGlobalsRecord &g) {
+    g.dUdx32 = g.dUdx * 32.0f;
+    g.dVdx32 = g.dVdx * 32.0f;
+    g.dWdx32 = g.dWdx * 32.0f;
+}
+
 // The span of a key in one form: the MMX family's by default, or another family's lookup.
 using SpanLookup = SpanRoutine (*)(uint32_t, MmxSpanForm);
 
@@ -285,8 +311,6 @@ void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm fo
             SpanLookup lookup = &MmxSpanForKey) {
     constexpr int kSpan = 800;
     CMipSurface target, z, texture;
-    target.Create(kSpan, 1, FormatOf(138));
-    z.Create(kSpan, 1, FormatOf(168));
     if (paletted) {
         texture.CreatePaletted(kTexture, kTexture, FormatOf(132), 256, 35, FormatOf(138));
         for (int i = 0; i < 256 * 35; ++i)
@@ -297,25 +321,14 @@ void SpanOf(benchmark::State &state, uint32_t key, bool paletted, MmxSpanForm fo
         texture.Create(kTexture, kTexture, FormatOf(138));
         std::memcpy(texture.data, Texels().data(), Texels().size() * 2);
     }
-    texture.Lock(0);
     CSoftRasterizer r;
-    r.SetTarget(&target);
-    r.SetZBuffer(&z);
-    r.SetClipRect(CIntRect(0, 0, kSpan - 1, 0));
-    r.BeginDraw();
-    r.SetTexture(&texture);
-    r.SetModulateColour(1.0f, 0.5f, 0.25f, 1.0f);
-    SpanGlobalsRecord &g = SpanGlobals;
-    g.targetRow = g.targetPixels;
-    g.zRow = g.zPixels;
+    SpanGlobalsRecord &g = BeginSpanRow(r, target, z, texture, kSpan, 1.0f, 0.5f, 0.25f);
     g.colourKeyPixel = paletted ? 7 : Texels()[77];
     // A quarter texel to the right and a sixteenth down per pixel, slowly receding.
     g.dUdx = 0.75f * (1 << 10);
     g.dVdx = 0.0625f * (1 << 18);
     g.dWdx = -0.0002f;
-    g.dUdx32 = g.dUdx * 32.0f;
-    g.dVdx32 = g.dVdx * 32.0f;
-    g.dWdx32 = g.dWdx * 32.0f;
+    SetSegmentSteps(g);
     const uint32_t du = uint32_t(int32_t(g.dUdx)) << 6, dv = uint32_t(int32_t(g.dVdx)) << 6;
     g.uvStep = (uint64_t(dv) << 32) | du;
     g.dIdx = 20.0f;
@@ -362,8 +375,6 @@ const bool kSpanRegistered = [] {
 void BlobSpans(benchmark::State &state, bool wide) {
     constexpr int kRow = 64, kSide = 32;
     CMipSurface target, z, texture;
-    target.Create(kRow, 1, FormatOf(138));
-    z.Create(kRow, 1, FormatOf(168));
     texture.CreatePaletted(kSide, kSide, FormatOf(132), 256, 35, FormatOf(138));
     for (int i = 0; i < 256 * 35; ++i)
         reinterpret_cast<uint16_t *>(texture.palette.data)[i] = uint16_t(i * 40503u);
@@ -374,24 +385,13 @@ void BlobSpans(benchmark::State &state, bool wide) {
             const int d2 = dx * dx + dy * dy;
             texture.data[y * kSide + x] = d2 < 400 || (d2 < 1024 && (x + 2 * y) % 3 != 0) ? 255 : 0;
         }
-    texture.Lock(0);
     CSoftRasterizer r;
-    r.SetTarget(&target);
-    r.SetZBuffer(&z);
-    r.SetClipRect(CIntRect(0, 0, kRow - 1, 0));
-    r.BeginDraw();
-    r.SetTexture(&texture);
-    r.SetModulateColour(0.4f, 0.4f, 0.4f, 1.0f);
-    SpanGlobalsRecord &g = SpanGlobals;
-    g.targetRow = g.targetPixels;
-    g.zRow = g.zPixels;
+    SpanGlobalsRecord &g = BeginSpanRow(r, target, z, texture, kRow, 0.4f, 0.4f, 0.4f);
     g.colourKeyPixel = 0;
     g.dUdx = 0.33f * (1 << 16);
     g.dVdx = 0.05f * (1 << 21);
     g.dWdx = -0.0004f;
-    g.dUdx32 = g.dUdx * 32.0f;
-    g.dVdx32 = g.dVdx * 32.0f;
-    g.dWdx32 = g.dWdx * 32.0f;
+    SetSegmentSteps(g);
     g.dIdx = 0.0f;
     g.intensityStep = 0;
     g.intensityStep2 = 0;

@@ -63,6 +63,24 @@ protected:
         std::memcpy(&p, target_->Pixels() + y * target_->PitchBytes() + x * 2, 2);
         return p;
     }
+    std::vector<uint16_t> TargetPixels() const {
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    }
+    // The picture drawn with wider vectors must be the one-pixel-at-a-time picture; the first few
+    // differing pixels are named.
+    static void ExpectSameAtWidth(const std::vector<uint16_t> &wide, const std::vector<uint16_t> &narrow,
+                                  bool sixteen) {
+        int different = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] != narrow[i] && different++ < 3)
+                ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
+                              << ": " << wide[i] << " not " << narrow[i];
+        EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+    }
     // An 8 x 8 r5g6b5 checker: texel (x, y) is white when x + y is even, else black.
     void MakeChecker() {
         DDSURFACEDESC2 desc;
@@ -324,11 +342,7 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
             }
             EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
         }
-        std::vector<uint16_t> pixels;
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                pixels.push_back(Pixel(x, y));
-        return pixels;
+        return TargetPixels();
     };
     for (State state :
          {State::Background, State::Objects, State::Blobs, State::Glyphs, State::Tinted, State::Seams}) {
@@ -337,12 +351,7 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
         const std::vector<uint16_t> narrow = draw(state, false, false);
         for (bool sixteen : {false, true}) {
             const std::vector<uint16_t> wide = draw(state, true, sixteen);
-            int different = 0;
-            for (size_t i = 0; i < wide.size(); ++i)
-                if (wide[i] != narrow[i] && different++ < 3)
-                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
-                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
-            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+            ExpectSameAtWidth(wide, narrow, sixteen);
             EXPECT_LT(std::count(wide.begin(), wide.end(), uint16_t(0)), 2000) << "the quad covers the target";
         }
     }
@@ -421,22 +430,13 @@ TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
             }
             TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
             EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
-            std::vector<uint16_t> pixels;
-            for (int y = 0; y < 256; ++y)
-                for (int x = 0; x < 256; ++x)
-                    pixels.push_back(Pixel(x, y));
-            return pixels;
+            return TargetPixels();
         };
         const std::vector<uint16_t> narrow = draw(false, false);
         EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 3000) << "the quad is drawn";
         for (bool sixteen : {false, true}) {
             const std::vector<uint16_t> wide = draw(true, sixteen);
-            int different = 0;
-            for (size_t i = 0; i < wide.size(); ++i)
-                if (wide[i] != narrow[i] && different++ < 3)
-                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
-                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
-            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+            ExpectSameAtWidth(wide, narrow, sixteen);
         }
         device_->SetTexture(0, nullptr);
         texture->Release();
@@ -570,11 +570,7 @@ TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidt
                 v.x += 3.5f;
             }
         }
-        std::vector<uint16_t> pixels;
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                pixels.push_back(Pixel(x, y));
-        return pixels;
+        return TargetPixels();
     };
     for (uint32_t depthFunction : {uint32_t(D3DCMP_LESSEQUAL), uint32_t(D3DCMP_NOTEQUAL)}) {
         SCOPED_TRACE(depthFunction);
@@ -582,12 +578,7 @@ TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidt
         EXPECT_GT(65536 - std::count(narrow.begin(), narrow.end(), uint16_t(0)), 4000) << "triangles are drawn";
         for (bool sixteen : {false, true}) {
             const std::vector<uint16_t> wide = draw(true, sixteen, depthFunction);
-            int different = 0;
-            for (size_t i = 0; i < wide.size(); ++i)
-                if (wide[i] != narrow[i] && different++ < 3)
-                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
-                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
-            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+            ExpectSameAtWidth(wide, narrow, sixteen);
         }
     }
     device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);

@@ -53,6 +53,15 @@ template <class T> bool SameBits(const std::vector<T> &a, const std::vector<T> &
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
+// The placed vertices, their codes and the clip summaries of two runs, bit for bit.
+void ExpectSamePlacement(const Snapshot &a, const Snapshot &b, size_t pose) {
+    EXPECT_TRUE(SameBits(a.view, b.view)) << "pose " << pose;
+    EXPECT_EQ(a.vertexCodes, b.vertexCodes) << "pose " << pose;
+    EXPECT_EQ(a.faceCodes, b.faceCodes) << "pose " << pose;
+    EXPECT_EQ(a.clipAnd, b.clipAnd) << "pose " << pose;
+    EXPECT_EQ(a.clipOr, b.clipOr) << "pose " << pose;
+}
+
 // 42 vertices and 70 faces: neither count a multiple of four.
 CMeshGeometry Ball() {
     CMeshGeometry m = MakeSphere(6, 7);
@@ -69,12 +78,8 @@ TEST_F(SseLanesTest, RunsStartingAnywhereGiveTheSameRecordsAndCodes) {
         const Snapshot whole = RunIn(ball, {42}, poses[k]);
         for (const auto &cut : cuts) {
             const Snapshot parts = RunIn(ball, cut, poses[k]);
-            EXPECT_TRUE(SameBits(whole.view, parts.view)) << "pose " << k;
-            EXPECT_EQ(whole.vertexCodes, parts.vertexCodes) << "pose " << k;
-            EXPECT_EQ(whole.faceCodes, parts.faceCodes) << "pose " << k;
+            ExpectSamePlacement(whole, parts, k);
             EXPECT_TRUE(SameBits(whole.normals, parts.normals)) << "pose " << k;
-            EXPECT_EQ(whole.clipAnd, parts.clipAnd) << "pose " << k;
-            EXPECT_EQ(whole.clipOr, parts.clipOr) << "pose " << k;
         }
     }
 }
@@ -285,12 +290,8 @@ TEST_F(SseLanesTest, EightLaneStepsGiveTheFourLaneRecordsAndCodes) {
             const Snapshot narrow = RunIn(ball, cut, poses[k]);
             gPipelineWideLanes = true;
             const Snapshot wide = RunIn(ball, cut, poses[k]);
-            EXPECT_TRUE(SameBits(narrow.view, wide.view)) << "pose " << k;
-            EXPECT_EQ(narrow.vertexCodes, wide.vertexCodes) << "pose " << k;
-            EXPECT_EQ(narrow.faceCodes, wide.faceCodes) << "pose " << k;
+            ExpectSamePlacement(narrow, wide, k);
             EXPECT_TRUE(SameBits(narrow.projected, wide.projected)) << "pose " << k;
-            EXPECT_EQ(narrow.clipAnd, wide.clipAnd) << "pose " << k;
-            EXPECT_EQ(narrow.clipOr, wide.clipOr) << "pose " << k;
         }
     }
 }
