@@ -949,6 +949,16 @@ __attribute__((target("avx2"))) inline __m256i DiffuseFour(const FrontLanes &f, 
     return _mm256_set_m128i(_mm_unpackhi_epi32(redGreen, blueAlpha), _mm_unpacklo_epi32(redGreen, blueAlpha));
 }
 
+// Which of the first count pixels of a group pass the depth test, one at a time: the comparisons
+// the lanes do not make.
+inline unsigned DepthPassEach(uint32_t zFunc, const int32_t *z, const uint16_t *zRow, int x, int count) {
+    unsigned pass = 0;
+    for (int j = 0; j < count; ++j)
+        if (DepthPasses(zFunc, uint32_t(z[j]), zRow[x + j]))
+            pass |= 1u << j;
+    return pass;
+}
+
 // Which of the first count pixels pass the depth test: the usual comparisons four at a time.
 __attribute__((target("avx2"))) inline unsigned DepthPassFour(const FourPixelDraw &d, const uint16_t *zRow, int x,
                                                               int count, __m128i z16) {
@@ -962,11 +972,7 @@ __attribute__((target("avx2"))) inline unsigned DepthPassFour(const FourPixelDra
     }
     alignas(16) int32_t z[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(z), z16);
-    unsigned pass = 0;
-    for (int j = 0; j < count; ++j)
-        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
-            pass |= 1u << j;
-    return pass;
+    return DepthPassEach(d.zFunc, z, zRow, x, count);
 }
 
 // The passing pixels and, when written, their depths; a whole group by one masked write.
@@ -1083,11 +1089,7 @@ DepthPassEight(const FourPixelDraw &d, const uint16_t *zRow, int x, int count, _
     }
     alignas(32) int32_t z[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
-    unsigned pass = 0;
-    for (int j = 0; j < count; ++j)
-        if (DepthPasses(d.zFunc, uint32_t(z[j]), zRow[x + j]))
-            pass |= 1u << j;
-    return pass;
+    return DepthPassEach(d.zFunc, z, zRow, x, count);
 }
 
 // What FrontLanesOfEight leaves: fronts to draw, no pixel passing the depth test, or lanes for
