@@ -1443,6 +1443,12 @@ __attribute__((target("avx2"))) inline __m256d EdgesAt(__m256d along, __m256d dy
     return _mm256_sub_pd(along, _mm256_mul_pd(dy, _mm256_sub_pd(_mm256_set1_pd(double(x)), ax)));
 }
 
+// The lanes (a bit each) whose edge leaves the pixel out.
+__attribute__((target("avx2"))) inline int OutsideLanes(__m256d e, __m256d strict, __m256d zero) {
+    return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ),
+                                           _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_EQ_OQ), strict)));
+}
+
 __attribute__((target("avx2"))) inline bool AllInside(__m256d e, __m256d strict, __m256d zero) {
     const __m256d out = _mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ),
                                      _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_EQ_OQ), strict));
@@ -1481,6 +1487,24 @@ __attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const
     if (!(lo <= hi))
         return false;
     int xs = int(lo), xe = int(hi);
+    // Mostly the bounds are the run's: its ends inside and the pixels past them outside (or past
+    // the box), all four tested at once with one branch; otherwise the steps below find it.
+    {
+        const __m256d atStart = EdgesAt(along, dy, ax, xs);
+        const int outside = OutsideLanes(atStart, strict, zero) | OutsideLanes(EdgesAt(along, dy, ax, xe), strict, zero);
+        const int before = OutsideLanes(EdgesAt(along, dy, ax, xs - 1), strict, zero) | int(xs == x0);
+        const int after = OutsideLanes(EdgesAt(along, dy, ax, xe + 1), strict, zero) | int(xe == x1);
+        if ((outside == 0) & (before != 0) & (after != 0)) {
+            alignas(32) double start[4];
+            _mm256_store_pd(start, atStart);
+            w[0] = start[0];
+            w[1] = start[1];
+            w[2] = start[2];
+            xsOut = xs;
+            xeOut = xe;
+            return true;
+        }
+    }
     while (xs <= xe && !AllInside(EdgesAt(along, dy, ax, xs), strict, zero))
         ++xs;
     while (xs > x0 && AllInside(EdgesAt(along, dy, ax, xs - 1), strict, zero))
