@@ -1450,9 +1450,7 @@ __attribute__((target("avx2"))) inline int OutsideLanes(__m256d e, __m256d stric
 }
 
 __attribute__((target("avx2"))) inline bool AllInside(__m256d e, __m256d strict, __m256d zero) {
-    const __m256d out = _mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ),
-                                     _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_EQ_OQ), strict));
-    return _mm256_movemask_pd(out) == 0;
+    return OutsideLanes(e, strict, zero) == 0;
 }
 
 // The row's run as the one-edge loop finds it (the bounds by the crossings, then the exact test
@@ -1489,34 +1487,25 @@ __attribute__((target("avx2"))) bool RowRunOfEdges(const EdgeLanes &edges, const
     int xs = int(lo), xe = int(hi);
     // Mostly the bounds are the run's: its ends inside and the pixels past them outside (or past
     // the box), all four tested at once with one branch; otherwise the steps below find it.
-    {
-        const __m256d atStart = EdgesAt(along, dy, ax, xs);
-        const int outside = OutsideLanes(atStart, strict, zero) | OutsideLanes(EdgesAt(along, dy, ax, xe), strict, zero);
-        const int before = OutsideLanes(EdgesAt(along, dy, ax, xs - 1), strict, zero) | int(xs == x0);
-        const int after = OutsideLanes(EdgesAt(along, dy, ax, xe + 1), strict, zero) | int(xe == x1);
-        if ((outside == 0) & (before != 0) & (after != 0)) {
-            alignas(32) double start[4];
-            _mm256_store_pd(start, atStart);
-            w[0] = start[0];
-            w[1] = start[1];
-            w[2] = start[2];
-            xsOut = xs;
-            xeOut = xe;
-            return true;
-        }
+    __m256d atStart = EdgesAt(along, dy, ax, xs);
+    const int outside = OutsideLanes(atStart, strict, zero) | OutsideLanes(EdgesAt(along, dy, ax, xe), strict, zero);
+    const int before = OutsideLanes(EdgesAt(along, dy, ax, xs - 1), strict, zero) | int(xs == x0);
+    const int after = OutsideLanes(EdgesAt(along, dy, ax, xe + 1), strict, zero) | int(xe == x1);
+    if (!((outside == 0) & (before != 0) & (after != 0))) {
+        while (xs <= xe && !AllInside(EdgesAt(along, dy, ax, xs), strict, zero))
+            ++xs;
+        while (xs > x0 && AllInside(EdgesAt(along, dy, ax, xs - 1), strict, zero))
+            --xs;
+        while (xe >= xs && !AllInside(EdgesAt(along, dy, ax, xe), strict, zero))
+            --xe;
+        while (xe < x1 && AllInside(EdgesAt(along, dy, ax, xe + 1), strict, zero))
+            ++xe;
+        if (xs > xe)
+            return false;
+        atStart = EdgesAt(along, dy, ax, xs);
     }
-    while (xs <= xe && !AllInside(EdgesAt(along, dy, ax, xs), strict, zero))
-        ++xs;
-    while (xs > x0 && AllInside(EdgesAt(along, dy, ax, xs - 1), strict, zero))
-        --xs;
-    while (xe >= xs && !AllInside(EdgesAt(along, dy, ax, xe), strict, zero))
-        --xe;
-    while (xe < x1 && AllInside(EdgesAt(along, dy, ax, xe + 1), strict, zero))
-        ++xe;
-    if (xs > xe)
-        return false;
     alignas(32) double start[4];
-    _mm256_store_pd(start, EdgesAt(along, dy, ax, xs));
+    _mm256_store_pd(start, atStart);
     w[0] = start[0];
     w[1] = start[1];
     w[2] = start[2];
