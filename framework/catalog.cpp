@@ -50,10 +50,15 @@ bool CCatalog::CheckMagic() {
 }
 
 void CCatalog::AddEntry(int32_t number, CWStr text) {
-    CWStr lines;
-    for (int32_t i = 0; i < text.Length(); ++i)
-        lines.AppendChar(text[i] == u'|' ? u'\n' : text[i]);
-    entries.Insert(new CCatalogEntry(number, lines));
+    // Built whole before it becomes a string: appending a character at a time grows the string's
+    // buffer by one unit each time, which made loading a catalog quadratic in its entries' length.
+    std::vector<char16_t> lines;
+    lines.reserve(static_cast<size_t>(text.Length()));
+    for (int32_t i = 0; i < text.Length(); ++i) {
+        if (text[i] != 0)
+            lines.push_back(text[i] == u'|' ? u'\n' : text[i]);
+    }
+    entries.Insert(new CCatalogEntry(number, CWStr(lines.data(), static_cast<int32_t>(lines.size()))));
     if (number > highest)
         highest = number;
 }
