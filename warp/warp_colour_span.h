@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace warp_detail {
 
@@ -30,15 +31,20 @@ struct PointPairs {
 // stored at once. The indices are not negative, so taken unsigned they need no widening.
 __attribute__((always_inline)) inline void StoreEightTexels(uint16_t *out, const uint16_t *colour,
                                                             const int32_t *index) {
-    const auto texel = [&](int32_t k) { return static_cast<int>(colour[static_cast<uint32_t>(index[k])]); };
-    __m128i t = _mm_cvtsi32_si128(texel(0));
-    t = _mm_insert_epi16(t, texel(1), 1);
-    t = _mm_insert_epi16(t, texel(2), 2);
-    t = _mm_insert_epi16(t, texel(3), 3);
-    t = _mm_insert_epi16(t, texel(4), 4);
-    t = _mm_insert_epi16(t, texel(5), 5);
-    t = _mm_insert_epi16(t, texel(6), 6);
-    t = _mm_insert_epi16(t, texel(7), 7);
+    // The indices are read two to a 64-bit load (the first in the low half) and split by a move and
+    // a shift: half the loads of reading them one by one, and loads are what a pixel here waits on.
+    uint64_t pair[4];
+    std::memcpy(pair, index, sizeof(pair));
+    const auto low = [&](int32_t k) { return static_cast<int>(colour[static_cast<uint32_t>(pair[k])]); };
+    const auto high = [&](int32_t k) { return static_cast<int>(colour[pair[k] >> 32]); };
+    __m128i t = _mm_cvtsi32_si128(low(0));
+    t = _mm_insert_epi16(t, high(0), 1);
+    t = _mm_insert_epi16(t, low(1), 2);
+    t = _mm_insert_epi16(t, high(1), 3);
+    t = _mm_insert_epi16(t, low(2), 4);
+    t = _mm_insert_epi16(t, high(2), 5);
+    t = _mm_insert_epi16(t, low(3), 6);
+    t = _mm_insert_epi16(t, high(3), 7);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), t);
 }
 

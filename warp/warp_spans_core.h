@@ -97,15 +97,20 @@ struct WordLanes {
 // no widening before the load.
 __attribute__((target("avx2"), always_inline)) inline __m256i DepthEntries(const uint32_t *texels,
                                                                            const int32_t *at, __m256i qv) {
-    const auto fetch = [&](int32_t k) { return static_cast<int32_t>(texels[static_cast<uint32_t>(at[k])]); };
-    __m128i lo = _mm_cvtsi32_si128(fetch(0));
-    __m128i hi = _mm_cvtsi32_si128(fetch(4));
-    lo = _mm_insert_epi32(lo, fetch(1), 1);
-    hi = _mm_insert_epi32(hi, fetch(5), 1);
-    lo = _mm_insert_epi32(lo, fetch(2), 2);
-    hi = _mm_insert_epi32(hi, fetch(6), 2);
-    lo = _mm_insert_epi32(lo, fetch(3), 3);
-    hi = _mm_insert_epi32(hi, fetch(7), 3);
+    // Two indices to a 64-bit word (the first in the low half), as the colour span reads them:
+    // a move and a shift each instead of taking the lanes out one by one.
+    uint64_t pair[4];
+    std::memcpy(pair, at, sizeof(pair));
+    const auto low = [&](int32_t k) { return static_cast<int32_t>(texels[static_cast<uint32_t>(pair[k])]); };
+    const auto high = [&](int32_t k) { return static_cast<int32_t>(texels[pair[k] >> 32]); };
+    __m128i lo = _mm_cvtsi32_si128(low(0));
+    __m128i hi = _mm_cvtsi32_si128(low(2));
+    lo = _mm_insert_epi32(lo, high(0), 1);
+    hi = _mm_insert_epi32(hi, high(2), 1);
+    lo = _mm_insert_epi32(lo, low(1), 2);
+    hi = _mm_insert_epi32(hi, low(3), 2);
+    lo = _mm_insert_epi32(lo, high(1), 3);
+    hi = _mm_insert_epi32(hi, high(3), 3);
     return _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_set_m128i(hi, lo), 16), qv);
 }
 
