@@ -94,6 +94,96 @@ __attribute__((target("avx2"))) uint32_t PlaceEights(const WorkArea &w, const Ve
     return i;
 }
 
+// The compiler's 512-bit broadcasts start from an undefined register, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline __m128i CodeBits(__mmask16 lanes,
+                                                                                           char value) {
+    return _mm_maskz_set1_epi8(lanes, value);
+}
+
+// PlaceEights on sixteen vertices at once where the processor has 512-bit lanes with their masks:
+// the same operations lane for lane in the same order (no fused multiply-add), the codes built from
+// the comparison masks a byte per vertex. The sixteen points come out of their three registers by
+// two-source permutes, the records out of a transpose within each 128-bit quarter and one across
+// quarters. Returns where the eight- and four-lane steps go on.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) uint32_t
+PlaceSixteens(const WorkArea &w, const Vec3 *positions, float *out, uint8_t *codes, uint32_t i, uint32_t end,
+              __m128i &all4, __m128i &any4) {
+    const __m512 m00 = _mm512_set1_ps(w.m[0][0]), m01 = _mm512_set1_ps(w.m[0][1]), m02 = _mm512_set1_ps(w.m[0][2]);
+    const __m512 m10 = _mm512_set1_ps(w.m[1][0]), m11 = _mm512_set1_ps(w.m[1][1]), m12 = _mm512_set1_ps(w.m[1][2]);
+    const __m512 m20 = _mm512_set1_ps(w.m[2][0]), m21 = _mm512_set1_ps(w.m[2][1]), m22 = _mm512_set1_ps(w.m[2][2]);
+    const __m512 t0 = _mm512_set1_ps(w.t[0]), t1 = _mm512_set1_ps(w.t[1]), t2 = _mm512_set1_ps(w.t[2]);
+    const __m512 left = _mm512_set1_ps(w.left), top = _mm512_set1_ps(w.top);
+    const __m512 right = _mm512_set1_ps(w.right), bottom = _mm512_set1_ps(w.bottom);
+    const __m512 nearDist = _mm512_set1_ps(w.nearDist), farDist = _mm512_set1_ps(w.farDist);
+    // Point k's x is float 3k of the 48: the first 32 from the first two registers, the rest from
+    // the third (indices 16 and up of the second permute name its second source).
+    const __m512i xFirst = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+    const __m512i yFirst = _mm512_setr_epi32(1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0);
+    const __m512i zFirst = _mm512_setr_epi32(2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0);
+    const __m512i xRest = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+    const __m512i yRest = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30);
+    const __m512i zRest = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31);
+    __m128i all = _mm_set1_epi8(-1), any = _mm_setzero_si128();
+    for (; i + 16 <= end; i += 16) {
+        const float *p = &positions[i].x;
+        const __m512 a = _mm512_loadu_ps(p), b = _mm512_loadu_ps(p + 16), c = _mm512_loadu_ps(p + 32);
+        const __m512 x = _mm512_permutex2var_ps(_mm512_permutex2var_ps(a, xFirst, b), xRest, c);
+        const __m512 y = _mm512_permutex2var_ps(_mm512_permutex2var_ps(a, yFirst, b), yRest, c);
+        const __m512 z = _mm512_permutex2var_ps(_mm512_permutex2var_ps(a, zFirst, b), zRest, c);
+        const __m512 vx = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(m00, x), _mm512_mul_ps(m01, y)),
+                                        _mm512_add_ps(_mm512_mul_ps(m02, z), t0));
+        const __m512 vy = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(m10, x), _mm512_mul_ps(m11, y)),
+                                        _mm512_add_ps(_mm512_mul_ps(m12, z), t1));
+        const __m512 vz = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(m20, x), _mm512_mul_ps(m21, y)),
+                                        _mm512_add_ps(_mm512_mul_ps(m22, z), t2));
+        // SpareFloat's choice by masks.
+        const __m512 dx = _mm512_sub_ps(x, x), dy = _mm512_sub_ps(y, y), dz = _mm512_sub_ps(z, z);
+        const __m512 vw = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(dx, dx, _CMP_UNORD_Q),
+                                               _mm512_mask_blend_ps(_mm512_cmp_ps_mask(dy, dy, _CMP_UNORD_Q), dz, dy),
+                                               dx);
+        __m128i code = CodeBits(_mm512_cmp_ps_mask(_mm512_mul_ps(vz, left), vx, _CMP_NLE_US), 1);
+        code = _mm_or_si128(code, CodeBits(_mm512_cmp_ps_mask(_mm512_mul_ps(vz, top), vy, _CMP_NLE_US), 2));
+        code = _mm_or_si128(code, CodeBits(_mm512_cmp_ps_mask(vx, _mm512_mul_ps(vz, right), _CMP_NLT_US), 4));
+        code = _mm_or_si128(code, CodeBits(_mm512_cmp_ps_mask(vy, _mm512_mul_ps(vz, bottom), _CMP_NLT_US), 8));
+        code = _mm_or_si128(code, CodeBits(_mm512_cmp_ps_mask(vz, nearDist, _CMP_NGE_US), 16));
+        code = _mm_or_si128(code, CodeBits(_mm512_cmp_ps_mask(vz, farDist, _CMP_NLT_US), 32));
+        const __m512 xy0 = _mm512_unpacklo_ps(vx, vy), xy1 = _mm512_unpackhi_ps(vx, vy);
+        const __m512 zw0 = _mm512_unpacklo_ps(vz, vw), zw1 = _mm512_unpackhi_ps(vz, vw);
+        // Quarter q of rk holds vertex 4q + k.
+        const __m512 r0 = _mm512_shuffle_ps(xy0, zw0, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m512 r1 = _mm512_shuffle_ps(xy0, zw0, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m512 r2 = _mm512_shuffle_ps(xy1, zw1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m512 r3 = _mm512_shuffle_ps(xy1, zw1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m512 low01 = _mm512_shuffle_f32x4(r0, r1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m512 low23 = _mm512_shuffle_f32x4(r2, r3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m512 high01 = _mm512_shuffle_f32x4(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m512 high23 = _mm512_shuffle_f32x4(r2, r3, _MM_SHUFFLE(3, 2, 3, 2));
+        float *o = out + 4 * size_t{i};
+        _mm512_storeu_ps(o, _mm512_shuffle_f32x4(low01, low23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm512_storeu_ps(o + 16, _mm512_shuffle_f32x4(low01, low23, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm512_storeu_ps(o + 32, _mm512_shuffle_f32x4(high01, high23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm512_storeu_ps(o + 48, _mm512_shuffle_f32x4(high01, high23, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(codes + i), code);
+        all = _mm_and_si128(all, code);
+        any = _mm_or_si128(any, code);
+    }
+    // The sixteen byte lanes folded into one and taken in by every 32-bit lane.
+    alignas(16) uint8_t bytesAll[16], bytesAny[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(bytesAll), all);
+    _mm_store_si128(reinterpret_cast<__m128i *>(bytesAny), any);
+    uint32_t foldAll = 0xFF, foldAny = 0;
+    for (int k = 0; k < 16; ++k) {
+        foldAll &= bytesAll[k];
+        foldAny |= bytesAny[k];
+    }
+    all4 = _mm_and_si128(all4, _mm_set1_epi32(static_cast<int32_t>(foldAll)));
+    any4 = _mm_or_si128(any4, _mm_set1_epi32(static_cast<int32_t>(foldAny)));
+    return i;
+}
+#pragma GCC diagnostic pop
+
 void Probe() {
     if (gSseStepProbe)
         gSseStepProbe();
@@ -135,7 +225,9 @@ void PlaceAndCode(CGeometryPipeline &pipe, const WorkArea &w, const CMeshGeometr
     __m128i all = _mm_set1_epi32(0xFF), any = _mm_setzero_si128();
     const uint32_t end = first + count;
     uint32_t i = first;
-    if (count >= 8 && WideLanes())
+    if (count >= 16 && WideLanes() && host::HasAvx512Words())
+        i = PlaceSixteens(w, positions, out, codes, i, end, all, any);
+    if (end - i >= 8 && WideLanes())
         i = PlaceEights(w, positions, out, codes, i, end, all, any);
     for (; i + 4 <= end; i += 4) {
         const PointLanes point = LoadFourPoints(&positions[i].x);

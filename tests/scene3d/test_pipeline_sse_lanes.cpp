@@ -272,9 +272,10 @@ TEST_F(SseLanesTest, TheSpareFloatIsTheFourthRowsProductForEveryVertex) {
     EXPECT_EQ(undefined, static_cast<int>(8 * std::size(at)));
 }
 
-// Where the processor has 256-bit lanes, the vertices are placed eight a step: the records, codes
-// and clip words must be those of the four-lane steps, bit for bit, non-finite vertices included,
-// whatever the runs' lengths (on a processor without them both runs take the four-lane steps).
+// Where the processor has 256-bit lanes, the vertices are placed eight a step, and sixteen a step
+// where it has 512-bit ones: the records, codes and clip words must be those of the four-lane
+// steps, bit for bit, non-finite vertices included, whatever the runs' lengths (on a processor
+// without them both runs take the four-lane steps).
 TEST_F(SseLanesTest, EightLaneStepsGiveTheFourLaneRecordsAndCodes) {
     CMeshGeometry ball = Ball();
     const float inf = std::numeric_limits<float>::infinity();
@@ -283,7 +284,7 @@ TEST_F(SseLanesTest, EightLaneStepsGiveTheFourLaneRecordsAndCodes) {
     ball.positions[12] = ball.positions[12] + Vec3(1, 1, -inf);
     ball.positions[38] = ball.positions[38] + Vec3(nan, 1, 1);
     const std::vector<Pose> poses = MakePoses(40, 43);
-    const std::vector<std::vector<uint16_t>> cuts = {{42}, {9, 17, 16}, {3, 8, 31}, {41, 1}};
+    const std::vector<std::vector<uint16_t>> cuts = {{42}, {9, 17, 16}, {3, 8, 31}, {41, 1}, {33, 9}};
     for (size_t k = 0; k < poses.size(); ++k) {
         for (const auto &cut : cuts) {
             gPipelineWideLanes = false;
