@@ -376,6 +376,42 @@ void CullFacesViewSpaceUnclippedSSE(CGeometryPipeline &pipe, CCameraView &, CFra
         CullRecords<true>(pipe, mesh);
 }
 
+namespace {
+
+// The projection's pairs four vertices a step where the processor has masked stores: all four
+// records formed by the same four-lane operations as one record on its own, and each pair's two
+// stored only when one of them is wanted, so that which pairs are written no longer steers a branch
+// per pair. Four unwanted vertices are passed over. Returns where the pair loop goes on (a multiple
+// of four, so the pairs stay (0, 1), (2, 3), ...).
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const ViewSpaceVertex *in, const uint8_t *codes,
+                                                                      ProjectedVertex *out, uint32_t count,
+                                                                      __m128 scale, __m128 centre, __m128 depthB,
+                                                                      __m128 keepXY) {
+    const __m128i mask = _mm_set1_epi8(static_cast<char>(CLIP_USED | CLIP_NEAR));
+    const __m128i used = _mm_set1_epi8(static_cast<char>(CLIP_USED));
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, codes + i, 4);
+        const __m128i code = _mm_cvtsi32_si128(static_cast<int32_t>(four));
+        const int wanted = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)) & 0xF;
+        if (wanted == 0)
+            continue;
+        const __mmask8 lanes[2] = {static_cast<__mmask8>((wanted & 3) ? 0xF : 0),
+                                   static_cast<__mmask8>((wanted & 12) ? 0xF : 0)};
+        for (uint32_t k = 0; k < 4; ++k) {
+            const __m128 record = _mm_load_ps(&in[i + k].x);
+            const __m128 v = _mm_and_ps(record, keepXY);
+            const __m128 w = _mm_rcp_ps(_mm_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, scale), w), centre);
+            _mm_mask_storeu_ps(&out[i + k].sx, lanes[k / 2], _mm_sub_ps(xy, _mm_mul_ps(depthB, w)));
+        }
+    }
+    return i;
+}
+
+} // namespace
+
 // Vertices in pairs: a pair with one used vertex not nearer than the near plane gets both records
 // written. A last vertex without a partner is projected alone, never past the mesh.
 void ProjectPerspectiveDeformedSSE(CGeometryPipeline &pipe, const CCameraView &view,
@@ -400,7 +436,10 @@ void ProjectPerspectiveDeformedSSE(CGeometryPipeline &pipe, const CCameraView &v
         _mm_store_ps(&out[i].sx, r);
     };
     auto wanted = [&](uint32_t i) { return (codes[i] & (CLIP_USED | CLIP_NEAR)) == CLIP_USED; };
-    for (uint32_t i = 0; i < count; i += 2) {
+    uint32_t first = 0;
+    if (WideLanes() && host::HasAvx512Words())
+        first = ProjectFours(in, codes, out, count, scale, centre, depthB, keepXY);
+    for (uint32_t i = first; i < count; i += 2) {
         const bool pair = i + 1 < count;
         if (!wanted(i) && !(pair && wanted(i + 1)))
             continue;
