@@ -3,10 +3,13 @@
 #include "scene3d/pipeline_local.h"
 
 #include "geometry/fast_sqrt.h"
+#include "host/cpu.h"
+#include "scene3d/pipeline_paths.h"
 
 #include <cmath>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 Vec3 NormalizeFast(const Vec3 &v) {
     return v * FastInvSqrt(Vec3::Dot(v, v));
@@ -390,6 +393,80 @@ uint32_t DirectionalFours(uint32_t first, uint32_t end, const ColourRGBA &base, 
     return j;
 }
 
+// DirectionalFours on eight vertices a step where the processor has 256-bit lanes: every lane the
+// same operations in the same order. Returns where the four-vertex steps go on.
+__attribute__((target("avx2"))) uint32_t DirectionalEights(uint32_t first, uint32_t end, const ColourRGBA &base,
+                                                          const uint32_t *stored, const float *normals,
+                                                          const uint16_t *positions, const uint8_t *codes,
+                                                          uint32_t vertexCapacity,
+                                                          const LightWorkRecord *const *lights, uint32_t lightCount,
+                                                          uint32_t *out) {
+    const __m256 baseR = _mm256_set1_ps(base.r), baseG = _mm256_set1_ps(base.g), baseB = _mm256_set1_ps(base.b),
+                 baseA = _mm256_set1_ps(base.a);
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    uint32_t j = first;
+    for (; j + 8 <= end; j += 8) {
+        unsigned usedLanes = 0;
+        for (unsigned l = 0; l < 8; ++l) {
+            const uint32_t position = positions[j + l];
+            if (position < vertexCapacity && (codes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
+                usedLanes |= 1u << l;
+        }
+        if (usedLanes == 0)
+            continue;
+        __m256 r = baseR, g = baseG, b = baseB, a = baseA;
+        if (stored) {
+            const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(stored + j));
+            r = _mm256_add_ps(r, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, 16), byteMask)));
+            g = _mm256_add_ps(g, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, 8), byteMask)));
+            b = _mm256_add_ps(b, _mm256_cvtepi32_ps(_mm256_and_si256(words, byteMask)));
+            a = _mm256_add_ps(a, _mm256_cvtepi32_ps(_mm256_srli_epi32(words, 24)));
+        }
+        // Vertices j .. j + 3 in the low halves, j + 4 .. j + 7 in the high ones.
+        const float *n = normals + 4 * size_t{j};
+        const __m256 n0 = _mm256_set_m128(_mm_loadu_ps(n + 16), _mm_loadu_ps(n));
+        const __m256 n1 = _mm256_set_m128(_mm_loadu_ps(n + 20), _mm_loadu_ps(n + 4));
+        const __m256 n2 = _mm256_set_m128(_mm_loadu_ps(n + 24), _mm_loadu_ps(n + 8));
+        const __m256 n3 = _mm256_set_m128(_mm_loadu_ps(n + 28), _mm_loadu_ps(n + 12));
+        const __m256 t0 = _mm256_unpacklo_ps(n0, n1), t1 = _mm256_unpacklo_ps(n2, n3);
+        const __m256 t2 = _mm256_unpackhi_ps(n0, n1), t3 = _mm256_unpackhi_ps(n2, n3);
+        const __m256 nx = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 ny = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 nz = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        for (uint32_t i = 0; i < lightCount; ++i) {
+            const LightWorkRecord &light = *lights[i];
+            const __m256 cosine =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, _mm256_set1_ps(light.direction.x)),
+                                            _mm256_mul_ps(ny, _mm256_set1_ps(light.direction.y))),
+                              _mm256_mul_ps(nz, _mm256_set1_ps(light.direction.z)));
+            const __m256 facing = _mm256_cmp_ps(cosine, zero, _CMP_GT_OS);
+            if (_mm256_movemask_ps(facing) == 0)
+                continue;
+            const ColourRGBA &product = light.diffuseProduct;
+            r = _mm256_add_ps(r, _mm256_and_ps(facing, _mm256_mul_ps(_mm256_set1_ps(product.r), cosine)));
+            g = _mm256_add_ps(g, _mm256_and_ps(facing, _mm256_mul_ps(_mm256_set1_ps(product.g), cosine)));
+            b = _mm256_add_ps(b, _mm256_and_ps(facing, _mm256_mul_ps(_mm256_set1_ps(product.b), cosine)));
+            a = _mm256_add_ps(a, _mm256_and_ps(facing, _mm256_mul_ps(_mm256_set1_ps(product.a), cosine)));
+        }
+        const __m256i words = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(a, zero), top)), 24),
+                            _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(r, zero), top)), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(g, zero), top)), 8),
+                            _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(b, zero), top))));
+        if (usedLanes == 0xFF) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j), words);
+        } else {
+            alignas(32) uint32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), words);
+            for (unsigned l = 0; l < 8; ++l)
+                if (usedLanes & (1u << l))
+                    out[j + l] = lanes[l];
+        }
+    }
+    return j;
+}
+
 } // namespace
 
 void AddDiffuseLight(ColourRGBA &acc, const LightWorkRecord &r, const Vec3 &p, const Vec3 &n) {
@@ -491,6 +568,9 @@ uint32_t *CGeometryPipeline::ComputeDiffuse(CCameraView &, CFrame3D &, const CMe
             const RenderNormal *rest = mesh.renderNormals.Data();
             const float *normals = deformed ? &lit[0].x : &rest[0].x;
             static_assert(sizeof(LightingNormal) == 16 && sizeof(RenderNormal) == 16);
+            if (host::HasAvx2() && gPipelineWideLanes)
+                j = DirectionalEights(j, end, base, stored, normals, mesh.renderVertexPosition.Data(),
+                                      vertexCodes.Data(), vertexCapacity, diffuseLights, diffuseLightCount, out);
             j = DirectionalFours(j, end, base, stored, normals, mesh.renderVertexPosition.Data(),
                                  vertexCodes.Data(), vertexCapacity, diffuseLights, diffuseLightCount, out);
         }

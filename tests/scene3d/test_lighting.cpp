@@ -333,7 +333,7 @@ TEST_F(LightingTest, AmbientLightsAmongOthersAndLongLightListsGiveTheScalarSum) 
     }
 }
 
-// Directional lights alone are summed four vertices at a time: every vertex word must still be
+// Directional lights alone are summed eight or four vertices at a time: every vertex word must still be
 // the scalar sum over the lights in order (a light behind the vertex adding nothing), packed by
 // PackColour255, and a vertex no drawn face uses keeps its word. Rigid and deformed meshes, with a
 // vertex count that is not a multiple of four, lights turned every way and channels past both ends.
