@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -37,6 +38,18 @@ struct ScanLimits {
 };
 
 ScanLimits gLimits;
+
+// Whose limits gLimits holds: inside a polygon run (raster_context.h) the limits a fixed member
+// computed, at nearest rounding, under a mode key, serve its later polygons of the run.
+struct LimitsOwner {
+    uint64_t run = 0;
+    const void *member = nullptr;
+    uint32_t modeKey = 0;
+};
+
+LimitsOwner gLimitsOwner;
+
+template <class Member> constexpr char kMemberTag = 0;
 
 } // namespace
 
@@ -71,6 +84,7 @@ public:
         if (saved_ != FE_TONEAREST)
             std::fesetround(saved_);
     }
+    bool WasNearest() const { return saved_ == FE_TONEAREST; }
     NearestRoundingScope(const NearestRoundingScope &) = delete;
     NearestRoundingScope &operator=(const NearestRoundingScope &) = delete;
 
@@ -129,7 +143,10 @@ template <class Member> void PrepareVertex(const Member &member, ScreenVertex &v
     }
     if (member.texture) {
         // U and V side by side, each lane with the same product (or two) in double and rounding.
-        const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&v.u));
+        // Read one by one: the mesh back-end writes a vertex as two runs of four floats, u ending
+        // the first and v starting the second, and one read across both could not be forwarded
+        // from the writes (it would wait for them to retire).
+        const __m128 uv = _mm_unpacklo_ps(_mm_load_ss(&v.u), _mm_load_ss(&v.v));
         const __m128 scales =
             _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&SpanGlobals.uScale));
         __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(uv), _mm_cvtps_pd(scales));
@@ -160,15 +177,14 @@ static_assert(offsetof(ScanEdge, w) == offsetof(ScanEdge, x) + 4 &&
               offsetof(SpanGlobalsRecord, vScale) == offsetof(SpanGlobalsRecord, uScale) + 4);
 
 // The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
-// member carries (or x only).
+// member carries (or x only); inverse is 1 / (q's y - p's y), in double.
 template <class Member>
 void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
-               ScanEdge &edge, bool xOnly) {
+               ScanEdge &edge, bool xOnly, double inverse) {
     const ScreenVertex &a = *p.vertex;
     const ScreenVertex &b = *q.vertex;
     edge.firstRow = s;
     edge.endRow = end;
-    const double inverse = 1.0 / (static_cast<double>(b.y) - a.y);
     const double prestep = (static_cast<double>(s) + 1.0) - a.y;
     auto set = [&](float av, float bv, float &value, float &step) {
         const double d = (static_cast<double>(bv) - av) * inverse;
@@ -206,8 +222,10 @@ bool Finite(const ScreenVertex &v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
+// In line in the fan's loop: a call took the three corners through the stack.
 template <class Member>
-void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner c1, Corner c2) {
+[[gnu::always_inline]] inline void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner c1,
+                                                   Corner c2) {
     // Non-finite corners and triangles of no area are dropped before anything divides.
     const ScreenVertex &a = *c0.vertex, &b = *c1.vertex, &c = *c2.vertex;
     if (!Finite(a) || !Finite(b) || !Finite(c))
@@ -231,17 +249,47 @@ void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner 
     ScanEdge *left = nullptr;
     ScanEdge *right = nullptr;
     int32_t endRow = 0;
+    // The edges' reciprocal heights, two in one division: the long edge's (top to bottom) and,
+    // with a flat top, the lower edge's, else the upper one's; the lower edge of a triangle with
+    // both sections divides alone. Each lane is the division BuildEdge would make, and a triangle
+    // of one section divides once instead of twice (the divider is shared with the rows).
+    const double topY = v0->vertex->y, midY = v1->vertex->y, bottomY = v2->vertex->y;
+    const bool flatTop = v0->row == v1->row;
+    __m128d inverses = _mm_setzero_pd();
+    bool divided = false;
+    auto inverseOf = [&](const Corner &from, const Corner &to) __attribute__((always_inline)) {
+        if (!divided) {
+            inverses = _mm_div_pd(_mm_set1_pd(1.0),
+                                  _mm_set_pd(flatTop ? bottomY - midY : midY - topY, bottomY - topY));
+            divided = true;
+        }
+        if (&from == v0)
+            return &to == v2 ? _mm_cvtsd_f64(inverses) : _mm_cvtsd_f64(_mm_unpackhi_pd(inverses, inverses));
+        return flatTop ? _mm_cvtsd_f64(_mm_unpackhi_pd(inverses, inverses)) : 1.0 / (bottomY - midY);
+    };
     if (!CutScanSides(
             rule, *v0, *v1, *v2, gLimits, scanEdges[0], scanEdges[1], scanEdges[2],
             [&](const Corner &from, const Corner &to, int32_t s, int32_t end, ScanEdge &edge, bool xOnly)
-                __attribute__((always_inline)) { BuildEdge(member, from, to, s, end, edge, xOnly); },
+                __attribute__((always_inline)) {
+                    BuildEdge(member, from, to, s, end, edge, xOnly, inverseOf(from, to));
+                },
             left, right, endRow, SpanGlobals.nextLeftEdge, SpanGlobals.nextRightEdge))
         return;
     const int64_t row = left->firstRow;
-    if (member.target)
+    if (member.target && member.zBuffer) {
+        // Both rows in one write: the row loop reads them as one pair, and a read across two
+        // writes could not be forwarded from them; it would wait until they retire, after the
+        // previous triangle's rows, so that no triangle's rows could overlap the previous one's.
+        static_assert(offsetof(SpanGlobalsRecord, zRow) == offsetof(SpanGlobalsRecord, targetRow) + 8);
+        const __m128i rows =
+            _mm_set_epi64x(reinterpret_cast<int64_t>(SpanGlobals.zPixels + row * SpanGlobals.zPitch),
+                           reinterpret_cast<int64_t>(SpanGlobals.targetPixels + row * SpanGlobals.targetPitch));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&SpanGlobals.targetRow), rows);
+    } else if (member.target) {
         SpanGlobals.targetRow = SpanGlobals.targetPixels + row * SpanGlobals.targetPitch;
-    if (member.zBuffer)
+    } else if (member.zBuffer) {
         SpanGlobals.zRow = SpanGlobals.zPixels + row * SpanGlobals.zPitch;
+    }
     if (SpanGlobals.setupRoutine != nullptr)
         SpanGlobals.setupRoutine(left, right, endRow);
 }
@@ -270,13 +318,30 @@ uint64_t PairOf(uint32_t word) {
 }
 
 
+template <class Member> void ConvertPolygon(const Member &member, ScanSideRule rule, ptrdiff_t count);
+
 template <class Member> void ScanConvert(const Member &member, ScanSideRule rule) {
     const ptrdiff_t count = vertexCursor - screenVertices;
     if (count < 3 || count > kScreenVertexCount)
         return;
+    // A later polygon of a run finds the rounding at nearest and its limits in place, as the
+    // run's first one left them: neither is asked again.
+    constexpr bool kFixed = !std::is_same_v<Member, MmxScanMember>;
+    const uint64_t run = polygonRun;
+    if (kFixed && run != 0 && gLimitsOwner.run == run && gLimitsOwner.member == &kMemberTag<Member> &&
+        gLimitsOwner.modeKey == SpanGlobals.modeKey)
+        return ConvertPolygon(member, rule, count);
     NearestRoundingScope rounding;
+    gLimitsOwner.run = 0;
     if (!ComputeLimits(member))
         return;
+    if (kFixed && run != 0 && rounding.WasNearest())
+        gLimitsOwner = {run, &kMemberTag<Member>, SpanGlobals.modeKey};
+    ConvertPolygon(member, rule, count);
+}
+
+template <class Member>
+[[gnu::always_inline]] inline void ConvertPolygon(const Member &member, ScanSideRule rule, ptrdiff_t count) {
     PrepareVertex(member, screenVertices[0]);
     PrepareVertex(member, screenVertices[1]);
     Corner first{&screenVertices[0], RowOf(screenVertices[0].y), 0};

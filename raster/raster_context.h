@@ -28,6 +28,21 @@ extern ScreenVertex screenVertices[kScreenVertexCount];
 // The next vertex to fill; a polygon is the run from screenVertices up to it.
 extern ScreenVertex *vertexCursor;
 
+// A run of polygons drawn one after another with nothing else the draw routines read changing
+// between them: target, z-buffer, texture, clip rectangle, mode, routines and rounding stay as
+// they are at the run's first polygon (a mesh's faces of one material). Non-zero inside a run, a
+// new number for each; a scan converter may keep what it derives from those for the run's later
+// polygons. Opened and closed by CPolygonRun.
+extern uint64_t polygonRun;
+
+class CPolygonRun {
+public:
+    CPolygonRun();
+    ~CPolygonRun();
+    CPolygonRun(const CPolygonRun &) = delete;
+    CPolygonRun &operator=(const CPolygonRun &) = delete;
+};
+
 // One edge of the triangle being converted, walked down row by row. A family writes only the
 // fields it carries; x, xStep, firstRow and endRow always.
 struct ScanEdge {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
+#include <optional>
 
 namespace meshdraw {
 
@@ -495,6 +496,10 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
                 p.stageCoords[s] = face.uv[s];
         };
         const uint8_t *codes = p.faceCodeCursor;
+        // Nothing but the faces' polygons reaches the rasteriser until the release: one run.
+        std::optional<CPolygonRun> run;
+        if (result == kMaterialDrawNow)
+            run.emplace();
         for (uint32_t f = 0; f < count; ++f) {
             const uint8_t code = codes[f];
             if (!(code & CLIP_CULLED)) {
@@ -525,6 +530,7 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
             for (int s = 0; s < A::kStages; ++s)
                 face.uv[s] += walk.StageStep(s);
         }
+        run.reset();
         publish();
         p.faceCodeCursor = codes + count;
         p.facesConsidered += count;

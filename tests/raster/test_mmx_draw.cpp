@@ -286,6 +286,55 @@ TEST_F(MmxDraw, TheCallersRoundingIsGivenBack) {
     std::fesetround(FE_TONEAREST);
 }
 
+// Inside a polygon run the converter keeps the limits and the rounding check of the run's first
+// polygon; a new run, or a polygon outside any, asks for them again.
+TEST_F(MmxDraw, APolygonRunKeepsTheClipItBeganWithAndTheNextRunTakesTheNewOne) {
+    Select(ModeTexture);
+    const std::initializer_list<Corner> wide = {
+        {-100, 100, 1, 0, 0, 0}, {900, 120, 1, 0, 0, 0}, {300, 160, 1, 0, 0, 0}};
+    std::vector<Recorded> full;
+    {
+        CPolygonRun run;
+        full = Draw(wide);
+        EXPECT_EQ(Draw(wide), full);
+    }
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(full.front().xs, 0);
+    raster_->SetClipRect(CIntRect(100, 110, 199, 479));
+    std::vector<Recorded> narrow;
+    {
+        CPolygonRun run;
+        narrow = Draw(wide);
+        EXPECT_EQ(Draw(wide), narrow);
+    }
+    ASSERT_FALSE(narrow.empty());
+    EXPECT_EQ(narrow.front().row, 110);
+    for (const Recorded &s : narrow) {
+        EXPECT_GE(s.xs, 100);
+        EXPECT_LE(s.xe, 200);
+    }
+    EXPECT_EQ(Draw(wide), narrow);
+    raster_->SetClipRect(CIntRect(0, 0, 639, 479));
+    EXPECT_EQ(Draw(wide), full);
+}
+
+TEST_F(MmxDraw, APolygonRunBegunAtAnotherRoundingDrawsEveryPolygonAtNearestAndGivesItBack) {
+    Select(0x4030010E);
+    const std::vector<Recorded> nearest = Draw({kA, kB, kC});
+    std::fesetround(FE_UPWARD);
+    std::vector<Recorded> first, second;
+    {
+        CPolygonRun run;
+        first = Draw({kA, kB, kC});
+        EXPECT_EQ(std::fegetround(), FE_UPWARD);
+        second = Draw({kA, kB, kC});
+        EXPECT_EQ(std::fegetround(), FE_UPWARD);
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(first, nearest);
+    EXPECT_EQ(second, nearest);
+}
+
 TEST_F(MmxDraw, VertexPreparation) {
     Select(0x10010E); // z-buffered linear Gouraud mono
     Draw({{10, 10, 0.5f, 0.5f, 0.25f, 1.5f}, {60, 12, 0.25f, 1, 0, 0.5f}, {30, 40, 0.1f, 0, 1, 0}});
