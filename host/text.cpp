@@ -685,6 +685,9 @@ std::unique_ptr<ComposedText> Compose(const std::vector<TextCall> &calls, const 
     }
 
     auto composed = std::make_unique<ComposedText>();
+    // Room for every level row the inks can need, reserved untouched: the rows then land in place
+    // instead of being copied into fresh pages at every growth.
+    composed->levels.reserve(inks.size() * 256 * 3 * BlendLevels::kLevels);
     const LevelPlaces places(Ink(0, layout));
     std::vector<uint32_t> rowOf(inks.size() * 256, UINT32_MAX);
     auto levelRow = [&](uint32_t ink, uint32_t coverage) {
