@@ -478,7 +478,7 @@ int32_t DDSurfaceObject::Flip(DDSurfaceObject *, uint32_t) {
         }
     }
     Log("Flip");
-    // The screen shows the back buffer straight away: one copy per frame.
+    // The screen shows the back buffer: one copy per frame at most.
     return Present(backBuffer_ ? *backBuffer_ : *this);
 }
 

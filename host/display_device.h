@@ -288,7 +288,8 @@ public:
     int32_t QueryTexture(D3DTextureObject **texture);
     // Primary surface only: shows its pixels, or those of its attached back buffer when it heads a
     // flip chain (host::Display's flip: the window when there is one, the frame count, the
-    // screenshots). The back buffer keeps its pixels: the host copies instead of swapping.
+    // screenshots). The back buffer keeps its pixels: the host copies them (headless, when the
+    // screen is read or the buffer is written next; see WillOverwrite) instead of swapping.
     int32_t Flip(DDSurfaceObject *target, uint32_t flags);
     int32_t Flip() { return Flip(nullptr, DDFLIP_WAIT); }
     // Attaches a depth buffer to this surface, with a reference.
