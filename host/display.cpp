@@ -21,10 +21,53 @@ Display::~Display() {
         CloseWindow();
 }
 
+uint16_t *Display::BackBuffer() {
+    Settle();
+    return reinterpret_cast<uint16_t *>(pixels_.data());
+}
+
+const uint16_t *Display::BackBuffer() const {
+    Settle();
+    return reinterpret_cast<const uint16_t *>(pixels_.data());
+}
+
+void Display::DeferCopy(const void *source, std::function<void(uint16_t *)> copy) {
+    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    deferred_ = std::move(copy);
+    deferredSource_.store(source, std::memory_order_release);
+}
+
+void Display::Settle() const {
+    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    if (!deferred_)
+        return;
+    std::function<void(uint16_t *)> copy = std::move(deferred_);
+    deferred_ = nullptr;
+    deferredSource_.store(nullptr, std::memory_order_release);
+    copy(reinterpret_cast<uint16_t *>(pixels_.data()));
+}
+
+void Display::DropDeferredCopy() {
+    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    deferred_ = nullptr;
+    deferredSource_.store(nullptr, std::memory_order_release);
+}
+
+bool Display::HandOver(const void *source, Storage &storage) {
+    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    if (!deferred_ || deferredSource_.load(std::memory_order_relaxed) != source || storage.size() != pixels_.size())
+        return false;
+    pixels_.swap(storage);
+    deferred_ = nullptr;
+    deferredSource_.store(nullptr, std::memory_order_release);
+    return true;
+}
+
 void Display::Open(int width, int height) {
+    DropDeferredCopy();
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 2, 0);
     open_ = true;
     active_ = true;
     quitsAtOpen_ = QuitMessagesPosted();
@@ -43,6 +86,7 @@ void Display::Close() {
         CloseWindow();
     window_ = false;
     open_ = false;
+    DropDeferredCopy();
     pixels_.clear();
 }
 
@@ -52,7 +96,7 @@ void Display::Flip() {
         return;
     }
     if (window_)
-        PresentWindow(pixels_.data(), width_, height_, Pitch());
+        PresentWindow(BackBuffer(), width_, height_, Pitch());
     ++frames_;
     AdvanceFrameClock();
     const bool last = FrameLimitReached();
@@ -75,7 +119,7 @@ bool Display::WriteScreenshot() {
     std::error_code made;
     std::filesystem::create_directories(screenshotDir_, made);
     lastShot_ = frames_;
-    return WritePng565(ScreenshotPath(), pixels_.data(), width_, height_, Pitch());
+    return WritePng565(ScreenshotPath(), BackBuffer(), width_, height_, Pitch());
 }
 
 bool WritePng565(const std::string &path, const uint16_t *pixels, int width, int height, int pitchBytes) {

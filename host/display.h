@@ -3,9 +3,13 @@
 // asked for (not headless) and one can be opened, a flip also shows the buffer in it. A flip counts
 // the frame, advances the fixed-step clock, writes the requested screenshots and, once the frame
 // limit is reached, posts the quit message.
+#include "host/memory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,8 +41,25 @@ public:
     int Height() const { return height_; }
     // Bytes per row of the back buffer.
     int Pitch() const { return width_ * 2; }
-    uint16_t* BackBuffer() { return pixels_.data(); }
-    const uint16_t* BackBuffer() const { return pixels_.data(); }
+    uint16_t* BackBuffer();
+    const uint16_t* BackBuffer() const;
+
+    // Pixel storage of the back buffer; a presented surface of the same size can hand its own over.
+    using Storage = std::vector<uint8_t, BlockAllocator<uint8_t>>;
+    // A presentation of `source` whose copy waits until the pixels are read (BackBuffer, the
+    // window, a screenshot) or the source is about to change: `copy` then writes the picture
+    // into the back buffer. A later presentation replaces it, as it replaces the whole picture.
+    void DeferCopy(const void* source, std::function<void(uint16_t*)> copy);
+    // Runs the waiting copy, if any (of that source only, for the second form).
+    void Settle() const;
+    void SettleFrom(const void* source) const {
+        if (deferredSource_.load(std::memory_order_acquire) == source)
+            Settle();
+    }
+    // When the waiting copy is from `source` and `storage` is the back buffer's size: exchanges
+    // the two storages instead of copying (the source's pixels become the screen's, the
+    // screen's old ones the source's) and answers true.
+    bool HandOver(const void* source, Storage& storage);
 
     // Presents the back buffer. Throws std::runtime_error when a requested screenshot cannot be
     // written.
@@ -69,7 +90,12 @@ private:
     bool window_ = false;
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint16_t> pixels_;
+    // Huge-page storage, as the surfaces': it changes hands with the presented surface.
+    mutable Storage pixels_;
+    mutable std::recursive_mutex deferLock_;
+    mutable std::function<void(uint16_t*)> deferred_;
+    mutable std::atomic<const void*> deferredSource_{nullptr};
+    void DropDeferredCopy();
     // Flips can come from a movie's presentation thread while the main thread reads the count.
     std::atomic<uint64_t> frames_{0};
     uint64_t lastShot_ = 0; // the frame of the last screenshot written

@@ -127,6 +127,7 @@ DDSurfaceObject::DDSurfaceObject(const DDSURFACEDESC2 &desc, uint32_t width, uin
 }
 
 DDSurfaceObject::~DDSurfaceObject() {
+    SettlePresentation();
     if (next_)
         next_->Release();
     if (backBuffer_)
@@ -168,6 +169,7 @@ int32_t DDSurfaceObject::Lock(DDSURFACEDESC2 *desc, uint32_t) {
     }
     GetSurfaceDesc(desc);
     desc->flags |= DDSD_LPSURFACE;
+    SettlePresentation();
     desc->surface = pixels_.data();
     locked_ = true;
     Log("Lock " + std::to_string(desc_.width) + "x" + std::to_string(desc_.height));
@@ -206,6 +208,7 @@ int32_t DDSurfaceObject::Blt(DDSurfaceObject *source, uint32_t flags, const DDBL
     if (IsBlockCompressed(desc_.pixelFormat) || desc_.pixelFormat.bitCount < 8)
         return DDERR_UNSUPPORTED;
     uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
+    SettlePresentation();
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
@@ -284,6 +287,7 @@ int32_t DDSurfaceObject::Blt(const BltRect *destination, DDSurfaceObject *source
     if (IsBlockCompressed(desc_.pixelFormat) || desc_.pixelFormat.bitCount < 8)
         return DDERR_UNSUPPORTED;
     const uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
+    SettlePresentation();
     BltRect to;
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
@@ -362,6 +366,7 @@ int32_t DDSurfaceObject::BltFast(int32_t x, int32_t y, DDSurfaceObject *source, 
         return DDERR_INVALIDPIXELFORMAT;
     if (int32_t answer = PresentAnswer("BltFast lost"))
         return answer;
+    SettlePresentation();
     Log("BltFast " + std::to_string(x) + "," + std::to_string(y));
     const uint32_t bytesPerPixel = desc_.pixelFormat.bitCount / 8;
     BltRect from;
@@ -418,6 +423,7 @@ int32_t DDSurfaceObject::GetDC(SurfaceDC *dc) {
     // The text drawing writes 16-bit pixels only.
     if (!(format.flags & DDPF_RGB) || format.bitCount != 16)
         return DDERR_UNSUPPORTED;
+    SettlePresentation();
     dc->pixels = reinterpret_cast<uint16_t *>(pixels_.data());
     dc->width = int32_t(desc_.width);
     dc->height = int32_t(desc_.height);
@@ -472,7 +478,7 @@ int32_t DDSurfaceObject::Flip(DDSurfaceObject *, uint32_t) {
         }
     }
     Log("Flip");
-    // The screen shows the back buffer straight away: one copy per frame.
+    // The screen shows the back buffer: one copy per frame at most.
     return Present(backBuffer_ ? *backBuffer_ : *this);
 }
 
@@ -481,9 +487,18 @@ int32_t DDSurfaceObject::Present(const DDSurfaceObject &source) {
     if (!display.IsOpen() || uint32_t(display.Width()) != source.desc_.width ||
         uint32_t(display.Height()) != source.desc_.height)
         return DDERR_WRONGMODE;
-    auto *screen = reinterpret_cast<uint8_t *>(display.BackBuffer());
     const DDPIXELFORMAT &format = source.desc_.pixelFormat;
     bool r5g5b5 = format.bitCount == 16 && format.greenMask == 0x3E0;
+    if (!r5g5b5 && source.pitchBytes_ == display.Pitch()) {
+        // The copy waits until the screen's pixels are read or the source's change; a source
+        // overwritten whole next (WillOverwrite) hands its pixels over instead.
+        const DDSurfaceObject *from = &source;
+        const size_t bytes = size_t(display.Pitch()) * source.desc_.height;
+        display.DeferCopy(from, [from, bytes](uint16_t *to) { std::memcpy(to, from->pixels_.data(), bytes); });
+        display.Flip();
+        return DD_OK;
+    }
+    auto *screen = reinterpret_cast<uint8_t *>(display.BackBuffer());
     for (uint32_t y = 0; y < source.desc_.height; ++y) {
         uint8_t *to = screen + size_t(y) * size_t(display.Pitch());
         const uint8_t *from = source.pixels_.data() + size_t(y) * source.pitchBytes_;
@@ -501,6 +516,15 @@ int32_t DDSurfaceObject::Present(const DDSurfaceObject &source) {
     }
     display.Flip();
     return DD_OK;
+}
+
+void DDSurfaceObject::SettlePresentation() const {
+    GetDisplay().SettleFrom(this);
+}
+
+void DDSurfaceObject::WillOverwrite() {
+    if (!locked_ && !dc_)
+        GetDisplay().HandOver(this, pixels_);
 }
 
 D3DTextureObject::D3DTextureObject(DDSurfaceObject *surface) : DDObjectBase("texture"), surface_(surface) {
@@ -522,6 +546,7 @@ int32_t D3DTextureObject::Load(D3DTextureObject *source) {
     }
     if (to.locked_ || from.locked_)
         return DDERR_SURFACEBUSY;
+    to.SettlePresentation();
     if (to.desc_.pixelFormat.bitCount != from.desc_.pixelFormat.bitCount ||
         IsBlockCompressed(to.desc_.pixelFormat) != IsBlockCompressed(from.desc_.pixelFormat))
         return DDERR_INVALIDPIXELFORMAT;

@@ -288,7 +288,8 @@ public:
     int32_t QueryTexture(D3DTextureObject **texture);
     // Primary surface only: shows its pixels, or those of its attached back buffer when it heads a
     // flip chain (host::Display's flip: the window when there is one, the frame count, the
-    // screenshots). The back buffer keeps its pixels: the host copies instead of swapping.
+    // screenshots). The back buffer keeps its pixels: the host copies them (headless, when the
+    // screen is read or the buffer is written next; see WillOverwrite) instead of swapping.
     int32_t Flip(DDSurfaceObject *target, uint32_t flags);
     int32_t Flip() { return Flip(nullptr, DDFLIP_WAIT); }
     // Attaches a depth buffer to this surface, with a reference.
@@ -300,7 +301,15 @@ public:
     int32_t PitchBytes() const { return pitchBytes_; }
     const DDPIXELFORMAT &Format() const { return desc_.pixelFormat; }
     uint32_t Caps() const { return desc_.caps; }
-    uint8_t *MutablePixels() { return pixels_.data(); }
+    // Pixels to write: a presentation still waiting to copy them is copied first.
+    uint8_t *MutablePixels() {
+        SettlePresentation();
+        return pixels_.data();
+    }
+    // The caller is about to write every pixel before reading any: the presentation of this
+    // surface that the screen still waits to copy takes the pixels as they are, without a copy,
+    // and the surface gets other storage of its size, of undefined content.
+    void WillOverwrite();
 
     bool IsLocked() const { return locked_; }
     DDPaletteObject *Palette() const { return palette_; }
@@ -318,6 +327,8 @@ private:
     DDClipperObject *clipper_ = nullptr;
     DDPaletteObject *palette_ = nullptr;
     int32_t Present(const DDSurfaceObject &source);
+    // Before the pixels change: the screen's copy of them, if it still waits, is made now.
+    void SettlePresentation() const;
     int32_t PresentAnswer(const char *failure);
     bool locked_ = false;
     bool dc_ = false;

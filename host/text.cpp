@@ -614,14 +614,28 @@ struct ComposedText {
     std::vector<uint16_t> levels;
 };
 
+// One pixel write of a batch being composed.
+struct ComposeWrite {
+    int32_t x, y;
+    uint32_t ink;      // index in inks
+    uint32_t coverage; // 1..255
+};
+
+// The composition's working lists, kept from one batch to the next on the thread: a subtitle's
+// outlined lines make megabytes of writes, and lists made afresh for every new line would take
+// fresh pages from the system each time.
+struct ComposeScratch {
+    std::vector<ComposeWrite> writes;
+    std::vector<ComposeWrite> sorted;
+    std::vector<uint32_t> start;
+};
+
 // Composes a batch of calls drawn into one layout in which every colour has level rows.
 std::unique_ptr<ComposedText> Compose(const std::vector<TextCall> &calls, const TextTarget &layout) {
-    struct Write {
-        int32_t x, y;
-        uint32_t ink;      // index in inks
-        uint32_t coverage; // 1..255
-    };
-    std::vector<Write> writes;
+    using Write = ComposeWrite;
+    thread_local ComposeScratch scratch;
+    std::vector<Write> &writes = scratch.writes;
+    writes.clear();
     std::vector<Ink> inks;
     std::vector<uint32_t> inkColours;
     for (const TextCall &call : calls) {
@@ -654,9 +668,11 @@ std::unique_ptr<ComposedText> Compose(const std::vector<TextCall> &calls, const 
     // each pass keeping the order of the writes it does not tell apart (every write lies inside
     // the target).
     {
-        std::vector<Write> sorted(writes.size());
+        std::vector<Write> &sorted = scratch.sorted;
+        sorted.resize(writes.size());
         auto pass = [&](std::vector<Write> &from, std::vector<Write> &to, int32_t size, auto key) {
-            std::vector<uint32_t> start(static_cast<size_t>(size) + 1, 0);
+            std::vector<uint32_t> &start = scratch.start;
+            start.assign(static_cast<size_t>(size) + 1, 0);
             for (const Write &w : from)
                 ++start[static_cast<size_t>(key(w)) + 1];
             for (size_t k = 1; k < start.size(); ++k)
@@ -669,6 +685,9 @@ std::unique_ptr<ComposedText> Compose(const std::vector<TextCall> &calls, const 
     }
 
     auto composed = std::make_unique<ComposedText>();
+    // Room for every level row the inks can need, reserved untouched: the rows then land in place
+    // instead of being copied into fresh pages at every growth.
+    composed->levels.reserve(inks.size() * 256 * 3 * BlendLevels::kLevels);
     const LevelPlaces places(Ink(0, layout));
     std::vector<uint32_t> rowOf(inks.size() * 256, UINT32_MAX);
     auto levelRow = [&](uint32_t ink, uint32_t coverage) {

@@ -8,6 +8,7 @@
 #include "gfx2d/primitives.h"
 #include "gfx2d/rect_copy.h"
 #include "gfx2d/surface_convert.h"
+#include "platform/dd_surface.h"
 #include "platform/directx_state.h"
 #include "platform/display_format.h"
 #include "platform/display_window.h"
@@ -182,9 +183,15 @@ void CScene3D::CopyWarpPicture(CSurfaceDesc &target) {
     const int32_t width = viewport.right - viewport.left + 1;
     const int32_t height = viewport.bottom - viewport.top + 1;
     if (width == static_cast<int32_t>(DisplayWindow.GetWidth()) &&
-        height == static_cast<int32_t>(DisplayWindow.GetHeight()))
+        height == static_cast<int32_t>(DisplayWindow.GetHeight())) {
+        // The copy writes every pixel of a screen-sized target: what the screen has not yet taken
+        // of the last frame's picture there is handed over whole instead of copied first.
+        auto *screen = dynamic_cast<CDirectDrawSurface *>(&target);
+        if (screen && screen->surface && !screen->IsLocked() && picture.width == target.width &&
+            picture.height == target.height && picture.format == target.format)
+            screen->surface->WillOverwrite();
         ConvertSurface(target, picture);
-    else
+    } else
         CopyRect16(target, viewport, picture, viewport);
 }
 

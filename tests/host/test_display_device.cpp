@@ -202,4 +202,91 @@ TEST_F(DisplayDevice, AHeadlessDisplayKeepsTheFlippedPictureWhileTheNextIsDrawn)
     display.Close();
 }
 
+// A headless screen of 4 x 2 pixels, no screenshots.
+class HeadlessScreen : public DisplayDevice {
+protected:
+    void SetUp() override {
+        DisplayDevice::SetUp();
+        GetDisplay().SetScreenshotDir("");
+        GetDisplay().Open(4, 2);
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS;
+        desc.caps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(driver_->CreateSurface(desc, &primary_), DD_OK);
+    }
+    void TearDown() override {
+        if (primary_)
+            primary_->Release();
+        GetDisplay().Close();
+        DisplayDevice::TearDown();
+    }
+    void Paint(uint16_t value) {
+        DDSURFACEDESC2 locked;
+        ASSERT_EQ(primary_->Lock(&locked, DDLOCK_WAIT), DD_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint16_t *>(static_cast<uint8_t *>(locked.surface) + y * locked.pitch)[x] =
+                    uint16_t(value + y * 4 + x);
+        primary_->Unlock();
+    }
+    void ExpectShown(uint16_t value) {
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(GetDisplay().BackBuffer()[i], value + i) << i;
+    }
+    DDSurfaceObject *primary_ = nullptr;
+};
+
+// Its back buffer written again after a flip, by each way of writing it.
+class HeadlessRedraw : public HeadlessScreen, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessRedraw, TheScreenKeepsTheFlippedPicture) {
+    Paint(0x100);
+    ASSERT_EQ(primary_->Flip(), DD_OK);
+    switch (GetParam()) {
+    case 0: // locked and written
+        Paint(0x200);
+        break;
+    case 1: { // through a device context
+        SurfaceDC dc{};
+        ASSERT_EQ(primary_->GetDC(&dc), DD_OK);
+        dc.pixels[0] = 0x7777;
+        primary_->ReleaseDC();
+        break;
+    }
+    case 2: { // filled
+        DDBLTFX fx;
+        fx.fillColour = 0x1234;
+        ASSERT_EQ(primary_->Blt(nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        break;
+    }
+    case 3: // the pixels written straight
+        primary_->MutablePixels()[0] = 0x55;
+        break;
+    case 4: // released before the screen is read
+        primary_->Release();
+        primary_ = nullptr;
+        break;
+    case 5: // announced as overwritten whole, then overwritten
+        primary_->WillOverwrite();
+        Paint(0x300);
+        break;
+    }
+    ExpectShown(0x100);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, HeadlessRedraw, ::testing::Range(0, 6));
+
+TEST_F(HeadlessScreen, AHandedOverBufferIsDrawnAndFlippedAsBefore) {
+    for (uint16_t frame : {0x100, 0x200, 0x300}) {
+        primary_->WillOverwrite();
+        Paint(frame);
+        ASSERT_EQ(primary_->Flip(), DD_OK);
+    }
+    ExpectShown(0x300);
+    // With no flip waiting, the announcement leaves the pixels where they are.
+    GetDisplay().BackBuffer();
+    primary_->WillOverwrite();
+    EXPECT_EQ(reinterpret_cast<const uint16_t *>(primary_->Pixels())[5], 0x305);
+}
+
 } // namespace
