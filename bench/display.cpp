@@ -1,9 +1,11 @@
 // The display driver's whole-surface work on 800 x 600 16-bit surfaces: ClearDirectDrawSurface of
 // an unlocked surface (the driver's colour fill) and a whole-surface copy blit (target: at most 2),
-// a headless flip of a flip chain without screenshots (target: at most 1.5), and the reference 3D
-// device drawing one full-screen textured quad, perspective, point sampled (target: at most 60; a
-// divide per pixel alone is about 26). The counter x_warm_copy is one operation's processor time
-// over the warm frame copy (bench/bench_clock.h), the unit of every benchmark.
+// a headless flip of a flip chain without screenshots followed by the next frame's lock of the
+// back buffer, where the screen takes its copy of the flipped picture (target: at most 1.5), and
+// the reference 3D device drawing one full-screen textured quad, perspective, point sampled
+// (target: at most 60; a divide per pixel alone is about 26). The counter x_warm_copy is one
+// operation's processor time over the warm frame copy (bench/bench_clock.h), the unit of every
+// benchmark.
 #include "bench/bench_clock.h"
 #include "host/display.h"
 #include "host/device3d.h"
@@ -67,7 +69,21 @@ void BM_HeadlessFlip(benchmark::State &state) {
         state.SkipWithError("no flip chain");
         return;
     }
-    Measure(state, [&] { primary->Flip(nullptr, host::DDFLIP_WAIT); });
+    host::DDSurfaceObject *back = nullptr;
+    if (primary->GetAttachedSurface(host::DDSCAPS_BACKBUFFER, &back) != host::DD_OK || !back) {
+        state.SkipWithError("no back buffer");
+        primary->Release();
+        return;
+    }
+    // Headless, the screen copies the flipped picture only when it is read or the back buffer is
+    // written next: the lock that begins the next frame pays for it, as in the game.
+    host::DDSURFACEDESC2 locked;
+    Measure(state, [&] {
+        primary->Flip(nullptr, host::DDFLIP_WAIT);
+        back->Lock(&locked, host::DDLOCK_WAIT);
+        back->Unlock();
+    });
+    back->Release();
     primary->Release();
 }
 BENCHMARK(BM_HeadlessFlip);
