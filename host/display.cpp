@@ -17,6 +17,10 @@ Display &GetDisplay() {
 }
 
 Display::~Display() {
+    // Surfaces released after the display at exit (the window's own static objects) settle their
+    // presentation on their way out: with nothing left waiting they find nothing to copy into the
+    // freed pixels.
+    DropDeferredCopy();
     if (window_)
         CloseWindow();
 }
