@@ -36,13 +36,13 @@ const uint16_t *Display::BackBuffer() const {
 }
 
 void Display::DeferCopy(const void *source, std::function<void(uint16_t *)> copy) {
-    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    std::lock_guard<std::mutex> guard(deferLock_);
     deferred_ = std::move(copy);
     deferredSource_.store(source, std::memory_order_release);
 }
 
 void Display::Settle() const {
-    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    std::lock_guard<std::mutex> guard(deferLock_);
     if (!deferred_)
         return;
     std::function<void(uint16_t *)> copy = std::move(deferred_);
@@ -52,13 +52,13 @@ void Display::Settle() const {
 }
 
 void Display::DropDeferredCopy() {
-    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    std::lock_guard<std::mutex> guard(deferLock_);
     deferred_ = nullptr;
     deferredSource_.store(nullptr, std::memory_order_release);
 }
 
 bool Display::HandOver(const void *source, Storage &storage) {
-    std::lock_guard<std::recursive_mutex> guard(deferLock_);
+    std::lock_guard<std::mutex> guard(deferLock_);
     if (!deferred_ || deferredSource_.load(std::memory_order_relaxed) != source || storage.size() != pixels_.size())
         return false;
     pixels_.swap(storage);

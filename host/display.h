@@ -92,7 +92,7 @@ private:
     int height_ = 0;
     // Huge-page storage, as the surfaces': it changes hands with the presented surface.
     mutable Storage pixels_;
-    mutable std::recursive_mutex deferLock_;
+    mutable std::mutex deferLock_;
     mutable std::function<void(uint16_t*)> deferred_;
     mutable std::atomic<const void*> deferredSource_{nullptr};
     void DropDeferredCopy();
