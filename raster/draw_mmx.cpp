@@ -360,29 +360,104 @@ template <bool kPublish, class Member, class DrawRow>
                                             int32_t endRow, const DrawRow &drawRow);
 
 // The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
-// tested and written under one mask, those of up to one perspective segment in line.
+// tested and written under one mask, those of up to one perspective segment in line. Two
+// consecutive rows of one section, both shorter than eight pixels, go through the vector code in
+// one pass (most rows are that short, and a row's vector work is mostly fixed); the walk is
+// WalkRows' own otherwise, and leaves the record as it does.
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
     SpanGlobalsRecord &g = SpanGlobals;
     const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
     const MmxWideStores<kDepth, kKeyed> stores(triangle);
-    WalkRows<false>(
-        member, left, right, endRow,
-        [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow,
-            uint8_t *zRow) TBO_MMX_WIDE_TARGET {
-            if (xe - xs < 8) {
-                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
-            } else if (xe - xs <= kMmxShortSegment) {
-                MmxSegmentShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
-            } else if (xe - xs <= kMmxShortSegment * kSegmentTableSize) {
-                MmxLongShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
-            } else {
-                g.targetRow = targetRow;
-                g.zRow = zRow;
-                span(xs, xe, l, r);
+    auto drawRow = [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow,
+                       uint8_t *zRow) TBO_MMX_WIDE_TARGET {
+        if (xe - xs < 8) {
+            MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+        } else if (xe - xs <= kMmxShortSegment) {
+            MmxSegmentShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+        } else if (xe - xs <= kMmxShortSegment * kSegmentTableSize) {
+            MmxLongShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+        } else {
+            g.targetRow = targetRow;
+            g.zRow = zRow;
+            span(xs, xe, l, r);
+        }
+    };
+    g.splitRow = endRow;
+    int32_t rowsLeft = endRow - left->firstRow;
+    uint8_t *targetRow = g.targetRow;
+    uint8_t *zRow = g.zRow;
+    const ptrdiff_t targetPitch = g.targetPitch, zPitch = g.zPitch;
+    int32_t xStart = g.xStart, xEnd = g.xEnd;
+    const float leftLimit = static_cast<float>(gLimits.left);
+    const float rightLimit = static_cast<float>(gLimits.rightEnd);
+    auto first = [&](float lx) { return _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit))); };
+    auto end = [&](float rx) { return _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit))); };
+    while (rowsLeft > 0) {
+        const float lx = left->x;
+        const float rx = right->x;
+        if (!std::isnan(lx) && !std::isnan(rx)) {
+            xStart = first(lx);
+            xEnd = end(rx);
+            if (xStart < xEnd) {
+                // The next row's edges as the steps below make them.
+                const float lxNext = lx + left->xStep, rxNext = rx + right->xStep;
+                const int32_t xsNext = first(lxNext), xeNext = end(rxNext);
+                if (xEnd - xStart < 8 && rowsLeft > 1 && xsNext < xeNext && xeNext - xsNext < 8 &&
+                    !std::isnan(lxNext) && !std::isnan(rxNext)) {
+                    const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left->u));
+                    const __m128 uvStep =
+                        _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left->uStep));
+                    const __m128 wi = _mm_setr_ps(left->w, left->intensity, 0.0f, 0.0f);
+                    const __m128 wiStep = _mm_setr_ps(left->wStep, left->intensityStep, 0.0f, 0.0f);
+                    const MmxRowPair rows{{xStart, xsNext},
+                                          {xEnd - xStart, xeNext - xsNext},
+                                          _mm_setr_ps(lx, lxNext, 0.0f, 0.0f),
+                                          _mm_movelh_ps(uv, _mm_add_ps(uv, uvStep)),
+                                          _mm_movelh_ps(wi, _mm_add_ps(wi, wiStep)),
+                                          {targetRow, targetRow + targetPitch},
+                                          {zRow, kDepth ? zRow + zPitch : zRow}};
+                    MmxShortShadedPairWide<kDepth, kKeyed>(triangle, stores, rows);
+                    // On to the second row, drawn.
+                    targetRow += targetPitch;
+                    if (member.zBuffer)
+                        zRow += zPitch;
+                    --rowsLeft;
+                    StepRight(*right);
+                    StepLeft(member, *left);
+                    xStart = xsNext;
+                    xEnd = xeNext;
+                } else {
+                    drawRow(xStart, xEnd, left, right, targetRow, zRow);
+                }
             }
-        });
+        }
+        if (member.target)
+            targetRow += targetPitch;
+        if (member.zBuffer)
+            zRow += zPitch;
+        if (--rowsLeft > 0) {
+            StepRight(*right);
+            StepLeft(member, *left);
+            continue;
+        }
+        StepRight(*right);
+        ScanEdge *nextLeft = g.nextLeftEdge;
+        if (nextLeft == nullptr)
+            break;
+        if (nextLeft == left)
+            StepLeft(member, *left);
+        left = nextLeft;
+        right = g.nextRightEdge;
+        g.nextLeftEdge = nullptr;
+        rowsLeft = right->endRow - endRow;
+    }
+    g.rowsLeft = rowsLeft;
+    g.xStart = xStart;
+    g.xEnd = xEnd;
+    g.targetRow = targetRow;
+    g.zRow = zRow;
 }
 
 template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
