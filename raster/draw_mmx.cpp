@@ -361,7 +361,7 @@ template <bool kPublish, class Member, class DrawRow>
 
 // The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
 // tested and written under one mask, those of up to one perspective segment in line. Two
-// consecutive rows of one section, both shorter than eight pixels, go through the vector code in
+// consecutive rows of one section, neither longer than eight pixels, go through the vector code in
 // one pass (most rows are that short, and a row's vector work is mostly fixed); the walk is
 // WalkRows' own otherwise, and leaves the record as it does.
 template <bool kDepth, bool kKeyed, class Member>
@@ -404,7 +404,7 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
                 // The next row's edges as the steps below make them.
                 const float lxNext = lx + left->xStep, rxNext = rx + right->xStep;
                 const int32_t xsNext = first(lxNext), xeNext = end(rxNext);
-                if (xEnd - xStart < 8 && rowsLeft > 1 && xsNext < xeNext && xeNext - xsNext < 8 &&
+                if (xEnd - xStart <= 8 && rowsLeft > 1 && xsNext < xeNext && xeNext - xsNext <= 8 &&
                     !std::isnan(lxNext) && !std::isnan(rxNext)) {
                     const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left->u));
                     const __m128 uvStep =

@@ -572,8 +572,9 @@ MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDept
     }
 }
 
-// Two consecutive rows of one triangle section, each of 1 to 7 pixels, in one pass of the vector
-// code: MmxShortShadedSpanWide's every step with the first row in the low half of each register
+// Two consecutive rows of one triangle section, each of 1 to 8 pixels, in one pass of the vector
+// code: MmxShortShadedSpanWide's every step (an eight-pixel row's is the one group that
+// MmxSegmentShadedSpanWide would draw) with the first row in the low half of each register
 // and the second in the high half, lane for lane the single row's products, sums, quotients,
 // truncations and saturating steps. The rows' texels are read and their pixels and cells written
 // row by row (the rows are a pitch apart and never overlap). The segment table's first entry is
