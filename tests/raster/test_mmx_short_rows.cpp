@@ -43,7 +43,7 @@ struct ShortRowsCase {
 };
 
 // What the row loop leaves in the record after a triangle: the segment table's first entry, the
-// last row's columns, the rows left and where the target and depth rows stand.
+// last row's columns, the rows left and where the target and (with depth) depth rows stand.
 using RowRecord = std::array<int64_t, 7>;
 
 Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRecord> *records = nullptr) {
@@ -95,7 +95,8 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
         if (records != nullptr) {
             const SpanGlobalsRecord &g = SpanGlobals;
             records->push_back({g.segmentTable[0][0], g.segmentTable[0][1], g.xStart, g.xEnd, g.rowsLeft,
-                                g.targetRow - g.targetPixels, g.zRow - g.zPixels});
+                                g.targetRow - g.targetPixels,
+                                (c.key & ModeZBuffer) != 0 ? g.zRow - g.zPixels : 0});
         }
     }
     // Then a few large ones, whose rows run over several perspective segments.
