@@ -392,8 +392,12 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
     int32_t xStart = g.xStart, xEnd = g.xEnd;
     const float leftLimit = static_cast<float>(gLimits.left);
     const float rightLimit = static_cast<float>(gLimits.rightEnd);
-    auto first = [&](float lx) { return _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit))); };
-    auto end = [&](float rx) { return _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit))); };
+    auto first = [&](float lx) {
+        return _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
+    };
+    auto end = [&](float rx) {
+        return _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
+    };
     while (rowsLeft > 0) {
         const float lx = left->x;
         const float rx = right->x;
@@ -406,7 +410,8 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
                 const int32_t xsNext = first(lxNext), xeNext = end(rxNext);
                 if (xEnd - xStart <= 8 && rowsLeft > 1 && xsNext < xeNext && xeNext - xsNext <= 8 &&
                     !std::isnan(lxNext) && !std::isnan(rxNext)) {
-                    const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left->u));
+                    const __m128 uv =
+                        _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left->u));
                     const __m128 uvStep =
                         _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&left->uStep));
                     const __m128 wi = _mm_setr_ps(left->w, left->intensity, 0.0f, 0.0f);

@@ -628,23 +628,29 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     const __m256d reciprocal =
         _mm256_cvtps_pd(_mm_setr_ps(lastSegmentReciprocal[nA][0], lastSegmentReciprocal[nA][0],
                                     lastSegmentReciprocal[nB][0], lastSegmentReciprocal[nB][0]));
-    const __m128i steps = _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(end, at), reciprocal)), 6);
+    const __m128i steps =
+        _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(end, at), reciprocal)), 6);
 
     // u and v times 64 of eight pixels of each row, masked and shifted to texel offsets.
-    const __m256i startSteps = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_slli_epi32(first, 6)), steps, 1);
+    const __m256i startSteps =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_slli_epi32(first, 6)), steps, 1);
     const __m512i uIndex = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2);
     const __m512i vIndex = _mm512_setr_epi32(1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m512i four = _mm512_set1_epi32(4);
     const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i wide = _mm512_zextsi256_si512(startSteps);
-    const __m512i u = _mm512_add_epi32(_mm512_permutexvar_epi32(uIndex, wide),
-                                       _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, four), wide), ramp));
-    const __m512i v = _mm512_add_epi32(_mm512_permutexvar_epi32(vIndex, wide),
-                                       _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, four), wide), ramp));
+    const __m512i u = _mm512_add_epi32(
+        _mm512_permutexvar_epi32(uIndex, wide),
+        _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, four), wide), ramp));
+    const __m512i v = _mm512_add_epi32(
+        _mm512_permutexvar_epi32(vIndex, wide),
+        _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, four), wide), ramp));
     alignas(64) uint32_t at16[16];
-    _mm512_store_si512(at16, _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, _mm512_set1_epi32(static_cast<int>(tri.uMask))),
-                                                              _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(tri.vMask)))),
-                                             _mm_cvtsi32_si128(static_cast<int>(tri.shift))));
+    _mm512_store_si512(
+        at16,
+        _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, _mm512_set1_epi32(static_cast<int>(tri.uMask))),
+                                         _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(tri.vMask)))),
+                         _mm_cvtsi32_si128(static_cast<int>(tri.shift))));
     asm("" : "+m"(at16));
     auto texel = [&](uint32_t index) __attribute__((always_inline)) {
         uint16_t t;
@@ -652,8 +658,8 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         return static_cast<uint64_t>(t);
     };
     auto fourTexels = [&](const uint32_t *o) __attribute__((always_inline)) {
-        return _mm_cvtsi64_si128(static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 |
-                                                        texel(o[3]) << 48));
+        return _mm_cvtsi64_si128(
+            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
     };
     __m128i tA = fourTexels(at16);
     if (nA > 4)
@@ -672,8 +678,9 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     const __m256i redBlue = _mm256_set1_epi16(static_cast<int16_t>(0xF81F));
     const __m256i green = _mm256_set1_epi16(0x07E0);
     const __m256i level = _mm256_slli_epi16(_mm256_srli_epi16(lanes, 10), 11);
-    __m256i shaded = _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(t, redBlue), level), redBlue),
-                                     _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(t, green), level), green));
+    __m256i shaded =
+        _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(t, redBlue), level), redBlue),
+                        _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(t, green), level), green));
     const __mmask16 span = static_cast<__mmask16>(((1u << nA) - 1) | ((1u << nB) - 1) << 8);
     const uint32_t negative = _mm256_movepi16_mask(lanes) & span;
     if (negative != 0) [[unlikely]] {
@@ -683,8 +690,9 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         _mm256_store_si256(reinterpret_cast<__m256i *>(laneValues), lanes);
         MmxShadeNegatives(negative & 0xFF, nA, _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues)),
                           texels, results);
-        MmxShadeNegatives(negative >> 8, nB, _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8)),
-                          texels + 8, results + 8);
+        MmxShadeNegatives(negative >> 8, nB,
+                          _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8)), texels + 8,
+                          results + 8);
         shaded = _mm256_load_si256(reinterpret_cast<const __m256i *>(results));
     }
     __mmask16 keep = span;
