@@ -355,34 +355,63 @@ template <class Member>
     }
 }
 
-template <bool kPublish, class Member, class DrawRow>
+// No row is drawn with the next one.
+struct NoRowPairs {
+    bool operator()(int32_t, int32_t, int32_t, int32_t, float, float, const ScanEdge &, uint8_t *, uint8_t *) const {
+        return false;
+    }
+};
+
+template <bool kPublish, class Member, class DrawRow, class PairRows = NoRowPairs>
 [[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
-                                            int32_t endRow, const DrawRow &drawRow);
+                                            int32_t endRow, const DrawRow &drawRow,
+                                            const PairRows &pairRows = PairRows{});
 
 // The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
-// tested and written under one mask, those of up to one perspective segment in line.
+// tested and written under one mask, those of up to one perspective segment in line. Two
+// consecutive rows of one section, neither longer than eight pixels, go through the vector code in
+// one pass (most rows are that short, and a row's vector work is mostly fixed).
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
     SpanGlobalsRecord &g = SpanGlobals;
     const MmxShortSpanTriangle triangle = MmxShortSpanTriangleOf(g);
     const MmxWideStores<kDepth, kKeyed> stores(triangle);
-    WalkRows<false>(
-        member, left, right, endRow,
-        [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow,
-            uint8_t *zRow) TBO_MMX_WIDE_TARGET {
-            if (xe - xs < 8) {
-                MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
-            } else if (xe - xs <= kMmxShortSegment) {
-                MmxSegmentShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
-            } else if (xe - xs <= kMmxShortSegment * kSegmentTableSize) {
-                MmxLongShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
-            } else {
-                g.targetRow = targetRow;
-                g.zRow = zRow;
-                span(xs, xe, l, r);
-            }
-        });
+    auto drawRow = [&](int32_t xs, int32_t xe, ScanEdge *l, ScanEdge *r, uint8_t *targetRow,
+                       uint8_t *zRow) TBO_MMX_WIDE_TARGET {
+        if (xe - xs < 8) {
+            MmxShortShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+        } else if (xe - xs <= kMmxShortSegment) {
+            MmxSegmentShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+        } else if (xe - xs <= kMmxShortSegment * kSegmentTableSize) {
+            MmxLongShadedSpanWide<kDepth, kKeyed>(triangle, stores, xs, xe - xs, *l, targetRow, zRow);
+        } else {
+            g.targetRow = targetRow;
+            g.zRow = zRow;
+            span(xs, xe, l, r);
+        }
+    };
+    // Both rows short: the second's edges are the first's stepped once, as the walk steps them.
+    const ptrdiff_t targetPitch = g.targetPitch, zPitch = g.zPitch;
+    auto pairRows = [&](int32_t xs, int32_t xe, int32_t xsNext, int32_t xeNext, float lx, float lxNext,
+                        const ScanEdge &l, uint8_t *targetRow, uint8_t *zRow) TBO_MMX_WIDE_TARGET {
+        if (xe - xs > 8 || xeNext - xsNext > 8)
+            return false;
+        const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&l.u));
+        const __m128 uvStep = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&l.uStep));
+        const __m128 wi = _mm_setr_ps(l.w, l.intensity, 0.0f, 0.0f);
+        const __m128 wiStep = _mm_setr_ps(l.wStep, l.intensityStep, 0.0f, 0.0f);
+        const MmxRowPair rows{{xs, xsNext},
+                              {xe - xs, xeNext - xsNext},
+                              _mm_setr_ps(lx, lxNext, 0.0f, 0.0f),
+                              _mm_movelh_ps(uv, _mm_add_ps(uv, uvStep)),
+                              _mm_movelh_ps(wi, _mm_add_ps(wi, wiStep)),
+                              {targetRow, targetRow + targetPitch},
+                              {zRow, kDepth ? zRow + zPitch : zRow}};
+        MmxShortShadedPairWide<kDepth, kKeyed>(triangle, stores, rows);
+        return true;
+    };
+    WalkRows<false>(member, left, right, endRow, drawRow, pairRows);
 }
 
 template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
@@ -466,9 +495,9 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
 // edges stepped. The row state lives in registers; the record gets it where a span routine is
 // called (kPublish: every row; else the caller's drawRow publishes what its calls read) and once
 // at the end, as the row loop leaves it.
-template <bool kPublish, class Member, class DrawRow>
+template <bool kPublish, class Member, class DrawRow, class PairRows>
 [[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
-                                            int32_t endRow, const DrawRow &drawRow) {
+                                            int32_t endRow, const DrawRow &drawRow, const PairRows &pairRows) {
     SpanGlobalsRecord &g = SpanGlobals;
     g.splitRow = endRow;
     int32_t rowsLeft = endRow - left->firstRow;
@@ -480,13 +509,40 @@ template <bool kPublish, class Member, class DrawRow>
     // in float as they would in double.
     const float leftLimit = static_cast<float>(gLimits.left);
     const float rightLimit = static_cast<float>(gLimits.rightEnd);
+    auto firstColumn = [&](float lx) {
+        return _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
+    };
+    auto endColumn = [&](float rx) {
+        return _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
+    };
     while (rowsLeft > 0) {
         const float lx = left->x;
         const float rx = right->x;
         if (!std::isnan(lx) && !std::isnan(rx)) {
-            xStart = _mm_cvttss_si32(_mm_set_ss(std::min(std::max(lx, leftLimit), rightLimit)));
-            xEnd = _mm_cvttss_si32(_mm_set_ss(std::max(std::min(rx, rightLimit), leftLimit)));
-            if (xStart < xEnd) {
+            xStart = firstColumn(lx);
+            xEnd = endColumn(rx);
+            bool paired = false;
+            if constexpr (!std::is_same_v<PairRows, NoRowPairs>) {
+                // The next row of the section, drawn with this one where pairRows takes both: its
+                // edges as the steps below make them. The walk goes on from the second row, drawn.
+                const float lxNext = lx + left->xStep, rxNext = rx + right->xStep;
+                if (xStart < xEnd && rowsLeft > 1 && !std::isnan(lxNext) && !std::isnan(rxNext)) {
+                    const int32_t xsNext = firstColumn(lxNext), xeNext = endColumn(rxNext);
+                    paired = xsNext < xeNext &&
+                             pairRows(xStart, xEnd, xsNext, xeNext, lx, lxNext, *left, targetRow, zRow);
+                    if (paired) {
+                        targetRow += targetPitch;
+                        if (member.zBuffer)
+                            zRow += zPitch;
+                        --rowsLeft;
+                        StepRight(*right);
+                        StepLeft(member, *left);
+                        xStart = xsNext;
+                        xEnd = xeNext;
+                    }
+                }
+            }
+            if (!paired && xStart < xEnd) {
                 if constexpr (kPublish) {
                     g.xStart = xStart;
                     g.xEnd = xEnd;

@@ -571,3 +571,152 @@ MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDept
         MmxWideShadedGroups(tri, stores, texelLanes, row, k < full ? 32 : last);
     }
 }
+
+// Two consecutive rows of one triangle section, each of 1 to 8 pixels, in one pass of the vector
+// code: MmxShortShadedSpanWide's every step (an eight-pixel row's is the one group that
+// MmxSegmentShadedSpanWide would draw) with the first row in the low half of each register
+// and the second in the high half, lane for lane the single row's products, sums, quotients,
+// truncations and saturating steps. The rows' texels are read and their pixels and cells written
+// row by row (the rows are a pitch apart and never overlap). The segment table's first entry is
+// left as the second row would leave it. Each row is given by its first column and length, the
+// left edge's x, (u, v) and (w, intensity) at that row as two float pairs, and its target and depth
+// rows.
+struct MmxRowPair {
+    int32_t xs[2], n[2];
+    __m128 x;  // x of each row
+    __m128 uv; // u, v of the first row, then of the second
+    __m128 wi; // w, intensity of the first row, then of the second
+    uint8_t *targetRow[2], *zRow[2];
+};
+
+// The compiler's 512-bit forms start from an undefined register, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <bool kDepth, bool kKeyed>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
+MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                       const MmxRowPair &rows) {
+    const int32_t nA = rows.n[0], nB = rows.n[1];
+    // Each row's distance from the edge, in both lanes of its half.
+    const __m128d p2 = _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(rows.xs[0] + 1, rows.xs[1] + 1, 0, 0)),
+                                  _mm_cvtps_pd(rows.x));
+    const __m256d p = _mm256_permute4x64_pd(_mm256_castpd128_pd256(p2), _MM_SHUFFLE(1, 1, 0, 0));
+    const __m256d uvGradient = _mm256_broadcast_pd(&tri.uvGradient);
+    const __m256d wiGradient = _mm256_broadcast_pd(&tri.wiGradient);
+    const __m256d uv = _mm256_add_pd(_mm256_cvtps_pd(rows.uv), _mm256_mul_pd(uvGradient, p));
+    const __m256d wi = _mm256_add_pd(_mm256_cvtps_pd(rows.wi), _mm256_mul_pd(wiGradient, p));
+    const __m256d w = _mm256_movedup_pd(wi); // each row's w in both lanes of its half
+    // Each row's depth (w rounded to a float, times 2^31 exactly) and intensity, truncated at once:
+    // zA, zB, iA, iB.
+    const __m256d wiSorted = _mm256_permute4x64_pd(wi, _MM_SHUFFLE(3, 1, 2, 0));
+    __m128d ws = _mm256_castpd256_pd128(wiSorted);
+    if constexpr (kDepth)
+        ws = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(ws)), _mm_set1_pd(2147483648.0));
+    const __m128i zi = _mm256_cvttpd_epi32(_mm256_insertf128_pd(wiSorted, ws, 0));
+
+    // Both rows' start and end quotients in one division.
+    const __m256d offset = _mm256_cvtps_pd(_mm_setr_ps(lastSegmentOffset[nA][0], lastSegmentOffset[nA][0],
+                                                       lastSegmentOffset[nB][0], lastSegmentOffset[nB][0]));
+    const __m256d we = _mm256_add_pd(w, _mm256_mul_pd(offset, _mm256_permute4x64_pd(wiGradient, 0)));
+    const __m256d endUv = _mm256_add_pd(uv, _mm256_mul_pd(offset, uvGradient));
+    const __m512d quotients = _mm512_div_pd(_mm512_insertf64x4(_mm512_zextpd256_pd512(uv), endUv, 1),
+                                            _mm512_insertf64x4(_mm512_zextpd256_pd512(w), we, 1));
+    const __m256d at = _mm512_castpd512_pd256(quotients);
+    const __m256d end = _mm512_extractf64x4_pd(quotients, 1);
+    const __m128i first = _mm256_cvttpd_epi32(at); // uA, vA, uB, vB
+    _mm_storeh_pd(reinterpret_cast<double *>(SpanGlobals.segmentTable[0]), _mm_castsi128_pd(first));
+    const __m256d reciprocal =
+        _mm256_cvtps_pd(_mm_setr_ps(lastSegmentReciprocal[nA][0], lastSegmentReciprocal[nA][0],
+                                    lastSegmentReciprocal[nB][0], lastSegmentReciprocal[nB][0]));
+    const __m128i steps =
+        _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(end, at), reciprocal)), 6);
+
+    // u and v times 64 of eight pixels of each row, masked and shifted to texel offsets.
+    const __m256i startSteps =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_slli_epi32(first, 6)), steps, 1);
+    const __m512i uIndex = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2);
+    const __m512i vIndex = _mm512_setr_epi32(1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m512i four = _mm512_set1_epi32(4);
+    const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i wide = _mm512_zextsi256_si512(startSteps);
+    const __m512i u = _mm512_add_epi32(
+        _mm512_permutexvar_epi32(uIndex, wide),
+        _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, four), wide), ramp));
+    const __m512i v = _mm512_add_epi32(
+        _mm512_permutexvar_epi32(vIndex, wide),
+        _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, four), wide), ramp));
+    alignas(64) uint32_t at16[16];
+    _mm512_store_si512(
+        at16,
+        _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, _mm512_set1_epi32(static_cast<int>(tri.uMask))),
+                                         _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(tri.vMask)))),
+                         _mm_cvtsi32_si128(static_cast<int>(tri.shift))));
+    asm("" : "+m"(at16));
+    auto texel = [&](uint32_t index) __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
+        return static_cast<uint64_t>(t);
+    };
+    auto fourTexels = [&](const uint32_t *o) __attribute__((always_inline)) {
+        return _mm_cvtsi64_si128(
+            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+    };
+    __m128i tA = fourTexels(at16);
+    if (nA > 4)
+        tA = _mm_unpacklo_epi64(tA, fourTexels(at16 + 4));
+    __m128i tB = fourTexels(at16 + 8);
+    if (nB > 4)
+        tB = _mm_unpacklo_epi64(tB, fourTexels(at16 + 12));
+    const __m256i t = _mm256_inserti128_si256(_mm256_castsi128_si256(tA), tB, 1);
+
+    // The intensity lanes: each row's intensity in every word of its half, then the four saturating
+    // steps.
+    __m256i lanes = _mm256_permutexvar_epi16(
+        _mm256_setr_epi16(4, 4, 4, 4, 4, 4, 4, 4, 6, 6, 6, 6, 6, 6, 6, 6), _mm256_castsi128_si256(zi));
+    for (int k = 0; k < 4; ++k)
+        lanes = _mm256_adds_epi16(lanes, _mm256_broadcastsi128_si256(tri.laneSteps[k]));
+    const __m256i redBlue = _mm256_set1_epi16(static_cast<int16_t>(0xF81F));
+    const __m256i green = _mm256_set1_epi16(0x07E0);
+    const __m256i level = _mm256_slli_epi16(_mm256_srli_epi16(lanes, 10), 11);
+    __m256i shaded =
+        _mm256_or_si256(_mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(t, redBlue), level), redBlue),
+                        _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(t, green), level), green));
+    const __mmask16 span = static_cast<__mmask16>(((1u << nA) - 1) | ((1u << nB) - 1) << 8);
+    const uint32_t negative = _mm256_movepi16_mask(lanes) & span;
+    if (negative != 0) [[unlikely]] {
+        alignas(32) uint16_t texels[16], results[16], laneValues[16];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(texels), t);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(results), shaded);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(laneValues), lanes);
+        MmxShadeNegatives(negative & 0xFF, nA, _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues)),
+                          texels, results);
+        MmxShadeNegatives(negative >> 8, nB,
+                          _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8)), texels + 8,
+                          results + 8);
+        shaded = _mm256_load_si256(reinterpret_cast<const __m256i *>(results));
+    }
+    __mmask16 keep = span;
+    if constexpr (kKeyed) {
+        if (stores.keyed)
+            keep = _mm256_mask_cmpneq_epi16_mask(keep, t, _mm256_broadcastsi128_si256(stores.key));
+    }
+    uint16_t *const targetA = reinterpret_cast<uint16_t *>(rows.targetRow[0]) + rows.xs[0];
+    uint16_t *const targetB = reinterpret_cast<uint16_t *>(rows.targetRow[1]) + rows.xs[1];
+    __mmask8 keepA = static_cast<__mmask8>(keep), keepB = static_cast<__mmask8>(keep >> 8);
+    if constexpr (kDepth) {
+        const __m512i z = _mm512_add_epi32(
+            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1),
+                                     _mm512_zextsi128_si512(zi)),
+            _mm512_inserti64x4(_mm512_zextsi256_si512(stores.zRamp), stores.zRamp, 1));
+        const __m256i zA = _mm512_castsi512_si256(z), zB = _mm512_extracti64x4_epi64(z, 1);
+        uint32_t *const depthA = reinterpret_cast<uint32_t *>(rows.zRow[0]) + rows.xs[0];
+        uint32_t *const depthB = reinterpret_cast<uint32_t *>(rows.zRow[1]) + rows.xs[1];
+        keepA = _mm256_mask_cmpge_epu32_mask(keepA, zA, _mm256_maskz_loadu_epi32(keepA, depthA));
+        keepB = _mm256_mask_cmpge_epu32_mask(keepB, zB, _mm256_maskz_loadu_epi32(keepB, depthB));
+        _mm256_mask_storeu_epi32(depthA, keepA, zA);
+        _mm256_mask_storeu_epi32(depthB, keepB, zB);
+    }
+    _mm_mask_storeu_epi16(targetA, keepA, _mm256_castsi256_si128(shaded));
+    _mm_mask_storeu_epi16(targetB, keepB, _mm256_extracti128_si256(shaded, 1));
+}
+#pragma GCC diagnostic pop

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 extern bool gMmxWideShortSpans;
@@ -41,7 +42,11 @@ struct ShortRowsCase {
     SpanRoutine span;
 };
 
-Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
+// What the row loop leaves in the record after a triangle: the segment table's first entry, the
+// last row's columns, the rows left and where the target and (with depth) depth rows stand.
+using RowRecord = std::array<int64_t, 7>;
+
+Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRecord> *records = nullptr) {
     ForcedFeatures mmx{0x800000};
     auto target = MakeSurface(kWidth, kHeight, kR5G6B5);
     auto z = MakeSurface(kWidth, kHeight, kZ32);
@@ -87,6 +92,12 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path) {
                           uniform(-0.5f, 2.0f),      uniform(-0.5f, 2.0f),      uniform(-0.3f, 1.3f)};
         };
         DrawCorners(raster, {corner(), corner(), corner()});
+        if (records != nullptr) {
+            const SpanGlobalsRecord &g = SpanGlobals;
+            records->push_back({g.segmentTable[0][0], g.segmentTable[0][1], g.xStart, g.xEnd, g.rowsLeft,
+                                g.targetRow - g.targetPixels,
+                                (c.key & ModeZBuffer) != 0 ? g.zRow - g.zPixels : 0});
+        }
     }
     // Then a few large ones, whose rows run over several perspective segments.
     for (int i = 0; i < 40; ++i) {
@@ -124,6 +135,25 @@ TEST_P(MmxShortRows, InLineRowsDrawWhatTheSpanRoutineDraws) {
                                                   : "in line, wide";
         EXPECT_EQ(pixels, 0) << name;
         EXPECT_EQ(cells, 0) << name;
+    }
+}
+
+// The rows drawn in line, two at a time where both are short, leave the record as the span routine
+// called row by row does: the last row's segment start above all, which a later span may read.
+TEST_P(MmxShortRows, InLineRowsLeaveTheRecordAsTheSpanRoutine) {
+    std::vector<RowRecord> reference, drawn;
+    // Each drawing starts from the same record (a triangle with no row leaves it as it was).
+    SpanGlobals.segmentTable[0][0] = SpanGlobals.segmentTable[0][1] = 0;
+    DrawSmallTriangles(GetParam(), Path::RowByRow, &reference);
+    for (Path path : {Path::InLine, Path::InLineWide}) {
+        drawn.clear();
+        SpanGlobals.segmentTable[0][0] = SpanGlobals.segmentTable[0][1] = 0;
+        DrawSmallTriangles(GetParam(), path, &drawn);
+        ASSERT_EQ(drawn.size(), reference.size());
+        int differing = 0;
+        for (size_t i = 0; i < reference.size(); ++i)
+            differing += drawn[i] != reference[i];
+        EXPECT_EQ(differing, 0) << (path == Path::InLine ? "in line" : "in line, wide");
     }
 }
 
