@@ -450,6 +450,7 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
     }
     uint32_t s = 0;
     if constexpr (requires { A::kPackedReciprocalSqrt; }) {
+        s = A::NormaliseWide(acc, slots);
         // Four slots a step, each lane as the slot on its own: an untouched slot is all zero, so
         // scaling it by the zero its length gives leaves it as it is.
         for (; s + 4 <= slots; s += 4) {
@@ -488,6 +489,9 @@ struct SseArith {
     // ReciprocalSqrt is the processor's estimate, which the packed form gives lane by lane.
     static constexpr bool kPackedReciprocalSqrt = true;
     static constexpr bool kSidesInclusive = true;
+    // VertexNormals' normalisation eight slots a step where the processor has 256-bit lanes;
+    // returns where the four-slot steps go on.
+    static uint32_t NormaliseWide(LightingNormal *acc, uint32_t slots);
     static float Reciprocal(float z) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(z))); }
     static float ReciprocalScale(float s) { return Reciprocal(s); }
     // A zero length gives a zero vector, not an infinite scale.

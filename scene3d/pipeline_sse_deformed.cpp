@@ -449,6 +449,50 @@ void ProjectPerspectiveDeformedSSE(CGeometryPipeline &pipe, const CCameraView &v
     }
 }
 
+namespace {
+
+// VertexNormals' four-slot step on eight slots at once: the same transpose within each 128-bit half
+// (slots s, s + 2, s + 4, s + 6 low, the odd ones high) and the same lane operations, the processor's
+// 256-bit estimate being its 128-bit one lane for lane.
+__attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, uint32_t slots) {
+    uint32_t s = 0;
+    const __m256 zero = _mm256_setzero_ps();
+    for (; s + 8 <= slots; s += 8) {
+        // Eight untouched slots (the insides of turned-away regions) stay as they are.
+        if ((acc[s].used | acc[s + 1].used | acc[s + 2].used | acc[s + 3].used | acc[s + 4].used |
+             acc[s + 5].used | acc[s + 6].used | acc[s + 7].used) == 0)
+            continue;
+        float *p = &acc[s].x;
+        const __m256 r0 = _mm256_loadu_ps(p), r1 = _mm256_loadu_ps(p + 8), r2 = _mm256_loadu_ps(p + 16),
+                     r3 = _mm256_loadu_ps(p + 24);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+        __m256 x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        __m256 y = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        __m256 z = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 length =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z));
+        const __m256 r = _mm256_and_ps(_mm256_rsqrt_ps(length), _mm256_cmp_ps(length, zero, _CMP_GT_OS));
+        x = _mm256_mul_ps(x, r);
+        y = _mm256_mul_ps(y, r);
+        z = _mm256_mul_ps(z, r);
+        const __m256 b0 = _mm256_unpacklo_ps(x, y), b1 = _mm256_unpacklo_ps(z, u);
+        const __m256 b2 = _mm256_unpackhi_ps(x, y), b3 = _mm256_unpackhi_ps(z, u);
+        _mm256_storeu_ps(p, _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 2, 3, 2)));
+        _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    return s;
+}
+
+} // namespace
+
+uint32_t pipeline_path::SseArith::NormaliseWide(LightingNormal *acc, uint32_t slots) {
+    return WideLanes() ? NormaliseEights(acc, slots) : 0;
+}
+
 void ComputeVertexNormalsSSE(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
     CSseTransformScope scope;
     Probe();
