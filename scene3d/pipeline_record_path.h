@@ -407,7 +407,10 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
     const uint16_t *slotOf = mesh.cornerNormalIndex.Data();
     const uint8_t *codes = pipe.vertexCodes.Data();
     const uint32_t vertices = std::min<uint32_t>(mesh.vertexCount, pipe.vertexCapacity);
-    for (uint32_t f = 0; f < faces; ++f) {
+    uint32_t f = 0;
+    if constexpr (requires { A::kPackedReciprocalSqrt; })
+        f = A::AddFacesWide(pipe, mesh, acc, slots, faces, vertices);
+    for (; f < faces; ++f) {
         const uint32_t c = 3 * f;
         if (pipe.faceCodes[f] & CLIP_CULLED) {
             // Whether any corner is used, without a branch per corner: a corner past the vertices
@@ -450,6 +453,7 @@ template <class A> void VertexNormals(CGeometryPipeline &pipe, const CMeshGeomet
     }
     uint32_t s = 0;
     if constexpr (requires { A::kPackedReciprocalSqrt; }) {
+        s = A::NormaliseWide(acc, slots);
         // Four slots a step, each lane as the slot on its own: an untouched slot is all zero, so
         // scaling it by the zero its length gives leaves it as it is.
         for (; s + 4 <= slots; s += 4) {
@@ -488,6 +492,13 @@ struct SseArith {
     // ReciprocalSqrt is the processor's estimate, which the packed form gives lane by lane.
     static constexpr bool kPackedReciprocalSqrt = true;
     static constexpr bool kSidesInclusive = true;
+    // VertexNormals' normalisation eight slots a step where the processor has 256-bit lanes;
+    // returns where the four-slot steps go on.
+    static uint32_t NormaliseWide(LightingNormal *acc, uint32_t slots);
+    // VertexNormals' face sums from the first face, sixteen faces judged a step where the processor
+    // has 512-bit lanes with their masks; returns where the face-by-face step goes on.
+    static uint32_t AddFacesWide(CGeometryPipeline &pipe, const CMeshGeometry &mesh, LightingNormal *acc,
+                                 uint32_t slots, uint32_t faces, uint32_t vertices);
     static float Reciprocal(float z) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(z))); }
     static float ReciprocalScale(float s) { return Reciprocal(s); }
     // A zero length gives a zero vector, not an infinite scale.

@@ -449,6 +449,126 @@ void ProjectPerspectiveDeformedSSE(CGeometryPipeline &pipe, const CCameraView &v
     }
 }
 
+namespace {
+
+// VertexNormals' four-slot step on eight slots at once: the same transpose within each 128-bit half
+// (slots s, s + 2, s + 4, s + 6 low, the odd ones high) and the same lane operations, the processor's
+// 256-bit estimate being its 128-bit one lane for lane.
+__attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, uint32_t slots) {
+    uint32_t s = 0;
+    const __m256 zero = _mm256_setzero_ps();
+    for (; s + 8 <= slots; s += 8) {
+        // Eight untouched slots (the insides of turned-away regions) stay as they are.
+        if ((acc[s].used | acc[s + 1].used | acc[s + 2].used | acc[s + 3].used | acc[s + 4].used |
+             acc[s + 5].used | acc[s + 6].used | acc[s + 7].used) == 0)
+            continue;
+        float *p = &acc[s].x;
+        const __m256 r0 = _mm256_loadu_ps(p), r1 = _mm256_loadu_ps(p + 8), r2 = _mm256_loadu_ps(p + 16),
+                     r3 = _mm256_loadu_ps(p + 24);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+        __m256 x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        __m256 y = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        __m256 z = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 length =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z));
+        const __m256 r = _mm256_and_ps(_mm256_rsqrt_ps(length), _mm256_cmp_ps(length, zero, _CMP_GT_OS));
+        x = _mm256_mul_ps(x, r);
+        y = _mm256_mul_ps(y, r);
+        z = _mm256_mul_ps(z, r);
+        const __m256 b0 = _mm256_unpacklo_ps(x, y), b1 = _mm256_unpacklo_ps(z, u);
+        const __m256 b2 = _mm256_unpackhi_ps(x, y), b3 = _mm256_unpackhi_ps(z, u);
+        _mm256_storeu_ps(p, _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 2, 3, 2)));
+        _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    return s;
+}
+
+// The compiler's 512-bit widenings start from an undefined register, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// VertexNormals' face step sixteen faces at a time: which faces add is judged for all sixteen at
+// once (a drawn face, or a culled one with a used corner; a corner past the vertices counts as
+// unused), then those add in order, each as on its own. Each corner's code comes from a four-byte
+// gather at a place kept inside the codes and shifted down to the corner's byte. The per-face test
+// followed no pattern a branch could learn.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) uint32_t
+AddFaceSixteens(const uint16_t *index, const uint8_t *faceCodes, const FaceNormal *normals, const uint16_t *slotOf,
+                const uint8_t *codes, uint32_t codeCount, uint32_t vertices, LightingNormal *acc, uint32_t slots,
+                uint32_t faces) {
+    // Corner k of face j is index 3j + k of the 48: the first 32 from the first two registers, the
+    // rest from the third (as PlaceSixteens takes x, y and z apart).
+    const __m512i firstOf[3] = {_mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0),
+                                _mm512_setr_epi32(1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0),
+                                _mm512_setr_epi32(2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0)};
+    const __m512i restOf[3] = {_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29),
+                               _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30),
+                               _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31)};
+    const __m512i inside = _mm512_set1_epi32(static_cast<int32_t>(std::min(vertices, codeCount)));
+    const __m512i lastWord = _mm512_set1_epi32(static_cast<int32_t>(codeCount - 4));
+    const __m512i usedBit = _mm512_set1_epi32(CLIP_USED);
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    uint32_t f = 0;
+    for (; f + 16 <= faces; f += 16) {
+        const __mmask16 culled =
+            _mm_test_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(faceCodes + f)),
+                               _mm_set1_epi8(static_cast<char>(CLIP_CULLED)));
+        uint32_t adding = static_cast<uint16_t>(~culled);
+        if (culled != 0) {
+            const uint16_t *ix = index + 3 * size_t{f};
+            const __m512i a = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ix)));
+            const __m512i b = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ix + 16)));
+            const __m512i c = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ix + 32)));
+            __mmask16 used = 0;
+            for (int k = 0; k < 3; ++k) {
+                const __m512i corner =
+                    _mm512_permutex2var_epi32(_mm512_permutex2var_epi32(a, firstOf[k], b), restOf[k], c);
+                const __mmask16 within = _mm512_cmplt_epu32_mask(corner, inside);
+                const __m512i at = _mm512_min_epu32(corner, lastWord);
+                const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), within, at, codes, 1);
+                const __m512i code = _mm512_srlv_epi32(word, _mm512_slli_epi32(_mm512_sub_epi32(corner, at), 3));
+                used |= _mm512_test_epi32_mask(code, usedBit);
+            }
+            adding |= used;
+        }
+        for (; adding != 0; adding &= adding - 1) {
+            const uint32_t face = f + static_cast<uint32_t>(__builtin_ctz(adding));
+            const FaceNormal &fn = normals[face];
+            const float r = SseArith::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
+            const __m128 unit = _mm_and_ps(_mm_mul_ps(_mm_loadu_ps(&fn.x), _mm_set1_ps(r)), keepXYZ);
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t slot = slotOf[3 * face + k];
+                if (slot >= slots)
+                    continue;
+                float *sum = &acc[slot].x;
+                _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
+            }
+        }
+    }
+    return f;
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
+uint32_t pipeline_path::SseArith::AddFacesWide(CGeometryPipeline &pipe, const CMeshGeometry &mesh, LightingNormal *acc,
+                                               uint32_t slots, uint32_t faces, uint32_t vertices) {
+    const uint32_t codeCount = static_cast<uint32_t>(pipe.vertexCodes.Size());
+    if (!WideLanes() || !host::HasAvx512Words() || codeCount < 4 || vertices == 0)
+        return 0;
+    return AddFaceSixteens(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
+                           mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), codeCount, vertices, acc, slots,
+                           faces);
+}
+
+uint32_t pipeline_path::SseArith::NormaliseWide(LightingNormal *acc, uint32_t slots) {
+    return WideLanes() ? NormaliseEights(acc, slots) : 0;
+}
+
 void ComputeVertexNormalsSSE(CGeometryPipeline &pipe, const CMeshGeometry &mesh) {
     CSseTransformScope scope;
     Probe();

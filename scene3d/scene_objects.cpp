@@ -202,12 +202,18 @@ void DrawSkeletalMesh(CGeometryPipeline &pipeline, CCameraView &view, Entite *ob
 
 void ObjectPass::SetUpObject(Entite *object, bool effectObject) {
     // Nodes the view cannot see at all are culled for this pass.
+    // A skeletal object's nodes all answer with its one box, tested once.
     const bool skeletal = IsSkeletal(object);
+    bool boxTested = false;
+    uint32_t boxCode = 0;
     for (CNamedFrame &node : object->meshFrames.frames) {
         if (!node.mesh)
             continue;
-        const uint32_t code = skeletal ? view.ClipBoxInFrame(object->rootFrame, object->GetBoundingBox())
-                                       : view.ClipBoxInFrame(&node.frame, node.mesh->box);
+        if (skeletal && !boxTested) {
+            boxCode = view.ClipBoxInFrame(object->rootFrame, object->GetBoundingBox());
+            boxTested = true;
+        }
+        const uint32_t code = skeletal ? boxCode : view.ClipBoxInFrame(&node.frame, node.mesh->box);
         node.word = code == kClipOutside ? 0 : 1;
     }
     if (effectObject || object->VFX >= 0) {

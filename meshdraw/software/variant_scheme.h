@@ -483,12 +483,19 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
         // The cursors live in registers through the group (a drawn polygon is a call the compiler
         // cannot see through), and go back into the pipeline before a clip routine reads them
         // and at the group's end; the counters likewise.
-        FaceInputs face;
-        face.index = p.positionCursor;
-        face.colour = p.colourCursor;
+        const uint16_t *const indexStart = p.positionCursor;
+        const uint16_t *const colourStart = p.colourCursor;
+        const Vec2 *uvStart[2] = {nullptr, nullptr};
         for (int s = 0; s < A::kStages; ++s)
-            face.uv[s] = p.stageCoords[s];
-        uint32_t drawn = 0;
+            uvStart[s] = p.stageCoords[s];
+        FaceInputs face;
+        // The cursors onto face f of the group.
+        auto seek = [&](uint32_t f) {
+            face.index = indexStart + 3 * size_t{f};
+            face.colour = colourStart ? colourStart + 3 * size_t{f} : nullptr;
+            for (int s = 0; s < A::kStages; ++s)
+                face.uv[s] = uvStart[s] + walk.StageStep(s) * f;
+        };
         auto publish = [&] {
             p.positionCursor = face.index;
             p.colourCursor = face.colour;
@@ -500,36 +507,48 @@ void RunVariant(CGeometryPipeline &p, CCameraView &view, const CMeshGeometry &me
         std::optional<CPolygonRun> run;
         if (result == kMaterialDrawNow)
             run.emplace();
-        for (uint32_t f = 0; f < count; ++f) {
+        auto drawFace = [&](uint32_t f) {
             const uint8_t code = codes[f];
-            if (!(code & CLIP_CULLED)) {
-                ++drawn;
-                if (IndicesInRange(p, face.index)) {
-                    face.code = code;
-                    const bool crossing = (code & (CLIP_NEAR | CLIP_FAR)) != 0;
-                    if (crossing) {
-                        publish();
-                        p.faceCodeCursor = codes + f;
-                    }
-                    if (result == kMaterialDrawNow) {
-                        if (crossing)
-                            (p.*clip)(view);
-                        else
-                            DrawFace<A>(p, face);
-                    } else {
-                        if (crossing)
-                            (p.*clipAndDefer)(view, material, nullptr);
-                        else
-                            DeferFace<A>(p, face, material, nullptr);
-                    }
-                }
+            seek(f);
+            if (!IndicesInRange(p, face.index))
+                return;
+            face.code = code;
+            const bool crossing = (code & (CLIP_NEAR | CLIP_FAR)) != 0;
+            if (crossing) {
+                publish();
+                p.faceCodeCursor = codes + f;
             }
-            face.index += 3;
-            if (face.colour)
-                face.colour += 3;
-            for (int s = 0; s < A::kStages; ++s)
-                face.uv[s] += walk.StageStep(s);
+            if (result == kMaterialDrawNow) {
+                if (crossing)
+                    (p.*clip)(view);
+                else
+                    DrawFace<A>(p, face);
+            } else {
+                if (crossing)
+                    (p.*clipAndDefer)(view, material, nullptr);
+                else
+                    DeferFace<A>(p, face, material, nullptr);
+            }
+        };
+        // The drawn faces found sixteen codes at a time (the culled bit shifted up to each byte's
+        // sign), in order: turned-away faces come between drawn ones with no pattern for a branch
+        // per face to learn.
+        static_assert(CLIP_CULLED == 0x40);
+        uint32_t drawn = 0, f = 0;
+        for (; f + 16 <= count; f += 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + f));
+            uint32_t bits = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(sixteen, 1))) & 0xFFFFu;
+            drawn += static_cast<uint32_t>(__builtin_popcount(bits));
+            for (; bits != 0; bits &= bits - 1)
+                drawFace(f + static_cast<uint32_t>(__builtin_ctz(bits)));
         }
+        for (; f < count; ++f) {
+            if (codes[f] & CLIP_CULLED)
+                continue;
+            ++drawn;
+            drawFace(f);
+        }
+        seek(count);
         run.reset();
         publish();
         p.faceCodeCursor = codes + count;

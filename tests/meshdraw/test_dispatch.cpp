@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <cstring>
 
 using namespace meshdraw_test;
 
@@ -278,6 +280,100 @@ TEST(ImmediateFace, CornersCarryTheirProjectionCoordinatesAndColourBytes) {
                 face.pipeline.DrawSoftware(view, face.mesh, 0x20001u);
                 EXPECT_TRUE(Recorded().empty()) << corner << " " << lane << " " << value;
             }
+}
+
+// The variants find a group's drawn faces sixteen face codes at a time. Faces cut into groups of
+// every length (longer than sixteen, not multiples of it) must defer the same corners in the same
+// order, with the same counts and end cursors, as the same faces in groups of one face each: culled
+// faces, faces crossing the near plane and a face with a corner past the pipeline anywhere.
+TEST(DispatchFaces, GroupsOfAnyLengthDeferWhatFacesOneByOneDefer) {
+    CCameraView view;
+    SetUpView(view);
+    constexpr uint32_t kFaces = 120, kVertices = 3 * kFaces;
+    CModelMaterial m = Material(MAT_TRANSLUCENT);
+    std::mt19937 random(73);
+    std::uniform_real_distribution<float> across(-2.0f, 2.0f), deep(2.0f, 8.0f);
+    std::vector<Vec3> corners(kVertices);
+    std::vector<uint8_t> culled(kFaces), crossing(kFaces);
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        culled[f] = random() % 2;
+        crossing[f] = random() % 5 == 0;
+        for (uint32_t k = 0; k < 3; ++k)
+            corners[3 * f + k] = Vec3(across(random), across(random), crossing[f] && k == 1 ? 0.5f : deep(random));
+    }
+    std::vector<Vec2> coords(kVertices), coords2(kVertices);
+    for (uint32_t i = 0; i < kVertices; ++i) {
+        coords[i] = Vec2(float(i), 0.5f);
+        coords2[i] = Vec2(0.25f, float(i));
+    }
+    struct Result {
+        std::vector<CDeferredVertex> vertices;
+        std::vector<CDeferredTriangle> triangles;
+        uint32_t considered = 0, drawn = 0;
+        const Vec2 *endCoords = nullptr;
+    };
+    auto run = [&](const std::vector<uint16_t> &groups) {
+        CGeometryPipeline pipeline(kVertices, kFaces, 0);
+        RasterSetup raster;
+        CSoftDrawOptions options;
+        CMeshGeometry mesh;
+        mesh.faceCount = kFaces;
+        mesh.vertexCount = kVertices;
+        for (uint32_t i = 0; i < kVertices; ++i) {
+            ViewSpaceVertex &v = pipeline.viewVertices[i];
+            v.x = corners[i].x;
+            v.y = corners[i].y;
+            v.z = corners[i].z;
+            pipeline.vertexCodes[i] = v.z < view.nearDist ? uint8_t{CLIP_NEAR} : uint8_t{0};
+            if (pipeline.vertexCodes[i] == 0) {
+                float q[4];
+                view.ProjectVertex(q, corners[i]);
+                pipeline.projectedVertices[i] = ProjectedVertex{q[0], q[1], q[2], q[3]};
+            }
+            pipeline.diffuseColours[i] = 0xFF000000u | i;
+            pipeline.specularColours[i] = 0x80000000u | (i << 8);
+            // Face 77's last corner lies past the pipeline's vertices.
+            const uint16_t index = static_cast<uint16_t>(i == 3 * 77 + 2 ? kVertices + 3 : i);
+            mesh.indices.PushBack(index);
+            mesh.cornerRenderVertex.PushBack(static_cast<uint16_t>(i));
+        }
+        for (uint32_t f = 0; f < kFaces; ++f)
+            pipeline.faceCodes[f] = culled[f] ? uint8_t{CLIP_CULLED} : crossing[f] ? uint8_t{CLIP_NEAR} : uint8_t{0};
+        pipeline.finalFaceCodes = pipeline.faceCodes.Data();
+        mesh.materialGroupCount = static_cast<uint32_t>(groups.size());
+        mesh.materialFaceCounts.Assign(groups.data(), groups.size());
+        pipeline.materials.assign(groups.size(), &m);
+        pipeline.rasterizer = &raster.rasterizer;
+        pipeline.drawOptions = &options;
+        pipeline.stageCoords[0] = coords.data();
+        pipeline.stageCoords[1] = coords2.data();
+        pipeline.diffusePointer = pipeline.diffuseColours.Data();
+        pipeline.specularPointer = pipeline.specularColours.Data();
+        pipeline.DrawSoftware(view, mesh, 0x60003);
+        return Result{pipeline.deferredVertices, pipeline.deferredTriangles, pipeline.facesConsidered,
+                      pipeline.facesDrawn, pipeline.stageCoords[0]};
+    };
+    const Result single = run(std::vector<uint16_t>(kFaces, 1));
+    ASSERT_GT(single.triangles.size(), 40u);
+    for (const auto &groups : std::vector<std::vector<uint16_t>>{{120}, {37, 16, 50, 17}, {15, 33, 72}}) {
+        const Result got = run(groups);
+        ASSERT_EQ(got.vertices.size(), single.vertices.size()) << groups.size();
+        EXPECT_EQ(std::memcmp(got.vertices.data(), single.vertices.data(),
+                              got.vertices.size() * sizeof(CDeferredVertex)),
+                  0)
+            << groups.size();
+        ASSERT_EQ(got.triangles.size(), single.triangles.size()) << groups.size();
+        for (size_t t = 0; t < got.triangles.size(); ++t) {
+            EXPECT_EQ(got.triangles[t].faceCode, single.triangles[t].faceCode) << t;
+            EXPECT_EQ(got.triangles[t].vertexCount, single.triangles[t].vertexCount) << t;
+            EXPECT_EQ(got.triangles[t].firstVertex, single.triangles[t].firstVertex) << t;
+            EXPECT_EQ(got.triangles[t].depthKey, single.triangles[t].depthKey) << t;
+        }
+        EXPECT_EQ(got.considered, single.considered);
+        EXPECT_EQ(got.drawn, single.drawn);
+        EXPECT_EQ(got.endCoords, single.endCoords);
+    }
+    EXPECT_EQ(single.considered, kFaces);
 }
 
 } // namespace

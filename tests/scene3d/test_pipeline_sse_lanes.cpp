@@ -297,4 +297,53 @@ TEST_F(SseLanesTest, EightLaneStepsGiveTheFourLaneRecordsAndCodes) {
     }
 }
 
+// Where the processor has 512-bit lanes, the face step judges sixteen faces at once, reading each
+// corner's code four bytes at a time at a place kept inside the codes. Culled faces whose corners lie
+// on the last vertices of a pipeline filled to its capacity must be judged as face by face: the
+// slots come out the same, bit for bit, with the wide steps and without (on a processor without
+// them both runs take the face-by-face step).
+TEST_F(SseLanesTest, VertexNormalsJudgeFacesOnThePipelinesLastVertices) {
+    constexpr uint32_t kVertices = 64, kFaces = 80, kSlots = 40;
+    std::mt19937 random(7365);
+    std::uniform_real_distribution<float> along(-4.0f, 4.0f);
+    CMeshGeometry mesh;
+    mesh.vertexCount = kVertices;
+    mesh.faceCount = kFaces;
+    mesh.renderNormalCount = kSlots;
+    for (uint32_t i = 0; i < kVertices; ++i)
+        mesh.positions.PushBack(Vec3());
+    for (uint32_t c = 0; c < 3 * kFaces; ++c) {
+        // Most corners on the last five vertices, of which only 63 and 60 are used.
+        const uint32_t i = random() % 4 ? kVertices - 1 - random() % 5 : random() % kVertices;
+        mesh.indices.PushBack(static_cast<uint16_t>(i));
+        mesh.cornerNormalIndex.PushBack(static_cast<uint16_t>(random() % kSlots));
+    }
+    CGeometryPipeline full{kVertices, kFaces, 0};
+    ASSERT_EQ(full.vertexCodes.Size(), kVertices);
+    for (uint32_t i = 0; i < kVertices; ++i)
+        full.vertexCodes[i] = i == 63 || i == 60 || (i < 58 && random() % 4 == 0) ? uint8_t{CLIP_USED} : uint8_t{0};
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        full.faceCodes[f] = random() % 8 ? uint8_t{CLIP_CULLED} : uint8_t{0};
+        full.faceNormals[f] = FaceNormal{along(random), along(random), along(random), 0.0f};
+    }
+    auto run = [&](bool wide) {
+        gPipelineWideLanes = wide;
+        gPipelinePathForms[int(PipelinePath::Sse)].computeVertexNormals(full, mesh);
+        gPipelineWideLanes = true;
+        return std::vector<LightingNormal>(full.lightingNormals.Data(), full.lightingNormals.Data() + kSlots);
+    };
+    const std::vector<LightingNormal> narrow = run(false), wide = run(true);
+    EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), kSlots * sizeof(LightingNormal)), 0);
+    // Culled faces on the used last vertices reached slots that no drawn face reaches.
+    std::vector<bool> drawnSlot(kSlots);
+    for (uint32_t f = 0; f < kFaces; ++f)
+        if (!(full.faceCodes[f] & CLIP_CULLED))
+            for (uint32_t k = 0; k < 3; ++k)
+                drawnSlot[mesh.cornerNormalIndex[3 * f + k]] = true;
+    int fromCulled = 0;
+    for (uint32_t s = 0; s < kSlots; ++s)
+        fromCulled += narrow[s].used != 0 && !drawnSlot[s];
+    EXPECT_GT(fromCulled, 3);
+}
+
 } // namespace
