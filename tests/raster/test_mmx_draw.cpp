@@ -292,21 +292,18 @@ TEST_F(MmxDraw, APolygonRunKeepsTheClipItBeganWithAndTheNextRunTakesTheNewOne) {
     Select(ModeTexture);
     const std::initializer_list<Corner> wide = {
         {-100, 100, 1, 0, 0, 0}, {900, 120, 1, 0, 0, 0}, {300, 160, 1, 0, 0, 0}};
-    std::vector<Recorded> full;
-    {
+    // The triangle drawn twice in one run: the second polygon must draw what the first drew.
+    auto twiceInRun = [&] {
         CPolygonRun run;
-        full = Draw(wide);
-        EXPECT_EQ(Draw(wide), full);
-    }
+        const std::vector<Recorded> first = Draw(wide);
+        EXPECT_EQ(Draw(wide), first);
+        return first;
+    };
+    const std::vector<Recorded> full = twiceInRun();
     ASSERT_FALSE(full.empty());
     EXPECT_EQ(full.front().xs, 0);
     raster_->SetClipRect(CIntRect(100, 110, 199, 479));
-    std::vector<Recorded> narrow;
-    {
-        CPolygonRun run;
-        narrow = Draw(wide);
-        EXPECT_EQ(Draw(wide), narrow);
-    }
+    const std::vector<Recorded> narrow = twiceInRun();
     ASSERT_FALSE(narrow.empty());
     EXPECT_EQ(narrow.front().row, 110);
     for (const Recorded &s : narrow) {

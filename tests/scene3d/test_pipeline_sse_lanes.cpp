@@ -49,6 +49,18 @@ protected:
     CGeometryPipeline pipe{2048, 4096, 0};
 };
 
+// A mesh of `vertices` vertices at the origin and no corners yet, for the vertex normal steps,
+// which read the corners' vertices and slots and never the positions.
+CMeshGeometry NormalsMesh(uint32_t vertices, uint32_t faces, uint32_t slots) {
+    CMeshGeometry mesh;
+    mesh.vertexCount = vertices;
+    mesh.faceCount = faces;
+    mesh.renderNormalCount = slots;
+    for (uint32_t i = 0; i < vertices; ++i)
+        mesh.positions.PushBack(Vec3());
+    return mesh;
+}
+
 template <class T> bool SameBits(const std::vector<T> &a, const std::vector<T> &b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
@@ -123,12 +135,7 @@ TEST_F(SseLanesTest, VertexNormalsSumAndNormaliseEverySlotAsOnItsOwn) {
     constexpr uint32_t kFaces = 600, kVertices = 900, kSlots = 403;
     std::mt19937 random(65);
     std::uniform_real_distribution<float> along(-4.0f, 4.0f);
-    CMeshGeometry mesh;
-    mesh.vertexCount = kVertices;
-    mesh.faceCount = kFaces;
-    mesh.renderNormalCount = kSlots;
-    for (uint32_t i = 0; i < kVertices; ++i)
-        mesh.positions.PushBack(Vec3());
+    CMeshGeometry mesh = NormalsMesh(kVertices, kFaces, kSlots);
     for (uint32_t c = 0; c < 3 * kFaces; ++c) {
         // A few corners past the mesh's vertices, whose codes say used: they must not count.
         mesh.indices.PushBack(static_cast<uint16_t>(random() % (kVertices + 40)));
@@ -306,12 +313,7 @@ TEST_F(SseLanesTest, VertexNormalsJudgeFacesOnThePipelinesLastVertices) {
     constexpr uint32_t kVertices = 64, kFaces = 80, kSlots = 40;
     std::mt19937 random(7365);
     std::uniform_real_distribution<float> along(-4.0f, 4.0f);
-    CMeshGeometry mesh;
-    mesh.vertexCount = kVertices;
-    mesh.faceCount = kFaces;
-    mesh.renderNormalCount = kSlots;
-    for (uint32_t i = 0; i < kVertices; ++i)
-        mesh.positions.PushBack(Vec3());
+    CMeshGeometry mesh = NormalsMesh(kVertices, kFaces, kSlots);
     for (uint32_t c = 0; c < 3 * kFaces; ++c) {
         // Most corners on the last five vertices, of which only 63 and 60 are used.
         const uint32_t i = random() % 4 ? kVertices - 1 - random() % 5 : random() % kVertices;
