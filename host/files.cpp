@@ -220,15 +220,30 @@ bool CreateFolder(const std::string &path) {
     return IsDirectory(path);
 }
 
-FileLock::FileLock(const std::string &path, bool wait)
-    : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ < 0)
-        return;
-    int result;
-    do
-        result = flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    held_ = result == 0;
+FileLock::FileLock(const std::string &path, bool wait) {
+    for (;;) {
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            return;
+        int result;
+        do
+            result = flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result != 0)
+            return;
+        // A holder may remove the file before letting go: whoever waited on it then holds a file
+        // nobody else can reach, while a newcomer locks the new file of that name. Only the file
+        // the path still names counts.
+        struct stat held {}, named {};
+        if (fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            held_ = true;
+            return;
+        }
+        flock(fd_, LOCK_UN);
+        close(fd_);
+        fd_ = -1;
+    }
 }
 
 FileLock::~FileLock() {

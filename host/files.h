@@ -47,7 +47,8 @@ bool CreateFolder(const std::string &path);
 // the system's own, not resolved), held from construction until destruction. The constructor waits
 // for a holder to let go, unless `wait` is false: it then gives up at once when another holds it.
 // The system drops the lock when its process ends, however it ends. Held() is false when the file
-// cannot be opened or locked; callers then go on unlocked.
+// cannot be opened or locked; callers then go on unlocked. A holder may remove the file: the lock is
+// then taken on whatever file the path names next.
 class FileLock {
 public:
     explicit FileLock(const std::string &path, bool wait = true);

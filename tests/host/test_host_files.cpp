@@ -205,6 +205,34 @@ TEST_F(HostFiles, AFileLockIsTakenOnlyAfterItsHolderLetsGo) {
     EXPECT_TRUE(sawLetGo);
 }
 
+// A holder that removes the lock's file before letting go (a cleaner removing what it locked) must
+// not leave two holders: the one that waited on the removed file and one that came after it.
+TEST_F(HostFiles, AFileLockWhoseFileItsHolderRemovedIsTakenOnTheNewFile) {
+    const std::string path = (root_ / "entry.lock").string();
+    std::optional<host::FileLock> first(std::in_place, path);
+    ASSERT_TRUE(first->Held());
+    std::atomic<bool> secondHeld{false}, done{false};
+    std::thread second([&] {
+        host::FileLock lock(path);
+        secondHeld = lock.Held();
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the second waits on the first's file
+    std::filesystem::remove(path);
+    first.reset();
+    while (!secondHeld.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        host::FileLock third(path, false);
+        EXPECT_FALSE(third.Held());
+    }
+    done = true;
+    second.join();
+    host::FileLock last(path, false);
+    EXPECT_TRUE(last.Held());
+}
+
 TEST_F(HostFiles, AFileLockThatCannotOpenItsFileIsNotHeld) {
     host::FileLock lock((root_ / "missing" / "entry.lock").string());
     EXPECT_FALSE(lock.Held());

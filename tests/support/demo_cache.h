@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace test_support {
 
@@ -55,26 +56,40 @@ inline uint64_t WriterKey() {
     return hash;
 }
 
-// Demos of writers that no test has copied from for two hours go: every rebuild of the writer
-// leaves one behind.
+// Demos of writers that no test has copied from for two hours go, with their locks: every rebuild
+// of the writer leaves one behind. A lock whose demo is gone goes too.
 inline void RemoveUnusedDemos(const fs::path &keep) {
     std::error_code ec;
     const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(2);
-    for (fs::directory_iterator it(fs::temp_directory_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (it->path() == keep || name.rfind("tbo_demo_cache_", 0) != 0 || !it->is_directory(ec))
-            continue;
-        // One being written has no mark yet: its folder's own time counts then.
+    const std::string lockEnd = ".lock";
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(fs::temp_directory_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("tbo_demo_cache_", 0) == 0)
+            found.push_back(it->path());
+    for (const fs::path &path : found) {
+        std::string demo = path.string();
+        const bool isLock = demo.size() > lockEnd.size() && demo.ends_with(lockEnd);
+        if (isLock)
+            demo.resize(demo.size() - lockEnd.size());
         std::error_code none;
-        auto used = fs::last_write_time(it->path() / "written", none);
-        if (none)
-            used = fs::last_write_time(it->path(), none);
-        if (none || used >= limit)
+        if (demo == keep.string() || (isLock && fs::exists(demo, none)) ||
+            (!isLock && !fs::is_directory(path, none)))
             continue;
-        // A process using it holds its lock: it stays then (and two cleaners never wait on each other).
-        host::FileLock lock(it->path().string() + ".lock", false);
-        if (lock.Held())
-            fs::remove_all(it->path(), none);
+        if (!isLock) {
+            // One being written has no mark yet: its folder's own time counts then.
+            auto used = fs::last_write_time(path / "written", none);
+            if (none)
+                used = fs::last_write_time(path, none);
+            if (none || used >= limit)
+                continue;
+        }
+        // A process using it, or about to write it, holds its lock: it stays then (and two cleaners
+        // never wait on each other). A waiter on a removed lock takes the next file of its name.
+        host::FileLock lock(demo + lockEnd, false);
+        if (!lock.Held() || (isLock && fs::exists(demo, none)))
+            continue;
+        fs::remove_all(demo, none);
+        fs::remove(demo + lockEnd, none);
     }
 }
 
