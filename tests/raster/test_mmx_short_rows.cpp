@@ -104,9 +104,9 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
         record();
     }
     // Then sections of a given number of rows, two to twelve, of one to sixteen pixels: narrowing
-    // to a point (each row shorter than the last), widening from one, and leaning (the rows of
-    // one length), some crossing the clip rectangle's left or right side, some with a row of no
-    // pixel or longer than eight between short ones.
+    // to a point (each row shorter than the last) or widening from one, upright or leaning (each
+    // row's columns moved from the last one's), some crossing the clip rectangle's sides, some
+    // with a row of no pixel or longer than eight between short ones.
     for (int rows = 2; rows <= 12; ++rows) {
         for (float width : {1.2f, 2.5f, 4.0f, 6.5f, 8.0f, 11.0f, 16.0f}) {
             const float cx = uniform(-4.0f, kWidth - 12.0f), cy = uniform(-2.0f, kHeight - 14.0f);
@@ -117,13 +117,18 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
                               uniform(-0.3f, 1.3f)};
             };
             const float lean = uniform(-1.5f, 1.5f) * height;
+            const float bottom = static_cast<float>(rows) + uniform(0.05f, 0.95f);
+            const float slant = uniform(-1.5f, 1.5f) * (bottom + 40.0f);
             for (const std::array<Corner, 3> &c :
                  {std::array<Corner, 3>{at(cx, top), at(cx + width, top), at(cx + uniform(0.0f, width), top + height)},
-                  std::array<Corner, 3>{at(cx, top), at(cx - width * 0.5f, top + height),
-                                        at(cx + width * 0.5f, top + height)},
+                  std::array<Corner, 3>{at(cx, top), at(cx + lean - width * 0.5f, top + height),
+                                        at(cx + lean + width * 0.5f, top + height)},
                   std::array<Corner, 3>{at(cx, top), at(cx + width, top + 0.2f), at(cx + lean, top + height)},
                   std::array<Corner, 3>{at(cx, top), at(cx + width, top + height * uniform(0.3f, 0.7f)),
-                                        at(cx + lean * 0.3f, top + height)}}) {
+                                        at(cx + lean * 0.3f, top + height)},
+                  // From above the clip rectangle: no apex row, each row keeps pixels to the last.
+                  std::array<Corner, 3>{at(cx, -40.0f), at(cx + slant - width * 0.5f, bottom),
+                                        at(cx + slant + width * 0.5f, bottom)}}) {
                 DrawCorners(raster, {c[0], c[1], c[2]});
                 record();
             }
