@@ -362,19 +362,21 @@ struct NoRowPairs {
     }
 };
 struct NoRowFours {
-    bool operator()(ScanEdge &, ScanEdge &, uint8_t *, uint8_t *, int32_t &, int32_t &) const { return false; }
+    bool operator()(ScanEdge &, ScanEdge &, uint8_t *, uint8_t *, int32_t &, int32_t &) const {
+        return false;
+    }
 };
 
-template <bool kPublish, class Member, class DrawRow, class PairRows = NoRowPairs, class FourRows = NoRowFours>
-[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
-                                            int32_t endRow, const DrawRow &drawRow,
-                                            const PairRows &pairRows = PairRows{},
-                                            const FourRows &fourRows = FourRows{});
+template <bool kPublish, class Member, class DrawRow, class PairRows = NoRowPairs,
+          class FourRows = NoRowFours>
+[[gnu::always_inline]] inline void
+WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, const DrawRow &drawRow,
+         const PairRows &pairRows = PairRows{}, const FourRows &fourRows = FourRows{});
 
 // The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
-// tested and written under one mask, those of up to one perspective segment in line. Two
-// consecutive rows of one section, neither longer than eight pixels, go through the vector code in
-// one pass (most rows are that short, and a row's vector work is mostly fixed).
+// tested and written under one mask, those of up to one perspective segment in line. Four
+// consecutive rows of one section, else two, none longer than eight pixels, go through the vector
+// code in one pass (most rows are that short, and a row's vector work is mostly fixed).
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
@@ -416,11 +418,13 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
         return true;
     };
     // Four short rows: their edges and columns as the walk would step and clamp them.
-    const float leftLimit = static_cast<float>(gLimits.left), rightLimit = static_cast<float>(gLimits.rightEnd);
+    const float leftLimit = static_cast<float>(gLimits.left),
+                rightLimit = static_cast<float>(gLimits.rightEnd);
     auto fourRows = [&](ScanEdge &l, ScanEdge &r, uint8_t *targetRow, uint8_t *zRow, int32_t &xsLast,
                         int32_t &xeLast) TBO_MMX_WIDE_TARGET {
         return MmxShortShadedFourWide<kDepth, kKeyed>(
-            triangle, stores, {leftLimit, rightLimit, targetRow, zRow, targetPitch, zPitch}, l, r, xsLast, xeLast);
+            triangle, stores, {leftLimit, rightLimit, targetRow, zRow, targetPitch, zPitch}, l, r, xsLast,
+            xeLast);
     };
     WalkRows<false>(member, left, right, endRow, drawRow, pairRows, fourRows);
 }

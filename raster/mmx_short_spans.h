@@ -752,8 +752,8 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     const __m512 r23 = _mm512_castpd_ps(
         _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(r2)), _mm256_castps_pd(r3), 1));
     // Left x of the four rows, then right x.
-    const __m256 x = _mm512_castps512_ps256(
-        _mm512_permutex2var_ps(r01, _mm512_setr_epi32(0, 8, 16, 24, 5, 13, 21, 29, 0, 0, 0, 0, 0, 0, 0, 0), r23));
+    const __m256 x = _mm512_castps512_ps256(_mm512_permutex2var_ps(
+        r01, _mm512_setr_epi32(0, 8, 16, 24, 5, 13, 21, 29, 0, 0, 0, 0, 0, 0, 0, 0), r23));
     if (_mm256_cmp_ps_mask(x, x, _CMP_UNORD_Q) != 0)
         return false;
     const __m128 lx = _mm256_castps256_ps128(x), rx = _mm256_extractf128_ps(x, 1);
@@ -765,17 +765,20 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         return false;
 
     // Each row's distance from the edge, in both lanes of its quarter.
-    const __m256d p4 = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(xs, _mm_set1_epi32(1))), _mm256_cvtps_pd(lx));
-    const __m512d p = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(p4));
+    const __m256d p4 =
+        _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(xs, _mm_set1_epi32(1))), _mm256_cvtps_pd(lx));
+    const __m512d p =
+        _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(p4));
     // u, v of the four rows, then w, intensity.
     const __m512 uvwi = _mm512_permutex2var_ps(
         r01, _mm512_setr_epi32(2, 3, 10, 11, 18, 19, 26, 27, 1, 4, 9, 12, 17, 20, 25, 28), r23);
     const __m512d uvGradient = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(tri.uvGradient)));
     const __m512d wiGradient = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(tri.wiGradient)));
-    const __m512d uv = _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(uvwi)), _mm512_mul_pd(uvGradient, p));
-    const __m512d wi = _mm512_add_pd(
-        _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(uvwi), 1))),
-        _mm512_mul_pd(wiGradient, p));
+    const __m512d uv =
+        _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(uvwi)), _mm512_mul_pd(uvGradient, p));
+    const __m512d wi =
+        _mm512_add_pd(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(uvwi), 1))),
+                      _mm512_mul_pd(wiGradient, p));
     const __m512d w = _mm512_movedup_pd(wi);
     // Each row's depth (w rounded to a float, times 2^31 exactly) and intensity, truncated at once.
     const __m512d wiSorted = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), wi);
@@ -787,7 +790,7 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     // The rows' start and end quotients.
     const __m512i nIndex = _mm512_castsi256_si512(_mm256_slli_epi32(
         _mm256_permutexvar_epi32(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), _mm256_castsi128_si256(n)), 1));
-    auto lookup = [&](const float (*table)[2]) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+    auto lookup = [&](const float(*table)[2]) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
         return _mm512_cvtps_pd(_mm512_castps512_ps256(
             _mm512_permutex2var_ps(_mm512_loadu_ps(table[0]), nIndex, _mm512_loadu_ps(table[8]))));
     };
@@ -799,8 +802,8 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     const __m256i first = _mm512_cvttpd_epi32(at); // uA, vA, uB, vB, uC, vC, uD, vD
     _mm_storeh_pd(reinterpret_cast<double *>(SpanGlobals.segmentTable[0]),
                   _mm_castsi128_pd(_mm256_extracti128_si256(first, 1)));
-    const __m256i steps =
-        _mm256_slli_epi32(_mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(end, at), lookup(lastSegmentReciprocal))), 6);
+    const __m256i steps = _mm256_slli_epi32(
+        _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(end, at), lookup(lastSegmentReciprocal))), 6);
 
     // u and v times 64 of eight pixels of each row, masked and shifted to texel offsets.
     const __m512i wide = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_slli_epi32(first, 6)), steps, 1);
@@ -818,7 +821,8 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         const __m512i v = _mm512_add_epi32(
             _mm512_permutexvar_epi32(vIndex, wide),
             _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, eight), wide), ramp));
-        return _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, uMask), _mm512_and_si512(v, vMask)), shift);
+        return _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, uMask), _mm512_and_si512(v, vMask)),
+                                shift);
     };
     alignas(64) uint32_t at32[32];
     _mm512_store_si512(at32, offsets(0, 2));
@@ -864,11 +868,11 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     // The pixels of each row: the columns before its length.
     const __m512i nWords = _mm512_permutexvar_epi16(
         _mm512_setr_epi32(0, 0, 0, 0, 2 * 0x10001, 2 * 0x10001, 2 * 0x10001, 2 * 0x10001, 4 * 0x10001,
-                          4 * 0x10001, 4 * 0x10001, 4 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001),
+                          4 * 0x10001, 4 * 0x10001, 4 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001,
+                          6 * 0x10001),
         _mm512_castsi128_si512(n));
-    const __mmask32 span = _mm512_cmplt_epi16_mask(
-        _mm512_broadcast_i32x4(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)),
-        nWords);
+    const __mmask32 span =
+        _mm512_cmplt_epi16_mask(_mm512_broadcast_i32x4(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)), nWords);
     alignas(16) int32_t xsOf[4], nOf[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(xsOf), xs);
     const uint32_t negative = _mm512_movepi16_mask(lanes) & span;
@@ -880,8 +884,8 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         _mm_store_si128(reinterpret_cast<__m128i *>(nOf), n);
         for (int r = 0; r < 4; ++r)
             MmxShadeNegatives((negative >> (8 * r)) & 0xFF, nOf[r],
-                              _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8 * r)), texels + 8 * r,
-                              results + 8 * r);
+                              _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8 * r)),
+                              texels + 8 * r, results + 8 * r);
         shaded = _mm512_load_si512(results);
     }
     __mmask32 keep = span;
@@ -893,14 +897,18 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     if constexpr (kDepth) {
         const __m512i zRamp = _mm512_inserti64x4(_mm512_castsi256_si512(stores.zRamp), stores.zRamp, 1);
         const __m512i zWide = _mm512_castsi256_si512(zi);
-        zAB = _mm512_add_epi32(
-            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1), zWide), zRamp);
-        zCD = _mm512_add_epi32(
-            _mm512_permutexvar_epi32(_mm512_setr_epi32(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3), zWide), zRamp);
+        zAB = _mm512_add_epi32(_mm512_permutexvar_epi32(
+                                   _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1), zWide),
+                               zRamp);
+        zCD = _mm512_add_epi32(_mm512_permutexvar_epi32(
+                                   _mm512_setr_epi32(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3), zWide),
+                               zRamp);
     }
-    auto store = [&](int r, __m128i pixels, [[maybe_unused]] __m256i z) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+    auto store = [&](int r, __m128i pixels, [[maybe_unused]] __m256i z) TBO_MMX_WIDE_TARGET
+        __attribute__((always_inline)) {
         __mmask8 keepRow = static_cast<__mmask8>(keep >> (8 * r));
-        uint16_t *const target = reinterpret_cast<uint16_t *>(rows.targetRow + r * rows.targetPitch) + xsOf[r];
+        uint16_t *const target =
+            reinterpret_cast<uint16_t *>(rows.targetRow + r * rows.targetPitch) + xsOf[r];
         if constexpr (kDepth) {
             uint32_t *const depth = reinterpret_cast<uint32_t *>(rows.zRow + r * rows.zPitch) + xsOf[r];
             keepRow = _mm256_mask_cmpge_epu32_mask(keepRow, z, _mm256_maskz_loadu_epi32(keepRow, depth));

@@ -113,14 +113,19 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
             const float top = std::floor(cy) + uniform(0.05f, 0.95f);
             const float height = static_cast<float>(rows) + uniform(-0.4f, 0.4f);
             auto at = [&](float x, float y) {
-                return Corner{x, y, uniform(0.02f, 1.0f), uniform(-0.5f, 2.0f), uniform(-0.5f, 2.0f),
+                return Corner{x,
+                              y,
+                              uniform(0.02f, 1.0f),
+                              uniform(-0.5f, 2.0f),
+                              uniform(-0.5f, 2.0f),
                               uniform(-0.3f, 1.3f)};
             };
             const float lean = uniform(-1.5f, 1.5f) * height;
             const float bottom = static_cast<float>(rows) + uniform(0.05f, 0.95f);
             const float slant = uniform(-1.5f, 1.5f) * (bottom + 40.0f);
             for (const std::array<Corner, 3> &c :
-                 {std::array<Corner, 3>{at(cx, top), at(cx + width, top), at(cx + uniform(0.0f, width), top + height)},
+                 {std::array<Corner, 3>{at(cx, top), at(cx + width, top),
+                                        at(cx + uniform(0.0f, width), top + height)},
                   std::array<Corner, 3>{at(cx, top), at(cx + lean - width * 0.5f, top + height),
                                         at(cx + lean + width * 0.5f, top + height)},
                   std::array<Corner, 3>{at(cx, top), at(cx + width, top + 0.2f), at(cx + lean, top + height)},
