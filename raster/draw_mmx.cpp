@@ -355,22 +355,28 @@ template <class Member>
     }
 }
 
-// No row is drawn with the next one.
+// No row is drawn with the next one, nor with the next three.
 struct NoRowPairs {
     bool operator()(int32_t, int32_t, int32_t, int32_t, float, float, const ScanEdge &, uint8_t *, uint8_t *) const {
         return false;
     }
 };
+struct NoRowFours {
+    bool operator()(ScanEdge &, ScanEdge &, uint8_t *, uint8_t *, int32_t &, int32_t &) const {
+        return false;
+    }
+};
 
-template <bool kPublish, class Member, class DrawRow, class PairRows = NoRowPairs>
-[[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
-                                            int32_t endRow, const DrawRow &drawRow,
-                                            const PairRows &pairRows = PairRows{});
+template <bool kPublish, class Member, class DrawRow, class PairRows = NoRowPairs,
+          class FourRows = NoRowFours>
+[[gnu::always_inline]] inline void
+WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, const DrawRow &drawRow,
+         const PairRows &pairRows = PairRows{}, const FourRows &fourRows = FourRows{});
 
 // The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
-// tested and written under one mask, those of up to one perspective segment in line. Two
-// consecutive rows of one section, neither longer than eight pixels, go through the vector code in
-// one pass (most rows are that short, and a row's vector work is mostly fixed).
+// tested and written under one mask, those of up to one perspective segment in line. Four
+// consecutive rows of one section, else two, none longer than eight pixels, go through the vector
+// code in one pass (most rows are that short, and a row's vector work is mostly fixed).
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
@@ -411,7 +417,16 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
         MmxShortShadedPairWide<kDepth, kKeyed>(triangle, stores, rows);
         return true;
     };
-    WalkRows<false>(member, left, right, endRow, drawRow, pairRows);
+    // Four short rows: their edges and columns as the walk would step and clamp them.
+    const float leftLimit = static_cast<float>(gLimits.left),
+                rightLimit = static_cast<float>(gLimits.rightEnd);
+    auto fourRows = [&](ScanEdge &l, ScanEdge &r, uint8_t *targetRow, uint8_t *zRow, int32_t &xsLast,
+                        int32_t &xeLast) TBO_MMX_WIDE_TARGET {
+        return MmxShortShadedFourWide<kDepth, kKeyed>(
+            triangle, stores, {leftLimit, rightLimit, targetRow, zRow, targetPitch, zPitch}, l, r, xsLast,
+            xeLast);
+    };
+    WalkRows<false>(member, left, right, endRow, drawRow, pairRows, fourRows);
 }
 
 template <class Member> void SetupTriangle(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow) {
@@ -495,9 +510,10 @@ template <class Member> void SetupTriangle(const Member &member, ScanEdge *left,
 // edges stepped. The row state lives in registers; the record gets it where a span routine is
 // called (kPublish: every row; else the caller's drawRow publishes what its calls read) and once
 // at the end, as the row loop leaves it.
-template <bool kPublish, class Member, class DrawRow, class PairRows>
+template <bool kPublish, class Member, class DrawRow, class PairRows, class FourRows>
 [[gnu::always_inline]] inline void WalkRows(const Member &member, ScanEdge *left, ScanEdge *right,
-                                            int32_t endRow, const DrawRow &drawRow, const PairRows &pairRows) {
+                                            int32_t endRow, const DrawRow &drawRow, const PairRows &pairRows,
+                                            const FourRows &fourRows) {
     SpanGlobalsRecord &g = SpanGlobals;
     g.splitRow = endRow;
     int32_t rowsLeft = endRow - left->firstRow;
@@ -522,11 +538,24 @@ template <bool kPublish, class Member, class DrawRow, class PairRows>
             xStart = firstColumn(lx);
             xEnd = endColumn(rx);
             bool paired = false;
+            if constexpr (!std::is_same_v<FourRows, NoRowFours>) {
+                // This row and the next three of the section, drawn at once where fourRows takes
+                // them all: it steps the edges to the fourth, and the walk goes on from there.
+                if (xStart < xEnd && rowsLeft > 3) {
+                    paired = fourRows(*left, *right, targetRow, zRow, xStart, xEnd);
+                    if (paired) {
+                        targetRow += 3 * targetPitch;
+                        if (member.zBuffer)
+                            zRow += 3 * zPitch;
+                        rowsLeft -= 3;
+                    }
+                }
+            }
             if constexpr (!std::is_same_v<PairRows, NoRowPairs>) {
                 // The next row of the section, drawn with this one where pairRows takes both: its
                 // edges as the steps below make them. The walk goes on from the second row, drawn.
                 const float lxNext = lx + left->xStep, rxNext = rx + right->xStep;
-                if (xStart < xEnd && rowsLeft > 1 && !std::isnan(lxNext) && !std::isnan(rxNext)) {
+                if (!paired && xStart < xEnd && rowsLeft > 1 && !std::isnan(lxNext) && !std::isnan(rxNext)) {
                     const int32_t xsNext = firstColumn(lxNext), xeNext = endColumn(rxNext);
                     paired = xsNext < xeNext &&
                              pairRows(xStart, xEnd, xsNext, xeNext, lx, lxNext, *left, targetRow, zRow);

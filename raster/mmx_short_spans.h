@@ -719,4 +719,219 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     _mm_mask_storeu_epi16(targetA, keepA, _mm256_castsi256_si128(shaded));
     _mm_mask_storeu_epi16(targetB, keepB, _mm256_extracti128_si256(shaded, 1));
 }
+
+// Four consecutive rows of one triangle section, each of 1 to 8 pixels, in one pass: the pair's
+// every step with a row in each quarter of the registers (eight pixels a row, 32 in all), all
+// rows' start and end quotients in two divisions. The section's edges are stepped here, in float
+// as the row walk steps them, and left at the fourth row; the rows' columns come from them as the
+// walk clamps and truncates them. Where a row has no pixel, more than eight or an edge that is
+// not a number, nothing is drawn or stepped and it answers false. Otherwise the record is left as
+// the fourth row would leave it (the segment table's first entry), and that row's columns are
+// given back.
+struct MmxRowFour {
+    float leftLimit, rightLimit;
+    uint8_t *targetRow, *zRow;
+    ptrdiff_t targetPitch, zPitch;
+};
+
+template <bool kDepth, bool kKeyed>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline bool
+MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                       const MmxRowFour &rows, ScanEdge &left, ScanEdge &right, int32_t &xsLast,
+                       int32_t &xeLast) {
+    // Each row's x, w, u, v and intensity of the left edge and x of the right one, by the walk's
+    // float steps.
+    const __m256 step = _mm256_setr_ps(left.xStep, left.wStep, left.uStep, left.vStep, left.intensityStep,
+                                       right.xStep, 0.0f, 0.0f);
+    const __m256 r0 = _mm256_setr_ps(left.x, left.w, left.u, left.v, left.intensity, right.x, 0.0f, 0.0f);
+    const __m256 r1 = _mm256_add_ps(r0, step);
+    const __m256 r2 = _mm256_add_ps(r1, step);
+    const __m256 r3 = _mm256_add_ps(r2, step);
+    const __m512 r01 = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(r0)), _mm256_castps_pd(r1), 1));
+    const __m512 r23 = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(r2)), _mm256_castps_pd(r3), 1));
+    // Left x of the four rows, then right x.
+    const __m256 x = _mm512_castps512_ps256(_mm512_permutex2var_ps(
+        r01, _mm512_setr_epi32(0, 8, 16, 24, 5, 13, 21, 29, 0, 0, 0, 0, 0, 0, 0, 0), r23));
+    if (_mm256_cmp_ps_mask(x, x, _CMP_UNORD_Q) != 0)
+        return false;
+    const __m128 lx = _mm256_castps256_ps128(x), rx = _mm256_extractf128_ps(x, 1);
+    const __m128 leftLimit = _mm_set1_ps(rows.leftLimit), rightLimit = _mm_set1_ps(rows.rightLimit);
+    const __m128i xs = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(lx, leftLimit), rightLimit));
+    const __m128i xe = _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(rx, rightLimit), leftLimit));
+    const __m128i n = _mm_sub_epi32(xe, xs);
+    if (_mm_cmplt_epu32_mask(_mm_sub_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(8)) != 0xF)
+        return false;
+
+    // Each row's distance from the edge, in both lanes of its quarter.
+    const __m256d p4 =
+        _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(xs, _mm_set1_epi32(1))), _mm256_cvtps_pd(lx));
+    const __m512d p =
+        _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(p4));
+    // u, v of the four rows, then w, intensity.
+    const __m512 uvwi = _mm512_permutex2var_ps(
+        r01, _mm512_setr_epi32(2, 3, 10, 11, 18, 19, 26, 27, 1, 4, 9, 12, 17, 20, 25, 28), r23);
+    const __m512d uvGradient = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(tri.uvGradient)));
+    const __m512d wiGradient = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(tri.wiGradient)));
+    const __m512d uv =
+        _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(uvwi)), _mm512_mul_pd(uvGradient, p));
+    const __m512d wi =
+        _mm512_add_pd(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(uvwi), 1))),
+                      _mm512_mul_pd(wiGradient, p));
+    const __m512d w = _mm512_movedup_pd(wi);
+    // Each row's depth (w rounded to a float, times 2^31 exactly) and intensity, truncated at once.
+    const __m512d wiSorted = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), wi);
+    __m256d ws = _mm512_castpd512_pd256(wiSorted);
+    if constexpr (kDepth)
+        ws = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(ws)), _mm256_set1_pd(2147483648.0));
+    const __m256i zi = _mm512_cvttpd_epi32(_mm512_insertf64x4(wiSorted, ws, 0)); // z of A-D, i of A-D
+
+    // The rows' start and end quotients.
+    const __m512i nIndex = _mm512_castsi256_si512(_mm256_slli_epi32(
+        _mm256_permutexvar_epi32(_mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), _mm256_castsi128_si256(n)), 1));
+    auto lookup = [&](const float(*table)[2]) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+        return _mm512_cvtps_pd(_mm512_castps512_ps256(
+            _mm512_permutex2var_ps(_mm512_loadu_ps(table[0]), nIndex, _mm512_loadu_ps(table[8]))));
+    };
+    const __m512d offset = lookup(lastSegmentOffset);
+    const __m512d we = _mm512_add_pd(w, _mm512_mul_pd(offset, _mm512_set1_pd(_mm_cvtsd_f64(tri.wiGradient))));
+    const __m512d endUv = _mm512_add_pd(uv, _mm512_mul_pd(offset, uvGradient));
+    const __m512d at = _mm512_div_pd(uv, w);
+    const __m512d end = _mm512_div_pd(endUv, we);
+    const __m256i first = _mm512_cvttpd_epi32(at); // uA, vA, uB, vB, uC, vC, uD, vD
+    _mm_storeh_pd(reinterpret_cast<double *>(SpanGlobals.segmentTable[0]),
+                  _mm_castsi128_pd(_mm256_extracti128_si256(first, 1)));
+    const __m256i steps = _mm256_slli_epi32(
+        _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(end, at), lookup(lastSegmentReciprocal))), 6);
+
+    // u and v times 64 of eight pixels of each row, masked and shifted to texel offsets.
+    const __m512i wide = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_slli_epi32(first, 6)), steps, 1);
+    const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i uMask = _mm512_set1_epi32(static_cast<int>(tri.uMask));
+    const __m512i vMask = _mm512_set1_epi32(static_cast<int>(tri.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
+    auto offsets = [&](int a, int b) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+        const __m512i uIndex = _mm512_setr_epi32(a, a, a, a, a, a, a, a, b, b, b, b, b, b, b, b);
+        const __m512i vIndex = _mm512_add_epi32(uIndex, _mm512_set1_epi32(1));
+        const __m512i eight = _mm512_set1_epi32(8);
+        const __m512i u = _mm512_add_epi32(
+            _mm512_permutexvar_epi32(uIndex, wide),
+            _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, eight), wide), ramp));
+        const __m512i v = _mm512_add_epi32(
+            _mm512_permutexvar_epi32(vIndex, wide),
+            _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, eight), wide), ramp));
+        return _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, uMask), _mm512_and_si512(v, vMask)),
+                                shift);
+    };
+    alignas(64) uint32_t at32[32];
+    _mm512_store_si512(at32, offsets(0, 2));
+    _mm512_store_si512(at32 + 16, offsets(4, 6));
+    asm("" : "+m"(at32));
+    auto texel = [&](uint32_t index) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
+        return static_cast<uint64_t>(t);
+    };
+    auto fourTexels = [&](const uint32_t *o) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+        return _mm_cvtsi64_si128(
+            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+    };
+    // The second four texels of each row only where some row has more than four pixels.
+    __m128i tRow[4];
+    if (_mm_cmpgt_epi32_mask(n, _mm_set1_epi32(4)) != 0) {
+        for (int r = 0; r < 4; ++r)
+            tRow[r] = _mm_unpacklo_epi64(fourTexels(at32 + 8 * r), fourTexels(at32 + 8 * r + 4));
+    } else {
+        for (int r = 0; r < 4; ++r)
+            tRow[r] = fourTexels(at32 + 8 * r);
+    }
+    const __m512i t = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(tRow[0]), tRow[1], 1)),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(tRow[2]), tRow[3], 1), 1);
+
+    // The intensity lanes: each row's intensity in every word of its quarter, then the four
+    // saturating steps.
+    __m512i lanes = _mm512_permutexvar_epi16(
+        _mm512_setr_epi32(8 * 0x10001, 8 * 0x10001, 8 * 0x10001, 8 * 0x10001, 10 * 0x10001, 10 * 0x10001,
+                          10 * 0x10001, 10 * 0x10001, 12 * 0x10001, 12 * 0x10001, 12 * 0x10001, 12 * 0x10001,
+                          14 * 0x10001, 14 * 0x10001, 14 * 0x10001, 14 * 0x10001),
+        _mm512_castsi256_si512(zi));
+    for (int k = 0; k < 4; ++k)
+        lanes = _mm512_adds_epi16(lanes, _mm512_broadcast_i32x4(tri.laneSteps[k]));
+    const __m512i redBlue = _mm512_set1_epi16(static_cast<int16_t>(0xF81F));
+    const __m512i green = _mm512_set1_epi16(0x07E0);
+    const __m512i level = _mm512_slli_epi16(_mm512_srli_epi16(lanes, 10), 11);
+    __m512i shaded =
+        _mm512_or_si512(_mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(t, redBlue), level), redBlue),
+                        _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(t, green), level), green));
+    // The pixels of each row: the columns before its length.
+    const __m512i nWords = _mm512_permutexvar_epi16(
+        _mm512_setr_epi32(0, 0, 0, 0, 2 * 0x10001, 2 * 0x10001, 2 * 0x10001, 2 * 0x10001, 4 * 0x10001,
+                          4 * 0x10001, 4 * 0x10001, 4 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001,
+                          6 * 0x10001),
+        _mm512_castsi128_si512(n));
+    const __mmask32 span =
+        _mm512_cmplt_epi16_mask(_mm512_broadcast_i32x4(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)), nWords);
+    alignas(16) int32_t xsOf[4], nOf[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(xsOf), xs);
+    const uint32_t negative = _mm512_movepi16_mask(lanes) & span;
+    if (negative != 0) [[unlikely]] {
+        alignas(64) uint16_t texels[32], results[32], laneValues[32];
+        _mm512_store_si512(texels, t);
+        _mm512_store_si512(results, shaded);
+        _mm512_store_si512(laneValues, lanes);
+        _mm_store_si128(reinterpret_cast<__m128i *>(nOf), n);
+        for (int r = 0; r < 4; ++r)
+            MmxShadeNegatives((negative >> (8 * r)) & 0xFF, nOf[r],
+                              _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8 * r)),
+                              texels + 8 * r, results + 8 * r);
+        shaded = _mm512_load_si512(results);
+    }
+    __mmask32 keep = span;
+    if constexpr (kKeyed) {
+        if (stores.keyed)
+            keep = _mm512_mask_cmpneq_epi16_mask(keep, t, _mm512_broadcast_i32x4(stores.key));
+    }
+    __m512i zAB = _mm512_setzero_si512(), zCD = zAB;
+    if constexpr (kDepth) {
+        const __m512i zRamp = _mm512_inserti64x4(_mm512_castsi256_si512(stores.zRamp), stores.zRamp, 1);
+        const __m512i zWide = _mm512_castsi256_si512(zi);
+        zAB = _mm512_add_epi32(_mm512_permutexvar_epi32(
+                                   _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1), zWide),
+                               zRamp);
+        zCD = _mm512_add_epi32(_mm512_permutexvar_epi32(
+                                   _mm512_setr_epi32(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3), zWide),
+                               zRamp);
+    }
+    auto store = [&](int r, __m128i pixels, [[maybe_unused]] __m256i z) TBO_MMX_WIDE_TARGET
+        __attribute__((always_inline)) {
+        __mmask8 keepRow = static_cast<__mmask8>(keep >> (8 * r));
+        uint16_t *const target =
+            reinterpret_cast<uint16_t *>(rows.targetRow + r * rows.targetPitch) + xsOf[r];
+        if constexpr (kDepth) {
+            uint32_t *const depth = reinterpret_cast<uint32_t *>(rows.zRow + r * rows.zPitch) + xsOf[r];
+            keepRow = _mm256_mask_cmpge_epu32_mask(keepRow, z, _mm256_maskz_loadu_epi32(keepRow, depth));
+            _mm256_mask_storeu_epi32(depth, keepRow, z);
+        }
+        _mm_mask_storeu_epi16(target, keepRow, pixels);
+    };
+    store(0, _mm512_castsi512_si128(shaded), _mm512_castsi512_si256(zAB));
+    store(1, _mm512_extracti32x4_epi32(shaded, 1), _mm512_extracti64x4_epi64(zAB, 1));
+    store(2, _mm512_extracti32x4_epi32(shaded, 2), _mm512_castsi512_si256(zCD));
+    store(3, _mm512_extracti32x4_epi32(shaded, 3), _mm512_extracti64x4_epi64(zCD, 1));
+
+    // The edges at the fourth row, as three steps of the walk leave them.
+    alignas(32) float last[8];
+    _mm256_store_ps(last, r3);
+    left.x = last[0];
+    left.w = last[1];
+    left.u = last[2];
+    left.v = last[3];
+    left.intensity = last[4];
+    right.x = last[5];
+    xsLast = _mm_extract_epi32(xs, 3);
+    xeLast = _mm_extract_epi32(xe, 3);
+    return true;
+}
 #pragma GCC diagnostic pop

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 extern bool gMmxWideShortSpans;
@@ -82,6 +83,14 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
     auto uniform = [&](float low, float high) {
         return low + (high - low) * static_cast<float>(next() % 10000) / 10000.0f;
     };
+    auto record = [&] {
+        if (records != nullptr) {
+            const SpanGlobalsRecord &g = SpanGlobals;
+            records->push_back({g.segmentTable[0][0], g.segmentTable[0][1], g.xStart, g.xEnd, g.rowsLeft,
+                                g.targetRow - g.targetPixels,
+                                (c.key & ModeZBuffer) != 0 ? g.zRow - g.zPixels : 0});
+        }
+    };
     for (int i = 0; i < 400; ++i) {
         // Mostly a few pixels across, some wide enough for whole segments and longer rows; some
         // partly off the clip rectangle.
@@ -92,11 +101,42 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
                           uniform(-0.5f, 2.0f),      uniform(-0.5f, 2.0f),      uniform(-0.3f, 1.3f)};
         };
         DrawCorners(raster, {corner(), corner(), corner()});
-        if (records != nullptr) {
-            const SpanGlobalsRecord &g = SpanGlobals;
-            records->push_back({g.segmentTable[0][0], g.segmentTable[0][1], g.xStart, g.xEnd, g.rowsLeft,
-                                g.targetRow - g.targetPixels,
-                                (c.key & ModeZBuffer) != 0 ? g.zRow - g.zPixels : 0});
+        record();
+    }
+    // Then sections of a given number of rows, two to twelve, of one to sixteen pixels: narrowing
+    // to a point (each row shorter than the last) or widening from one, upright or leaning (each
+    // row's columns moved from the last one's), some crossing the clip rectangle's sides, some
+    // with a row of no pixel or longer than eight between short ones.
+    for (int rows = 2; rows <= 12; ++rows) {
+        for (float width : {1.2f, 2.5f, 4.0f, 6.5f, 8.0f, 11.0f, 16.0f}) {
+            const float cx = uniform(-4.0f, kWidth - 12.0f), cy = uniform(-2.0f, kHeight - 14.0f);
+            const float top = std::floor(cy) + uniform(0.05f, 0.95f);
+            const float height = static_cast<float>(rows) + uniform(-0.4f, 0.4f);
+            auto at = [&](float x, float y) {
+                return Corner{x,
+                              y,
+                              uniform(0.02f, 1.0f),
+                              uniform(-0.5f, 2.0f),
+                              uniform(-0.5f, 2.0f),
+                              uniform(-0.3f, 1.3f)};
+            };
+            const float lean = uniform(-1.5f, 1.5f) * height;
+            const float bottom = static_cast<float>(rows) + uniform(0.05f, 0.95f);
+            const float slant = uniform(-1.5f, 1.5f) * (bottom + 40.0f);
+            for (const std::array<Corner, 3> &c :
+                 {std::array<Corner, 3>{at(cx, top), at(cx + width, top),
+                                        at(cx + uniform(0.0f, width), top + height)},
+                  std::array<Corner, 3>{at(cx, top), at(cx + lean - width * 0.5f, top + height),
+                                        at(cx + lean + width * 0.5f, top + height)},
+                  std::array<Corner, 3>{at(cx, top), at(cx + width, top + 0.2f), at(cx + lean, top + height)},
+                  std::array<Corner, 3>{at(cx, top), at(cx + width, top + height * uniform(0.3f, 0.7f)),
+                                        at(cx + lean * 0.3f, top + height)},
+                  // From above the clip rectangle: no apex row, each row keeps pixels to the last.
+                  std::array<Corner, 3>{at(cx, -40.0f), at(cx + slant - width * 0.5f, bottom),
+                                        at(cx + slant + width * 0.5f, bottom)}}) {
+                DrawCorners(raster, {c[0], c[1], c[2]});
+                record();
+            }
         }
     }
     // Then a few large ones, whose rows run over several perspective segments.
@@ -138,7 +178,7 @@ TEST_P(MmxShortRows, InLineRowsDrawWhatTheSpanRoutineDraws) {
     }
 }
 
-// The rows drawn in line, two at a time where both are short, leave the record as the span routine
+// The rows drawn in line, four or two at a time where they are short, leave the record as the span routine
 // called row by row does: the last row's segment start above all, which a later span may read.
 TEST_P(MmxShortRows, InLineRowsLeaveTheRecordAsTheSpanRoutine) {
     std::vector<RowRecord> reference, drawn;
