@@ -27,10 +27,9 @@ struct PointPairs {
     uint32_t indexWord; // 1 | pitch << 16
 };
 
-// Eight texels by their indices stored at out[0..7]: one register filled by word inserts and
-// stored at once. The indices are not negative, so taken unsigned they need no widening.
-__attribute__((always_inline)) inline void StoreEightTexels(uint16_t *out, const uint16_t *colour,
-                                                            const int32_t *index) {
+// Eight texels by their indices, in one register filled by word inserts (stored at out[0..7] at
+// once by StoreEightTexels). The indices are not negative, so taken unsigned they need no widening.
+__attribute__((always_inline)) inline __m128i EightTexels(const uint16_t *colour, const int32_t *index) {
     // The indices are read two to a 64-bit load (the first in the low half) and split by a move and
     // a shift: half the loads of reading them one by one, and loads are what a pixel here waits on.
     uint64_t pair[4];
@@ -45,7 +44,12 @@ __attribute__((always_inline)) inline void StoreEightTexels(uint16_t *out, const
     t = _mm_insert_epi16(t, high(2), 5);
     t = _mm_insert_epi16(t, low(3), 6);
     t = _mm_insert_epi16(t, high(3), 7);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), t);
+    return t;
+}
+
+__attribute__((always_inline)) inline void StoreEightTexels(uint16_t *out, const uint16_t *colour,
+                                                            const int32_t *index) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), EightTexels(colour, index));
 }
 
 // The 128-bit body: two registers of four pairs each.
@@ -91,6 +95,14 @@ struct NarrowPointRun {
     }
 };
 
+// The last pixels of a run (1 to 7) from a whole group of eight texels, stored under a lane mask.
+struct MaskedTail {
+    __attribute__((target("avx512bw,avx512vl,avx2"))) void
+    operator()(uint16_t *out, const uint16_t *colour, const int32_t *index, int32_t count) const {
+        _mm_mask_storeu_epi16(out, static_cast<__mmask8>((1u << count) - 1), EightTexels(colour, index));
+    }
+};
+
 // The 256-bit body: one register of eight pairs.
 struct WidePointRun {
     __m256i limit, indexWord;
@@ -106,6 +118,17 @@ struct WidePointRun {
 
     __attribute__((target("avx2"))) void Emit(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv,
                                               __m128i step) const {
+        Pixels<false>(p, out, count, uv, step, MaskedTail{});
+    }
+
+    // The run's pixels; with kMaskedTail (processors with 512-bit word lanes only) the last pixels
+    // under eight are fetched as a whole group (lanes past the run's end address texels inside the
+    // face: they are clamped) and stored under a lane mask, with no loop whose length changes from
+    // span to span.
+    template <bool kMaskedTail>
+    __attribute__((target("avx2"), always_inline)) void Pixels(const PointPairs &p, uint16_t *out,
+                                                               int32_t count, __m128i uv, __m128i step,
+                                                               MaskedTail tail) const {
         const uint16_t *colour = p.colour;
         const __m256i steps = _mm256_broadcastd_epi32(step);
         __m256i pairs = _mm256_add_epi16(
@@ -123,18 +146,34 @@ struct WidePointRun {
         if (i < count) {
             _mm256_store_si256(reinterpret_cast<__m256i *>(index), Indices(pairs));
             asm("" : "+m"(index));
-            for (int32_t k = 0; i + k < count; ++k)
-                out[i + k] = colour[static_cast<uint32_t>(index[k])];
+            if constexpr (kMaskedTail) {
+                tail(out + i, colour, index, count - i);
+            } else {
+                for (int32_t k = 0; i + k < count; ++k)
+                    out[i + k] = colour[static_cast<uint32_t>(index[k])];
+            }
         }
     }
 };
 
-// A run of the 256-bit body out of line, compiled for its own lanes: what the 512-bit body hands
-// over for the runs it does not take.
-__attribute__((target("avx2"), noinline)) inline void WideRunOutOfLine(const WidePointRun &wide, const PointPairs &p,
-                                                                       uint16_t *out, int32_t count, __m128i uv,
-                                                                       __m128i step) {
-    wide.Emit(p, out, count, uv, step);
+// The 256-bit body with the masked last group, for processors with 512-bit word lanes.
+struct WideMaskedPointRun {
+    WidePointRun wide;
+
+    __attribute__((target("avx2"))) explicit WideMaskedPointRun(const PointPairs &p) : wide(p) {}
+
+    __attribute__((target("avx512bw,avx512vl,avx2"))) void
+    Emit(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv, __m128i step) const {
+        wide.Pixels<true>(p, out, count, uv, step, MaskedTail{});
+    }
+};
+
+// A run of the 256-bit body out of line, its last group under a lane mask: what the 512-bit body
+// hands over for the runs it does not take.
+__attribute__((target("avx512bw,avx512vl,avx2"), noinline)) inline void
+WideRunOutOfLine(const WidePointRun &wide, const PointPairs &p, uint16_t *out, int32_t count, __m128i uv,
+                 __m128i step) {
+    wide.Pixels<true>(p, out, count, uv, step, MaskedTail{});
 }
 
 // The 512-bit body: a run's pixels fetched from the face's rows rather than texel by texel. A run
@@ -165,9 +204,9 @@ struct WindowPointRun {
           lanesA(_mm512_setr_epi32(0x00000, 0x10001, 0x20002, 0x30003, 0x80008, 0x90009, 0xA000A, 0xB000B,
                                    0x100010, 0x110011, 0x120012, 0x130013, 0x180018, 0x190019, 0x1A001A,
                                    0x1B001B)),
-          lanesB(_mm512_add_epi16(lanesA, _mm512_set1_epi16(4))),
-          shift(_mm_cvtsi32_si128(p.f)), f(p.f), pitch(static_cast<int32_t>(p.indexWord >> 16)),
-          maxCol(static_cast<int32_t>(p.limit & 0xFFFF)), maxRow(static_cast<int32_t>(p.limit >> 16)) {}
+          lanesB(_mm512_add_epi16(lanesA, _mm512_set1_epi16(4))), shift(_mm_cvtsi32_si128(p.f)), f(p.f),
+          pitch(static_cast<int32_t>(p.indexWord >> 16)), maxCol(static_cast<int32_t>(p.limit & 0xFFFF)),
+          maxRow(static_cast<int32_t>(p.limit >> 16)) {}
 
     // The window indices (column + 32 * row from the window's corner) of sixteen pixels.
     __attribute__((target("avx512bw,avx512vl,avx2"), always_inline)) __m512i
@@ -177,8 +216,8 @@ struct WindowPointRun {
         return _mm512_madd_epi16(_mm512_sub_epi16(at, origin), indexWord);
     }
 
-    __attribute__((target("avx512bw,avx512vl,avx2"))) void Emit(const PointPairs &p, uint16_t *out, int32_t count,
-                                                                __m128i uv, __m128i step) const {
+    __attribute__((target("avx512bw,avx512vl,avx2"))) void
+    Emit(const PointPairs &p, uint16_t *out, int32_t count, __m128i uv, __m128i step) const {
         if (windows && Window(p, out, count, uv, step))
             return;
         windows = false;
@@ -201,8 +240,8 @@ struct WindowPointRun {
         const uint16_t *from = p.colour + static_cast<int64_t>(rowLow) * pitch + col0;
         const __m512i uvs = _mm512_set1_epi32(static_cast<int32_t>(start));
         const __m512i stepPairs = _mm512_set1_epi32(static_cast<int32_t>(steps));
-        const __m512i origin = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(col0) |
-                                                                      (static_cast<uint32_t>(rowLow) << 16)));
+        const __m512i origin = _mm512_set1_epi32(
+            static_cast<int32_t>(static_cast<uint32_t>(col0) | (static_cast<uint32_t>(rowLow) << 16)));
         // Pixels past the run's end (not stored) may pack to any index.
         const __m512i index = _mm512_packus_epi32(Indices(uvs, stepPairs, origin, lanesA),
                                                   Indices(uvs, stepPairs, origin, lanesB));
@@ -219,9 +258,9 @@ struct WindowPointRun {
             for (int32_t r = 2; r < rows; r += 2) {
                 const uint16_t *upper = from + static_cast<int64_t>(r) * pitch;
                 const uint16_t *lower = r + 1 < rows ? upper + pitch : upper;
-                pixels = _mm512_mask_mov_epi16(pixels, _mm512_cmpeq_epi16_mask(pair, pairNumber),
-                                               _mm512_permutex2var_epi16(_mm512_loadu_si512(upper), index,
-                                                                         _mm512_loadu_si512(lower)));
+                pixels = _mm512_mask_mov_epi16(
+                    pixels, _mm512_cmpeq_epi16_mask(pair, pairNumber),
+                    _mm512_permutex2var_epi16(_mm512_loadu_si512(upper), index, _mm512_loadu_si512(lower)));
                 pairNumber = _mm512_add_epi16(pairNumber, one);
             }
         }
@@ -260,9 +299,15 @@ template <WarpSpanForm F> bool PointPairsOf(const SpanRunner<F> &runner, PointPa
 }
 
 template <WarpSpanForm F>
-__attribute__((target("avx512bw,avx512vl,avx2"), flatten)) void WindowPointSpan(const PointPairs &p, int32_t x0,
-                                                                               int32_t x1, const ScanEdge &edge) {
+__attribute__((target("avx512bw,avx512vl,avx2"), flatten)) void
+WindowPointSpan(const PointPairs &p, int32_t x0, int32_t x1, const ScanEdge &edge) {
     PointRuns<F>(WindowPointRun(p), p, x0, x1, edge);
+}
+
+template <WarpSpanForm F>
+__attribute__((target("avx512bw,avx512vl,avx2"), flatten)) void
+WideMaskedPointSpan(const PointPairs &p, int32_t x0, int32_t x1, const ScanEdge &edge) {
+    PointRuns<F>(WideMaskedPointRun(p), p, x0, x1, edge);
 }
 
 template <WarpSpanForm F>
@@ -288,6 +333,8 @@ template <WarpSpanForm F> void WarpPointSpanOf(int32_t x0, int32_t x1, const Sca
     }
     if (warp_detail::WindowSpans() && (gWarpWindowEverySpan || warp_detail::LevelSpan(edge, p.f)))
         warp_detail::WindowPointSpan<F>(p, x0, x1, edge);
+    else if (warp_detail::WindowSpans())
+        warp_detail::WideMaskedPointSpan<F>(p, x0, x1, edge);
     else if (warp_detail::WideSpans())
         warp_detail::WidePointSpan<F>(p, x0, x1, edge);
     else

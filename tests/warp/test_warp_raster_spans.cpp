@@ -455,6 +455,31 @@ TEST(WarpRasterSpans, RunsOfOneThirtyTwoAndThirtyThreePixelsUnderEachRule) {
     }
 }
 
+// Slanted colour spans of every length from one pixel to past a full run, their last pixels
+// running off the face's last column (clamped), through the 256-bit bodies and the narrow ones:
+// each equal to the reference, pixel for pixel, and nothing written past the span's end.
+TEST(WarpRasterSpans, SlantedSpansOfEveryLengthEndWhereTheyShould) {
+    constexpr float kWord = 2097152.0f; // the MMX member's units per texel
+    SpanBench bench(64, 64);
+    for (size_t i = 0; i < bench.face.size(); ++i)
+        bench.face[i] = static_cast<uint16_t>(i * 2654435761u >> 9);
+    referenceForm = FormOfSpan(&WarpSpanMMX);
+    for (int32_t n = 1; n <= 40; ++n) {
+        const float u = (66.0f - 0.45f * static_cast<float>(n)) * kWord;
+        std::fill(bench.row16.begin(), bench.row16.end(), uint16_t{0xBEEF});
+        bench.Run(&ReferenceSpan, n, u, 0.45f * kWord, 1.0f, 0.002f, 10.3f * kWord, 0.37f * kWord);
+        const std::vector<uint16_t> reference = bench.row16;
+        ASSERT_EQ(reference[static_cast<size_t>(n)], 0xBEEF);
+        for (bool wide : {true, false}) {
+            gWarpWideSpans = wide;
+            std::fill(bench.row16.begin(), bench.row16.end(), uint16_t{0xBEEF});
+            bench.Run(&WarpSpanMMX, n, u, 0.45f * kWord, 1.0f, 0.002f, 10.3f * kWord, 0.37f * kWord);
+            gWarpWideSpans = true;
+            EXPECT_EQ(bench.row16, reference) << "length " << n << (wide ? " wide" : " narrow");
+        }
+    }
+}
+
 TEST(WarpRasterSpans, PointSamplingTruncates) {
     const RuleCase cases[] = {
         {&WarpSpanC, true, 256.0f}, {&WarpSpanP5, false, 256.0f}, {&WarpSpanMMX, false, 2097152.0f}};
