@@ -904,8 +904,9 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
 // its texel: the palette block in front of the texels keeps the first ones inside the texture's
 // memory); the palette entries of a group whose pixels share one shade row by word permutes of
 // that row, those of a group across rows by gathers; the arithmetic is the split form of the
-// eight-pixel groups, lane for lane, and a masked store writes the pixels of the run that are not
-// keyed. The blobs' spans are short: most of their cost is the span's set-up either way.
+// eight-pixel groups, lane for lane (the alpha blends the same steps on each channel in word
+// lanes), and a masked store writes the pixels of the run that are not keyed. The blobs' spans
+// are short: most of their cost is the span's set-up either way.
 
 // The compiler's 512-bit shifts and gathers start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
