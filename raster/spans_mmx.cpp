@@ -904,22 +904,29 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
 // its texel: the palette block in front of the texels keeps the first ones inside the texture's
 // memory); the palette entries of a group whose pixels share one shade row by word permutes of
 // that row, those of a group across rows by gathers; the arithmetic is the split form of the
-// eight-pixel groups, lane for lane, and a masked store writes the pixels of the run that are not
-// keyed. The blobs' spans are short: most of their cost is the span's set-up either way.
+// eight-pixel groups, lane for lane (the alpha blends the same steps on each channel in word
+// lanes), and a masked store writes the pixels of the run that are not keyed. The blobs' spans
+// are short: most of their cost is the span's set-up either way.
 
 // The compiler's 512-bit shifts and gathers start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The split-form constants in every 32-bit lane.
+// The split-form constants in every 32-bit lane, and the word-lane alpha blend's in every word.
 struct WideConstants {
     __m512i split, carry, greenMask, redBlueMask, modulateRB, modulateGHigh;
+    __m512i greenWords, redBlueWords, greenFactor, blueFactor, redFactor;
     TBO_MMX_WIDE_TARGET explicit WideConstants(const OpConstants &c)
         : split(_mm512_set1_epi32(static_cast<int>(c.split))), carry(_mm512_set1_epi32(static_cast<int>(c.carry))),
           greenMask(_mm512_set1_epi32(static_cast<int>(c.greenMask))),
           redBlueMask(_mm512_set1_epi32(static_cast<int>(c.redBlueMask))),
           modulateRB(_mm512_set1_epi32(static_cast<int>(c.modulateRB))),
-          modulateGHigh(_mm512_set1_epi32(static_cast<int>(c.modulateGHigh))) {}
+          modulateGHigh(_mm512_set1_epi32(static_cast<int>(c.modulateGHigh))),
+          greenWords(_mm512_set1_epi16(static_cast<int16_t>(c.greenMask >> 16))),
+          redBlueWords(_mm512_set1_epi16(static_cast<int16_t>(c.redBlueMask))),
+          greenFactor(_mm512_set1_epi16(static_cast<int16_t>(c.modulateGHigh >> 16))),
+          blueFactor(_mm512_set1_epi16(static_cast<int16_t>(c.modulateRB))),
+          redFactor(_mm512_set1_epi16(static_cast<int16_t>(c.modulateRB >> 16))) {}
 };
 
 [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i ScaleRedBlueWide(__m512i s, __m512i factors,
@@ -976,11 +983,42 @@ template <Op O>
         return AlphaBlendWide(s, d, c);
 }
 
+// Whether the operation is the alpha blend, which also runs on pixels in word lanes.
+constexpr bool BlendsByAlpha(Op o) {
+    return o != Op::Add && o != Op::AddGouraud && o != Op::SrcSubDest && o != Op::DestSubSrc && o != Op::AddVar &&
+           o != Op::SrcSubDestVar && o != Op::DestSubSrcVar;
+}
+
+// The alpha blend of 32 pixels in word lanes, bit for bit the split form's: that form keeps a
+// pixel's green in the high word of its dword and red and blue in the low one, where the red
+// and blue shifted up five bits leave blue (times 32) in the low word and red in the high one.
+// Here each of the three takes a register of its own, and the split form's dword shifts become
+// word shifts that carry red across, as they do there.
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i AlphaBlendWords(__m512i s, __m512i d,
+                                                                          const WideConstants &c) {
+    const __m512i gs = _mm512_srli_epi16(_mm512_and_si512(s, c.greenWords), 5);
+    const __m512i gd = _mm512_srli_epi16(_mm512_and_si512(d, c.greenWords), 5);
+    __m512i g = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(gs, gd), c.greenFactor), 5);
+    g = _mm512_and_si512(_mm512_slli_epi16(_mm512_add_epi16(g, gd), 5), c.greenWords);
+    const __m512i rbs = _mm512_and_si512(s, c.redBlueWords), rbd = _mm512_and_si512(d, c.redBlueWords);
+    const __m512i bs = _mm512_slli_epi16(rbs, 5), bd = _mm512_slli_epi16(rbd, 5);
+    const __m512i rs = _mm512_srli_epi16(rbs, 11), rd = _mm512_srli_epi16(rbd, 11);
+    const __m512i b =
+        _mm512_add_epi16(_mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(bs, bd), c.blueFactor), 5), bd);
+    const __m512i r =
+        _mm512_add_epi16(_mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(rs, rd), c.redFactor), 5), rd);
+    const __m512i rb = _mm512_and_si512(_mm512_or_si512(_mm512_srli_epi16(b, 5), _mm512_slli_epi16(r, 11)),
+                                        c.redBlueWords);
+    return _mm512_or_si512(g, rb);
+}
+
 // Thirty-two paletted pixels' operation with their destinations, word lanes in pixel order: the
 // eight-pixel group's steps on each 128-bit lane.
 template <Op O>
 [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i BlendWide(__m512i sources, __m512i dests,
                                                                     const WideConstants &c) {
+    if constexpr (BlendsByAlpha(O))
+        return AlphaBlendWords(sources, dests, c);
     __m512i out[2] = {
         OperationWide<O>(_mm512_and_si512(_mm512_unpacklo_epi16(sources, sources), c.split),
                          _mm512_and_si512(_mm512_unpacklo_epi16(dests, dests), c.split), c),
@@ -998,6 +1036,9 @@ template <Op O>
 template <Op O>
 [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i BlendHalf(__m256i sources, __m256i dests,
                                                                     const WideConstants &c) {
+    if constexpr (BlendsByAlpha(O))
+        return _mm512_castsi512_si256(
+            AlphaBlendWords(_mm512_castsi256_si512(sources), _mm512_castsi256_si512(dests), c));
     const __m512i s = _mm512_cvtepu16_epi32(sources), d = _mm512_cvtepu16_epi32(dests);
     const __m512i out =
         OperationWide<O>(_mm512_and_si512(_mm512_or_si512(s, _mm512_slli_epi32(s, 16)), c.split),
@@ -1042,14 +1083,17 @@ template <Op O> struct WidePalettedRuns {
             const int32_t n = count < 32 ? count : 32;
             const __m512i at0 = _mm512_srl_epi32(
                 _mm512_or_si512(_mm512_and_si512(uLanes, uMask), _mm512_and_si512(vLanes, vMask)), shift);
-            // The offset of the group's last pixel, for where its window starts.
+            // The offsets of the group's ends, for where its window starts: in general registers,
+            // so that the window's loads need not wait on the vector lanes.
             const uint32_t last = static_cast<uint32_t>(n - 1);
+            const int32_t firstAt = static_cast<int32_t>(((u & uMaskValue) | (v & vMaskValue)) >> shiftValue);
             const int32_t lastAt =
                 static_cast<int32_t>((((u + last * du) & uMaskValue) | ((v + last * dv) & vMaskValue)) >> shiftValue);
+            const int32_t base = std::min(firstAt, lastAt) - 32;
             if (n <= 16) {
                 // Sixteen pixels or fewer: the last group of a run, half the arithmetic.
                 const __mmask16 valid = static_cast<__mmask16>(0xFFFFu >> (16 - n));
-                const __m256i t = HalfTexels(at0, lastAt, valid);
+                const __m256i t = HalfTexels(at0, base, valid);
                 __mmask16 store = valid;
                 if (keyOn)
                     store = _mm256_mask_cmpneq_epi16_mask(valid, t, _mm512_castsi512_si256(keyLanes));
@@ -1066,7 +1110,7 @@ template <Op O> struct WidePalettedRuns {
                     _mm512_or_si512(_mm512_and_si512(_mm512_add_epi32(uLanes, uStep), uMask),
                                     _mm512_and_si512(_mm512_add_epi32(vLanes, vStep), vMask)),
                     shift);
-                const __m512i t = Texels(at0, at1, lastAt, valid);
+                const __m512i t = Texels(at0, at1, base, valid);
                 __mmask32 store = valid;
                 if (keyOn)
                     store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
@@ -1110,13 +1154,12 @@ private:
     // word permute and a shift pick every pixel's byte; otherwise two gathers read them. The
     // window never reads past the last texel a coordinate can reach, and starts at most 32 bytes
     // before the texels, inside the palette block.
-    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i Texels(__m512i at0, __m512i at1, int32_t lastAt,
+    // `base` is 32 bytes before the lower end: the offsets between the ends dip below both where
+    // the column and the row move opposite ways, by less than a row's columns.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i Texels(__m512i at0, __m512i at1, int32_t base,
                                                                      __mmask32 valid) const {
         // packus of the two halves leaves pixels 4k..4k+3 and 16+4k..16+4k+3 in 128-bit lane k.
         const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
-        // From 32 bytes before the lower end: the offsets between the ends dip below both where
-        // the column and the row move opposite ways, by less than a row's columns.
-        const int32_t base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(at0)), lastAt) - 32;
         const __m512i baseLanes = _mm512_set1_epi32(base);
         const __m512i rel0 = _mm512_sub_epi32(at0, baseLanes), rel1 = _mm512_sub_epi32(at1, baseLanes);
         const __m512i window = _mm512_set1_epi32(128);
@@ -1132,9 +1175,8 @@ private:
     }
 
     // Sixteen texels (pixels 0 to 15 at at0) the same ways, word lanes in pixel order.
-    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i HalfTexels(__m512i at0, int32_t lastAt,
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256i HalfTexels(__m512i at0, int32_t base,
                                                                          __mmask16 valid) const {
-        const int32_t base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(at0)), lastAt) - 32;
         const __m512i rel = _mm512_sub_epi32(at0, _mm512_set1_epi32(base));
         if (_mm512_mask_cmpge_epu32_mask(valid, rel, _mm512_set1_epi32(128)) == 0)
             return _mm512_castsi512_si256(WindowTexels(base, _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(rel))));

@@ -715,6 +715,74 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
     }
 }
 
+// The paletted alpha blends (the blob shadows' members) at every strength of each channel, none
+// to beyond whole, against the scalar form: the wide path blends each channel in word lanes of
+// its own, red carried across as the split form carries it, so that each channel's factor, the
+// differences of either sign and both ends of each channel's range must give the same rows.
+TEST_P(PackedAgainstScalar, PalettedAlphaBlendsAtEveryStrengthDrawTheScalarRows) {
+    const bool f565 = GetParam();
+    constexpr int32_t kWidth = 80;
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (MmxTexelKind::kind == MmxTexelKind::Texture8 &&                                                      \
+        (MmxOperation::op == MmxOperation::VarGouraud || MmxOperation::op == MmxOperation::VarOpacityGouraud)) \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    ASSERT_EQ(keys.size(), 4u);
+    struct Strength {
+        int32_t r, g, b; // thirty-seconds
+    };
+    const Strength strengths[] = {{0, 0, 0},    {32, 32, 32}, {1, 31, 16}, {31, 1, 0},
+                                  {16, 0, 31},  {48, 63, 40}, {63, 17, 5}, {7, 45, 63}};
+    struct Walk {
+        double u, v, du, dv;
+    };
+    const Walk walks[] = {{3.2, 4.7, 0.3, 0.05}, {10.0, 10.0, 3.7, -2.2}};
+    uint32_t seed = f565 ? 61u : 67u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    SpanRow row(f565, true, kWidth);
+    uint16_t *block = row.PaletteBlock();
+    for (int i = 0; i < 35 * 256; ++i)
+        block[i] = static_cast<uint16_t>(next());
+    // Every channel at both ends of its range among the entries and the destinations.
+    for (int i = 0; i < 35 * 256; i += 7)
+        block[i] = (i & 8) ? 0xFFFF : 0;
+    for (int32_t v = 0; v < 64; ++v)
+        for (int32_t u = 0; u < 64; ++u)
+            row.Index(u, v) = static_cast<uint8_t>(next());
+    SpanGlobals.colourKeyPixel = 2;
+    for (uint32_t key : keys) {
+        const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+        const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_NE(scalar, nullptr);
+        for (const Strength &k : strengths)
+            for (const Walk &walk : walks)
+                for (int32_t n : {1, 5, 16, 17, 31, 32, 33, 47, 64, 70}) {
+                    row.raster_.SetModulateColour(k.r / 32.0f, k.g / 32.0f, k.b / 32.0f, 1.0f);
+                    ScanEdge e = row.Edge(3, walk.u, walk.v, walk.du, walk.dv);
+                    row.Intensity(e, 20000, 0);
+                    uint16_t pixels[kWidth], outPixels[2][kWidth];
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        pixels[x] = x % 5 == 0 ? 0xFFFF : x % 5 == 1 ? 0 : static_cast<uint16_t>(next());
+                    auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                    for (int form = 0; form < 2; ++form) {
+                        std::memcpy(target, pixels, sizeof pixels);
+                        ScanEdge copy = e;
+                        (form == 0 ? packed : scalar)(3, 3 + n, &copy, &copy);
+                        std::memcpy(outPixels[form], target, sizeof pixels);
+                    }
+                    ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                        << std::hex << "key 0x" << key << std::dec << " strength " << k.r << "," << k.g << ","
+                        << k.b << " walk " << walk.u << " length " << n;
+                }
+    }
+}
+
 // The shaded opaque members on long rows whose lanes start anywhere and step steeply: lanes that
 // saturate, cross zero, or step more than a quarter of their range per pair of pixels.
 TEST_P(PackedAgainstScalar, SteepAndSaturatingLanesDrawTheSameRows) {
