@@ -487,6 +487,27 @@ __attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, ui
     return s;
 }
 
+// The unit normals of the faces named by the bits of `adding` (faces f, f + 1, ...) added in order
+// into their slots, each as on its own; the fourth lane of a slot becomes its used mark.
+inline __attribute__((always_inline)) void AddFacesOf(uint32_t f, uint32_t adding, const FaceNormal *normals,
+                                                      const uint16_t *slotOf, LightingNormal *acc, uint32_t slots) {
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    for (; adding != 0; adding &= adding - 1) {
+        const uint32_t face = f + static_cast<uint32_t>(__builtin_ctz(adding));
+        const FaceNormal &fn = normals[face];
+        const float r = SseArith::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
+        const __m128 unit = _mm_and_ps(_mm_mul_ps(_mm_loadu_ps(&fn.x), _mm_set1_ps(r)), keepXYZ);
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t slot = slotOf[3 * face + k];
+            if (slot >= slots)
+                continue;
+            float *sum = &acc[slot].x;
+            _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
+        }
+    }
+}
+
 // The compiler's 512-bit widenings start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -510,8 +531,6 @@ AddFaceSixteens(const uint16_t *index, const uint8_t *faceCodes, const FaceNorma
     const __m512i inside = _mm512_set1_epi32(static_cast<int32_t>(std::min(vertices, codeCount)));
     const __m512i lastWord = _mm512_set1_epi32(static_cast<int32_t>(codeCount - 4));
     const __m512i usedBit = _mm512_set1_epi32(CLIP_USED);
-    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     uint32_t f = 0;
     for (; f + 16 <= faces; f += 16) {
         const __mmask16 culled =
@@ -535,19 +554,63 @@ AddFaceSixteens(const uint16_t *index, const uint8_t *faceCodes, const FaceNorma
             }
             adding |= used;
         }
-        for (; adding != 0; adding &= adding - 1) {
-            const uint32_t face = f + static_cast<uint32_t>(__builtin_ctz(adding));
-            const FaceNormal &fn = normals[face];
-            const float r = SseArith::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
-            const __m128 unit = _mm_and_ps(_mm_mul_ps(_mm_loadu_ps(&fn.x), _mm_set1_ps(r)), keepXYZ);
-            for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t slot = slotOf[3 * face + k];
-                if (slot >= slots)
-                    continue;
-                float *sum = &acc[slot].x;
-                _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
-            }
+        AddFacesOf(f, adding, normals, slotOf, acc, slots);
+    }
+    return f;
+}
+
+// The used mark of vertices 0 .. kTableVertices - 1, bit v in byte v / 8, held in four registers.
+constexpr uint32_t kTableVertices = 2048;
+
+// AddFaceSixteens for codes and meshes of fewer than kTableVertices vertices where the processor
+// also has byte permutes across registers: the corners' used marks are looked up in a bit table of
+// the codes made once, four registers wide, in place of the gathers (which are slow on some
+// processors). A corner at or past `inside` meets the table's last bit, which is 0.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) uint32_t
+AddFaceSixteensByTable(const uint16_t *index, const uint8_t *faceCodes, const FaceNormal *normals,
+                       const uint16_t *slotOf, const uint8_t *codes, uint32_t inside, LightingNormal *acc,
+                       uint32_t slots, uint32_t faces) {
+    alignas(64) uint8_t table[kTableVertices / 8] = {};
+    for (uint32_t v = 0; v < inside; v += 64) {
+        const __mmask64 lanes = inside - v >= 64 ? ~__mmask64{0} : (__mmask64{1} << (inside - v)) - 1;
+        const __m512i code = _mm512_maskz_loadu_epi8(lanes, codes + v);
+        const uint64_t used = _mm512_mask_test_epi8_mask(lanes, code, _mm512_set1_epi8(static_cast<char>(CLIP_USED)));
+        std::memcpy(table + v / 8, &used, sizeof used);
+    }
+    const __m512i t0 = _mm512_load_si512(table), t1 = _mm512_load_si512(table + 64);
+    const __m512i t2 = _mm512_load_si512(table + 128), t3 = _mm512_load_si512(table + 192);
+    // Byte 16k + j takes the low byte of word 3j + k of the 48 (face j's corner k): the first 32
+    // words from the first register, the rest from the second.
+    alignas(64) uint8_t order[64] = {};
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t j = 0; j < 16; ++j)
+            order[16 * k + j] = static_cast<uint8_t>(2 * (3 * j + k));
+    const __m512i pick = _mm512_load_si512(order);
+    const __m512i last = _mm512_set1_epi16(static_cast<int16_t>(kTableVertices - 1));
+    const __m512i seven = _mm512_set1_epi8(7);
+    // Bit b of a byte, for b = 0 .. 7 in every 128-bit quarter.
+    const __m512i bitOf = _mm512_set1_epi64(static_cast<int64_t>(0x8040201008040201ull));
+    uint32_t f = 0;
+    for (; f + 16 <= faces; f += 16) {
+        const __mmask16 culled =
+            _mm_test_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(faceCodes + f)),
+                               _mm_set1_epi8(static_cast<char>(CLIP_CULLED)));
+        uint32_t adding = static_cast<uint16_t>(~culled);
+        if (culled != 0) {
+            const uint16_t *ix = index + 3 * size_t{f};
+            const __m512i w0 = _mm512_min_epu16(_mm512_loadu_si512(ix), last);
+            const __m512i w1 = _mm512_min_epu16(
+                _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ix + 32))), last);
+            // Each corner's byte of the table (bit 7 of its place chooses the second pair of
+            // registers) and its bit within that byte.
+            const __m512i at = _mm512_permutex2var_epi8(_mm512_srli_epi16(w0, 3), pick, _mm512_srli_epi16(w1, 3));
+            const __m512i low = _mm512_permutex2var_epi8(w0, pick, w1);
+            const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), _mm512_permutex2var_epi8(t0, at, t1),
+                                                         _mm512_permutex2var_epi8(t2, at, t3));
+            const uint64_t hit = _mm512_test_epi8_mask(bytes, _mm512_shuffle_epi8(bitOf, _mm512_and_si512(low, seven)));
+            adding |= static_cast<uint32_t>(hit | hit >> 16 | hit >> 32) & 0xFFFFu;
         }
+        AddFacesOf(f, adding, normals, slotOf, acc, slots);
     }
     return f;
 }
@@ -560,6 +623,12 @@ uint32_t pipeline_path::SseArith::AddFacesWide(CGeometryPipeline &pipe, const CM
     const uint32_t codeCount = static_cast<uint32_t>(pipe.vertexCodes.Size());
     if (!WideLanes() || !host::HasAvx512Words() || codeCount < 4 || vertices == 0)
         return 0;
+    static const bool bytePermutes = __builtin_cpu_supports("avx512vbmi");
+    const uint32_t inside = std::min(vertices, codeCount);
+    if (bytePermutes && gPipelineNormalTable && inside < kTableVertices)
+        return AddFaceSixteensByTable(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
+                                      mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), inside, acc, slots,
+                                      faces);
     return AddFaceSixteens(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
                            mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), codeCount, vertices, acc, slots,
                            faces);
