@@ -389,6 +389,8 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
                                                                       __m128 keepXY) {
     const __m128i mask = _mm_set1_epi8(static_cast<char>(CLIP_USED | CLIP_NEAR));
     const __m128i used = _mm_set1_epi8(static_cast<char>(CLIP_USED));
+    const __m256 scale2 = _mm256_set_m128(scale, scale), centre2 = _mm256_set_m128(centre, centre);
+    const __m256 depthB2 = _mm256_set_m128(depthB, depthB), keepXY2 = _mm256_set_m128(keepXY, keepXY);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         uint32_t four;
@@ -397,14 +399,15 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
         const int wanted = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)) & 0xF;
         if (wanted == 0)
             continue;
-        const __mmask8 lanes[2] = {static_cast<__mmask8>((wanted & 3) ? 0xF : 0),
-                                   static_cast<__mmask8>((wanted & 12) ? 0xF : 0)};
-        for (uint32_t k = 0; k < 4; ++k) {
-            const __m128 record = _mm_load_ps(&in[i + k].x);
-            const __m128 v = _mm_and_ps(record, keepXY);
-            const __m128 w = _mm_rcp_ps(_mm_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
-            const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, scale), w), centre);
-            _mm_mask_storeu_ps(&out[i + k].sx, lanes[k / 2], _mm_sub_ps(xy, _mm_mul_ps(depthB, w)));
+        // A pair's two records in one 256-bit register, each half formed as one record on its own
+        // (the processor's 256-bit estimate being its 128-bit one lane for lane).
+        for (uint32_t k = 0; k < 4; k += 2) {
+            const __mmask8 lanes = static_cast<__mmask8>((wanted >> k) & 3 ? 0xFF : 0);
+            const __m256 record = _mm256_loadu_ps(&in[i + k].x);
+            const __m256 v = _mm256_and_ps(record, keepXY2);
+            const __m256 w = _mm256_rcp_ps(_mm256_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
+            const __m256 xy = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale2), w), centre2);
+            _mm256_mask_storeu_ps(&out[i + k].sx, lanes, _mm256_sub_ps(xy, _mm256_mul_ps(depthB2, w)));
         }
     }
     return i;
@@ -458,13 +461,14 @@ __attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, ui
     uint32_t s = 0;
     const __m256 zero = _mm256_setzero_ps();
     for (; s + 8 <= slots; s += 8) {
-        // Eight untouched slots (the insides of turned-away regions) stay as they are.
-        if ((acc[s].used | acc[s + 1].used | acc[s + 2].used | acc[s + 3].used | acc[s + 4].used |
-             acc[s + 5].used | acc[s + 6].used | acc[s + 7].used) == 0)
-            continue;
         float *p = &acc[s].x;
         const __m256 r0 = _mm256_loadu_ps(p), r1 = _mm256_loadu_ps(p + 8), r2 = _mm256_loadu_ps(p + 16),
                      r3 = _mm256_loadu_ps(p + 24);
+        // Eight untouched slots (the insides of turned-away regions) stay as they are: the used
+        // words are the fourth of each slot.
+        const __m256i marks = _mm256_castps_si256(_mm256_or_ps(_mm256_or_ps(r0, r1), _mm256_or_ps(r2, r3)));
+        if (_mm256_testz_si256(marks, _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1)))
+            continue;
         const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
         const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
         __m256 x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
