@@ -378,6 +378,18 @@ void CullFacesViewSpaceUnclippedSSE(CGeometryPipeline &pipe, CCameraView &, CFra
 
 namespace {
 
+// A pair's two records in one 256-bit register, each half formed as one record on its own (the
+// processor's 256-bit estimate being its 128-bit one lane for lane).
+__attribute__((target("avx2"), always_inline)) inline __m256 ProjectPair(const float *records, __m256 scale,
+                                                                         __m256 centre, __m256 depthB,
+                                                                         __m256 keepXY) {
+    const __m256 record = _mm256_loadu_ps(records);
+    const __m256 v = _mm256_and_ps(record, keepXY);
+    const __m256 w = _mm256_rcp_ps(_mm256_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m256 xy = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), w), centre);
+    return _mm256_sub_ps(xy, _mm256_mul_ps(depthB, w));
+}
+
 // The projection's pairs four vertices a step where the processor has masked stores: all four
 // records formed by the same four-lane operations as one record on its own, and each pair's two
 // stored only when one of them is wanted, so that which pairs are written no longer steers a branch
@@ -392,6 +404,15 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
     const __m256 scale2 = _mm256_set_m128(scale, scale), centre2 = _mm256_set_m128(centre, centre);
     const __m256 depthB2 = _mm256_set_m128(depthB, depthB), keepXY2 = _mm256_set_m128(keepXY, keepXY);
     uint32_t i = 0;
+    // Sixteen codes a step: the pairs with a wanted vertex found by their bits, in order.
+    for (; i + 16 <= count; i += 16) {
+        const __m128i code = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + i));
+        const uint32_t wanted = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)));
+        for (uint32_t pairs = (wanted | wanted >> 1) & 0x5555u; pairs != 0; pairs &= pairs - 1) {
+            const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(pairs));
+            _mm256_storeu_ps(&out[at].sx, ProjectPair(&in[at].x, scale2, centre2, depthB2, keepXY2));
+        }
+    }
     for (; i + 4 <= count; i += 4) {
         uint32_t four;
         std::memcpy(&four, codes + i, 4);
@@ -399,16 +420,9 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
         const int wanted = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)) & 0xF;
         if (wanted == 0)
             continue;
-        // A pair's two records in one 256-bit register, each half formed as one record on its own
-        // (the processor's 256-bit estimate being its 128-bit one lane for lane).
-        for (uint32_t k = 0; k < 4; k += 2) {
-            const __mmask8 lanes = static_cast<__mmask8>((wanted >> k) & 3 ? 0xFF : 0);
-            const __m256 record = _mm256_loadu_ps(&in[i + k].x);
-            const __m256 v = _mm256_and_ps(record, keepXY2);
-            const __m256 w = _mm256_rcp_ps(_mm256_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
-            const __m256 xy = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale2), w), centre2);
-            _mm256_mask_storeu_ps(&out[i + k].sx, lanes, _mm256_sub_ps(xy, _mm256_mul_ps(depthB2, w)));
-        }
+        for (uint32_t k = 0; k < 4; k += 2)
+            _mm256_mask_storeu_ps(&out[i + k].sx, static_cast<__mmask8>((wanted >> k) & 3 ? 0xFF : 0),
+                                  ProjectPair(&in[i + k].x, scale2, centre2, depthB2, keepXY2));
     }
     return i;
 }
