@@ -378,16 +378,20 @@ void CullFacesViewSpaceUnclippedSSE(CGeometryPipeline &pipe, CCameraView &, CFra
 
 namespace {
 
-// A pair's two records in one 256-bit register, each half formed as one record on its own (the
-// processor's 256-bit estimate being its 128-bit one lane for lane).
-__attribute__((target("avx2"), always_inline)) inline __m256 ProjectPair(const float *records, __m256 scale,
-                                                                         __m256 centre, __m256 depthB,
-                                                                         __m256 keepXY) {
-    const __m256 record = _mm256_loadu_ps(records);
-    const __m256 v = _mm256_and_ps(record, keepXY);
-    const __m256 w = _mm256_rcp_ps(_mm256_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
-    const __m256 xy = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), w), centre);
-    return _mm256_sub_ps(xy, _mm256_mul_ps(depthB, w));
+// A pair's two records, each formed as one record on its own, in the two halves of a 256-bit
+// register.
+__attribute__((target("avx2"), always_inline)) inline __m256 ProjectPair(const float *records, __m128 scale,
+                                                                         __m128 centre, __m128 depthB,
+                                                                         __m128 keepXY) {
+    __m128 r[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m128 record = _mm_load_ps(records + 4 * k);
+        const __m128 v = _mm_and_ps(record, keepXY);
+        const __m128 w = _mm_rcp_ps(_mm_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, scale), w), centre);
+        r[k] = _mm_sub_ps(xy, _mm_mul_ps(depthB, w));
+    }
+    return _mm256_set_m128(r[1], r[0]);
 }
 
 // The projection's pairs four vertices a step where the processor has masked stores: all four
@@ -401,8 +405,6 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
                                                                       __m128 keepXY) {
     const __m128i mask = _mm_set1_epi8(static_cast<char>(CLIP_USED | CLIP_NEAR));
     const __m128i used = _mm_set1_epi8(static_cast<char>(CLIP_USED));
-    const __m256 scale2 = _mm256_set_m128(scale, scale), centre2 = _mm256_set_m128(centre, centre);
-    const __m256 depthB2 = _mm256_set_m128(depthB, depthB), keepXY2 = _mm256_set_m128(keepXY, keepXY);
     uint32_t i = 0;
     // Sixteen codes a step: the pairs with a wanted vertex found by their bits, in order.
     for (; i + 16 <= count; i += 16) {
@@ -410,7 +412,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
         const uint32_t wanted = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)));
         for (uint32_t pairs = (wanted | wanted >> 1) & 0x5555u; pairs != 0; pairs &= pairs - 1) {
             const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(pairs));
-            _mm256_storeu_ps(&out[at].sx, ProjectPair(&in[at].x, scale2, centre2, depthB2, keepXY2));
+            _mm256_storeu_ps(&out[at].sx, ProjectPair(&in[at].x, scale, centre, depthB, keepXY));
         }
     }
     for (; i + 4 <= count; i += 4) {
@@ -422,7 +424,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
             continue;
         for (uint32_t k = 0; k < 4; k += 2)
             _mm256_mask_storeu_ps(&out[i + k].sx, static_cast<__mmask8>((wanted >> k) & 3 ? 0xFF : 0),
-                                  ProjectPair(&in[i + k].x, scale2, centre2, depthB2, keepXY2));
+                                  ProjectPair(&in[i + k].x, scale, centre, depthB, keepXY));
     }
     return i;
 }
