@@ -416,8 +416,8 @@ __attribute__((target("avx2"))) uint32_t DirectionalEights(uint32_t first, uint3
         const uint32_t start = positions[j];
         __m256i usedMask;
         if (start + 8 <= vertexCapacity && start <= 0xFFFFu - 7 &&
-            _mm_movemask_epi8(_mm_cmpeq_epi16(eight, _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)), step))) ==
-                0xFFFF) {
+            _mm_movemask_epi8(_mm_cmpeq_epi16(
+                eight, _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)), step))) == 0xFFFF) {
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + start));
             const __m128i unused = _mm_cmpeq_epi8(
                 _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(CLIP_USED | CLIP_NEAR | CLIP_FAR))),
@@ -430,8 +430,8 @@ __attribute__((target("avx2"))) uint32_t DirectionalEights(uint32_t first, uint3
                 if (position < vertexCapacity && (codes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
                     usedLanes |= 1u << l;
             }
-            usedMask = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(usedLanes)), laneBit),
-                                          laneBit);
+            usedMask = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(usedLanes)), laneBit), laneBit);
         }
         const unsigned usedLanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(usedMask)));
         if (usedLanes == 0)

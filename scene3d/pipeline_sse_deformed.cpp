@@ -380,9 +380,8 @@ namespace {
 
 // A pair's two records, each formed as one record on its own, in the two halves of a 256-bit
 // register.
-__attribute__((target("avx2"), always_inline)) inline __m256 ProjectPair(const float *records, __m128 scale,
-                                                                         __m128 centre, __m128 depthB,
-                                                                         __m128 keepXY) {
+__attribute__((target("avx2"), always_inline)) inline __m256
+ProjectPair(const float *records, __m128 scale, __m128 centre, __m128 depthB, __m128 keepXY) {
     __m128 r[2];
     for (int k = 0; k < 2; ++k) {
         const __m128 record = _mm_load_ps(records + 4 * k);
@@ -394,11 +393,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256 ProjectPair(const f
     return _mm256_set_m128(r[1], r[0]);
 }
 
-// The projection's pairs four vertices a step where the processor has masked stores: all four
-// records formed by the same four-lane operations as one record on its own, and each pair's two
-// stored only when one of them is wanted, so that which pairs are written no longer steers a branch
-// per pair. Four unwanted vertices are passed over. Returns where the pair loop goes on (a multiple
-// of four, so the pairs stay (0, 1), (2, 3), ...).
+// The projection's pairs where the processor has masked stores, every record formed by the same
+// four-lane operations as one record on its own. Sixteen codes a step, the pairs with a wanted
+// vertex visited by their bits (which pairs are wanted followed no pattern a branch per pair or per
+// four vertices could learn); then four vertices a step, each pair's two records stored only when
+// one of them is wanted. Returns where the pair loop goes on (a multiple of four, so the pairs stay
+// (0, 1), (2, 3), ...).
 __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const ViewSpaceVertex *in, const uint8_t *codes,
                                                                       ProjectedVertex *out, uint32_t count,
                                                                       __m128 scale, __m128 centre, __m128 depthB,
@@ -409,7 +409,8 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
     // Sixteen codes a step: the pairs with a wanted vertex found by their bits, in order.
     for (; i + 16 <= count; i += 16) {
         const __m128i code = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + i));
-        const uint32_t wanted = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)));
+        const uint32_t wanted =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)));
         for (uint32_t pairs = (wanted | wanted >> 1) & 0x5555u; pairs != 0; pairs &= pairs - 1) {
             const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(pairs));
             _mm256_storeu_ps(&out[at].sx, ProjectPair(&in[at].x, scale, centre, depthB, keepXY));
@@ -510,7 +511,8 @@ __attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, ui
 // The unit normals of the faces named by the bits of `adding` (faces f, f + 1, ...) added in order
 // into their slots, each as on its own; the fourth lane of a slot becomes its used mark.
 inline __attribute__((always_inline)) void AddFacesOf(uint32_t f, uint32_t adding, const FaceNormal *normals,
-                                                      const uint16_t *slotOf, LightingNormal *acc, uint32_t slots) {
+                                                      const uint16_t *slotOf, LightingNormal *acc,
+                                                      uint32_t slots) {
     const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     for (; adding != 0; adding &= adding - 1) {
@@ -594,7 +596,8 @@ AddFaceSixteensByTable(const uint16_t *index, const uint8_t *faceCodes, const Fa
     for (uint32_t v = 0; v < inside; v += 64) {
         const __mmask64 lanes = inside - v >= 64 ? ~__mmask64{0} : (__mmask64{1} << (inside - v)) - 1;
         const __m512i code = _mm512_maskz_loadu_epi8(lanes, codes + v);
-        const uint64_t used = _mm512_mask_test_epi8_mask(lanes, code, _mm512_set1_epi8(static_cast<char>(CLIP_USED)));
+        const uint64_t used =
+            _mm512_mask_test_epi8_mask(lanes, code, _mm512_set1_epi8(static_cast<char>(CLIP_USED)));
         std::memcpy(table + v / 8, &used, sizeof used);
     }
     const __m512i t0 = _mm512_load_si512(table), t1 = _mm512_load_si512(table + 64);
@@ -623,11 +626,14 @@ AddFaceSixteensByTable(const uint16_t *index, const uint8_t *faceCodes, const Fa
                 _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ix + 32))), last);
             // Each corner's byte of the table (bit 7 of its place chooses the second pair of
             // registers) and its bit within that byte.
-            const __m512i at = _mm512_permutex2var_epi8(_mm512_srli_epi16(w0, 3), pick, _mm512_srli_epi16(w1, 3));
+            const __m512i at =
+                _mm512_permutex2var_epi8(_mm512_srli_epi16(w0, 3), pick, _mm512_srli_epi16(w1, 3));
             const __m512i low = _mm512_permutex2var_epi8(w0, pick, w1);
-            const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), _mm512_permutex2var_epi8(t0, at, t1),
-                                                         _mm512_permutex2var_epi8(t2, at, t3));
-            const uint64_t hit = _mm512_test_epi8_mask(bytes, _mm512_shuffle_epi8(bitOf, _mm512_and_si512(low, seven)));
+            const __m512i bytes =
+                _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), _mm512_permutex2var_epi8(t0, at, t1),
+                                       _mm512_permutex2var_epi8(t2, at, t3));
+            const uint64_t hit =
+                _mm512_test_epi8_mask(bytes, _mm512_shuffle_epi8(bitOf, _mm512_and_si512(low, seven)));
             adding |= static_cast<uint32_t>(hit | hit >> 16 | hit >> 32) & 0xFFFFu;
         }
         AddFacesOf(f, adding, normals, slotOf, acc, slots);
@@ -647,8 +653,8 @@ uint32_t pipeline_path::SseArith::AddFacesWide(CGeometryPipeline &pipe, const CM
     const uint32_t inside = std::min(vertices, codeCount);
     if (bytePermutes && gPipelineNormalTable && inside < kTableVertices)
         return AddFaceSixteensByTable(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
-                                      mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), inside, acc, slots,
-                                      faces);
+                                      mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), inside, acc,
+                                      slots, faces);
     return AddFaceSixteens(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
                            mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), codeCount, vertices, acc, slots,
                            faces);

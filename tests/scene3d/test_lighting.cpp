@@ -457,7 +457,8 @@ TEST_F(LightingTest, DirectionalLightsReadTheCodesOfRunsAndScatteredVertices) {
     for (int i = 0; i < 2; ++i) {
         lights[i].flags = LIGHT_DIRECTIONAL;
         lights[i].colour2 = ColourRGBA(0.7f, 0.5f + 0.2f * i, 0.9f, 0.4f);
-        lights[i].frame.SetOrientation(CFrame3D::WorldFrame(), Quaternion::LookRotation(aims[i], Vec3(0, 1, 0)));
+        lights[i].frame.SetOrientation(CFrame3D::WorldFrame(),
+                                       Quaternion::LookRotation(aims[i], Vec3(0, 1, 0)));
         pipe.AddLight(&lights[i]);
     }
     const uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING;
@@ -482,7 +483,8 @@ TEST_F(LightingTest, DirectionalLightsReadTheCodesOfRunsAndScatteredVertices) {
     uint32_t kept = 0, lit = 0;
     for (uint32_t j = 0; j < kColours; ++j) {
         const uint32_t position = mesh.renderVertexPosition[j];
-        const bool used = position < capacity && (pipe.vertexCodes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR));
+        const bool used =
+            position < capacity && (pipe.vertexCodes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR));
         EXPECT_EQ(eight[j], four[j]) << "colour vertex " << j;
         if (!used) {
             EXPECT_EQ(eight[j], before[j]) << "colour vertex " << j;

@@ -373,9 +373,10 @@ TEST_F(SseLanesTest, VertexNormalsLookTheCornersUpAsTheGathersReadThem) {
         }
         ASSERT_EQ(pipe.vertexCodes.Size(), 2048u);
         for (uint32_t i = 0; i < 2048; ++i)
-            pipe.vertexCodes[i] = i >= 2040 || i == 0 || i == 1023 || i == 1024 || i == vertices || random() % 7 == 0
-                                      ? static_cast<uint8_t>(CLIP_USED | (random() % 2 ? CLIP_NEAR : 0))
-                                      : static_cast<uint8_t>(random() % 2 ? CLIP_LEFT : 0);
+            pipe.vertexCodes[i] =
+                i >= 2040 || i == 0 || i == 1023 || i == 1024 || i == vertices || random() % 7 == 0
+                    ? static_cast<uint8_t>(CLIP_USED | (random() % 2 ? CLIP_NEAR : 0))
+                    : static_cast<uint8_t>(random() % 2 ? CLIP_LEFT : 0);
         for (uint32_t f = 0; f < kFaces; ++f) {
             pipe.faceCodes[f] = random() % 6 ? uint8_t{CLIP_CULLED} : uint8_t{0};
             pipe.faceNormals[f] = FaceNormal{along(random), along(random), along(random), 0.0f};
@@ -386,7 +387,8 @@ TEST_F(SseLanesTest, VertexNormalsLookTheCornersUpAsTheGathersReadThem) {
             gPipelinePathForms[int(PipelinePath::Sse)].computeVertexNormals(pipe, mesh);
             gPipelineWideLanes = true;
             gPipelineNormalTable = true;
-            return std::vector<LightingNormal>(pipe.lightingNormals.Data(), pipe.lightingNormals.Data() + kSlots);
+            return std::vector<LightingNormal>(pipe.lightingNormals.Data(),
+                                               pipe.lightingNormals.Data() + kSlots);
         };
         const std::vector<LightingNormal> narrow = run(false, true);
         EXPECT_EQ(std::memcmp(narrow.data(), run(true, false).data(), kSlots * sizeof(LightingNormal)), 0)
