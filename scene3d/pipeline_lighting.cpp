@@ -405,14 +405,35 @@ __attribute__((target("avx2"))) uint32_t DirectionalEights(uint32_t first, uint3
                  baseA = _mm256_set1_ps(base.a);
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m128i step = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     uint32_t j = first;
     for (; j + 8 <= end; j += 8) {
-        unsigned usedLanes = 0;
-        for (unsigned l = 0; l < 8; ++l) {
-            const uint32_t position = positions[j + l];
-            if (position < vertexCapacity && (codes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
-                usedLanes |= 1u << l;
+        // A lane's word is written when its vertex is used. Eight colour vertices on eight
+        // consecutive vertices (as meshes whose corners have vertices of their own are made) read
+        // their codes at once.
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(positions + j));
+        const uint32_t start = positions[j];
+        __m256i usedMask;
+        if (start + 8 <= vertexCapacity && start <= 0xFFFFu - 7 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi16(
+                eight, _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)), step))) == 0xFFFF) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + start));
+            const __m128i unused = _mm_cmpeq_epi8(
+                _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(CLIP_USED | CLIP_NEAR | CLIP_FAR))),
+                _mm_setzero_si128());
+            usedMask = _mm256_xor_si256(_mm256_cvtepi8_epi32(unused), _mm256_set1_epi32(-1));
+        } else {
+            unsigned usedLanes = 0;
+            for (unsigned l = 0; l < 8; ++l) {
+                const uint32_t position = positions[j + l];
+                if (position < vertexCapacity && (codes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR)))
+                    usedLanes |= 1u << l;
+            }
+            usedMask = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(usedLanes)), laneBit), laneBit);
         }
+        const unsigned usedLanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(usedMask)));
         if (usedLanes == 0)
             continue;
         __m256 r = baseR, g = baseG, b = baseB, a = baseA;
@@ -454,15 +475,9 @@ __attribute__((target("avx2"))) uint32_t DirectionalEights(uint32_t first, uint3
                             _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(r, zero), top)), 16)),
             _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(g, zero), top)), 8),
                             _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(b, zero), top))));
-        if (usedLanes == 0xFF) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j), words);
-        } else {
-            alignas(32) uint32_t lanes[8];
-            _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), words);
-            for (unsigned l = 0; l < 8; ++l)
-                if (usedLanes & (1u << l))
-                    out[j + l] = lanes[l];
-        }
+        // The words of unused vertices are written back as they were.
+        __m256i *to = reinterpret_cast<__m256i *>(out + j);
+        _mm256_storeu_si256(to, _mm256_blendv_epi8(_mm256_loadu_si256(to), words, usedMask));
     }
     return j;
 }

@@ -32,6 +32,10 @@ extern void (*gSseStepProbe)();
 // has them. The wide steps give the very records and codes of the four-lane steps; tests clear
 // this to compare the two.
 extern bool gPipelineWideLanes;
+// Whether the vertex normals' sixteen-face step may look the corners' used marks up in a bit table
+// (where the processor has byte permutes) rather than gather them. Both give the very slots; tests
+// clear this to compare the two.
+extern bool gPipelineNormalTable;
 
 using PipelineFrameList = std::list<CNamedFrame>;
 

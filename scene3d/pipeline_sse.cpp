@@ -11,6 +11,7 @@
 
 void (*gSseStepProbe)() = nullptr;
 bool gPipelineWideLanes = true;
+bool gPipelineNormalTable = true;
 
 namespace {
 using namespace pipeline_path;

@@ -378,11 +378,27 @@ void CullFacesViewSpaceUnclippedSSE(CGeometryPipeline &pipe, CCameraView &, CFra
 
 namespace {
 
-// The projection's pairs four vertices a step where the processor has masked stores: all four
-// records formed by the same four-lane operations as one record on its own, and each pair's two
-// stored only when one of them is wanted, so that which pairs are written no longer steers a branch
-// per pair. Four unwanted vertices are passed over. Returns where the pair loop goes on (a multiple
-// of four, so the pairs stay (0, 1), (2, 3), ...).
+// A pair's two records, each formed as one record on its own, in the two halves of a 256-bit
+// register.
+__attribute__((target("avx2"), always_inline)) inline __m256
+ProjectPair(const float *records, __m128 scale, __m128 centre, __m128 depthB, __m128 keepXY) {
+    __m128 r[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m128 record = _mm_load_ps(records + 4 * k);
+        const __m128 v = _mm_and_ps(record, keepXY);
+        const __m128 w = _mm_rcp_ps(_mm_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, scale), w), centre);
+        r[k] = _mm_sub_ps(xy, _mm_mul_ps(depthB, w));
+    }
+    return _mm256_set_m128(r[1], r[0]);
+}
+
+// The projection's pairs where the processor has masked stores, every record formed by the same
+// four-lane operations as one record on its own. Sixteen codes a step, the pairs with a wanted
+// vertex visited by their bits (which pairs are wanted followed no pattern a branch per pair or per
+// four vertices could learn); then four vertices a step, each pair's two records stored only when
+// one of them is wanted. Returns where the pair loop goes on (a multiple of four, so the pairs stay
+// (0, 1), (2, 3), ...).
 __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const ViewSpaceVertex *in, const uint8_t *codes,
                                                                       ProjectedVertex *out, uint32_t count,
                                                                       __m128 scale, __m128 centre, __m128 depthB,
@@ -390,6 +406,16 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
     const __m128i mask = _mm_set1_epi8(static_cast<char>(CLIP_USED | CLIP_NEAR));
     const __m128i used = _mm_set1_epi8(static_cast<char>(CLIP_USED));
     uint32_t i = 0;
+    // Sixteen codes a step: the pairs with a wanted vertex found by their bits, in order.
+    for (; i + 16 <= count; i += 16) {
+        const __m128i code = _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + i));
+        const uint32_t wanted =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)));
+        for (uint32_t pairs = (wanted | wanted >> 1) & 0x5555u; pairs != 0; pairs &= pairs - 1) {
+            const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(pairs));
+            _mm256_storeu_ps(&out[at].sx, ProjectPair(&in[at].x, scale, centre, depthB, keepXY));
+        }
+    }
     for (; i + 4 <= count; i += 4) {
         uint32_t four;
         std::memcpy(&four, codes + i, 4);
@@ -397,15 +423,9 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t ProjectFours(const Vie
         const int wanted = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(code, mask), used)) & 0xF;
         if (wanted == 0)
             continue;
-        const __mmask8 lanes[2] = {static_cast<__mmask8>((wanted & 3) ? 0xF : 0),
-                                   static_cast<__mmask8>((wanted & 12) ? 0xF : 0)};
-        for (uint32_t k = 0; k < 4; ++k) {
-            const __m128 record = _mm_load_ps(&in[i + k].x);
-            const __m128 v = _mm_and_ps(record, keepXY);
-            const __m128 w = _mm_rcp_ps(_mm_shuffle_ps(record, record, _MM_SHUFFLE(2, 2, 2, 2)));
-            const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, scale), w), centre);
-            _mm_mask_storeu_ps(&out[i + k].sx, lanes[k / 2], _mm_sub_ps(xy, _mm_mul_ps(depthB, w)));
-        }
+        for (uint32_t k = 0; k < 4; k += 2)
+            _mm256_mask_storeu_ps(&out[i + k].sx, static_cast<__mmask8>((wanted >> k) & 3 ? 0xFF : 0),
+                                  ProjectPair(&in[i + k].x, scale, centre, depthB, keepXY));
     }
     return i;
 }
@@ -458,13 +478,14 @@ __attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, ui
     uint32_t s = 0;
     const __m256 zero = _mm256_setzero_ps();
     for (; s + 8 <= slots; s += 8) {
-        // Eight untouched slots (the insides of turned-away regions) stay as they are.
-        if ((acc[s].used | acc[s + 1].used | acc[s + 2].used | acc[s + 3].used | acc[s + 4].used |
-             acc[s + 5].used | acc[s + 6].used | acc[s + 7].used) == 0)
-            continue;
         float *p = &acc[s].x;
         const __m256 r0 = _mm256_loadu_ps(p), r1 = _mm256_loadu_ps(p + 8), r2 = _mm256_loadu_ps(p + 16),
                      r3 = _mm256_loadu_ps(p + 24);
+        // Eight untouched slots (the insides of turned-away regions) stay as they are: the used
+        // words are the fourth of each slot.
+        const __m256i marks = _mm256_castps_si256(_mm256_or_ps(_mm256_or_ps(r0, r1), _mm256_or_ps(r2, r3)));
+        if (_mm256_testz_si256(marks, _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1)))
+            continue;
         const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
         const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
         __m256 x = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
@@ -485,6 +506,28 @@ __attribute__((target("avx2"))) uint32_t NormaliseEights(LightingNormal *acc, ui
         _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(3, 2, 3, 2)));
     }
     return s;
+}
+
+// The unit normals of the faces named by the bits of `adding` (faces f, f + 1, ...) added in order
+// into their slots, each as on its own; the fourth lane of a slot becomes its used mark.
+inline __attribute__((always_inline)) void AddFacesOf(uint32_t f, uint32_t adding, const FaceNormal *normals,
+                                                      const uint16_t *slotOf, LightingNormal *acc,
+                                                      uint32_t slots) {
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    for (; adding != 0; adding &= adding - 1) {
+        const uint32_t face = f + static_cast<uint32_t>(__builtin_ctz(adding));
+        const FaceNormal &fn = normals[face];
+        const float r = SseArith::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
+        const __m128 unit = _mm_and_ps(_mm_mul_ps(_mm_loadu_ps(&fn.x), _mm_set1_ps(r)), keepXYZ);
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t slot = slotOf[3 * face + k];
+            if (slot >= slots)
+                continue;
+            float *sum = &acc[slot].x;
+            _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
+        }
+    }
 }
 
 // The compiler's 512-bit widenings start from an undefined register, which it then warns of.
@@ -510,8 +553,6 @@ AddFaceSixteens(const uint16_t *index, const uint8_t *faceCodes, const FaceNorma
     const __m512i inside = _mm512_set1_epi32(static_cast<int32_t>(std::min(vertices, codeCount)));
     const __m512i lastWord = _mm512_set1_epi32(static_cast<int32_t>(codeCount - 4));
     const __m512i usedBit = _mm512_set1_epi32(CLIP_USED);
-    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 mark = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     uint32_t f = 0;
     for (; f + 16 <= faces; f += 16) {
         const __mmask16 culled =
@@ -535,19 +576,67 @@ AddFaceSixteens(const uint16_t *index, const uint8_t *faceCodes, const FaceNorma
             }
             adding |= used;
         }
-        for (; adding != 0; adding &= adding - 1) {
-            const uint32_t face = f + static_cast<uint32_t>(__builtin_ctz(adding));
-            const FaceNormal &fn = normals[face];
-            const float r = SseArith::ReciprocalSqrt(fn.x * fn.x + fn.y * fn.y + fn.z * fn.z);
-            const __m128 unit = _mm_and_ps(_mm_mul_ps(_mm_loadu_ps(&fn.x), _mm_set1_ps(r)), keepXYZ);
-            for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t slot = slotOf[3 * face + k];
-                if (slot >= slots)
-                    continue;
-                float *sum = &acc[slot].x;
-                _mm_storeu_ps(sum, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(sum), unit), mark));
-            }
+        AddFacesOf(f, adding, normals, slotOf, acc, slots);
+    }
+    return f;
+}
+
+// The used mark of vertices 0 .. kTableVertices - 1, bit v in byte v / 8, held in four registers.
+constexpr uint32_t kTableVertices = 2048;
+
+// AddFaceSixteens for codes and meshes of fewer than kTableVertices vertices where the processor
+// also has byte permutes across registers: the corners' used marks are looked up in a bit table of
+// the codes made once, four registers wide, in place of the gathers (which are slow on some
+// processors). A corner at or past `inside` meets the table's last bit, which is 0.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) uint32_t
+AddFaceSixteensByTable(const uint16_t *index, const uint8_t *faceCodes, const FaceNormal *normals,
+                       const uint16_t *slotOf, const uint8_t *codes, uint32_t inside, LightingNormal *acc,
+                       uint32_t slots, uint32_t faces) {
+    alignas(64) uint8_t table[kTableVertices / 8] = {};
+    for (uint32_t v = 0; v < inside; v += 64) {
+        const __mmask64 lanes = inside - v >= 64 ? ~__mmask64{0} : (__mmask64{1} << (inside - v)) - 1;
+        const __m512i code = _mm512_maskz_loadu_epi8(lanes, codes + v);
+        const uint64_t used =
+            _mm512_mask_test_epi8_mask(lanes, code, _mm512_set1_epi8(static_cast<char>(CLIP_USED)));
+        std::memcpy(table + v / 8, &used, sizeof used);
+    }
+    const __m512i t0 = _mm512_load_si512(table), t1 = _mm512_load_si512(table + 64);
+    const __m512i t2 = _mm512_load_si512(table + 128), t3 = _mm512_load_si512(table + 192);
+    // Byte 16k + j takes the low byte of word 3j + k of the 48 (face j's corner k): the first 32
+    // words from the first register, the rest from the second.
+    alignas(64) uint8_t order[64] = {};
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t j = 0; j < 16; ++j)
+            order[16 * k + j] = static_cast<uint8_t>(2 * (3 * j + k));
+    const __m512i pick = _mm512_load_si512(order);
+    const __m512i last = _mm512_set1_epi16(static_cast<int16_t>(kTableVertices - 1));
+    const __m512i seven = _mm512_set1_epi8(7);
+    // Bit b of a byte, for b = 0 .. 7 in every 128-bit quarter.
+    const __m512i bitOf = _mm512_set1_epi64(static_cast<int64_t>(0x8040201008040201ull));
+    uint32_t f = 0;
+    for (; f + 16 <= faces; f += 16) {
+        const __mmask16 culled =
+            _mm_test_epi8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(faceCodes + f)),
+                               _mm_set1_epi8(static_cast<char>(CLIP_CULLED)));
+        uint32_t adding = static_cast<uint16_t>(~culled);
+        if (culled != 0) {
+            const uint16_t *ix = index + 3 * size_t{f};
+            const __m512i w0 = _mm512_min_epu16(_mm512_loadu_si512(ix), last);
+            const __m512i w1 = _mm512_min_epu16(
+                _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ix + 32))), last);
+            // Each corner's byte of the table (bit 7 of its place chooses the second pair of
+            // registers) and its bit within that byte.
+            const __m512i at =
+                _mm512_permutex2var_epi8(_mm512_srli_epi16(w0, 3), pick, _mm512_srli_epi16(w1, 3));
+            const __m512i low = _mm512_permutex2var_epi8(w0, pick, w1);
+            const __m512i bytes =
+                _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), _mm512_permutex2var_epi8(t0, at, t1),
+                                       _mm512_permutex2var_epi8(t2, at, t3));
+            const uint64_t hit =
+                _mm512_test_epi8_mask(bytes, _mm512_shuffle_epi8(bitOf, _mm512_and_si512(low, seven)));
+            adding |= static_cast<uint32_t>(hit | hit >> 16 | hit >> 32) & 0xFFFFu;
         }
+        AddFacesOf(f, adding, normals, slotOf, acc, slots);
     }
     return f;
 }
@@ -560,6 +649,12 @@ uint32_t pipeline_path::SseArith::AddFacesWide(CGeometryPipeline &pipe, const CM
     const uint32_t codeCount = static_cast<uint32_t>(pipe.vertexCodes.Size());
     if (!WideLanes() || !host::HasAvx512Words() || codeCount < 4 || vertices == 0)
         return 0;
+    static const bool bytePermutes = __builtin_cpu_supports("avx512vbmi");
+    const uint32_t inside = std::min(vertices, codeCount);
+    if (bytePermutes && gPipelineNormalTable && inside < kTableVertices)
+        return AddFaceSixteensByTable(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
+                                      mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), inside, acc,
+                                      slots, faces);
     return AddFaceSixteens(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
                            mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), codeCount, vertices, acc, slots,
                            faces);

@@ -3,6 +3,7 @@
 #include "geometry/fast_sqrt.h"
 #include "pipeline_test_mesh.h"
 #include "scene3d/geometry_pipeline.h"
+#include "scene3d/pipeline_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,90 @@ TEST_F(LightingTest, DirectionalLightsGiveEveryVertexItsScalarSum) {
             }
         }
     }
+}
+
+// The eight-vertex step reads the codes of eight colour vertices at once when they stand on eight
+// consecutive vertices inside the pipeline, and one by one otherwise. Colour vertices in runs that
+// start anywhere, runs reaching past the pipeline's last vertex, runs broken in one place, and
+// positions in no order, some past the pipeline, over codes of every kind: each word must be the
+// four-vertex step's, and a colour vertex whose vertex is unused keeps its word.
+TEST_F(LightingTest, DirectionalLightsReadTheCodesOfRunsAndScatteredVertices) {
+    std::mt19937 random(4099);
+    std::uniform_real_distribution<float> along(-1.0f, 1.0f);
+    constexpr uint32_t kColours = 8 * 60 + 5;
+    const uint32_t capacity = pipe.vertexCapacity;
+    ASSERT_EQ(capacity, 2048u);
+    for (uint32_t j = 0; j < kColours; j += 8) {
+        const uint32_t kind = (j / 8) % 6;
+        uint32_t start = kind == 0 ? j : kind == 3 ? capacity - 1 - random() % 7 : random() % (capacity - 8);
+        if (kind == 5)
+            start = capacity - 8; // the last eight vertices exactly
+        for (uint32_t l = 0; l < 8 && j + l < kColours; ++l) {
+            uint32_t position = start + l;
+            if (kind == 2 && l == random() % 8)
+                position = random() % capacity; // a run broken in one place
+            if (kind == 4)
+                position = random() % (capacity + 40); // scattered, some past the pipeline
+            if (j + l < mesh.renderVertexPosition.Size())
+                mesh.renderVertexPosition[j + l] = static_cast<uint16_t>(position);
+            else
+                mesh.renderVertexPosition.PushBack(static_cast<uint16_t>(position));
+            RenderNormal rn;
+            rn.x = along(random);
+            rn.y = along(random);
+            rn.z = along(random);
+            if (j + l < mesh.renderNormals.Size())
+                mesh.renderNormals[j + l] = rn;
+            else
+                mesh.renderNormals.PushBack(rn);
+        }
+    }
+    mesh.renderVertexCount = kColours;
+    mesh.materialRenderCounts[0] = static_cast<uint16_t>(kColours);
+    GLightDesc lights[2];
+    const Vec3 aims[2] = {Vec3(0.3f, -0.2f, 1.0f), Vec3(-1.0f, 0.4f, 0.1f)};
+    pipe.ClearLights();
+    for (int i = 0; i < 2; ++i) {
+        lights[i].flags = LIGHT_DIRECTIONAL;
+        lights[i].colour2 = ColourRGBA(0.7f, 0.5f + 0.2f * i, 0.9f, 0.4f);
+        lights[i].frame.SetOrientation(CFrame3D::WorldFrame(),
+                                       Quaternion::LookRotation(aims[i], Vec3(0, 1, 0)));
+        pipe.AddLight(&lights[i]);
+    }
+    const uint32_t flags = PIPE_TRANSFORM | PIPE_LIGHTING;
+    pipe.TransformMesh(view, object, mesh, flags);
+    pipe.PrepareLights(view, object, mesh, flags);
+    const uint8_t kinds[] = {0, CLIP_USED, CLIP_NEAR, CLIP_FAR, CLIP_LEFT, CLIP_USED | CLIP_RIGHT, CLIP_TOP};
+    for (uint32_t i = 0; i < capacity; ++i)
+        pipe.vertexCodes[i] = kinds[random() % std::size(kinds)];
+    std::vector<uint32_t> before(kColours);
+    for (uint32_t j = 0; j < kColours; ++j)
+        before[j] = static_cast<uint32_t>(random());
+    auto run = [&](bool wide) {
+        for (uint32_t j = 0; j < kColours; ++j)
+            pipe.diffuseColours[j] = before[j];
+        pipe.diffusePointer = nullptr;
+        gPipelineWideLanes = wide;
+        const uint32_t *words = pipe.ComputeDiffuse(view, object, mesh, flags);
+        gPipelineWideLanes = true;
+        return std::vector<uint32_t>(words, words + kColours);
+    };
+    const std::vector<uint32_t> four = run(false), eight = run(true);
+    uint32_t kept = 0, lit = 0;
+    for (uint32_t j = 0; j < kColours; ++j) {
+        const uint32_t position = mesh.renderVertexPosition[j];
+        const bool used =
+            position < capacity && (pipe.vertexCodes[position] & (CLIP_USED | CLIP_NEAR | CLIP_FAR));
+        EXPECT_EQ(eight[j], four[j]) << "colour vertex " << j;
+        if (!used) {
+            EXPECT_EQ(eight[j], before[j]) << "colour vertex " << j;
+            ++kept;
+        } else {
+            lit += (eight[j] & 0x00FFFFFFu) != 0;
+        }
+    }
+    EXPECT_GT(kept, 100u);
+    EXPECT_GT(lit, 100u);
 }
 
 TEST(VertexNormals, CulledFacesLendTheirNormalOnlyToUsedCorners) {

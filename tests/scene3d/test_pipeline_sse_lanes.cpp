@@ -349,3 +349,62 @@ TEST_F(SseLanesTest, VertexNormalsJudgeFacesOnThePipelinesLastVertices) {
 }
 
 } // namespace
+
+// Where the processor has byte permutes, the sixteen-face step looks each corner's used mark up in
+// a bit table of the codes while fewer than 2048 vertices lie inside both the mesh and the codes,
+// and gathers the marks otherwise. Corners on either side of the table's two register pairs, on its
+// last vertex, on the mesh's last vertex and just past it, far past it, whose codes say used (as
+// vertex 0's, which a corner past the table must not reach): the slots must be those of the
+// face-by-face step, bit for bit, by the table and by the gathers.
+TEST_F(SseLanesTest, VertexNormalsLookTheCornersUpAsTheGathersReadThem) {
+    constexpr uint32_t kFaces = 700, kSlots = 1500;
+    const uint16_t edges[] = {0, 7, 8, 1016, 1023, 1024, 1031, 2040, 2046, 2047, 2048, 2055, 4095, 65535};
+    for (uint32_t vertices : {1100u, 2047u, 2048u}) {
+        std::mt19937 random(vertices);
+        std::uniform_real_distribution<float> along(-4.0f, 4.0f);
+        CMeshGeometry mesh = NormalsMesh(vertices, kFaces, kSlots);
+        for (uint32_t c = 0; c < 3 * kFaces; ++c) {
+            const uint32_t pick = random() % 12;
+            const uint16_t i = pick == 0   ? edges[random() % std::size(edges)]
+                               : pick == 1 ? static_cast<uint16_t>(vertices - random() % 2)
+                                           : static_cast<uint16_t>(random() % vertices);
+            mesh.indices.PushBack(i);
+            mesh.cornerNormalIndex.PushBack(static_cast<uint16_t>(random() % kSlots));
+        }
+        ASSERT_EQ(pipe.vertexCodes.Size(), 2048u);
+        for (uint32_t i = 0; i < 2048; ++i)
+            pipe.vertexCodes[i] =
+                i >= 2040 || i == 0 || i == 1023 || i == 1024 || i == vertices || random() % 7 == 0
+                    ? static_cast<uint8_t>(CLIP_USED | (random() % 2 ? CLIP_NEAR : 0))
+                    : static_cast<uint8_t>(random() % 2 ? CLIP_LEFT : 0);
+        for (uint32_t f = 0; f < kFaces; ++f) {
+            pipe.faceCodes[f] = random() % 6 ? uint8_t{CLIP_CULLED} : uint8_t{0};
+            pipe.faceNormals[f] = FaceNormal{along(random), along(random), along(random), 0.0f};
+        }
+        auto run = [&](bool wide, bool table) {
+            gPipelineWideLanes = wide;
+            gPipelineNormalTable = table;
+            gPipelinePathForms[int(PipelinePath::Sse)].computeVertexNormals(pipe, mesh);
+            gPipelineWideLanes = true;
+            gPipelineNormalTable = true;
+            return std::vector<LightingNormal>(pipe.lightingNormals.Data(),
+                                               pipe.lightingNormals.Data() + kSlots);
+        };
+        const std::vector<LightingNormal> narrow = run(false, true);
+        EXPECT_EQ(std::memcmp(narrow.data(), run(true, false).data(), kSlots * sizeof(LightingNormal)), 0)
+            << vertices << " vertices, gathered";
+        EXPECT_EQ(std::memcmp(narrow.data(), run(true, true).data(), kSlots * sizeof(LightingNormal)), 0)
+            << vertices << " vertices, looked up";
+        // Culled faces reached slots that no drawn face reaches, through used corners on both
+        // sides of vertex 1024.
+        std::vector<bool> drawnSlot(kSlots);
+        for (uint32_t f = 0; f < kFaces; ++f)
+            if (!(pipe.faceCodes[f] & CLIP_CULLED))
+                for (uint32_t k = 0; k < 3; ++k)
+                    drawnSlot[mesh.cornerNormalIndex[3 * f + k]] = true;
+        int fromCulled = 0;
+        for (uint32_t s = 0; s < kSlots; ++s)
+            fromCulled += narrow[s].used != 0 && !drawnSlot[s];
+        EXPECT_GT(fromCulled, 100) << vertices << " vertices";
+    }
+}
