@@ -30,4 +30,10 @@ inline bool HasAvx512Words() {
     return present;
 }
 
+// Those, and byte permutes across whole registers.
+inline bool HasAvx512BytePermutes() {
+    static const bool present = HasAvx512Words() && __builtin_cpu_supports("avx512vbmi");
+    return present;
+}
+
 } // namespace host

@@ -649,9 +649,8 @@ uint32_t pipeline_path::SseArith::AddFacesWide(CGeometryPipeline &pipe, const CM
     const uint32_t codeCount = static_cast<uint32_t>(pipe.vertexCodes.Size());
     if (!WideLanes() || !host::HasAvx512Words() || codeCount < 4 || vertices == 0)
         return 0;
-    static const bool bytePermutes = __builtin_cpu_supports("avx512vbmi");
     const uint32_t inside = std::min(vertices, codeCount);
-    if (bytePermutes && gPipelineNormalTable && inside < kTableVertices)
+    if (host::HasAvx512BytePermutes() && gPipelineNormalTable && inside < kTableVertices)
         return AddFaceSixteensByTable(mesh.indices.Data(), pipe.faceCodes.Data(), pipe.faceNormals.Data(),
                                       mesh.cornerNormalIndex.Data(), pipe.vertexCodes.Data(), inside, acc,
                                       slots, faces);
