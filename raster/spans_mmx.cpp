@@ -1288,9 +1288,9 @@ private:
 // A whole paletted span on the wide path: `full` perspective segments of 32 pixels from the
 // segment table, then count pixels from (u, v) in steps (du, dv).
 template <Op O>
-[[gnu::noinline]] TBO_MMX_WIDE_TARGET void WidePalettedSpan(SpanState<Kind::Texture8, O> &st,
-                                                            const int32_t (*table)[2], int32_t full, int32_t count,
-                                                            uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+TBO_MMX_WIDE_TARGET inline void WidePalettedSpan(SpanState<Kind::Texture8, O> &st, const int32_t (*table)[2],
+                                                 int32_t full, int32_t count, uint32_t u, uint32_t du,
+                                                 uint32_t v, uint32_t dv) {
     WidePalettedRuns<O> runs(st);
     for (int32_t k = 0; k < full; ++k) {
         const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
@@ -1487,10 +1487,12 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
     st.depth = depth;
 }
 
-template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
+// kWide: the paletted members with pixel arithmetic on the wide path, which the caller has chosen.
+template <Kind K, bool P, Op O, Form F, bool kWide = false>
+inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     constexpr bool kDepth = K == Kind::Zi32Texture16;
-    constexpr bool kWidePaletted = F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K);
+    constexpr bool kWidePaletted = kWide && F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K);
     // The segment table holds 128 segment starts: a longer span is cut there, whoever called.
     if constexpr (P) {
         if (xe - xs > 32 * kSegmentTableSize)
@@ -1532,14 +1534,11 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
             st.z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->w) + g.dWdx * p));
         const uint32_t u = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->u) + g.dUdx * p)) << 6;
         const uint32_t v = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->v) + g.dVdx * p)) << 6;
-        if constexpr (kWidePaletted) {
-            if (MmxWideShortSpans()) {
-                WidePalettedSpan<O>(st, nullptr, 0, n, u, static_cast<uint32_t>(g.uvStep), v,
-                                    static_cast<uint32_t>(g.uvStep >> 32));
-                return;
-            }
-        }
-        Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
+        if constexpr (kWidePaletted)
+            WidePalettedSpan<O>(st, nullptr, 0, n, u, static_cast<uint32_t>(g.uvStep), v,
+                                static_cast<uint32_t>(g.uvStep >> 32));
+        else
+            Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
     } else {
         double w = static_cast<double>(left->w) + g.dWdx * p;
         double up = static_cast<double>(left->u) + g.dUdx * p;
@@ -1600,14 +1599,10 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
             Run<K, O, F, false>(st, last & 7, (static_cast<uint32_t>(table[full][0]) << 6) + done * (du << 6),
                                 du << 6, (static_cast<uint32_t>(table[full][1]) << 6) + done * (dv << 6),
                                 dv << 6);
+        } else if constexpr (kWidePaletted) {
+            WidePalettedSpan<O>(st, table, full, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                                static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
         } else {
-            if constexpr (kWidePaletted) {
-                if (MmxWideShortSpans()) {
-                    WidePalettedSpan<O>(st, table, full, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
-                                        static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
-                    return;
-                }
-            }
             for (int32_t k = 0; k < full; ++k) {
                 const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
                 const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
@@ -1626,9 +1621,27 @@ template <Kind K, bool P, Op O, Form F>
     SpanGeneral<K, P, O, F>(xs, xe, left);
 }
 
+// The wide paletted span whole, set-up and runs in one function of the wide extensions: the
+// span's values stay in registers from the divisions to the pixels.
+template <Kind K, bool P, Op O, Form F>
+[[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void SpanGeneralWide(int32_t xs, int32_t xe,
+                                                                         ScanEdge *left) {
+    SpanGeneral<K, P, O, F, true>(xs, xe, left);
+}
+
+// Whether the processor has the wide extensions, read once where the spans test it at each call
+// (a plain load, where the function's guard cost a call a span). Read as false before this file's
+// start-up has run, which only chooses the narrow path: both give the same pixels.
+const bool kWideProcessor = host::HasAvx512Words();
+
 template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
-    if constexpr (P && F == Form::Packed && K != Kind::Texture8 &&
-                  (O == Op::Gouraud || O == Op::OpacityGouraud)) {
+    if constexpr (F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K)) {
+        if (kWideProcessor && gMmxWideShortSpans)
+            SpanGeneralWide<K, P, O, F>(xs, xe, left);
+        else
+            SpanGeneral<K, P, O, F>(xs, xe, left);
+    } else if constexpr (P && F == Form::Packed && K != Kind::Texture8 &&
+                         (O == Op::Gouraud || O == Op::OpacityGouraud)) {
         const SpanGlobalsRecord &g = SpanGlobals;
         const bool shaded565 = static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu;
         if (xe - xs > 0 && xe - xs < 8 && shaded565)
