@@ -1100,7 +1100,7 @@ template <Op O> struct WidePalettedRuns {
                 if (store != 0) {
                     const __m512i wideT = _mm512_zextsi256_si512(t);
                     const __m256i sources =
-                        _mm512_castsi512_si256(oneRow ? LookUp(wideT) : ShadedSources(wideT, valid));
+                        _mm512_castsi512_si256(oneRow ? LookUp(wideT, store) : ShadedSources(wideT, valid));
                     const __m256i d = _mm256_maskz_loadu_epi16(valid, out);
                     _mm256_mask_storeu_epi16(out, store, BlendHalf<O>(sources, d, c));
                 }
@@ -1115,7 +1115,7 @@ template <Op O> struct WidePalettedRuns {
                 if (keyOn)
                     store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
                 if (store != 0) {
-                    const __m512i sources = oneRow ? LookUp(t) : ShadedSources(t, valid);
+                    const __m512i sources = oneRow ? LookUp(t, store) : ShadedSources(t, valid);
                     const __m512i d = _mm512_maskz_loadu_epi16(valid, out);
                     _mm512_mask_storeu_epi16(out, store, BlendWide<O>(sources, d, c));
                 }
@@ -1229,7 +1229,7 @@ private:
              _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid >> 16), rows1, rowLanes)) == 0) {
             if (row != loadedRow)
                 LoadRow(row);
-            return LookUp(t);
+            return LookUp(t, valid);
         }
         // Each gather lane reads the dword whose high word is its entry: inside the block, whatever
         // the texture's size.
@@ -1252,19 +1252,40 @@ private:
         entries = palette + 256 * (3 + row);
         loadedRow = row;
     }
-    // The loaded row's entries of 32 texels: bits 0 to 5 of each pick a word of one of four pairs of
-    // registers of the row, bits 6 and 7 the pair. The row is read from memory at each look-up:
-    // kept in registers, the compiler keeps it in the stack frame instead.
-    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t) const {
+    // The loaded row's entries of 32 texels, in the lanes `used` (the others are left as they
+    // come): bits 0 to 5 of each pick a word of one of four pairs of registers of the row, bits 6
+    // and 7 the pair. Where the texels of those lanes all lie in one quarter of the row (the few
+    // indices of a magnified texture, as the blobs' inside), that quarter's pair alone. The row is
+    // read from memory at each look-up: kept in registers, the compiler keeps it in the stack
+    // frame instead.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t, __mmask32 used) const {
+        const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
+        const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
+        const uint32_t lanes = _cvtmask32_u32(used);
+        const uint32_t middle = _cvtmask32_u32(bit6) & lanes, high = _cvtmask32_u32(bit7) & lanes;
+        // Each quarter on a branch of its own, so that its loads wait on no mask.
+        auto quarter = [&](int32_t first) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+            return _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + first), t,
+                                             _mm512_loadu_si512(entries + first + 32));
+        };
+        if (high == lanes) {
+            if (middle == lanes)
+                return quarter(192);
+            if (middle == 0)
+                return quarter(128);
+        } else if (high == 0) {
+            if (middle == 0)
+                return quarter(0);
+            if (middle == lanes)
+                return quarter(64);
+        }
         const __m512i a = _mm512_permutex2var_epi16(_mm512_loadu_si512(entries), t, _mm512_loadu_si512(entries + 32));
         const __m512i b =
             _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 64), t, _mm512_loadu_si512(entries + 96));
         const __m512i e =
             _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 128), t, _mm512_loadu_si512(entries + 160));
-        const __m512i f =
-            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 192), t, _mm512_loadu_si512(entries + 224));
-        const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
-        const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
+        const __m512i f = _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 192), t,
+                                                    _mm512_loadu_si512(entries + 224));
         return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, e, f));
     }
 

@@ -784,6 +784,88 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
     }
 }
 
+// The paletted members with pixel arithmetic, on the wide path and on the eight-pixel groups,
+// against the scalar form, over textures whose indices lie in one quarter of the palette row (as
+// the few indices of a blob's inside do), in two quarters, or in one quarter with the key in
+// another: the wide path reads one quarter of the row alone where every pixel it draws reads it,
+// so that the keyed pixels, which it does not draw, must not choose the quarter. Magnified (the
+// texels as whole rows) and minified (gathered), one shade row and lanes stepping through rows.
+TEST_P(PackedAgainstScalar, PalettedBlendsOfOneQuarterOfTheRowDrawTheScalarRows) {
+    const bool f565 = GetParam();
+    constexpr int32_t kWidth = 48;
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && MmxOperation::op != MmxOperation::Plain &&           \
+        MmxOperation::op != MmxOperation::Opacity && MmxOperation::op != MmxOperation::Gouraud &&            \
+        MmxOperation::op != MmxOperation::OpacityGouraud)                                                    \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    ASSERT_EQ(keys.size(), 18u);
+    struct Lanes {
+        int32_t start, step;
+    };
+    const Lanes lanes[] = {{20000, 0}, {3000, 1500}};
+    struct Walk {
+        double u, v, du, dv;
+    };
+    const Walk walks[] = {{3.2, 4.7, 0.3, 0.05}, {10.0, 10.0, 3.7, -2.2}};
+    struct Indices {
+        int32_t first, second, key; // indices from the first quarter, or the second's on odd texels
+    };
+    const Indices fills[] = {{0, 0, 200},   {64, 64, 2},   {128, 128, 2}, {192, 192, 2},
+                             {192, 192, 0}, {0, 128, 255}, {64, 192, 2},  {128, 0, 70}};
+    uint32_t seed = f565 ? 79u : 83u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    SpanRow row(f565, true, kWidth, 32);
+    row.raster_.SetModulateColour(21 / 32.0f, 9 / 32.0f, 30 / 32.0f, 1.0f);
+    uint16_t *block = row.PaletteBlock();
+    for (int i = 0; i < 35 * 256; ++i)
+        block[i] = static_cast<uint16_t>(next());
+    for (const Indices &fill : fills) {
+        for (int32_t v = 0; v < 32; ++v)
+            for (int32_t u = 0; u < 32; ++u)
+                row.Index(u, v) = static_cast<uint8_t>(
+                    next() % 4 == 0 ? fill.key : ((u + v) % 2 == 0 ? fill.first : fill.second) + next() % 64);
+        SpanGlobals.colourKeyPixel = static_cast<uint32_t>(fill.key);
+        for (uint32_t key : keys) {
+            const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+            const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+            ASSERT_NE(packed, nullptr);
+            ASSERT_NE(scalar, nullptr);
+            for (bool wide : {true, false})
+                for (const Lanes &lane : lanes)
+                    for (const Walk &walk : walks)
+                        for (int32_t n = 1; n <= 40; ++n)
+                            for (bool atEnd : {false, true}) {
+                                const int32_t xs = atEnd ? kWidth - n : 0;
+                                ScanEdge e = row.Edge(xs, walk.u, walk.v, walk.du, walk.dv);
+                                row.Intensity(e, lane.start, lane.step);
+                                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                                for (int32_t x = 0; x < kWidth; ++x)
+                                    pixels[x] = static_cast<uint16_t>(next());
+                                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                                for (int form = 0; form < 2; ++form) {
+                                    std::memcpy(target, pixels, sizeof pixels);
+                                    ScanEdge copy = e;
+                                    gMmxWideShortSpans = wide;
+                                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
+                                    gMmxWideShortSpans = true;
+                                    std::memcpy(outPixels[form], target, sizeof pixels);
+                                }
+                                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                                    << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
+                                    << " indices from " << fill.first << " and " << fill.second << ", key "
+                                    << fill.key << ", lane step " << lane.step << ", walk " << walk.du
+                                    << ", length " << n << (atEnd ? " at the end" : " at the start");
+                            }
+        }
+    }
+}
+
 // The paletted alpha blends (the blob shadows' members) at every strength of each channel, none
 // to beyond whole, against the scalar form: the wide path blends each channel in word lanes of
 // its own, red carried across as the split form carries it, so that each channel's factor, the
