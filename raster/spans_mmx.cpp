@@ -1100,7 +1100,7 @@ template <Op O> struct WidePalettedRuns {
                 if (store != 0) {
                     const __m512i wideT = _mm512_zextsi256_si512(t);
                     const __m256i sources =
-                        _mm512_castsi512_si256(oneRow ? LookUp(wideT) : ShadedSources(wideT, valid));
+                        _mm512_castsi512_si256(oneRow ? LookUp(wideT, store) : ShadedSources(wideT, valid));
                     const __m256i d = _mm256_maskz_loadu_epi16(valid, out);
                     _mm256_mask_storeu_epi16(out, store, BlendHalf<O>(sources, d, c));
                 }
@@ -1115,7 +1115,7 @@ template <Op O> struct WidePalettedRuns {
                 if (keyOn)
                     store = _mm512_mask_cmpneq_epi16_mask(valid, t, keyLanes);
                 if (store != 0) {
-                    const __m512i sources = oneRow ? LookUp(t) : ShadedSources(t, valid);
+                    const __m512i sources = oneRow ? LookUp(t, store) : ShadedSources(t, valid);
                     const __m512i d = _mm512_maskz_loadu_epi16(valid, out);
                     _mm512_mask_storeu_epi16(out, store, BlendWide<O>(sources, d, c));
                 }
@@ -1229,7 +1229,7 @@ private:
              _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(valid >> 16), rows1, rowLanes)) == 0) {
             if (row != loadedRow)
                 LoadRow(row);
-            return LookUp(t);
+            return LookUp(t, valid);
         }
         // Each gather lane reads the dword whose high word is its entry: inside the block, whatever
         // the texture's size.
@@ -1252,19 +1252,40 @@ private:
         entries = palette + 256 * (3 + row);
         loadedRow = row;
     }
-    // The loaded row's entries of 32 texels: bits 0 to 5 of each pick a word of one of four pairs of
-    // registers of the row, bits 6 and 7 the pair. The row is read from memory at each look-up:
-    // kept in registers, the compiler keeps it in the stack frame instead.
-    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t) const {
+    // The loaded row's entries of 32 texels, in the lanes `used` (the others are left as they
+    // come): bits 0 to 5 of each pick a word of one of four pairs of registers of the row, bits 6
+    // and 7 the pair. Where the texels of those lanes all lie in one quarter of the row (the few
+    // indices of a magnified texture, as the blobs' inside), that quarter's pair alone. The row is
+    // read from memory at each look-up: kept in registers, the compiler keeps it in the stack
+    // frame instead.
+    [[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i LookUp(__m512i t, __mmask32 used) const {
+        const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
+        const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
+        const uint32_t lanes = _cvtmask32_u32(used);
+        const uint32_t middle = _cvtmask32_u32(bit6) & lanes, high = _cvtmask32_u32(bit7) & lanes;
+        // Each quarter on a branch of its own, so that its loads wait on no mask.
+        auto quarter = [&](int32_t first) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+            return _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + first), t,
+                                             _mm512_loadu_si512(entries + first + 32));
+        };
+        if (high == lanes) {
+            if (middle == lanes)
+                return quarter(192);
+            if (middle == 0)
+                return quarter(128);
+        } else if (high == 0) {
+            if (middle == 0)
+                return quarter(0);
+            if (middle == lanes)
+                return quarter(64);
+        }
         const __m512i a = _mm512_permutex2var_epi16(_mm512_loadu_si512(entries), t, _mm512_loadu_si512(entries + 32));
         const __m512i b =
             _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 64), t, _mm512_loadu_si512(entries + 96));
         const __m512i e =
             _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 128), t, _mm512_loadu_si512(entries + 160));
-        const __m512i f =
-            _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 192), t, _mm512_loadu_si512(entries + 224));
-        const __mmask32 bit6 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(64));
-        const __mmask32 bit7 = _mm512_test_epi16_mask(t, _mm512_set1_epi16(128));
+        const __m512i f = _mm512_permutex2var_epi16(_mm512_loadu_si512(entries + 192), t,
+                                                    _mm512_loadu_si512(entries + 224));
         return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, e, f));
     }
 
@@ -1288,9 +1309,9 @@ private:
 // A whole paletted span on the wide path: `full` perspective segments of 32 pixels from the
 // segment table, then count pixels from (u, v) in steps (du, dv).
 template <Op O>
-[[gnu::noinline]] TBO_MMX_WIDE_TARGET void WidePalettedSpan(SpanState<Kind::Texture8, O> &st,
-                                                            const int32_t (*table)[2], int32_t full, int32_t count,
-                                                            uint32_t u, uint32_t du, uint32_t v, uint32_t dv) {
+TBO_MMX_WIDE_TARGET inline void WidePalettedSpan(SpanState<Kind::Texture8, O> &st, const int32_t (*table)[2],
+                                                 int32_t full, int32_t count, uint32_t u, uint32_t du,
+                                                 uint32_t v, uint32_t dv) {
     WidePalettedRuns<O> runs(st);
     for (int32_t k = 0; k < full; ++k) {
         const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
@@ -1487,10 +1508,12 @@ inline void Run(SpanState<K, O> &st, int32_t count, uint32_t u, uint32_t du, uin
     st.depth = depth;
 }
 
-template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
+// kWide: the paletted members with pixel arithmetic on the wide path, which the caller has chosen.
+template <Kind K, bool P, Op O, Form F, bool kWide = false>
+inline void SpanGeneral(int32_t xs, int32_t xe, ScanEdge *left) {
     const SpanGlobalsRecord &g = SpanGlobals;
     constexpr bool kDepth = K == Kind::Zi32Texture16;
-    constexpr bool kWidePaletted = F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K);
+    constexpr bool kWidePaletted = kWide && F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K);
     // The segment table holds 128 segment starts: a longer span is cut there, whoever called.
     if constexpr (P) {
         if (xe - xs > 32 * kSegmentTableSize)
@@ -1532,14 +1555,11 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
             st.z = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->w) + g.dWdx * p));
         const uint32_t u = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->u) + g.dUdx * p)) << 6;
         const uint32_t v = static_cast<uint32_t>(TruncToInt32Fast(static_cast<double>(left->v) + g.dVdx * p)) << 6;
-        if constexpr (kWidePaletted) {
-            if (MmxWideShortSpans()) {
-                WidePalettedSpan<O>(st, nullptr, 0, n, u, static_cast<uint32_t>(g.uvStep), v,
-                                    static_cast<uint32_t>(g.uvStep >> 32));
-                return;
-            }
-        }
-        Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
+        if constexpr (kWidePaletted)
+            WidePalettedSpan<O>(st, nullptr, 0, n, u, static_cast<uint32_t>(g.uvStep), v,
+                                static_cast<uint32_t>(g.uvStep >> 32));
+        else
+            Run<K, O, F>(st, n, u, static_cast<uint32_t>(g.uvStep), v, static_cast<uint32_t>(g.uvStep >> 32));
     } else {
         double w = static_cast<double>(left->w) + g.dWdx * p;
         double up = static_cast<double>(left->u) + g.dUdx * p;
@@ -1600,14 +1620,10 @@ template <Kind K, bool P, Op O, Form F> inline void SpanGeneral(int32_t xs, int3
             Run<K, O, F, false>(st, last & 7, (static_cast<uint32_t>(table[full][0]) << 6) + done * (du << 6),
                                 du << 6, (static_cast<uint32_t>(table[full][1]) << 6) + done * (dv << 6),
                                 dv << 6);
+        } else if constexpr (kWidePaletted) {
+            WidePalettedSpan<O>(st, table, full, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
+                                static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
         } else {
-            if constexpr (kWidePaletted) {
-                if (MmxWideShortSpans()) {
-                    WidePalettedSpan<O>(st, table, full, last, static_cast<uint32_t>(table[full][0]) << 6, du << 6,
-                                        static_cast<uint32_t>(table[full][1]) << 6, dv << 6);
-                    return;
-                }
-            }
             for (int32_t k = 0; k < full; ++k) {
                 const uint32_t su = static_cast<uint32_t>((table[k + 1][0] >> 5) - (table[k][0] >> 5));
                 const uint32_t sv = static_cast<uint32_t>((table[k + 1][1] >> 5) - (table[k][1] >> 5));
@@ -1626,9 +1642,27 @@ template <Kind K, bool P, Op O, Form F>
     SpanGeneral<K, P, O, F>(xs, xe, left);
 }
 
+// The wide paletted span whole, set-up and runs in one function of the wide extensions: the
+// span's values stay in registers from the divisions to the pixels.
+template <Kind K, bool P, Op O, Form F>
+[[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void SpanGeneralWide(int32_t xs, int32_t xe,
+                                                                         ScanEdge *left) {
+    SpanGeneral<K, P, O, F, true>(xs, xe, left);
+}
+
+// Whether the processor has the wide extensions, read once where the spans test it at each call
+// (a plain load, where the function's guard cost a call a span). Read as false before this file's
+// start-up has run, which only chooses the narrow path: both give the same pixels.
+const bool kWideProcessor = host::HasAvx512Words();
+
 template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
-    if constexpr (P && F == Form::Packed && K != Kind::Texture8 &&
-                  (O == Op::Gouraud || O == Op::OpacityGouraud)) {
+    if constexpr (F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K)) {
+        if (kWideProcessor && gMmxWideShortSpans)
+            SpanGeneralWide<K, P, O, F>(xs, xe, left);
+        else
+            SpanGeneral<K, P, O, F>(xs, xe, left);
+    } else if constexpr (P && F == Form::Packed && K != Kind::Texture8 &&
+                         (O == Op::Gouraud || O == Op::OpacityGouraud)) {
         const SpanGlobalsRecord &g = SpanGlobals;
         const bool shaded565 = static_cast<uint32_t>(g.splitMask) == 0x07E0F81Fu;
         if (xe - xs > 0 && xe - xs < 8 && shaded565)

@@ -634,6 +634,75 @@ TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows)
     }
 }
 
+// The perspective paletted members with pixel arithmetic on spans of three to five segments, on
+// the wide path (set-up and runs in one function there) and on the eight-pixel groups, against
+// the scalar form: the pixels, and the segment starts each form leaves in the table, up to the
+// last segment's, for lengths ending a segment exactly and one pixel either side of it.
+TEST_P(PackedAgainstScalar, LongPerspectivePalettedBlendsDrawTheScalarRowsAndSegments) {
+    const bool f565 = GetParam();
+    constexpr int32_t kWidth = 176;
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && perspective &&                                       \
+        MmxOperation::op != MmxOperation::Plain && MmxOperation::op != MmxOperation::Opacity &&              \
+        MmxOperation::op != MmxOperation::Gouraud && MmxOperation::op != MmxOperation::OpacityGouraud)       \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    ASSERT_EQ(keys.size(), 9u);
+    uint32_t seed = f565 ? 71u : 73u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    SpanRow row(f565, true, kWidth);
+    uint16_t *block = row.PaletteBlock();
+    for (int i = 0; i < 35 * 256; ++i)
+        block[i] = static_cast<uint16_t>(next());
+    for (int32_t v = 0; v < 64; ++v)
+        for (int32_t u = 0; u < 64; ++u)
+            row.Index(u, v) = static_cast<uint8_t>(next() % 4 == 0 ? 2 : next() % 256);
+    SpanGlobals.colourKeyPixel = 2;
+    for (uint32_t key : keys) {
+        const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+        const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+        ASSERT_NE(packed, nullptr);
+        ASSERT_NE(scalar, nullptr);
+        for (bool wide : {true, false})
+            for (int32_t n : {65, 95, 96, 97, 120, 127, 128, 129, 150, 160})
+                for (int repeat = 0; repeat < 8; ++repeat) {
+                    const int32_t xs = static_cast<int32_t>(next() % static_cast<uint32_t>(kWidth - n + 1));
+                    ScanEdge e = RandomShadedEdge(row, next, xs);
+                    // Receding or nearing enough that each segment's steps differ.
+                    SpanGlobals.dWdx = (static_cast<int32_t>(next() % 2) * 2 - 1) * 0.002f;
+                    SpanGlobals.dWdx32 = SpanGlobals.dWdx * 32.0f;
+                    e.w = 1.0f;
+                    const int32_t segments = (n - 1) / 32 + 1; // the starts up to the last segment's
+                    uint16_t pixels[kWidth], outPixels[2][kWidth];
+                    int32_t starts[2][6][2];
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        pixels[x] = static_cast<uint16_t>(next());
+                    auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                    for (int form = 0; form < 2; ++form) {
+                        std::memcpy(target, pixels, sizeof pixels);
+                        std::memset(SpanGlobals.segmentTable, 0x5A, sizeof(int32_t[6][2]));
+                        ScanEdge copy = e;
+                        gMmxWideShortSpans = wide;
+                        (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
+                        gMmxWideShortSpans = true;
+                        std::memcpy(outPixels[form], target, sizeof pixels);
+                        std::memcpy(starts[form], SpanGlobals.segmentTable, sizeof starts[form]);
+                    }
+                    ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                        << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
+                        << " length " << n << " from " << xs;
+                    ASSERT_EQ(std::memcmp(starts[0], starts[1], sizeof(int32_t[2]) * segments), 0)
+                        << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
+                        << " length " << n;
+                }
+    }
+}
+
 // The paletted members with pixel arithmetic, on the wide path where the processor has it and on
 // the eight-pixel groups, against the scalar form: runs of 1 to 40 pixels at either end of the
 // row over a texture magnified (its texels read as whole rows), near its last row, wrapping across
@@ -710,6 +779,88 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
                                     << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
                                     << " side " << side << " lane " << lane.start << " walk " << walk.u << ","
                                     << walk.v << " length " << n << (atEnd ? " at the end" : " at the start");
+                            }
+        }
+    }
+}
+
+// The paletted members with pixel arithmetic, on the wide path and on the eight-pixel groups,
+// against the scalar form, over textures whose indices lie in one quarter of the palette row (as
+// the few indices of a blob's inside do), in two quarters, or in one quarter with the key in
+// another: the wide path reads one quarter of the row alone where every pixel it draws reads it,
+// so that the keyed pixels, which it does not draw, must not choose the quarter. Magnified (the
+// texels as whole rows) and minified (gathered), one shade row and lanes stepping through rows.
+TEST_P(PackedAgainstScalar, PalettedBlendsOfOneQuarterOfTheRowDrawTheScalarRows) {
+    const bool f565 = GetParam();
+    constexpr int32_t kWidth = 48;
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && MmxOperation::op != MmxOperation::Plain &&           \
+        MmxOperation::op != MmxOperation::Opacity && MmxOperation::op != MmxOperation::Gouraud &&            \
+        MmxOperation::op != MmxOperation::OpacityGouraud)                                                    \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    ASSERT_EQ(keys.size(), 18u);
+    struct Lanes {
+        int32_t start, step;
+    };
+    const Lanes lanes[] = {{20000, 0}, {3000, 1500}};
+    struct Walk {
+        double u, v, du, dv;
+    };
+    const Walk walks[] = {{3.2, 4.7, 0.3, 0.05}, {10.0, 10.0, 3.7, -2.2}};
+    struct Indices {
+        int32_t first, second, key; // indices from the first quarter, or the second's on odd texels
+    };
+    const Indices fills[] = {{0, 0, 200},   {64, 64, 2},   {128, 128, 2}, {192, 192, 2},
+                             {192, 192, 0}, {0, 128, 255}, {64, 192, 2},  {128, 0, 70}};
+    uint32_t seed = f565 ? 79u : 83u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    SpanRow row(f565, true, kWidth, 32);
+    row.raster_.SetModulateColour(21 / 32.0f, 9 / 32.0f, 30 / 32.0f, 1.0f);
+    uint16_t *block = row.PaletteBlock();
+    for (int i = 0; i < 35 * 256; ++i)
+        block[i] = static_cast<uint16_t>(next());
+    for (const Indices &fill : fills) {
+        for (int32_t v = 0; v < 32; ++v)
+            for (int32_t u = 0; u < 32; ++u)
+                row.Index(u, v) = static_cast<uint8_t>(
+                    next() % 4 == 0 ? fill.key : ((u + v) % 2 == 0 ? fill.first : fill.second) + next() % 64);
+        SpanGlobals.colourKeyPixel = static_cast<uint32_t>(fill.key);
+        for (uint32_t key : keys) {
+            const SpanRoutine packed = MmxSpanForKey(key, MmxSpanForm::Packed);
+            const SpanRoutine scalar = MmxSpanForKey(key, MmxSpanForm::Scalar);
+            ASSERT_NE(packed, nullptr);
+            ASSERT_NE(scalar, nullptr);
+            for (bool wide : {true, false})
+                for (const Lanes &lane : lanes)
+                    for (const Walk &walk : walks)
+                        for (int32_t n = 1; n <= 40; ++n)
+                            for (bool atEnd : {false, true}) {
+                                const int32_t xs = atEnd ? kWidth - n : 0;
+                                ScanEdge e = row.Edge(xs, walk.u, walk.v, walk.du, walk.dv);
+                                row.Intensity(e, lane.start, lane.step);
+                                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                                for (int32_t x = 0; x < kWidth; ++x)
+                                    pixels[x] = static_cast<uint16_t>(next());
+                                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+                                for (int form = 0; form < 2; ++form) {
+                                    std::memcpy(target, pixels, sizeof pixels);
+                                    ScanEdge copy = e;
+                                    gMmxWideShortSpans = wide;
+                                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
+                                    gMmxWideShortSpans = true;
+                                    std::memcpy(outPixels[form], target, sizeof pixels);
+                                }
+                                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                                    << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
+                                    << " indices from " << fill.first << " and " << fill.second << ", key "
+                                    << fill.key << ", lane step " << lane.step << ", walk " << walk.du
+                                    << ", length " << n << (atEnd ? " at the end" : " at the start");
                             }
         }
     }
