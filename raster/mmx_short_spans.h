@@ -771,8 +771,6 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     if (_mm_cmplt_epu32_mask(_mm_sub_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(8)) != 0xF)
         return false;
     // u, v of the four rows; w of each row in both lanes of its quarter; the rows' intensities.
-    // (Each field read alone: the edge's set-up writes them one by one, and a wider read of two
-    // would wait for both writes to reach the cache.)
     const __m256 uvRows = MmxStepRows(
         _mm256_unpacklo_ps(_mm256_set1_ps(left.u), _mm256_set1_ps(left.v)),
         _mm256_unpacklo_ps(_mm256_set1_ps(left.uStep), _mm256_set1_ps(left.vStep)), 0xFC, 0xF0, 0xC0);
