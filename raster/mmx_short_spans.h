@@ -572,6 +572,14 @@ MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDept
     }
 }
 
+// base plus step times the column (0 to 7) in each group of eight lanes, from masked sums of the
+// step times one, two and four: the products wrap as the multiplication's, a shorter chain.
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m512i MmxWideRamp(__m512i base, __m512i step) {
+    __m512i sum = _mm512_mask_add_epi32(base, 0xAAAA, base, step);
+    sum = _mm512_mask_add_epi32(sum, 0xCCCC, sum, _mm512_slli_epi32(step, 1));
+    return _mm512_mask_add_epi32(sum, 0xF0F0, sum, _mm512_slli_epi32(step, 2));
+}
+
 // Two consecutive rows of one triangle section, each of 1 to 8 pixels, in one pass of the vector
 // code: MmxShortShadedSpanWide's every step (an eight-pixel row's is the one group that
 // MmxSegmentShadedSpanWide would draw) with the first row in the low half of each register
@@ -637,14 +645,11 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     const __m512i uIndex = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2);
     const __m512i vIndex = _mm512_setr_epi32(1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m512i four = _mm512_set1_epi32(4);
-    const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i wide = _mm512_zextsi256_si512(startSteps);
-    const __m512i u = _mm512_add_epi32(
-        _mm512_permutexvar_epi32(uIndex, wide),
-        _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, four), wide), ramp));
-    const __m512i v = _mm512_add_epi32(
-        _mm512_permutexvar_epi32(vIndex, wide),
-        _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, four), wide), ramp));
+    const __m512i u = MmxWideRamp(_mm512_permutexvar_epi32(uIndex, wide),
+                                  _mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, four), wide));
+    const __m512i v = MmxWideRamp(_mm512_permutexvar_epi32(vIndex, wide),
+                                  _mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, four), wide));
     alignas(64) uint32_t at16[16];
     _mm512_store_si512(
         at16,
@@ -720,6 +725,16 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     _mm_mask_storeu_epi16(targetB, keepB, _mm256_extracti128_si256(shaded, 1));
 }
 
+// value plus step, added once in the lanes of `first`, again in those of `second` and again in
+// those of `third`: the lanes of a row of a section stepped as often, one float sum at a time, as
+// the walk would step its edges to that row.
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline __m256
+MmxStepRows(__m256 value, __m256 step, __mmask8 first, __mmask8 second, __mmask8 third) {
+    value = _mm256_mask_add_ps(value, first, value, step);
+    value = _mm256_mask_add_ps(value, second, value, step);
+    return _mm256_mask_add_ps(value, third, value, step);
+}
+
 // Four consecutive rows of one triangle section, each of 1 to 8 pixels, in one pass: the pair's
 // every step with a row in each quarter of the registers (eight pixels a row, 32 in all), all
 // rows' start and end quotients in two divisions. The section's edges are stepped here, in float
@@ -739,21 +754,13 @@ template <bool kDepth, bool kKeyed>
 MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
                        const MmxRowFour &rows, ScanEdge &left, ScanEdge &right, int32_t &xsLast,
                        int32_t &xeLast) {
-    // Each row's x, w, u, v and intensity of the left edge and x of the right one, by the walk's
-    // float steps.
-    const __m256 step = _mm256_setr_ps(left.xStep, left.wStep, left.uStep, left.vStep, left.intensityStep,
-                                       right.xStep, 0.0f, 0.0f);
-    const __m256 r0 = _mm256_setr_ps(left.x, left.w, left.u, left.v, left.intensity, right.x, 0.0f, 0.0f);
-    const __m256 r1 = _mm256_add_ps(r0, step);
-    const __m256 r2 = _mm256_add_ps(r1, step);
-    const __m256 r3 = _mm256_add_ps(r2, step);
-    const __m512 r01 = _mm512_castpd_ps(
-        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(r0)), _mm256_castps_pd(r1), 1));
-    const __m512 r23 = _mm512_castpd_ps(
-        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(r2)), _mm256_castps_pd(r3), 1));
+    // Each row's x of the left edge and of the right one, u and v, w and the intensity, by the
+    // walk's float steps: each value in the lanes of the rows it serves, the lanes of row k stepped
+    // k times (the others kept as they are) in the walk's order.
     // Left x of the four rows, then right x.
-    const __m256 x = _mm512_castps512_ps256(_mm512_permutex2var_ps(
-        r01, _mm512_setr_epi32(0, 8, 16, 24, 5, 13, 21, 29, 0, 0, 0, 0, 0, 0, 0, 0), r23));
+    const __m256 x =
+        MmxStepRows(_mm256_setr_m128(_mm_set1_ps(left.x), _mm_set1_ps(right.x)),
+                    _mm256_setr_m128(_mm_set1_ps(left.xStep), _mm_set1_ps(right.xStep)), 0xEE, 0xCC, 0x88);
     if (_mm256_cmp_ps_mask(x, x, _CMP_UNORD_Q) != 0)
         return false;
     const __m128 lx = _mm256_castps256_ps128(x), rx = _mm256_extractf128_ps(x, 1);
@@ -763,29 +770,33 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     const __m128i n = _mm_sub_epi32(xe, xs);
     if (_mm_cmplt_epu32_mask(_mm_sub_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(8)) != 0xF)
         return false;
+    // u, v of the four rows; w of each row in both lanes of its quarter; the rows' intensities.
+    const __m256 uvRows = MmxStepRows(
+        _mm256_unpacklo_ps(_mm256_set1_ps(left.u), _mm256_set1_ps(left.v)),
+        _mm256_unpacklo_ps(_mm256_set1_ps(left.uStep), _mm256_set1_ps(left.vStep)), 0xFC, 0xF0, 0xC0);
+    const __m256 wRows = MmxStepRows(_mm256_set1_ps(left.w), _mm256_set1_ps(left.wStep), 0xFC, 0xF0, 0xC0);
+    const __m128 iRows = _mm256_castps256_ps128(
+        MmxStepRows(_mm256_set1_ps(left.intensity), _mm256_set1_ps(left.intensityStep), 0xE, 0xC, 0x8));
 
     // Each row's distance from the edge, in both lanes of its quarter.
     const __m256d p4 =
         _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(xs, _mm_set1_epi32(1))), _mm256_cvtps_pd(lx));
     const __m512d p =
         _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(p4));
-    // u, v of the four rows, then w, intensity.
-    const __m512 uvwi = _mm512_permutex2var_ps(
-        r01, _mm512_setr_epi32(2, 3, 10, 11, 18, 19, 26, 27, 1, 4, 9, 12, 17, 20, 25, 28), r23);
     const __m512d uvGradient = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(tri.uvGradient)));
-    const __m512d wiGradient = _mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(tri.wiGradient)));
-    const __m512d uv =
-        _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(uvwi)), _mm512_mul_pd(uvGradient, p));
-    const __m512d wi =
-        _mm512_add_pd(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(uvwi), 1))),
-                      _mm512_mul_pd(wiGradient, p));
-    const __m512d w = _mm512_movedup_pd(wi);
+    const __m512d dWdx = _mm512_set1_pd(_mm_cvtsd_f64(tri.wiGradient));
+    const __m512d uv = _mm512_add_pd(_mm512_cvtps_pd(uvRows), _mm512_mul_pd(uvGradient, p));
+    const __m512d w = _mm512_add_pd(_mm512_cvtps_pd(wRows), _mm512_mul_pd(dWdx, p));
     // Each row's depth (w rounded to a float, times 2^31 exactly) and intensity, truncated at once.
-    const __m512d wiSorted = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), wi);
-    __m256d ws = _mm512_castpd512_pd256(wiSorted);
+    __m256d ws = _mm512_castpd512_pd256(_mm512_permutexvar_pd(_mm512_setr_epi64(0, 2, 4, 6, 0, 2, 4, 6), w));
     if constexpr (kDepth)
         ws = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(ws)), _mm256_set1_pd(2147483648.0));
-    const __m256i zi = _mm512_cvttpd_epi32(_mm512_insertf64x4(wiSorted, ws, 0)); // z of A-D, i of A-D
+    const __m256d is = _mm256_add_pd(
+        _mm256_cvtps_pd(iRows),
+        _mm256_mul_pd(_mm256_permute4x64_pd(_mm256_castpd128_pd256(tri.wiGradient), _MM_SHUFFLE(1, 1, 1, 1)),
+                      p4));
+    const __m256i zi =
+        _mm512_cvttpd_epi32(_mm512_insertf64x4(_mm512_castpd256_pd512(ws), is, 1)); // z, i of A-D
 
     // The rows' start and end quotients.
     const __m512i nIndex = _mm512_castsi256_si512(_mm256_slli_epi32(
@@ -795,7 +806,7 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
             _mm512_permutex2var_ps(_mm512_loadu_ps(table[0]), nIndex, _mm512_loadu_ps(table[8]))));
     };
     const __m512d offset = lookup(lastSegmentOffset);
-    const __m512d we = _mm512_add_pd(w, _mm512_mul_pd(offset, _mm512_set1_pd(_mm_cvtsd_f64(tri.wiGradient))));
+    const __m512d we = _mm512_add_pd(w, _mm512_mul_pd(offset, dWdx));
     const __m512d endUv = _mm512_add_pd(uv, _mm512_mul_pd(offset, uvGradient));
     const __m512d at = _mm512_div_pd(uv, w);
     const __m512d end = _mm512_div_pd(endUv, we);
@@ -806,21 +817,18 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(end, at), lookup(lastSegmentReciprocal))), 6);
 
     // u and v times 64 of eight pixels of each row, masked and shifted to texel offsets.
-    const __m512i wide = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_slli_epi32(first, 6)), steps, 1);
-    const __m512i ramp = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i starts = _mm512_castsi256_si512(_mm256_slli_epi32(first, 6));
+    const __m512i stepsWide = _mm512_castsi256_si512(steps);
     const __m512i uMask = _mm512_set1_epi32(static_cast<int>(tri.uMask));
     const __m512i vMask = _mm512_set1_epi32(static_cast<int>(tri.vMask));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
     auto offsets = [&](int a, int b) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
         const __m512i uIndex = _mm512_setr_epi32(a, a, a, a, a, a, a, a, b, b, b, b, b, b, b, b);
         const __m512i vIndex = _mm512_add_epi32(uIndex, _mm512_set1_epi32(1));
-        const __m512i eight = _mm512_set1_epi32(8);
-        const __m512i u = _mm512_add_epi32(
-            _mm512_permutexvar_epi32(uIndex, wide),
-            _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, eight), wide), ramp));
-        const __m512i v = _mm512_add_epi32(
-            _mm512_permutexvar_epi32(vIndex, wide),
-            _mm512_mullo_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, eight), wide), ramp));
+        const __m512i u = MmxWideRamp(_mm512_permutexvar_epi32(uIndex, starts),
+                                      _mm512_permutexvar_epi32(uIndex, stepsWide));
+        const __m512i v = MmxWideRamp(_mm512_permutexvar_epi32(vIndex, starts),
+                                      _mm512_permutexvar_epi32(vIndex, stepsWide));
         return _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, uMask), _mm512_and_si512(v, vMask)),
                                 shift);
     };
@@ -922,14 +930,12 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     store(3, _mm512_extracti32x4_epi32(shaded, 3), _mm512_extracti64x4_epi64(zCD, 1));
 
     // The edges at the fourth row, as three steps of the walk leave them.
-    alignas(32) float last[8];
-    _mm256_store_ps(last, r3);
-    left.x = last[0];
-    left.w = last[1];
-    left.u = last[2];
-    left.v = last[3];
-    left.intensity = last[4];
-    right.x = last[5];
+    // (x with w, and u with v, written as the walk's steps write them: its next step reads each
+    // pair at once.)
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(&left.x), _mm_unpackhi_ps(lx, _mm256_extractf128_ps(wRows, 1)));
+    right.x = _mm_cvtss_f32(_mm_permute_ps(rx, _MM_SHUFFLE(3, 3, 3, 3)));
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(&left.u), _mm256_extractf128_ps(uvRows, 1));
+    left.intensity = _mm_cvtss_f32(_mm_permute_ps(iRows, _MM_SHUFFLE(3, 3, 3, 3)));
     xsLast = _mm_extract_epi32(xs, 3);
     xeLast = _mm_extract_epi32(xe, 3);
     return true;
