@@ -92,8 +92,13 @@ private:
     int saved_;
 };
 
+// The limits are exact in float, so the clamp and the truncation run there, as they would in
+// double; a NaN passes both (each takes its second operand where one is NaN) and truncates to the
+// integer indefinite, as the double's would.
 int32_t RowOf(float y) {
-    return TruncToInt32Fast(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
+    const __m128 limit = _mm_set_ss(static_cast<float>(kCoordinateLimit));
+    const __m128 floor = _mm_set_ss(static_cast<float>(-kCoordinateLimit));
+    return _mm_cvttss_si32(_mm_min_ss(limit, _mm_max_ss(floor, _mm_set_ss(y))));
 }
 
 template <class Member> bool ComputeLimits(const Member &member) {
@@ -179,7 +184,7 @@ static_assert(offsetof(ScanEdge, w) == offsetof(ScanEdge, x) + 4 &&
 // The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
 // member carries (or x only); inverse is 1 / (q's y - p's y), in double.
 template <class Member>
-void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
+[[gnu::always_inline]] inline void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
                ScanEdge &edge, bool xOnly, double inverse) {
     const ScreenVertex &a = *p.vertex;
     const ScreenVertex &b = *q.vertex;
@@ -218,18 +223,14 @@ void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s
         set(a.b, b.b, edge.intensity, edge.intensityStep);
 }
 
-bool Finite(const ScreenVertex &v) {
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
 // In line in the fan's loop: a call took the three corners through the stack.
 template <class Member>
 [[gnu::always_inline]] inline void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner c1,
                                                    Corner c2) {
-    // Non-finite corners and triangles of no area are dropped before anything divides.
+    // Non-finite corners and triangles of no area are dropped before anything divides. A corner
+    // that is not finite makes the area so (a difference with it is infinite or NaN, its product
+    // too, whatever the other factor, and so the area), so that the area's test drops it.
     const ScreenVertex &a = *c0.vertex, &b = *c1.vertex, &c = *c2.vertex;
-    if (!Finite(a) || !Finite(b) || !Finite(c))
-        return;
     const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
                         (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
     if (area == 0.0 || !std::isfinite(area))
