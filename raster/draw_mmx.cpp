@@ -182,10 +182,13 @@ struct Corner {
 
 template <class Member> Corner CornerOf(const Member &member, ScreenVertex &v, int order) {
     Corner c{&v, RowOf(v.y), order, _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), 0.0};
-    c.xy = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v.x))));
+    auto pair = [](const float *first) {
+        return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(first)));
+    };
+    c.xy = pair(&v.x);
     c.xw = _mm_unpacklo_pd(c.xy, _mm_cvtps_pd(_mm_load_ss(&v.w)));
     if (member.texture)
-        c.uv = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&v.u))));
+        c.uv = pair(&v.u);
     if (member.gouraud)
         c.b = v.b;
     return c;
