@@ -92,8 +92,13 @@ private:
     int saved_;
 };
 
+// The limits are exact in float, so the clamp and the truncation run there, as they would in
+// double; a NaN passes both (each takes its second operand where one is NaN) and truncates to the
+// integer indefinite, as the double's would.
 int32_t RowOf(float y) {
-    return TruncToInt32Fast(std::clamp(static_cast<double>(y), -kCoordinateLimit, kCoordinateLimit));
+    const __m128 limit = _mm_set_ss(static_cast<float>(kCoordinateLimit));
+    const __m128 floor = _mm_set_ss(static_cast<float>(-kCoordinateLimit));
+    return _mm_cvttss_si32(_mm_min_ss(limit, _mm_max_ss(floor, _mm_set_ss(y))));
 }
 
 template <class Member> bool ComputeLimits(const Member &member) {
@@ -163,75 +168,86 @@ template <class Member> void PrepareVertex(const Member &member, ScreenVertex &v
     }
 }
 
+// A corner of the fan, its prepared values widened to double once: each takes part in two edges,
+// the area and the reciprocal heights, which would otherwise widen them each again.
 struct Corner {
     ScreenVertex *vertex;
     int32_t row;
     int order; // 0, 1, 2: V0, Vk-1, Vk
+    __m128d xy; // x and y
+    __m128d xw; // x and w
+    __m128d uv; // u and v
+    double b;
 };
+
+template <class Member> Corner CornerOf(const Member &member, ScreenVertex &v, int order) {
+    Corner c{&v, RowOf(v.y), order, _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), 0.0};
+    auto pair = [](const float *first) {
+        return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(first)));
+    };
+    c.xy = pair(&v.x);
+    c.xw = _mm_unpacklo_pd(c.xy, _mm_cvtps_pd(_mm_load_ss(&v.w)));
+    if (member.texture)
+        c.uv = pair(&v.u);
+    if (member.gouraud)
+        c.b = v.b;
+    return c;
+}
 
 static_assert(offsetof(ScanEdge, w) == offsetof(ScanEdge, x) + 4 &&
               offsetof(ScanEdge, wStep) == offsetof(ScanEdge, xStep) + 4 &&
               offsetof(ScanEdge, v) == offsetof(ScanEdge, u) + 4 &&
               offsetof(ScanEdge, vStep) == offsetof(ScanEdge, uStep) + 4 &&
+              offsetof(ScreenVertex, y) == offsetof(ScreenVertex, x) + 4 &&
               offsetof(ScreenVertex, v) == offsetof(ScreenVertex, u) + 4 &&
               offsetof(SpanGlobalsRecord, vScale) == offsetof(SpanGlobalsRecord, uScale) + 4);
 
 // The edge from upper corner p to lower corner q, from row s to row end, with every attribute the
 // member carries (or x only); inverse is 1 / (q's y - p's y), in double.
 template <class Member>
-void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s, int32_t end,
-               ScanEdge &edge, bool xOnly, double inverse) {
-    const ScreenVertex &a = *p.vertex;
-    const ScreenVertex &b = *q.vertex;
+[[gnu::always_inline]] inline void BuildEdge(const Member &member, const Corner &p, const Corner &q, int32_t s,
+                                             int32_t end, ScanEdge &edge, bool xOnly, double inverse) {
     edge.firstRow = s;
     edge.endRow = end;
-    const double prestep = (static_cast<double>(s) + 1.0) - a.y;
-    auto set = [&](float av, float bv, float &value, float &step) {
-        const double d = (static_cast<double>(bv) - av) * inverse;
+    const double prestep = (static_cast<double>(s) + 1.0) - _mm_cvtsd_f64(_mm_unpackhi_pd(p.xy, p.xy));
+    auto set = [&](double av, double bv, float &value, float &step) {
+        const double d = (bv - av) * inverse;
         step = static_cast<float>(d);
         value = static_cast<float>(av + d * prestep);
     };
     // Two attributes side by side, each lane with the very operations of set().
     const __m128d inverse2 = _mm_set1_pd(inverse), prestep2 = _mm_set1_pd(prestep);
-    auto set2 = [&](__m128 av2, __m128 bv2, float *value, float *step) {
-        const __m128d from = _mm_cvtps_pd(av2);
-        const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(bv2), from), inverse2);
+    auto set2 = [&](__m128d from, __m128d to, float *value, float *step) {
+        const __m128d d = _mm_mul_pd(_mm_sub_pd(to, from), inverse2);
         _mm_storel_pi(reinterpret_cast<__m64 *>(step), _mm_cvtpd_ps(d));
         _mm_storel_pi(reinterpret_cast<__m64 *>(value),
                       _mm_cvtpd_ps(_mm_add_pd(from, _mm_mul_pd(d, prestep2))));
     };
     if (xOnly || !(member.zBuffer || member.perspective)) {
-        set(a.x, b.x, edge.x, edge.xStep);
+        set(_mm_cvtsd_f64(p.xy), _mm_cvtsd_f64(q.xy), edge.x, edge.xStep);
         if (xOnly)
             return;
     } else {
         // x and w sit side by side in the edge, values then steps.
-        set2(_mm_setr_ps(a.x, a.w, 0.0f, 0.0f), _mm_setr_ps(b.x, b.w, 0.0f, 0.0f), &edge.x, &edge.xStep);
+        set2(p.xw, q.xw, &edge.x, &edge.xStep);
     }
-    if (member.texture) {
-        auto pair = [](const ScreenVertex &s) {
-            return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&s.u));
-        };
-        set2(pair(a), pair(b), &edge.u, &edge.uStep);
-    }
+    if (member.texture)
+        set2(p.uv, q.uv, &edge.u, &edge.uStep);
     if (member.gouraud)
-        set(a.b, b.b, edge.intensity, edge.intensityStep);
+        set(p.b, q.b, edge.intensity, edge.intensityStep);
 }
 
-bool Finite(const ScreenVertex &v) {
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-// In line in the fan's loop: a call took the three corners through the stack.
+// In line in the fan's loop: a call took the three corners through the stack, and so would a copy.
 template <class Member>
-[[gnu::always_inline]] inline void ConvertTriangle(const Member &member, ScanSideRule rule, Corner c0, Corner c1,
-                                                   Corner c2) {
-    // Non-finite corners and triangles of no area are dropped before anything divides.
-    const ScreenVertex &a = *c0.vertex, &b = *c1.vertex, &c = *c2.vertex;
-    if (!Finite(a) || !Finite(b) || !Finite(c))
-        return;
-    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-                        (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+[[gnu::always_inline]] inline void ConvertTriangle(const Member &member, ScanSideRule rule, const Corner &c0,
+                                                   const Corner &c1, const Corner &c2) {
+    // Non-finite corners and triangles of no area are dropped before anything divides. A corner
+    // that is not finite makes the area so (a difference with it is infinite or NaN, its product
+    // too, whatever the other factor, and so the area), so that the area's test drops it.
+    // (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), the products side by side.
+    const __m128d ab = _mm_sub_pd(c1.xy, c0.xy), ac = _mm_sub_pd(c2.xy, c0.xy);
+    const __m128d products = _mm_mul_pd(ab, _mm_shuffle_pd(ac, ac, 1));
+    const double area = _mm_cvtsd_f64(products) - _mm_cvtsd_f64(_mm_unpackhi_pd(products, products));
     if (area == 0.0 || !std::isfinite(area))
         return;
     // Stable by row: equal rows keep the fan's order. Three corners need no buffer (a library
@@ -253,7 +269,8 @@ template <class Member>
     // with a flat top, the lower edge's, else the upper one's; the lower edge of a triangle with
     // both sections divides alone. Each lane is the division BuildEdge would make, and a triangle
     // of one section divides once instead of twice (the divider is shared with the rows).
-    const double topY = v0->vertex->y, midY = v1->vertex->y, bottomY = v2->vertex->y;
+    auto yOf = [](const Corner &corner) { return _mm_cvtsd_f64(_mm_unpackhi_pd(corner.xy, corner.xy)); };
+    const double topY = yOf(*v0), midY = yOf(*v1), bottomY = yOf(*v2);
     const bool flatTop = v0->row == v1->row;
     __m128d inverses = _mm_setzero_pd();
     bool divided = false;
@@ -344,14 +361,16 @@ template <class Member>
 [[gnu::always_inline]] inline void ConvertPolygon(const Member &member, ScanSideRule rule, ptrdiff_t count) {
     PrepareVertex(member, screenVertices[0]);
     PrepareVertex(member, screenVertices[1]);
-    Corner first{&screenVertices[0], RowOf(screenVertices[0].y), 0};
-    Corner previous{&screenVertices[1], RowOf(screenVertices[1].y), 1};
+    const Corner first = CornerOf(member, screenVertices[0], 0);
+    Corner previous = CornerOf(member, screenVertices[1], 1);
     for (ptrdiff_t k = 2; k < count; ++k) {
         PrepareVertex(member, screenVertices[k]);
-        const Corner third{&screenVertices[k], RowOf(screenVertices[k].y), 2};
+        const Corner third = CornerOf(member, screenVertices[k], 2);
         ConvertTriangle(member, rule, first, previous, third);
-        previous = third;
-        previous.order = 1;
+        if (k + 1 < count) {
+            previous = third;
+            previous.order = 1;
+        }
     }
 }
 

@@ -170,6 +170,46 @@ TEST_F(MmxDraw, RowsBeyondTheClipAndDegenerateTrianglesDrawNothing) {
     EXPECT_EQ(gTriangles, 0);
 }
 
+TEST_F(MmxDraw, ACornerWithAnInfiniteOrMissingCoordinateDropsTheTriangleWhereverItIs) {
+    const float bad[] = {INFINITY, -INFINITY, NAN};
+    for (uint32_t key : {ModeTexture, 0x10Eu, 0x30010Eu}) {
+        Select(key);
+        for (int corner = 0; corner < 3; ++corner) {
+            for (int coordinate = 0; coordinate < 2; ++coordinate) {
+                for (float value : bad) {
+                    Corner corners[3] = {{10, 10, 0.5f, 0.1f, 0.2f, 0.3f},
+                                         {200, 60, 0.25f, 0.9f, 0.3f, 0.8f},
+                                         {40, 300, 0.1f, 0.4f, 0.9f, 0.05f}};
+                    (coordinate == 0 ? corners[corner].x : corners[corner].y) = value;
+                    EXPECT_TRUE(Draw({corners[0], corners[1], corners[2]}).empty())
+                        << std::hex << key << std::dec << " corner " << corner << " coordinate " << coordinate
+                        << " value " << value;
+                }
+            }
+        }
+        EXPECT_EQ(gTriangles, 0) << std::hex << key;
+        // The same corners, all finite, reach the set-up.
+        Draw({{10, 10, 0.5f, 0.1f, 0.2f, 0.3f}, {200, 60, 0.25f, 0.9f, 0.3f, 0.8f}, {40, 300, 0.1f, 0.4f, 0.9f, 0.05f}});
+        EXPECT_EQ(gTriangles, 1) << std::hex << key;
+    }
+}
+
+TEST_F(MmxDraw, ACornerFarBelowTheSurfaceEndsTheTriangleAtTheClipsLastRow) {
+    // Its row is limited before it is converted (a row past the integers would sort it first).
+    for (float farY : {1e12f, 3e9f, 16777300.0f}) {
+        Select(ModeTexture);
+        const std::vector<Recorded> spans =
+            Draw({{100, 10, 1, 0, 0, 0}, {300, 200, 1, 0, 0, 0}, {200.25f, farY, 1, 0, 0, 0}});
+        ASSERT_EQ(spans.size(), 470u) << farY;
+        for (size_t i = 0; i < spans.size(); ++i)
+            EXPECT_EQ(spans[i].row, static_cast<int32_t>(10 + i)) << farY;
+        // The left edge runs from (100.5, 10.5) toward x = 200.75, nearly straight down.
+        EXPECT_EQ(spans.front().xs, 100);
+        EXPECT_EQ(spans.back().xs, 100) << farY;
+        EXPECT_EQ(gTriangles, 1) << farY;
+    }
+}
+
 TEST_F(MmxDraw, ClipRowsCutTheTriangle) {
     Select(ModeTexture);
     // Middle row above the clip top: one section of the lower and long edges from row 0.
