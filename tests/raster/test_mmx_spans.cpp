@@ -487,6 +487,26 @@ TEST(MmxSpans, TheLowestRedBitOfAFiveFiveFiveAlphaBlendIsWhatTheSplitFormSteps) 
 // Every key, packed against scalar, on random rows: identical pixels and depth cells.
 class PackedAgainstScalar : public ::testing::TestWithParam<bool> {};
 
+// The rows the packed and the scalar form draw over the same pixels of the target row, each from
+// its own copy of the edge, with the wide paths on or off.
+struct BothForms {
+    std::vector<uint16_t> packed, scalar;
+};
+BothForms DrawBothForms(SpanRoutine packed, SpanRoutine scalar, const ScanEdge &e, int32_t xs, int32_t n,
+                        const uint16_t *pixels, size_t width, bool wide = true) {
+    auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
+    BothForms rows;
+    for (int form = 0; form < 2; ++form) {
+        std::memcpy(target, pixels, width * sizeof *pixels);
+        ScanEdge copy = e;
+        gMmxWideShortSpans = wide;
+        (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
+        gMmxWideShortSpans = true;
+        (form == 0 ? rows.packed : rows.scalar).assign(target, target + width);
+    }
+    return rows;
+}
+
 // Every key both ways on random rows of spans of 1 to maxLength pixels.
 // A random shaded span from xs: its modulation, texture lanes, 1/w and intensities, drawn from
 // `next` always in the same order.
@@ -613,21 +633,15 @@ TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows)
             for (bool atEnd : {false, true}) {
                 const int32_t xs = atEnd ? kWidth - n : 0;
                 ScanEdge e = RandomShadedEdge(row, next, xs);
-                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                uint16_t pixels[kWidth];
                 for (int32_t x = 0; x < kWidth; ++x)
                     pixels[x] = static_cast<uint16_t>(next());
-                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
-                for (int form = 0; form < 2; ++form) {
-                    std::memcpy(target, pixels, sizeof pixels);
-                    ScanEdge copy = e;
-                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
-                    std::memcpy(outPixels[form], target, sizeof pixels);
-                }
-                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                const BothForms rows = DrawBothForms(packed, scalar, e, xs, n, pixels, kWidth);
+                ASSERT_EQ(rows.packed, rows.scalar)
                     << std::hex << "key 0x" << key << std::dec << " length " << n << (atEnd ? " at the end" : " at the start");
                 for (int32_t x = 0; x < kWidth; ++x) {
                     if (x < xs || x >= xs + n) {
-                        ASSERT_EQ(outPixels[0][x], pixels[x]) << "key 0x" << std::hex << key << std::dec << " x " << x;
+                        ASSERT_EQ(rows.packed[x], pixels[x]) << "key 0x" << std::hex << key << std::dec << " x " << x;
                     }
                 }
             }
@@ -763,19 +777,11 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
                                 SpanGlobals.dWdx32 = static_cast<float>(walk.dw * 32.0);
                                 row.Intensity(e, lane.start, lane.step);
                                 SpanGlobals.intensityStep = lane.second & 0xFFFF;
-                                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                                uint16_t pixels[kWidth];
                                 for (int32_t x = 0; x < kWidth; ++x)
                                     pixels[x] = static_cast<uint16_t>(next());
-                                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
-                                for (int form = 0; form < 2; ++form) {
-                                    std::memcpy(target, pixels, sizeof pixels);
-                                    ScanEdge copy = e;
-                                    gMmxWideShortSpans = wide;
-                                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
-                                    gMmxWideShortSpans = true;
-                                    std::memcpy(outPixels[form], target, sizeof pixels);
-                                }
-                                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                                const BothForms rows = DrawBothForms(packed, scalar, e, xs, n, pixels, kWidth, wide);
+                                ASSERT_EQ(rows.packed, rows.scalar)
                                     << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
                                     << " side " << side << " lane " << lane.start << " walk " << walk.u << ","
                                     << walk.v << " length " << n << (atEnd ? " at the end" : " at the start");
@@ -844,19 +850,11 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOfOneQuarterOfTheRowDrawTheScalarRows)
                                 const int32_t xs = atEnd ? kWidth - n : 0;
                                 ScanEdge e = row.Edge(xs, walk.u, walk.v, walk.du, walk.dv);
                                 row.Intensity(e, lane.start, lane.step);
-                                uint16_t pixels[kWidth], outPixels[2][kWidth];
+                                uint16_t pixels[kWidth];
                                 for (int32_t x = 0; x < kWidth; ++x)
                                     pixels[x] = static_cast<uint16_t>(next());
-                                auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
-                                for (int form = 0; form < 2; ++form) {
-                                    std::memcpy(target, pixels, sizeof pixels);
-                                    ScanEdge copy = e;
-                                    gMmxWideShortSpans = wide;
-                                    (form == 0 ? packed : scalar)(xs, xs + n, &copy, &copy);
-                                    gMmxWideShortSpans = true;
-                                    std::memcpy(outPixels[form], target, sizeof pixels);
-                                }
-                                ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                                const BothForms rows = DrawBothForms(packed, scalar, e, xs, n, pixels, kWidth, wide);
+                                ASSERT_EQ(rows.packed, rows.scalar)
                                     << std::hex << "key 0x" << key << std::dec << (wide ? " wide" : " narrow")
                                     << " indices from " << fill.first << " and " << fill.second << ", key "
                                     << fill.key << ", lane step " << lane.step << ", walk " << walk.du
@@ -917,17 +915,11 @@ TEST_P(PackedAgainstScalar, PalettedAlphaBlendsAtEveryStrengthDrawTheScalarRows)
                     row.raster_.SetModulateColour(k.r / 32.0f, k.g / 32.0f, k.b / 32.0f, 1.0f);
                     ScanEdge e = row.Edge(3, walk.u, walk.v, walk.du, walk.dv);
                     row.Intensity(e, 20000, 0);
-                    uint16_t pixels[kWidth], outPixels[2][kWidth];
+                    uint16_t pixels[kWidth];
                     for (int32_t x = 0; x < kWidth; ++x)
                         pixels[x] = x % 5 == 0 ? 0xFFFF : x % 5 == 1 ? 0 : static_cast<uint16_t>(next());
-                    auto *target = reinterpret_cast<uint16_t *>(SpanGlobals.targetRow);
-                    for (int form = 0; form < 2; ++form) {
-                        std::memcpy(target, pixels, sizeof pixels);
-                        ScanEdge copy = e;
-                        (form == 0 ? packed : scalar)(3, 3 + n, &copy, &copy);
-                        std::memcpy(outPixels[form], target, sizeof pixels);
-                    }
-                    ASSERT_EQ(std::memcmp(outPixels[0], outPixels[1], sizeof pixels), 0)
+                    const BothForms rows = DrawBothForms(packed, scalar, e, 3, n, pixels, kWidth);
+                    ASSERT_EQ(rows.packed, rows.scalar)
                         << std::hex << "key 0x" << key << std::dec << " strength " << k.r << "," << k.g << ","
                         << k.b << " walk " << walk.u << " length " << n;
                 }
