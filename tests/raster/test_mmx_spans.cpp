@@ -487,6 +487,23 @@ TEST(MmxSpans, TheLowestRedBitOfAFiveFiveFiveAlphaBlendIsWhatTheSplitFormSteps) 
 // Every key, packed against scalar, on random rows: identical pixels and depth cells.
 class PackedAgainstScalar : public ::testing::TestWithParam<bool> {};
 
+// The keys of the members whose texel kind, perspective and operation `wanted` accepts.
+template <class Wanted> std::vector<uint32_t> KeysWhere(Wanted wanted) {
+    std::vector<uint32_t> keys;
+#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
+    if (wanted(MmxTexelKind::kind, perspective, MmxOperation::op))                                           \
+        keys.push_back(key);
+    TBO_MMX_SPANS(TBO_COLLECT)
+#undef TBO_COLLECT
+    return keys;
+}
+
+// The paletted members with pixel arithmetic (those that do not copy the texel as it stands).
+bool PalettedArithmetic(MmxTexelKind kind, MmxOperation op) {
+    return kind == MmxTexelKind::Texture8 && op != MmxOperation::Plain && op != MmxOperation::Opacity &&
+           op != MmxOperation::Gouraud && op != MmxOperation::OpacityGouraud;
+}
+
 // The rows the packed and the scalar form draw over the same pixels of the target row, each from
 // its own copy of the edge, with the wide paths on or off.
 struct BothForms {
@@ -603,12 +620,8 @@ TEST_P(PackedAgainstScalar, ShortSpansDrawTheSameRows) {
 TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows) {
     const bool f565 = GetParam();
     constexpr int32_t kWidth = 80;
-    std::vector<uint32_t> keys;
-#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
-    if (MmxTexelKind::kind == MmxTexelKind::Texture8)                                                        \
-        keys.push_back(key);
-    TBO_MMX_SPANS(TBO_COLLECT)
-#undef TBO_COLLECT
+    const std::vector<uint32_t> keys =
+        KeysWhere([](MmxTexelKind kind, bool, MmxOperation) { return kind == MmxTexelKind::Texture8; });
     ASSERT_FALSE(keys.empty());
     uint32_t seed = f565 ? 41u : 43u;
     auto next = [&] {
@@ -655,14 +668,9 @@ TEST_P(PackedAgainstScalar, PalettedSpansOfEveryLengthAtBothEndsDrawTheSameRows)
 TEST_P(PackedAgainstScalar, LongPerspectivePalettedBlendsDrawTheScalarRowsAndSegments) {
     const bool f565 = GetParam();
     constexpr int32_t kWidth = 176;
-    std::vector<uint32_t> keys;
-#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
-    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && perspective &&                                       \
-        MmxOperation::op != MmxOperation::Plain && MmxOperation::op != MmxOperation::Opacity &&              \
-        MmxOperation::op != MmxOperation::Gouraud && MmxOperation::op != MmxOperation::OpacityGouraud)       \
-        keys.push_back(key);
-    TBO_MMX_SPANS(TBO_COLLECT)
-#undef TBO_COLLECT
+    const std::vector<uint32_t> keys = KeysWhere([](MmxTexelKind kind, bool perspective, MmxOperation op) {
+        return perspective && PalettedArithmetic(kind, op);
+    });
     ASSERT_EQ(keys.size(), 9u);
     uint32_t seed = f565 ? 71u : 73u;
     auto next = [&] {
@@ -726,14 +734,8 @@ TEST_P(PackedAgainstScalar, LongPerspectivePalettedBlendsDrawTheScalarRowsAndSeg
 TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
     const bool f565 = GetParam();
     constexpr int32_t kWidth = 48;
-    std::vector<uint32_t> keys;
-#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
-    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && MmxOperation::op != MmxOperation::Plain &&            \
-        MmxOperation::op != MmxOperation::Opacity && MmxOperation::op != MmxOperation::Gouraud &&              \
-        MmxOperation::op != MmxOperation::OpacityGouraud)                                                    \
-        keys.push_back(key);
-    TBO_MMX_SPANS(TBO_COLLECT)
-#undef TBO_COLLECT
+    const std::vector<uint32_t> keys =
+        KeysWhere([](MmxTexelKind kind, bool, MmxOperation op) { return PalettedArithmetic(kind, op); });
     ASSERT_EQ(keys.size(), 18u);
     struct Lanes {
         int32_t start, step, second; // the second lane's offset from the first; pairs step 2 step
@@ -799,14 +801,8 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOnEitherPathDrawTheScalarRows) {
 TEST_P(PackedAgainstScalar, PalettedBlendsOfOneQuarterOfTheRowDrawTheScalarRows) {
     const bool f565 = GetParam();
     constexpr int32_t kWidth = 48;
-    std::vector<uint32_t> keys;
-#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
-    if (MmxTexelKind::kind == MmxTexelKind::Texture8 && MmxOperation::op != MmxOperation::Plain &&           \
-        MmxOperation::op != MmxOperation::Opacity && MmxOperation::op != MmxOperation::Gouraud &&            \
-        MmxOperation::op != MmxOperation::OpacityGouraud)                                                    \
-        keys.push_back(key);
-    TBO_MMX_SPANS(TBO_COLLECT)
-#undef TBO_COLLECT
+    const std::vector<uint32_t> keys =
+        KeysWhere([](MmxTexelKind kind, bool, MmxOperation op) { return PalettedArithmetic(kind, op); });
     ASSERT_EQ(keys.size(), 18u);
     struct Lanes {
         int32_t start, step;
@@ -871,13 +867,10 @@ TEST_P(PackedAgainstScalar, PalettedBlendsOfOneQuarterOfTheRowDrawTheScalarRows)
 TEST_P(PackedAgainstScalar, PalettedAlphaBlendsAtEveryStrengthDrawTheScalarRows) {
     const bool f565 = GetParam();
     constexpr int32_t kWidth = 80;
-    std::vector<uint32_t> keys;
-#define TBO_COLLECT(name, key, kind, perspective, op)                                                        \
-    if (MmxTexelKind::kind == MmxTexelKind::Texture8 &&                                                      \
-        (MmxOperation::op == MmxOperation::VarGouraud || MmxOperation::op == MmxOperation::VarOpacityGouraud)) \
-        keys.push_back(key);
-    TBO_MMX_SPANS(TBO_COLLECT)
-#undef TBO_COLLECT
+    const std::vector<uint32_t> keys = KeysWhere([](MmxTexelKind kind, bool, MmxOperation op) {
+        return kind == MmxTexelKind::Texture8 &&
+               (op == MmxOperation::VarGouraud || op == MmxOperation::VarOpacityGouraud);
+    });
     ASSERT_EQ(keys.size(), 4u);
     struct Strength {
         int32_t r, g, b; // thirty-seconds
