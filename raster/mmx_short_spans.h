@@ -633,10 +633,8 @@ MmxRowPairStartsOf(const MmxShortSpanTriangle &tri, const MmxRowPair &rows) {
                                                        lastSegmentOffset[nB][0], lastSegmentOffset[nB][0]));
     const __m256d we = _mm256_add_pd(w, _mm256_mul_pd(offset, _mm256_permute4x64_pd(wiGradient, 0)));
     const __m256d endUv = _mm256_add_pd(uv, _mm256_mul_pd(offset, uvGradient));
-    const __m512d quotients = _mm512_div_pd(_mm512_insertf64x4(_mm512_zextpd256_pd512(uv), endUv, 1),
-                                            _mm512_insertf64x4(_mm512_zextpd256_pd512(w), we, 1));
-    const __m256d at = _mm512_castpd512_pd256(quotients);
-    const __m256d end = _mm512_extractf64x4_pd(quotients, 1);
+    const __m256d at = _mm256_div_pd(uv, w);
+    const __m256d end = _mm256_div_pd(endUv, we);
     const __m128i first = _mm256_cvttpd_epi32(at); // uA, vA, uB, vB
     _mm_storeh_pd(reinterpret_cast<double *>(SpanGlobals.segmentTable[0]), _mm_castsi128_pd(first));
     const __m256d reciprocal =
