@@ -602,7 +602,7 @@ struct MmxRowPair {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The two rows' starts: each row's depth and intensity (zA, zB, iA, iB), first texel coordinates
 // (uA, vA, uB, vB; the second row's published as the segment table's first entry) and per-pixel
-// steps times 64, from both rows' start and end quotients in one division.
+// steps times 64, from both rows' start quotients in one division and their end quotients in another.
 struct MmxRowPairStarts {
     __m128i zi, first, steps;
 };
@@ -628,7 +628,8 @@ MmxRowPairStartsOf(const MmxShortSpanTriangle &tri, const MmxRowPair &rows) {
         ws = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(ws)), _mm_set1_pd(2147483648.0));
     const __m128i zi = _mm256_cvttpd_epi32(_mm256_insertf128_pd(wiSorted, ws, 0));
 
-    // Both rows' start and end quotients in one division.
+    // Both rows' start and end quotients: two 256-bit divisions, not one 512-bit one, which on some
+    // cores takes as long as both and delays the start quotients the rows wait on.
     const __m256d offset = _mm256_cvtps_pd(_mm_setr_ps(lastSegmentOffset[nA][0], lastSegmentOffset[nA][0],
                                                        lastSegmentOffset[nB][0], lastSegmentOffset[nB][0]));
     const __m256d we = _mm256_add_pd(w, _mm256_mul_pd(offset, _mm256_permute4x64_pd(wiGradient, 0)));
