@@ -394,8 +394,9 @@ WalkRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, 
 
 // The in-line rows where the processor has the wide extensions: the same rows, each span's pixels
 // tested and written under one mask, those of up to one perspective segment in line. Four
-// consecutive rows of one section, else two, none longer than eight pixels, go through the vector
-// code in one pass (most rows are that short, and a row's vector work is mostly fixed).
+// consecutive rows of one section, none longer than eight pixels, else two of up to sixteen, go
+// through the vector code in one pass (most rows are that short, and a row's vector work is mostly
+// fixed).
 template <bool kDepth, bool kKeyed, class Member>
 [[gnu::noinline, gnu::flatten]] TBO_MMX_WIDE_TARGET void
 WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t endRow, SpanRoutine span) {
@@ -416,24 +417,29 @@ WideShortRows(const Member &member, ScanEdge *left, ScanEdge *right, int32_t end
             span(xs, xe, l, r);
         }
     };
-    // Both rows short: the second's edges are the first's stepped once, as the walk steps them.
+    // Both rows of one segment's group or two: the second's edges are the first's stepped once, as
+    // the walk steps them.
     const ptrdiff_t targetPitch = g.targetPitch, zPitch = g.zPitch;
     auto pairRows = [&](int32_t xs, int32_t xe, int32_t xsNext, int32_t xeNext, float lx, float lxNext,
                         const ScanEdge &l, uint8_t *targetRow, uint8_t *zRow) TBO_MMX_WIDE_TARGET {
-        if (xe - xs > 8 || xeNext - xsNext > 8)
+        const int32_t n = xe - xs, nNext = xeNext - xsNext;
+        if (n > 16 || nNext > 16)
             return false;
         const __m128 uv = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&l.u));
         const __m128 uvStep = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&l.uStep));
         const __m128 wi = _mm_setr_ps(l.w, l.intensity, 0.0f, 0.0f);
         const __m128 wiStep = _mm_setr_ps(l.wStep, l.intensityStep, 0.0f, 0.0f);
         const MmxRowPair rows{{xs, xsNext},
-                              {xe - xs, xeNext - xsNext},
+                              {n, nNext},
                               _mm_setr_ps(lx, lxNext, 0.0f, 0.0f),
                               _mm_movelh_ps(uv, _mm_add_ps(uv, uvStep)),
                               _mm_movelh_ps(wi, _mm_add_ps(wi, wiStep)),
                               {targetRow, targetRow + targetPitch},
                               {zRow, kDepth ? zRow + zPitch : zRow}};
-        MmxShortShadedPairWide<kDepth, kKeyed>(triangle, stores, rows);
+        if (n > 8 || nNext > 8)
+            MmxSegmentShadedPairWide<kDepth, kKeyed>(triangle, stores, rows);
+        else
+            MmxShortShadedPairWide<kDepth, kKeyed>(triangle, stores, rows);
         return true;
     };
     // Four short rows: their edges and columns as the walk would step and clamp them.

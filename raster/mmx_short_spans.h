@@ -600,10 +600,16 @@ struct MmxRowPair {
 // The compiler's 512-bit forms start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-template <bool kDepth, bool kKeyed>
-[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
-MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
-                       const MmxRowPair &rows) {
+// The two rows' starts: each row's depth and intensity (zA, zB, iA, iB), first texel coordinates
+// (uA, vA, uB, vB; the second row's published as the segment table's first entry) and per-pixel
+// steps times 64, from both rows' start quotients in one division and their end quotients in another.
+struct MmxRowPairStarts {
+    __m128i zi, first, steps;
+};
+
+template <bool kDepth>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline MmxRowPairStarts
+MmxRowPairStartsOf(const MmxShortSpanTriangle &tri, const MmxRowPair &rows) {
     const int32_t nA = rows.n[0], nB = rows.n[1];
     // Each row's distance from the edge, in both lanes of its half.
     const __m128d p2 = _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(rows.xs[0] + 1, rows.xs[1] + 1, 0, 0)),
@@ -622,15 +628,14 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
         ws = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(ws)), _mm_set1_pd(2147483648.0));
     const __m128i zi = _mm256_cvttpd_epi32(_mm256_insertf128_pd(wiSorted, ws, 0));
 
-    // Both rows' start and end quotients in one division.
+    // Both rows' start and end quotients: two 256-bit divisions, not one 512-bit one, which on some
+    // cores takes as long as both and delays the start quotients the rows wait on.
     const __m256d offset = _mm256_cvtps_pd(_mm_setr_ps(lastSegmentOffset[nA][0], lastSegmentOffset[nA][0],
                                                        lastSegmentOffset[nB][0], lastSegmentOffset[nB][0]));
     const __m256d we = _mm256_add_pd(w, _mm256_mul_pd(offset, _mm256_permute4x64_pd(wiGradient, 0)));
     const __m256d endUv = _mm256_add_pd(uv, _mm256_mul_pd(offset, uvGradient));
-    const __m512d quotients = _mm512_div_pd(_mm512_insertf64x4(_mm512_zextpd256_pd512(uv), endUv, 1),
-                                            _mm512_insertf64x4(_mm512_zextpd256_pd512(w), we, 1));
-    const __m256d at = _mm512_castpd512_pd256(quotients);
-    const __m256d end = _mm512_extractf64x4_pd(quotients, 1);
+    const __m256d at = _mm256_div_pd(uv, w);
+    const __m256d end = _mm256_div_pd(endUv, we);
     const __m128i first = _mm256_cvttpd_epi32(at); // uA, vA, uB, vB
     _mm_storeh_pd(reinterpret_cast<double *>(SpanGlobals.segmentTable[0]), _mm_castsi128_pd(first));
     const __m256d reciprocal =
@@ -638,6 +643,15 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
                                     lastSegmentReciprocal[nB][0], lastSegmentReciprocal[nB][0]));
     const __m128i steps =
         _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(end, at), reciprocal)), 6);
+    return {zi, first, steps};
+}
+
+template <bool kDepth, bool kKeyed>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
+MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                       const MmxRowPair &rows) {
+    const int32_t nA = rows.n[0], nB = rows.n[1];
+    const auto [zi, first, steps] = MmxRowPairStartsOf<kDepth>(tri, rows);
 
     // u and v times 64 of eight pixels of each row, masked and shifted to texel offsets.
     const __m256i startSteps =
@@ -723,6 +737,122 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     }
     _mm_mask_storeu_epi16(targetA, keepA, _mm256_castsi256_si128(shaded));
     _mm_mask_storeu_epi16(targetB, keepB, _mm256_extracti128_si256(shaded, 1));
+}
+
+// Two consecutive rows of one triangle section, each of 1 to 16 pixels (one of them more than
+// eight), in one pass: the pair's starts, then MmxSegmentShadedSpanWide's two groups of each row
+// with the first row in the low half of each 512-bit register and the second in the high half,
+// sixteen lanes a row. A row's second group is its first stepped as the group loop steps it: u and
+// v eight steps on, the depths eight depth steps on (both wrapping as the sums do) and the
+// intensity lanes four saturating pair steps on, one at a time. The record is left as by the pair.
+template <bool kDepth, bool kKeyed>
+[[gnu::always_inline]] TBO_MMX_WIDE_TARGET inline void
+MmxSegmentShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDepth, kKeyed> &stores,
+                         const MmxRowPair &rows) {
+    const int32_t nA = rows.n[0], nB = rows.n[1];
+    const auto [zi, first, steps] = MmxRowPairStartsOf<kDepth>(tri, rows);
+
+    // u and v times 64 of sixteen pixels of each row, masked and shifted to texel offsets.
+    const __m512i wide = _mm512_castsi256_si512(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_slli_epi32(first, 6)), steps, 1));
+    const __m512i uMask = _mm512_set1_epi32(static_cast<int>(tri.uMask));
+    const __m512i vMask = _mm512_set1_epi32(static_cast<int>(tri.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(tri.shift));
+    auto offsets = [&](int uAt) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+        const __m512i uIndex = _mm512_set1_epi32(uAt), vIndex = _mm512_set1_epi32(uAt + 1);
+        const __m512i uStep = _mm512_permutexvar_epi32(_mm512_add_epi32(uIndex, _mm512_set1_epi32(4)), wide);
+        const __m512i vStep = _mm512_permutexvar_epi32(_mm512_add_epi32(vIndex, _mm512_set1_epi32(4)), wide);
+        __m512i u = MmxWideRamp(_mm512_permutexvar_epi32(uIndex, wide), uStep);
+        __m512i v = MmxWideRamp(_mm512_permutexvar_epi32(vIndex, wide), vStep);
+        u = _mm512_mask_add_epi32(u, 0xFF00, u, _mm512_slli_epi32(uStep, 3));
+        v = _mm512_mask_add_epi32(v, 0xFF00, v, _mm512_slli_epi32(vStep, 3));
+        return _mm512_srl_epi32(_mm512_or_si512(_mm512_and_si512(u, uMask), _mm512_and_si512(v, vMask)),
+                                shift);
+    };
+    alignas(64) uint32_t at32[32];
+    _mm512_store_si512(at32, offsets(0));
+    _mm512_store_si512(at32 + 16, offsets(2));
+    asm("" : "+m"(at32));
+    auto texel = [&](uint32_t index) __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
+        return static_cast<uint64_t>(t);
+    };
+    auto fourTexels = [&](const uint32_t *o) __attribute__((always_inline)) {
+        return _mm_cvtsi64_si128(
+            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+    };
+    // Each row's texels four at a time, as far as its pixels go.
+    auto rowTexels = [&](const uint32_t *o, int32_t n) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
+        __m128i low = fourTexels(o);
+        if (n > 4)
+            low = _mm_unpacklo_epi64(low, fourTexels(o + 4));
+        __m128i high = _mm_setzero_si128();
+        if (n > 8) {
+            high = fourTexels(o + 8);
+            if (n > 12)
+                high = _mm_unpacklo_epi64(high, fourTexels(o + 12));
+        }
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    };
+    const __m512i t = _mm512_inserti64x4(_mm512_castsi256_si512(rowTexels(at32, nA)), rowTexels(at32 + 16, nB), 1);
+
+    // The intensity lanes: each row's intensity in every word of its half, the first group's four
+    // saturating steps, then the second group's four pair steps.
+    __m512i lanes = _mm512_permutexvar_epi16(
+        _mm512_setr_epi32(4 * 0x10001, 4 * 0x10001, 4 * 0x10001, 4 * 0x10001, 4 * 0x10001, 4 * 0x10001,
+                          4 * 0x10001, 4 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001,
+                          6 * 0x10001, 6 * 0x10001, 6 * 0x10001, 6 * 0x10001),
+        _mm512_castsi128_si512(zi));
+    for (int k = 0; k < 4; ++k)
+        lanes = _mm512_adds_epi16(lanes, _mm512_broadcast_i32x4(tri.laneSteps[k]));
+    const __m512i laneStep = _mm512_set1_epi16(tri.laneStep);
+    for (int k = 0; k < 4; ++k)
+        lanes = _mm512_mask_adds_epi16(lanes, 0xFF00FF00u, lanes, laneStep);
+    const __m512i redBlue = _mm512_set1_epi16(static_cast<int16_t>(0xF81F));
+    const __m512i green = _mm512_set1_epi16(0x07E0);
+    const __m512i level = _mm512_slli_epi16(_mm512_srli_epi16(lanes, 10), 11);
+    __m512i shaded =
+        _mm512_or_si512(_mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(t, redBlue), level), redBlue),
+                        _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(t, green), level), green));
+    const __mmask32 span = static_cast<__mmask32>(((1u << nA) - 1) | ((1u << nB) - 1) << 16);
+    const uint32_t negative = _mm512_movepi16_mask(lanes) & span;
+    if (negative != 0) [[unlikely]] {
+        alignas(64) uint16_t texels[32], results[32], laneValues[32];
+        _mm512_store_si512(texels, t);
+        _mm512_store_si512(results, shaded);
+        _mm512_store_si512(laneValues, lanes);
+        for (int g = 0; g < 4; ++g)
+            MmxShadeNegatives((negative >> (8 * g)) & 0xFF, 8,
+                              _mm_load_si128(reinterpret_cast<const __m128i *>(laneValues + 8 * g)),
+                              texels + 8 * g, results + 8 * g);
+        shaded = _mm512_load_si512(results);
+    }
+    __mmask32 keep = span;
+    if constexpr (kKeyed) {
+        if (stores.keyed)
+            keep = _mm512_mask_cmpneq_epi16_mask(keep, t, _mm512_broadcast_i32x4(stores.key));
+    }
+    uint16_t *const targetA = reinterpret_cast<uint16_t *>(rows.targetRow[0]) + rows.xs[0];
+    uint16_t *const targetB = reinterpret_cast<uint16_t *>(rows.targetRow[1]) + rows.xs[1];
+    __mmask16 keepA = static_cast<__mmask16>(keep), keepB = static_cast<__mmask16>(keep >> 16);
+    if constexpr (kDepth) {
+        const __m512i zStep8 = _mm512_set1_epi32(static_cast<int>(8 * tri.zStep));
+        const __m512i zRamp = _mm512_mask_add_epi32(
+            _mm512_inserti64x4(_mm512_castsi256_si512(stores.zRamp), stores.zRamp, 1), 0xFF00,
+            _mm512_inserti64x4(_mm512_castsi256_si512(stores.zRamp), stores.zRamp, 1), zStep8);
+        const __m512i zWide = _mm512_castsi128_si512(zi);
+        const __m512i zA = _mm512_add_epi32(_mm512_permutexvar_epi32(_mm512_setzero_si512(), zWide), zRamp);
+        const __m512i zB = _mm512_add_epi32(_mm512_permutexvar_epi32(_mm512_set1_epi32(1), zWide), zRamp);
+        uint32_t *const depthA = reinterpret_cast<uint32_t *>(rows.zRow[0]) + rows.xs[0];
+        uint32_t *const depthB = reinterpret_cast<uint32_t *>(rows.zRow[1]) + rows.xs[1];
+        keepA = _mm512_mask_cmpge_epu32_mask(keepA, zA, _mm512_maskz_loadu_epi32(keepA, depthA));
+        keepB = _mm512_mask_cmpge_epu32_mask(keepB, zB, _mm512_maskz_loadu_epi32(keepB, depthB));
+        _mm512_mask_storeu_epi32(depthA, keepA, zA);
+        _mm512_mask_storeu_epi32(depthB, keepB, zB);
+    }
+    _mm256_mask_storeu_epi16(targetA, keepA, _mm512_castsi512_si256(shaded));
+    _mm256_mask_storeu_epi16(targetB, keepB, _mm512_extracti64x4_epi64(shaded, 1));
 }
 
 // value plus step, added once in the lanes of `first`, again in those of `second` and again in

@@ -1,7 +1,8 @@
 // The shaded perspective rows that the MMX set-up draws in line (with the wide extensions where the
 // processor has them, and without) against the same rows drawn by their span routine called row by
 // row, and all of them against the general span's scalar form called row by row: small triangles
-// of every shape over a keyed texture, rows from one pixel to past a perspective segment, a
+// of every shape over a keyed texture, rows from one pixel to past a perspective segment (short
+// rows four or two at a time, rows of up to sixteen pixels in pairs, mixed or not), a
 // z-buffer whose cells pass and fail, intensities below zero and above one; pixel for pixel and
 // cell for cell.
 #include "raster/mmx_family.h"
@@ -106,7 +107,8 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
     // Then sections of a given number of rows, two to twelve, of one to sixteen pixels: narrowing
     // to a point (each row shorter than the last) or widening from one, upright or leaning (each
     // row's columns moved from the last one's), some crossing the clip rectangle's sides, some
-    // with a row of no pixel or longer than eight between short ones.
+    // with a row of no pixel or longer than eight between short ones, or rows of nine to sixteen
+    // pixels drawn in pairs.
     for (int rows = 2; rows <= 12; ++rows) {
         for (float width : {1.2f, 2.5f, 4.0f, 6.5f, 8.0f, 11.0f, 16.0f}) {
             const float cx = uniform(-4.0f, kWidth - 12.0f), cy = uniform(-2.0f, kHeight - 14.0f);
@@ -138,6 +140,28 @@ Pictures DrawSmallTriangles(const ShortRowsCase &c, Path path, std::vector<RowRe
                 record();
             }
         }
+    }
+    // Then tall narrow ones whose rows shrink or grow slowly through nine to sixteen pixels: runs of
+    // such rows, and rows of nine to sixteen next to rows of eight or fewer, some of them partly
+    // off the clip rectangle's sides.
+    for (int i = 0; i < 48; ++i) {
+        const float width = uniform(8.5f, 17.0f), height = uniform(10.0f, 40.0f);
+        const float cx = i % 6 == 0 ? uniform(-12.0f, -2.0f)
+                         : i % 6 == 1 ? uniform(kWidth - 14.0f, kWidth - 4.0f)
+                                      : uniform(0.0f, kWidth - 20.0f);
+        const float top = uniform(-4.0f, kHeight - 10.0f) + uniform(0.05f, 0.95f);
+        auto at = [&](float x, float y) {
+            return Corner{x, y, uniform(0.02f, 1.0f), uniform(-0.5f, 2.0f), uniform(-0.5f, 2.0f),
+                          uniform(-0.3f, 1.3f)};
+        };
+        const float lean = uniform(-0.6f, 0.6f) * height;
+        const std::array<Corner, 3> c =
+            i % 2 == 0 ? std::array<Corner, 3>{at(cx, top), at(cx + width, top),
+                                               at(cx + lean + uniform(0.0f, width), top + height)}
+                       : std::array<Corner, 3>{at(cx + lean, top), at(cx - width * 0.5f, top + height),
+                                               at(cx + width * 0.5f, top + height)};
+        DrawCorners(raster, {c[0], c[1], c[2]});
+        record();
     }
     // Then a few large ones, whose rows run over several perspective segments.
     for (int i = 0; i < 40; ++i) {
