@@ -580,6 +580,18 @@ MmxLongShadedSpanWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDept
     return _mm512_mask_add_epi32(sum, 0xF0F0, sum, _mm512_slli_epi32(step, 2));
 }
 
+// Four texels of a 16-bit texture at the offsets o[0] to o[3], in the four words of the low half:
+// one scalar read each (the offsets are random enough that gathers are slower).
+[[gnu::always_inline]] inline __m128i MmxFourTexels(const uint8_t *texels, const uint32_t *o) {
+    auto texel = [&](uint32_t index) __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, texels + 2 * static_cast<size_t>(index), 2);
+        return static_cast<uint64_t>(t);
+    };
+    return _mm_cvtsi64_si128(
+        static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+}
+
 // Two consecutive rows of one triangle section, each of 1 to 8 pixels, in one pass of the vector
 // code: MmxShortShadedSpanWide's every step (an eight-pixel row's is the one group that
 // MmxSegmentShadedSpanWide would draw) with the first row in the low half of each register
@@ -671,14 +683,8 @@ MmxShortShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
                                          _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(tri.vMask)))),
                          _mm_cvtsi32_si128(static_cast<int>(tri.shift))));
     asm("" : "+m"(at16));
-    auto texel = [&](uint32_t index) __attribute__((always_inline)) {
-        uint16_t t;
-        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
-        return static_cast<uint64_t>(t);
-    };
     auto fourTexels = [&](const uint32_t *o) __attribute__((always_inline)) {
-        return _mm_cvtsi64_si128(
-            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+        return MmxFourTexels(tri.texels, o);
     };
     __m128i tA = fourTexels(at16);
     if (nA > 4)
@@ -773,14 +779,8 @@ MmxSegmentShadedPairWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kD
     _mm512_store_si512(at32, offsets(0));
     _mm512_store_si512(at32 + 16, offsets(2));
     asm("" : "+m"(at32));
-    auto texel = [&](uint32_t index) __attribute__((always_inline)) {
-        uint16_t t;
-        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
-        return static_cast<uint64_t>(t);
-    };
     auto fourTexels = [&](const uint32_t *o) __attribute__((always_inline)) {
-        return _mm_cvtsi64_si128(
-            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+        return MmxFourTexels(tri.texels, o);
     };
     // Each row's texels four at a time, as far as its pixels go.
     auto rowTexels = [&](const uint32_t *o, int32_t n) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
@@ -966,14 +966,8 @@ MmxShortShadedFourWide(const MmxShortSpanTriangle &tri, const MmxWideStores<kDep
     _mm512_store_si512(at32, offsets(0, 2));
     _mm512_store_si512(at32 + 16, offsets(4, 6));
     asm("" : "+m"(at32));
-    auto texel = [&](uint32_t index) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
-        uint16_t t;
-        std::memcpy(&t, tri.texels + 2 * static_cast<size_t>(index), 2);
-        return static_cast<uint64_t>(t);
-    };
-    auto fourTexels = [&](const uint32_t *o) TBO_MMX_WIDE_TARGET __attribute__((always_inline)) {
-        return _mm_cvtsi64_si128(
-            static_cast<long long>(texel(o[0]) | texel(o[1]) << 16 | texel(o[2]) << 32 | texel(o[3]) << 48));
+    auto fourTexels = [&](const uint32_t *o) __attribute__((always_inline)) {
+        return MmxFourTexels(tri.texels, o);
     };
     // The second four texels of each row only where some row has more than four pixels.
     __m128i tRow[4];

@@ -1650,14 +1650,9 @@ template <Kind K, bool P, Op O, Form F>
     SpanGeneral<K, P, O, F, true>(xs, xe, left);
 }
 
-// Whether the processor has the wide extensions, read once where the spans test it at each call
-// (a plain load, where the function's guard cost a call a span). Read as false before this file's
-// start-up has run, which only chooses the narrow path: both give the same pixels.
-const bool kWideProcessor = host::HasAvx512Words();
-
 template <Kind K, bool P, Op O, Form F> void SpanImpl(int32_t xs, int32_t xe, ScanEdge *left, ScanEdge *) {
     if constexpr (F == Form::Packed && K == Kind::Texture8 && !CopiesSource(O, K)) {
-        if (kWideProcessor && gMmxWideShortSpans)
+        if (MmxWideShortSpans())
             SpanGeneralWide<K, P, O, F>(xs, xe, left);
         else
             SpanGeneral<K, P, O, F>(xs, xe, left);
