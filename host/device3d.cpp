@@ -1540,6 +1540,88 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ValuesOfCornersEight(const double
                       _mm512_mul_pd(_mm512_set1_pd(w[2]), _mm512_loadu_pd(attr[2])));
     _mm512_store_pd(value, _mm512_maskz_mul_pd(__mmask8((1u << count) - 1), sum, _mm512_set1_pd(inverseArea)));
 }
+
+// A stretch of a triangle's rows with their runs found side by side: one row's run is a chain of
+// dependent sums, and the rows' chains are independent.
+struct RowRuns {
+    static constexpr int kRows = 16;
+    enum : uint8_t { kNone, kReady, kAlone };
+    int first = 0; // the stretch's first row
+    alignas(64) int32_t xs[kRows], xe[kRows];
+    alignas(64) double w[3][kRows];
+    uint8_t state[kRows]; // kAlone: the bounds were not the run, RowRunOfEdges finds it
+};
+
+// The rows (a bit each) where an edge leaves the row's pixel at x out, eight rows side by side
+// (along: each edge's dx (y - ay)); at gets the edges' values there.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __mmask8 OutsideEight(const EdgeLanes &edges,
+                                                                                     const __m512d (&along)[3],
+                                                                                     __m256i x, __m512d (&at)[3]) {
+    const __m512d px = _mm512_maskz_cvtepi32_pd(kAllEight, x), zero = _mm512_setzero_pd();
+    __mmask8 out = 0;
+    for (int e = 0; e < 3; ++e) {
+        at[e] = _mm512_sub_pd(along[e],
+                              _mm512_mul_pd(_mm512_set1_pd(edges.dy[e]), _mm512_sub_pd(px, _mm512_set1_pd(edges.ax[e]))));
+        // Left out below zero, and at zero by a strict edge.
+        out |= std::bit_cast<uint64_t>(edges.strict[e]) != 0 ? _mm512_cmp_pd_mask(at[e], zero, _CMP_LE_OQ)
+                                                             : _mm512_cmp_pd_mask(at[e], zero, _CMP_LT_OQ);
+    }
+    return out;
+}
+
+// RowRunOfEdges for kRows rows from y, eight rows a vector: each row's sums are that function's,
+// in its order, so each run found here is the one it finds. A row whose bounds are not its run
+// (an end outside or a pixel past one inside) is left to it.
+__attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &edges, const double (&crossing)[4],
+                                                             int x0, int x1, int y, double hair, RowRuns &out) {
+    const __m512d zero = _mm512_setzero_pd(), left = _mm512_set1_pd(double(x0)), right = _mm512_set1_pd(double(x1));
+    const __m512d lowHair = _mm512_set1_pd(hair);
+    out.first = y;
+    for (int r = 0; r < RowRuns::kRows; r += 8) {
+        const __m512d rows = _mm512_maskz_cvtepi32_pd(
+            kAllEight, _mm256_add_epi32(_mm256_set1_epi32(y + r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m512d along[3];
+        __m512d lo = left, hi = right;
+        __mmask8 empty = 0;
+        for (int e = 0; e < 3; ++e) {
+            const __m512d dy = _mm512_set1_pd(edges.dy[e]);
+            along[e] = _mm512_mul_pd(_mm512_set1_pd(edges.dx[e]), _mm512_sub_pd(rows, _mm512_set1_pd(edges.ay[e])));
+            const __m512d first =
+                _mm512_sub_pd(along[e], _mm512_mul_pd(dy, _mm512_sub_pd(left, _mm512_set1_pd(edges.ax[e]))));
+            const __m512d cross = _mm512_sub_pd(left, _mm512_mul_pd(first, _mm512_set1_pd(crossing[e])));
+            // Each bound taken as the run's (a bound that is not a number leaves it), in any order:
+            // the bounds are whole numbers.
+            if (edges.dy[e] < 0)
+                lo = _mm512_maskz_max_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, _mm512_maskz_roundscale_pd(kAllEight, _mm512_sub_pd(cross, lowHair),
+                                                                      _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC),
+                                                 left),
+                                   lo);
+            else if (edges.dy[e] > 0)
+                hi = _mm512_maskz_min_pd(kAllEight, _mm512_maskz_min_pd(kAllEight, _mm512_maskz_roundscale_pd(kAllEight, _mm512_add_pd(cross, lowHair),
+                                                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                                 right),
+                                   hi);
+            else
+                empty |= _mm512_cmp_pd_mask(first, zero, _CMP_LT_OQ);
+        }
+        const __mmask8 some = _mm512_cmp_pd_mask(lo, hi, _CMP_LE_OQ) & ~empty;
+        const __m256i xs = _mm512_maskz_cvttpd_epi32(kAllEight, lo), xe = _mm512_maskz_cvttpd_epi32(kAllEight, hi);
+        __m512d atStart[3], unused[3];
+        const __m256i one = _mm256_set1_epi32(1);
+        const __mmask8 ends = OutsideEight(edges, along, xs, atStart) | OutsideEight(edges, along, xe, unused);
+        const __mmask8 before = OutsideEight(edges, along, _mm256_sub_epi32(xs, one), unused) |
+                                _mm256_cmpeq_epi32_mask(xs, _mm256_set1_epi32(x0));
+        const __mmask8 after = OutsideEight(edges, along, _mm256_add_epi32(xe, one), unused) |
+                               _mm256_cmpeq_epi32_mask(xe, _mm256_set1_epi32(x1));
+        const __mmask8 ready = some & ~ends & before & after;
+        _mm256_store_si256(reinterpret_cast<__m256i *>(out.xs + r), xs);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(out.xe + r), xe);
+        for (int e = 0; e < 3; ++e)
+            _mm512_store_pd(out.w[e] + r, atStart[e]);
+        for (int k = 0; k < 8; ++k)
+            out.state[r + k] = ready >> k & 1 ? RowRuns::kReady : some >> k & 1 ? RowRuns::kAlone : RowRuns::kNone;
+    }
+}
 #endif
 
 } // namespace
@@ -2126,17 +2208,43 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         }
     };
 #endif
+#if defined(TBO_DEVICE_WIDE)
+    // The rows' runs a stretch at a time, where the lanes allow.
+    RowRuns runs;
+    int runsEnd = y0;
+#endif
+    // The pixels are settled once for all the rows: nothing else presents them while they are drawn.
+    uint8_t *const targetPixels = target_->MutablePixels();
+    uint8_t *const depthPixels = zEnable ? depth->MutablePixels() : nullptr;
     for (int y = y0; y <= y1; ++y) {
-        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
-                                                 size_t(y) * size_t(target_->PitchBytes()));
-        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
-                                                            size_t(y) * size_t(depth->PitchBytes()))
-                             : nullptr;
+        auto *row = reinterpret_cast<uint16_t *>(targetPixels + size_t(y) * size_t(target_->PitchBytes()));
+        auto *zRow =
+            zEnable ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * size_t(depth->PitchBytes())) : nullptr;
         int xs = 0, xe = -1;
         double w[3];
         double value[kCount] = {};
 #if defined(TBO_DEVICE_WIDE)
-        if (wideRows) {
+        if (eightRows) {
+            if (y >= runsEnd) {
+                RowRunsOfEdges(edgeLanes, crossing, x0, x1, y, kHair, runs);
+                runsEnd = y + RowRuns::kRows;
+            }
+            const int k = y - runs.first;
+            if (runs.state[k] == RowRuns::kNone)
+                continue;
+            if (runs.state[k] == RowRuns::kReady) {
+                xs = runs.xs[k];
+                xe = runs.xe[k];
+                w[0] = runs.w[0][k];
+                w[1] = runs.w[1][k];
+                w[2] = runs.w[2][k];
+            } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
+                continue;
+            if (objectRows)
+                ValuesOfCornersEight(w, attr, inverseArea, attrCount, objectLanes.start[objectLanes.count]);
+            else
+                ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+        } else if (wideRows) {
             if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
             if (objectRows)
