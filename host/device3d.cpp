@@ -1569,23 +1569,24 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __mmask8 Outside
     return out;
 }
 
-// RowRunOfEdges for kRows rows from y, eight rows a vector: each row's sums are that function's,
+// RowRunOfEdges for the rows from y (at most kRows, rounded up to eight), eight rows a vector: each row's sums are that function's,
 // in its order, so each run found here is the one it finds. A row whose bounds are not its run
 // (an end outside or a pixel past one inside) is left to it.
 __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &edges, const double (&crossing)[4],
-                                                             int x0, int x1, int y, double hair, RowRuns &out) {
+                                                             int x0, int x1, int y, int rows, double hair,
+                                                             RowRuns &out) {
     const __m512d zero = _mm512_setzero_pd(), left = _mm512_set1_pd(double(x0)), right = _mm512_set1_pd(double(x1));
     const __m512d lowHair = _mm512_set1_pd(hair);
     out.first = y;
-    for (int r = 0; r < RowRuns::kRows; r += 8) {
-        const __m512d rows = _mm512_maskz_cvtepi32_pd(
+    for (int r = 0; r < rows; r += 8) {
+        const __m512d rowsAt = _mm512_maskz_cvtepi32_pd(
             kAllEight, _mm256_add_epi32(_mm256_set1_epi32(y + r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         __m512d along[3];
         __m512d lo = left, hi = right;
         __mmask8 empty = 0;
         for (int e = 0; e < 3; ++e) {
             const __m512d dy = _mm512_set1_pd(edges.dy[e]);
-            along[e] = _mm512_mul_pd(_mm512_set1_pd(edges.dx[e]), _mm512_sub_pd(rows, _mm512_set1_pd(edges.ay[e])));
+            along[e] = _mm512_mul_pd(_mm512_set1_pd(edges.dx[e]), _mm512_sub_pd(rowsAt, _mm512_set1_pd(edges.ay[e])));
             const __m512d first =
                 _mm512_sub_pd(along[e], _mm512_mul_pd(dy, _mm512_sub_pd(left, _mm512_set1_pd(edges.ax[e]))));
             const __m512d cross = _mm512_sub_pd(left, _mm512_mul_pd(first, _mm512_set1_pd(crossing[e])));
@@ -2226,7 +2227,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
 #if defined(TBO_DEVICE_WIDE)
         if (eightRows) {
             if (y >= runsEnd) {
-                RowRunsOfEdges(edgeLanes, crossing, x0, x1, y, kHair, runs);
+                RowRunsOfEdges(edgeLanes, crossing, x0, x1, y, std::min(y1 - y + 1, int(RowRuns::kRows)), kHair,
+                               runs);
                 runsEnd = y + RowRuns::kRows;
             }
             const int k = y - runs.first;

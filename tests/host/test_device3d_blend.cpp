@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -337,6 +338,54 @@ TEST_F(DeviceBlending, StartsWithTheUsualDefaults) {
     EXPECT_EQ(device_->StageState(1, D3DTSS_ALPHAOP), D3DTOP_DISABLE);
     EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAARG1), D3DTA_TEXTURE);
     EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAARG2), D3DTA_DIFFUSE);
+}
+
+TEST_F(DeviceBlending, TrianglesWhoseEdgesRunThroughPixelsCoverTheSameAtEveryVectorWidth) {
+    // Corners on the half-pixel grid put pixel centres exactly on edges, where the top-left rule
+    // decides; level and upright edges, triangles taller than a stretch of rows found together,
+    // slivers with rows of no pixel, and triangles partly off the target. Each is blended over
+    // the ones before, so a pixel covered twice or missed shows.
+    std::vector<TLVertex> triangles;
+    uint32_t seed = 91u;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int t = 0; t < 400; ++t) {
+        TLVertex v[3];
+        for (TLVertex &c : v) {
+            c.x = float(int(next() % 170) - 20) / 2.0f;
+            c.y = float(int(next() % 170) - 20) / 2.0f;
+            c.z = 0.5f;
+            c.rhw = 1.0f;
+            c.diffuse = 0x50000000u | (next() & 0xFFFFFF);
+        }
+        if (t % 4 == 1)
+            v[1].y = v[0].y; // a level edge
+        else if (t % 4 == 2)
+            v[2].x = v[0].x; // an upright one
+        triangles.insert(triangles.end(), v, v + 3);
+    }
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SelectDiffuse();
+    auto draw = [&](bool wide, bool sixteen) {
+        SetDeviceWideVectors(wide);
+        SetDeviceSixteenLanes(sixteen);
+        Clear(0xFF000000u);
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, triangles.data(),
+                                         uint32_t(triangles.size()), 0),
+                  DD_OK);
+        return Frame();
+    };
+    const std::vector<uint8_t> narrow = draw(false, false);
+    EXPECT_GT(std::count_if(narrow.begin(), narrow.end(), [](uint8_t b) { return b != 0; }), 4000)
+        << "the triangles are drawn";
+    EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
+    EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
 }
 
 } // namespace
