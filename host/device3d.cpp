@@ -1532,13 +1532,44 @@ __attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const
 
 // The same sums, the eight values written by one store: read back whole, as the objects' lanes
 // read them, they need not wait for two halves.
-__attribute__((target(TBO_EIGHT_TARGET))) void ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8],
-                                                                   double inverseArea, int count, double *value) {
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void
+ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8], double inverseArea, int count, double *value) {
     const __m512d sum =
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w[0]), _mm512_loadu_pd(attr[0])),
                                     _mm512_mul_pd(_mm512_set1_pd(w[1]), _mm512_loadu_pd(attr[1]))),
                       _mm512_mul_pd(_mm512_set1_pd(w[2]), _mm512_loadu_pd(attr[2])));
     _mm512_store_pd(value, _mm512_maskz_mul_pd(__mmask8((1u << count) - 1), sum, _mm512_set1_pd(inverseArea)));
+}
+
+// A run of an object's row, from x to xe, joined to the triangle's lanes (w: the edges' values at
+// x), the lanes drawn eight at a time whatever rows they come from: the objects' rows are mostly a
+// few pixels long. The run's first values are the next lane's start; after a group the rest of the
+// run starts from the first lane's. The lanes' pixels are placed by masked writes, a run's length
+// choosing no branch.
+__attribute__((target(TBO_EIGHT_TARGET))) void ObjectRow(const FourPixelDraw &d, const Packer &pack,
+                                                        ObjectLanes &lanes, const double (&w)[3],
+                                                        const double (&attr)[3][8], double inverseArea,
+                                                        int attrCount, const double (&step)[8], uint16_t *row,
+                                                        uint16_t *zRow, int x, int xe) {
+    ValuesOfCornersEight(w, attr, inverseArea, attrCount, lanes.start[lanes.count]);
+    const __m512i bytes = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const auto rowAt = int64_t(reinterpret_cast<uintptr_t>(row)), depthAt = int64_t(reinterpret_cast<uintptr_t>(zRow));
+    while (x <= xe) {
+        const int j = lanes.count;
+        lanes.starts |= 1u << j;
+        const int take = std::min(8 - j, xe - x + 1);
+        const auto used = __mmask8(((1u << take) - 1) << j);
+        // Lane k's pixel is x + k - j.
+        const int64_t from = 2 * int64_t(x - j);
+        _mm512_mask_storeu_epi64(lanes.pixel, used, _mm512_add_epi64(_mm512_set1_epi64(rowAt + from), bytes));
+        _mm512_mask_storeu_epi64(lanes.depth, used,
+                                 zRow ? _mm512_add_epi64(_mm512_set1_epi64(depthAt + from), bytes)
+                                      : _mm512_setzero_si512());
+        x += take;
+        lanes.count = j + take;
+        if (lanes.count == 8)
+            ModulatedLanes(d, pack, lanes, step);
+    }
 }
 
 // A stretch of a triangle's rows with their runs found side by side: one row's run is a chain of
@@ -2242,17 +2273,16 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 w[2] = runs.w[2][k];
             } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            if (objectRows)
-                ValuesOfCornersEight(w, attr, inverseArea, attrCount, objectLanes.start[objectLanes.count]);
-            else
-                ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+            if (objectRows) {
+                ObjectRow(four, pack, objectLanes, w, attr, inverseArea, attrCount, attrStep, row, zRow, xs, xe);
+                continue;
+            }
+            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else if (wideRows) {
+            // Without the eight-lane forms the objects' rows take the four-pixel groups.
             if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            if (objectRows)
-                ValuesOfCornersEight(w, attr, inverseArea, attrCount, objectLanes.start[objectLanes.count]);
-            else
-                ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else
 #endif
         if (!RowRun(y, xs, xe))
@@ -2455,25 +2485,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
 #if defined(TBO_DEVICE_WIDE)
             // Four pixels' values, each the one before plus a step as one at a time, then their
             // fronts side by side.
-            if (objectRows) {
-                // The run's pixels join the triangle's lanes, drawn eight at a time whatever rows
-                // they come from: the objects' rows are mostly a few pixels long.
-                // The run's first values are the next lane's start already; after a group the
-                // rest of the run starts from the first lane's.
-                while (x <= xe) {
-                    const int j = objectLanes.count;
-                    objectLanes.starts |= 1u << j;
-                    const int take = std::min(8 - j, xe - x + 1);
-                    for (int k = 0; k < take; ++k, ++x) {
-                        objectLanes.pixel[j + k] = row + x;
-                        objectLanes.depth[j + k] = zRow ? zRow + x : nullptr;
-                    }
-                    objectLanes.count = j + take;
-                    if (objectLanes.count == 8)
-                        ModulatedLanes(four, pack, objectLanes, attrStep);
-                }
-                continue;
-            }
             if (wideRows && modulateFour)
                 groupsOf(std::integral_constant<int, 4>{}, ModulatedFour, draw, row, zRow, x, xe, value, false);
 #endif
