@@ -1199,6 +1199,33 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Channels
     return _mm512_cvtepu8_epi16(texels);
 }
 
+// The mix of eight pixels' four texels each (a texel a 32-bit lane, widened or as read).
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i BilinearOfEight(const FourPixelDraw &d,
+                                                                                       const FrontEight &f,
+                                                                                       __m256i t00, __m256i t10,
+                                                                                       __m256i t01, __m256i t11) {
+    const __m512i wx = SpreadEight(f.wx), wy = SpreadEight(f.wy), full = _mm512_set1_epi16(256);
+    const __m512i restX = _mm512_sub_epi16(full, wx), restY = _mm512_sub_epi16(full, wy);
+    const __m512i upper = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t00, d.wide), restX),
+                                           _mm512_mullo_epi16(ChannelsOfEight(t10, d.wide), wx));
+    const __m512i lower = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t01, d.wide), restX),
+                                           _mm512_mullo_epi16(ChannelsOfEight(t11, d.wide), wx));
+    const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
+    const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
+    const __m512i round = _mm512_set1_epi32(32768);
+    const __m512i first = _mm512_maskz_srli_epi32(kAllSixteen, 
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
+                                          _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
+                         round),
+        16);
+    const __m512i second = _mm512_maskz_srli_epi32(kAllSixteen, 
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
+                                          _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
+                         round),
+        16);
+    return _mm512_packus_epi32(first, second);
+}
+
 // BilinearFour for eight pixels.
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i BilinearEight(const FourPixelDraw &d,
                                                                                      const FrontEight &f,
@@ -1210,6 +1237,16 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
                             _mm256_cmpgt_epi32_mask(f.iy, before) &
                             _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(d.th - 1), f.iy);
     if ((use & ~unsigned(inside) & 0xFF) == 0) {
+        // Magnified, a group's pixels mostly share their texels: read once for all.
+        const __m256i firstX = _mm256_broadcastd_epi32(_mm256_castsi256_si128(f.ix)),
+                      firstY = _mm256_broadcastd_epi32(_mm256_castsi256_si128(f.iy));
+        const unsigned shared = _mm256_cmpeq_epi32_mask(f.ix, firstX) & _mm256_cmpeq_epi32_mask(f.iy, firstY);
+        if ((use & 1) && (use & ~shared & 0xFF) == 0) {
+            const int ix = _mm256_cvtsi256_si32(f.ix), iy = _mm256_cvtsi256_si32(f.iy);
+            const TexelQuad t = TexelsInside(d, iy * int32_t(d.texelPitch) + ix * (d.wide ? 2 : 4));
+            return BilinearOfEight(d, f, _mm256_set1_epi32(int(t.t00)), _mm256_set1_epi32(int(t.t10)),
+                                   _mm256_set1_epi32(int(t.t01)), _mm256_set1_epi32(int(t.t11)));
+        }
         alignas(32) int32_t offset[8];
         _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
                            _mm256_maskz_add_epi32(__mmask8(use),
@@ -1232,26 +1269,7 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
                                           int(p[5].t01), int(p[6].t01), int(p[7].t01));
     const __m256i t11 = _mm256_setr_epi32(int(p[0].t11), int(p[1].t11), int(p[2].t11), int(p[3].t11), int(p[4].t11),
                                           int(p[5].t11), int(p[6].t11), int(p[7].t11));
-    const __m512i wx = SpreadEight(f.wx), wy = SpreadEight(f.wy), full = _mm512_set1_epi16(256);
-    const __m512i restX = _mm512_sub_epi16(full, wx), restY = _mm512_sub_epi16(full, wy);
-    const __m512i upper = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t00, d.wide), restX),
-                                           _mm512_mullo_epi16(ChannelsOfEight(t10, d.wide), wx));
-    const __m512i lower = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t01, d.wide), restX),
-                                           _mm512_mullo_epi16(ChannelsOfEight(t11, d.wide), wx));
-    const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
-    const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
-    const __m512i round = _mm512_set1_epi32(32768);
-    const __m512i first = _mm512_maskz_srli_epi32(kAllSixteen, 
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
-                                          _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
-                         round),
-        16);
-    const __m512i second = _mm512_maskz_srli_epi32(kAllSixteen, 
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
-                                          _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
-                         round),
-        16);
-    return _mm512_packus_epi32(first, second);
+    return BilinearOfEight(d, f, t00, t10, t01, t11);
 }
 
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i EachOfEight(const uint16_t (&channels)[4]) {
