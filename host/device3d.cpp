@@ -1380,6 +1380,9 @@ struct ObjectLanes {
     alignas(64) double start[8][8];
     uint16_t *pixel[8];
     uint16_t *depth[8];
+    // The depths under the lanes' pixels, read as the lanes are filled: a triangle's pixels are
+    // distinct, so no group of its own writes them before theirs is drawn.
+    __m128i under;
     unsigned starts = 0;
     int count = 0;
 };
@@ -1398,6 +1401,7 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
         p[j] = _mm512_mask_blend_pd(__mmask8(lanes.starts >> j & 1 ? 0xFF : 0), _mm512_add_pd(p[j - 1], by),
                                     _mm512_load_pd(lanes.start[j]));
     _mm512_store_pd(lanes.start[0], _mm512_add_pd(p[7], by));
+    const unsigned starts = lanes.starts;
     lanes.count = 0;
     lanes.starts = 0;
     TurnEight(p, at);
@@ -1405,20 +1409,18 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
     const unsigned wanted = (1u << count) - 1;
     unsigned pass = wanted;
     if (d.zEnable) {
-        uint16_t *const *depth = lanes.depth;
-        // In registers: put in memory one by one and read back as a vector, they would wait.
-        const __m256i under = _mm256_setr_epi32(*depth[0], *depth[1], *depth[2], *depth[3], *depth[4], *depth[5],
-                                                *depth[6], *depth[7]);
+        const __m256i under = _mm256_cvtepu16_epi32(lanes.under);
         if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
             pass = unsigned(d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, under)
                                                    : _mm256_cmple_epu32_mask(z16, under)) &
                    wanted;
         } else {
-            alignas(32) int32_t z[8];
+            alignas(32) int32_t z[8], stored[8];
             _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(stored), under);
             pass = 0;
             for (int j = 0; j < count; ++j)
-                if (DepthPasses(d.zFunc, uint32_t(z[j]), *depth[j]))
+                if (DepthPasses(d.zFunc, uint32_t(z[j]), uint32_t(stored[j])))
                     pass |= 1u << j;
         }
         if (!pass)
@@ -1436,15 +1438,21 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
     f.z16 = z16;
     const __m512i mixed = BilinearEight(d, f, pass);
     const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
-    alignas(16) uint16_t pixels[8], depths[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(pixels), PackEight(d, product));
-    _mm_store_si128(reinterpret_cast<__m128i *>(depths), _mm256_cvtepi32_epi16(z16));
+    const __m128i pixels = PackEight(d, product), depths = _mm256_cvtepi32_epi16(z16);
     const bool writeDepth = d.zEnable && d.zWrite;
-    for (unsigned left = pass; left; left &= left - 1) {
-        const int j = std::countr_zero(left);
-        *lanes.pixel[j] = pixels[j];
+    // A stretch of a row at a time (lanes from one start to the next), its passing pixels by one
+    // masked write.
+    for (unsigned left = starts; left;) {
+        const int first = std::countr_zero(left);
+        left &= left - 1;
+        const unsigned end = left ? std::countr_zero(left) : 8u;
+        const auto written = __mmask8(pass & ((1u << end) - 1) & ~((1u << first) - 1));
+        const auto shift = uintptr_t(2 * first);
+        _mm_mask_storeu_epi16(reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.pixel[first]) - shift),
+                              written, pixels);
         if (writeDepth)
-            *lanes.depth[j] = depths[j];
+            _mm_mask_storeu_epi16(reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.depth[first]) - shift),
+                                  written, depths);
     }
 }
 #endif
@@ -1583,6 +1591,9 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ObjectRow(const FourPixelDraw &d,
         _mm512_mask_storeu_epi64(lanes.depth, used,
                                  zRow ? _mm512_add_epi64(_mm512_set1_epi64(depthAt + from), bytes)
                                       : _mm512_setzero_si512());
+        // The masked lanes are not read (nor can they fault).
+        if (zRow)
+            lanes.under = _mm_mask_loadu_epi16(lanes.under, used, reinterpret_cast<const void *>(depthAt + from));
         x += take;
         lanes.count = j + take;
         if (lanes.count == 8)
@@ -1668,8 +1679,9 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
         _mm256_store_si256(reinterpret_cast<__m256i *>(out.xe + r), xe);
         for (int e = 0; e < 3; ++e)
             _mm512_store_pd(out.w[e] + r, atStart[e]);
-        for (int k = 0; k < 8; ++k)
-            out.state[r + k] = ready >> k & 1 ? RowRuns::kReady : some >> k & 1 ? RowRuns::kAlone : RowRuns::kNone;
+        const __m128i state = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(some, _mm_set1_epi8(RowRuns::kAlone)), ready,
+                                                _mm_set1_epi8(RowRuns::kReady));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.state + r), state);
     }
 }
 #endif
