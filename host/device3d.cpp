@@ -1200,10 +1200,9 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Channels
 }
 
 // The mix of eight pixels' four texels each (a texel a 32-bit lane, widened or as read).
-__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i BilinearOfEight(const FourPixelDraw &d,
-                                                                                       const FrontEight &f,
-                                                                                       __m256i t00, __m256i t10,
-                                                                                       __m256i t01, __m256i t11) {
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i
+BilinearOfEight(const FourPixelDraw &d, const FrontEight &f, __m256i t00, __m256i t10, __m256i t01,
+                __m256i t11) {
     const __m512i wx = SpreadEight(f.wx), wy = SpreadEight(f.wy), full = _mm512_set1_epi16(256);
     const __m512i restX = _mm512_sub_epi16(full, wx), restY = _mm512_sub_epi16(full, wy);
     const __m512i upper = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t00, d.wide), restX),
@@ -1213,16 +1212,18 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
     const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
     const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
     const __m512i round = _mm512_set1_epi32(32768);
-    const __m512i first = _mm512_maskz_srli_epi32(kAllSixteen, 
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
-                                          _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
-                         round),
-        16);
-    const __m512i second = _mm512_maskz_srli_epi32(kAllSixteen, 
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
-                                          _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
-                         round),
-        16);
+    const __m512i first =
+        _mm512_maskz_srli_epi32(kAllSixteen,
+                                _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
+                                                                  _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
+                                                 round),
+                                16);
+    const __m512i second =
+        _mm512_maskz_srli_epi32(kAllSixteen,
+                                _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
+                                                                  _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
+                                                 round),
+                                16);
     return _mm512_packus_epi32(first, second);
 }
 
@@ -1448,11 +1449,13 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
         const unsigned end = left ? std::countr_zero(left) : 8u;
         const auto written = __mmask8(pass & ((1u << end) - 1) & ~((1u << first) - 1));
         const auto shift = uintptr_t(2 * first);
-        _mm_mask_storeu_epi16(reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.pixel[first]) - shift),
-                              written, pixels);
+        _mm_mask_storeu_epi16(
+            reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.pixel[first]) - shift), written,
+            pixels);
         if (writeDepth)
-            _mm_mask_storeu_epi16(reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.depth[first]) - shift),
-                                  written, depths);
+            _mm_mask_storeu_epi16(
+                reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.depth[first]) - shift), written,
+                depths);
     }
 }
 #endif
@@ -1559,7 +1562,8 @@ __attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const
 // The same sums, the eight values written by one store: read back whole, as the objects' lanes
 // read them, they need not wait for two halves.
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void
-ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8], double inverseArea, int count, double *value) {
+ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8], double inverseArea, int count,
+                     double *value) {
     const __m512d sum =
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w[0]), _mm512_loadu_pd(attr[0])),
                                     _mm512_mul_pd(_mm512_set1_pd(w[1]), _mm512_loadu_pd(attr[1]))),
@@ -1573,13 +1577,14 @@ ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8], double in
 // run starts from the first lane's. The lanes' pixels are placed by masked writes, a run's length
 // choosing no branch.
 __attribute__((target(TBO_EIGHT_TARGET))) void ObjectRow(const FourPixelDraw &d, const Packer &pack,
-                                                        ObjectLanes &lanes, const double (&w)[3],
-                                                        const double (&attr)[3][8], double inverseArea,
-                                                        int attrCount, const double (&step)[8], uint16_t *row,
-                                                        uint16_t *zRow, int x, int xe) {
+                                                         ObjectLanes &lanes, const double (&w)[3],
+                                                         const double (&attr)[3][8], double inverseArea,
+                                                         int attrCount, const double (&step)[8],
+                                                         uint16_t *row, uint16_t *zRow, int x, int xe) {
     ValuesOfCornersEight(w, attr, inverseArea, attrCount, lanes.start[lanes.count]);
     const __m512i bytes = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
-    const auto rowAt = int64_t(reinterpret_cast<uintptr_t>(row)), depthAt = int64_t(reinterpret_cast<uintptr_t>(zRow));
+    const auto rowAt = int64_t(reinterpret_cast<uintptr_t>(row)),
+               depthAt = int64_t(reinterpret_cast<uintptr_t>(zRow));
     while (x <= xe) {
         const int j = lanes.count;
         lanes.starts |= 1u << j;
@@ -1593,7 +1598,8 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ObjectRow(const FourPixelDraw &d,
                                       : _mm512_setzero_si512());
         // The masked lanes are not read (nor can they fault).
         if (zRow)
-            lanes.under = _mm_mask_loadu_epi16(lanes.under, used, reinterpret_cast<const void *>(depthAt + from));
+            lanes.under =
+                _mm_mask_loadu_epi16(lanes.under, used, reinterpret_cast<const void *>(depthAt + from));
         x += take;
         lanes.count = j + take;
         if (lanes.count == 8)
@@ -1614,14 +1620,13 @@ struct RowRuns {
 
 // The rows (a bit each) where an edge leaves the row's pixel at x out, eight rows side by side
 // (along: each edge's dx (y - ay)); at gets the edges' values there.
-__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __mmask8 OutsideEight(const EdgeLanes &edges,
-                                                                                     const __m512d (&along)[3],
-                                                                                     __m256i x, __m512d (&at)[3]) {
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __mmask8
+OutsideEight(const EdgeLanes &edges, const __m512d (&along)[3], __m256i x, __m512d (&at)[3]) {
     const __m512d px = _mm512_maskz_cvtepi32_pd(kAllEight, x), zero = _mm512_setzero_pd();
     __mmask8 out = 0;
     for (int e = 0; e < 3; ++e) {
-        at[e] = _mm512_sub_pd(along[e],
-                              _mm512_mul_pd(_mm512_set1_pd(edges.dy[e]), _mm512_sub_pd(px, _mm512_set1_pd(edges.ax[e]))));
+        at[e] = _mm512_sub_pd(along[e], _mm512_mul_pd(_mm512_set1_pd(edges.dy[e]),
+                                                      _mm512_sub_pd(px, _mm512_set1_pd(edges.ax[e]))));
         // Left out below zero, and at zero by a strict edge.
         out |= std::bit_cast<uint64_t>(edges.strict[e]) != 0 ? _mm512_cmp_pd_mask(at[e], zero, _CMP_LE_OQ)
                                                              : _mm512_cmp_pd_mask(at[e], zero, _CMP_LT_OQ);
@@ -1629,13 +1634,14 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __mmask8 Outside
     return out;
 }
 
-// RowRunOfEdges for the rows from y (at most kRows, rounded up to eight), eight rows a vector: each row's sums are that function's,
-// in its order, so each run found here is the one it finds. A row whose bounds are not its run
-// (an end outside or a pixel past one inside) is left to it.
-__attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &edges, const double (&crossing)[4],
-                                                             int x0, int x1, int y, int rows, double hair,
-                                                             RowRuns &out) {
-    const __m512d zero = _mm512_setzero_pd(), left = _mm512_set1_pd(double(x0)), right = _mm512_set1_pd(double(x1));
+// RowRunOfEdges for the rows from y (at most kRows, rounded up to eight), eight rows a vector:
+// each row's sums are that function's, in its order, so each run found here is the one it finds.
+// A row whose bounds are not its run (an end outside or a pixel past one inside) is left to it.
+__attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &edges,
+                                                              const double (&crossing)[4], int x0, int x1,
+                                                              int y, int rows, double hair, RowRuns &out) {
+    const __m512d zero = _mm512_setzero_pd(), left = _mm512_set1_pd(double(x0)),
+                  right = _mm512_set1_pd(double(x1));
     const __m512d lowHair = _mm512_set1_pd(hair);
     out.first = y;
     for (int r = 0; r < rows; r += 8) {
@@ -1646,30 +1652,39 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
         __mmask8 empty = 0;
         for (int e = 0; e < 3; ++e) {
             const __m512d dy = _mm512_set1_pd(edges.dy[e]);
-            along[e] = _mm512_mul_pd(_mm512_set1_pd(edges.dx[e]), _mm512_sub_pd(rowsAt, _mm512_set1_pd(edges.ay[e])));
+            along[e] = _mm512_mul_pd(_mm512_set1_pd(edges.dx[e]),
+                                     _mm512_sub_pd(rowsAt, _mm512_set1_pd(edges.ay[e])));
             const __m512d first =
                 _mm512_sub_pd(along[e], _mm512_mul_pd(dy, _mm512_sub_pd(left, _mm512_set1_pd(edges.ax[e]))));
             const __m512d cross = _mm512_sub_pd(left, _mm512_mul_pd(first, _mm512_set1_pd(crossing[e])));
             // Each bound taken as the run's (a bound that is not a number leaves it), in any order:
             // the bounds are whole numbers.
             if (edges.dy[e] < 0)
-                lo = _mm512_maskz_max_pd(kAllEight, _mm512_maskz_max_pd(kAllEight, _mm512_maskz_roundscale_pd(kAllEight, _mm512_sub_pd(cross, lowHair),
-                                                                      _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC),
-                                                 left),
-                                   lo);
+                lo = _mm512_maskz_max_pd(
+                    kAllEight,
+                    _mm512_maskz_max_pd(kAllEight,
+                                        _mm512_maskz_roundscale_pd(kAllEight, _mm512_sub_pd(cross, lowHair),
+                                                                   _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC),
+                                        left),
+                    lo);
             else if (edges.dy[e] > 0)
-                hi = _mm512_maskz_min_pd(kAllEight, _mm512_maskz_min_pd(kAllEight, _mm512_maskz_roundscale_pd(kAllEight, _mm512_add_pd(cross, lowHair),
-                                                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                                 right),
-                                   hi);
+                hi = _mm512_maskz_min_pd(
+                    kAllEight,
+                    _mm512_maskz_min_pd(kAllEight,
+                                        _mm512_maskz_roundscale_pd(kAllEight, _mm512_add_pd(cross, lowHair),
+                                                                   _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                        right),
+                    hi);
             else
                 empty |= _mm512_cmp_pd_mask(first, zero, _CMP_LT_OQ);
         }
         const __mmask8 some = _mm512_cmp_pd_mask(lo, hi, _CMP_LE_OQ) & ~empty;
-        const __m256i xs = _mm512_maskz_cvttpd_epi32(kAllEight, lo), xe = _mm512_maskz_cvttpd_epi32(kAllEight, hi);
+        const __m256i xs = _mm512_maskz_cvttpd_epi32(kAllEight, lo),
+                      xe = _mm512_maskz_cvttpd_epi32(kAllEight, hi);
         __m512d atStart[3], unused[3];
         const __m256i one = _mm256_set1_epi32(1);
-        const __mmask8 ends = OutsideEight(edges, along, xs, atStart) | OutsideEight(edges, along, xe, unused);
+        const __mmask8 ends =
+            OutsideEight(edges, along, xs, atStart) | OutsideEight(edges, along, xe, unused);
         const __mmask8 before = OutsideEight(edges, along, _mm256_sub_epi32(xs, one), unused) |
                                 _mm256_cmpeq_epi32_mask(xs, _mm256_set1_epi32(x0));
         const __mmask8 after = OutsideEight(edges, along, _mm256_add_epi32(xe, one), unused) |
@@ -1679,8 +1694,8 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
         _mm256_store_si256(reinterpret_cast<__m256i *>(out.xe + r), xe);
         for (int e = 0; e < 3; ++e)
             _mm512_store_pd(out.w[e] + r, atStart[e]);
-        const __m128i state = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(some, _mm_set1_epi8(RowRuns::kAlone)), ready,
-                                                _mm_set1_epi8(RowRuns::kReady));
+        const __m128i state = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(some, _mm_set1_epi8(RowRuns::kAlone)),
+                                                ready, _mm_set1_epi8(RowRuns::kReady));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out.state + r), state);
     }
 }
@@ -2280,16 +2295,17 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     uint8_t *const depthPixels = zEnable ? depth->MutablePixels() : nullptr;
     for (int y = y0; y <= y1; ++y) {
         auto *row = reinterpret_cast<uint16_t *>(targetPixels + size_t(y) * size_t(target_->PitchBytes()));
-        auto *zRow =
-            zEnable ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * size_t(depth->PitchBytes())) : nullptr;
+        auto *zRow = zEnable
+                         ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * size_t(depth->PitchBytes()))
+                         : nullptr;
         int xs = 0, xe = -1;
         double w[3];
         double value[kCount] = {};
 #if defined(TBO_DEVICE_WIDE)
         if (eightRows) {
             if (y >= runsEnd) {
-                RowRunsOfEdges(edgeLanes, crossing, x0, x1, y, std::min(y1 - y + 1, int(RowRuns::kRows)), kHair,
-                               runs);
+                RowRunsOfEdges(edgeLanes, crossing, x0, x1, y, std::min(y1 - y + 1, int(RowRuns::kRows)),
+                               kHair, runs);
                 runsEnd = y + RowRuns::kRows;
             }
             const int k = y - runs.first;
@@ -2304,7 +2320,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
             if (objectRows) {
-                ObjectRow(four, pack, objectLanes, w, attr, inverseArea, attrCount, attrStep, row, zRow, xs, xe);
+                ObjectRow(four, pack, objectLanes, w, attr, inverseArea, attrCount, attrStep, row, zRow, xs,
+                          xe);
                 continue;
             }
             ValuesOfCorners(w, attr, inverseArea, attrCount, value);
@@ -2315,7 +2332,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else
 #endif
-        if (!RowRun(y, xs, xe))
+            if (!RowRun(y, xs, xe))
             continue;
         else {
             for (int e = 0; e < 3; ++e)

@@ -398,7 +398,8 @@ TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
         desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         desc.width = uint32_t(width);
         desc.height = uint32_t(height);
-        desc.pixelFormat = bits == 32 ? Format(0xFF000000u, 0xFF0000, 0xFF00, 0xFF) : Format(0, 0xF800, 0x07E0, 0x1F);
+        desc.pixelFormat =
+            bits == 32 ? Format(0xFF000000u, 0xFF0000, 0xFF00, 0xFF) : Format(0, 0xF800, 0x07E0, 0x1F);
         desc.pixelFormat.bitCount = bits;
         desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
         DDSurfaceObject *surface = nullptr;
@@ -410,8 +411,8 @@ TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
             for (int x = 0; x < width; ++x) {
                 seed = seed * 1103515245u + 12345u;
                 const uint32_t texel = seed ^ (seed >> 13);
-                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * (bits / 8), &texel,
-                            bits / 8);
+                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * (bits / 8),
+                            &texel, bits / 8);
             }
         surface->Unlock();
         if (texture_)
@@ -422,12 +423,10 @@ TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
     };
     // The band (level rows, one texture row for many pixel rows) and two quads leaning away.
     auto shapes = [&] {
-        const TLVertex band[6] = {{1.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 0, 0},
-                                  {62.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 1, 0},
-                                  {62.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 1, 1},
-                                  {1.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 0, 0},
-                                  {62.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 1, 1},
-                                  {1.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 0, 1}};
+        const TLVertex band[6] = {
+            {1.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 0, 0},  {62.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 1, 0},
+            {62.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 1, 1}, {1.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 0, 0},
+            {62.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 1, 1}, {1.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 0, 1}};
         EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, band, 6, 0), DD_OK);
         const TLVertex leaning[6] = {{3.2f, 2.7f, 0.1f, 0.9f, 0xFFFFFFFFu, 0, 0, 0},
                                      {59.1f, 6.3f, 0.5f, 0.3f, 0xC0FF8040u, 0, 1, 0},
