@@ -250,6 +250,51 @@ __attribute__((target("avx512f,avx512bw"))) int BlockCoordinatesSixteen(float fi
     return i;
 }
 
+// A run along which neither the divisor nor v moves (both steps zero, as along the background's
+// rows): a step of zero times a pixel number, which is never below zero, is a zero of the step's own
+// sign at every pixel, so every pixel's divisor and v sum are the first pixel's. One divide and one v
+// then serve the whole block, and u takes the same multiplies as above, lane for lane; the last
+// lanes past count are worked out and not stored. Each fills the whole block.
+__attribute__((target("avx2"))) void LevelCoordinatesEight(float first, int count, float su0, float dsu,
+                                                           float inverseQ, float offset, int32_t tv,
+                                                           int32_t *outU, int32_t *outV) {
+    const __m256 lanes = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+                 limit = _mm256_set1_ps(1e9f);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 u = _mm256_set1_ps(su0), stepU = _mm256_set1_ps(dsu), inverse = _mm256_set1_ps(inverseQ),
+                 by = _mm256_set1_ps(offset);
+    const __m256i level = _mm256_set1_epi32(tv), index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < count; i += 8) {
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), index);
+        const __m256 n = _mm256_add_ps(_mm256_set1_ps(first + float(i)), lanes);
+        __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(stepU, n)), inverse), by);
+        fu = _mm256_and_ps(fu, _mm256_cmp_ps(_mm256_and_ps(fu, absMask), limit, _CMP_LT_OQ));
+        _mm256_maskstore_epi32(outU + i, keep, _mm256_cvttps_epi32(_mm256_floor_ps(fu)));
+        _mm256_maskstore_epi32(outV + i, keep, level);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void LevelCoordinatesSixteen(float first, int count, float su0,
+                                                                         float dsu, float inverseQ, float offset,
+                                                                         int32_t tv, int32_t *outU,
+                                                                         int32_t *outV) {
+    const __m512 lanes = _mm512_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f,
+                                        12.0f, 13.0f, 14.0f, 15.0f),
+                 limit = _mm512_set1_ps(1e9f);
+    const __m512 u = _mm512_set1_ps(su0), stepU = _mm512_set1_ps(dsu), inverse = _mm512_set1_ps(inverseQ),
+                 by = _mm512_set1_ps(offset);
+    const __m512i level = _mm512_set1_epi32(tv);
+    constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 keep = count - i >= 16 ? kAllSixteen : __mmask16((1u << (count - i)) - 1);
+        const __m512 n = _mm512_add_ps(_mm512_set1_ps(first + float(i)), lanes);
+        __m512 fu = _mm512_sub_ps(_mm512_mul_ps(_mm512_add_ps(u, _mm512_mul_ps(stepU, n)), inverse), by);
+        fu = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(_mm512_abs_ps(fu), limit, _CMP_LT_OQ), fu);
+        _mm512_mask_storeu_epi32(outU + i, keep, _mm512_maskz_cvt_roundps_epi32(kAllSixteen, fu, kDown));
+        _mm512_mask_storeu_epi32(outV + i, keep, level);
+    }
+}
+
 // The left and right texel of eight 32-bit pairs spread as the one-pixel loop spreads a texel.
 __attribute__((target("avx2"))) inline __m256i SpreadLeftEight(__m256i pair, __m256i lowMask, __m256i highMask) {
     return _mm256_or_si256(_mm256_and_si256(pair, lowMask), _mm256_and_si256(_mm256_slli_epi32(pair, 16), highMask));
@@ -549,6 +594,20 @@ void BlockCoordinates(float first, int count, float q0, float dq, float su0, flo
                       float offset, int32_t *outU, int32_t *outV) {
     int i = 0;
 #if defined(TBO_DEVICE_WIDE)
+    if (dq == 0 && dsv == 0 && UseWideVectors()) {
+        // The first pixel's divisor and v, by the sums below (its number as the lanes make it).
+        const float n = first + float(0);
+        const float inverseQ = 1.0f / (q0 + dq * n);
+        float fv = (sv0 + dsv * n) * inverseQ - offset;
+        fv = std::fabs(fv) < 1e9f ? fv : 0.0f;
+        const int tv = int(fv);
+        const int32_t level = tv - (fv < float(tv) ? 1 : 0);
+        if (UseSixteenLanes())
+            LevelCoordinatesSixteen(first, count, su0, dsu, inverseQ, offset, level, outU, outV);
+        else
+            LevelCoordinatesEight(first, count, su0, dsu, inverseQ, offset, level, outU, outV);
+        return;
+    }
     if (UseSixteenLanes())
         i = BlockCoordinatesSixteen(first, count, q0, dq, su0, dsu, sv0, dsv, offset, outU, outV);
     if (UseWideVectors())
