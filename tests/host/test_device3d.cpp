@@ -595,9 +595,9 @@ TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
     // texture's v moves (the corners of a row's ends share their rhw and v), so that a row's
     // pixels take their texels from one texture row and the next. Trapezoids in perspective whose
     // rows run from a few pixels to past the target's sides, magnifying the texture, reaching its
-    // right side (and past it, wrapped), and shrinking it so far that a block's texels spread
-    // wider than the level rows' window: sixteen lanes, eight lanes and one pixel at a time draw
-    // the same.
+    // right side and its bottom row (and past them, wrapped), and shrinking it so far that a
+    // block's texels spread wider than the level rows' window: sixteen lanes, eight lanes and one
+    // pixel at a time draw the same.
     auto makeTexture = [&](uint32_t side, uint32_t seed) {
         DDSURFACEDESC2 desc;
         desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
@@ -633,6 +633,8 @@ TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
          {1.1f, 0.25f}},
         {"up to the right side and past it", 64, {3.0f, 20.0f, 230.0f}, {250.0f, -1.0f, 257.0f}, {0.3f, 1.02f},
          {0.0f, 0.98f}, {0.5f, 0.7f}},
+        {"down to the bottom texel row and past it", 64, {-1.0f, -1.0f, 257.0f}, {257.0f, 20.0f, 240.0f},
+         {0.0f, 0.9f}, {0.6f, 1.03f}, {0.8f, 0.5f}},
         {"shrunk", 256, {10.0f, 0.0f, 255.0f}, {90.0f, 0.0f, 255.0f}, {0.0f, 0.99f}, {0.1f, 0.6f}, {1.0f, 1.0f}},
         {"shrunk to a row's texels spread past the window", 256, {-1.0f, -1.0f, 256.0f}, {257.0f, -1.0f, 256.0f},
          {0.01f, 1.0f}, {0.0f, 1.0f}, {0.6f, 0.4f}},
