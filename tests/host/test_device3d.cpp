@@ -590,21 +590,32 @@ TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidt
 
 namespace {
 
-TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
-    // The background's floors and ceilings: rows along which neither the perspective divisor nor the
-    // texture's v moves (the corners of a row's ends share their rhw and v), so that a row's
-    // pixels take their texels from one texture row and the next. Trapezoids in perspective whose
-    // rows run from a few pixels to past the target's sides, magnifying the texture, reaching its
-    // right side and its bottom row (and past them, wrapped), and shrinking it so far that a
-    // block's texels spread wider than the level rows' window: sixteen lanes, eight lanes and one
-    // pixel at a time draw the same.
-    auto makeTexture = [&](uint32_t side, uint32_t seed) {
+// The background's floors and ceilings: rows along which neither the perspective divisor nor the
+// texture's v moves (the corners of a row's ends share their rhw and v), so that a row's pixels take
+// their texels from one texture row and the next. Trapezoids in perspective whose rows run from a
+// few pixels to past the target's sides, magnifying the texture, reaching its right side and its
+// bottom row (and past them, wrapped), and shrinking it so far that a block's texels spread wider
+// than the level rows' window, drawn on a 256 x 256 target of the format (with textures of it):
+// sixteen lanes, eight lanes and one pixel at a time draw the same.
+void ExpectLevelRowsTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject *d3d, const DDPIXELFORMAT &format) {
+    auto surfaceOf = [&](uint32_t side, uint32_t caps) {
         DDSURFACEDESC2 desc;
-        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         desc.width = desc.height = side;
-        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+        desc.caps = caps;
+        desc.pixelFormat = format;
         DDSurfaceObject *surface = nullptr;
-        EXPECT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+        EXPECT_EQ(ddraw->CreateSurface(desc, &surface), DD_OK);
+        return surface;
+    };
+    DDSurfaceObject *target = surfaceOf(256, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    D3DDeviceObject *device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(kHalDeviceGuid, target, &device), DD_OK);
+    D3DViewportObject *viewport = nullptr;
+    ASSERT_EQ(d3d->CreateViewport(&viewport), DD_OK);
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    auto makeTexture = [&](uint32_t side, uint32_t seed) {
+        DDSurfaceObject *surface = surfaceOf(side, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
         DDSURFACEDESC2 locked;
         EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
         for (uint32_t y = 0; y < side; ++y)
@@ -639,17 +650,18 @@ TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
         {"shrunk to a row's texels spread past the window", 256, {-1.0f, -1.0f, 256.0f}, {257.0f, -1.0f, 256.0f},
          {0.01f, 1.0f}, {0.0f, 1.0f}, {0.6f, 0.4f}},
     };
-    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device_->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         D3DTextureObject *texture = makeTexture(c.side, 91u + c.side);
-        device_->SetTexture(0, texture);
+        device->SetTexture(0, texture);
         auto draw = [&](bool wide, bool sixteen) {
             SetDeviceWideVectors(wide);
             SetDeviceSixteenLanes(sixteen);
-            Clear();
+            D3DRECT all{0, 0, 256, 256};
+            EXPECT_EQ(viewport->Clear2(1, &all, D3DCLEAR_TARGET, 0, 1.0f, 0), DD_OK);
             TLVertex v[4];
             const float *edge[4] = {c.top, c.top, c.bottom, c.bottom};
             for (int i = 0; i < 4; ++i) {
@@ -662,20 +674,49 @@ TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
                 v[i].tv0 = c.v[lower ? 1 : 0];
             }
             TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
-            EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
-            return TargetPixels();
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+            std::vector<uint16_t> pixels(256 * 256);
+            for (int y = 0; y < 256; ++y)
+                std::memcpy(&pixels[size_t(y) * 256], target->Pixels() + y * target->PitchBytes(), 512);
+            return pixels;
         };
         const std::vector<uint16_t> narrow = draw(false, false);
         EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 3000) << "the trapezoid is drawn";
         for (bool sixteen : {false, true}) {
             const std::vector<uint16_t> wide = draw(true, sixteen);
-            ExpectSameAtWidth(wide, narrow, sixteen);
+            int different = 0;
+            for (size_t i = 0; i < wide.size(); ++i)
+                if (wide[i] != narrow[i] && different++ < 3)
+                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
+                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
+            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
         }
-        device_->SetTexture(0, nullptr);
+        device->SetTexture(0, nullptr);
         texture->Release();
     }
     SetDeviceWideVectors(true);
     SetDeviceSixteenLanes(true);
+    viewport->Release();
+    device->Release();
+    target->Release();
+}
+
+DDPIXELFORMAT SixteenBitFormat(uint32_t red, uint32_t green) {
+    DDPIXELFORMAT f;
+    f.flags = DDPF_RGB;
+    f.bitCount = 16;
+    f.redMask = red;
+    f.greenMask = green;
+    f.blueMask = 0x1F;
+    return f;
+}
+
+TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
+    ExpectLevelRowsTheSameAtEveryWidth(ddraw_, d3d_, SixteenBitFormat(0xF800, 0x07E0));
+}
+
+TEST_F(ReferenceDevice, LevelBackgroundRowsOfFiveBitGreenDrawTheSameAtEveryVectorWidth) {
+    ExpectLevelRowsTheSameAtEveryWidth(ddraw_, d3d_, SixteenBitFormat(0x7C00, 0x03E0));
 }
 
 } // namespace
