@@ -492,8 +492,8 @@ LevelMix(const __m512i (&channel)[2], __m512i pick, __m512i alongRow, __m512i do
 }
 
 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) int
-FilteredLevelSixteen(const uint8_t *upperRow, size_t texelPitch, int tw, const int32_t *runU, int count, uint32_t wv,
-                     uint32_t greenMask, int redShiftBits, uint16_t *out) {
+FilteredLevelSixteen(const uint8_t *upperRow, size_t texelPitch, int tw, const int32_t *runU, int count, bool leftward,
+                     uint32_t wv, uint32_t greenMask, int redShiftBits, uint16_t *out) {
     const __m512i lowBytes = _mm512_setr_epi32(0x06040200, 0x0E0C0A08, 0x16141210, 0x1E1C1A18, 0x26242220,
                                                0x2E2C2A28, 0x36343230, 0x3E3C3A38, 0x46444240, 0x4E4C4A48,
                                                0x56545250, 0x5E5C5A58, 0x66646260, 0x6E6C6A68, 0x76747270,
@@ -523,13 +523,21 @@ FilteredLevelSixteen(const uint8_t *upperRow, size_t texelPitch, int tw, const i
             // channel's byte of every texel (the low bytes of the two halves' words brought
             // together); none read past the texture's side.
             __m512i least = _mm512_mask_mov_epi32(_mm512_set1_epi32(INT32_MAX), keep, texel);
+            __m512i most = _mm512_mask_mov_epi32(_mm512_set1_epi32(INT32_MIN), keep, texel);
             least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_i32x4(kAllSixteen, least, least, 0x4E));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_i32x4(kAllSixteen, most, most, 0x4E));
             least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_i32x4(kAllSixteen, least, least, 0xB1));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_i32x4(kAllSixteen, most, most, 0xB1));
             least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_epi32(kAllSixteen, least, _MM_PERM_BADC));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_epi32(kAllSixteen, most, _MM_PERM_BADC));
             least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_epi32(kAllSixteen, least, _MM_PERM_CDAB));
-            const int x0 = _mm512_cvtsi512_si32(least);
-            if (x0 < 0 || x0 + 1 >= tw)
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_epi32(kAllSixteen, most, _MM_PERM_CDAB));
+            // The window reaches on the way the run goes: from the step's leftmost texel, or up to
+            // its rightmost one's neighbour where the texels run leftward.
+            const int lowest = _mm512_cvtsi512_si32(least), highest = _mm512_cvtsi512_si32(most);
+            if (lowest < 0 || highest + 1 >= tw)
                 break;
+            const int x0 = leftward ? std::max(0, std::min(lowest, highest + 2 - 64)) : lowest;
             const int span = std::min(64, tw - x0);
             const __mmask32 lowHalf = span >= 32 ? ~__mmask32(0) : (__mmask32(1) << span) - 1;
             const __mmask32 highHalf =
@@ -2357,7 +2365,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     LevelCoordinatesSixteen(0.0f, xe - xs + 1, su0, dsu, levelInverse, 16.0f, levelV, levelU,
                                             nullptr);
                     levelDone = FilteredLevelSixteen(texels + size_t(levelV >> 5) * texelPitch, texelPitch, tw, levelU,
-                                                     xe - xs + 1, uint32_t(levelV & 31), targetGreen,
+                                                     xe - xs + 1, dsu < 0, uint32_t(levelV & 31), targetGreen,
                                                      targetRed == 0xF800 ? 11 : 10, row + xs);
                 }
             }
