@@ -471,19 +471,8 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int FilteredSixteen(const uint8
     return i;
 }
 
-// The same mix along a level run (its pixels all on one texture row and the next, with one weight
-// down the column), as bytes: the texels of a window of the two rows, at most 64 from the leftmost
-// texel a step of sixteen pixels reads, are taken apart once into a byte of each channel, and each
-// pixel's four texels of a channel are then picked out of the two rows' bytes by one permute; a step
-// reaching out of the window opens the next one. A channel's two texels of a row are weighed along
-// it by one byte multiply-add and the two rows' results down the column by one word multiply-add:
-// each channel's sums ((left (32 - wu) + right wu) >> 5, then (upper (32 - wv) + lower wv) >> 5) are
-// those of the spread lanes above, which keep the channels apart. The texture is tw texels wide and
-// holds the two rows; returns how far it got (a step with a texel outside the texture, or spread
-// wider than a window, stops it there).
-
-// One channel of sixteen pixels of a level run: their four texels picked, weighed along the row,
-// then down the column, each pixel's value in its lane.
+// One channel of sixteen pixels of a level run (FilteredLevelSixteen below): their four texels
+// picked, weighed along the row, then down the column, each pixel's value in its lane.
 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) inline __m512i
 LevelMix(const __m512i (&channel)[2], __m512i pick, __m512i alongRow, __m512i downColumn) {
     const __m512i pairs = _mm512_permutex2var_epi8(channel[0], pick, channel[1]);
@@ -491,6 +480,17 @@ LevelMix(const __m512i (&channel)[2], __m512i pick, __m512i alongRow, __m512i do
     return _mm512_maskz_srli_epi32(kAllSixteen, _mm512_madd_epi16(rows, downColumn), 5);
 }
 
+// The filtered background's mix along a level run (its pixels all on one texture row and the next,
+// with one weight down the column), as bytes: the texels of a window of the two rows, at most 64
+// from the leftmost texel a step of sixteen pixels reads (up to its rightmost where the texels run
+// leftward), are taken apart once into a byte of each channel, and each pixel's four texels of a
+// channel are then picked out of the two rows' bytes by one permute; a step reaching out of the
+// window opens the next one. A channel's two texels of a row are weighed along it by one byte
+// multiply-add and the two rows' results down the column by one word multiply-add: each channel's
+// sums ((left (32 - wu) + right wu) >> 5, then (upper (32 - wv) + lower wv) >> 5) are those of the
+// spread lanes above, which keep the channels apart. The texture is tw texels wide and holds the
+// two rows; returns how far it got (a step with a texel outside the texture, or spread wider than a
+// window, stops it there).
 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) int
 FilteredLevelSixteen(const uint8_t *upperRow, size_t texelPitch, int tw, const int32_t *runU, int count, bool leftward,
                      uint32_t wv, uint32_t greenMask, int redShiftBits, uint16_t *out) {
@@ -519,9 +519,9 @@ FilteredLevelSixteen(const uint8_t *upperRow, size_t texelPitch, int tw, const i
         const __m512i texel = _mm512_maskz_srai_epi32(kAllSixteen, iu, 5);
         __m512i column = _mm512_sub_epi32(texel, base);
         if (_mm512_mask_cmpgt_epu32_mask(keep, column, widest)) {
-            // A new window from the step's leftmost texel: the two rows' texels as words, then each
-            // channel's byte of every texel (the low bytes of the two halves' words brought
-            // together); none read past the texture's side.
+            // A new window for the step: the two rows' texels as words, then each channel's byte of
+            // every texel (the low bytes of the two halves' words brought together); none read past
+            // the texture's side.
             __m512i least = _mm512_mask_mov_epi32(_mm512_set1_epi32(INT32_MAX), keep, texel);
             __m512i most = _mm512_mask_mov_epi32(_mm512_set1_epi32(INT32_MIN), keep, texel);
             least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_i32x4(kAllSixteen, least, least, 0x4E));
