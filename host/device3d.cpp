@@ -250,6 +250,62 @@ __attribute__((target("avx512f,avx512bw"))) int BlockCoordinatesSixteen(float fi
     return i;
 }
 
+// The texel coordinate of pixel n of a run by its divisor's inverse, (s0 + ds n) inverseQ - offset
+// floored (out of reach, 0), as every form below works it out for its lane.
+inline int32_t TexelOfPixel(float s0, float ds, float n, float inverseQ, float offset) {
+    float f = (s0 + ds * n) * inverseQ - offset;
+    f = std::fabs(f) < 1e9f ? f : 0.0f;
+    const int t = int(f);
+    return t - (f < float(t) ? 1 : 0);
+}
+
+// A run along which neither the divisor nor v moves (both steps zero, as along the background's
+// rows): a step of zero times a pixel number, which is never below zero, is a zero of the step's own
+// sign at every pixel, so every pixel's divisor and v sum are the first pixel's. One divide and one v
+// then serve the whole block, and u takes the same multiplies as above, lane for lane; the last
+// lanes past count are worked out and not stored. Each fills the whole block (the sixteen-lane form
+// leaves v out where outV is null).
+__attribute__((target("avx2"))) void LevelCoordinatesEight(float first, int count, float su0, float dsu,
+                                                           float inverseQ, float offset, int32_t tv,
+                                                           int32_t *outU, int32_t *outV) {
+    const __m256 lanes = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+                 limit = _mm256_set1_ps(1e9f);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 u = _mm256_set1_ps(su0), stepU = _mm256_set1_ps(dsu), inverse = _mm256_set1_ps(inverseQ),
+                 by = _mm256_set1_ps(offset);
+    const __m256i level = _mm256_set1_epi32(tv), index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < count; i += 8) {
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), index);
+        const __m256 n = _mm256_add_ps(_mm256_set1_ps(first + float(i)), lanes);
+        __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(stepU, n)), inverse), by);
+        fu = _mm256_and_ps(fu, _mm256_cmp_ps(_mm256_and_ps(fu, absMask), limit, _CMP_LT_OQ));
+        _mm256_maskstore_epi32(outU + i, keep, _mm256_cvttps_epi32(_mm256_floor_ps(fu)));
+        _mm256_maskstore_epi32(outV + i, keep, level);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void LevelCoordinatesSixteen(float first, int count, float su0,
+                                                                         float dsu, float inverseQ, float offset,
+                                                                         int32_t tv, int32_t *outU,
+                                                                         int32_t *outV) {
+    const __m512 lanes = _mm512_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f,
+                                        12.0f, 13.0f, 14.0f, 15.0f),
+                 limit = _mm512_set1_ps(1e9f);
+    const __m512 u = _mm512_set1_ps(su0), stepU = _mm512_set1_ps(dsu), inverse = _mm512_set1_ps(inverseQ),
+                 by = _mm512_set1_ps(offset);
+    const __m512i level = _mm512_set1_epi32(tv);
+    constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 keep = count - i >= 16 ? kAllSixteen : __mmask16((1u << (count - i)) - 1);
+        const __m512 n = _mm512_add_ps(_mm512_set1_ps(first + float(i)), lanes);
+        __m512 fu = _mm512_sub_ps(_mm512_mul_ps(_mm512_add_ps(u, _mm512_mul_ps(stepU, n)), inverse), by);
+        fu = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(_mm512_abs_ps(fu), limit, _CMP_LT_OQ), fu);
+        _mm512_mask_storeu_epi32(outU + i, keep, _mm512_maskz_cvt_roundps_epi32(kAllSixteen, fu, kDown));
+        if (outV)
+            _mm512_mask_storeu_epi32(outV + i, keep, level);
+    }
+}
+
 // The left and right texel of eight 32-bit pairs spread as the one-pixel loop spreads a texel.
 __attribute__((target("avx2"))) inline __m256i SpreadLeftEight(__m256i pair, __m256i lowMask, __m256i highMask) {
     return _mm256_or_si256(_mm256_and_si256(pair, lowMask), _mm256_and_si256(_mm256_slli_epi32(pair, 16), highMask));
@@ -414,6 +470,110 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int FilteredSixteen(const uint8
     }
     return i;
 }
+
+// One channel of sixteen pixels of a level run (FilteredLevelSixteen below): their four texels
+// picked, weighed along the row, then down the column, each pixel's value in its lane.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) inline __m512i
+LevelMix(const __m512i (&channel)[2], __m512i pick, __m512i alongRow, __m512i downColumn) {
+    const __m512i pairs = _mm512_permutex2var_epi8(channel[0], pick, channel[1]);
+    const __m512i rows = _mm512_maskz_srli_epi16(~__mmask32(0), _mm512_maddubs_epi16(pairs, alongRow), 5);
+    return _mm512_maskz_srli_epi32(kAllSixteen, _mm512_madd_epi16(rows, downColumn), 5);
+}
+
+// The filtered background's mix along a level run (its pixels all on one texture row and the next,
+// with one weight down the column), as bytes: the texels of a window of the two rows, at most 64
+// from the leftmost texel a step of sixteen pixels reads (up to its rightmost where the texels run
+// leftward), are taken apart once into a byte of each channel, and each pixel's four texels of a
+// channel are then picked out of the two rows' bytes by one permute; a step reaching out of the
+// window opens the next one. A channel's two texels of a row are weighed along it by one byte
+// multiply-add and the two rows' results down the column by one word multiply-add: each channel's
+// sums ((left (32 - wu) + right wu) >> 5, then (upper (32 - wv) + lower wv) >> 5) are those of the
+// spread lanes above, which keep the channels apart. The texture is tw texels wide and holds the
+// two rows; returns how far it got (a step with a texel outside the texture, or spread wider than a
+// window, stops it there).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) int
+FilteredLevelSixteen(const uint8_t *upperRow, size_t texelPitch, int tw, const int32_t *runU, int count, bool leftward,
+                     uint32_t wv, uint32_t greenMask, int redShiftBits, uint16_t *out) {
+    const __m512i lowBytes = _mm512_setr_epi32(0x06040200, 0x0E0C0A08, 0x16141210, 0x1E1C1A18, 0x26242220,
+                                               0x2E2C2A28, 0x36343230, 0x3E3C3A38, 0x46444240, 0x4E4C4A48,
+                                               0x56545250, 0x5E5C5A58, 0x66646260, 0x6E6C6A68, 0x76747270,
+                                               0x7E7C7A78);
+    const __m512i five = _mm512_set1_epi16(0x1F), green = _mm512_set1_epi16(int16_t(greenMask));
+    const __m128i redShift = _mm_cvtsi32_si128(redShiftBits);
+    // The window: its texels' channels, its first column and the farthest a left texel may lie in it.
+    // None yet: every texel lies out of the first one's reach.
+    __m512i blue[2] = {}, greens[2] = {}, red[2] = {};
+    __m512i base = _mm512_set1_epi32(INT32_MIN), widest = _mm512_setzero_si512();
+    // Each lane's byte 0 in its four bytes.
+    const __m512i spreadByte = _mm512_set4_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0x00000000);
+    // A pixel's four texel bytes: left and right on the upper row, then on the lower.
+    const __m512i corners = _mm512_set1_epi32(0x41400100);
+    const __m512i fraction = _mm512_set1_epi32(31);
+    const __m512i thirtyTwo = _mm512_set1_epi8(32);
+    const __m512i downColumn = _mm512_set1_epi32(int32_t((32 - wv) | (wv << 16)));
+    constexpr __mmask64 kLeftBytes = 0x5555555555555555ull;
+    int i = 0;
+    for (; i < count; i += 16) {
+        const __mmask16 keep = count - i >= 16 ? kAllSixteen : __mmask16((1u << (count - i)) - 1);
+        const __m512i iu = _mm512_maskz_loadu_epi32(keep, runU + i);
+        const __m512i texel = _mm512_maskz_srai_epi32(kAllSixteen, iu, 5);
+        __m512i column = _mm512_sub_epi32(texel, base);
+        if (_mm512_mask_cmpgt_epu32_mask(keep, column, widest)) {
+            // A new window for the step: the two rows' texels as words, then each channel's byte of
+            // every texel (the low bytes of the two halves' words brought together); none read past
+            // the texture's side.
+            __m512i least = _mm512_mask_mov_epi32(_mm512_set1_epi32(INT32_MAX), keep, texel);
+            __m512i most = _mm512_mask_mov_epi32(_mm512_set1_epi32(INT32_MIN), keep, texel);
+            least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_i32x4(kAllSixteen, least, least, 0x4E));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_i32x4(kAllSixteen, most, most, 0x4E));
+            least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_i32x4(kAllSixteen, least, least, 0xB1));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_i32x4(kAllSixteen, most, most, 0xB1));
+            least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_epi32(kAllSixteen, least, _MM_PERM_BADC));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_epi32(kAllSixteen, most, _MM_PERM_BADC));
+            least = _mm512_maskz_min_epi32(kAllSixteen, least, _mm512_maskz_shuffle_epi32(kAllSixteen, least, _MM_PERM_CDAB));
+            most = _mm512_maskz_max_epi32(kAllSixteen, most, _mm512_maskz_shuffle_epi32(kAllSixteen, most, _MM_PERM_CDAB));
+            // The window reaches on the way the run goes: from the step's leftmost texel, or up to
+            // its rightmost one's neighbour where the texels run leftward.
+            const int lowest = _mm512_cvtsi512_si32(least), highest = _mm512_cvtsi512_si32(most);
+            if (lowest < 0 || highest + 1 >= tw)
+                break;
+            const int x0 = leftward ? std::max(0, std::min(lowest, highest + 2 - 64)) : lowest;
+            const int span = std::min(64, tw - x0);
+            const __mmask32 lowHalf = span >= 32 ? ~__mmask32(0) : (__mmask32(1) << span) - 1;
+            const __mmask32 highHalf =
+                span <= 32 ? 0 : span >= 64 ? ~__mmask32(0) : (__mmask32(1) << (span - 32)) - 1;
+            for (int r = 0; r < 2; ++r) {
+                const uint8_t *at = upperRow + size_t(r) * texelPitch + size_t(x0) * 2;
+                const __m512i first = _mm512_maskz_loadu_epi16(lowHalf, at),
+                              second = _mm512_maskz_loadu_epi16(highHalf, at + 64);
+                blue[r] = _mm512_permutex2var_epi8(_mm512_and_si512(first, five), lowBytes,
+                                                   _mm512_and_si512(second, five));
+                greens[r] = _mm512_permutex2var_epi8(_mm512_srli_epi16(_mm512_and_si512(first, green), 5), lowBytes,
+                                                     _mm512_srli_epi16(_mm512_and_si512(second, green), 5));
+                red[r] = _mm512_permutex2var_epi8(_mm512_and_si512(_mm512_srl_epi16(first, redShift), five),
+                                                  lowBytes,
+                                                  _mm512_and_si512(_mm512_srl_epi16(second, redShift), five));
+            }
+            base = _mm512_set1_epi32(x0);
+            widest = _mm512_set1_epi32(span - 2);
+            column = _mm512_sub_epi32(texel, base);
+            if (_mm512_mask_cmpgt_epu32_mask(keep, column, widest))
+                break;
+        }
+        const __m512i pick = _mm512_add_epi8(_mm512_shuffle_epi8(column, spreadByte), corners);
+        const __m512i wu = _mm512_shuffle_epi8(_mm512_and_si512(iu, fraction), spreadByte);
+        const __m512i alongRow = _mm512_mask_sub_epi8(wu, kLeftBytes, thirtyTwo, wu);
+        const __m512i pixel = _mm512_or_si512(
+            _mm512_or_si512(LevelMix(blue, pick, alongRow, downColumn),
+                            _mm512_maskz_slli_epi32(kAllSixteen, LevelMix(greens, pick, alongRow, downColumn), 5)),
+            _mm512_maskz_sll_epi32(kAllSixteen, LevelMix(red, pick, alongRow, downColumn), redShift));
+        if (keep == kAllSixteen)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm512_maskz_cvtepi32_epi16(kAllSixteen, pixel));
+        else
+            _mm512_mask_cvtepi32_storeu_epi16(out + i, keep, pixel);
+    }
+    return std::min(i, count);
+}
 #endif
 
 // What a filtered pixel of an object needs from its interpolated values: its 16-bit depth, the
@@ -549,6 +709,17 @@ void BlockCoordinates(float first, int count, float q0, float dq, float su0, flo
                       float offset, int32_t *outU, int32_t *outV) {
     int i = 0;
 #if defined(TBO_DEVICE_WIDE)
+    if (dq == 0 && dsv == 0 && UseWideVectors()) {
+        // The first pixel's divisor and v, by the sums below (its number as the lanes make it).
+        const float n = first + float(0);
+        const float inverseQ = 1.0f / (q0 + dq * n);
+        const int32_t level = TexelOfPixel(sv0, dsv, n, inverseQ, offset);
+        if (UseSixteenLanes())
+            LevelCoordinatesSixteen(first, count, su0, dsu, inverseQ, offset, level, outU, outV);
+        else
+            LevelCoordinatesEight(first, count, su0, dsu, inverseQ, offset, level, outU, outV);
+        return;
+    }
     if (UseSixteenLanes())
         i = BlockCoordinatesSixteen(first, count, q0, dq, su0, dsu, sv0, dsv, offset, outU, outV);
     if (UseWideVectors())
@@ -2362,9 +2533,35 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             const uint32_t greenMask = targetGreen;
             const __m128i redShift = _mm_cvtsi32_si128(targetRed == 0xF800 ? 11 : 10);
 #endif
+#if defined(TBO_DEVICE_WIDE)
+            // Along a run whose divisor and v stay put (as BlockCoordinates finds them) every pixel
+            // takes its texels from one texture row and the next, by one weight down the column: the
+            // divide and v once for the run, its u at once, then its pixels in one go; the blocks
+            // below take what that leaves (a texel outside the texture, or a pixel's texels spread
+            // wide). Each way gives the same pixels.
+            constexpr int kLevelRun = 2048;
+            const bool levelRows = sixteenRows && dq == 0 && dsv == 0 && (q0 > 0 || q0 < 0) &&
+                                   xe - xs < kLevelRun && HasAvx512BytePermutes();
+            // The pixels up to which the level run is drawn.
+            int levelDone = 0;
+            if (levelRows) {
+                const float levelInverse = 1.0f / (q0 + dq * 0.0f);
+                const int32_t levelV = TexelOfPixel(sv0, dsv, 0.0f, levelInverse, 16.0f);
+                if (levelV >= 0 && (levelV >> 5) + 1 < th) {
+                    alignas(64) int32_t levelU[kLevelRun];
+                    LevelCoordinatesSixteen(0.0f, xe - xs + 1, su0, dsu, levelInverse, 16.0f, levelV, levelU,
+                                            nullptr);
+                    levelDone = FilteredLevelSixteen(texels + size_t(levelV >> 5) * texelPitch, texelPitch, tw, levelU,
+                                                     xe - xs + 1, dsu < 0, uint32_t(levelV & 31), targetGreen,
+                                                     targetRed == 0xF800 ? 11 : 10, row + xs);
+                }
+            }
+#else
+            const int levelDone = 0;
+#endif
             constexpr int kBlock = 64;
             int32_t blockU[kBlock], blockV[kBlock];
-            for (int start = xs; start <= xe; start += kBlock) {
+            for (int start = xs + levelDone; start <= xe; start += kBlock) {
                 const int count = std::min(kBlock, xe - start + 1);
                 BlockCoordinates(float(start - xs), count, q0, dq, su0, dsu, sv0, dsv, 16.0f, blockU, blockV);
                 int lowU = blockU[0], highU = blockU[0], lowV = blockV[0], highV = blockV[0];

@@ -587,3 +587,140 @@ TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidt
 }
 
 } // namespace
+
+namespace {
+
+// The background's floors and ceilings: rows along which neither the perspective divisor nor the
+// texture's v moves (the corners of a row's ends share their rhw and v), so that a row's pixels take
+// their texels from one texture row and the next. Trapezoids in perspective whose rows run from a
+// few pixels to past the target's sides, magnifying the texture, reaching its right side and its
+// bottom row (and past them, wrapped), and shrinking it so far that a block's texels spread wider
+// than the level rows' window, drawn on a 256 x 256 target of the format (with textures of it):
+// sixteen lanes, eight lanes and one pixel at a time draw the same.
+void ExpectLevelRowsTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject *d3d, const DDPIXELFORMAT &format) {
+    auto surfaceOf = [&](uint32_t side, uint32_t caps) {
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = desc.height = side;
+        desc.caps = caps;
+        desc.pixelFormat = format;
+        DDSurfaceObject *surface = nullptr;
+        EXPECT_EQ(ddraw->CreateSurface(desc, &surface), DD_OK);
+        return surface;
+    };
+    DDSurfaceObject *target = surfaceOf(256, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    D3DDeviceObject *device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(kHalDeviceGuid, target, &device), DD_OK);
+    D3DViewportObject *viewport = nullptr;
+    ASSERT_EQ(d3d->CreateViewport(&viewport), DD_OK);
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    auto makeTexture = [&](uint32_t side, uint32_t seed) {
+        DDSurfaceObject *surface = surfaceOf(side, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+        DDSURFACEDESC2 locked;
+        EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const auto texel = uint16_t(seed >> 16);
+                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+            }
+        surface->Unlock();
+        D3DTextureObject *texture = nullptr;
+        EXPECT_EQ(surface->QueryTexture(&texture), DD_OK);
+        surface->Release();
+        return texture;
+    };
+    struct Case {
+        const char *name;
+        uint32_t side;
+        float top[3], bottom[3]; // the edge's y, left x and right x
+        float u[2], v[2];        // u at the left and right, v at the top and bottom
+        float rhw[2];            // at the top and bottom
+    };
+    const Case cases[] = {
+        {"a magnified floor", 64, {-1.5f, 100.2f, 156.7f}, {257.3f, -3.4f, 259.6f}, {0.02f, 0.97f}, {0.01f, 0.99f},
+         {0.3f, 0.9f}},
+        {"a ceiling", 64, {-2.0f, -3.0f, 259.0f}, {200.5f, 60.3f, 190.1f}, {0.1f, 0.9f}, {0.95f, 0.05f},
+         {1.1f, 0.25f}},
+        {"up to the right side and past it", 64, {3.0f, 20.0f, 230.0f}, {250.0f, -1.0f, 257.0f}, {0.3f, 1.02f},
+         {0.0f, 0.98f}, {0.5f, 0.7f}},
+        {"texels running leftward", 64, {-1.5f, 40.2f, 216.7f}, {257.3f, -3.4f, 259.6f}, {0.97f, 0.02f},
+         {0.01f, 0.99f}, {0.3f, 0.9f}},
+        {"leftward to the left side and past it", 64, {-1.0f, -1.0f, 257.0f}, {257.0f, -1.0f, 257.0f},
+         {0.45f, -0.03f}, {0.2f, 0.8f}, {0.9f, 0.6f}},
+        {"down to the bottom texel row and past it", 64, {-1.0f, -1.0f, 257.0f}, {257.0f, 20.0f, 240.0f},
+         {0.0f, 0.9f}, {0.6f, 1.03f}, {0.8f, 0.5f}},
+        {"shrunk", 256, {10.0f, 0.0f, 255.0f}, {90.0f, 0.0f, 255.0f}, {0.0f, 0.99f}, {0.1f, 0.6f}, {1.0f, 1.0f}},
+        {"shrunk to a row's texels spread past the window", 256, {-1.0f, -1.0f, 256.0f}, {257.0f, -1.0f, 256.0f},
+         {0.01f, 1.0f}, {0.0f, 1.0f}, {0.6f, 0.4f}},
+    };
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DTextureObject *texture = makeTexture(c.side, 91u + c.side);
+        device->SetTexture(0, texture);
+        auto draw = [&](bool wide, bool sixteen) {
+            SetDeviceWideVectors(wide);
+            SetDeviceSixteenLanes(sixteen);
+            D3DRECT all{0, 0, 256, 256};
+            EXPECT_EQ(viewport->Clear2(1, &all, D3DCLEAR_TARGET, 0, 1.0f, 0), DD_OK);
+            TLVertex v[4];
+            const float *edge[4] = {c.top, c.top, c.bottom, c.bottom};
+            for (int i = 0; i < 4; ++i) {
+                const bool right = i == 1 || i == 2, lower = i >= 2;
+                v[i].x = edge[i][right ? 2 : 1];
+                v[i].y = edge[i][0];
+                v[i].z = 0.5f;
+                v[i].rhw = c.rhw[lower ? 1 : 0];
+                v[i].tu0 = c.u[right ? 1 : 0];
+                v[i].tv0 = c.v[lower ? 1 : 0];
+            }
+            TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+            EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
+            std::vector<uint16_t> pixels(256 * 256);
+            for (int y = 0; y < 256; ++y)
+                std::memcpy(&pixels[size_t(y) * 256], target->Pixels() + y * target->PitchBytes(), 512);
+            return pixels;
+        };
+        const std::vector<uint16_t> narrow = draw(false, false);
+        EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 3000) << "the trapezoid is drawn";
+        for (bool sixteen : {false, true}) {
+            const std::vector<uint16_t> wide = draw(true, sixteen);
+            int different = 0;
+            for (size_t i = 0; i < wide.size(); ++i)
+                if (wide[i] != narrow[i] && different++ < 3)
+                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
+                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
+            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+        }
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
+    viewport->Release();
+    device->Release();
+    target->Release();
+}
+
+DDPIXELFORMAT SixteenBitFormat(uint32_t red, uint32_t green) {
+    DDPIXELFORMAT f;
+    f.flags = DDPF_RGB;
+    f.bitCount = 16;
+    f.redMask = red;
+    f.greenMask = green;
+    f.blueMask = 0x1F;
+    return f;
+}
+
+TEST_F(ReferenceDevice, LevelBackgroundRowsDrawTheSameAtEveryVectorWidth) {
+    ExpectLevelRowsTheSameAtEveryWidth(ddraw_, d3d_, SixteenBitFormat(0xF800, 0x07E0));
+}
+
+TEST_F(ReferenceDevice, LevelBackgroundRowsOfFiveBitGreenDrawTheSameAtEveryVectorWidth) {
+    ExpectLevelRowsTheSameAtEveryWidth(ddraw_, d3d_, SixteenBitFormat(0x7C00, 0x03E0));
+}
+
+} // namespace
