@@ -1370,6 +1370,34 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Channels
     return _mm512_cvtepu8_epi16(texels);
 }
 
+// The mix of eight pixels' four texels each (a texel a 32-bit lane, widened or as read).
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i
+BilinearOfEight(const FourPixelDraw &d, const FrontEight &f, __m256i t00, __m256i t10, __m256i t01,
+                __m256i t11) {
+    const __m512i wx = SpreadEight(f.wx), wy = SpreadEight(f.wy), full = _mm512_set1_epi16(256);
+    const __m512i restX = _mm512_sub_epi16(full, wx), restY = _mm512_sub_epi16(full, wy);
+    const __m512i upper = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t00, d.wide), restX),
+                                           _mm512_mullo_epi16(ChannelsOfEight(t10, d.wide), wx));
+    const __m512i lower = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t01, d.wide), restX),
+                                           _mm512_mullo_epi16(ChannelsOfEight(t11, d.wide), wx));
+    const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
+    const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
+    const __m512i round = _mm512_set1_epi32(32768);
+    const __m512i first =
+        _mm512_maskz_srli_epi32(kAllSixteen,
+                                _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
+                                                                  _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
+                                                 round),
+                                16);
+    const __m512i second =
+        _mm512_maskz_srli_epi32(kAllSixteen,
+                                _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
+                                                                  _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
+                                                 round),
+                                16);
+    return _mm512_packus_epi32(first, second);
+}
+
 // BilinearFour for eight pixels.
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i BilinearEight(const FourPixelDraw &d,
                                                                                      const FrontEight &f,
@@ -1381,6 +1409,16 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
                             _mm256_cmpgt_epi32_mask(f.iy, before) &
                             _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(d.th - 1), f.iy);
     if ((use & ~unsigned(inside) & 0xFF) == 0) {
+        // Magnified, a group's pixels mostly share their texels: read once for all.
+        const __m256i firstX = _mm256_broadcastd_epi32(_mm256_castsi256_si128(f.ix)),
+                      firstY = _mm256_broadcastd_epi32(_mm256_castsi256_si128(f.iy));
+        const unsigned shared = _mm256_cmpeq_epi32_mask(f.ix, firstX) & _mm256_cmpeq_epi32_mask(f.iy, firstY);
+        if ((use & 1) && (use & ~shared & 0xFF) == 0) {
+            const int ix = _mm256_cvtsi256_si32(f.ix), iy = _mm256_cvtsi256_si32(f.iy);
+            const TexelQuad t = TexelsInside(d, iy * int32_t(d.texelPitch) + ix * (d.wide ? 2 : 4));
+            return BilinearOfEight(d, f, _mm256_set1_epi32(int(t.t00)), _mm256_set1_epi32(int(t.t10)),
+                                   _mm256_set1_epi32(int(t.t01)), _mm256_set1_epi32(int(t.t11)));
+        }
         alignas(32) int32_t offset[8];
         _mm256_store_si256(reinterpret_cast<__m256i *>(offset),
                            _mm256_maskz_add_epi32(__mmask8(use),
@@ -1403,26 +1441,7 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
                                           int(p[5].t01), int(p[6].t01), int(p[7].t01));
     const __m256i t11 = _mm256_setr_epi32(int(p[0].t11), int(p[1].t11), int(p[2].t11), int(p[3].t11), int(p[4].t11),
                                           int(p[5].t11), int(p[6].t11), int(p[7].t11));
-    const __m512i wx = SpreadEight(f.wx), wy = SpreadEight(f.wy), full = _mm512_set1_epi16(256);
-    const __m512i restX = _mm512_sub_epi16(full, wx), restY = _mm512_sub_epi16(full, wy);
-    const __m512i upper = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t00, d.wide), restX),
-                                           _mm512_mullo_epi16(ChannelsOfEight(t10, d.wide), wx));
-    const __m512i lower = _mm512_add_epi16(_mm512_mullo_epi16(ChannelsOfEight(t01, d.wide), restX),
-                                           _mm512_mullo_epi16(ChannelsOfEight(t11, d.wide), wx));
-    const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
-    const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
-    const __m512i round = _mm512_set1_epi32(32768);
-    const __m512i first = _mm512_maskz_srli_epi32(kAllSixteen, 
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
-                                          _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
-                         round),
-        16);
-    const __m512i second = _mm512_maskz_srli_epi32(kAllSixteen, 
-        _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
-                                          _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
-                         round),
-        16);
-    return _mm512_packus_epi32(first, second);
+    return BilinearOfEight(d, f, t00, t10, t01, t11);
 }
 
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i EachOfEight(const uint16_t (&channels)[4]) {
@@ -1533,6 +1552,9 @@ struct ObjectLanes {
     alignas(64) double start[8][8];
     uint16_t *pixel[8];
     uint16_t *depth[8];
+    // The depths under the lanes' pixels, read as the lanes are filled: a triangle's pixels are
+    // distinct, so no group of its own writes them before theirs is drawn.
+    __m128i under;
     unsigned starts = 0;
     int count = 0;
 };
@@ -1551,6 +1573,7 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
         p[j] = _mm512_mask_blend_pd(__mmask8(lanes.starts >> j & 1 ? 0xFF : 0), _mm512_add_pd(p[j - 1], by),
                                     _mm512_load_pd(lanes.start[j]));
     _mm512_store_pd(lanes.start[0], _mm512_add_pd(p[7], by));
+    const unsigned starts = lanes.starts;
     lanes.count = 0;
     lanes.starts = 0;
     TurnEight(p, at);
@@ -1558,20 +1581,18 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
     const unsigned wanted = (1u << count) - 1;
     unsigned pass = wanted;
     if (d.zEnable) {
-        uint16_t *const *depth = lanes.depth;
-        // In registers: put in memory one by one and read back as a vector, they would wait.
-        const __m256i under = _mm256_setr_epi32(*depth[0], *depth[1], *depth[2], *depth[3], *depth[4], *depth[5],
-                                                *depth[6], *depth[7]);
+        const __m256i under = _mm256_cvtepu16_epi32(lanes.under);
         if (d.zFunc == D3DCMP_LESSEQUAL || d.zFunc == D3DCMP_LESS) {
             pass = unsigned(d.zFunc == D3DCMP_LESS ? _mm256_cmplt_epu32_mask(z16, under)
                                                    : _mm256_cmple_epu32_mask(z16, under)) &
                    wanted;
         } else {
-            alignas(32) int32_t z[8];
+            alignas(32) int32_t z[8], stored[8];
             _mm256_store_si256(reinterpret_cast<__m256i *>(z), z16);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(stored), under);
             pass = 0;
             for (int j = 0; j < count; ++j)
-                if (DepthPasses(d.zFunc, uint32_t(z[j]), *depth[j]))
+                if (DepthPasses(d.zFunc, uint32_t(z[j]), uint32_t(stored[j])))
                     pass |= 1u << j;
         }
         if (!pass)
@@ -1589,15 +1610,23 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
     f.z16 = z16;
     const __m512i mixed = BilinearEight(d, f, pass);
     const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
-    alignas(16) uint16_t pixels[8], depths[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(pixels), PackEight(d, product));
-    _mm_store_si128(reinterpret_cast<__m128i *>(depths), _mm256_cvtepi32_epi16(z16));
+    const __m128i pixels = PackEight(d, product), depths = _mm256_cvtepi32_epi16(z16);
     const bool writeDepth = d.zEnable && d.zWrite;
-    for (unsigned left = pass; left; left &= left - 1) {
-        const int j = std::countr_zero(left);
-        *lanes.pixel[j] = pixels[j];
+    // A stretch of a row at a time (lanes from one start to the next), its passing pixels by one
+    // masked write.
+    for (unsigned left = starts; left;) {
+        const int first = std::countr_zero(left);
+        left &= left - 1;
+        const unsigned end = left ? std::countr_zero(left) : 8u;
+        const auto written = __mmask8(pass & ((1u << end) - 1) & ~((1u << first) - 1));
+        const auto shift = uintptr_t(2 * first);
+        _mm_mask_storeu_epi16(
+            reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.pixel[first]) - shift), written,
+            pixels);
         if (writeDepth)
-            *lanes.depth[j] = depths[j];
+            _mm_mask_storeu_epi16(
+                reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(lanes.depth[first]) - shift), written,
+                depths);
     }
 }
 #endif
@@ -1703,13 +1732,143 @@ __attribute__((target("avx2"))) void ValuesOfCorners(const double (&w)[3], const
 
 // The same sums, the eight values written by one store: read back whole, as the objects' lanes
 // read them, they need not wait for two halves.
-__attribute__((target(TBO_EIGHT_TARGET))) void ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8],
-                                                                   double inverseArea, int count, double *value) {
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void
+ValuesOfCornersEight(const double (&w)[3], const double (&attr)[3][8], double inverseArea, int count,
+                     double *value) {
     const __m512d sum =
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w[0]), _mm512_loadu_pd(attr[0])),
                                     _mm512_mul_pd(_mm512_set1_pd(w[1]), _mm512_loadu_pd(attr[1]))),
                       _mm512_mul_pd(_mm512_set1_pd(w[2]), _mm512_loadu_pd(attr[2])));
     _mm512_store_pd(value, _mm512_maskz_mul_pd(__mmask8((1u << count) - 1), sum, _mm512_set1_pd(inverseArea)));
+}
+
+// A run of an object's row, from x to xe, joined to the triangle's lanes (w: the edges' values at
+// x), the lanes drawn eight at a time whatever rows they come from: the objects' rows are mostly a
+// few pixels long. The run's first values are the next lane's start; after a group the rest of the
+// run starts from the first lane's. The lanes' pixels are placed by masked writes, a run's length
+// choosing no branch.
+__attribute__((target(TBO_EIGHT_TARGET))) void ObjectRow(const FourPixelDraw &d, const Packer &pack,
+                                                         ObjectLanes &lanes, const double (&w)[3],
+                                                         const double (&attr)[3][8], double inverseArea,
+                                                         int attrCount, const double (&step)[8],
+                                                         uint16_t *row, uint16_t *zRow, int x, int xe) {
+    ValuesOfCornersEight(w, attr, inverseArea, attrCount, lanes.start[lanes.count]);
+    const __m512i bytes = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const auto rowAt = int64_t(reinterpret_cast<uintptr_t>(row)),
+               depthAt = int64_t(reinterpret_cast<uintptr_t>(zRow));
+    while (x <= xe) {
+        const int j = lanes.count;
+        lanes.starts |= 1u << j;
+        const int take = std::min(8 - j, xe - x + 1);
+        const auto used = __mmask8(((1u << take) - 1) << j);
+        // Lane k's pixel is x + k - j.
+        const int64_t from = 2 * int64_t(x - j);
+        _mm512_mask_storeu_epi64(lanes.pixel, used, _mm512_add_epi64(_mm512_set1_epi64(rowAt + from), bytes));
+        _mm512_mask_storeu_epi64(lanes.depth, used,
+                                 zRow ? _mm512_add_epi64(_mm512_set1_epi64(depthAt + from), bytes)
+                                      : _mm512_setzero_si512());
+        // The masked lanes are not read (nor can they fault).
+        if (zRow)
+            lanes.under =
+                _mm_mask_loadu_epi16(lanes.under, used, reinterpret_cast<const void *>(depthAt + from));
+        x += take;
+        lanes.count = j + take;
+        if (lanes.count == 8)
+            ModulatedLanes(d, pack, lanes, step);
+    }
+}
+
+// A stretch of a triangle's rows with their runs found side by side: one row's run is a chain of
+// dependent sums, and the rows' chains are independent.
+struct RowRuns {
+    static constexpr int kRows = 16;
+    enum : uint8_t { kNone, kReady, kAlone };
+    int first = 0; // the stretch's first row
+    alignas(64) int32_t xs[kRows], xe[kRows];
+    alignas(64) double w[3][kRows];
+    uint8_t state[kRows]; // kAlone: the bounds were not the run, RowRunOfEdges finds it
+};
+
+// The rows (a bit each) where an edge leaves the row's pixel at x out, eight rows side by side
+// (along: each edge's dx (y - ay)); at gets the edges' values there.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __mmask8
+OutsideEight(const EdgeLanes &edges, const __m512d (&along)[3], __m256i x, __m512d (&at)[3]) {
+    const __m512d px = _mm512_maskz_cvtepi32_pd(kAllEight, x), zero = _mm512_setzero_pd();
+    __mmask8 out = 0;
+    for (int e = 0; e < 3; ++e) {
+        at[e] = _mm512_sub_pd(along[e], _mm512_mul_pd(_mm512_set1_pd(edges.dy[e]),
+                                                      _mm512_sub_pd(px, _mm512_set1_pd(edges.ax[e]))));
+        // Left out below zero, and at zero by a strict edge.
+        out |= std::bit_cast<uint64_t>(edges.strict[e]) != 0 ? _mm512_cmp_pd_mask(at[e], zero, _CMP_LE_OQ)
+                                                             : _mm512_cmp_pd_mask(at[e], zero, _CMP_LT_OQ);
+    }
+    return out;
+}
+
+// RowRunOfEdges for the rows from y (at most kRows, rounded up to eight), eight rows a vector:
+// each row's sums are that function's, in its order, so each run found here is the one it finds.
+// A row whose bounds are not its run (an end outside or a pixel past one inside) is left to it.
+__attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &edges,
+                                                              const double (&crossing)[4], int x0, int x1,
+                                                              int y, int rows, double hair, RowRuns &out) {
+    const __m512d zero = _mm512_setzero_pd(), left = _mm512_set1_pd(double(x0)),
+                  right = _mm512_set1_pd(double(x1));
+    const __m512d lowHair = _mm512_set1_pd(hair);
+    out.first = y;
+    for (int r = 0; r < rows; r += 8) {
+        const __m512d rowsAt = _mm512_maskz_cvtepi32_pd(
+            kAllEight, _mm256_add_epi32(_mm256_set1_epi32(y + r), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m512d along[3];
+        __m512d lo = left, hi = right;
+        __mmask8 empty = 0;
+        for (int e = 0; e < 3; ++e) {
+            const __m512d dy = _mm512_set1_pd(edges.dy[e]);
+            along[e] = _mm512_mul_pd(_mm512_set1_pd(edges.dx[e]),
+                                     _mm512_sub_pd(rowsAt, _mm512_set1_pd(edges.ay[e])));
+            const __m512d first =
+                _mm512_sub_pd(along[e], _mm512_mul_pd(dy, _mm512_sub_pd(left, _mm512_set1_pd(edges.ax[e]))));
+            const __m512d cross = _mm512_sub_pd(left, _mm512_mul_pd(first, _mm512_set1_pd(crossing[e])));
+            // Each bound taken as the run's (a bound that is not a number leaves it), in any order:
+            // the bounds are whole numbers.
+            if (edges.dy[e] < 0)
+                lo = _mm512_maskz_max_pd(
+                    kAllEight,
+                    _mm512_maskz_max_pd(kAllEight,
+                                        _mm512_maskz_roundscale_pd(kAllEight, _mm512_sub_pd(cross, lowHair),
+                                                                   _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC),
+                                        left),
+                    lo);
+            else if (edges.dy[e] > 0)
+                hi = _mm512_maskz_min_pd(
+                    kAllEight,
+                    _mm512_maskz_min_pd(kAllEight,
+                                        _mm512_maskz_roundscale_pd(kAllEight, _mm512_add_pd(cross, lowHair),
+                                                                   _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                        right),
+                    hi);
+            else
+                empty |= _mm512_cmp_pd_mask(first, zero, _CMP_LT_OQ);
+        }
+        const __mmask8 some = _mm512_cmp_pd_mask(lo, hi, _CMP_LE_OQ) & ~empty;
+        const __m256i xs = _mm512_maskz_cvttpd_epi32(kAllEight, lo),
+                      xe = _mm512_maskz_cvttpd_epi32(kAllEight, hi);
+        __m512d atStart[3], unused[3];
+        const __m256i one = _mm256_set1_epi32(1);
+        const __mmask8 ends =
+            OutsideEight(edges, along, xs, atStart) | OutsideEight(edges, along, xe, unused);
+        const __mmask8 before = OutsideEight(edges, along, _mm256_sub_epi32(xs, one), unused) |
+                                _mm256_cmpeq_epi32_mask(xs, _mm256_set1_epi32(x0));
+        const __mmask8 after = OutsideEight(edges, along, _mm256_add_epi32(xe, one), unused) |
+                               _mm256_cmpeq_epi32_mask(xe, _mm256_set1_epi32(x1));
+        const __mmask8 ready = some & ~ends & before & after;
+        _mm256_store_si256(reinterpret_cast<__m256i *>(out.xs + r), xs);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(out.xe + r), xe);
+        for (int e = 0; e < 3; ++e)
+            _mm512_store_pd(out.w[e] + r, atStart[e]);
+        const __m128i state = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(some, _mm_set1_epi8(RowRuns::kAlone)),
+                                                ready, _mm_set1_epi8(RowRuns::kReady));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.state + r), state);
+    }
 }
 #endif
 
@@ -2297,26 +2456,54 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         }
     };
 #endif
+#if defined(TBO_DEVICE_WIDE)
+    // The rows' runs a stretch at a time, where the lanes allow.
+    RowRuns runs;
+    int runsEnd = y0;
+#endif
+    // The pixels are settled once for all the rows: nothing else presents them while they are drawn.
+    uint8_t *const targetPixels = target_->MutablePixels();
+    uint8_t *const depthPixels = zEnable ? depth->MutablePixels() : nullptr;
     for (int y = y0; y <= y1; ++y) {
-        auto *row = reinterpret_cast<uint16_t *>(target_->MutablePixels() +
-                                                 size_t(y) * size_t(target_->PitchBytes()));
-        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depth->MutablePixels() +
-                                                            size_t(y) * size_t(depth->PitchBytes()))
-                             : nullptr;
+        auto *row = reinterpret_cast<uint16_t *>(targetPixels + size_t(y) * size_t(target_->PitchBytes()));
+        auto *zRow = zEnable
+                         ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * size_t(depth->PitchBytes()))
+                         : nullptr;
         int xs = 0, xe = -1;
         double w[3];
         double value[kCount] = {};
 #if defined(TBO_DEVICE_WIDE)
-        if (wideRows) {
+        if (eightRows) {
+            if (y >= runsEnd) {
+                RowRunsOfEdges(edgeLanes, crossing, x0, x1, y, std::min(y1 - y + 1, int(RowRuns::kRows)),
+                               kHair, runs);
+                runsEnd = y + RowRuns::kRows;
+            }
+            const int k = y - runs.first;
+            if (runs.state[k] == RowRuns::kNone)
+                continue;
+            if (runs.state[k] == RowRuns::kReady) {
+                xs = runs.xs[k];
+                xe = runs.xe[k];
+                w[0] = runs.w[0][k];
+                w[1] = runs.w[1][k];
+                w[2] = runs.w[2][k];
+            } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
+                continue;
+            if (objectRows) {
+                ObjectRow(four, pack, objectLanes, w, attr, inverseArea, attrCount, attrStep, row, zRow, xs,
+                          xe);
+                continue;
+            }
+            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+        } else if (wideRows) {
+            // Without the eight-lane forms the objects' rows take the four-pixel groups.
             if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            if (objectRows)
-                ValuesOfCornersEight(w, attr, inverseArea, attrCount, objectLanes.start[objectLanes.count]);
-            else
-                ValuesOfCorners(w, attr, inverseArea, attrCount, value);
+            ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else
 #endif
-        if (!RowRun(y, xs, xe))
+            if (!RowRun(y, xs, xe))
             continue;
         else {
             for (int e = 0; e < 3; ++e)
@@ -2542,25 +2729,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
 #if defined(TBO_DEVICE_WIDE)
             // Four pixels' values, each the one before plus a step as one at a time, then their
             // fronts side by side.
-            if (objectRows) {
-                // The run's pixels join the triangle's lanes, drawn eight at a time whatever rows
-                // they come from: the objects' rows are mostly a few pixels long.
-                // The run's first values are the next lane's start already; after a group the
-                // rest of the run starts from the first lane's.
-                while (x <= xe) {
-                    const int j = objectLanes.count;
-                    objectLanes.starts |= 1u << j;
-                    const int take = std::min(8 - j, xe - x + 1);
-                    for (int k = 0; k < take; ++k, ++x) {
-                        objectLanes.pixel[j + k] = row + x;
-                        objectLanes.depth[j + k] = zRow ? zRow + x : nullptr;
-                    }
-                    objectLanes.count = j + take;
-                    if (objectLanes.count == 8)
-                        ModulatedLanes(four, pack, objectLanes, attrStep);
-                }
-                continue;
-            }
             if (wideRows && modulateFour)
                 groupsOf(std::integral_constant<int, 4>{}, ModulatedFour, draw, row, zRow, x, xe, value, false);
 #endif

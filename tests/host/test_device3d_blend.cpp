@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -337,6 +338,136 @@ TEST_F(DeviceBlending, StartsWithTheUsualDefaults) {
     EXPECT_EQ(device_->StageState(1, D3DTSS_ALPHAOP), D3DTOP_DISABLE);
     EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAARG1), D3DTA_TEXTURE);
     EXPECT_EQ(device_->StageState(0, D3DTSS_ALPHAARG2), D3DTA_DIFFUSE);
+}
+
+TEST_F(DeviceBlending, TrianglesWhoseEdgesRunThroughPixelsCoverTheSameAtEveryVectorWidth) {
+    // Corners on the half-pixel grid put pixel centres exactly on edges, where the top-left rule
+    // decides; level and upright edges, triangles taller than a stretch of rows found together,
+    // slivers with rows of no pixel, and triangles partly off the target. Each is blended over
+    // the ones before, so a pixel covered twice or missed shows.
+    std::vector<TLVertex> triangles;
+    uint32_t seed = 91u;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int t = 0; t < 400; ++t) {
+        TLVertex v[3];
+        for (TLVertex &c : v) {
+            c.x = float(int(next() % 170) - 20) / 2.0f;
+            c.y = float(int(next() % 170) - 20) / 2.0f;
+            c.z = 0.5f;
+            c.rhw = 1.0f;
+            c.diffuse = 0x50000000u | (next() & 0xFFFFFF);
+        }
+        if (t % 4 == 1)
+            v[1].y = v[0].y; // a level edge
+        else if (t % 4 == 2)
+            v[2].x = v[0].x; // an upright one
+        triangles.insert(triangles.end(), v, v + 3);
+    }
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SelectDiffuse();
+    auto draw = [&](bool wide, bool sixteen) {
+        SetDeviceWideVectors(wide);
+        SetDeviceSixteenLanes(sixteen);
+        Clear(0xFF000000u);
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, triangles.data(),
+                                         uint32_t(triangles.size()), 0),
+                  DD_OK);
+        return Frame();
+    };
+    const std::vector<uint8_t> narrow = draw(false, false);
+    EXPECT_GT(std::count_if(narrow.begin(), narrow.end(), [](uint8_t b) { return b != 0; }), 4000)
+        << "the triangles are drawn";
+    EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
+    EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
+}
+
+TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
+    // A small texture stretched far over a band and over quads in perspective, as a subtitle band
+    // and flares are drawn: the pixels of a group mostly share their four texels, some groups
+    // straddle a texel's edge. Blended by the texture's alpha (32-bit texels), and as the objects
+    // are drawn (16-bit texels times the diffuse, depth tested).
+    auto makeTexture = [&](uint32_t bits, int width, int height) {
+        DDSURFACEDESC2 desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.width = uint32_t(width);
+        desc.height = uint32_t(height);
+        desc.pixelFormat =
+            bits == 32 ? Format(0xFF000000u, 0xFF0000, 0xFF00, 0xFF) : Format(0, 0xF800, 0x07E0, 0x1F);
+        desc.pixelFormat.bitCount = bits;
+        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+        DDSurfaceObject *surface = nullptr;
+        ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+        DDSURFACEDESC2 locked;
+        ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+        uint32_t seed = 77u + bits;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t texel = seed ^ (seed >> 13);
+                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * (bits / 8),
+                            &texel, bits / 8);
+            }
+        surface->Unlock();
+        if (texture_)
+            texture_->Release();
+        ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
+        surface->Release();
+        device_->SetTexture(0, texture_);
+    };
+    // The band (level rows, one texture row for many pixel rows) and two quads leaning away.
+    auto shapes = [&] {
+        const TLVertex band[6] = {
+            {1.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 0, 0},  {62.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 1, 0},
+            {62.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 1, 1}, {1.5f, 40.5f, 0.2f, 1, 0x80808080u, 0, 0, 0},
+            {62.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 1, 1}, {1.5f, 57.5f, 0.2f, 1, 0x80808080u, 0, 0, 1}};
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, band, 6, 0), DD_OK);
+        const TLVertex leaning[6] = {{3.2f, 2.7f, 0.1f, 0.9f, 0xFFFFFFFFu, 0, 0, 0},
+                                     {59.1f, 6.3f, 0.5f, 0.3f, 0xC0FF8040u, 0, 1, 0},
+                                     {55.7f, 37.9f, 0.6f, 0.25f, 0x40FFFFFFu, 0, 1, 1},
+                                     {3.2f, 2.7f, 0.1f, 0.9f, 0xFFFFFFFFu, 0, 0, 0},
+                                     {55.7f, 37.9f, 0.6f, 0.25f, 0x40FFFFFFu, 0, 1, 1},
+                                     {6.1f, 35.2f, 0.3f, 0.7f, 0xFF20FF20u, 0, 0, 1}};
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, leaning, 6, 0), DD_OK);
+    };
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form ? "modulated" : "blended");
+        if (form == 0) {
+            makeTexture(32, 8, 4);
+            device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+            device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+            device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        } else {
+            makeTexture(16, 4, 8);
+            device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+            device_->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
+            device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        }
+        auto draw = [&](bool wide, bool sixteen) {
+            SetDeviceWideVectors(wide);
+            SetDeviceSixteenLanes(sixteen);
+            Clear(kDestination);
+            shapes();
+            return Frame();
+        };
+        const std::vector<uint8_t> narrow = draw(false, false);
+        Clear(kDestination);
+        EXPECT_NE(narrow, Frame()) << "the shapes are drawn";
+        EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
+        EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+    }
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
 }
 
 } // namespace
