@@ -107,11 +107,23 @@ template <WarpTexelKind K> struct DepthLanes {
         // products are simply not stored.
         if (i < count) {
             if constexpr (k16) {
-                // No 16-bit masked store in these lanes: the run's last entries go out one by one.
-                alignas(16) uint16_t last[8];
-                _mm_store_si128(reinterpret_cast<__m128i *>(last), Pack16(Entries(pairs, qv, step8, stepQ8)));
-                for (int32_t k = 0; k < count - i; ++k)
-                    out[i + k] = last[k];
+                // No 16-bit masked store in these lanes: the run's last one to seven entries go out
+                // as four, two and one of them.
+                __m128i last = Pack16(Entries(pairs, qv, step8, stepQ8));
+                Entry *to = out + i;
+                const int32_t left = count - i;
+                if (left & 4) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), last);
+                    last = _mm_srli_si128(last, 8);
+                    to += 4;
+                }
+                if (left & 2) {
+                    _mm_storeu_si32(to, last);
+                    last = _mm_srli_si128(last, 4);
+                    to += 2;
+                }
+                if (left & 1)
+                    *to = static_cast<Entry>(_mm_cvtsi128_si32(last));
             } else {
                 _mm256_maskstore_epi32(reinterpret_cast<int *>(out + i),
                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane32),
