@@ -3,10 +3,13 @@
 // x_warm_copy is its ratio to the warm frame copy (bench/bench_clock.h). Targets, set against a
 // copy timed right after each drawing (which finds the caches full of the frame and costs several
 // warm copies, so against the warm unit the same work reads higher): word families at most 16,
-// the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20.
+// the x87 family 24, the portable one 30, bilinear 50, 32-bit depth 20. The last pass draws the
+// 16-bit depth under a coverage clip of figure-sized rectangles, as the device display draws the
+// background's depth under the entities: many short spans, one per touched run of blocks.
 #include "bench/bench_clock.h"
 #include "framework/clock.h"
 #include "gfx2d/surface.h"
+#include "raster/coverage_mask.h"
 #include "warp/warp_rasterizer.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +36,7 @@ std::unique_ptr<CMipSurface> Surface(int32_t w, int32_t h, uint32_t code) {
     return s;
 }
 
-enum Pass { kColour, kFiltered, kDepth32, kDepth16 };
+enum Pass { kColour, kFiltered, kDepth32, kDepth16, kDepth16Masked };
 
 // A face seen obliquely, overhanging the frame on every side so that every pixel is drawn.
 void EmitFace() {
@@ -73,9 +76,21 @@ void WarpFrame(benchmark::State &state) {
                                                                  << 16;
         }
     const bool colour = pass == kColour || pass == kFiltered;
+    const bool depth16 = pass == kDepth16 || pass == kDepth16Masked;
     r.SetTarget(colour ? target.get() : nullptr);
-    r.SetZBuffer(colour ? nullptr : (pass == kDepth16 ? z16.get() : z32.get()));
-    r.SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+    r.SetZBuffer(colour ? nullptr : (depth16 ? z16.get() : z32.get()));
+    CCoverageMask mask;
+    if (pass == kDepth16Masked) {
+        // Forty figures of 24 to 66 pixels across and 50 to 130 high, at unaligned places.
+        mask.Resize(kWidth, kHeight);
+        for (int k = 0; k < 40; ++k) {
+            const int x = (k * 197 + 13) % (kWidth - 70), y = (k * 113 + 7) % (kHeight - 140);
+            mask.AddRect(CIntRect(x, y, x + 23 + (k * 7) % 43, y + 49 + (k * 31) % 81));
+        }
+        r.SetCoverageClip(mask);
+    } else {
+        r.SetClipRect(CIntRect(0, 0, kWidth - 1, kHeight - 1));
+    }
     r.BeginDraw();
     r.SetColourFace(colour ? colourFace.get() : nullptr);
     r.SetDepthFace(colour ? nullptr : depthFace.get());
@@ -103,6 +118,8 @@ void Families(benchmark::internal::Benchmark *b) {
     for (int64_t w : words)
         for (int64_t pass : {kColour, kFiltered, kDepth32, kDepth16})
             b->Args({w, pass});
+    for (int64_t w : {0x808001, 0x04808001})
+        b->Args({w, kDepth16Masked});
 }
 
 BENCHMARK(WarpFrame)->Apply(Families)->Unit(benchmark::kMillisecond);

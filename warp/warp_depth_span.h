@@ -1,5 +1,5 @@
 #pragma once
-// The 32-bit depth span of the word members on processors with 256-bit integer lanes, as one
+// The depth spans (32-bit and 16-bit entries) of the word members on processors with 256-bit integer lanes, as one
 // function: the member's own sample points and steps (the very arithmetic of the shared runner),
 // and every pixel of every run, its last partial group of eight included, from the 16-bit lanes,
 // the partial group stored under a lane mask. Under the coverage clip the depth pass makes one
@@ -19,23 +19,49 @@
 
 namespace warp_detail {
 
+// The 16-bit entry of SpanRunner::Depth16, o16 + (t * q) / 2^16 saturated to 0..0xFFFF, in 32-bit
+// lanes before the saturation: t (0..0xFFFF) times the signed q is split at q's low word, t * (q >> 16)
+// plus (t * (q & 0xFFFF)) >> 16, which is the floor of the quotient exactly and fits 32 bits. The
+// product is held under 0x10000 before o16 is added, which decides the saturation as the whole
+// product would, so that o16 (taken unsigned, as the runner takes it) below kDepth16Offsets
+// cannot overflow the lane; the caller saturates the lanes to 16 bits.
+constexpr uint32_t kDepth16Offsets = 0x80000000u - 0x10000u;
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Depth16Lanes(__m256i t, __m256i qv, __m256i o16) {
+    const __m256i high = _mm256_mullo_epi32(t, _mm256_srai_epi32(qv, 16));
+    const __m256i low = _mm256_mulhi_epu16(t, _mm256_and_si256(qv, _mm256_set1_epi32(0xFFFF)));
+    return _mm256_add_epi32(_mm256_min_epi32(_mm256_add_epi32(high, low), _mm256_set1_epi32(0x10000)), o16);
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Depth16Lanes(__m512i t, __m512i qv,
+                                                                                        __m512i o16) {
+    const __m512i high = _mm512_mullo_epi32(t, _mm512_srai_epi32(qv, 16));
+    const __m512i low = _mm512_mulhi_epu16(t, _mm512_and_si512(qv, _mm512_set1_epi32(0xFFFF)));
+    return _mm512_add_epi32(_mm512_min_epi32(_mm512_add_epi32(high, low), _mm512_set1_epi32(0x10000)), o16);
+}
+
 // Columns and rows from the lanes are clamped to the face exactly as the one-pixel loops clamp
 // them (the word coordinates are unsigned, so only the upper clamp matters); the lanes are
 // signed, hence the conditions checked by the caller: at least one fraction bit, a positive pitch
-// and a face of under 2^15 texels a side.
-struct DepthLanes {
-    __m256i limit, indexWord, lane32;
+// and a face of under 2^15 texels a side. K is the member's entry: 32-bit products, or the
+// 16-bit plane's saturated entries.
+template <WarpTexelKind K> struct DepthLanes {
+    static constexpr bool k16 = K == WarpTexelKind::Z16;
+    using Entry = std::conditional_t<k16, uint16_t, uint32_t>;
+    __m256i limit, indexWord, lane32, o16;
     __m128i shift;
     const uint32_t *texels;
 
     __attribute__((target("avx2"), always_inline))
-    DepthLanes(const uint32_t *t, int32_t f, int32_t pitch, int32_t maxCol, int32_t maxRow)
+    DepthLanes(const uint32_t *t, int32_t f, int32_t pitch, int32_t maxCol, int32_t maxRow, uint32_t offset)
         : limit(_mm256_set1_epi32(
               static_cast<int32_t>(static_cast<uint32_t>(maxCol) | (static_cast<uint32_t>(maxRow) << 16)))),
           indexWord(_mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(pitch) << 16) | 1u))),
-          lane32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), shift(_mm_cvtsi32_si128(f)), texels(t) {}
+          lane32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), o16(_mm256_set1_epi32(static_cast<int32_t>(offset))),
+          shift(_mm_cvtsi32_si128(f)), texels(t) {}
 
-    // The depth entries of the eight pixels at pairs and qv, both then stepped by eight pixels.
+    // The depth entries of the eight pixels at pairs and qv, both then stepped by eight pixels
+    // (for the 16-bit plane, in 32-bit lanes before the saturation).
     __attribute__((target("avx2"), always_inline)) __m256i Entries(__m256i &pairs, __m256i &qv, __m256i step8,
                                                                    __m256i stepQ8) const {
         alignas(32) int32_t at[8];
@@ -43,15 +69,24 @@ struct DepthLanes {
             reinterpret_cast<__m256i *>(at),
             _mm256_madd_epi16(_mm256_min_epi16(_mm256_srl_epi16(pairs, shift), limit), indexWord));
         pairs = _mm256_add_epi16(pairs, step8);
-        const __m256i entry = DepthEntries(texels, at, qv);
+        __m256i entry;
+        if constexpr (k16)
+            entry = Depth16Lanes(DepthTexels(texels, at), qv, o16);
+        else
+            entry = DepthEntries(texels, at, qv);
         qv = _mm256_add_epi32(qv, stepQ8);
         return entry;
     }
 
+    // The eight 16-bit entries of Entries' lanes, saturated as Depth16 saturates them.
+    __attribute__((target("avx2"), always_inline)) static __m128i Pack16(__m256i lanes) {
+        return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    }
+
     // count pixels (1 to 32) into out from the (column, row) words uv stepping by the pair step
     // (both in the low lane) and q by sq.
-    __attribute__((target("avx2"), always_inline)) void Run(uint32_t *out, int32_t count, __m128i uv,
-                                                            __m128i step, uint32_t q, uint32_t sq) const {
+    __attribute__((target("avx2"), always_inline)) void Run(Entry *out, int32_t count, __m128i uv, __m128i step,
+                                                            uint32_t q, uint32_t sq) const {
         const __m256i steps = _mm256_broadcastd_epi32(step);
         __m256i pairs = _mm256_add_epi16(
             _mm256_broadcastd_epi32(uv),
@@ -62,22 +97,48 @@ struct DepthLanes {
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(q)), _mm256_mullo_epi32(lane32, sqv));
         const __m256i stepQ8 = _mm256_slli_epi32(sqv, 3);
         int32_t i = 0;
-        for (; i + 8 <= count; i += 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), Entries(pairs, qv, step8, stepQ8));
+        for (; i + 8 <= count; i += 8) {
+            if constexpr (k16)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), Pack16(Entries(pairs, qv, step8, stepQ8)));
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), Entries(pairs, qv, step8, stepQ8));
+        }
         // Lanes past the run's end still address texels inside the face (clamped); their
         // products are simply not stored.
-        if (i < count)
-            _mm256_maskstore_epi32(reinterpret_cast<int *>(out + i),
-                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane32),
-                                   Entries(pairs, qv, step8, stepQ8));
+        if (i < count) {
+            if constexpr (k16) {
+                // No 16-bit masked store in these lanes: the run's last one to seven entries go out
+                // as four, two and one of them.
+                __m128i last = Pack16(Entries(pairs, qv, step8, stepQ8));
+                Entry *to = out + i;
+                const int32_t left = count - i;
+                if (left & 4) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), last);
+                    last = _mm_srli_si128(last, 8);
+                    to += 4;
+                }
+                if (left & 2) {
+                    _mm_storeu_si32(to, last);
+                    last = _mm_srli_si128(last, 4);
+                    to += 2;
+                }
+                if (left & 1)
+                    *to = static_cast<Entry>(_mm_cvtsi128_si32(last));
+            } else {
+                _mm256_maskstore_epi32(reinterpret_cast<int *>(out + i),
+                                       _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane32),
+                                       Entries(pairs, qv, step8, stepQ8));
+            }
+        }
     }
 };
 
 // A run of the 256-bit body out of line, compiled for its own lanes: what the 512-bit body hands
 // over for the runs it does not take.
-__attribute__((target("avx2"), noinline)) inline void DepthRunOutOfLine(const DepthLanes &lanes, uint32_t *out,
-                                                                         int32_t count, __m128i uv, __m128i step,
-                                                                         uint32_t q, uint32_t sq) {
+template <WarpTexelKind K>
+__attribute__((target("avx2"), noinline)) inline void
+DepthRunOutOfLine(const DepthLanes<K> &lanes, typename DepthLanes<K>::Entry *out, int32_t count, __m128i uv,
+                  __m128i step, uint32_t q, uint32_t sq) {
     lanes.Run(out, count, uv, step, q, sq);
 }
 
@@ -92,35 +153,37 @@ __attribute__((target("avx2"), noinline)) inline void DepthRunOutOfLine(const De
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 constexpr int32_t kDepthWindowRows = 2;
 
-struct DepthWindowLanes {
-    DepthLanes wide;
-    __m512i limit, lanes, lane32;
+template <WarpTexelKind K> struct DepthWindowLanes {
+    using Entry = typename DepthLanes<K>::Entry;
+    DepthLanes<K> wide;
+    __m512i limit, lanes, lane32, o16;
     __m128i shift;
     int32_t f, pitch, maxCol, maxRow;
     mutable bool windows = true;
 
     __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline))
-    DepthWindowLanes(const uint32_t *t, int32_t f, int32_t pitch, int32_t maxCol, int32_t maxRow)
-        : wide(t, f, pitch, maxCol, maxRow),
+    DepthWindowLanes(const uint32_t *t, int32_t f, int32_t pitch, int32_t maxCol, int32_t maxRow, uint32_t offset)
+        : wide(t, f, pitch, maxCol, maxRow, offset),
           limit(_mm512_set1_epi32(
               static_cast<int32_t>(static_cast<uint32_t>(maxCol) | (static_cast<uint32_t>(maxRow) << 16)))),
           lanes(_mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                    _mm512_set1_epi32(0x10001))),
-          lane32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)), shift(_mm_cvtsi32_si128(f)),
-          f(f), pitch(pitch), maxCol(maxCol), maxRow(maxRow) {}
+          lane32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+          o16(_mm512_set1_epi32(static_cast<int32_t>(offset))), shift(_mm_cvtsi32_si128(f)), f(f), pitch(pitch),
+          maxCol(maxCol), maxRow(maxRow) {}
 
     // count pixels (1 to 32) into out, as DepthLanes::Run draws them.
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) void Run(uint32_t *out, int32_t count,
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) void Run(Entry *out, int32_t count,
                                                                                       __m128i uv, __m128i step,
                                                                                       uint32_t q, uint32_t sq) const {
         if (windows && OneRow(out, count, uv, step, q, sq))
             return;
         windows = false;
-        DepthRunOutOfLine(wide, out, count, uv, step, q, sq);
+        DepthRunOutOfLine<K>(wide, out, count, uv, step, q, sq);
     }
 
     __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), always_inline)) bool
-    OneRow(uint32_t *out, int32_t count, __m128i uv, __m128i step, uint32_t q, uint32_t sq) const {
+    OneRow(Entry *out, int32_t count, __m128i uv, __m128i step, uint32_t q, uint32_t sq) const {
         RunEnds ends;
         if (!RunEndTexels(uv, step, count, f, maxCol, maxRow, ends))
             return false;
@@ -157,12 +220,22 @@ struct DepthWindowLanes {
                         _mm512_permutex2var_epi32(_mm512_loadu_si512(next), index, _mm512_loadu_si512(next + 16)));
                 }
             }
-            const __m512i entries = _mm512_mullo_epi32(_mm512_srli_epi32(texels, 16), qv);
             const int32_t n = count - first;
-            if (n >= 16)
-                _mm512_storeu_si512(out + first, entries);
-            else
-                _mm512_mask_storeu_epi32(out + first, static_cast<__mmask16>((1u << n) - 1), entries);
+            if constexpr (DepthLanes<K>::k16) {
+                // Negative lanes to 0, then the unsigned narrowing saturates the rest at 0xFFFF.
+                const __m256i entries = _mm512_cvtusepi32_epi16(
+                    _mm512_max_epi32(Depth16Lanes(_mm512_srli_epi32(texels, 16), qv, o16), _mm512_setzero_si512()));
+                if (n >= 16)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + first), entries);
+                else
+                    _mm256_mask_storeu_epi16(out + first, static_cast<__mmask16>((1u << n) - 1), entries);
+            } else {
+                const __m512i entries = _mm512_mullo_epi32(_mm512_srli_epi32(texels, 16), qv);
+                if (n >= 16)
+                    _mm512_storeu_si512(out + first, entries);
+                else
+                    _mm512_mask_storeu_epi32(out + first, static_cast<__mmask16>((1u << n) - 1), entries);
+            }
             pairs = _mm512_add_epi16(pairs, _mm512_slli_epi16(stepPairs, 4));
             qv = _mm512_add_epi32(qv, _mm512_slli_epi32(sqv, 4));
         }
@@ -201,14 +274,15 @@ __attribute__((always_inline)) inline uint32_t DepthStep(const DepthSample &from
         return static_cast<uint32_t>(TruncToInt32Fast((to.qf - from.qf) * last));
 }
 
-// The runs of the span [x0, x1) for a runner DepthSpan32Wide has checked. Flattened: the run
+// The runs of the span [x0, x1) for a runner DepthSpanWide has checked. Flattened: the run
 // drawer, made for 256-bit lanes, cannot be forced inline into the shared walk (which also serves
 // 128-bit bodies), so the walk and the drawer are inlined together here.
 template <WarpSpanForm F>
 __attribute__((target("avx2"), flatten)) void DepthRunsWide(const SpanRunner<F> &runner, int32_t x0,
                                                             int32_t x1, const ScanEdge &edge) {
-    const DepthLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
-    uint32_t *out = reinterpret_cast<uint32_t *>(runner.row) + x0;
+    using Lanes = DepthLanes<F.kind>;
+    const Lanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow, runner.o16);
+    typename Lanes::Entry *out = reinterpret_cast<typename Lanes::Entry *>(runner.row) + x0;
     const auto draw = [&lanes, out](int32_t offset, int32_t count, const DepthSample &from,
                                     const DepthSample &to, __m128i steps, auto last)
         __attribute__((target("avx2"))) {
@@ -222,8 +296,9 @@ __attribute__((target("avx2"), flatten)) void DepthRunsWide(const SpanRunner<F> 
 template <WarpSpanForm F>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), flatten)) void
 DepthRunsWindow(const SpanRunner<F> &runner, int32_t x0, int32_t x1, const ScanEdge &edge) {
-    const DepthWindowLanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow);
-    uint32_t *out = reinterpret_cast<uint32_t *>(runner.row) + x0;
+    using Lanes = DepthWindowLanes<F.kind>;
+    const Lanes lanes(runner.depth, runner.f, runner.pitch, runner.maxCol, runner.maxRow, runner.o16);
+    typename Lanes::Entry *out = reinterpret_cast<typename Lanes::Entry *>(runner.row) + x0;
     const auto draw = [&lanes, out](int32_t offset, int32_t count, const DepthSample &from,
                                     const DepthSample &to, __m128i steps, auto last)
         __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) {
@@ -233,14 +308,16 @@ DepthRunsWindow(const SpanRunner<F> &runner, int32_t x0, int32_t x1, const ScanE
     PairRuns(x0, x1, edge, DepthAt(runner), draw);
 }
 
-// The span [x0, x1) of the 32-bit depth member F (word addressing, last run ending on its last
-// pixel) on processors with 256-bit integer lanes, by the 512-bit body for a level span where the
-// processor has it, else by the 256-bit one; false when these bodies cannot serve it and the
-// shared runner must. The runner is prepared once for whichever body takes the span.
+// The span [x0, x1) of the depth member F (32-bit or 16-bit entries, word addressing, last run
+// ending on its last pixel) on processors with 256-bit integer lanes, by the 512-bit body for a
+// level span where the processor has it, else by the 256-bit one; false when these bodies cannot
+// serve it and the shared runner must. The runner is prepared once for whichever body takes the
+// span.
 template <WarpSpanForm F>
-__attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, const ScanEdge &edge) {
-    static_assert(F.kind == WarpTexelKind::Z32 && F.addressing == WarpAddressing::Word &&
-                  F.rule == WarpRunRule::EndPixel && F.doubles && !F.estimate);
+__attribute__((target("avx2"))) bool DepthSpanWide(int32_t x0, int32_t x1, const ScanEdge &edge) {
+    static_assert((F.kind == WarpTexelKind::Z32 || F.kind == WarpTexelKind::Z16) &&
+                  F.addressing == WarpAddressing::Word && F.rule == WarpRunRule::EndPixel && F.doubles &&
+                  !F.estimate);
     if (!WideSpans())
         return false;
     const SpanGlobalsRecord &g = SpanGlobals;
@@ -250,6 +327,8 @@ __attribute__((target("avx2"))) bool DepthSpan32Wide(int32_t x0, int32_t x1, con
         return true;
     if (runner.f < 1 || runner.pitch <= 0 || runner.pitch >= 0x8000 || runner.maxCol >= 0x8000 ||
         runner.maxRow >= 0x8000)
+        return false;
+    if (F.kind == WarpTexelKind::Z16 && runner.o16 >= kDepth16Offsets)
         return false;
     if (WindowSpans() && (gWarpWindowEverySpan || LevelSpan(edge, runner.f)))
         DepthRunsWindow(runner, x0, x1, edge);

@@ -91,12 +91,12 @@ struct WordLanes {
     }
 };
 
-// The eight depth entries (texel >> 16) * q of the texels at the indices `at`, q in lanes.
+// The eight depth words (texel >> 16) of the texels at the indices `at`, one a 32-bit lane.
 // Loads and inserts rather than a gather: the gather is slower on the processors at hand. The
 // indices are not negative (a positive pitch, clamped columns and rows): taken unsigned, they need
 // no widening before the load.
-__attribute__((target("avx2"), always_inline)) inline __m256i DepthEntries(const uint32_t *texels,
-                                                                           const int32_t *at, __m256i qv) {
+__attribute__((target("avx2"), always_inline)) inline __m256i DepthTexels(const uint32_t *texels,
+                                                                          const int32_t *at) {
     // Two indices to a 64-bit word (the first in the low half), as the colour span reads them:
     // a move and a shift each instead of taking the lanes out one by one.
     uint64_t pair[4];
@@ -111,7 +111,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i DepthEntries(const
     hi = _mm_insert_epi32(hi, low(3), 2);
     lo = _mm_insert_epi32(lo, high(1), 3);
     hi = _mm_insert_epi32(hi, high(3), 3);
-    return _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_set_m128i(hi, lo), 16), qv);
+    return _mm256_srli_epi32(_mm256_set_m128i(hi, lo), 16);
+}
+
+// The eight 32-bit depth entries (texel >> 16) * q of the texels at the indices `at`, q in lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i DepthEntries(const uint32_t *texels,
+                                                                           const int32_t *at, __m256i qv) {
+    return _mm256_mullo_epi32(DepthTexels(texels, at), qv);
 }
 
 // A depth run of word-addressed texels for the 256-bit body: eight pixels a step, the indices

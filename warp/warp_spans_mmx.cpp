@@ -22,12 +22,13 @@ void WarpSpanBilinearMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
 }
 
 void WarpSpanZ32MMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
-    if (!warp_detail::DepthSpan32Wide<Form(WarpTexelKind::Z32)>(x0, x1, *left))
+    if (!warp_detail::DepthSpanWide<Form(WarpTexelKind::Z32)>(x0, x1, *left))
         WarpSpanOf<Form(WarpTexelKind::Z32)>(x0, x1, *left);
 }
 
 void WarpSpanZ16MMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {
-    WarpSpanOf<Form(WarpTexelKind::Z16)>(x0, x1, *left);
+    if (!warp_detail::DepthSpanWide<Form(WarpTexelKind::Z16)>(x0, x1, *left))
+        WarpSpanOf<Form(WarpTexelKind::Z16)>(x0, x1, *left);
 }
 
 void WarpSpanZCopyMMX(int32_t x0, int32_t x1, ScanEdge *left, ScanEdge *) {

@@ -538,6 +538,63 @@ TEST(WarpRasterSpans, DepthEntriesFromTheStoredDepthAndTheFactor) {
     }
 }
 
+// The 16-bit depth members' 256-bit and 512-bit bodies saturate as the one-pixel loop does: spans
+// of every length from one pixel to past a full run, slanted across a face of every stored depth,
+// with depth factors of both signs up to 2^30 and offsets from 0 to past 2^31 (taken unsigned),
+// each body's row equal to the narrow body's, nothing written past the span's end; the rows hold
+// the nearest entry, the farthest and those between.
+TEST(WarpRasterSpans, Depth16BodiesSaturateAsTheOnePixelLoop) {
+    constexpr float kWord = 2097152.0f; // the word members' units per texel
+    SpanBench bench(64, 64);
+    for (size_t i = 0; i < bench.depth.size(); ++i)
+        bench.depth[i] = static_cast<uint32_t>(i * 2654435761u) ^ (i % 7 == 0 ? 0xFFFF0000u : 0u);
+    WarpRasterValues &w = SpanGlobals.warp;
+    struct Plane {
+        float a, c;
+    };
+    const Plane planes[] = {{1.0e-13f, 1.0f / 32768.0f},
+                            {-1.0e-13f, -1.0f / 32768.0f},
+                            {1.0e-18f, 1.0f / 1073741824.0f},
+                            {-1.0e-18f, -1.0f / 1073741824.0f},
+                            {2.0e-15f, 1.0f / 100000.0f}};
+    const int32_t offsets[] = {0, 0x1234, 0xC100, 0x10001, 0x7FFEFFFF, 0x7FFF0000, -0x8000, -1};
+    const SpanRoutine spans[] = {&WarpSpanZ16MMX, &WarpSpanZ16SSE2};
+    int32_t nearest = 0, farthest = 0, between = 0;
+    for (SpanRoutine span : spans)
+        for (const Plane &plane : planes)
+            for (int32_t o16 : offsets)
+                for (int32_t n = 1; n <= 40; ++n) {
+                    w.a16 = w.b16 = plane.a;
+                    w.c16 = plane.c;
+                    w.o16 = o16;
+                    const float u = (60.0f - 0.45f * static_cast<float>(n)) * kWord;
+                    std::vector<uint16_t> rows[3];
+                    for (int32_t body : {2, 1, 0}) {
+                        gWarpWideSpans = body != 2;
+                        gWarpWindowEverySpan = body == 0;
+                        std::fill(bench.row16.begin(), bench.row16.end(), uint16_t{0xBEEF});
+                        SpanGlobals.zRow = reinterpret_cast<uint8_t *>(bench.row16.data());
+                        bench.Run(span, n, u, 0.45f * kWord, 1.0f, 0.002f, 10.3f * kWord,
+                                  (n % 3 == 0 ? 0.0f : 0.37f) * kWord);
+                        gWarpWideSpans = true;
+                        gWarpWindowEverySpan = false;
+                        rows[body] = bench.row16;
+                        EXPECT_EQ(rows[body][static_cast<size_t>(n)], 0xBEEF) << "length " << n << " body " << body;
+                    }
+                    EXPECT_EQ(rows[0], rows[2]) << std::hex << o16 << std::dec << " length " << n;
+                    EXPECT_EQ(rows[1], rows[2]) << std::hex << o16 << std::dec << " length " << n;
+                    for (int32_t x = 0; x < n; ++x) {
+                        const uint16_t entry = rows[2][static_cast<size_t>(x)];
+                        nearest += entry == 0;
+                        farthest += entry == 0xFFFF;
+                        between += entry != 0 && entry != 0xFFFF;
+                    }
+                }
+    EXPECT_GT(nearest, 1000);
+    EXPECT_GT(farthest, 1000);
+    EXPECT_GT(between, 1000);
+}
+
 TEST(WarpRasterSpans, BilinearAtZeroFractionsReturnsTheTexel) {
     const RuleCase cases[] = {{&WarpSpanBilinearC, true, 256.0f}, {&WarpSpanBilinearMMX, false, 2097152.0f}};
     for (const RuleCase &c : cases) {
