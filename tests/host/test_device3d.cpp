@@ -365,32 +365,40 @@ TEST_F(ReferenceDevice, FilteredPerspectiveTrianglesDrawTheSameWithOrWithoutWide
 
 namespace {
 
+// A square 16-bit texture of side texels drawn from seed, in the given format (the device's
+// default where none is given).
+D3DTextureObject *RandomTexture(DDrawObject *ddraw, uint32_t side, uint32_t seed,
+                                const DDPIXELFORMAT *format = nullptr) {
+    DDSURFACEDESC2 desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = desc.height = side;
+    desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    if (format) {
+        desc.flags |= DDSD_PIXELFORMAT;
+        desc.pixelFormat = *format;
+    }
+    DDSurfaceObject *surface = nullptr;
+    EXPECT_EQ(ddraw->CreateSurface(desc, &surface), DD_OK);
+    DDSURFACEDESC2 locked;
+    EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const auto texel = uint16_t(seed >> 16);
+            std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+        }
+    surface->Unlock();
+    D3DTextureObject *texture = nullptr;
+    EXPECT_EQ(surface->QueryTexture(&texture), DD_OK);
+    surface->Release();
+    return texture;
+}
+
 TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
     // The background's state (a 5-6-5 texture filtered and selected as it is, no depth test) over
     // quads that magnify the texture, level and turned (a row crossing texel rows), shrink it (a
     // row's pixels far apart in the texture), reach its right and bottom sides and run past them
     // (wrapped), in perspective: sixteen lanes, eight lanes and one pixel at a time draw the same.
-    auto makeTexture = [&](uint32_t side, uint32_t seed) {
-        DDSURFACEDESC2 desc;
-        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.width = desc.height = side;
-        desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
-        DDSurfaceObject *surface = nullptr;
-        EXPECT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
-        DDSURFACEDESC2 locked;
-        EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
-        for (uint32_t y = 0; y < side; ++y)
-            for (uint32_t x = 0; x < side; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                const auto texel = uint16_t(seed >> 16);
-                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
-            }
-        surface->Unlock();
-        D3DTextureObject *texture = nullptr;
-        EXPECT_EQ(surface->QueryTexture(&texture), DD_OK);
-        surface->Release();
-        return texture;
-    };
     struct Case {
         const char *name;
         uint32_t side;
@@ -413,7 +421,7 @@ TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
     device_->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        D3DTextureObject *texture = makeTexture(c.side, 777u + c.side);
+        D3DTextureObject *texture = RandomTexture(ddraw_, c.side, 777u + c.side);
         device_->SetTexture(0, texture);
         auto draw = [&](bool wide, bool sixteen) {
             SetDeviceWideVectors(wide);
@@ -614,22 +622,6 @@ void ExpectLevelRowsTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject *d3d, cons
     D3DViewportObject *viewport = nullptr;
     ASSERT_EQ(d3d->CreateViewport(&viewport), DD_OK);
     ASSERT_EQ(device->AddViewport(viewport), DD_OK);
-    auto makeTexture = [&](uint32_t side, uint32_t seed) {
-        DDSurfaceObject *surface = surfaceOf(side, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
-        DDSURFACEDESC2 locked;
-        EXPECT_EQ(surface->Lock(&locked, 0), DD_OK);
-        for (uint32_t y = 0; y < side; ++y)
-            for (uint32_t x = 0; x < side; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                const auto texel = uint16_t(seed >> 16);
-                std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
-            }
-        surface->Unlock();
-        D3DTextureObject *texture = nullptr;
-        EXPECT_EQ(surface->QueryTexture(&texture), DD_OK);
-        surface->Release();
-        return texture;
-    };
     struct Case {
         const char *name;
         uint32_t side;
@@ -659,7 +651,7 @@ void ExpectLevelRowsTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject *d3d, cons
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        D3DTextureObject *texture = makeTexture(c.side, 91u + c.side);
+        D3DTextureObject *texture = RandomTexture(ddraw, c.side, 91u + c.side, &format);
         device->SetTexture(0, texture);
         auto draw = [&](bool wide, bool sixteen) {
             SetDeviceWideVectors(wide);
