@@ -1880,6 +1880,49 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out.state + r), state);
     }
 }
+
+// A modulated triangle's rows, all gathered into eight-pixel groups by ObjectRow and the last
+// group drawn: a loop of its own, whose few values stay in registers where the draw's long loop
+// would keep them in memory; its triangles' rows are mostly of one to three pixels.
+__attribute__((target(TBO_EIGHT_TARGET))) void ObjectRows(const FourPixelDraw &d, const Packer &pack,
+                                                          const EdgeLanes &edges, const double (&crossing)[4],
+                                                          int x0, int x1, int y0, int y1, double hair,
+                                                          const double (&attr)[3][8], double inverseArea,
+                                                          int attrCount, const double (&step)[8],
+                                                          uint8_t *targetPixels, size_t targetPitch,
+                                                          uint8_t *depthPixels, size_t depthPitch) {
+    ObjectLanes lanes;
+    RowRuns runs;
+    for (int y = y0; y <= y1; y += RowRuns::kRows) {
+        const int rows = std::min(y1 - y + 1, int(RowRuns::kRows));
+        RowRunsOfEdges(edges, crossing, x0, x1, y, rows, hair, runs);
+        for (int k = 0; k < rows; ++k) {
+            int xs, xe;
+            double w[3];
+            if (runs.state[k] == RowRuns::kNone)
+                continue;
+            if (runs.state[k] == RowRuns::kReady) {
+                xs = runs.xs[k];
+                xe = runs.xe[k];
+                w[0] = runs.w[0][k];
+                w[1] = runs.w[1][k];
+                w[2] = runs.w[2][k];
+            } else if (!RowRunOfEdges(edges, crossing, x0, x1, y + k, hair, xs, xe, w))
+                continue;
+            const size_t at = size_t(y + k);
+            ObjectRow(d, pack, lanes, w, attr, inverseArea, attrCount, step,
+                      reinterpret_cast<uint16_t *>(targetPixels + at * targetPitch),
+                      depthPixels ? reinterpret_cast<uint16_t *>(depthPixels + at * depthPitch) : nullptr, xs, xe);
+        }
+    }
+    if (lanes.count) {
+        for (int j = lanes.count; j < 8; ++j) {
+            lanes.pixel[j] = lanes.pixel[lanes.count - 1];
+            lanes.depth[j] = lanes.depth[lanes.count - 1];
+        }
+        ModulatedLanes(d, pack, lanes, step);
+    }
+}
 #endif
 
 } // namespace
@@ -2445,8 +2488,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     // time by `draw`; the diffuse alpha is taken only `withAlpha`. A short run's last group too:
     // lanes past the run are worked out, not drawn.
     const bool eightRows = wideRows && UseSixteenLanes();
-    // The objects' pixels gathered from the triangle's rows, and the values after the last drawn.
-    ObjectLanes objectLanes;
+    // The objects' pixels gathered from the triangle's rows (by ObjectRows).
     const bool objectRows = modulateFour && eightRows;
     auto groupsOf = [&](auto width, auto drawGroup, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
                         double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
@@ -2478,6 +2520,13 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     uint8_t *const depthPixels = zEnable ? depth->MutablePixels() : nullptr;
     // Read once: the calls in the loop would otherwise have them read again every row.
     const size_t targetPitch = size_t(target_->PitchBytes()), depthPitch = zEnable ? size_t(depth->PitchBytes()) : 0;
+#if defined(TBO_DEVICE_WIDE)
+    if (objectRows) {
+        ObjectRows(four, pack, edgeLanes, crossing, x0, x1, y0, y1, kHair, attr, inverseArea, attrCount, attrStep,
+                   targetPixels, targetPitch, depthPixels, depthPitch);
+        return;
+    }
+#endif
     for (int y = y0; y <= y1; ++y) {
         auto *row = reinterpret_cast<uint16_t *>(targetPixels + size_t(y) * targetPitch);
         auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * depthPitch) : nullptr;
@@ -2502,11 +2551,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 w[2] = runs.w[2][k];
             } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            if (objectRows) {
-                ObjectRow(four, pack, objectLanes, w, attr, inverseArea, attrCount, attrStep, row, zRow, xs,
-                          xe);
-                continue;
-            }
             ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else if (wideRows) {
             // Without the eight-lane forms the objects' rows take the four-pixel groups.
@@ -2954,15 +2998,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     extraValue[k] += extraStep[k];
         }
     }
-#if defined(TBO_DEVICE_WIDE)
-    if (objectLanes.count) {
-        for (int j = objectLanes.count; j < 8; ++j) {
-            objectLanes.pixel[j] = objectLanes.pixel[objectLanes.count - 1];
-            objectLanes.depth[j] = objectLanes.depth[objectLanes.count - 1];
-        }
-        ModulatedLanes(four, pack, objectLanes, attrStep);
-    }
-#endif
 }
 
 int32_t D3DViewportObject::SetViewport2(const D3DVIEWPORT2 *parameters) {
