@@ -526,7 +526,7 @@ TEST_F(DeviceBlending, LevelBlendedRowsDrawTheSameAtEveryVectorWidth) {
         EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, wedge, 3, 0), DD_OK);
         // u out of reach from the middle of each row on, then v out of reach.
         band(1.5f, 40.5f, 62.5f, 50.5f, 0.1f, 0x80FFFFFFu, 0, 3e8f, 0, 1);
-        band(1.5f, 52.5f, 62.5f, 60.5f, 0.1f, 0x80FFFFFFu, 0, 1, 2e8f, 2e8f);
+        band(1.5f, 52.5f, 62.5f, 60.5f, 0.1f, 0x80FFFFFFu, 0, 1, 1e9f, 1e9f);
     };
     for (uint32_t zFunc : {uint32_t(D3DCMP_LESS), uint32_t(D3DCMP_LESSEQUAL), uint32_t(D3DCMP_GREATER)}) {
         SCOPED_TRACE(zFunc);
