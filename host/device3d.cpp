@@ -1546,6 +1546,54 @@ __attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw 
     return true;
 }
 
+// A row's texel quad mixed down its columns by the row's constant v weight (each channel's t00
+// and t01, t10 and t11), the sums split into high and low bytes and paired for a multiply-add with
+// a pixel's (256 - wx, wx): the same whole sum as BilinearOfEight's, added in another order.
+struct ColumnMix {
+    __m512i high, low;
+};
+
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline ColumnMix ColumnMixOf(const FourPixelDraw &d,
+                                                                                      const TexelQuad &t,
+                                                                                      uint32_t wy) {
+    const uint32_t restY = 256 - wy;
+    // ChannelsOfEight's lanes: 32-bit texels swap red and blue.
+    static constexpr int kByte[2][4] = {{2, 1, 0, 3}, {0, 1, 2, 3}};
+    alignas(16) uint32_t high[4], low[4];
+    for (int c = 0; c < 4; ++c) {
+        const int shift = 8 * kByte[d.wide ? 1 : 0][c];
+        auto channel = [&](uint32_t texel) { return (texel >> shift) & 0xFF; };
+        const uint32_t left = channel(t.t00) * restY + channel(t.t01) * wy,
+                       right = channel(t.t10) * restY + channel(t.t11) * wy;
+        high[c] = (left >> 8) | (right >> 8) << 16;
+        low[c] = (left & 0xFF) | (right & 0xFF) << 16;
+    }
+    return {_mm512_maskz_broadcast_i32x4(kAllSixteen, _mm_load_si128(reinterpret_cast<const __m128i *>(high))),
+            _mm512_maskz_broadcast_i32x4(kAllSixteen, _mm_load_si128(reinterpret_cast<const __m128i *>(low)))};
+}
+
+// One pixel's channels a 32-bit lane each from its (256 - wx, wx) pairs.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i PairMix(const ColumnMix &m, __m512i w) {
+    const __m512i sum = _mm512_add_epi32(_mm512_maskz_slli_epi32(kAllSixteen, _mm512_madd_epi16(w, m.high), 8),
+                                         _mm512_madd_epi16(w, m.low));
+    return _mm512_maskz_srli_epi32(kAllSixteen, _mm512_add_epi32(sum, _mm512_set1_epi32(32768)), 16);
+}
+
+// BilinearOfEight for eight pixels that share one texel quad, from its column mix: per channel
+// (left x (256 - wx) + right x wx + 32768) >> 16, each product at most 255 x 256 in a signed pair.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i SharedMixEight(const ColumnMix &m,
+                                                                                      __m256i wx) {
+    const __m256i pairs = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), _mm256_slli_epi32(wx, 16));
+    const __m512i both = _mm512_maskz_broadcast_i64x4(kAllEight, pairs);
+    // Each pixel's pair in its four channels' lanes: pixels 0, 2, 4, 6 and 1, 3, 5, 7, a 128-bit
+    // lane each, as the pack below puts them back in order.
+    const __m512i even =
+        _mm512_maskz_permutexvar_epi32(kAllSixteen, _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), both);
+    const __m512i odd =
+        _mm512_maskz_permutexvar_epi32(kAllSixteen, _mm512_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7), both);
+    return _mm512_packus_epi32(PairMix(m, even), PairMix(m, odd));
+}
+
 // BlendedEight's groups along a row whose values other than u (index 2) each stay the same when
 // stepped (a flat quad's rows: a step adds nothing to them). The divide, v's texel row, the diffuse
 // and the depth are worked out once for the row, each lane the same sums as the groups'; u steps a
@@ -1574,6 +1622,12 @@ __attribute__((target(TBO_EIGHT_TARGET))) int BlendedLevelRow(const FourPixelDra
     f.alpha = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[7]), inverseQ));
     const __m512i diffuse = DiffuseEight(f, f.alpha);
     const BlendChoices choices = ChoicesOf(d);
+    // The row's texel row and its weight; the column mix of the last quad the groups shared.
+    const int iy = _mm256_cvtsi256_si32(f.iy);
+    const uint32_t wy = uint32_t(_mm256_cvtsi256_si32(f.wy));
+    ColumnMix column{};
+    int columnX = 0;
+    bool columnMixed = false;
     double u = value[2];
     for (; x < xe; x += 8) {
         const int count = std::min(8, xe - x + 1);
@@ -1590,7 +1644,20 @@ __attribute__((target(TBO_EIGHT_TARGET))) int BlendedLevelRow(const FourPixelDra
             f.ix = _mm512_maskz_cvt_roundpd_epi32(kAllEight, su, kDown);
             f.wx = _mm512_maskz_cvttpd_epi32(
                 kAllEight, _mm512_mul_pd(_mm512_sub_pd(su, _mm512_maskz_cvtepi32_pd(kAllEight, f.ix)), scale));
-            BlendOverEight(d, choices, BilinearEight(d, f, pass), diffuse, row, zRow, x, pass, f.z16);
+            // Magnified, a group's pixels mostly share their texels: then mixed from the column mix.
+            const int ix = _mm256_cvtsi256_si32(
+                _mm256_permutexvar_epi32(_mm256_set1_epi32(std::countr_zero(pass)), f.ix));
+            __m512i texture;
+            if ((_mm256_cmpeq_epi32_mask(f.ix, _mm256_set1_epi32(ix)) & pass) == pass) {
+                if (!columnMixed || ix != columnX) {
+                    column = ColumnMixOf(d, TexelsAddressed(d, true, ix, iy), wy);
+                    columnX = ix;
+                    columnMixed = true;
+                }
+                texture = SharedMixEight(column, f.wx);
+            } else
+                texture = BilinearEight(d, f, pass);
+            BlendOverEight(d, choices, texture, diffuse, row, zRow, x, pass, f.z16);
         }
         u = us[7] + uStep;
     }
