@@ -1587,10 +1587,10 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i SharedMi
     const __m512i both = _mm512_maskz_broadcast_i64x4(kAllEight, pairs);
     // Each pixel's pair in its four channels' lanes: pixels 0, 2, 4, 6 and 1, 3, 5, 7, a 128-bit
     // lane each, as the pack below puts them back in order.
-    const __m512i even =
-        _mm512_maskz_permutexvar_epi32(kAllSixteen, _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), both);
-    const __m512i odd =
-        _mm512_maskz_permutexvar_epi32(kAllSixteen, _mm512_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7), both);
+    const __m512i even = _mm512_maskz_permutexvar_epi32(
+        kAllSixteen, _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), both);
+    const __m512i odd = _mm512_maskz_permutexvar_epi32(
+        kAllSixteen, _mm512_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7), both);
     return _mm512_packus_epi32(PairMix(m, even), PairMix(m, odd));
 }
 
@@ -1613,8 +1613,8 @@ __attribute__((target(TBO_EIGHT_TARGET))) int BlendedLevelRow(const FourPixelDra
     constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
     FrontEight f;
     f.iy = _mm512_maskz_cvt_roundpd_epi32(kAllEight, sv, kDown);
-    f.wy = _mm512_maskz_cvttpd_epi32(kAllEight,
-                                     _mm512_mul_pd(_mm512_sub_pd(sv, _mm512_maskz_cvtepi32_pd(kAllEight, f.iy)), scale));
+    f.wy = _mm512_maskz_cvttpd_epi32(
+        kAllEight, _mm512_mul_pd(_mm512_sub_pd(sv, _mm512_maskz_cvtepi32_pd(kAllEight, f.iy)), scale));
     f.z16 = DepthOfEight(_mm512_set1_pd(value[0]));
     f.red = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[4]), inverseQ));
     f.green = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[5]), inverseQ));
