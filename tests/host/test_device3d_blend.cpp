@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -66,6 +67,24 @@ protected:
     std::vector<uint8_t> Frame() const {
         const uint8_t *p = target_->Pixels();
         return {p, p + size_t(target_->PitchBytes()) * 64};
+    }
+    // Draws the shapes over a cleared target one pixel, eight lanes and sixteen lanes at a time and
+    // expects the same pixels each way (and some drawn); leaves the device at its widest.
+    void ExpectTheSameAtEveryWidth(const std::function<void()> &shapes) {
+        auto draw = [&](bool wide, bool sixteen) {
+            SetDeviceWideVectors(wide);
+            SetDeviceSixteenLanes(sixteen);
+            Clear(kDestination);
+            shapes();
+            return Frame();
+        };
+        const std::vector<uint8_t> narrow = draw(false, false);
+        Clear(kDestination);
+        EXPECT_NE(narrow, Frame()) << "the shapes are drawn";
+        EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
+        EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+        SetDeviceWideVectors(true);
+        SetDeviceSixteenLanes(true);
     }
     // A 4 x 4 texture of one 16-bit texel in the given layout.
     void MakeTexture(const DDPIXELFORMAT &format, uint16_t texel) {
@@ -453,21 +472,8 @@ TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
             device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
             device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         }
-        auto draw = [&](bool wide, bool sixteen) {
-            SetDeviceWideVectors(wide);
-            SetDeviceSixteenLanes(sixteen);
-            Clear(kDestination);
-            shapes();
-            return Frame();
-        };
-        const std::vector<uint8_t> narrow = draw(false, false);
-        Clear(kDestination);
-        EXPECT_NE(narrow, Frame()) << "the shapes are drawn";
-        EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
-        EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+        ExpectTheSameAtEveryWidth(shapes);
     }
-    SetDeviceWideVectors(true);
-    SetDeviceSixteenLanes(true);
 }
 
 TEST_F(DeviceBlending, LevelBlendedRowsDrawTheSameAtEveryVectorWidth) {
@@ -530,21 +536,8 @@ TEST_F(DeviceBlending, LevelBlendedRowsDrawTheSameAtEveryVectorWidth) {
     };
     for (uint32_t zFunc : {uint32_t(D3DCMP_LESS), uint32_t(D3DCMP_LESSEQUAL), uint32_t(D3DCMP_GREATER)}) {
         SCOPED_TRACE(zFunc);
-        auto draw = [&](bool wide, bool sixteen) {
-            SetDeviceWideVectors(wide);
-            SetDeviceSixteenLanes(sixteen);
-            Clear(kDestination);
-            shapes(zFunc);
-            return Frame();
-        };
-        const std::vector<uint8_t> narrow = draw(false, false);
-        Clear(kDestination);
-        EXPECT_NE(narrow, Frame()) << "the shapes are drawn";
-        EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
-        EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+        ExpectTheSameAtEveryWidth([&] { shapes(zFunc); });
     }
-    SetDeviceWideVectors(true);
-    SetDeviceSixteenLanes(true);
 }
 
 } // namespace
