@@ -1496,26 +1496,29 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void WriteEight(
         _mm_mask_storeu_epi16(zRow + x, __mmask8(pass), _mm256_cvtepi32_epi16(z16));
 }
 
-// BlendedFour, eight pixels.
-__attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow,
-                                                            int x, int count, double (&value)[8],
-                                                            const double (&step)[8], double (&lane)[8][8]) {
-    FrontEight f;
-    unsigned pass = 0;
-    const EightFronts fronts = FrontLanesOfEight(d, zRow, x, value, step, count, lane, f, pass);
-    if (fronts != EightFronts::Ready)
-        return fronts == EightFronts::Hidden;
-    __m512i texture = BilinearEight(d, f, pass);
+// The lanes each of the blend's choices takes (ChannelChoice of each flag).
+struct BlendChoices {
+    uint32_t firstIsTexture, secondIsTexture, takesFirst, takesSecond, takesProduct;
+};
+
+__attribute__((always_inline)) inline BlendChoices ChoicesOf(const FourPixelDraw &d) {
+    return {ChannelChoice(d.firstIsTexture), ChannelChoice(d.secondIsTexture), ChannelChoice(d.takesFirst),
+            ChannelChoice(d.takesSecond), ChannelChoice(d.takesProduct)};
+}
+
+// The source of eight pixels made of their filtered texels and diffuse, mixed over the target's
+// passing pixels by its alpha, and written.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline void
+BlendOverEight(const FourPixelDraw &d, const BlendChoices &c, __m512i texture, __m512i diffuse, uint16_t *row,
+               uint16_t *zRow, int x, unsigned pass, __m256i z16) {
     if (!d.textureAlpha)
         texture = _mm512_or_si512(texture, _mm512_set1_epi64(int64_t(0xFF) << 48));
-    const __m512i diffuse = DiffuseEight(f, f.alpha);
-    const __m512i first = _mm512_mask_blend_epi16(ChannelChoice(d.firstIsTexture), diffuse, texture);
-    const __m512i second = _mm512_mask_blend_epi16(ChannelChoice(d.secondIsTexture), diffuse, texture);
+    const __m512i first = _mm512_mask_blend_epi16(c.firstIsTexture, diffuse, texture);
+    const __m512i second = _mm512_mask_blend_epi16(c.secondIsTexture, diffuse, texture);
     __m512i source = diffuse;
-    source = _mm512_mask_blend_epi16(ChannelChoice(d.takesFirst), source, first);
-    source = _mm512_mask_blend_epi16(ChannelChoice(d.takesSecond), source, second);
-    source = _mm512_mask_blend_epi16(ChannelChoice(d.takesProduct), source,
-                                     DivideBy255Eight(_mm512_mullo_epi16(first, second)));
+    source = _mm512_mask_blend_epi16(c.takesFirst, source, first);
+    source = _mm512_mask_blend_epi16(c.takesSecond, source, second);
+    source = _mm512_mask_blend_epi16(c.takesProduct, source, DivideBy255Eight(_mm512_mullo_epi16(first, second)));
     // Each pixel's alpha in its four lanes.
     const __m512i alpha = _mm512_shuffle_epi8(
         source, _mm512_maskz_broadcast_i32x4(kAllSixteen, _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)));
@@ -1531,8 +1534,139 @@ __attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw 
     const __m512i sum = _mm512_add_epi16(
         _mm512_add_epi16(_mm512_mullo_epi16(source, alpha), _mm512_mullo_epi16(_mm512_cvtepu8_epi16(target), keep)),
         _mm512_set1_epi16(127));
-    WriteEight(d, row, zRow, x, pass, PackEight(d, DivideBy255Eight(sum)), f.z16);
+    WriteEight(d, row, zRow, x, pass, PackEight(d, DivideBy255Eight(sum)), z16);
+}
+
+// BlendedFour, eight pixels.
+__attribute__((target(TBO_EIGHT_TARGET))) bool BlendedEight(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow,
+                                                            int x, int count, double (&value)[8],
+                                                            const double (&step)[8], double (&lane)[8][8]) {
+    FrontEight f;
+    unsigned pass = 0;
+    const EightFronts fronts = FrontLanesOfEight(d, zRow, x, value, step, count, lane, f, pass);
+    if (fronts != EightFronts::Ready)
+        return fronts == EightFronts::Hidden;
+    BlendOverEight(d, ChoicesOf(d), BilinearEight(d, f, pass), DiffuseEight(f, f.alpha), row, zRow, x, pass, f.z16);
     return true;
+}
+
+// A row's texel quad mixed down its columns by the row's constant v weight (each channel's t00
+// and t01, t10 and t11), the sums split into high and low bytes and paired for a multiply-add with
+// a pixel's (256 - wx, wx): the same whole sum as BilinearOfEight's, added in another order.
+struct ColumnMix {
+    __m512i high, low;
+};
+
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline ColumnMix ColumnMixOf(const FourPixelDraw &d,
+                                                                                      const TexelQuad &t,
+                                                                                      uint32_t wy) {
+    const uint32_t restY = 256 - wy;
+    // ChannelsOfEight's lanes: 32-bit texels swap red and blue.
+    static constexpr int kByte[2][4] = {{2, 1, 0, 3}, {0, 1, 2, 3}};
+    alignas(16) uint32_t high[4], low[4];
+    for (int c = 0; c < 4; ++c) {
+        const int shift = 8 * kByte[d.wide ? 1 : 0][c];
+        auto channel = [&](uint32_t texel) { return (texel >> shift) & 0xFF; };
+        const uint32_t left = channel(t.t00) * restY + channel(t.t01) * wy,
+                       right = channel(t.t10) * restY + channel(t.t11) * wy;
+        high[c] = (left >> 8) | (right >> 8) << 16;
+        low[c] = (left & 0xFF) | (right & 0xFF) << 16;
+    }
+    return {_mm512_maskz_broadcast_i32x4(kAllSixteen, _mm_load_si128(reinterpret_cast<const __m128i *>(high))),
+            _mm512_maskz_broadcast_i32x4(kAllSixteen, _mm_load_si128(reinterpret_cast<const __m128i *>(low)))};
+}
+
+// One pixel's channels a 32-bit lane each from its (256 - wx, wx) pairs.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i PairMix(const ColumnMix &m, __m512i w) {
+    const __m512i sum = _mm512_add_epi32(_mm512_maskz_slli_epi32(kAllSixteen, _mm512_madd_epi16(w, m.high), 8),
+                                         _mm512_madd_epi16(w, m.low));
+    return _mm512_maskz_srli_epi32(kAllSixteen, _mm512_add_epi32(sum, _mm512_set1_epi32(32768)), 16);
+}
+
+// BilinearOfEight for eight pixels that share one texel quad, from its column mix: per channel
+// (left x (256 - wx) + right x wx + 32768) >> 16, each product at most 255 x 256 in a signed pair.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i SharedMixEight(const ColumnMix &m,
+                                                                                      __m256i wx) {
+    const __m256i pairs = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), _mm256_slli_epi32(wx, 16));
+    const __m512i both = _mm512_maskz_broadcast_i64x4(kAllEight, pairs);
+    // Each pixel's pair in its four channels' lanes: pixels 0, 2, 4, 6 and 1, 3, 5, 7, a 128-bit
+    // lane each, as the pack below puts them back in order.
+    const __m512i even = _mm512_maskz_permutexvar_epi32(
+        kAllSixteen, _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), both);
+    const __m512i odd = _mm512_maskz_permutexvar_epi32(
+        kAllSixteen, _mm512_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7), both);
+    return _mm512_packus_epi32(PairMix(m, even), PairMix(m, odd));
+}
+
+// BlendedEight's groups along a row whose values other than u (index 2) each stay the same when
+// stepped (a flat quad's rows: a step adds nothing to them). The divide, v's texel row, the diffuse
+// and the depth are worked out once for the row, each lane the same sums as the groups'; u steps a
+// pixel at a time as theirs does. Stops before a lone last pixel or at a group whose sample point
+// lies out of any texture's reach, value's u then that of the pixel at the returned x, for the
+// general groups to go on from.
+__attribute__((target(TBO_EIGHT_TARGET))) int BlendedLevelRow(const FourPixelDraw &d, uint16_t *row, uint16_t *zRow,
+                                                              int x, int xe, double (&value)[8], double uStep) {
+    const __m512d half = _mm512_set1_pd(0.5), reach = _mm512_set1_pd(1e9), scale = _mm512_set1_pd(256.0);
+    const __m512d width = _mm512_set1_pd(double(d.tw));
+    const __m512d inverseQ = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_set1_pd(value[1]));
+    const __m512d sv =
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(value[3]), inverseQ), _mm512_set1_pd(double(d.th))),
+                      half);
+    if (!(_mm512_cmp_pd_mask(_mm512_abs_pd(sv), reach, _CMP_LT_OQ) & 1))
+        return x;
+    constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    FrontEight f;
+    f.iy = _mm512_maskz_cvt_roundpd_epi32(kAllEight, sv, kDown);
+    f.wy = _mm512_maskz_cvttpd_epi32(
+        kAllEight, _mm512_mul_pd(_mm512_sub_pd(sv, _mm512_maskz_cvtepi32_pd(kAllEight, f.iy)), scale));
+    f.z16 = DepthOfEight(_mm512_set1_pd(value[0]));
+    f.red = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[4]), inverseQ));
+    f.green = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[5]), inverseQ));
+    f.blue = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[6]), inverseQ));
+    f.alpha = ChannelEight(_mm512_mul_pd(_mm512_set1_pd(value[7]), inverseQ));
+    const __m512i diffuse = DiffuseEight(f, f.alpha);
+    const BlendChoices choices = ChoicesOf(d);
+    // The row's texel row and its weight; the column mix of the last quad the groups shared.
+    const int iy = _mm256_cvtsi256_si32(f.iy);
+    const uint32_t wy = uint32_t(_mm256_cvtsi256_si32(f.wy));
+    ColumnMix column{};
+    int columnX = 0;
+    bool columnMixed = false;
+    double u = value[2];
+    for (; x < xe; x += 8) {
+        const int count = std::min(8, xe - x + 1);
+        alignas(64) double us[8];
+        us[0] = u;
+        for (int j = 1; j < 8; ++j)
+            us[j] = us[j - 1] + uStep;
+        const __m512d su = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_load_pd(us), inverseQ), width), half);
+        const unsigned wanted = (1u << count) - 1;
+        if ((_mm512_cmp_pd_mask(_mm512_abs_pd(su), reach, _CMP_LT_OQ) & wanted) != wanted)
+            break;
+        const unsigned pass = DepthPassEight(d, zRow, x, count, f.z16);
+        if (pass) {
+            f.ix = _mm512_maskz_cvt_roundpd_epi32(kAllEight, su, kDown);
+            f.wx = _mm512_maskz_cvttpd_epi32(
+                kAllEight, _mm512_mul_pd(_mm512_sub_pd(su, _mm512_maskz_cvtepi32_pd(kAllEight, f.ix)), scale));
+            // Magnified, a group's pixels mostly share their texels: then mixed from the column mix.
+            const int ix = _mm256_cvtsi256_si32(
+                _mm256_permutexvar_epi32(_mm256_set1_epi32(std::countr_zero(pass)), f.ix));
+            __m512i texture;
+            if ((_mm256_cmpeq_epi32_mask(f.ix, _mm256_set1_epi32(ix)) & pass) == pass) {
+                if (!columnMixed || ix != columnX) {
+                    column = ColumnMixOf(d, TexelsAddressed(d, true, ix, iy), wy);
+                    columnX = ix;
+                    columnMixed = true;
+                }
+                texture = SharedMixEight(column, f.wx);
+            } else
+                texture = BilinearEight(d, f, pass);
+            BlendOverEight(d, choices, texture, diffuse, row, zRow, x, pass, f.z16);
+        }
+        u = us[7] + uStep;
+    }
+    value[2] = u;
+    return x;
 }
 
 // One pixel of the objects' state at the given target and depth pixels, as the filtered loop
@@ -2857,8 +2991,15 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
             int x = xs;
 #if defined(TBO_DEVICE_WIDE)
             if (wideRows && blendFour) {
-                if (eightRows)
+                if (eightRows) {
+                    // A step that leaves every value but u as it is leaves it so along the row.
+                    auto stays = [&](int k) {
+                        return std::bit_cast<uint64_t>(value[k] + attrStep[k]) == std::bit_cast<uint64_t>(value[k]);
+                    };
+                    if (stays(kZ) && stays(kQ) && stays(kV) && stays(kR) && stays(kG) && stays(kB) && stays(kA))
+                        x = BlendedLevelRow(four, row, zRow, x, xe, value, attrStep[kU]);
                     groupsOf(std::integral_constant<int, 8>{}, BlendedEight, draw, row, zRow, x, xe, value, true);
+                }
                 else
                     groupsOf(std::integral_constant<int, 4>{}, BlendedFour, draw, row, zRow, x, xe, value, true);
             } else if (wideRows) {

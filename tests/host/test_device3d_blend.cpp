@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -66,6 +67,24 @@ protected:
     std::vector<uint8_t> Frame() const {
         const uint8_t *p = target_->Pixels();
         return {p, p + size_t(target_->PitchBytes()) * 64};
+    }
+    // Draws the shapes over a cleared target one pixel, eight lanes and sixteen lanes at a time and
+    // expects the same pixels each way (and some drawn); leaves the device at its widest.
+    void ExpectTheSameAtEveryWidth(const std::function<void()> &shapes) {
+        auto draw = [&](bool wide, bool sixteen) {
+            SetDeviceWideVectors(wide);
+            SetDeviceSixteenLanes(sixteen);
+            Clear(kDestination);
+            shapes();
+            return Frame();
+        };
+        const std::vector<uint8_t> narrow = draw(false, false);
+        Clear(kDestination);
+        EXPECT_NE(narrow, Frame()) << "the shapes are drawn";
+        EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
+        EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+        SetDeviceWideVectors(true);
+        SetDeviceSixteenLanes(true);
     }
     // A 4 x 4 texture of one 16-bit texel in the given layout.
     void MakeTexture(const DDPIXELFORMAT &format, uint16_t texel) {
@@ -453,21 +472,72 @@ TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
             device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
             device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         }
-        auto draw = [&](bool wide, bool sixteen) {
-            SetDeviceWideVectors(wide);
-            SetDeviceSixteenLanes(sixteen);
-            Clear(kDestination);
-            shapes();
-            return Frame();
-        };
-        const std::vector<uint8_t> narrow = draw(false, false);
-        Clear(kDestination);
-        EXPECT_NE(narrow, Frame()) << "the shapes are drawn";
-        EXPECT_EQ(draw(true, false), narrow) << "eight lanes";
-        EXPECT_EQ(draw(true, true), narrow) << "sixteen lanes";
+        ExpectTheSameAtEveryWidth(shapes);
     }
-    SetDeviceWideVectors(true);
-    SetDeviceSixteenLanes(true);
+}
+
+TEST_F(DeviceBlending, LevelBlendedRowsDrawTheSameAtEveryVectorWidth) {
+    // Rows along which nothing but u changes (a flat band, and triangles with a level edge) are
+    // worked out a row at a time: depth tested by several comparisons over earlier bands, rows of
+    // every length down to a lone pixel, coordinates past the texture's edges (wrapped), and a
+    // band whose u runs out of any texture's reach in the middle of its rows, or whose v does.
+    DDSURFACEDESC2 desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.width = 8;
+    desc.height = 4;
+    desc.pixelFormat = Format(0xFF000000u, 0xFF0000, 0xFF00, 0xFF);
+    desc.pixelFormat.bitCount = 32;
+    desc.caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    DDSurfaceObject *surface = nullptr;
+    ASSERT_EQ(ddraw_->CreateSurface(desc, &surface), DD_OK);
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(surface->Lock(&locked, 0), DD_OK);
+    uint32_t seed = 5u;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t texel = seed ^ (seed >> 11);
+            std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 4, &texel, 4);
+        }
+    surface->Unlock();
+    ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
+    surface->Release();
+    device_->SetTexture(0, texture_);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
+    // A band from (x0, y0) to (x1, y1) at depth z, u from u0 to u1 and v from v0 to v1.
+    auto band = [&](float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0, float u1, float v0,
+                    float v1) {
+        const TLVertex quad[6] = {{x0, y0, z, 1, colour, 0, u0, v0}, {x1, y0, z, 1, colour, 0, u1, v0},
+                                  {x1, y1, z, 1, colour, 0, u1, v1}, {x0, y0, z, 1, colour, 0, u0, v0},
+                                  {x1, y1, z, 1, colour, 0, u1, v1}, {x0, y1, z, 1, colour, 0, u0, v1}};
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, quad, 6, 0), DD_OK);
+    };
+    auto shapes = [&](uint32_t zFunc) {
+        device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+        band(0.5f, 0.5f, 40.5f, 20.5f, 0.4f, 0xC0FFFFFFu, 0, 1, 0, 1);
+        band(20.5f, 10.5f, 63.5f, 12.5f, 0.2f, 0xFF80FF80u, -2, 3, 0.5f, 0.5f);
+        device_->SetRenderState(D3DRENDERSTATE_ZFUNC, zFunc);
+        band(4.5f, 4.5f, 60.5f, 30.5f, 0.3f, 0x9040A0FFu, -1.5f, 2.5f, -1, 2);
+        // Rows of every length, the last ones a lone pixel.
+        const TLVertex wedge[3] = {{2.5f, 33.5f, 0.5f, 1, 0xFFFFFFFFu, 0, -0.5f, 0},
+                                   {62.5f, 33.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1.5f, 0},
+                                   {2.5f, 63.5f, 0.5f, 1, 0xFFFFFFFFu, 0, -0.5f, 1}};
+        EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, wedge, 3, 0), DD_OK);
+        // u out of reach from the middle of each row on, then v out of reach.
+        band(1.5f, 40.5f, 62.5f, 50.5f, 0.1f, 0x80FFFFFFu, 0, 3e8f, 0, 1);
+        band(1.5f, 52.5f, 62.5f, 60.5f, 0.1f, 0x80FFFFFFu, 0, 1, 1e9f, 1e9f);
+    };
+    for (uint32_t zFunc : {uint32_t(D3DCMP_LESS), uint32_t(D3DCMP_LESSEQUAL), uint32_t(D3DCMP_GREATER)}) {
+        SCOPED_TRACE(zFunc);
+        ExpectTheSameAtEveryWidth([&] { shapes(zFunc); });
+    }
 }
 
 } // namespace
