@@ -905,20 +905,22 @@ struct Packer {
 
 #if defined(TBO_DEVICE_WIDE)
 // What drawing four filtered pixels of a 16-bit texture at once needs from a draw's state.
+// The fields up to the packing's are set by every draw that takes these loops (the packing's by
+// PackingOfFour), so they start unset: a triangle that takes other loops then pays nothing for them.
 struct FourPixelDraw {
-    const uint8_t *texels = nullptr;
-    size_t texelPitch = 0;
-    const uint32_t *wide = nullptr; // the texture's texels widened, when 16-bit
+    const uint8_t *texels;
+    size_t texelPitch;
+    const uint32_t *wide; // the texture's texels widened, when 16-bit
     // Else 32-bit texels in the usual layout, whose red and blue bytes swap.
-    int tw = 1, th = 1;
-    uint32_t addressU = 0, addressV = 0;
-    bool zEnable = false, zWrite = false;
-    uint32_t zFunc = 0;
+    int tw, th;
+    uint32_t addressU, addressV;
+    bool zEnable, zWrite;
+    uint32_t zFunc;
     // The target's packing: each 8-bit channel masked, times a power of two, summed, shifted down.
-    alignas(8) uint16_t packMask[4] = {};
-    alignas(8) uint16_t packMultiplier[4] = {};
-    int packShift = 0;
-    uint32_t packAlpha = 0;
+    alignas(8) uint16_t packMask[4];
+    alignas(8) uint16_t packMultiplier[4];
+    int packShift;
+    uint32_t packAlpha;
     // Blended: the target widened, and for each of a pixel's four channels (red, green, blue,
     // alpha; all ones where true) whether each argument is the texture and what the operation
     // makes of them.
@@ -938,8 +940,10 @@ bool PackingOfFour(const Packer &pack, FourPixelDraw &d) {
     for (int c = 0; c < 3; ++c)
         if (pack.bits[c])
             base = std::max(base, int(8 - pack.bits[c]) - int(pack.shift[c]));
-    for (int c = 0; c < 3; ++c) {
-        if (!pack.bits[c])
+    for (int c = 0; c < 4; ++c) {
+        // A channel the target lacks (and the fourth lane) adds nothing.
+        d.packMask[c] = d.packMultiplier[c] = 0;
+        if (c == 3 || !pack.bits[c])
             continue;
         const int power = int(pack.shift[c]) - int(8 - pack.bits[c]) + base;
         if (power > 14)
@@ -1682,13 +1686,17 @@ inline void ModulatedOne(const FourPixelDraw &d, const Packer &pack, uint16_t *p
 // Up to eight pixels of the objects' state from any rows of a triangle, a lane each: a triangle's
 // short rows fill one group between them. A lane that starts a stretch of a row takes its values
 // from start, the others the lane before's plus a step, as along a row.
+// Only starts and count need a value at first: a lane's start, pixel and depth are written before
+// any group reads them (the blend of an unset start keeps the lane before's sum), and a depth
+// under a lane past count is compared but never passes; clearing the rest would cost every
+// triangle more than its short rows.
 struct ObjectLanes {
     alignas(64) double start[8][8];
     uint16_t *pixel[8];
     uint16_t *depth[8];
     // The depths under the lanes' pixels, read as the lanes are filled: a triangle's pixels are
     // distinct, so no group of its own writes them before theirs is drawn.
-    __m128i under;
+    __m128i under = _mm_setzero_si128();
     unsigned starts = 0;
     int count = 0;
 };
@@ -1770,7 +1778,9 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
 // row's run: each edge's value at a pixel is the one-edge sum dx (y - ay) - dy (x - ax), lane for
 // lane.
 struct EdgeLanes {
-    double ax[4] = {}, ay[4] = {}, dx[4] = {}, dy[4] = {}, strict[4] = {};
+    // Every lane is set by whoever fills them (the fourth to zeros): not cleared beforehand, which
+    // a triangle's set-up would pay for each time.
+    double ax[4], ay[4], dx[4], dy[4], strict[4];
 };
 
 __attribute__((target("avx2"))) inline __m256d EdgesAt(__m256d along, __m256d dy, __m256d ax, int x) {
@@ -2002,6 +2012,49 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
         const __m128i state = _mm_mask_mov_epi8(_mm_maskz_mov_epi8(some, _mm_set1_epi8(RowRuns::kAlone)),
                                                 ready, _mm_set1_epi8(RowRuns::kReady));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out.state + r), state);
+    }
+}
+
+// A modulated triangle's rows, all gathered into eight-pixel groups by ObjectRow and the last
+// group drawn: a loop of its own, whose few values stay in registers where the draw's long loop
+// would keep them in memory; its triangles' rows are mostly of one to three pixels.
+__attribute__((target(TBO_EIGHT_TARGET))) void ObjectRows(const FourPixelDraw &d, const Packer &pack,
+                                                          const EdgeLanes &edges, const double (&crossing)[4],
+                                                          int x0, int x1, int y0, int y1, double hair,
+                                                          const double (&attr)[3][8], double inverseArea,
+                                                          int attrCount, const double (&step)[8],
+                                                          uint8_t *targetPixels, size_t targetPitch,
+                                                          uint8_t *depthPixels, size_t depthPitch) {
+    ObjectLanes lanes;
+    RowRuns runs;
+    for (int y = y0; y <= y1; y += RowRuns::kRows) {
+        const int rows = std::min(y1 - y + 1, int(RowRuns::kRows));
+        RowRunsOfEdges(edges, crossing, x0, x1, y, rows, hair, runs);
+        for (int k = 0; k < rows; ++k) {
+            int xs, xe;
+            double w[3];
+            if (runs.state[k] == RowRuns::kNone)
+                continue;
+            if (runs.state[k] == RowRuns::kReady) {
+                xs = runs.xs[k];
+                xe = runs.xe[k];
+                w[0] = runs.w[0][k];
+                w[1] = runs.w[1][k];
+                w[2] = runs.w[2][k];
+            } else if (!RowRunOfEdges(edges, crossing, x0, x1, y + k, hair, xs, xe, w))
+                continue;
+            const size_t at = size_t(y + k);
+            ObjectRow(d, pack, lanes, w, attr, inverseArea, attrCount, step,
+                      reinterpret_cast<uint16_t *>(targetPixels + at * targetPitch),
+                      depthPixels ? reinterpret_cast<uint16_t *>(depthPixels + at * depthPitch) : nullptr, xs, xe);
+        }
+    }
+    if (lanes.count) {
+        for (int j = lanes.count; j < 8; ++j) {
+            lanes.pixel[j] = lanes.pixel[lanes.count - 1];
+            lanes.depth[j] = lanes.depth[lanes.count - 1];
+        }
+        ModulatedLanes(d, pack, lanes, step);
     }
 }
 #endif
@@ -2444,7 +2497,8 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     const int attrCount = needAlpha ? kCount : needDiffuse ? int(kA) : int(kR);
     // The highlight colour and fog factor, interpolated like the diffuse, only when asked for.
     const bool highlightOrFog = setup.highlight || setup.fog;
-    double extra[3][4] = {}, extraStep[4] = {}, extraValue[4] = {};
+    // Read only under highlightOrFog, which fills them first: left unset otherwise.
+    double extra[3][4], extraStep[4] = {}, extraValue[4] = {};
     if (highlightOrFog) {
         for (int i = 0; i < 3; ++i) {
             const double w = noRhw ? 1.0 : v[i]->rhw;
@@ -2562,13 +2616,13 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
         edgeLanes.dy[e] = edges[e].dy;
         edgeLanes.strict[e] = edges[e].inclusive ? 0.0 : std::bit_cast<double>(~uint64_t{0});
     }
+    edgeLanes.ax[3] = edgeLanes.ay[3] = edgeLanes.dx[3] = edgeLanes.dy[3] = edgeLanes.strict[3] = 0.0;
     // A filtered loop's run from x on `width` pixels at a time by `drawGroup` (ModulatedFour or
     // BlendedFour, or their eight-pixel forms), the groups it leaves to FrontOf drawn a pixel at a
     // time by `draw`; the diffuse alpha is taken only `withAlpha`. A short run's last group too:
     // lanes past the run are worked out, not drawn.
     const bool eightRows = wideRows && UseSixteenLanes();
-    // The objects' pixels gathered from the triangle's rows, and the values after the last drawn.
-    ObjectLanes objectLanes{};
+    // The objects' pixels gathered from the triangle's rows (by ObjectRows).
     const bool objectRows = modulateFour && eightRows;
     auto groupsOf = [&](auto width, auto drawGroup, auto &draw, uint16_t *row, uint16_t *zRow, int &x, int xe,
                         double (&value)[kCount], bool withAlpha) __attribute__((always_inline)) {
@@ -2598,11 +2652,18 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
     // The pixels are settled once for all the rows: nothing else presents them while they are drawn.
     uint8_t *const targetPixels = target_->MutablePixels();
     uint8_t *const depthPixels = zEnable ? depth->MutablePixels() : nullptr;
+    // Read once: the calls in the loop would otherwise have them read again every row.
+    const size_t targetPitch = size_t(target_->PitchBytes()), depthPitch = zEnable ? size_t(depth->PitchBytes()) : 0;
+#if defined(TBO_DEVICE_WIDE)
+    if (objectRows) {
+        ObjectRows(four, pack, edgeLanes, crossing, x0, x1, y0, y1, kHair, attr, inverseArea, attrCount, attrStep,
+                   targetPixels, targetPitch, depthPixels, depthPitch);
+        return;
+    }
+#endif
     for (int y = y0; y <= y1; ++y) {
-        auto *row = reinterpret_cast<uint16_t *>(targetPixels + size_t(y) * size_t(target_->PitchBytes()));
-        auto *zRow = zEnable
-                         ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * size_t(depth->PitchBytes()))
-                         : nullptr;
+        auto *row = reinterpret_cast<uint16_t *>(targetPixels + size_t(y) * targetPitch);
+        auto *zRow = zEnable ? reinterpret_cast<uint16_t *>(depthPixels + size_t(y) * depthPitch) : nullptr;
         int xs = 0, xe = -1;
         double w[3];
         double value[kCount] = {};
@@ -2624,11 +2685,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                 w[2] = runs.w[2][k];
             } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
                 continue;
-            if (objectRows) {
-                ObjectRow(four, pack, objectLanes, w, attr, inverseArea, attrCount, attrStep, row, zRow, xs,
-                          xe);
-                continue;
-            }
             ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else if (wideRows) {
             // Without the eight-lane forms the objects' rows take the four-pixel groups.
@@ -3083,15 +3139,6 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                     extraValue[k] += extraStep[k];
         }
     }
-#if defined(TBO_DEVICE_WIDE)
-    if (objectLanes.count) {
-        for (int j = objectLanes.count; j < 8; ++j) {
-            objectLanes.pixel[j] = objectLanes.pixel[objectLanes.count - 1];
-            objectLanes.depth[j] = objectLanes.depth[objectLanes.count - 1];
-        }
-        ModulatedLanes(four, pack, objectLanes, attrStep);
-    }
-#endif
 }
 
 int32_t D3DViewportObject::SetViewport2(const D3DVIEWPORT2 *parameters) {

@@ -716,3 +716,119 @@ TEST_F(ReferenceDevice, LevelBackgroundRowsOfFiveBitGreenDrawTheSameAtEveryVecto
 }
 
 } // namespace
+
+namespace {
+
+// The objects' state on triangles taller than a stretch of sixteen rows (so their rows are found a
+// stretch after another and their lanes filled across stretches), slivers whose rows are one or two
+// pixels, and triangles wholly above or left of the target, drawn on targets of three layouts one
+// after the other (green of six bits, of five, and with an alpha bit that every pixel sets), with
+// and without depth: sixteen lanes, eight lanes and one pixel at a time draw the same.
+void ExpectTallObjectTrianglesTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject *d3d, const DDPIXELFORMAT &format,
+                                                  bool withDepth) {
+    DDSURFACEDESC2 desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.width = desc.height = 256;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    desc.pixelFormat = format;
+    DDSurfaceObject *target = nullptr, *depth = nullptr;
+    ASSERT_EQ(ddraw->CreateSurface(desc, &target), DD_OK);
+    if (withDepth) {
+        DDSURFACEDESC2 z;
+        z.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        z.width = z.height = 256;
+        z.pixelFormat.flags = DDPF_ZBUFFER;
+        z.pixelFormat.bitCount = 16;
+        z.pixelFormat.greenMask = 0xFFFF;
+        z.caps = DDSCAPS_ZBUFFER;
+        ASSERT_EQ(ddraw->CreateSurface(z, &depth), DD_OK);
+        ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    }
+    D3DDeviceObject *device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(kHalDeviceGuid, target, &device), DD_OK);
+    D3DViewportObject *viewport = nullptr;
+    ASSERT_EQ(d3d->CreateViewport(&viewport), DD_OK);
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    D3DTextureObject *texture = RandomTexture(ddraw, 32, 5150u + format.greenMask, &format);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, withDepth ? 1 : 0);
+    uint32_t seed = 6161u + format.redMask;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<TLVertex> triangles;
+    for (int t = 0; t < 240; ++t) {
+        const int kind = t % 4;
+        const float x = float(next() % 30000) / 100.0f - 30.0f, y = float(next() % 30000) / 100.0f - 30.0f;
+        const float tall = 17.0f + float(next() % 15000) / 100.0f;
+        // A sliver (a pixel or two wide), a leaning triangle, a wide one, or one reaching upward.
+        const float corners[4][3][2] = {
+            {{x, y}, {x + 1.7f, y + tall}, {x + 0.4f, y + tall * 0.6f}},
+            {{x, y}, {x + 40.0f, y + tall}, {x - 5.0f, y + tall * 0.8f}},
+            {{x, y}, {x + tall, y + 3.0f}, {x + 7.0f, y + tall}},
+            {{x, y}, {x + 2.5f, y - tall}, {x - 1.5f, y - tall * 0.5f}},
+        };
+        for (int i = 0; i < 3; ++i) {
+            TLVertex v;
+            v.x = corners[kind][i][0];
+            v.y = corners[kind][i][1];
+            v.z = float(next() % 1000) / 1000.0f;
+            v.rhw = 0.2f + float(next() % 800) / 1000.0f;
+            v.diffuse = 0xFF000000u | (next() & 0xFFFFFF);
+            v.tu0 = float(int(next() % 2400) - 200) / 2000.0f;
+            v.tv0 = float(int(next() % 2400) - 200) / 2000.0f;
+            triangles.push_back(v);
+        }
+    }
+    auto draw = [&](bool wide, bool sixteen) {
+        SetDeviceWideVectors(wide);
+        SetDeviceSixteenLanes(sixteen);
+        D3DRECT all{0, 0, 256, 256};
+        EXPECT_EQ(viewport->Clear2(1, &all, D3DCLEAR_TARGET | (withDepth ? D3DCLEAR_ZBUFFER : 0), 0, 1.0f, 0),
+                  DD_OK);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, triangles.data(),
+                                        uint32_t(triangles.size()), 0),
+                  DD_OK);
+        std::vector<uint16_t> pixels(256 * 256);
+        for (int y = 0; y < 256; ++y)
+            std::memcpy(&pixels[size_t(y) * 256], target->Pixels() + y * target->PitchBytes(), 512);
+        return pixels;
+    };
+    const std::vector<uint16_t> narrow = draw(false, false);
+    EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 8000) << "the triangles are drawn";
+    for (bool sixteen : {false, true}) {
+        const std::vector<uint16_t> wide = draw(true, sixteen);
+        int different = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] != narrow[i] && different++ < 3)
+                ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
+                              << ": " << wide[i] << " not " << narrow[i];
+        EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+    }
+    SetDeviceWideVectors(true);
+    SetDeviceSixteenLanes(true);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    viewport->Release();
+    device->Release();
+    if (depth)
+        depth->Release();
+    target->Release();
+}
+
+TEST_F(ReferenceDevice, TallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidthOnEachLayout) {
+    DDPIXELFORMAT withAlpha = SixteenBitFormat(0x7C00, 0x03E0);
+    withAlpha.alphaMask = 0x8000;
+    withAlpha.flags |= DDPF_ALPHAPIXELS;
+    for (const DDPIXELFORMAT &format : {SixteenBitFormat(0xF800, 0x07E0), SixteenBitFormat(0x7C00, 0x03E0), withAlpha})
+        for (bool withDepth : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "green " << format.greenMask << ", alpha " << format.alphaMask
+                                            << (withDepth ? ", depth" : ""));
+            ExpectTallObjectTrianglesTheSameAtEveryWidth(ddraw_, d3d_, format, withDepth);
+        }
+}
+
+} // namespace
