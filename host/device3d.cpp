@@ -2015,6 +2015,21 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
     }
 }
 
+// Row k of a stretch: its run as found side by side, or by RowRunOfEdges where the stretch left
+// the row to it (w: the edges' values at its first pixel); false when the row has none.
+inline bool RunOfRow(const RowRuns &runs, int k, const EdgeLanes &edges, const double (&crossing)[4], int x0, int x1,
+                     double hair, int &xs, int &xe, double (&w)[3]) {
+    if (runs.state[k] == RowRuns::kNone)
+        return false;
+    if (runs.state[k] != RowRuns::kReady)
+        return RowRunOfEdges(edges, crossing, x0, x1, runs.first + k, hair, xs, xe, w);
+    xs = runs.xs[k];
+    xe = runs.xe[k];
+    for (int e = 0; e < 3; ++e)
+        w[e] = runs.w[e][k];
+    return true;
+}
+
 // A modulated triangle's rows, all gathered into eight-pixel groups by ObjectRow and the last
 // group drawn: a loop of its own, whose few values stay in registers where the draw's long loop
 // would keep them in memory; its triangles' rows are mostly of one to three pixels.
@@ -2033,15 +2048,7 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ObjectRows(const FourPixelDraw &d
         for (int k = 0; k < rows; ++k) {
             int xs, xe;
             double w[3];
-            if (runs.state[k] == RowRuns::kNone)
-                continue;
-            if (runs.state[k] == RowRuns::kReady) {
-                xs = runs.xs[k];
-                xe = runs.xe[k];
-                w[0] = runs.w[0][k];
-                w[1] = runs.w[1][k];
-                w[2] = runs.w[2][k];
-            } else if (!RowRunOfEdges(edges, crossing, x0, x1, y + k, hair, xs, xe, w))
+            if (!RunOfRow(runs, k, edges, crossing, x0, x1, hair, xs, xe, w))
                 continue;
             const size_t at = size_t(y + k);
             ObjectRow(d, pack, lanes, w, attr, inverseArea, attrCount, step,
@@ -2674,16 +2681,7 @@ void D3DDeviceObject::DrawTriangle(const Setup &setup, const TLVertex &a0, const
                                kHair, runs);
                 runsEnd = y + RowRuns::kRows;
             }
-            const int k = y - runs.first;
-            if (runs.state[k] == RowRuns::kNone)
-                continue;
-            if (runs.state[k] == RowRuns::kReady) {
-                xs = runs.xs[k];
-                xe = runs.xe[k];
-                w[0] = runs.w[0][k];
-                w[1] = runs.w[1][k];
-                w[2] = runs.w[2][k];
-            } else if (!RowRunOfEdges(edgeLanes, crossing, x0, x1, y, kHair, xs, xe, w))
+            if (!RunOfRow(runs, y - runs.first, edgeLanes, crossing, x0, x1, kHair, xs, xe, w))
                 continue;
             ValuesOfCorners(w, attr, inverseArea, attrCount, value);
         } else if (wideRows) {
