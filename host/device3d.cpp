@@ -2017,8 +2017,9 @@ __attribute__((target(TBO_EIGHT_TARGET))) void RowRunsOfEdges(const EdgeLanes &e
 
 // Row k of a stretch: its run as found side by side, or by RowRunOfEdges where the stretch left
 // the row to it (w: the edges' values at its first pixel); false when the row has none.
-inline bool RunOfRow(const RowRuns &runs, int k, const EdgeLanes &edges, const double (&crossing)[4], int x0, int x1,
-                     double hair, int &xs, int &xe, double (&w)[3]) {
+__attribute__((always_inline)) inline bool RunOfRow(const RowRuns &runs, int k, const EdgeLanes &edges,
+                                                    const double (&crossing)[4], int x0, int x1, double hair,
+                                                    int &xs, int &xe, double (&w)[3]) {
     if (runs.state[k] == RowRuns::kNone)
         return false;
     if (runs.state[k] != RowRuns::kReady)
