@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -394,6 +395,29 @@ D3DTextureObject *RandomTexture(DDrawObject *ddraw, uint32_t side, uint32_t seed
     return texture;
 }
 
+// The pixels of a 256 x 256 target.
+std::vector<uint16_t> PixelsOf256(DDSurfaceObject *target) {
+    std::vector<uint16_t> pixels(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        std::memcpy(&pixels[size_t(y) * 256], target->Pixels() + y * target->PitchBytes(), 512);
+    return pixels;
+}
+
+// The eight- and sixteen-lane pictures of draw (wide, sixteen) against its one-pixel one, naming the
+// first pixels that differ.
+void ExpectWidePicturesAsNarrow(const std::vector<uint16_t> &narrow,
+                                const std::function<std::vector<uint16_t>(bool, bool)> &draw) {
+    for (bool sixteen : {false, true}) {
+        const std::vector<uint16_t> wide = draw(true, sixteen);
+        int different = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] != narrow[i] && different++ < 3)
+                ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
+                              << ": " << wide[i] << " not " << narrow[i];
+        EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+    }
+}
+
 TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
     // The background's state (a 5-6-5 texture filtered and selected as it is, no depth test) over
     // quads that magnify the texture, level and turned (a row crossing texel rows), shrink it (a
@@ -671,22 +695,11 @@ void ExpectLevelRowsTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject *d3d, cons
             }
             TLVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
             EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, list, 6, 0), DD_OK);
-            std::vector<uint16_t> pixels(256 * 256);
-            for (int y = 0; y < 256; ++y)
-                std::memcpy(&pixels[size_t(y) * 256], target->Pixels() + y * target->PitchBytes(), 512);
-            return pixels;
+            return PixelsOf256(target);
         };
         const std::vector<uint16_t> narrow = draw(false, false);
         EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 3000) << "the trapezoid is drawn";
-        for (bool sixteen : {false, true}) {
-            const std::vector<uint16_t> wide = draw(true, sixteen);
-            int different = 0;
-            for (size_t i = 0; i < wide.size(); ++i)
-                if (wide[i] != narrow[i] && different++ < 3)
-                    ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << ","
-                                  << i / 256 << ": " << wide[i] << " not " << narrow[i];
-            EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
-        }
+        ExpectWidePicturesAsNarrow(narrow, draw);
         device->SetTexture(0, nullptr);
         texture->Release();
     }
@@ -787,27 +800,16 @@ void ExpectTallObjectTrianglesTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject 
         SetDeviceWideVectors(wide);
         SetDeviceSixteenLanes(sixteen);
         D3DRECT all{0, 0, 256, 256};
-        EXPECT_EQ(viewport->Clear2(1, &all, D3DCLEAR_TARGET | (withDepth ? D3DCLEAR_ZBUFFER : 0), 0, 1.0f, 0),
-                  DD_OK);
+        const uint32_t clear = withDepth ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET;
+        EXPECT_EQ(viewport->Clear2(1, &all, clear, 0, 1.0f, 0), DD_OK);
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX2, triangles.data(),
                                         uint32_t(triangles.size()), 0),
                   DD_OK);
-        std::vector<uint16_t> pixels(256 * 256);
-        for (int y = 0; y < 256; ++y)
-            std::memcpy(&pixels[size_t(y) * 256], target->Pixels() + y * target->PitchBytes(), 512);
-        return pixels;
+        return PixelsOf256(target);
     };
     const std::vector<uint16_t> narrow = draw(false, false);
     EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 8000) << "the triangles are drawn";
-    for (bool sixteen : {false, true}) {
-        const std::vector<uint16_t> wide = draw(true, sixteen);
-        int different = 0;
-        for (size_t i = 0; i < wide.size(); ++i)
-            if (wide[i] != narrow[i] && different++ < 3)
-                ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
-                              << ": " << wide[i] << " not " << narrow[i];
-        EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
-    }
+    ExpectWidePicturesAsNarrow(narrow, draw);
     SetDeviceWideVectors(true);
     SetDeviceSixteenLanes(true);
     device->SetTexture(0, nullptr);
