@@ -309,8 +309,9 @@ TEST(WarpRasterCoverageSpans, EveryTouchedRunMatchesTheReferenceOfItsMember) {
             }
         EXPECT_GT(written, kWidth * kHeight / 3) << std::hex << word;
         // The portable family draws the bounding box of the touched area whole.
-        if (std::string(SpanGlobals.routineName) != "warpZC")
+        if (std::string(SpanGlobals.routineName) != "warpZC") {
             EXPECT_EQ(outside, 0) << std::hex << word << " " << SpanGlobals.routineName;
+        }
         // Bodies as in the slant test: every span through the 512-bit ones, the processor's own
         // choice, the narrow ones.
         for (int32_t body : {0, 1, 2}) {
