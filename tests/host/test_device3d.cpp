@@ -1,6 +1,7 @@
 // The reference 3D device: what it records and the pixels it draws.
 #include "host/device3d.h"
 #include "host/display_device.h"
+#include "tests/support/device_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,7 @@ protected:
         desc.height = 256;
         desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
         ASSERT_EQ(ddraw_->CreateSurface(desc, &target_), DD_OK);
-        DDSURFACEDESC2 z;
-        z.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        z.width = z.height = 256;
-        z.pixelFormat.flags = DDPF_ZBUFFER;
-        z.pixelFormat.bitCount = 16;
-        z.pixelFormat.greenMask = 0xFFFF;
-        z.caps = DDSCAPS_ZBUFFER;
-        ASSERT_EQ(ddraw_->CreateSurface(z, &depth_), DD_OK);
-        ASSERT_EQ(target_->AddAttachedSurface(depth_), DD_OK);
+        ASSERT_TRUE(AttachDepth16(ddraw_, target_, 256, &depth_));
         ASSERT_EQ(ddraw_->QueryDirect3D(&d3d_), DD_OK);
         ASSERT_EQ(d3d_->CreateDevice(kHalDeviceGuid, target_, &device_), DD_OK);
         ASSERT_EQ(d3d_->CreateViewport(&viewport_), DD_OK);
@@ -747,15 +740,7 @@ void ExpectTallObjectTrianglesTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject 
     DDSurfaceObject *target = nullptr, *depth = nullptr;
     ASSERT_EQ(ddraw->CreateSurface(desc, &target), DD_OK);
     if (withDepth) {
-        DDSURFACEDESC2 z;
-        z.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        z.width = z.height = 256;
-        z.pixelFormat.flags = DDPF_ZBUFFER;
-        z.pixelFormat.bitCount = 16;
-        z.pixelFormat.greenMask = 0xFFFF;
-        z.caps = DDSCAPS_ZBUFFER;
-        ASSERT_EQ(ddraw->CreateSurface(z, &depth), DD_OK);
-        ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
+        ASSERT_TRUE(AttachDepth16(ddraw, target, 256, &depth));
     }
     D3DDeviceObject *device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(kHalDeviceGuid, target, &device), DD_OK);

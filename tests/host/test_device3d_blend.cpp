@@ -1,6 +1,7 @@
 // The reference 3D device's blending, alpha test and stage alpha: pixels over a known destination.
 #include "host/device3d.h"
 #include "host/display_device.h"
+#include "tests/support/device_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,7 @@ protected:
         desc.width = desc.height = 64;
         desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
         ASSERT_EQ(ddraw_->CreateSurface(desc, &target_), DD_OK);
-        DDSURFACEDESC2 z;
-        z.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        z.width = z.height = 64;
-        z.pixelFormat.flags = DDPF_ZBUFFER;
-        z.pixelFormat.bitCount = 16;
-        z.pixelFormat.greenMask = 0xFFFF;
-        z.caps = DDSCAPS_ZBUFFER;
-        ASSERT_EQ(ddraw_->CreateSurface(z, &depth_), DD_OK);
-        ASSERT_EQ(target_->AddAttachedSurface(depth_), DD_OK);
+        ASSERT_TRUE(AttachDepth16(ddraw_, target_, 64, &depth_));
         ASSERT_EQ(ddraw_->QueryDirect3D(&d3d_), DD_OK);
         ASSERT_EQ(d3d_->CreateDevice(kHalDeviceGuid, target_, &device_), DD_OK);
         ASSERT_EQ(d3d_->CreateViewport(&viewport_), DD_OK);
@@ -100,6 +93,10 @@ protected:
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * 2, &texel, 2);
+        UseTexture(surface);
+    }
+    // The locked surface, filled, unlocked and made the device's texture in place of the last one.
+    void UseTexture(DDSurfaceObject *surface) {
         surface->Unlock();
         if (texture_)
             texture_->Release();
@@ -433,12 +430,7 @@ TEST_F(DeviceBlending, MagnifiedTexturesDrawTheSameAtEveryVectorWidth) {
                 std::memcpy(static_cast<uint8_t *>(locked.surface) + y * locked.pitch + x * (bits / 8),
                             &texel, bits / 8);
             }
-        surface->Unlock();
-        if (texture_)
-            texture_->Release();
-        ASSERT_EQ(surface->QueryTexture(&texture_), DD_OK);
-        surface->Release();
-        device_->SetTexture(0, texture_);
+        UseTexture(surface);
     };
     // The band (level rows, one texture row for many pixel rows) and two quads leaning away.
     auto shapes = [&] {
