@@ -1438,13 +1438,19 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
                                                   _mm256_mullo_epi32(f.iy, _mm256_set1_epi32(int32_t(d.texelPitch))),
                                                   _mm256_slli_epi32(f.ix, d.wide ? 1 : 2)));
         if (kWordReads && d.wide) {
-            for (int j = 0; j < 8; ++j) {
-                const uint8_t *upper = d.texels + offset[j], *lower = upper + d.texelPitch;
-                p[j].t00 = d.wide[WordAt(upper)];
-                p[j].t10 = d.wide[WordAt(upper + 2)];
-                p[j].t01 = d.wide[WordAt(lower)];
-                p[j].t11 = d.wide[WordAt(lower + 2)];
-            }
+            // A corner's eight texels at a time: few addresses live at once, none spilled.
+            const uint8_t *at[8];
+            for (int j = 0; j < 8; ++j)
+                at[j] = d.texels + offset[j];
+            const size_t corner[4] = {0, 2, d.texelPitch, d.texelPitch + 2};
+            __m256i t[4];
+            for (int c = 0; c < 4; ++c)
+                t[c] = _mm256_setr_epi32(
+                    int(d.wide[WordAt(at[0] + corner[c])]), int(d.wide[WordAt(at[1] + corner[c])]),
+                    int(d.wide[WordAt(at[2] + corner[c])]), int(d.wide[WordAt(at[3] + corner[c])]),
+                    int(d.wide[WordAt(at[4] + corner[c])]), int(d.wide[WordAt(at[5] + corner[c])]),
+                    int(d.wide[WordAt(at[6] + corner[c])]), int(d.wide[WordAt(at[7] + corner[c])]));
+            return BilinearOfEight(d, f, t[0], t[1], t[2], t[3]);
         } else {
             for (int j = 0; j < 8; ++j)
                 p[j] = TexelsInside(d, offset[j]);
