@@ -1020,6 +1020,12 @@ __attribute__((always_inline)) inline TexelQuad TexelsAddressed(const FourPixelD
     return t;
 }
 
+inline uint32_t WordAt(const uint8_t *at) {
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+}
+
 // The four texels from the upper left one's byte offset, all four inside the texture.
 __attribute__((always_inline)) inline TexelQuad TexelsInside(const FourPixelDraw &d, int32_t offset) {
     const uint8_t *upper = d.texels + offset, *lower = upper + d.texelPitch;
@@ -1402,7 +1408,10 @@ BilinearOfEight(const FourPixelDraw &d, const FrontEight &f, __m256i t00, __m256
     return _mm512_packus_epi32(first, second);
 }
 
-// BilinearFour for eight pixels.
+// BilinearFour for eight pixels. kWordReads: a 16-bit texture's texels read one by one, each
+// texel's index straight into a general register for its widening, not a pair a read split in a
+// vector and taken out again lane by lane (shuffle-port work the objects' lanes are bound by).
+template <bool kWordReads = false>
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i BilinearEight(const FourPixelDraw &d,
                                                                                      const FrontEight &f,
                                                                                      unsigned use) {
@@ -1428,8 +1437,24 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Bilinear
                            _mm256_maskz_add_epi32(__mmask8(use),
                                                   _mm256_mullo_epi32(f.iy, _mm256_set1_epi32(int32_t(d.texelPitch))),
                                                   _mm256_slli_epi32(f.ix, d.wide ? 1 : 2)));
-        for (int j = 0; j < 8; ++j)
-            p[j] = TexelsInside(d, offset[j]);
+        if (kWordReads && d.wide) {
+            // A corner's eight texels at a time: few addresses live at once, none spilled.
+            const uint8_t *at[8];
+            for (int j = 0; j < 8; ++j)
+                at[j] = d.texels + offset[j];
+            const size_t corner[4] = {0, 2, d.texelPitch, d.texelPitch + 2};
+            __m256i t[4];
+            for (int c = 0; c < 4; ++c)
+                t[c] = _mm256_setr_epi32(
+                    int(d.wide[WordAt(at[0] + corner[c])]), int(d.wide[WordAt(at[1] + corner[c])]),
+                    int(d.wide[WordAt(at[2] + corner[c])]), int(d.wide[WordAt(at[3] + corner[c])]),
+                    int(d.wide[WordAt(at[4] + corner[c])]), int(d.wide[WordAt(at[5] + corner[c])]),
+                    int(d.wide[WordAt(at[6] + corner[c])]), int(d.wide[WordAt(at[7] + corner[c])]));
+            return BilinearOfEight(d, f, t[0], t[1], t[2], t[3]);
+        } else {
+            for (int j = 0; j < 8; ++j)
+                p[j] = TexelsInside(d, offset[j]);
+        }
     } else {
         alignas(32) int32_t ix[8], iy[8];
         _mm256_store_si256(reinterpret_cast<__m256i *>(ix), f.ix);
@@ -1750,7 +1775,7 @@ __attribute__((target(TBO_EIGHT_TARGET))) void ModulatedLanes(const FourPixelDra
         return;
     }
     f.z16 = z16;
-    const __m512i mixed = BilinearEight(d, f, pass);
+    const __m512i mixed = BilinearEight<true>(d, f, pass);
     const __m512i product = DivideBy255Eight(_mm512_mullo_epi16(mixed, DiffuseEight(f, _mm256_setzero_si256())));
     const __m128i pixels = PackEight(d, product), depths = _mm256_cvtepi32_epi16(z16);
     const bool writeDepth = d.zEnable && d.zWrite;
