@@ -189,6 +189,15 @@ bool TopLeft(double dx, double dy) {
     return (dy == 0 && dx > 0) || dy < 0;
 }
 
+// The texel coordinate of pixel n of a run by its divisor's inverse, (s0 + ds n) inverseQ - offset
+// floored (out of reach, 0), as every form below works it out for its lane.
+inline int32_t TexelOfPixel(float s0, float ds, float n, float inverseQ, float offset) {
+    float f = (s0 + ds * n) * inverseQ - offset;
+    f = std::fabs(f) < 1e9f ? f : 0.0f;
+    const int t = int(f);
+    return t - (f < float(t) ? 1 : 0);
+}
+
 // Texel coordinates of count pixels from pixel first of a run: (s0 + ds n) / (q0 + dq n) - offset
 // for pixel n, floored; out of any texture's reach (or not a number) taken as 0. One divide a
 // pixel, four pixels side by side, the same arithmetic one at a time for the rest.
@@ -248,15 +257,6 @@ __attribute__((target("avx512f,avx512bw"))) int BlockCoordinatesSixteen(float fi
         _mm512_storeu_si512(outV + i, _mm512_maskz_cvt_roundps_epi32(kAllSixteen, fv, kDown));
     }
     return i;
-}
-
-// The texel coordinate of pixel n of a run by its divisor's inverse, (s0 + ds n) inverseQ - offset
-// floored (out of reach, 0), as every form below works it out for its lane.
-inline int32_t TexelOfPixel(float s0, float ds, float n, float inverseQ, float offset) {
-    float f = (s0 + ds * n) * inverseQ - offset;
-    f = std::fabs(f) < 1e9f ? f : 0.0f;
-    const int t = int(f);
-    return t - (f < float(t) ? 1 : 0);
 }
 
 // A run along which neither the divisor nor v moves (both steps zero, as along the background's
@@ -749,13 +749,8 @@ void BlockCoordinates(float first, int count, float q0, float dq, float su0, flo
     for (; i < count; ++i) {
         const float n = first + float(i);
         const float inverseQ = 1.0f / (q0 + dq * n);
-        float fu = (su0 + dsu * n) * inverseQ - offset, fv = (sv0 + dsv * n) * inverseQ - offset;
-        fu = std::fabs(fu) < 1e9f ? fu : 0.0f;
-        fv = std::fabs(fv) < 1e9f ? fv : 0.0f;
-        const int tu = int(fu), tv = int(fv);
-        // Truncation, one down below zero: the floor.
-        outU[i] = tu - (fu < float(tu) ? 1 : 0);
-        outV[i] = tv - (fv < float(tv) ? 1 : 0);
+        outU[i] = TexelOfPixel(su0, dsu, n, inverseQ, offset);
+        outV[i] = TexelOfPixel(sv0, dsv, n, inverseQ, offset);
     }
 }
 
@@ -1020,6 +1015,7 @@ __attribute__((always_inline)) inline TexelQuad TexelsAddressed(const FourPixelD
     return t;
 }
 
+// The 16-bit value at a byte address of any alignment.
 inline uint32_t WordAt(const uint8_t *at) {
     uint16_t v;
     std::memcpy(&v, at, 2);
