@@ -227,14 +227,27 @@ void CWidgetObjet::SetupFromTemplate(const CStr *args) {
           TemplateNumber(args[4]), TemplateNumber(args[5]));
 }
 
+namespace {
+// A template's positions and sizes come from a data file: each side of a widget is held within a
+// range far past any screen, so that the sums the layout makes of a few of them stay inside 32 bits.
+constexpr int64_t kFarthestSide = int64_t{1} << 20;
+
+int32_t Side(int64_t value) {
+    return static_cast<int32_t>(std::clamp(value, -kFarthestSide, kFarthestSide));
+}
+} // namespace
+
 void CWidgetObjet::Setup(const char *name, int32_t newId, int32_t x, int32_t y, int32_t width, int32_t height) {
     node.SetName(name);
     id = newId;
+    int64_t left = x, top = y;
     if (CWidgetObjet *parent = GetParent()) {
-        x += parent->rect.left;
-        y += parent->rect.top;
+        left += parent->rect.left;
+        top += parent->rect.top;
     }
-    rect = {x, y, x + width - 1, y + height - 1};
+    left = Side(left);
+    top = Side(top);
+    rect = {static_cast<int32_t>(left), static_cast<int32_t>(top), Side(left + width - 1), Side(top + height - 1)};
 }
 
 void CWidgetObjet::SetPosition(int32_t x, int32_t y) {

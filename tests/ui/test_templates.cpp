@@ -64,6 +64,31 @@ TEST_P(Templates, WordsAreCutAtTheirFirstOtherCharacterAndUnderscoresAreBlanks) 
     EXPECT_TRUE(static_cast<CWidgetStatique *>(w)->params) << "a stray word does not stop the keywords";
 }
 
+TEST_P(Templates, PlacesAndSizesPastAnyScreenAreHeldWithinReach) {
+    // Numbers past 32 bits arrive as the largest ones; a side is held within reach, so that the
+    // sums of a child's place with its parent's and of a side with a size stay inside 32 bits, and
+    // the screen still lays out and draws.
+    constexpr int32_t kReach = 1 << 20;
+    auto screen = Build("f1", {"MAIN m 99999999999 2147483647 640 480",
+                               "STATIQUE far 1 2147483647 99999999999 2147483647 2147483647", "END"});
+    EXPECT_EQ(screen->GetRoot()->GetRect(), (CWidgetRect{kReach, kReach, kReach, kReach}));
+    ASSERT_NE(screen->FindWidget(1), nullptr);
+    EXPECT_EQ(screen->FindWidget(1)->GetRect(), (CWidgetRect{kReach, kReach, kReach, kReach}));
+    screen->Run();
+    Canvas target(800, 600);
+    EXPECT_TRUE(screen->DrawTo(&target.surface));
+
+    // Beside a far control, one in reach keeps its place and size.
+    screen = Build("f2", {"MAIN m 0 0 640 480", "STATIQUE far 1 99999999999 10 2147483647 20",
+                          "STATIQUE near 2 10 20 30 40", "END"});
+    ASSERT_NE(screen->FindWidget(1), nullptr);
+    ASSERT_NE(screen->FindWidget(2), nullptr);
+    EXPECT_EQ(screen->FindWidget(1)->GetRect(), (CWidgetRect{kReach, 10, kReach, 29}));
+    EXPECT_EQ(screen->FindWidget(2)->GetRect(), (CWidgetRect{10, 20, 39, 59}));
+    screen->Run();
+    EXPECT_TRUE(screen->DrawTo(&target.surface));
+}
+
 TEST_P(Templates, AnElementNotFollowedByAKeywordIsNeverBuilt) {
     auto screen = Build("e1", {"MAIN m 0 0 100 100", "STATIQUE one 1 0 0 10 10", "STATIQUE two 2 0 0 10 10"});
     EXPECT_NE(screen->FindWidget(1), nullptr);
