@@ -318,6 +318,11 @@ bool SizeFace(SizedFace &font, int32_t height) {
         cellUnits = upem;
     if (height == 0)
         height = 12;
+    // Heights come from data (interface templates among them): one taller than the tallest screen
+    // is held there, since it would never be seen whole and each glyph's bitmap would take
+    // megabytes and many milliseconds.
+    constexpr int32_t kTallest = 1024;
+    height = std::clamp(height, -kTallest, kTallest);
     int32_t ppem;
     if (height > 0) {
         ppem = std::max(1, RoundDiv(height * upem / cellUnits));

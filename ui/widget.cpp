@@ -71,6 +71,11 @@ int32_t TemplateNumber(const CStr &word) {
     return static_cast<int32_t>(value);
 }
 
+int32_t WithinReach(int64_t value) {
+    constexpr int64_t kReach = int64_t{1} << 20;
+    return static_cast<int32_t>(std::clamp(value, -kReach, kReach));
+}
+
 int32_t MirrorAlignment(int32_t code) {
     switch (code) {
     case 0:
@@ -227,16 +232,6 @@ void CWidgetObjet::SetupFromTemplate(const CStr *args) {
           TemplateNumber(args[4]), TemplateNumber(args[5]));
 }
 
-namespace {
-// A template's positions and sizes come from a data file: each side of a widget is held within a
-// range far past any screen, so that the sums the layout makes of a few of them stay inside 32 bits.
-constexpr int64_t kFarthestSide = int64_t{1} << 20;
-
-int32_t Side(int64_t value) {
-    return static_cast<int32_t>(std::clamp(value, -kFarthestSide, kFarthestSide));
-}
-} // namespace
-
 void CWidgetObjet::Setup(const char *name, int32_t newId, int32_t x, int32_t y, int32_t width, int32_t height) {
     node.SetName(name);
     id = newId;
@@ -245,9 +240,10 @@ void CWidgetObjet::Setup(const char *name, int32_t newId, int32_t x, int32_t y, 
         left += parent->rect.left;
         top += parent->rect.top;
     }
-    left = Side(left);
-    top = Side(top);
-    rect = {static_cast<int32_t>(left), static_cast<int32_t>(top), Side(left + width - 1), Side(top + height - 1)};
+    left = WithinReach(left);
+    top = WithinReach(top);
+    rect = {static_cast<int32_t>(left), static_cast<int32_t>(top), WithinReach(left + width - 1),
+            WithinReach(top + height - 1)};
 }
 
 void CWidgetObjet::SetPosition(int32_t x, int32_t y) {

@@ -407,5 +407,8 @@ constexpr int32_t kTemplateArgCapacity = 200;
 const CStr &TemplateArg(const CStr *args, int32_t index);
 // Reads a decimal number as the templates write them: the leading digits, 0 for anything else.
 int32_t TemplateNumber(const CStr &word);
+// A place, size or margin from a template, held within a range far past any screen (2^20 pixels
+// either way), so that the sums the layout makes of a few of them stay inside 32 bits.
+int32_t WithinReach(int64_t value);
 // The alignment code read from the other side (0 and 2, 11 and 12, 21 and 22 exchange).
 int32_t MirrorAlignment(int32_t code);

@@ -280,7 +280,7 @@ void CWidgetObjet::SetCaption(const CCaptionValues &v) {
     alignment = v.alignment;
     savedAlignment = v.alignment;
     multiLine = v.multiLine;
-    margin = v.margin;
+    margin = WithinReach(v.margin);
     hasCaption = 1;
     if (IsRightToLeft()) {
         rightToLeft = 1;

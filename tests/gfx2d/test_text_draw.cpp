@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -510,6 +512,27 @@ TEST(TextBox, AnotherSizeOpensItsOwnFace) {
     EXPECT_EQ(after.facesOpened, before.facesOpened + 1);
     EXPECT_GT(after.glyphsRendered, before.glyphsRendered);
     EXPECT_GT(big.cx, small.cx);
+}
+
+// A height from data past the tallest screen is held there, either way it is meant: the font
+// is the tallest one's, and measuring it renders glyphs of that size, not of the one asked.
+TEST(TextFontHeight, AHeightPastTheTallestScreenIsHeldThere) {
+    auto metricsOf = [](int32_t height) {
+        host::TextFont *font = host::OpenFont(host::FontRequest{"arial", height, false, false, false, false, true});
+        EXPECT_NE(font, nullptr) << height;
+        if (!font)
+            return host::FontMetrics{};
+        const host::FontMetrics m = host::GetFontMetrics(font);
+        EXPECT_GT(host::MeasureText(font, u"Wide", 4), 0) << height;
+        host::CloseFont(font);
+        return m;
+    };
+    const host::FontMetrics cell = metricsOf(1024), em = metricsOf(-1024);
+    EXPECT_EQ(cell.height, 1024);
+    for (int32_t height : {1025, 100000, INT32_MAX})
+        EXPECT_EQ(metricsOf(height).height, cell.height) << height;
+    for (int32_t height : {-1025, -100000, INT32_MIN})
+        EXPECT_EQ(metricsOf(height).height, em.height) << height;
 }
 
 } // namespace

@@ -78,13 +78,21 @@ TEST_P(Templates, PlacesAndSizesPastAnyScreenAreHeldWithinReach) {
     Canvas target(800, 600);
     EXPECT_TRUE(screen->DrawTo(&target.surface));
 
-    // Beside a far control, one in reach keeps its place and size.
+    // Beside a far control, one in reach keeps its place and size; a caption's margin is held as a
+    // place is, and its font as tall as the tallest screen.
     screen = Build("f2", {"MAIN m 0 0 640 480", "STATIQUE far 1 99999999999 10 2147483647 20",
-                          "STATIQUE near 2 10 20 30 40", "END"});
+                          "STATIQUE near 2 10 20 30 40",
+                          "STATIQUE caption 3 10 10 100 20 TEXTE 42 255 255 255 arial 99999999999 0 0 0 0 0 0 "
+                          "0 0 0 0 0 99999999999",
+                          "END"});
     ASSERT_NE(screen->FindWidget(1), nullptr);
     ASSERT_NE(screen->FindWidget(2), nullptr);
+    ASSERT_NE(screen->FindWidget(3), nullptr);
     EXPECT_EQ(screen->FindWidget(1)->GetRect(), (CWidgetRect{kReach, 10, kReach, 29}));
     EXPECT_EQ(screen->FindWidget(2)->GetRect(), (CWidgetRect{10, 20, 39, 59}));
+    ASSERT_NE(screen->FindWidget(3)->GetCaptionObject(), nullptr);
+    EXPECT_EQ(screen->FindWidget(3)->GetCaptionObject()->x, 10 + kReach);
+    EXPECT_LE(screen->FindWidget(3)->captionHeight, 1024);
     screen->Run();
     EXPECT_TRUE(screen->DrawTo(&target.surface));
 }
