@@ -318,9 +318,9 @@ bool SizeFace(SizedFace &font, int32_t height) {
         cellUnits = upem;
     if (height == 0)
         height = 12;
-    // Heights come from data (interface templates among them): one taller than the tallest screen
-    // is held there, since it would never be seen whole and each glyph's bitmap would take
-    // megabytes and many milliseconds.
+    // Heights come from data (interface templates among them): one past the widest screen's 1024
+    // pixels is held there, since its glyphs would never be seen whole and each one's bitmap would
+    // take megabytes and many milliseconds.
     constexpr int32_t kTallest = 1024;
     height = std::clamp(height, -kTallest, kTallest);
     int32_t ppem;

@@ -12,7 +12,7 @@ namespace host {
 struct FontRequest {
     std::string face; // UTF-8 family name, or the name a font file was registered under
     // > 0: cell height in pixels (ascent + descent); < 0: em height; 0: 12-pixel cell. Either is
-    // held within 1024 pixels, the tallest screen.
+    // held within 1024 pixels, the widest screen.
     int32_t height = 0;
     bool bold = false;
     bool italic = false;

@@ -514,9 +514,9 @@ TEST(TextBox, AnotherSizeOpensItsOwnFace) {
     EXPECT_GT(big.cx, small.cx);
 }
 
-// A height from data past the tallest screen is held there, either way it is meant: the font
-// is the tallest one's, and measuring it renders glyphs of that size, not of the one asked.
-TEST(TextFontHeight, AHeightPastTheTallestScreenIsHeldThere) {
+// A height from data past the widest screen (1024 pixels) is held there, either way it is meant:
+// the font is the 1024-pixel one, and measuring it renders glyphs of that size, not of the one asked.
+TEST(TextFontHeight, AHeightPastTheWidestScreenIsHeldThere) {
     auto metricsOf = [](int32_t height) {
         host::TextFont *font = host::OpenFont(host::FontRequest{"arial", height, false, false, false, false, true});
         EXPECT_NE(font, nullptr) << height;
