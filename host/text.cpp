@@ -321,8 +321,8 @@ bool SizeFace(SizedFace &font, int32_t height) {
     // Heights come from data (interface templates among them): one past the widest screen's 1024
     // pixels is held there, since its glyphs would never be seen whole and each one's bitmap would
     // take megabytes and many milliseconds.
-    constexpr int32_t kTallest = 1024;
-    height = std::clamp(height, -kTallest, kTallest);
+    constexpr int32_t kLargest = 1024;
+    height = std::clamp(height, -kLargest, kLargest);
     int32_t ppem;
     if (height > 0) {
         ppem = std::max(1, RoundDiv(height * upem / cellUnits));
