@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -217,16 +219,44 @@ CBDFicheBaseDoc::CBDFicheBaseDoc(const CStr &folder, const CCatalog *texts, int3
 bool CBDFicheBaseDoc::IsActive() const {
     if (!themeMain)
         return active != 0;
-    bool any = false;
-    for (const CNamedObject *node = next; node; node = node->next) {
-        const auto *card = dynamic_cast<const CBDFicheBaseDoc *>(node);
-        if (!card || card->themeId != id)
-            break;
-        if (card->IsActive())
-            return true;
-        any = true;
+    // A card of the theme may be a theme's main card itself, whose activity is that of the cards
+    // that follow it. Each such card is worked out once, on a stack of its own: an index whose
+    // cards all lead one another (a corrupt one) costs neither exponential time nor a deep
+    // recursion.
+    struct Walk {
+        const CBDFicheBaseDoc *card;
+        const CNamedObject *at; // the next card of its theme to look at
+        bool any;               // a card of its theme was seen
+    };
+    std::unordered_map<const CBDFicheBaseDoc *, bool> known;
+    std::vector<Walk> walks{{this, next, false}};
+    bool result = false;
+    while (!walks.empty()) {
+        Walk &walk = walks.back();
+        const auto *card = dynamic_cast<const CBDFicheBaseDoc *>(walk.at);
+        if (!card || card->themeId != walk.card->id) {
+            result = !walk.any; // none of its theme was active: active only when there was none
+        } else {
+            bool cardActive = card->active != 0;
+            if (card->themeMain) {
+                const auto found = known.find(card);
+                if (found == known.end()) {
+                    walks.push_back({card, card->next, false});
+                    continue;
+                }
+                cardActive = found->second;
+            }
+            if (!cardActive) {
+                walk.any = true;
+                walk.at = walk.at->next;
+                continue;
+            }
+            result = true;
+        }
+        known[walk.card] = result;
+        walks.pop_back();
     }
-    return !any;
+    return result;
 }
 
 bool CBDFicheBaseDoc::Save() const {

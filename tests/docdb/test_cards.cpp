@@ -335,6 +335,14 @@ TEST(CardActivity, AThemeMainCardIsActiveThroughTheCardsOfItsThemeThatFollowIt) 
         {"another theme follows", {{10, 0, 0, 1}, {20, 0, 0, 1}, {21, 20, 0, 0}}, true},
         {"last card", {{10, 0, 0, 1}}, true},
         {"its theme after another", {{10, 0, 1, 1}, {30, 30, 1, 0}, {11, 10, 1, 0}}, true},
+        {"a sub-theme's card active", {{10, 0, 0, 1}, {20, 10, 0, 1}, {21, 20, 1, 0}}, true},
+        {"a sub-theme's cards inactive", {{10, 0, 1, 1}, {20, 10, 1, 1}, {21, 20, 0, 0}}, false},
+        {"an empty sub-theme, then an inactive card",
+         {{10, 0, 0, 1}, {20, 10, 0, 1}, {30, 0, 0, 0}},
+         true},
+        {"a sub-theme's inactive card, then an active one of the theme",
+         {{10, 0, 0, 1}, {20, 10, 1, 1}, {21, 20, 0, 0}, {11, 10, 1, 0}},
+         false},
     };
     for (const Case &c : cases) {
         CObjList list;
@@ -342,6 +350,18 @@ TEST(CardActivity, AThemeMainCardIsActiveThroughTheCardsOfItsThemeThatFollowIt) 
             list.Insert(new CBDFicheBaseDoc(CStr(""), nullptr, v[0], v[2] != 0, false, CStr("Arial"), 18,
                                             v[1], v[3] != 0));
         EXPECT_EQ(static_cast<CBDFiche *>(list.GetHead())->IsActive(), c.mainActive) << c.name;
+    }
+}
+
+// A corrupt index whose cards are all theme main cards of the same number, each leading all the
+// ones after it: every card's activity is worked out once, not once per path to it.
+TEST(CardActivity, ThemeMainCardsThatAllLeadOneAnotherAreWorkedOutOnce) {
+    for (bool lastActive : {false, true}) {
+        CObjList list;
+        for (int k = 0; k < 200; ++k)
+            list.Insert(new CBDFicheBaseDoc(CStr(""), nullptr, 5, false, false, CStr("Arial"), 18, 5, true));
+        list.Insert(new CBDFicheBaseDoc(CStr(""), nullptr, 6, lastActive, false, CStr("Arial"), 18, 5, false));
+        EXPECT_EQ(static_cast<CBDFiche *>(list.GetHead())->IsActive(), lastActive);
     }
 }
 
