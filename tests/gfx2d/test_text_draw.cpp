@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <fstream>

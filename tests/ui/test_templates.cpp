@@ -79,7 +79,7 @@ TEST_P(Templates, PlacesAndSizesPastAnyScreenAreHeldWithinReach) {
     EXPECT_TRUE(screen->DrawTo(&target.surface));
 
     // Beside a far control, one in reach keeps its place and size; a caption's margin is held as a
-    // place is, and its font as tall as the tallest screen.
+    // place is, and its font is no taller than the widest screen.
     screen = Build("f2", {"MAIN m 0 0 640 480", "STATIQUE far 1 99999999999 10 2147483647 20",
                           "STATIQUE near 2 10 20 30 40",
                           "STATIQUE caption 3 10 10 100 20 TEXTE 42 255 255 255 arial 99999999999 0 0 0 0 0 0 "
