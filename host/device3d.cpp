@@ -1376,6 +1376,12 @@ __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i Channels
     return _mm512_cvtepu8_epi16(texels);
 }
 
+// Two rows' 32-bit products summed, rounded and shifted back to their 16-bit mix.
+__attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i RoundedSum(__m512i upper, __m512i lower) {
+    return _mm512_maskz_srli_epi32(kAllSixteen,
+                                   _mm512_add_epi32(_mm512_add_epi32(upper, lower), _mm512_set1_epi32(32768)), 16);
+}
+
 // The mix of eight pixels' four texels each (a texel a 32-bit lane, widened or as read).
 __attribute__((target(TBO_EIGHT_TARGET), always_inline)) inline __m512i
 BilinearOfEight(const FourPixelDraw &d, const FrontEight &f, __m256i t00, __m256i t10, __m256i t01,
@@ -1388,20 +1394,9 @@ BilinearOfEight(const FourPixelDraw &d, const FrontEight &f, __m256i t00, __m256
                                            _mm512_mullo_epi16(ChannelsOfEight(t11, d.wide), wx));
     const __m512i upperLow = _mm512_mullo_epi16(upper, restY), upperHigh = _mm512_mulhi_epu16(upper, restY);
     const __m512i lowerLow = _mm512_mullo_epi16(lower, wy), lowerHigh = _mm512_mulhi_epu16(lower, wy);
-    const __m512i round = _mm512_set1_epi32(32768);
-    const __m512i first =
-        _mm512_maskz_srli_epi32(kAllSixteen,
-                                _mm512_add_epi32(_mm512_add_epi32(_mm512_unpacklo_epi16(upperLow, upperHigh),
-                                                                  _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
-                                                 round),
-                                16);
-    const __m512i second =
-        _mm512_maskz_srli_epi32(kAllSixteen,
-                                _mm512_add_epi32(_mm512_add_epi32(_mm512_unpackhi_epi16(upperLow, upperHigh),
-                                                                  _mm512_unpackhi_epi16(lowerLow, lowerHigh)),
-                                                 round),
-                                16);
-    return _mm512_packus_epi32(first, second);
+    return _mm512_packus_epi32(
+        RoundedSum(_mm512_unpacklo_epi16(upperLow, upperHigh), _mm512_unpacklo_epi16(lowerLow, lowerHigh)),
+        RoundedSum(_mm512_unpackhi_epi16(upperLow, upperHigh), _mm512_unpackhi_epi16(lowerLow, lowerHigh)));
 }
 
 // BilinearFour for eight pixels. kWordReads: a 16-bit texture's texels read one by one, each

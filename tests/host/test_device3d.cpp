@@ -20,6 +20,24 @@ constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint16_t kRed = 0xF800;
 constexpr uint16_t kGreen = 0x07E0;
 
+// The picture drawn with wider vectors must be the one-pixel-at-a-time picture; the first few
+// differing pixels are named.
+void ExpectSameAtWidth(const std::vector<uint16_t> &wide, const std::vector<uint16_t> &narrow, bool sixteen) {
+    int different = 0;
+    for (size_t i = 0; i < wide.size(); ++i)
+        if (wide[i] != narrow[i] && different++ < 3)
+            ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
+                          << ": " << wide[i] << " not " << narrow[i];
+    EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
+}
+
+// The eight- and sixteen-lane pictures of draw (wide, sixteen) against its one-pixel one.
+void ExpectWidePicturesAsNarrow(const std::vector<uint16_t> &narrow,
+                                const std::function<std::vector<uint16_t>(bool, bool)> &draw) {
+    for (bool sixteen : {false, true})
+        ExpectSameAtWidth(draw(true, sixteen), narrow, sixteen);
+}
+
 class ReferenceDevice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,17 +81,6 @@ protected:
             for (int x = 0; x < 256; ++x)
                 pixels.push_back(Pixel(x, y));
         return pixels;
-    }
-    // The picture drawn with wider vectors must be the one-pixel-at-a-time picture; the first few
-    // differing pixels are named.
-    static void ExpectSameAtWidth(const std::vector<uint16_t> &wide, const std::vector<uint16_t> &narrow,
-                                  bool sixteen) {
-        int different = 0;
-        for (size_t i = 0; i < wide.size(); ++i)
-            if (wide[i] != narrow[i] && different++ < 3)
-                ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
-                              << ": " << wide[i] << " not " << narrow[i];
-        EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
     }
     // An 8 x 8 r5g6b5 checker: texel (x, y) is white when x + y is even, else black.
     void MakeChecker() {
@@ -396,21 +403,6 @@ std::vector<uint16_t> PixelsOf256(DDSurfaceObject *target) {
     return pixels;
 }
 
-// The eight- and sixteen-lane pictures of draw (wide, sixteen) against its one-pixel one, naming the
-// first pixels that differ.
-void ExpectWidePicturesAsNarrow(const std::vector<uint16_t> &narrow,
-                                const std::function<std::vector<uint16_t>(bool, bool)> &draw) {
-    for (bool sixteen : {false, true}) {
-        const std::vector<uint16_t> wide = draw(true, sixteen);
-        int different = 0;
-        for (size_t i = 0; i < wide.size(); ++i)
-            if (wide[i] != narrow[i] && different++ < 3)
-                ADD_FAILURE() << (sixteen ? "sixteen" : "eight") << " lanes, pixel " << i % 256 << "," << i / 256
-                              << ": " << wide[i] << " not " << narrow[i];
-        EXPECT_EQ(different, 0) << (sixteen ? "sixteen" : "eight") << " lanes";
-    }
-}
-
 TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
     // The background's state (a 5-6-5 texture filtered and selected as it is, no depth test) over
     // quads that magnify the texture, level and turned (a row crossing texel rows), shrink it (a
@@ -459,10 +451,7 @@ TEST_F(ReferenceDevice, TheFilteredBackgroundDrawsTheSameAtEveryVectorWidth) {
         };
         const std::vector<uint16_t> narrow = draw(false, false);
         EXPECT_LT(std::count(narrow.begin(), narrow.end(), uint16_t(0)), 65536 - 3000) << "the quad is drawn";
-        for (bool sixteen : {false, true}) {
-            const std::vector<uint16_t> wide = draw(true, sixteen);
-            ExpectSameAtWidth(wide, narrow, sixteen);
-        }
+        ExpectWidePicturesAsNarrow(narrow, draw);
         device_->SetTexture(0, nullptr);
         texture->Release();
     }
@@ -601,10 +590,8 @@ TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidt
         SCOPED_TRACE(depthFunction);
         const std::vector<uint16_t> narrow = draw(false, false, depthFunction);
         EXPECT_GT(65536 - std::count(narrow.begin(), narrow.end(), uint16_t(0)), 4000) << "triangles are drawn";
-        for (bool sixteen : {false, true}) {
-            const std::vector<uint16_t> wide = draw(true, sixteen, depthFunction);
-            ExpectSameAtWidth(wide, narrow, sixteen);
-        }
+        ExpectWidePicturesAsNarrow(narrow,
+                                   [&](bool wide, bool sixteen) { return draw(wide, sixteen, depthFunction); });
     }
     device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
     SetDeviceWideVectors(true);
