@@ -38,6 +38,16 @@ void ExpectWidePicturesAsNarrow(const std::vector<uint16_t> &narrow,
         ExpectSameAtWidth(draw(true, sixteen), narrow, sixteen);
 }
 
+// A vertex's depth, w, colour and texture coordinates from next(): coordinates reach a tenth
+// past the texture on either side, so that wrapping and the texture's edges are drawn.
+template <class Next> void RandomAttributes(TLVertex &v, Next &next) {
+    v.z = float(next() % 1000) / 1000.0f;
+    v.rhw = 0.2f + float(next() % 800) / 1000.0f;
+    v.diffuse = 0xFF000000u | (next() & 0xFFFFFF);
+    v.tu0 = float(int(next() % 2400) - 200) / 2000.0f;
+    v.tv0 = float(int(next() % 2400) - 200) / 2000.0f;
+}
+
 class ReferenceDevice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -562,11 +572,7 @@ TEST_F(ReferenceDevice, SmallFilteredObjectTrianglesDrawTheSameAtEveryVectorWidt
             v.x = first.x + float(int(next() % 1200) - 600) / 100.0f;
             v.y = first.y + float(int(next() % 1200) - 600) / 100.0f;
         }
-        v.z = float(next() % 1000) / 1000.0f;
-        v.rhw = 0.2f + float(next() % 800) / 1000.0f;
-        v.diffuse = 0xFF000000u | (next() & 0xFFFFFF);
-        v.tu0 = float(int(next() % 2400) - 200) / 2000.0f;
-        v.tv0 = float(int(next() % 2400) - 200) / 2000.0f;
+        RandomAttributes(v, next);
         triangles.push_back(v);
     }
     auto draw = [&](bool wide, bool sixteen, uint32_t depthFunction) {
@@ -760,11 +766,7 @@ void ExpectTallObjectTrianglesTheSameAtEveryWidth(DDrawObject *ddraw, D3DObject 
             TLVertex v;
             v.x = corners[kind][i][0];
             v.y = corners[kind][i][1];
-            v.z = float(next() % 1000) / 1000.0f;
-            v.rhw = 0.2f + float(next() % 800) / 1000.0f;
-            v.diffuse = 0xFF000000u | (next() & 0xFFFFFF);
-            v.tu0 = float(int(next() % 2400) - 200) / 2000.0f;
-            v.tv0 = float(int(next() % 2400) - 200) / 2000.0f;
+            RandomAttributes(v, next);
             triangles.push_back(v);
         }
     }
