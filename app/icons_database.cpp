@@ -3,6 +3,7 @@
 #include "framework/codepage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -121,7 +122,20 @@ bool CIconsDatabase::Load(const char *fileName) {
 }
 
 void CIconsDatabase::SyntaxError() const {
-    Error("Icons Database", static_cast<uint32_t>(line), "Erreur de syntaxe.");
+    // Named as the catalogs name theirs: the two sides' files hold the same kind of lines.
+    char context[1024];
+    std::snprintf(context, sizeof context, "Icons Database %s", GetFileName() ? GetFileName() : "");
+    Error(context, static_cast<uint32_t>(line), "Erreur de syntaxe.");
+}
+
+std::vector<uint32_t> CIconsDatabase::GetItems(int32_t section) const {
+    std::vector<uint32_t> items;
+    if (section < 0 || section >= kSectionCount)
+        return items;
+    items.reserve(tables[section].size());
+    for (const auto &pair : tables[section])
+        items.push_back(pair.first);
+    return items;
 }
 
 uint64_t CIconsDatabase::GetCount(int32_t section) const {

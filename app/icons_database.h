@@ -5,8 +5,8 @@
 //
 // The file is a text file: a first line beginning with "SCRIPT_ICONS", then section headers
 // ("[Objets]", "[Indices]", "[Destinations]", letter case counting) and entry lines "ITEM SECOND"
-// (objects: "ITEM SECOND THIRD"). Any other line is fatal ("Icons Database" ... "Erreur de
-// syntaxe."), and so is an entry before the first header.
+// (objects: "ITEM SECOND THIRD"). Any other line is fatal ("Icons Database" and the file name,
+// ... "Erreur de syntaxe."), and so is an entry before the first header.
 #include "framework/catalog.h"
 #include "framework/str.h"
 #include "framework/text_reader.h"
@@ -33,6 +33,9 @@ public:
 
     // The highest item number of the section + 1; 0 when the section has no entry or no such section.
     uint64_t GetCount(int32_t section) const;
+    // The item numbers that have a line in the section, in ascending order (none for no such
+    // section).
+    std::vector<uint32_t> GetItems(int32_t section) const;
     // The entry of an item: objects (third AND 0xFFFF) x 65536 + (second AND 0xFFFF), the others
     // the second number. kNoEntry for a number without a line, at or above the count, or outside
     // the three sections.

@@ -57,8 +57,8 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
             themePending = true;
         } else if (Is(keyword, "FICHE")) {
             const int32_t id = IndexNumber(tokens, at);
-            const bool active = IndexNumber(tokens, at) != 0 || allActive;
-            const bool flag2 = IndexNumber(tokens, at) != 0;
+            const bool active = IndexFlag(tokens, at) || allActive;
+            const bool flag2 = IndexFlag(tokens, at);
             add(id, active, flag2, theme, themePending);
             if (themePending)
                 themes.Insert(new CBDTheme(theme, id));
@@ -296,7 +296,8 @@ bool CIntBaseDoc::Save() const {
 
 bool CIntBaseDoc::Restore() {
     if (!SaveSeekSection("BDoc", false))
-        ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)");
+        ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)\n%s",
+                   RestoredSaveName().Text());
     CStr className;
     uint32_t id = 0;
     while (SaveNextChild(true, className, id) == SaveChild::Object) {
@@ -304,7 +305,8 @@ bool CIntBaseDoc::Restore() {
         if (Is(className, "CBDFicheBaseDoc")) {
             CBDFiche *fiche = FindFiche(card);
             if (!fiche)
-                ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(fiche %d inexistante)", card);
+                ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(fiche %d inexistante)\n%s", card,
+                           RestoredSaveName().Text());
             fiche->RestoreActive();
             // The card's pages, each with its seen flag.
             CStr pageClass;

@@ -24,18 +24,23 @@ CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font,
         for (int32_t block = 0; block < 12000; ++block)
             ActivateTextBlock(block, -1, true, nullptr);
     const std::vector<CStr> tokens = ReadIndexTokens();
+    bool summaryRead = false;
     for (size_t at = 0; at < tokens.size();) {
         const CStr &keyword = tokens[at++];
         if (Is(keyword, "SOMMAIRE")) {
             summaryFiche = IndexNumber(tokens, at);
+            summaryRead = true;
             AddJournalFiche(summaryFiche, true, false);
         } else if (Is(keyword, "FICHE")) {
             const int32_t id = IndexNumber(tokens, at);
-            const bool active = IndexNumber(tokens, at) != 0 || allActive;
-            const bool flag2 = IndexNumber(tokens, at) != 0;
+            const bool active = IndexFlag(tokens, at) || allActive;
+            const bool flag2 = IndexFlag(tokens, at);
             AddJournalFiche(id, active, flag2);
         }
     }
+    // Without it the journal would first fail when it shows its summary, naming card -1 only.
+    if (!summaryRead)
+        ThrowError("%s: ligne SOMMAIRE absente", IndexFileName().Text());
 }
 
 void CIntBaseJeu::AddJournalFiche(int32_t id, bool active, bool flag2) {
@@ -172,7 +177,8 @@ bool CIntBaseJeu::Save() const {
 
 bool CIntBaseJeu::Restore() {
     if (!SaveSeekSection("BJeu", false))
-        ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)");
+        ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)\n%s",
+                   RestoredSaveName().Text());
     // A scene request points into the states about to be replaced.
     sceneRequest = 0;
     sceneRecord = nullptr;
@@ -185,7 +191,8 @@ bool CIntBaseJeu::Restore() {
         if (Is(className, "CBDFicheBaseJeu")) {
             CBDFiche *fiche = FindFiche(objectId);
             if (!fiche)
-                ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(fiche %d inexistante)", objectId);
+                ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(fiche %d inexistante)\n%s", objectId,
+                           RestoredSaveName().Text());
             bool active = false;
             ReadFlag("Active", active);
             fiche->active = active ? 1 : 0;
@@ -216,6 +223,7 @@ bool CIntBaseJeu::Restore() {
         cut = !SkipToEnd();
     }
     if (cut)
-        ShowWarning("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)");
+        ShowWarning("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)\n%s",
+                    RestoredSaveName().Text());
     return true;
 }

@@ -16,6 +16,7 @@
 #include "platform/display_window.h"
 #include "ui/interfaces.h"
 #include "ui/mouse.h"
+#include "ui/token_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -525,9 +526,24 @@ const CPageInfos *CIntBD::FindPage(int32_t card, int32_t page) const {
     return nullptr;
 }
 
-std::vector<CStr> CIntBD::ReadIndexTokens() const {
+CStr CIntBD::RestoredSaveName() {
+    char text[512];
+    const char *path = SaveArchiveInfo.savePath.Text() ? SaveArchiveInfo.savePath.Text() : "";
+    if (SaveArchiveInfo.slot == kAutosaveSlot)
+        snprintf(text, sizeof text, "%s, sauvegarde automatique", path);
+    else
+        snprintf(text, sizeof text, "%s, emplacement %u", path, SaveArchiveInfo.slot);
+    return CStr(text);
+}
+
+CStr CIntBD::IndexFileName() const {
     CStr path(baseFolder);
     path.AppendText(paladin ? "indexch.txt" : "indexce.txt");
+    return path;
+}
+
+std::vector<CStr> CIntBD::ReadIndexTokens() const {
+    const CStr path = IndexFileName();
     CTextFileReader reader;
     if (!reader.Load(path.Text()))
         ThrowError("Impossible de lire le fichier d'index '%s'", path.Text());
@@ -547,17 +563,25 @@ std::vector<CStr> CIntBD::ReadIndexTokens() const {
 }
 
 int32_t CIntBD::IndexNumber(const std::vector<CStr> &tokens, size_t &at) const {
-    const CStr &folder = baseFolder;
+    const CStr file = IndexFileName();
     if (at >= tokens.size())
-        ThrowError("%sindex: nombre attendu en fin de fichier", folder.Text() ? folder.Text() : "");
+        ThrowError("%s: nombre attendu en fin de fichier", file.Text());
     const char *text = tokens[at].Text();
     char *end = nullptr;
     errno = 0;
     const long value = strtol(text, &end, 10);
     if (end == text || *end != 0 || errno != 0 || value < INT32_MIN || value > INT32_MAX)
-        ThrowError("%sindex: nombre attendu au lieu de '%s'", folder.Text() ? folder.Text() : "", text);
+        ThrowError("%s: nombre attendu au lieu de '%s'", file.Text(), text);
     ++at;
     return static_cast<int32_t>(value);
+}
+
+bool CIntBD::IndexFlag(const std::vector<CStr> &tokens, size_t &at) const {
+    if (at >= tokens.size())
+        ThrowError("%s: bool\xE9" "en attendu en fin de fichier", IndexFileName().Text());
+    CStr word;
+    CTextFileReader::ReadIdentifier(tokens[at++].Text(), word, false);
+    return CTokenFile::IsTrueWord(word.Text());
 }
 
 void CIntBD::AddFiche(CBDFiche *fiche) {

@@ -194,6 +194,14 @@ protected:
     std::vector<CStr> ReadIndexTokens() const;
     // The token at `at` as a number (at moves past it); a fatal error naming the index otherwise.
     int32_t IndexNumber(const std::vector<CStr> &tokens, size_t &at) const;
+    // The token at `at` as a flag, by the toolkit's boolean rule: its leading word is "1", "True"
+    // or "Vrai" (at moves past it); a fatal error naming the index at the end of the tokens.
+    bool IndexFlag(const std::vector<CStr> &tokens, size_t &at) const;
+    // The base folder + the side's index file name.
+    CStr IndexFileName() const;
+    // The save being restored, for the restore messages: its path and slot
+    // ("Saves\USER00\G05C.SAV, emplacement 5"; "..., sauvegarde automatique" for the autosave).
+    static CStr RestoredSaveName();
     // Appends the card (owned from now on).
     void AddFiche(CBDFiche *fiche);
     // Unlinks every state record that a card's loading marked used.

@@ -1,5 +1,6 @@
 #include "host/display.h"
 
+#include "framework/utf8.h"
 #include "host/clock.h"
 #include "host/process.h"
 #include "host/sdl_window.h"
@@ -105,8 +106,10 @@ void Display::Flip() {
     AdvanceFrameClock();
     const bool last = FrameLimitReached();
     if (!screenshotDir_.empty() && (frames_ == 1 || frames_ % 100 == 0 || last)) {
+        // The engine's messages are Windows-1252 until they leave it, and the path is the
+        // system's UTF-8: converted here, it comes out of the error hook whole.
         if (!WriteScreenshot())
-            throw std::runtime_error("cannot write the screenshot " + ScreenshotPath());
+            throw std::runtime_error(Utf8ToAnsi("cannot write the screenshot " + ScreenshotPath()));
     }
     if (last)
         PostQuitMessage(0);

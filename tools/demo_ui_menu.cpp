@@ -5,8 +5,10 @@
 #include "tools/spr_writer.h"
 #include "tools/tgp_writer.h"
 #include "tools/ui_template_writer.h"
+#include "tools/vdq_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -247,11 +249,24 @@ bool WriteDemoVoiceCopyData(const std::string &dataScreens, const std::string &d
                          error))
             return false;
     }
-    // Copied byte for byte from the data discs; no line of the demo plays them.
+    // Copied byte for byte from the data discs; no line of the demo plays them, but they are voice
+    // files like any other: a short tone each, mono and stereo.
     fs::create_directories(voicesFolder, ec);
-    if (!WriteFileBytes(fs::path(voicesFolder) / "copie1.vdq", std::string(64, '\x11'), error) ||
-        !WriteFileBytes(fs::path(voicesFolder) / "copie2.vdq", std::string(96, '\x22'), error))
-        return false;
+    const struct {
+        const char *name;
+        bool stereo;
+        double hertz;
+    } voices[] = {{"copie1.vdq", false, 330.0}, {"copie2.vdq", true, 440.0}};
+    for (const auto &voice : voices) {
+        const int32_t rate = 22050, frames = rate / 10;
+        std::vector<int16_t> samples;
+        for (int32_t i = 0; i < frames; ++i) {
+            const auto sample = static_cast<int16_t>(6000.0 * std::sin(6.283185307179586 * voice.hertz * i / rate));
+            samples.insert(samples.end(), voice.stereo ? 2 : 1, sample);
+        }
+        if (!WriteFileBytes(fs::path(voicesFolder) / voice.name, EncodeVdq(samples, voice.stereo, rate), error))
+            return false;
+    }
     return true;
 }
 

@@ -256,7 +256,24 @@ int RunCheck(const std::vector<std::string> &args) {
                 database = std::make_unique<CIntBaseJeu>(base.c_str(), options.paladin, "Arial", 18, false, false);
             else
                 database = std::make_unique<CIntBaseDoc>(base.c_str(), options.paladin, "Arial", 18, false, false);
+            // The other side's cards: a link to one of them is inactive on this side by design (the
+            // journal's summary card serves both sides and hides the other side's block), so only a
+            // card that neither index names is a broken link. The encyclopaedia's reader reads either
+            // index's card lines without loading a card; an unreadable index names none.
+            std::vector<int32_t> otherSide;
+            try {
+                CIntBaseDoc other(base.c_str(), !options.paladin, "Arial", 18, false, false);
+                for (const CNamedObject *node = other.Fiches().GetHead(); node; node = node->next)
+                    otherSide.push_back(node->id);
+            } catch (const std::exception &) {
+            }
+            auto named = [&](int32_t card) {
+                return database->FindFiche(card) ||
+                       std::find(otherSide.begin(), otherSide.end(), card) != otherSide.end();
+            };
             std::printf("summary %d\n", database->GetSummaryFiche());
+            if (database->GetSummaryFiche() == -1)
+                warn("the index names no summary card (no SOMMAIRE line)");
             if (const auto *doc = dynamic_cast<const CIntBaseDoc *>(database.get())) {
                 std::printf("index %d\n", doc->GetIndexFiche());
                 for (const CNamedObject *node = doc->Themes().GetHead(); node; node = node->next)
@@ -295,10 +312,10 @@ int RunCheck(const std::vector<std::string> &args) {
                         std::vector<CBDLien> links;
                         ParseLinkMarkup(text, nullptr, output, links);
                         for (const CBDLien &link : links)
-                            if (link.card != -1 && !database->FindFiche(link.card))
+                            if (link.card != -1 && !named(link.card))
                                 warn("card " + std::to_string(card->id) + " block " + std::to_string(b->id) +
                                      ": link to card " + std::to_string(link.card) +
-                                     " that the index does not name");
+                                     " that neither side's index names");
                     }
             }
             CStr indexPath(base.c_str());

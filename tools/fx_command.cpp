@@ -1,5 +1,6 @@
 // tbotool fx: reads effect scripts as the engine reads a part's script, and effect descriptors.
 #include "framework/data_roots.h"
+#include "framework/utf8.h"
 #include "fx/fx_effet.h"
 #include "fx/fx_script.h"
 #include "tools/commands.h"
@@ -57,7 +58,7 @@ int CheckEff(const std::string &path) {
             std::printf("none\n");
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool fx: %s: %s\n", path.c_str(), e.what());
+        std::fprintf(stderr, "tbotool fx: %s: %s\n", path.c_str(), AnsiToUtf8(e.what()).c_str());
         return 1;
     }
     return 0;
@@ -100,7 +101,7 @@ int RunFx(const std::vector<std::string> &args) {
             return 1;
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "tbotool fx: %s: %s\n", path.c_str(), e.what());
+        std::fprintf(stderr, "tbotool fx: %s: %s\n", path.c_str(), AnsiToUtf8(e.what()).c_str());
         return 1;
     }
     // The engine drops what it cannot read and goes on; a checker says so.

@@ -27,16 +27,13 @@ int RunIcons(const std::vector<std::string> &args) {
             ReadFromDisk([&] { return database.Load(path.c_str()); },
                          "tbotool icons: '" + path + "' was not read: missing, or without \"SCRIPT_ICONS\""))
         return code;
-    // Every item number below the count, the gaps included, as the HUD would look them up.
-    for (int32_t section = 0; section < CIconsDatabase::kSectionCount; ++section) {
-        const uint64_t count = database.GetCount(section);
-        for (uint64_t item = 0; item < count; ++item) {
-            const uint32_t number = static_cast<uint32_t>(item);
+    // The items the file holds: an item number may be as large as 4294967295, so walking every
+    // number below the count could print billions of lines.
+    for (int32_t section = 0; section < CIconsDatabase::kSectionCount; ++section)
+        for (const uint32_t number : database.GetItems(section))
             std::printf("%s %" PRIu32 " 0x%08" PRIX32 " %s\n", CIconsDatabase::kSectionNames[section], number,
                         static_cast<uint32_t>(database.GetEntry(section, number)),
                         database.GetIconName(section, number).Text());
-        }
-    }
     return 0;
 }
 

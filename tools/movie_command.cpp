@@ -1,5 +1,6 @@
-// tbotool movie play: a movie played by the engine's own movie playback in a headless 800 x 600
-// windowed display on the virtual clock, with every flip written as a picture (and the mix, with
+// tbotool movie play: a movie of ROOT\Movies played by the engine's own movie playback, with the
+// subtitles NAME.cat and NAME.tmc of ROOT, in a headless 800 x 600 windowed display on the virtual
+// clock, with every flip written as a picture (and the mix, with
 // sound, as a .wav).
 #include "framework/data_roots.h"
 #include "framework/utf8.h"
@@ -67,15 +68,18 @@ int Play(const std::string &root, const std::string &name, const std::string &ou
                                                   DisplayWindow.GetHeight(), BackBuffer->PitchBytes()))
             failure = "cannot write " + path;
     });
-    const bool played = PlayMovie("Movies\\", name.c_str(), 100, "Movies\\", "Movies\\", nullptr, 25, 15);
+    // The subtitles are looked for at the data root, as start-up looks for the logo movies'.
+    const bool played = PlayMovie("Movies\\", name.c_str(), 100, nullptr, nullptr, nullptr, 25, 15);
     SetMovieFlipObserver({});
     // Closing the device writes the mix.
     if (sound)
         ShutdownSound();
+    // Closing the window posts a quit of its own: taken with the others, it cannot stop the next
+    // movie played in this process.
+    DisplayWindow.Close();
     int code = 0;
     while (host::TakeQuitMessage(code)) {
     }
-    DisplayWindow.Close();
     host::SetFixedStep(step);
     if (!failure.empty())
         throw std::runtime_error(failure);

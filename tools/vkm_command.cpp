@@ -177,29 +177,72 @@ int Write(const std::vector<std::string> &args) {
     return 0;
 }
 
-// The codes go to stderr as "error CODE".
-int Failed(int32_t code) {
-    std::fprintf(stderr, "error %d\n", code);
+// What a reader or bridge code says about the file.
+const char *VkmProblem(int32_t code) {
+    switch (code) {
+    case kVkmZeroCodecField:
+        return "the header's codec field is zero";
+    case kVkmBadChunkTag:
+        return "a damaged chunk (unknown tag or impossible size)";
+    case kVkmNotPlayable:
+        return "not a VKM6 movie";
+    case kVkmOutOfMemory:
+        return "out of memory";
+    case kVkmNotFound:
+        return "cannot be read";
+    case kVkmEndOfData:
+        return "cut short: it ends before its chunks begin";
+    case kVkmBadDepth:
+        return "a pixel depth the codec does not decode";
+    case kVkmBadWidth:
+        return "a frame width without a codec library (512, 640, 800 or 1024)";
+    case kVkmNoCodecLibrary:
+        return "no codec library for its width";
+    case kVkmCodecEntryMissing:
+        return "the codec library lacks an export";
+    case kVkmCodecInitFailed:
+        return "the codec library refused its size";
+    case kVkmAdpcmError:
+        return "damaged sound";
+    default:
+        return "cannot be played";
+    }
+}
+
+// One line on stderr: the file, what is wrong with it and the code.
+int Failed(const std::string &path, int32_t code) {
+    std::fprintf(stderr, "tbotool vkm: %s: %s (error %d)\n", path.c_str(), VkmProblem(code), code);
+    return 1;
+}
+
+// A movie whose chunks end before the header's frame count: what was read is kept, and said.
+int Cut(const std::string &path, uint32_t frames, uint32_t expected) {
+    std::fprintf(stderr, "tbotool vkm: %s: cut short: %u of its %u frames\n", path.c_str(), frames, expected);
     return 1;
 }
 
 int Info(const std::string &path) {
     std::string bytes;
     if (!ReadFile(path, bytes))
-        return Failed(kVkmNotFound);
+        return Failed(path, kVkmNotFound);
     CVkmMemorySource source(bytes.data(), bytes.size());
     CVkmChunkReader reader(source);
     if (int32_t code = reader.Open())
-        return Failed(code);
+        return Failed(path, code);
     const VkmHeader &h = reader.Header();
     std::printf("magic %.4s\nwidth %u\nheight %u\nbpp %u\nframes %u\nrate %d\nchannels %d\n",
                 reinterpret_cast<const char *>(h.bytes), h.Width(), h.Height(), h.BitsPerPixel(), h.FrameCount(),
                 reader.HasSound() ? reader.SampleRate() : 0, reader.HasSound() ? reader.Channels() : 0);
     ::VkmChunk chunk;
     int32_t code;
-    while ((code = reader.Next(chunk)) == 0)
+    uint32_t frames = 0;
+    while ((code = reader.Next(chunk)) == 0) {
+        frames += chunk.kind == VkmChunkKind::Video;
         std::printf("%s %zu\n", chunk.kind == VkmChunkKind::Video ? "video" : "audio", chunk.data.size());
-    return code == kVkmEndOfData ? 0 : Failed(code);
+    }
+    if (code != kVkmEndOfData)
+        return Failed(path, code);
+    return frames < h.FrameCount() ? Cut(path, frames, h.FrameCount()) : 0;
 }
 
 // 8-bit channels from a pixel of the display's format.
@@ -238,11 +281,11 @@ int Decode(const std::vector<std::string> &args) {
     }
     std::string bytes;
     if (!ReadFile(args[1], bytes))
-        return Failed(kVkmNotFound);
+        return Failed(args[1], kVkmNotFound);
     CVkmMemorySource source(bytes.data(), bytes.size());
     CVkmChunkReader reader(source);
     if (int32_t code = reader.Open())
-        return Failed(code);
+        return Failed(args[1], code);
     const int32_t width = reader.Header().Width(), height = reader.Header().Height();
     fs::create_directories(args[2]);
 
@@ -317,7 +360,7 @@ int Decode(const std::vector<std::string> &args) {
     display.Close();
     UnloadVkmCodec();
     if (code != kVkmEndOfData)
-        return Failed(code);
+        return Failed(args[1], code);
     if (soundOpen) {
         WavFormat wav;
         wav.channels = uint16_t(stream.fStereo ? 2 : 1);
@@ -326,7 +369,8 @@ int Decode(const std::vector<std::string> &args) {
         if (!WriteWav16((fs::path(args[2]) / "audio.wav").string(), wav, sound))
             throw std::runtime_error("cannot write the sound");
     }
-    return 0;
+    const uint32_t expected = reader.Header().FrameCount();
+    return uint32_t(frame) < expected ? Cut(args[1], uint32_t(frame), expected) : 0;
 }
 
 } // namespace

@@ -52,7 +52,9 @@ int32_t CTokenFile::ReadInt(bool skipOne) {
 }
 
 bool CTokenFile::ReadBool(bool skipOne) {
-    CStr word = ReadWord(skipOne);
-    return std::strcmp(word.Text(), "1") == 0 || std::strcmp(word.Text(), "True") == 0 ||
-           std::strcmp(word.Text(), "Vrai") == 0;
+    return IsTrueWord(ReadWord(skipOne).Text());
+}
+
+bool CTokenFile::IsTrueWord(const char *word) {
+    return word && (std::strcmp(word, "1") == 0 || std::strcmp(word, "True") == 0 || std::strcmp(word, "Vrai") == 0);
 }

@@ -21,6 +21,8 @@ public:
     int32_t ReadInt(bool skipOne = false);
     // True only for "1", "True" and "Vrai", exactly (case-sensitive).
     bool ReadBool(bool skipOne = false);
+    // The same rule for a word read some other way.
+    static bool IsTrueWord(const char *word);
 
     bool AtEnd() const { return end != 0; }
 

@@ -7,6 +7,8 @@
 #include "ui/interfaces.h"
 #include "ui/token_file.h"
 
+#include <exception>
+
 MovieSubtitle::MovieSubtitle(int32_t position, const CWStr &subtitleText, uint32_t startMs, uint32_t endMs)
     : CNamedObject(position, 0), text(subtitleText), start(startMs), end(endMs) {}
 
@@ -24,26 +26,34 @@ bool FoundUnderSomeRoot(const char *path) {
 std::unique_ptr<CObjList> LoadMovieSubtitles(const char *catalogPath, const char *timingPath) {
     if (!catalogPath || !timingPath || !FoundUnderSomeRoot(catalogPath) || !FoundUnderSomeRoot(timingPath))
         return nullptr;
-    CCatalog catalog(catalogPath);
-    if (!catalog.Load(catalogPath)) {
-        // Subtitles that exist but vanish from the movie would otherwise leave no trace at all.
-        DebugStream << "movie subtitles " << catalogPath << ": the catalog does not load\n";
+    // Damaged subtitles cost the movie its subtitles, never the game: a catalog's syntax error,
+    // fatal everywhere else, is only told here.
+    try {
+        CCatalog catalog(catalogPath);
+        if (!catalog.Load(catalogPath)) {
+            // Subtitles that exist but vanish from the movie would otherwise leave no trace at all.
+            DebugStream << "movie subtitles " << catalogPath << ": the catalog does not load\n";
+            return nullptr;
+        }
+        auto subtitles = std::make_unique<CObjList>();
+        CTokenFile timing(timingPath);
+        for (int32_t position = 0; !timing.AtEnd();) {
+            const int32_t number = timing.ReadInt();
+            const int32_t start = timing.ReadInt();
+            const int32_t end = timing.ReadInt();
+            // A group that the end of the file cut short names nothing.
+            if (timing.AtEnd())
+                break;
+            CWStr text;
+            catalog.GetString(number, text);
+            subtitles->Insert(
+                new MovieSubtitle(position++, text, static_cast<uint32_t>(start), static_cast<uint32_t>(end)));
+        }
+        return subtitles;
+    } catch (const std::exception &error) {
+        DebugStream << "movie subtitles " << catalogPath << ": " << error.what() << " (shown without subtitles)\n";
         return nullptr;
     }
-    auto subtitles = std::make_unique<CObjList>();
-    CTokenFile timing(timingPath);
-    for (int32_t position = 0; !timing.AtEnd();) {
-        const int32_t number = timing.ReadInt();
-        const int32_t start = timing.ReadInt();
-        const int32_t end = timing.ReadInt();
-        // A group that the end of the file cut short names nothing.
-        if (timing.AtEnd())
-            break;
-        CWStr text;
-        catalog.GetString(number, text);
-        subtitles->Insert(new MovieSubtitle(position++, text, static_cast<uint32_t>(start), static_cast<uint32_t>(end)));
-    }
-    return subtitles;
 }
 
 uint64_t MovieSubtitleTime(uint32_t frameCounter) {

@@ -21,8 +21,9 @@ public:
 
 // The movie's subtitle list, or null when there are none: both files must be found under the data
 // roots and the catalog must load. An absent catalog number gives an empty text (nothing shows
-// for its span); a group of three cut short by the end of the timing file is dropped. A catalog
-// with a malformed entry is fatal, as every catalog is.
+// for its span); a group of three cut short by the end of the timing file is dropped. Files that
+// do not read (a catalog with a malformed entry included) give no subtitles, told in the debug
+// stream.
 std::unique_ptr<CObjList> LoadMovieSubtitles(const char *catalogPath, const char *timingPath);
 
 // The movie's time at that presented-frame count: counter x 1000 / 15 (whole milliseconds). The

@@ -126,7 +126,8 @@ TEST_F(GameSave, ASaveWithoutADatabaseSectionIsFatalWhenLoaded) {
         game_->Init();
         ADD_FAILURE() << "the game started";
     } catch (const std::domain_error &error) {
-        EXPECT_STREQ(error.what(), "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)");
+        EXPECT_STREQ(error.what(), "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)\n"
+                                   "Saves\\USER00\\G06C.SAV, emplacement 6");
     }
 }
 

@@ -23,28 +23,37 @@ protected:
     test_support::TempDir dir_{"tbo_icons_command"};
 };
 
-TEST_F(IconsCommandTest, CheckPrintsEveryItemOfEachSectionWithItsGaps) {
+TEST_F(IconsCommandTest, CheckPrintsTheItemsOfEachSectionThatTheFileHolds) {
     const std::string path = dir_.Put("IconsP.cfg", tools::IconsText({{"Indices", {{2, 40, 0, ""}}},
                                                                       {"Objets", {{1, 17, 3, ""}}},
                                                                       {"Indices", {{0, 41, 0, ""}}}}));
     const auto r = CaptureCommand(&tools::RunIcons, {"check", path});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "Objets 0 0x88888888 iic034952\n"
-                     "Objets 1 0x00030011 iic0017\n"
+    EXPECT_EQ(r.out, "Objets 1 0x00030011 iic0017\n"
                      "Indices 0 0x00000029 iic1041\n"
-                     "Indices 1 0x88888888 iic134952\n"
                      "Indices 2 0x00000028 iic1040\n");
     EXPECT_TRUE(r.err.empty());
+}
+
+TEST_F(IconsCommandTest, TheLargestItemNumbersListOneLineEach) {
+    const std::string path =
+        dir_.Put("IconsC.cfg", tools::IconsText({{"Objets", {{4294967295u, 9, 0, ""}, {3, 8, 0, ""}}},
+                                                 {"Destinations", {{4294967294u, 5, 0, ""}}}}));
+    const auto r = CaptureCommand(&tools::RunIcons, {"check", path});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Objets 3 0x00000008 iic0008\n"
+                     "Objets 4294967295 0x00000009 iic0009\n"
+                     "Destinations 4294967294 0x00000005 iic2005\n");
 }
 
 TEST_F(IconsCommandTest, CheckReportsAFaultyFileOnStderrWithExitCode1) {
     const struct {
         const char *text;
-        const char *expectedError;
+        const char *expectedError; // after "Icons Database " and the path
     } cases[] = {
-        {"SCRIPT_ICONS\r\n[Objets]\r\n5 17\r\n", "Icons Database,\n\n[ligne 3]: Erreur de syntaxe.\n"},
-        {"SCRIPT_ICONS\r\n[objets]\r\n", "Icons Database,\n\n[ligne 2]: Erreur de syntaxe.\n"},
-        {"[Objets]\r\n5 17 3\r\n", "SCRIPT_ICONS"},
+        {"SCRIPT_ICONS\r\n[Objets]\r\n5 17\r\n", ",\n\n[ligne 3]: Erreur de syntaxe.\n"},
+        {"SCRIPT_ICONS\r\n[objets]\r\n", ",\n\n[ligne 2]: Erreur de syntaxe.\n"},
+        {"[Objets]\r\n5 17 3\r\n", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -52,7 +61,8 @@ TEST_F(IconsCommandTest, CheckReportsAFaultyFileOnStderrWithExitCode1) {
         const auto r = CaptureCommand(&tools::RunIcons, {"check", path});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_NE(r.err.find(c.expectedError), std::string::npos) << r.err;
+        const std::string expected = c.expectedError ? "Icons Database " + path + c.expectedError : "SCRIPT_ICONS";
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
     }
     EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check", (dir_.Path() + "/none.cfg")}).code, 1);
     EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"dump", dir_.Put("a.cfg", "SCRIPT_ICONS\r\n")}).code, 64);

@@ -125,8 +125,9 @@ TEST_P(IconsFaultTable, AFaultyLineIsFatalWithItsLineNumber) {
     Write({{"", raw}});
     CIconsDatabase database;
     // The header is line 1 and the comment line 2; the faulty line is the last one.
-    const std::string expected =
-        "Icons Database,\n\n[ligne " + std::to_string(GetParam().lines.size() + 2) + "]: Erreur de syntaxe.";
+    // Named as a catalog names itself: the two sides' files hold the same kind of lines.
+    const std::string expected = "Icons Database IconsC.cfg,\n\n[ligne " +
+                                 std::to_string(GetParam().lines.size() + 2) + "]: Erreur de syntaxe.";
     try {
         database.Load("IconsC.cfg");
         FAIL() << "loaded";

@@ -3,6 +3,7 @@
 // the box log.
 #include "app/startup.h"
 #include "entities/auto_events.h"
+#include "host/display.h"
 #include "host/message_box.h"
 #include "support/test_support.h"
 #include "warp/warp.h"
@@ -123,5 +124,36 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "CWarp::LoadPacked (Warps\\Pk.vkm):\nfichier tronqu\xC3\xA9 (en-t\xC3\xAAte)..."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A host message that names a path of the system (UTF-8) reaches the box once converted: the
+// accented folder comes out as it is on disk.
+TEST(HostMessagesDeathTest, AScreenshotPathWithAnAccentReachesTheBoxWhole) {
+    test_support::TempDir dir("tbo_fatal_host");
+    // A file where the screenshot folder should be: no picture can be written under it.
+    std::ofstream(dir.Path() + "/\xC3\xA9t\xC3\xA9", std::ios::binary) << "not a folder";
+    host::Display &display = host::GetDisplay();
+    display.SetWindowed(false);
+    display.Open(64, 48);
+    display.SetScreenshotDir(dir.Path() + "/\xC3\xA9t\xC3\xA9/shots");
+    const std::string text = ThrownBy([&] { display.Flip(); });
+    display.SetScreenshotDir("");
+    display.Close();
+    ASSERT_FALSE(text.empty());
+    const std::string log = dir.Path() + "/box.log";
+    EXPECT_EXIT(
+        {
+            host::SetBoxLog(log);
+            ShowRunTimeException(text);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream boxes;
+    boxes << in.rdbuf();
+    EXPECT_TRUE(IsUtf8(boxes.str())) << boxes.str();
+    EXPECT_NE(boxes.str().find("cannot write the screenshot " + dir.Path() + "/\xC3\xA9t\xC3\xA9/shots/frame_000001.png"),
+              std::string::npos)
+        << boxes.str();
+}
 
 } // namespace

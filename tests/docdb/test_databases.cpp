@@ -96,6 +96,38 @@ TEST_F(Databases, DamagedOrMissingIndexIsAClearError) {
     EXPECT_NE(FatalText([] { Jeu(true); }).find("indexch.txt"), std::string::npos);
 }
 
+TEST_F(Databases, IndexFlagsAreReadWithTheToolkitsBooleanRule) {
+    // Only "1", "True" and "Vrai" are true: other numbers and words are false, as in card files.
+    const struct {
+        const char *flags;
+        bool active;
+        bool flag2;
+    } cases[] = {{"1 0", true, false},     {"2 1", false, true},      {"0 2", false, false},
+                 {"-1 True", false, true}, {"Vrai 0", true, false},   {"True Vrai", true, true},
+                 {"Faux True", false, true}};
+    std::string doc = "SOMMAIRE 1\nTHEME 10\n", jeu = "SOMMAIRE 99\n";
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const std::string line = "FICHE " + std::to_string(10 + k) + " " + cases[k].flags + "\n";
+        doc += line;
+        jeu += line;
+    }
+    root_.Put("BaseDoc/indexce.txt", doc);
+    root_.Put("BaseJeu/indexce.txt", jeu);
+    std::unique_ptr<CIntBD> databases[] = {Doc(false), Jeu(false)};
+    for (const auto &database : databases)
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const CBDFiche *card = database->FindFiche(static_cast<int32_t>(10 + k));
+            ASSERT_NE(card, nullptr) << cases[k].flags;
+            EXPECT_EQ(card->active, cases[k].active ? 1 : 0) << cases[k].flags;
+            EXPECT_EQ(card->flag2, cases[k].flag2 ? 1 : 0) << cases[k].flags;
+        }
+}
+
+TEST_F(Databases, AJournalIndexWithoutItsSummaryIsAnErrorNamingTheFile) {
+    root_.Put("BaseJeu/indexch.txt", "FICHE 0 1 0\nFICHE 1 1 0\n");
+    EXPECT_EQ(FatalText([] { Jeu(true); }), "BaseJeu\\indexch.txt: ligne SOMMAIRE absente");
+}
+
 TEST_F(Databases, JournalEntryIdsFollowTheQuestCardOfTheSide) {
     struct Case {
         bool paladin;
@@ -194,22 +226,24 @@ TEST_F(Databases, BothSectionsComeBackFromTheSave) {
     EXPECT_EQ(jeu2->FindFichePage(11, 1)->seen, 1);
 }
 
-TEST_F(Databases, MissingSectionOrUnknownCardIsFatal) {
+TEST_F(Databases, MissingSectionOrUnknownCardIsFatalNamingTheSaveAndItsSlot) {
     ASSERT_TRUE(test_support::BeginGameSave(6));
     ASSERT_TRUE(CloseSaveArchive());
     ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 6, 'C', false));
     EXPECT_EQ(FatalText([] { Doc(false)->Restore(); }),
-              "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)");
+              "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)\n"
+              "Saves\\USER00\\G06C.SAV, emplacement 6");
     EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
-              "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)");
+              "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)\n"
+              "Saves\\USER00\\G06C.SAV, emplacement 6");
     CloseCurrentSave();
 
     // A save of the paladin side's cards read by the celte side's databases.
     SaveBoth(*Doc(true), *Jeu(true));
     EXPECT_EQ(FatalText([] { Doc(false)->Restore(); }),
-              "CIntBaseDoc::Restore(): archive corrompue\n(fiche 30 inexistante)");
+              "CIntBaseDoc::Restore(): archive corrompue\n(fiche 30 inexistante)\nSaves\\USER00\\G05C.SAV, emplacement 5");
     EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
-              "CIntBaseJeu::Restore(): archive corrompue\n(fiche 98 inexistante)");
+              "CIntBaseJeu::Restore(): archive corrompue\n(fiche 98 inexistante)\nSaves\\USER00\\G05C.SAV, emplacement 5");
     CloseCurrentSave();
 }
 

@@ -334,7 +334,9 @@ TEST_F(Journal, ASectionCutAtAnyLengthIsReadUpToItsCutOrRefused) {
     const size_t section = whole.find("[BJeu]");
     ASSERT_NE(section, std::string::npos);
     const fs::path file = fs::path(root_.Path()) / "Saves" / "USER00" / "G06C.SAV";
-    const std::string warning = "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)";
+    const std::string warning =
+        // The slot is the one the save's header names (this copy of slot 5 lies in slot 6's file).
+        "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)\nSaves\\USER00\\G06C.SAV, emplacement 5";
     int32_t warned = 0, fatal = 0;
     for (size_t length = section; length <= whole.size(); ++length) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, length);

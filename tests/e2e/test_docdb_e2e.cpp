@@ -74,13 +74,30 @@ TEST_F(DocdbToolE2E, TheDemosDatabasesCheckCleanly) {
     EXPECT_NE(journal.output.find("summary 99\ncard 99 theme 0 active 1\ncard 10 theme 0 active 1\n"),
               std::string::npos)
         << journal.output;
-    // The journal's summary names both sides' quest cards: the other side's is not in this index.
-    auto links = e2e::Run(TBOTOOL_BIN, {"docdb", "check", Demo() + "/BaseJeu", "--journal", "--catalog",
-                                        Demo() + "/Locale/english/Catalogs/bjeu.cat"});
-    EXPECT_EQ(links.exitCode, 1);
-    EXPECT_NE(links.output.find("warning: card 99 block 9902: link to card 0 that the index does not name"),
-              std::string::npos)
-        << links.output;
+    // The journal's summary names both sides' quest cards: a link to the other side's card is
+    // inactive on this side by design, and no damage.
+    for (const char *side : {"celte", "paladin"}) {
+        auto links = e2e::Run(TBOTOOL_BIN, {"docdb", "check", Demo() + "/BaseJeu", "--journal", "--side", side,
+                                            "--catalog", Demo() + "/Locale/english/Catalogs/bjeu.cat"});
+        EXPECT_EQ(links.exitCode, 0) << side << ": " << links.output;
+        EXPECT_EQ(links.output.find("warning"), std::string::npos) << side << ": " << links.output;
+    }
+}
+
+TEST_F(DocdbToolE2E, AnIndexWithoutItsSummaryIsDamage) {
+    const std::string base = *folder_ + "/nosummary";
+    fs::create_directories(base + "/800x600");
+    ASSERT_TRUE(tools::IndexFile().Fiche(0, true).Write(base, true));
+    for (bool journal : {false, true}) {
+        std::vector<std::string> args{"docdb", "check", base, "--side", "paladin"};
+        if (journal)
+            args.push_back("--journal");
+        auto run = e2e::Run(TBOTOOL_BIN, args);
+        EXPECT_NE(run.exitCode, 0) << journal << ": " << run.output;
+        EXPECT_NE(run.output.find(journal ? "indexch.txt: ligne SOMMAIRE absente" : "no SOMMAIRE line"),
+                  std::string::npos)
+            << run.output;
+    }
 }
 
 TEST_F(DocdbToolE2E, ADamagedDatabaseIsToldCardByCard) {
@@ -102,7 +119,7 @@ TEST_F(DocdbToolE2E, ADamagedDatabaseIsToldCardByCard) {
     EXPECT_NE(run.output.find("card 10 theme 10 main active 1\n"), std::string::npos) << run.output;
     auto links = e2e::Run(TBOTOOL_BIN, {"docdb", "check", base, "--catalog", catalog});
     EXPECT_EQ(links.exitCode, 1);
-    EXPECT_NE(links.output.find("warning: card 1 block 100: link to card 30 that the index does not name"),
+    EXPECT_NE(links.output.find("warning: card 1 block 100: link to card 30 that neither side's index names"),
               std::string::npos)
         << links.output;
 }

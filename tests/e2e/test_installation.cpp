@@ -168,10 +168,12 @@ TEST_F(VoiceCopyRun, OverTheInstallationsOwnFolderEveryVoiceStaysWhole) {
     AskForFastVoices();
     const std::string voices = Demo() + "/Locale/english/Voices";
     std::ofstream(voices + "/hello.vdq", std::ios::binary) << "hello voice";
+    const std::string copy = e2e::ReadFile(voices + "/copie1.vdq");
+    ASSERT_FALSE(copy.empty());
     auto r = RunGivingUp();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(voices + "/hello.vdq"), "hello voice");
-    EXPECT_EQ(e2e::ReadFile(voices + "/copie1.vdq"), std::string(64, '\x11'));
+    EXPECT_EQ(e2e::ReadFile(voices + "/copie1.vdq"), copy);
     EXPECT_FALSE(Marked());
     EXPECT_TRUE(GameDrew());
 }

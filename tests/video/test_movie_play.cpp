@@ -10,9 +10,13 @@
 #include "tools/bf_writer.h"
 #include "tools/movie_subtitle_writer.h"
 #include "tools/vkm_writer.h"
+#include "tools/warp_writer.h"
+#include "warp/warp.h"
+#include "warp/warp_surfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -24,16 +28,16 @@ namespace fs = std::filesystem;
 constexpr uint32_t kLeft = 0x0000FF, kRight = 0x00FF00; // halves of every frame
 constexpr uint16_t kLeft565 = 0x001F, kRight565 = 0x07E0;
 
-// Frames of two flat halves (a subtitle's white shows on them), 640 x 480.
-std::string TwoHalvesMovie(uint32_t frames) {
+// Frames of two flat halves (a subtitle's white shows on them), 640 x 480 unless said.
+std::string TwoHalvesMovie(uint32_t frames, uint32_t width = 640, uint32_t height = 480) {
     tools::VkmMovie movie;
-    movie.width = 640;
-    movie.height = 480;
+    movie.width = width;
+    movie.height = height;
     for (uint32_t k = 0; k < frames; ++k) {
-        std::vector<uint32_t> pixels(640 * 480);
-        for (uint32_t y = 0; y < 480; ++y)
-            for (uint32_t x = 0; x < 640; ++x)
-                pixels[y * 640 + x] = x < 320 ? kLeft : kRight;
+        std::vector<uint32_t> pixels(size_t(width) * height);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                pixels[y * width + x] = x < width / 2 ? kLeft : kRight;
         movie.frames.push_back(pixels);
     }
     return tools::BuildVkmMovie(movie);
@@ -134,6 +138,63 @@ TEST_F(PlayMovieTest, ACatalogWithoutItsTimingFileShowsNoSubtitles) {
     ASSERT_EQ(flips_.size(), 20u);
     for (size_t flip = 0; flip < flips_.size(); ++flip)
         EXPECT_EQ(WhiteInBox(flip), 0) << flip;
+}
+
+TEST_F(PlayMovieTest, ACutCatalogOrTimingFilePlaysTheMovieWithoutSubtitles) {
+    Put("Movies/Halves.vkm", TwoHalvesMovie(20));
+    for (const char *cut : {".cat", ".tmc"}) {
+        SCOPED_TRACE(cut);
+        Subtitles("Movies/Halves", {{0, 3000, "Subtitle"}});
+        const std::string file = root_.Path() + "/Movies/Halves" + cut;
+        // The catalog loses the end of its only entry (a syntax error), the timing file its end time.
+        fs::resize_file(file, std::string(cut) == ".cat" ? fs::file_size(file) - 8 : 3);
+        flips_.clear();
+        ASSERT_TRUE(Play("Halves"));
+        ASSERT_EQ(flips_.size(), 20u);
+        for (size_t flip = 0; flip < flips_.size(); ++flip)
+            EXPECT_EQ(WhiteInBox(flip), 0) << flip;
+    }
+}
+
+// The warps hold the 512-wide codec library for as long as they exist; a movie of that width and
+// another height shares it.
+TEST_F(PlayMovieTest, AMovieOfAPackedWarpsWidthAndAnotherHeightShowsEveryFrameAndTheWarpStillDecodes) {
+    tools::WarpImage image;
+    for (int face = 0; face < 6; ++face) {
+        image.faces[face].colours.assign(512 * 512, 0x204080u + uint32_t(face) * 0x100010u);
+        image.faces[face].depths.assign(512 * 512, 1.0f / 400.0f);
+    }
+    fs::create_directories(root_.Path() + "/Warps");
+    Put("Warps/Pk.vkm", tools::BuildVkmFile(image));
+    const CPixelFormat faceFormat = CPixelFormat::FromCode(138), depthFormat = CPixelFormat::FromCode(168);
+    CWarpSurfaces surfaces(faceFormat, depthFormat);
+    auto faces = [&] {
+        std::string bytes;
+        for (const CMipSurface &face : surfaces.faces)
+            bytes.append(reinterpret_cast<const char *>(face.data), size_t(face.width) * face.height * 2);
+        return bytes;
+    };
+    CWarp warp("Pk", surfaces.facePointers, surfaces.depthPointers, surfaces.pyramids, "Warps\\", faceFormat,
+               depthFormat, 512, 512);
+    ASSERT_TRUE(warp.Load());
+    const std::string before = faces();
+
+    Put("Movies/Short.vkm", TwoHalvesMovie(12, 512, 384));
+    ASSERT_TRUE(Play("Short"));
+    ASSERT_EQ(flips_.size(), 12u);
+    for (size_t flip = 0; flip < flips_.size(); ++flip) {
+        // 512 to 800: column 399 comes from column 255, column 400 from column 256.
+        EXPECT_EQ(flips_[flip][300 * 800 + 399], kLeft565) << flip;
+        EXPECT_EQ(flips_[flip][300 * 800 + 400], kRight565) << flip;
+    }
+
+    // The next warp shown, while the first is still held, decodes through the same library.
+    for (CMipSurface &face : surfaces.faces)
+        std::memset(face.data, 0, size_t(face.width) * face.height * 2);
+    CWarp next("Pk", surfaces.facePointers, surfaces.depthPointers, surfaces.pyramids, "Warps\\", faceFormat,
+               depthFormat, 512, 512);
+    ASSERT_TRUE(next.Load());
+    EXPECT_TRUE(faces() == before) << "the warp's picture after the movie";
 }
 
 TEST_F(PlayMovieTest, WhileArchivesAreInUseTheMovieComesFromThemAndNeverFromTheFolder) {

@@ -1,10 +1,13 @@
 #include "support/png_picture.h"
 #include "support/test_support.h"
 #include "tools/commands.h"
+#include "tools/demo_movies.h"
+#include "tools/vkm_writer.h"
 #include "tools/wav_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +78,7 @@ TEST_F(VkmCommand, WriteInfoDecodeGiveBackPicturesAndSound) {
     EXPECT_GE(fs::file_size(Path("out/audio.wav")), 44u + 2u * 22050u);
 }
 
-TEST_F(VkmCommand, DamagedMoviesReportTheirCode) {
+TEST_F(VkmCommand, DamagedMoviesReportTheirFileProblemAndCode) {
     std::string header(64, '\0');
     header.replace(0, 4, "UBB2");
     header[7] = 8;
@@ -88,9 +91,51 @@ TEST_F(VkmCommand, DamagedMoviesReportTheirCode) {
             args.push_back(Path("out"));
         auto result = Run(args);
         EXPECT_EQ(result.code, 1) << command;
-        EXPECT_EQ(result.err, "error -4\n") << command;
+        EXPECT_EQ(result.err, "tbotool vkm: " + Path("old.vkm") + ": not a VKM6 movie (error -4)\n") << command;
     }
-    EXPECT_EQ(Run({"info", Path("absent.vkm")}).err, "error -7\n");
+    EXPECT_EQ(Run({"info", Path("absent.vkm")}).err,
+              "tbotool vkm: " + Path("absent.vkm") + ": cannot be read (error -7)\n");
+}
+
+TEST_F(VkmCommand, AMovieCutShortOrWithADamagedChunkIsToldSo) {
+    tools::VkmMovie movie;
+    movie.width = 512;
+    movie.height = 8;
+    for (uint32_t k = 0; k < 10; ++k)
+        movie.frames.emplace_back(512 * 8, 0x102030u * (k + 1));
+    const std::string whole = tools::BuildVkmMovie(movie);
+    std::string badTag = whole;
+    badTag[64 + 4] = 'Q'; // the first chunk's tag
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *said;
+    } cases[] = {
+        {"header", whole.substr(0, 40), "(error -"},
+        {"chunks", whole.substr(0, 70), "cut short: 0 of its 10 frames"},
+        {"half", whole.substr(0, whole.size() / 2), "cut short: "},
+        {"tag", badTag, "a damaged chunk"},
+    };
+    for (const auto &c : cases) {
+        const std::string file = Path((std::string(c.name) + ".vkm").c_str());
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        for (const char *command : {"info", "decode"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + command);
+            std::vector<std::string> args{command, file};
+            if (std::string(command) == "decode")
+                args.push_back(Path("out"));
+            auto result = Run(args);
+            EXPECT_EQ(result.code, 1);
+            EXPECT_EQ(result.err.rfind("tbotool vkm: " + file + ": ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+            if (std::string(c.name) == "half")
+                EXPECT_NE(result.err.find(" of its 10 frames"), std::string::npos) << result.err;
+        }
+    }
+    std::ofstream(Path("whole.vkm"), std::ios::binary) << whole;
+    auto info = Run({"info", Path("whole.vkm")});
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_TRUE(info.err.empty()) << info.err;
 }
 
 } // namespace
@@ -103,7 +148,8 @@ std::string ReadAll(const std::string &path) {
 }
 
 // The subtitles go beside the movie as NAME.cat (texts from 1) and NAME.tmc; tbotool movie play
-// then plays it with them through the engine's movie playback and writes every flip.
+// then plays it with them (at the data root) through the engine's movie playback and writes every
+// flip.
 TEST_F(VkmCommand, SubtitlesAreWrittenBesideTheMovieAndMoviePlayShowsThem) {
     fs::create_directories(Path("frames"));
     for (int k = 0; k < 20; ++k) {
@@ -127,6 +173,9 @@ TEST_F(VkmCommand, SubtitlesAreWrittenBesideTheMovieAndMoviePlayShowsThem) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
 
+    // Played as start-up plays the logo movies: the subtitles at the data root.
+    for (const char *file : {"Sub.cat", "Sub.tmc"})
+        fs::rename(fs::path(Path("root/Movies")) / file, fs::path(Path("root")) / file);
     auto played = test_support::CaptureCommand(&tools::RunMovie, {"play", Path("root"), "Sub", Path("flips")});
     ASSERT_EQ(played.code, 0) << played.err;
     // 20 frames at 15 a second: t = 0 .. 1266 ms; the first subtitle until 600 (flip 9), none at
@@ -149,6 +198,44 @@ TEST_F(VkmCommand, SubtitlesAreWrittenBesideTheMovieAndMoviePlayShowsThem) {
     EXPECT_EQ(absent.code, 1);
     EXPECT_NE(absent.err.find("Absent.vkm"), std::string::npos) << absent.err;
     EXPECT_NE(absent.err.find("cannot be played"), std::string::npos) << absent.err;
+}
+
+} // namespace
+
+namespace {
+
+// White pixels (a subtitle's) in the subtitle band of an 800 x 600 flip.
+int WhiteInSubtitleBand(const std::string &png) {
+    test_support::Picture picture;
+    if (!test_support::ReadPng(png, picture))
+        return -1;
+    int white = 0;
+    for (int y = 500; y < 580; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint8_t *p = picture.At(x, y);
+            white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+        }
+    return white;
+}
+
+TEST_F(VkmCommand, MoviePlayShowsTheDemoLogosSubtitleFromTheDataRoot) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteDemoMovies(Path("root/Movies"), error)) << error;
+    ASSERT_TRUE(tools::WriteDemoMovieSubtitles(Path("root"), error)) << error;
+    auto played = test_support::CaptureCommand(&tools::RunMovie, {"play", Path("root"), "LogoC", Path("flips")});
+    ASSERT_EQ(played.code, 0) << played.err;
+    // The flips in order (their numbers go on from the process's earlier movies).
+    std::vector<std::string> flips;
+    for (const auto &entry : fs::directory_iterator(Path("flips")))
+        flips.push_back(entry.path().string());
+    std::sort(flips.begin(), flips.end());
+    ASSERT_EQ(flips.size(), 50u);
+    // Shown from 400 to 1600 ms: flips 6 to 24 at 15 frames a second.
+    for (int flip : {0, 3, 6, 15, 24, 26, 40}) {
+        const int white = WhiteInSubtitleBand(flips[size_t(flip)]);
+        ASSERT_GE(white, 0) << flips[size_t(flip)];
+        EXPECT_EQ(white > 20, flip >= 6 && flip <= 24) << flip;
+    }
 }
 
 } // namespace
