@@ -127,7 +127,7 @@ TEST_F(GameSave, ASaveWithoutADatabaseSectionIsFatalWhenLoaded) {
         ADD_FAILURE() << "the game started";
     } catch (const std::domain_error &error) {
         EXPECT_STREQ(error.what(), "CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)\n"
-                                   "Saves\\USER00\\G06C.SAV, emplacement 6");
+                                   "Archive\\USER01\\G06C.SAV, emplacement 6");
     }
 }
 

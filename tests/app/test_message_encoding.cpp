@@ -80,14 +80,9 @@ struct FatalCase {
     const char *expected; // UTF-8
 };
 
-class FatalMessagesDeathTest : public ::testing::TestWithParam<FatalCase> {};
-
-TEST_P(FatalMessagesDeathTest, ReachTheBoxAsUtf8) {
-    const std::string text = GetParam().message();
-    ASSERT_FALSE(text.empty());
-    test_support::TempDir dir("tbo_fatal_text");
-    const std::string log = dir.Path() + "/box.log";
-    // The error hook ends the program: it runs in a child process.
+// What the error hook's box shows of the text, as its log holds it. The hook ends the program: it
+// runs in a child process.
+std::string BoxesShownFor(const std::string &text, const std::string &log) {
     EXPECT_EXIT(
         {
             host::SetBoxLog(log);
@@ -98,10 +93,19 @@ TEST_P(FatalMessagesDeathTest, ReachTheBoxAsUtf8) {
     std::ifstream in(log, std::ios::binary);
     std::stringstream boxes;
     boxes << in.rdbuf();
-    EXPECT_TRUE(IsUtf8(boxes.str())) << boxes.str();
-    EXPECT_NE(boxes.str().find(std::string("[Error] Run-Time Exception:\n\n") + GetParam().expected),
-              std::string::npos)
-        << boxes.str();
+    return boxes.str();
+}
+
+class FatalMessagesDeathTest : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalMessagesDeathTest, ReachTheBoxAsUtf8) {
+    const std::string text = GetParam().message();
+    ASSERT_FALSE(text.empty());
+    test_support::TempDir dir("tbo_fatal_text");
+    const std::string boxes = BoxesShownFor(text, dir.Path() + "/box.log");
+    EXPECT_TRUE(IsUtf8(boxes)) << boxes;
+    EXPECT_NE(boxes.find(std::string("[Error] Run-Time Exception:\n\n") + GetParam().expected), std::string::npos)
+        << boxes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,21 +143,11 @@ TEST(HostMessagesDeathTest, AScreenshotPathWithAnAccentReachesTheBoxWhole) {
     display.SetScreenshotDir("");
     display.Close();
     ASSERT_FALSE(text.empty());
-    const std::string log = dir.Path() + "/box.log";
-    EXPECT_EXIT(
-        {
-            host::SetBoxLog(log);
-            ShowRunTimeException(text);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(log, std::ios::binary);
-    std::stringstream boxes;
-    boxes << in.rdbuf();
-    EXPECT_TRUE(IsUtf8(boxes.str())) << boxes.str();
-    EXPECT_NE(boxes.str().find("cannot write the screenshot " + dir.Path() + "/\xC3\xA9t\xC3\xA9/shots/frame_000001.png"),
+    const std::string boxes = BoxesShownFor(text, dir.Path() + "/box.log");
+    EXPECT_TRUE(IsUtf8(boxes)) << boxes;
+    EXPECT_NE(boxes.find("cannot write the screenshot " + dir.Path() + "/\xC3\xA9t\xC3\xA9/shots/frame_000001.png"),
               std::string::npos)
-        << boxes.str();
+        << boxes;
 }
 
 } // namespace
