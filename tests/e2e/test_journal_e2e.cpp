@@ -28,7 +28,7 @@ using test_support::ReadPng;
 constexpr int kHudJournalX = 697, kHudJournalY = 534;
 constexpr int kNextPageX = 466, kCloseX = 722, kBookButtonsY = 558;
 // The bullet of the quest card's welcome entry, below the first entry and the dotted ones.
-constexpr int kWelcomeBulletX = 67, kWelcomeBulletY = 360;
+constexpr int kWelcomeBulletX = 67, kWelcomeBulletY = 307;
 // The book's picture, inside its frame.
 constexpr int kPictureLeft = 356, kPictureTop = 100, kPictureRight = 604, kPictureBottom = 284;
 
@@ -107,7 +107,7 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
     EXPECT_GT(Count(card, 60, 100, 310, 140, 60, 40, 20, 40), 40) << "no entry on the quest's card";
     EXPECT_LT(Count(summary, 60, 100, 310, 140, 60, 40, 20, 40), 10) << "an entry on the summary";
     // Its welcome entry, opened by the story as quest 0 began, in brown ink beside its bullet.
-    EXPECT_GT(Count(card, 80, 350, 310, 400, 60, 40, 20, 40), 40) << "no welcome entry on the quest's card";
+    EXPECT_GT(Count(card, 80, 298, 310, 335, 60, 40, 20, 40), 40) << "no welcome entry on the quest's card";
     EXPECT_LT(Bluish(card), 100) << "a scene in the picture before the bullet's click";
 
     // Frame 2100: the bullet's scene, the companion's welcome, played in the book's picture; by
