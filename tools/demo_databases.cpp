@@ -146,8 +146,8 @@ std::vector<DemoCard> DemoJournalCards(int32_t width) {
                              .Block(Title(9900, 1, at))
                              .Block(Text(9901, 1, at, 60, 110, 250, 60))
                              .Block(Text(9902, 1, at, 60, 110, 250, 60))});
-    // Quest 0 of each side: the title, the entry open from the start, two to come, and one whose
-    // text the catalog does not hold.
+    // Quest 0 of each side: the title, the entry open from the start, two to come, one whose text
+    // the catalog does not hold, and the welcome that the story opens with its scene.
     for (int32_t card : {10, 0}) {
         CardFile file;
         file.Line("// Quest 0");
@@ -156,7 +156,7 @@ std::vector<DemoCard> DemoJournalCards(int32_t width) {
         CardTextBlock title = Title(card * 100, 1, at);
         title.active = false;
         file.Block(title);
-        for (int32_t n = 1; n <= 4; ++n) {
+        for (int32_t n = 1; n <= kDemoWelcomeJournalEntry; ++n) {
             CardTextBlock entry = Text(card * 100 + n, 1, at, 60, 110, 680, 40);
             entry.style2 = true; // entries have bullets
             entry.active = n == 1;
@@ -199,6 +199,7 @@ std::vector<CatalogText> DemoJournalTexts() {
         texts.push_back({card * 100 + 2, "I found the relic by the old gate.|It is warm to the touch."});
         texts.push_back({card * 100 + 3, "I brought the relic back to the elder."});
         // Entry 4 has no text.
+        texts.push_back({card * 100 + kDemoWelcomeJournalEntry, "My companion was waiting for me in the courtyard."});
     }
     return texts;
 }

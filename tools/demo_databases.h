@@ -7,7 +7,8 @@
 // The encyclopaedia has a summary card (1), an index card (2) and one theme (10) whose main card
 // (10) is followed by two articles (11, and 12, which the celte side has yet to open). The journal
 // has a summary card (99) and the card of the demo's quest 0 (10 on the celte side, 0 on the
-// paladin side), whose first entry is open from the start.
+// paladin side), whose first entry is open from the start; the story opens its welcome entry when
+// quest 0 begins, with the scene of the companion's welcome to replay.
 #include "tools/catalog_writer.h"
 #include "tools/docdb_writer.h"
 
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace tools {
+
+// The quest card's entry that the story opens with a scene: block 5 of card 0, 1005 of card 10.
+constexpr int32_t kDemoWelcomeJournalEntry = 5;
 
 std::string DemoEncyclopaediaIndex(bool paladin);
 std::string DemoJournalIndex(bool paladin);

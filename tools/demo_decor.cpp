@@ -141,6 +141,8 @@ std::string DemoQuestDecorScript() {
            "// To the hall, arriving on its entry box 1.\n"
            "TOZI 1 1 1 1 1\n"
            "ZFAR 100000\n"
+           "// A breeze with birdsong over the courtyard, heard from the first frame.\n"
+           "ASND 5 70 100 0 1 \"birds\"\n"
            "SECTION END\n"
            "\n"
            "SECTION ZINTER\n"
@@ -349,6 +351,25 @@ std::string DemoBellWav() {
     return EncodeWav16(slow, samples);
 }
 
+std::string DemoBirdsWav() {
+    // A soft breeze under two birds' chirps, a loop of two seconds.
+    std::vector<int16_t> samples(44100);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / 22050.0;
+        const double breeze = (0.6 + 0.4 * std::sin(2.0 * kPi * 0.5 * t)) *
+                              (std::sin(2.0 * kPi * 97.0 * t) + 0.6 * std::sin(2.0 * kPi * 151.0 * t + 1.0));
+        double chirps = 0.0;
+        for (const auto &[start, base] : {std::pair{0.3, 2600.0}, std::pair{0.45, 2900.0}, std::pair{1.2, 3300.0},
+                                          std::pair{1.32, 3100.0}, std::pair{1.44, 3300.0}}) {
+            const double local = t - start;
+            if (local >= 0.0 && local < 0.09)
+                chirps += std::sin(kPi * local / 0.09) * std::sin(2.0 * kPi * (base + 6000.0 * local) * local);
+        }
+        samples[i] = static_cast<int16_t>(1500.0 * breeze + 5000.0 * chirps);
+    }
+    return EncodeWav16(WavFormat{}, samples);
+}
+
 std::vector<uint8_t> DemoHallShadowBitmap() {
     std::vector<std::pair<uint32_t, uint32_t>> lit;
     for (uint32_t y = 0; y < kDemoShadowHeight; ++y)
@@ -380,7 +401,8 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
            WriteFileBytes((modules / "Sound" / "wind.wav").string(), DemoWindWav(), error) &&
            WriteFileBytes((modules / "Sound" / "drip.wav").string(), DemoDripWav(), error) &&
            WriteFileBytes((modules / "Sound" / "fountain.wav").string(), DemoFountainWav(), error) &&
-           WriteFileBytes((modules / "Sound" / "bell.wav").string(), DemoBellWav(), error);
+           WriteFileBytes((modules / "Sound" / "bell.wav").string(), DemoBellWav(), error) &&
+           WriteFileBytes((modules / "Sound" / "birds.wav").string(), DemoBirdsWav(), error);
 }
 
 } // namespace tools

@@ -84,6 +84,8 @@ std::string DemoDripWav();
 // A stereo loop and a sound at 11025 Hz for the hall.
 std::string DemoFountainWav();
 std::string DemoBellWav();
+// The courtyard's ambient loop: two seconds of breeze and birdsong.
+std::string DemoBirdsWav();
 
 // Writes Q001.sdc and Q000.sdc into the "Script Decor" folder, and hall.db, hall.smc, cour.db,
 // cour.smc and the sounds (in its "Sound" subfolder) into the "Modules Decor" folder that the installation's

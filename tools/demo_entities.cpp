@@ -5,6 +5,8 @@
 #include "tools/pge_writer.h"
 #include "tools/wav_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -118,6 +120,17 @@ EntityCfg DemoEntityCfg() {
         door.id = typeId;
         door.family = family;
         door.automaton = doors.automaton;
+        // A creak while the leaf swings open, a knock as it shuts.
+        EntityCfgSound opening;
+        opening.kind = 2;
+        opening.voiceId = 1;
+        opening.state = "open";
+        opening.sound = "door_open";
+        EntityCfgSound closing = opening;
+        closing.voiceId = 2;
+        closing.state = "close";
+        closing.sound = "door_close";
+        door.sounds = {opening, closing};
         cfg.types.push_back(door);
     }
 
@@ -262,6 +275,26 @@ std::vector<PgeLine> DemoGuardProgram() {
 }
 
 std::vector<int16_t> DemoCueSamples(const std::string &name) {
+    if (name == "door_open" || name == "door_close") {
+        // The hinge's creak, a rasp gliding up over most of a second; the shutting's knock, a low
+        // thud dying away in a quarter of a second.
+        const bool opening = name == "door_open";
+        const size_t count = opening ? 17640 : 5512;
+        std::vector<int16_t> samples(count);
+        double phase = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            const double t = static_cast<double>(i) / 22050.0;
+            const double pitch = opening ? 180.0 + 160.0 * t + 30.0 * std::sin(2.0 * 3.14159265 * 7.0 * t) : 70.0;
+            phase += pitch / 22050.0;
+            const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+            const double envelope =
+                opening ? std::min(1.0, t * 20.0) * std::min(1.0, (0.8 - t) * 10.0) * (0.6 + 0.4 * std::sin(2.0 * 3.14159265 * 11.0 * t))
+                        : std::exp(-t * 18.0);
+            const double wave = opening ? saw : std::sin(2.0 * 3.14159265 * phase);
+            samples[i] = static_cast<int16_t>(9000.0 * envelope * wave);
+        }
+        return samples;
+    }
     // A tenth of a second of square wave; the hall's variant ("_H") an octave lower.
     const bool hall = name.size() > 2 && name.compare(name.size() - 2, 2, "_H") == 0;
     const size_t half = hall ? 40 : 20;
@@ -310,7 +343,7 @@ bool WriteDemoEntities(const std::string &objectsFolder, const std::string &even
         return false;
     }
     fs::create_directories(objects / "Sons", ec);
-    for (const char *name : {"walk", "walk_H", "breath", "breath_H"})
+    for (const char *name : {"walk", "walk_H", "breath", "breath_H", "door_open", "door_close"})
         if (ec || !WriteWav16((objects / "Sons" / (std::string(name) + ".wav")).string(), WavFormat{},
                               DemoCueSamples(name))) {
             error = "cannot write " + (objects / "Sons" / name).string() + ".wav";

@@ -94,7 +94,7 @@ std::string DemoCompanionAutomaton();
 // Hero\objet.aut: one state, "pause", playing the "pause" animation over and over.
 std::string DemoStillAutomaton();
 std::vector<PgeLine> DemoGuardProgram();
-// The samples of a cue sound ("walk", "walk_H", "breath", "breath_H").
+// The samples of a cue sound ("walk", "walk_H", "breath", "breath_H", "door_open", "door_close").
 std::vector<int16_t> DemoCueSamples(const std::string &name);
 
 // Writes Entite.cfg, the event names (as eventScript), Hero\walker.aut, Hero\objet.aut,

@@ -4,7 +4,9 @@
 #include "tools/movie_subtitle_writer.h"
 #include "tools/vkm_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -16,20 +18,79 @@ constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 50;
 constexpr double kFps = 15.0;
 constexpr double kPi = 3.14159265358979323846;
 
-// Bands of flat colour (cheap for the codec: runs) with a square sliding in and a bar that grows
-// under it; `palette` tells the two movies apart.
-void LogoFrame(uint32_t k, const uint32_t palette[4], std::vector<uint32_t> &pixels) {
+// The letters of the titles, five by seven, one row a string.
+struct Glyph {
+    char letter;
+    const char *rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'T', {"11111", "00100", "00100", "00100", "00100", "00100", "00100"}},
+    {'A', {"01110", "10001", "10001", "11111", "10001", "10001", "10001"}},
+    {'M', {"10001", "11011", "10101", "10101", "10001", "10001", "10001"}},
+    {'B', {"11110", "10001", "10001", "11110", "10001", "10001", "11110"}},
+    {'O', {"01110", "10001", "10001", "10001", "10001", "10001", "01110"}},
+    {'H', {"10001", "10001", "10001", "11111", "10001", "10001", "10001"}},
+    {'E', {"11111", "10000", "10000", "11110", "10000", "10000", "11111"}},
+    {'N', {"10001", "11001", "10101", "10011", "10001", "10001", "10001"}},
+    {'G', {"01110", "10001", "10000", "10111", "10001", "10001", "01111"}},
+    {'I', {"01110", "00100", "00100", "00100", "00100", "00100", "01110"}},
+};
+
+const Glyph *FindGlyph(char letter) {
+    for (const Glyph &glyph : kGlyphs)
+        if (glyph.letter == letter)
+            return &glyph;
+    return nullptr;
+}
+
+uint32_t Scaled(uint32_t colour, double k) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= uint32_t(std::min(240.0, double(colour >> shift & 0xFF) * k)) << shift;
+    return out;
+}
+
+// The engine's name as a title: over a sky that darkens upward, its letters drop in one after the
+// other, each cell of a letter a bevelled block; once all stand, a gleam runs across them. The bar
+// under them grows with the movie. `palette` (sky low, sky high, letters, bar) tells the two
+// movies apart, and so does the word.
+void LogoFrame(uint32_t k, const char *word, const uint32_t palette[4], std::vector<uint32_t> &pixels) {
     pixels.resize(size_t(kWidth) * kHeight);
     for (uint32_t y = 0; y < kHeight; ++y) {
-        const uint32_t band = palette[(y / 60) % 2];
-        for (uint32_t x = 0; x < kWidth; ++x)
-            pixels[size_t(y) * kWidth + x] = band;
+        // Eight steps of the gradient: flat rows are cheap for the codec.
+        const double f = double(y * 8 / kHeight) / 7.0;
+        uint32_t row = 0;
+        for (int shift : {0, 8, 16}) {
+            const double a = double(palette[1] >> shift & 0xFF), b = double(palette[0] >> shift & 0xFF);
+            row |= uint32_t(a + (b - a) * f) << shift;
+        }
+        std::fill(pixels.begin() + ptrdiff_t(y) * kWidth, pixels.begin() + ptrdiff_t(y + 1) * kWidth, row);
     }
-    const uint32_t side = 160;
-    const uint32_t x0 = 40 + (kWidth / 2 - side / 2 - 40) * std::min(k, 20u) / 20, y0 = 120;
-    for (uint32_t y = y0; y < y0 + side; ++y)
-        for (uint32_t x = x0; x < x0 + side; ++x)
-            pixels[size_t(y) * kWidth + x] = palette[2];
+    const uint32_t letters = uint32_t(std::strlen(word));
+    constexpr uint32_t kCell = 12, kTop = 150;
+    const uint32_t titleWidth = letters * 6 * kCell - kCell;
+    const uint32_t left = (kWidth - titleWidth) / 2;
+    const double gleam = k >= 30 ? (double(k) - 30.0) / 12.0 * double(titleWidth + 200) - 100.0 : -1000.0;
+    for (uint32_t n = 0; n < letters; ++n) {
+        const Glyph *glyph = FindGlyph(word[n]);
+        const uint32_t shown = 2 + 3 * n;
+        if (!glyph || k < shown)
+            continue;
+        const uint32_t drop = k - shown < 4 ? (4 - (k - shown)) * 15 : 0;
+        for (uint32_t gy = 0; gy < 7; ++gy)
+            for (uint32_t gx = 0; gx < 5; ++gx) {
+                if (glyph->rows[gy][gx] != '1')
+                    continue;
+                const uint32_t x0 = left + n * 6 * kCell + gx * kCell, y0 = kTop + gy * kCell - drop;
+                for (uint32_t y = 0; y < kCell; ++y)
+                    for (uint32_t x = 0; x < kCell; ++x) {
+                        double light = x < 2 || y < 2 ? 1.25 : x >= kCell - 2 || y >= kCell - 2 ? 0.6 : 1.0;
+                        if (std::fabs(double(x0 + x) - double(left) - gleam - (double(y0 + y) - double(kTop)) * 0.5) < 30.0)
+                            light *= 1.3;
+                        pixels[size_t(y0 + y) * kWidth + x0 + x] = Scaled(palette[2], light);
+                    }
+            }
+    }
     const uint32_t bar = (kWidth - 80) * (k + 1) / kFrames;
     for (uint32_t y = 340; y < 356; ++y)
         for (uint32_t x = 40; x < 40 + bar; ++x)
@@ -57,7 +118,8 @@ VkmSound LogoSound(bool stereo, double low, double high) {
     return sound;
 }
 
-bool WriteLogo(const std::string &path, const uint32_t palette[4], const VkmSound &sound, std::string &error) {
+bool WriteLogo(const std::string &path, const char *word, const uint32_t palette[4], const VkmSound &sound,
+               std::string &error) {
     VkmMovie movie;
     movie.width = kWidth;
     movie.height = kHeight;
@@ -67,8 +129,8 @@ bool WriteLogo(const std::string &path, const uint32_t palette[4], const VkmSoun
     // memory, whose first touches cost more than drawing them.
     return WriteFileBytes(path,
                           BuildVkmMovie(movie, kFrames,
-                                        [palette](uint32_t k, std::vector<uint32_t> &pixels) {
-                                            LogoFrame(k, palette, pixels);
+                                        [word, palette](uint32_t k, std::vector<uint32_t> &pixels) {
+                                            LogoFrame(k, word, palette, pixels);
                                         }),
                           error);
 }
@@ -78,18 +140,18 @@ bool WriteLogo(const std::string &path, const uint32_t palette[4], const VkmSoun
 bool WriteDemoMovies(const std::string &moviesFolder, std::string &error) {
     std::error_code ec;
     std::filesystem::create_directories(moviesFolder, ec);
-    const uint32_t paletteC[4] = {0x102040, 0x183058, 0xE0B030, 0xF0F0F0};
-    const uint32_t paletteD[4] = {0x301010, 0x482018, 0x40C0E0, 0xF0E0A0};
+    const uint32_t paletteC[4] = {0x1C3A6A, 0x060C1C, 0xE0B030, 0xF0F0F0};
+    const uint32_t paletteD[4] = {0x5A2818, 0x180808, 0x40C0E0, 0xF0E0A0};
     const std::filesystem::path folder(moviesFolder);
     // The two files share nothing, so the second is written beside the first.
     std::string errorD;
     bool writtenD = false;
     std::thread second([&] {
         writtenD =
-            WriteLogo((folder / "LogoD.vkm").string(), paletteD, LogoSound(true, 262.0, 392.0), errorD);
+            WriteLogo((folder / "LogoD.vkm").string(), "ENGINE", paletteD, LogoSound(true, 262.0, 392.0), errorD);
     });
     const bool writtenC =
-        WriteLogo((folder / "LogoC.vkm").string(), paletteC, LogoSound(false, 220.0, 330.0), error);
+        WriteLogo((folder / "LogoC.vkm").string(), "TAMBOATH", paletteC, LogoSound(false, 220.0, 330.0), error);
     second.join();
     if (writtenC && !writtenD)
         error = errorD;

@@ -1,5 +1,6 @@
 #include "tools/demo_music.h"
 
+#include "tools/demo_prologue.h"
 #include "tools/file_out.h"
 #include "tools/vdq_writer.h"
 
@@ -97,6 +98,17 @@ bool WriteDemoMusic(const std::string &interfaceFolder, const std::string &baseD
         if (!Write(fs::path(voicesFolder) / (DemoStoryVoices()[i] + ".vdq"), Voice(lengths[i], pitches[i], syllables[i]),
                    false, error))
             return false;
+    // The prologue's lines: as long as their text takes to say, a syllable every 0.2 s or so, in
+    // the speaker's pitch (the hero, the lower guide, the higher voice-over).
+    for (const CatalogText &line : DemoPrologueSubtitles()) {
+        const PrologueSpeaker speaker = DemoPrologueSpeaker(line.number);
+        const double pitch = speaker == PrologueSpeaker::Hero ? 150.0 : speaker == PrologueSpeaker::Guide ? 100.0 : 210.0;
+        const double seconds = 0.8 + 0.06 * double(line.text.size());
+        const int syllables = std::max(2, int(line.text.size() / 4));
+        if (!Write(fs::path(voicesFolder) / (DemoPrologueVoice(line.number) + ".vdq"),
+                   Voice(seconds, pitch, syllables), false, error))
+            return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The demo's streamed sound: the front end's music, the encyclopaedia's two themes (one per side),
-// and the voices of the hall story's lines, each synthesised here and written as .vdq.
+// the voices of the hall story's lines and of every line of the prologue, each synthesised here
+// and written as .vdq.
 #include <string>
 #include <vector>
 

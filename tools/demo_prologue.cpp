@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -486,14 +487,32 @@ DbFile DemoCastAnimation(const std::string &name) {
     return InMetres(DemoHeroAnimation(name));
 }
 
+PrologueSpeaker DemoPrologueSpeaker(int32_t line) {
+    // The conversation's pairs are (player, guide): the player says the odd lines.
+    if (line <= 21)
+        return line % 2 == 1 ? PrologueSpeaker::Hero : PrologueSpeaker::Guide;
+    if (line <= 27)
+        return PrologueSpeaker::Narrator;
+    if (line == 28 || line == 40)
+        return PrologueSpeaker::Guide;
+    return PrologueSpeaker::Hero;
+}
+
+std::string DemoPrologueVoice(int32_t line) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Q20C01_%02d", static_cast<int>(line));
+    return name;
+}
+
 std::vector<DinEntry> DemoPrologueDialogTable() {
     std::vector<DinEntry> table;
     table.push_back({0, 0, "", 0, "// the prologue: the guide's conversation, the walk, the choice"});
     for (int32_t line = 1; line <= static_cast<int32_t>(std::size(kPrologueTexts)); ++line) {
         if (line == 31)
             table.push_back({0, 0, "", 0, "// the comments of the prologue's events"});
-        // The player's lines are the odd ones of the conversation.
-        table.push_back({line, line <= 21 && line % 2 == 0 ? 1 : 0, "", 1, ""});
+        // The guide's lines are flagged: the listener of a line is animated by its flag.
+        table.push_back(
+            {line, DemoPrologueSpeaker(line) == PrologueSpeaker::Guide && line <= 21 ? 1 : 0, DemoPrologueVoice(line), 0, ""});
     }
     return table;
 }

@@ -36,9 +36,9 @@
 // Hero\guide.aut (the companion's states plus the same); their states play the animations in
 // metres.
 //
-// Texts: "Q20C01_c.din" and "Q20C01_p.din" in the scenario folder, lines 1 to 40 without voice
-// (31-39 the comment lines of the prologue's events), and "Q20C01_c.cat" / "Q20C01_p.cat" in the
-// English catalogs with their subtitles. The final duel's "Q20C02_c" / "Q20C02_p" (lines 1-17)
+// Texts: "Q20C01_c.din" and "Q20C01_p.din" in the scenario folder, lines 1 to 40 each with its
+// voice "Q20C01_NN" (31-39 the comment lines of the prologue's events), and "Q20C01_c.cat" /
+// "Q20C01_p.cat" in the English catalogs with their subtitles. The final duel's "Q20C02_c" / "Q20C02_p" (lines 1-17)
 // and the ending's "Q10C99_c" (lines 1-31 and 700) hold numbered lines.
 #include "tools/catalog_writer.h"
 #include "tools/db_writer.h"
@@ -79,6 +79,11 @@ DbFile DemoCastHeroModel();
 DbFile InMetres(DbFile file);
 DbFile DemoCastCrateModel();
 DbFile DemoCastAnimation(const std::string &name);
+// Who says a line of chapter 1: each speaker's voice has a pitch of its own.
+enum class PrologueSpeaker { Hero, Guide, Narrator };
+PrologueSpeaker DemoPrologueSpeaker(int32_t line);
+// The voice file of a line of chapter 1 (in the language's Voices folder): "Q20C01_01" ...
+std::string DemoPrologueVoice(int32_t line);
 std::vector<DinEntry> DemoPrologueDialogTable();
 std::vector<CatalogText> DemoPrologueSubtitles();
 

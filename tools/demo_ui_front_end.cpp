@@ -98,7 +98,7 @@ std::vector<std::string> MainMenu(bool small) {
     const int32_t x = (width - 220) / 2, top = small ? 110 : 150, step = small ? 48 : 56;
     std::vector<std::string> lines = {std::string("MAIN Acce") + (small ? "6" : "8") + " 0 0 " +
                                           std::to_string(width) + " " + std::to_string(height) + kPatterns,
-                                      Title((width - 400) / 2, small ? 40 : 60, 400, 301),
+                                      Title((width - 400) / 2, small ? 40 : 60, 400, 7142),
                                       Box("STATIQUE", "blason", 100106, small ? 40 : 70, small ? 150 : 200, 96, 120) +
                                           " BITMAPS MM020"};
     const struct {
@@ -214,15 +214,17 @@ std::vector<std::string> Languages() {
 }
 
 std::vector<std::string> Credits() {
+    // The scroller puts 30 empty lines before the text: over the whole screen, in a size whose 30
+    // lines hardly pass the area's height, the first line comes up from the bottom at once.
     MultiTextElement text;
     text.name = "texte";
     text.id = 100101;
-    text.x = 30;
-    text.y = 30;
+    text.x = 130;
+    text.y = 10;
     text.width = 540;
-    text.height = 380;
-    text.caption = "7140 232 200 120 arial 18" + kFlags + " 1 0 1 2";
-    return {"MAIN Credi 100 50 600 500" + kPatterns, MultiTextLine(text), SmallButton("fermer", 100102, 260, 440, 501),
+    text.height = 556;
+    text.caption = "7140 232 200 120 arial 16" + kFlags + " 1 0 1 2";
+    return {"MAIN Credi 0 0 800 600" + kPatterns, MultiTextLine(text), SmallButton("fermer", 100102, 360, 570, 501),
             "END"};
 }
 

@@ -314,6 +314,13 @@ std::vector<std::string> DemoHudBarTemplate(bool paladin, int32_t width) {
             "END"};
 }
 
+// A tab's caption, the page's name from Tales.cat (1 objects, 2 clues, 3 destinations), small
+// enough for "Destinations" to fit the tab; the same text in both states.
+std::string TabCaption(int32_t text) {
+    const std::string values = std::to_string(text) + " 240 224 184 arial 12 0 0 0 0 0 0 1 1 0 ";
+    return "TEXTE " + values + "TEXTE2 " + std::to_string(text) + " ";
+}
+
 std::vector<std::string> DemoHudPagesTemplate(bool paladin, int32_t width) {
     const std::string s(1, Side(paladin));
     const std::string name = s + (width == 640 ? "6" : "8") + "je2";
@@ -326,11 +333,11 @@ std::vector<std::string> DemoHudPagesTemplate(bool paladin, int32_t width) {
     return {"MAIN " + name + " " + n(Scale(200, width)) + " 0 " + n(panelW) + " " + n(h) + " BITMAPS " +
                 (paladin ? "P" : "C") + "invent",
             CommutateurLine({"IDCOMMUTATEUROBJ", 10003, 0, 0, 80, 24}, low, raised,
-                            "SOUND click 80 SOUND2 click 80"),
+                            TabCaption(1) + "SOUND click 80 SOUND2 click 80"),
             CommutateurLine({"IDCOMMUTATEURINDIC", 10004, 0, 0, 80, 24}, low, raised,
-                            "SOUND click 80 SOUND2 click 80"),
+                            TabCaption(2) + "SOUND click 80 SOUND2 click 80"),
             CommutateurLine({"IDCOMMUTATEURDEST", 10005, 0, 0, 80, 24}, low, raised,
-                            "SOUND click 80 SOUND2 click 80"),
+                            TabCaption(3) + "SOUND click 80 SOUND2 click 80"),
             GroupeCommutateursLine({"IDONGLETS", 10006, 0, 0, 240, 24}, 2,
                                    {"IDCOMMUTATEUROBJ", "IDCOMMUTATEURINDIC", "IDCOMMUTATEURDEST"}),
             TabLine({"IDPAGES", 10009, tabX, tabY, Scale(440, width), h - tabY - 4}, "IDONGLETS",

@@ -1,5 +1,6 @@
 #include "tools/snr_writer.h"
 
+#include "tools/demo_databases.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 
@@ -67,6 +68,13 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
                                 "        ID 1\r\n"
                                 "        TALK (2, 3)\r\n"
                                 "    }\r\n"
+                                "    // The same words as a scene of the journal: the conversation is switched off\r\n"
+                                "    // once over, so only a replay comes back to them.\r\n"
+                                "    RETOUR\r\n"
+                                "    {\r\n"
+                                "        ID 1\r\n"
+                                "        TALK (2, 3)\r\n"
+                                "    }\r\n"
                                 "}\r\n"
                                 "// Switched on by the end of the conversation.\r\n"
                                 "SAVE\r\n"
@@ -87,6 +95,8 @@ const char kDemoChapterBody[] = "SECTION EVENTS\r\n"
                                 "#INV ADD(_PLAYER, _CLUES)\r\n"
                                 "#INV ADD(_PLAYER, _DESTINATIONS)\r\n"
                                 "#OBJ LOAD(_RELIC, _RELIC_BOX, _COURTYARD, 1, 1, 0)\r\n"
+                                "// The journal's entry of the companion's welcome: its bullet replays the conversation.\r\n"
+                                "#BJE SUBEVENT(_WELCOME_ENTRY, 2, _WELCOME_SCENE)\r\n"
                                 "// The hall's door stands open for whoever goes in later.\r\n"
                                 "#DOO OPEN(_HALL_DOOR, _HALL, 1)\r\n"
                                 "// The chapter's own clock: how long the hero lingers before speaking.\r\n"
@@ -145,6 +155,9 @@ std::string DemoChapter(bool paladin) {
         {"HALL_DOOR", 1},
         {"LINGER", 1},
         {"COURTYARD_VIEW", 1},
+        {"WELCOME_ENTRY", kDemoWelcomeJournalEntry},
+        // Dialog 2's RETOUR entry 1: the entry's kind above its id.
+        {"WELCOME_SCENE", (1 << 16) | 1},
     };
     for (const auto &[name, value] : constants)
         text += std::string("_") + name + " " + std::to_string(value) + "\r\n";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,7 +115,7 @@ TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) 
     auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config",
                                      "--headless", "--frames", std::to_string(e2e::kLogoFlips + 2000), "--fixed-step",
                                      "33", "--input", input, "--box-log", dir + "/box.log", "--screenshot",
-                                     dir + "/shots"});
+                                     dir + "/shots", "--sound-out", dir + "/heard.wav"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
     // Frames of the game: after the logo movies.
@@ -141,6 +142,26 @@ TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) 
             << "frame " << c.frame << " no longer shows its line";
         EXPECT_LE(match.extra, match.inReference / 50) << "frame " << c.frame << " shows more than its line";
     }
+
+    // Every line of the prologue is voiced: under each subtitle above its voice is heard, louder than
+    // the plain's wind, which is all there is while no line is said (frame 900); after the
+    // prologue the courtyard has its own ambient sound. The null device plays on the game's clock:
+    // the logo movies' 100 frames at 15 a second, then 33 ms a frame.
+    const std::string heard = e2e::ReadFile(dir + "/heard.wav");
+    ASSERT_GT(heard.size(), 44u);
+    std::vector<int16_t> samples((heard.size() - 44) / 2);
+    std::memcpy(samples.data(), heard.data() + 44, samples.size() * 2);
+    const auto loudest = [&samples](int frame) {
+        const size_t first = size_t((e2e::kLogoFlips / 15.0 + frame * 0.033) * 22050) * 2;
+        int level = 0;
+        for (size_t at = first; at < std::min(samples.size(), first + 22050); ++at)
+            level = std::max(level, std::abs(int(samples[at])));
+        return level;
+    };
+    for (const SubtitleCase &c : kSubtitles)
+        EXPECT_GT(loudest(c.frame), 5000) << "frame " << c.frame << ": no voice under " << c.what;
+    EXPECT_LT(loudest(900), 3000) << "a voice while no line is said";
+    EXPECT_GT(loudest(1900), 500) << "the courtyard is silent";
 
     // The pick takes the watcher (427, whom the event names as its object) out of the world with
     // object 145: at frame 600 he stands before the hero; at frame 700, under nearly the same

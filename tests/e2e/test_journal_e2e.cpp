@@ -1,8 +1,9 @@
 // The game journal in the running game, reached as a player reaches it: past the demo's prologue
 // (scripts/demo_new_game.input, the paladins' side, 33 ms a frame), a right click brings the HUD's
 // info pages up and their journal button opens the book over the paused game; its next-page
-// button turns from the summary to the quest's card, and its close button fades back to the game,
-// which plays on.
+// button turns from the summary to the quest's card, whose welcome entry's bullet replays the
+// companion's welcome in the book's picture until the scene is over; its close button fades back
+// to the game, which plays on.
 #include "e2e_util.h"
 #include "support/demo_cache.h"
 #include "support/png_picture.h"
@@ -26,6 +27,10 @@ using test_support::ReadPng;
 // and close buttons.
 constexpr int kHudJournalX = 697, kHudJournalY = 534;
 constexpr int kNextPageX = 466, kCloseX = 722, kBookButtonsY = 558;
+// The bullet of the quest card's welcome entry, below the first entry and the dotted ones.
+constexpr int kWelcomeBulletX = 67, kWelcomeBulletY = 307;
+// The book's picture, inside its frame.
+constexpr int kPictureLeft = 356, kPictureTop = 100, kPictureRight = 604, kPictureBottom = 284;
 
 // Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
 std::string Click(int frame, int x, int y, int button = 0) {
@@ -38,6 +43,16 @@ std::string Click(int frame, int x, int y, int button = 0) {
 bool Near(const uint8_t *pixel, int red, int green, int blue, int tolerance) {
     return std::abs(pixel[0] - red) <= tolerance && std::abs(pixel[1] - green) <= tolerance &&
            std::abs(pixel[2] - blue) <= tolerance;
+}
+
+// Pixels of the region bluer than red: the replayed courtyard's floor, walls and sky; the book's
+// own picture of hills under a dawn sky has none.
+int Bluish(const Picture &picture) {
+    int count = 0;
+    for (int y = kPictureTop; y < kPictureBottom; ++y)
+        for (int x = kPictureLeft; x < kPictureRight; ++x)
+            count += picture.At(x, y)[2] > picture.At(x, y)[0] + 20 ? 1 : 0;
+    return count;
 }
 
 // Pixels of the region near the colour.
@@ -63,12 +78,12 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
     input += Click(1800, 400, 300, 1);
     for (int frame : {1820, 1840, 1860, 1880})
         input += Click(frame, kHudJournalX, kHudJournalY);
-    input += Click(1910, kNextPageX, kBookButtonsY) + Click(2010, kCloseX, kBookButtonsY) +
-             Click(2110, 400, 300, 1);
+    input += Click(1910, kNextPageX, kBookButtonsY) + Click(2020, kWelcomeBulletX, kWelcomeBulletY) +
+             Click(2310, kCloseX, kBookButtonsY) + Click(2410, 400, 300, 1);
     std::ofstream(dir + "/journal.input") << input;
     // Screenshots are taken every 100 frames.
     auto run = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--config-dir", dir + "/config", "--headless", "--frames",
-                                       std::to_string(e2e::kLogoFlips + 2210), "--fixed-step", "33", "--input", dir + "/journal.input",
+                                       std::to_string(e2e::kLogoFlips + 2510), "--fixed-step", "33", "--input", dir + "/journal.input",
                                        "--screenshot", dir + "/shots", "--box-log", dir + "/box.log"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/box.log"), "");
@@ -91,15 +106,29 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
     EXPECT_GT(Count(card, 70, 40, 730, 84, 120, 30, 20, 40), 40) << "no title on the quest's card";
     EXPECT_GT(Count(card, 60, 100, 310, 140, 60, 40, 20, 40), 40) << "no entry on the quest's card";
     EXPECT_LT(Count(summary, 60, 100, 310, 140, 60, 40, 20, 40), 10) << "an entry on the summary";
+    // Its welcome entry, opened by the story as quest 0 began, in brown ink beside its bullet.
+    EXPECT_GT(Count(card, 80, 298, 310, 335, 60, 40, 20, 40), 40) << "no welcome entry on the quest's card";
+    EXPECT_LT(Bluish(card), 100) << "a scene in the picture before the bullet's click";
 
-    // Frame 2100: the game again, the info pages up as they were when the journal opened.
-    const Picture game = shot(2100);
+    // Frame 2100: the bullet's scene, the companion's welcome, played in the book's picture; by
+    // frame 2300 its two voiced lines are over and the book's own picture is back.
+    const Picture replay = shot(2100);
+    ASSERT_EQ(replay.width, 800);
+    EXPECT_GT(Bluish(replay), (kPictureRight - kPictureLeft) * (kPictureBottom - kPictureTop) / 2)
+        << "the bullet replayed no scene";
+    EXPECT_GT(Count(replay, 40, 300, 300, 500, 236, 224, 192, 12), 200 * 180) << "the book is gone";
+    const Picture over = shot(2300);
+    ASSERT_EQ(over.width, 800);
+    EXPECT_LT(Bluish(over), 100) << "the scene is still played";
+
+    // Frame 2400: the game again, the info pages up as they were when the journal opened.
+    const Picture game = shot(2400);
     ASSERT_EQ(game.width, 800);
     EXPECT_LT(Count(game, 40, 300, 300, 460, 236, 224, 192, 12), 100) << "the journal is still shown";
     const uint8_t *hud = game.At(10, 590);
     EXPECT_GT(hud[2], hud[1] + 20) << "not the paladins' HUD";
-    // Frame 2200: a right click has put them away: play has come back.
-    const Picture later = shot(2200);
+    // Frame 2500: a right click has put them away: play has come back.
+    const Picture later = shot(2500);
     ASSERT_EQ(later.width, 800);
     int differing = 0;
     for (int y = 480; y < 600; ++y)
