@@ -64,17 +64,6 @@ void RunPass() {
     }
 }
 
-void DrawPass() {
-    CObjList &drawList = GetDrawList();
-    for (CNamedObject *entry = drawList.tail; entry;) {
-        CNamedObject *before = entry->previous;
-        CTask *task = FindTaskById(entry->id);
-        if (task && !task->hidden && !task->Draw())
-            break;
-        entry = before;
-    }
-}
-
 } // namespace
 
 int OnFrame(CTimedEvent &) {
@@ -97,7 +86,7 @@ int OnFrame(CTimedEvent &) {
             MountDataMedium();
     }
     RunPass();
-    DrawPass();
+    DrawRegisteredTasks();
     DisplayWindow.Flip();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "gfx2d/screen_fade.h"
 
 #include <cstdint>
+#include <memory>
 
 class CLevelWorld;
 class CAEngine;
@@ -114,6 +115,13 @@ public:
     // installation).
     void CarryOutSaveRequests();
 
+    // Screens that run over the paused game (the in-game menu, its save screen, the encyclopaedia)
+    // draw over a still copy of the game's picture as it was when they opened, HUD included and the
+    // pointer left out: the game draws that copy in its place each frame, so that nothing a screen
+    // leaves behind (the pointer's trail, an earlier screen) stays on screen.
+    void FreezePicture();
+    void ThawPicture() { still.reset(); }
+
     // The decor manager's listeners and the horse choreography; each returns true.
     bool OnAreaExit(int32_t destination, int32_t landscapeFlag);
     bool OnAreaEnter(int32_t area, int32_t entryBox);
@@ -192,6 +200,7 @@ public:
     int32_t moviesVolume = 100;
     int32_t previousArea = -1;
     CScreenFade screenFade;
+    std::unique_ptr<CMipSurface> still; // while set, Draw shows it instead of the game
     uint8_t areaFadeRunning = 0;
     uint8_t areaFadeRequested = 0;
     uint8_t objectFadeRunning = 0;

@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "app/languages.h"
 #include "entities/objman.h"
+#include "framework/task_registry.h"
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/primitives.h"
 #include "gfx2d/surface_convert.h"
@@ -60,7 +61,17 @@ void CGame::StartFadeToColour(int32_t red, int32_t green, int32_t blue) {
     fadeRunning = 1;
 }
 
+void CGame::FreezePicture() {
+    still.reset();
+    DrawRegisteredTasks(kFirstModalDrawOrder);
+    still = CopyBackBuffer();
+}
+
 bool CGame::Draw() {
+    if (still) {
+        LockAndConvert(BackBufferSurface, *still, false, 0);
+        return true;
+    }
     if (drawMode == 0 && world) {
         // The subtitle box is laid out before the render so that its darkened overlay is in the
         // picture the world draws.

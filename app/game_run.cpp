@@ -267,15 +267,20 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
     engine->PauseClock();
     if (interp)
         interp->PauseClock();
+    FreezePicture();
     if (hud)
         hud->Suspend();
-    hidden = 1;
 
     std::unique_ptr<CMenuJeu> own;
     if (!menu) {
         own = std::make_unique<CMenuJeu>(CurrentUser, side != 0);
         menu = own.get();
     }
+    // Recorded at the click, so that a program ending in the same frame still writes it.
+    menu->onSaveChosen = [this](int32_t slot) {
+        saveRequested = 1;
+        saveSlot = slot;
+    };
     bool prologue = state == kGamePrologue;
     int32_t mask = prologue ? CMenuJeu::kEntryResume | CMenuJeu::kEntryQuit : CMenuJeu::kAllEntries;
     int32_t chosen = menu->Run(CMenuJeu::kScreenMenu, mask);
@@ -284,6 +289,8 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
             // The encyclopaedia's music needs a stream channel: the script's stream stops and
             // gives its channel back.
             engine->DeleteScriptStream();
+            // The book fades in from the game's picture, not from the menu that has just closed.
+            Draw();
             encyclopaedia->RunModal();
         }
     } else if (chosen == CMenuJeu::kEntrySave) {
@@ -298,7 +305,7 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
         StartFadeToColour(0, 0, 0);
     }
 
-    hidden = 0;
+    ThawPicture();
     if (hud && chosen != CMenuJeu::kEntryQuit)
         hud->Resume();
     if (interp)

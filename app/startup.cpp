@@ -3,10 +3,12 @@
 #include "app/app_settings.h"
 #include "app/data_medium.h"
 #include "app/fatal_error.h"
+#include "app/game.h"
 #include "app/installation.h"
 #include "app/languages.h"
 #include "app/pictures.h"
 #include "framework/data_roots.h"
+#include "framework/debug_stream.h"
 #include "framework/errors.h"
 #include "framework/exceptions.h"
 #include "framework/folders.h"
@@ -19,6 +21,7 @@
 #include "framework/system_process.h"
 #include "framework/task_registry.h"
 #include "framework/utf8.h"
+#include "host/display.h"
 #include "host/files.h"
 #include "host/message_box.h"
 #include "host/modules.h"
@@ -34,6 +37,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 CTimedEvent FrameEvent;
@@ -55,6 +59,9 @@ constexpr int32_t kVoiceFileCount = 2885;
 constexpr char kNoSoundDriver[] = "_none_";
 
 bool gExitDone = true;
+// Set when the program ends because of an error: the game may have stopped half-way through a
+// change, and nothing of it is written then.
+bool gEndingOnError = false;
 
 void OpenStartDisplay() {
     if (!EnumDisplayDrivers())
@@ -125,6 +132,7 @@ void TellOfAMissingInstallation() {
 bool AppStart(CApplication &application) {
     gApplication = application;
     gExitDone = false;
+    gEndingOnError = false;
     if (CreateInstanceMapping(kInstanceName)) {
         // Refused, as ever, but not in silence: whoever started this copy (a script, a second
         // click) learns why it ended, and a script sees a failure.
@@ -186,10 +194,11 @@ void StartVoicesCopy() {
             return;
     }
     std::string source = std::string(CdFolder.Text()) + voices.Text();
-    auto *task = new CCopyVoicesTask(source.c_str(), destination.c_str(), kVoiceFileCount);
-    if (RunTask(task, false, true, false))
+    // Owned here to the end: a program that ends during the copy deletes it on its way out.
+    auto task = std::make_unique<CCopyVoicesTask>(source.c_str(), destination.c_str(), kVoiceFileCount);
+    if (RunTask(task.get(), false, true, false))
         SetSettingInt("Current profile", "FVInstalled", 1, kFromRegistry);
-    delete task;
+    task.reset();
     ShowSplash(false);
 }
 
@@ -209,6 +218,24 @@ void PlayLogoMovies() {
     }
 }
 
+namespace {
+
+// A save asked for but not yet written (the player saved in the frame the program ended) is
+// written with the game's own writer while the game is still whole.
+void WritePendingSave() {
+    auto *game = dynamic_cast<CGame *>(FindTask("Game"));
+    if (!game || gEndingOnError)
+        return;
+    try {
+        game->CarryOutSaveRequests();
+    } catch (const std::exception &error) {
+        // The writer leaves the previous save as it was; the program ends all the same.
+        DebugStream << "the pending save could not be written: " << error.what() << "\n";
+    }
+}
+
+} // namespace
+
 void RemoveGameTask() {
     if (CTask *game = FindTask("Game")) {
         RemoveTask(game);
@@ -218,14 +245,16 @@ void RemoveGameTask() {
 
 namespace {
 
-void ClearTaskList(CObjList &list) {
+// Takes every task off the list with its draw entry; deletes them when the list owns them.
+void ClearTaskList(CObjList &list, bool owned) {
     while (CNamedObject *node = list.PopBack()) {
         auto *task = static_cast<CTask *>(node);
         if (CNamedObject *entry = GetDrawList().FindById(task->id)) {
             GetDrawList().Remove(entry);
             delete entry;
         }
-        delete task;
+        if (owned)
+            delete task;
     }
 }
 
@@ -235,12 +264,17 @@ void AppExit() {
     if (gExitDone)
         return;
     gExitDone = true;
+    // Before anything draws again (a pending save renders its thumbnail into the back buffer).
+    host::GetDisplay().KeepLastPicture();
+    WritePendingSave();
     RemoveGameTask();
     CloseSaveArchiveIfOpen();
     CloseSoundStreams();
     ShutdownSound();
-    ClearTaskList(GetTaskRegistry());
-    ClearTaskList(GetModalStack());
+    ClearTaskList(GetTaskRegistry(), true);
+    // The program's end has left every modal loop on its way here (CApplication::Exit), so the
+    // stack is empty; a screen still on it belongs to a caller that deletes it, often a local.
+    ClearTaskList(GetModalStack(), false);
     ShutdownInterfaces();
     StartupDone = false;
     SetBigFileMode(false);
@@ -260,5 +294,6 @@ void ShowRunTimeException(const std::string &text) {
     // The engine's messages are Windows-1252 up to here, like every other box's.
     host::ShowMessageBox("Error", AnsiToUtf8(("Run-Time Exception:\n\n" + text).c_str()), host::BoxButtons::Ok,
                          host::BoxIcon::Error);
+    gEndingOnError = true;
     AppExit();
 }

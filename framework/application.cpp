@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -20,6 +21,22 @@ ArgumentStore& Arguments() {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Ending the program from deep inside a frame (a modal screen's loop, a task's Run) unwinds to
+// Main first: every screen on the way is left and deleted by whoever owns it, and the exit hook
+// then takes down only what is still registered. Not a std::exception, so that no handler of
+// engine errors mistakes it for one.
+struct ProgramEnd {
+    int code;
+};
+
+// The thread in Main's loop (start hook, main loop, exit hook), or none.
+std::thread::id gUnwindingThread;
+bool gUnwinding = false;
+
+bool CanUnwind() {
+    return gUnwinding && gUnwindingThread == std::this_thread::get_id();
+}
 
 } // namespace
 
@@ -104,13 +121,21 @@ void CApplication::Main(int argumentCount, char** argumentVector) {
     g.argumentCount = argumentCount;
     g.argumentVector = argumentVector;
     int code = 0;
+    gUnwindingThread = std::this_thread::get_id();
+    gUnwinding = true;
     try {
         if (GetStartCallback())
             GetStartCallback().Call(*this);
         RunMainLoop();
+        gUnwinding = false;
         if (GetExitCallback())
             GetExitCallback().Call(*this);
+    } catch (const ProgramEnd& end) {
+        // Nothing of the frame is left on the stack: the exit hook runs as after the main loop.
+        gUnwinding = false;
+        Exit(end.code);
     } catch (const std::exception& e) {
+        gUnwinding = false;
         if (GetErrorCallback())
             GetErrorCallback().Call(e);
         // An escaping exception is a failure: report it to whoever started the process.
@@ -120,6 +145,10 @@ void CApplication::Main(int argumentCount, char** argumentVector) {
 }
 
 void CApplication::Exit(int code) {
+    if (CanUnwind()) {
+        gUnwinding = false;
+        throw ProgramEnd{code};
+    }
     if (GetExitCallback())
         GetExitCallback().Call(*this);
     host::ExitProcess(code);

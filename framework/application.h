@@ -10,7 +10,9 @@ class CApplication {
 public:
     // Runs the application: start hook, main loop, exit hook; then ends the process. Never returns.
     [[noreturn]] void Main(int argumentCount, char** argumentVector);
-    // Runs the exit hook, then ends the process with the code. Never returns.
+    // Runs the exit hook, then ends the process with the code. Never returns. Called on Main's
+    // thread while Main runs, it first unwinds to Main (every modal loop on the way is left and its
+    // screen deleted by its owner), so the exit hook never deletes a task that is still running.
     [[noreturn]] void Exit(int code);
 };
 

@@ -11,7 +11,7 @@ uint8_t gTasksActivated = 0;
 uint8_t gInputBlocked = 0;
 
 namespace {
-constexpr int32_t kFirstModalDrawKey = 1000;
+constexpr int32_t kFirstModalDrawKey = kFirstModalDrawOrder;
 
 CNamedObject *FindDrawEntry(const CTask *task) {
     return GetDrawList().FindById(task->id);
@@ -59,9 +59,23 @@ void ActivateRegisteredTasks(bool active, bool nonBackgroundOnly, bool backgroun
 int RunTask(CTask *task, bool background, bool modal, bool quitOnFailure) {
     CObjList &registry = GetTaskRegistry();
     InsertByKey(registry, task);
-    if (!task->Init()) {
-        if (quitOnFailure)
+    // A modal task belongs to its caller from the start: when the program ends during its Init,
+    // the caller deletes it, and the exit hook must not find it registered. A non-modal one stays
+    // for the exit hook to delete.
+    bool started = false;
+    try {
+        started = task->Init();
+        if (!started && quitOnFailure) {
+            if (modal)
+                RemoveTask(task);
             QuitApplication();
+        }
+    } catch (...) {
+        if (modal)
+            RemoveTask(task);
+        throw;
+    }
+    if (!started) {
         RemoveTask(task);
         return 0;
     }
@@ -207,6 +221,17 @@ uint8_t RunModalLoop() {
     }
     CTask *top = GetModalTop();
     return top ? top->result : 0;
+}
+
+void DrawRegisteredTasks(int32_t limit) {
+    CObjList &drawList = GetDrawList();
+    for (CNamedObject *entry = drawList.tail; entry && entry->key < limit;) {
+        CNamedObject *before = entry->previous;
+        CTask *task = FindTaskById(entry->id);
+        if (task && !task->hidden && !task->Draw())
+            break;
+        entry = before;
+    }
 }
 
 void GetMousePos(CScreenPoint &point) {

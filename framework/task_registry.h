@@ -4,6 +4,7 @@
 #include "framework/named_object.h"
 #include "framework/task.h"
 
+#include <climits>
 #include <cstdint>
 
 // The registry: non-modal tasks, highest run priority first, equal priorities in start order.
@@ -39,6 +40,13 @@ CTask *GetModalTop();
 
 // The nested loop of a modal task: run, draw, flip and message pump until the modal top ends.
 uint8_t RunModalLoop();
+
+// The draw order of the first modal task: the registered tasks below it make the picture that
+// modal screens run over.
+constexpr int32_t kFirstModalDrawOrder = 1000;
+// The main frame's drawing: the registered tasks whose entry's draw order is below `limit`, from
+// the lowest order up; hidden tasks are passed over and a Draw that answers false ends it.
+void DrawRegisteredTasks(int32_t limit = INT32_MAX);
 
 // Unschedules the frame event and ends the application with exit code 1.
 [[noreturn]] void QuitApplication();

@@ -75,18 +75,19 @@ void Display::Open(int width, int height) {
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 2, 0);
     open_ = true;
     active_ = true;
-    quitsAtOpen_ = QuitMessagesPosted();
     if (window_ && !windowed_)
         CloseWindow();
     window_ = windowed_ && OpenWindow(width, height);
 }
 
+bool Display::KeepLastPicture() {
+    if (!open_ || frames_ <= lastShot_ || screenshotDir_.empty())
+        return true;
+    return WriteScreenshot();
+}
+
 void Display::Close() {
-    // A run that ends before its frame limit (the window closed, the player quit) still leaves
-    // its last picture: after the quit nothing is drawn, so the back buffer holds the last frame
-    // flipped.
-    if (open_ && frames_ > lastShot_ && !screenshotDir_.empty() && QuitMessagesPosted() != quitsAtOpen_)
-        WriteScreenshot();
+    KeepLastPicture();
     if (window_)
         CloseWindow();
     window_ = false;

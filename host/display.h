@@ -76,8 +76,12 @@ public:
         return frameLimit_ >= 0 && static_cast<int64_t>(frames_.load()) >= std::max<int64_t>(frameLimit_, 1);
     }
     // Screenshots go to this folder: the first frame, every 100th, the last of the limit, and the
-    // last one flipped when the display closes before the limit.
+    // last one flipped when the run ends in any other way (KeepLastPicture, Close).
     void SetScreenshotDir(const std::string& dir) { screenshotDir_ = dir; }
+    // Writes the picture of the frame last flipped, unless it was written already: the program's
+    // end calls it before anything draws into the back buffer again. False when it cannot be
+    // written.
+    bool KeepLastPicture();
 
 private:
     std::string ScreenshotPath() const;
@@ -99,7 +103,6 @@ private:
     // Flips can come from a movie's presentation thread while the main thread reads the count.
     std::atomic<uint64_t> frames_{0};
     uint64_t lastShot_ = 0; // the frame of the last screenshot written
-    unsigned long quitsAtOpen_ = 0;
     int64_t frameLimit_ = -1;
     std::string screenshotDir_;
 };

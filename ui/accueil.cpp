@@ -67,8 +67,8 @@ CAccueil::~CAccueil() {
         screenCopy->flags &= kSurfaceUnlockMask;
         screenCopy->Unlock();
     }
-    // A music task still here means the leave step never ran (the run was cut short). The exit
-    // hook may have deleted it already with every other registered task.
+    // A music task still here means the leave step never ran (the program ended meanwhile, and
+    // this runs on its way out, before the exit hook).
     if (MusicRegistered()) {
         RemoveTask(music);
         delete music;
@@ -127,7 +127,7 @@ bool CAccueil::RunScreen(CWidgetInterface &screen) {
 void CAccueil::RunLogin() {
     if (Interfaces.resolution != 800)
         UnknownResolution();
-    // Screens live on the heap: the exit hook deletes every registered task, a running screen too.
+    // Owned here: a program that ends while the screen runs deletes it on its way out.
     auto login = std::make_unique<CIntLogin>("Logi8", loginPlayer);
     const bool quit = RunScreen(*login);
     currentPlayer = login->chosenPlayer;

@@ -158,6 +158,8 @@ void CIntSave::Save() {
     if (ConfirmOverwrite()) {
         result = 1;
         ended = 1;
+        if (onSaveChosen)
+            onSaveChosen(chosenSlot);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/widget_interface.h"
 
 #include <cstdint>
+#include <functional>
 
 class CWidgetBitmap;
 class CWidgetListBox;
@@ -46,6 +47,8 @@ public:
     bool paladin;
     int32_t chosenSlot = -1;
     CStr saveFolder;
+    // Called with the slot when Save is confirmed, as the screen ends.
+    std::function<void(int32_t slot)> onSaveChosen;
 
 private:
     void FillSlots();

@@ -83,6 +83,7 @@ void CMenuJeu::MenuStep() {
 void CMenuJeu::SaveStep() {
     const std::string name = std::string("Save") + MenuResolutionDigit();
     auto save = std::make_unique<CIntSave>(name.c_str(), player, paladin);
+    save->onSaveChosen = onSaveChosen;
     const bool saved = save->RunModal();
     chosenSlot = save->chosenSlot;
     save.reset();

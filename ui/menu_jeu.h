@@ -4,6 +4,7 @@
 // run modally and deleted in one step; Run loops until a step sets the screen to "done" and
 // answers the exit code. Main thread only.
 #include <cstdint>
+#include <functional>
 
 class CMenuJeu {
 public:
@@ -37,6 +38,9 @@ public:
     bool paladin;
     int32_t chosenSlot = -1;
     int32_t entryMask = 0;
+    // Told the slot as soon as the save screen's Save is confirmed, before the screen has closed:
+    // a program that ends in that frame still finds the request (the caller's save request).
+    std::function<void(int32_t slot)> onSaveChosen;
 
 protected:
     void MenuStep();

@@ -271,13 +271,13 @@ public:
     int32_t Run(int32_t first, int32_t mask) override {
         firstScreen = first;
         entryMask = mask;
-        gameHidden = game && game->hidden;
+        gameStill = game && game->still && !game->hidden;
         return answer;
     }
     int32_t answer;
     int32_t firstScreen = 0;
     CGame *game = nullptr;
-    bool gameHidden = false;
+    bool gameStill = false;
 };
 
 struct MenuCase {
@@ -305,8 +305,9 @@ TEST_P(GameMenu, TheChosenEntryDecidesSaveQuitOrResume) {
     game_->RunGameMenu(&menu);
     EXPECT_EQ(menu.firstScreen, 1);
     EXPECT_EQ(menu.entryMask, c.mask);
-    EXPECT_TRUE(menu.gameHidden) << "the game is hidden under the menu";
+    EXPECT_TRUE(menu.gameStill) << "the game shows its still picture under the menu";
     EXPECT_EQ(game_->hidden, 0);
+    EXPECT_FALSE(game_->still);
     EXPECT_EQ(game_->saveRequested != 0, c.saveRequested);
     EXPECT_EQ(game_->saveSlot, c.saveSlot);
     EXPECT_EQ(game_->state, c.state);

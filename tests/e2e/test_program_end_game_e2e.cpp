@@ -1,0 +1,91 @@
+// The program ended past the demo's prologue (scripts/demo_new_game.input, the paladins' side, 33 ms
+// a frame) while the in-game menu's screens are up: with the encyclopaedia open over the paused game,
+// and in the very frame the save screen's Save is confirmed, whose save is still written.
+#include "e2e_util.h"
+#include "support/demo_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Centres of the demo's widgets at 800 x 600: the HUD's menu button, the menu page's entries.
+constexpr int kHudMenuX = 762, kHudMenuY = 534;
+constexpr int kEncyclopaediaEntryY = 271, kSaveEntryY = 315;
+
+// Frame numbers count from the end of the logo movies (e2e::kLogoFlips flips).
+int Absolute(int frame) { return e2e::kLogoFlips + frame; }
+std::string At(int frame) { return "frame " + std::to_string(Absolute(frame)) + "\n"; }
+std::string Click(int frame, int x, int y, int button = 0) {
+    const std::string b = std::to_string(button);
+    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down " + b + "\n" +
+           At(frame + 1) + "button up " + b + "\n";
+}
+
+class GameEndE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = e2e::MakeTempDir(std::string("game_end_") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string error;
+        ASSERT_TRUE(test_support::CopyDemoInstallation(dir_ + "/demo", error)) << error;
+        std::ifstream script(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input");
+        input_.assign(std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(input_.empty());
+        // The info pages, then the menu button, clicked again until the HUD takes it (the
+        // companion's lines keep it disabled for a while): the menu page is up by frame 1900.
+        input_ += Click(1800, 400, 300, 1);
+        for (int frame : {1820, 1840, 1860, 1880})
+            input_ += Click(frame, kHudMenuX, kHudMenuY);
+    }
+    e2e::RunResult Play(int frames) {
+        std::ofstream(dir_ + "/play.input") << input_;
+        return e2e::Run(TAMBOATH_BIN, {"--install", dir_ + "/demo", "--config-dir", dir_ + "/config", "--headless",
+                                       "--frames", std::to_string(frames), "--fixed-step", "33", "--input",
+                                       dir_ + "/play.input", "--screenshot", dir_ + "/shots", "--box-log",
+                                       dir_ + "/box.log"});
+    }
+    bool Shot(int absolute) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", absolute);
+        return fs::exists(dir_ + "/shots" + name);
+    }
+    static bool SanitizerSpoke(const std::string &output) {
+        return output.find("Sanitizer") != std::string::npos || output.find("runtime error:") != std::string::npos;
+    }
+    std::string dir_;
+    std::string input_;
+};
+
+// The encyclopaedia runs over the menu's caller, the paused game: the frame limit ends the program
+// there.
+TEST_F(GameEndE2E, TheFrameLimitWithTheEncyclopaediaOpenEndsCleanly) {
+    input_ += Click(1920, 400, kEncyclopaediaEntryY);
+    auto run = Play(Absolute(2000));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(SanitizerSpoke(run.output)) << run.output;
+    EXPECT_TRUE(Shot(Absolute(2000))) << "no last picture";
+}
+
+// Enter on the save screen confirms Save on its key's release; the window closes in that frame.
+TEST_F(GameEndE2E, ASaveConfirmedInTheFrameTheWindowClosesIsWritten) {
+    input_ += Click(1920, 400, kSaveEntryY) + At(2010) + "key down 0x1C\n" + At(2011) + "key up 0x1C\nclose\n";
+    auto run = Play(Absolute(2400));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(SanitizerSpoke(run.output)) << run.output;
+    EXPECT_EQ(e2e::ReadFile(dir_ + "/box.log"), "");
+    // Player 1's first slot, the paladins' game.
+    const std::string save = e2e::ReadFile(dir_ + "/demo/Archive/USER01/G01P.SAV");
+    ASSERT_FALSE(save.empty()) << "no save in slot 1";
+    EXPECT_NE(save.find("[Int]"), std::string::npos);
+    EXPECT_TRUE(Shot(Absolute(2011))) << "no last picture";
+}
+
+} // namespace
