@@ -332,7 +332,7 @@ void AddRoom(DbFile &file, float half, const Opening &opening) {
 // a strip along their feet on the right and near side and the characters' shadows fall short,
 // behind them and to their left.
 void AddSunLight(DbFile &file) {
-    const Vec3 travel = Vec3(-0.15f, 0.968f, 0.2f).Normalized();
+    const Vec3 travel(-0.15f, std::sqrt(1.0f - 0.25f * 0.25f), 0.2f);
     DbLight shadow;
     shadow.name = "ombre";
     shadow.position = Vec3(0, -1000, 0);

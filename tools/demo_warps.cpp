@@ -156,21 +156,7 @@ public:
         if (tile.count == 0)
             return false;
         float enter = 0.0f, leave = reach;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float o = Axis(origin_, axis), d = Axis(direction, axis);
-            const float low = Axis(low_, axis), high = Axis(high_, axis);
-            if (std::fabs(d) < 1e-12f) {
-                if (o < low || o > high)
-                    return false;
-                continue;
-            }
-            float a = (low - o) / d, b = (high - o) / d;
-            if (a > b)
-                std::swap(a, b);
-            enter = std::max(enter, a);
-            leave = std::min(leave, b);
-        }
-        if (enter > leave || AboveHorizon(direction))
+        if (!ClipToBox(origin_, direction, low_, high_, enter, leave) || AboveHorizon(direction))
             return false;
         // A hit counts when it lies before the box's far side, as a segment cut there would find.
         t = leave;
@@ -238,6 +224,26 @@ public:
 
 private:
     static float Axis(const Vec3 &v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+    // Narrows the ray's parameters [enter, leave] to those inside the box; false when none are.
+    static bool ClipToBox(const Vec3 &origin, const Vec3 &direction, const Vec3 &low, const Vec3 &high, float &enter,
+                          float &leave) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float o = Axis(origin, axis), d = Axis(direction, axis);
+            const float lo = Axis(low, axis), hi = Axis(high, axis);
+            if (std::fabs(d) < 1e-12f) {
+                if (o < lo || o > hi)
+                    return false;
+                continue;
+            }
+            float a = (lo - o) / d, b = (hi - o) / d;
+            if (a > b)
+                std::swap(a, b);
+            enter = std::max(enter, a);
+            leave = std::min(leave, b);
+        }
+        return enter <= leave;
+    }
 
     // Seen from the centre, each cube face's pixels in tiles of kTile x kTile; a tile lists every
     // face that may show in it, by the nearest depth it may have. Rays from one point through one
@@ -450,6 +456,7 @@ public:
         return v;
     }
 
+private:
     // The sun is the reverse of the shadow light's direction (its frame's +z); the faces that may
     // cast a shadow are the steep ones (walls, rocks), not the ground the shadows fall on.
     void FindSun(const CModelDbContent &model) {
@@ -476,27 +483,11 @@ public:
 
     // Whether the ray toward the sun passes through the box of the casters at all.
     bool MayMeetCasters(const Vec3 &from) const {
-        if (casters_.empty())
-            return false;
+        const Vec3 margin(1e-3f, 1e-3f, 1e-3f);
         float enter = 0.0f, leave = 1e30f;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float o = Axis(from, axis), d = Axis(sun_, axis);
-            const float low = Axis(casterLow_, axis) - 1e-3f, high = Axis(casterHigh_, axis) + 1e-3f;
-            if (std::fabs(d) < 1e-12f) {
-                if (o < low || o > high)
-                    return false;
-                continue;
-            }
-            float a = (low - o) / d, b = (high - o) / d;
-            if (a > b)
-                std::swap(a, b);
-            enter = std::max(enter, a);
-            leave = std::min(leave, b);
-        }
-        return enter <= leave;
+        return !casters_.empty() && ClipToBox(from, sun_, casterLow_ - margin, casterHigh_ + margin, enter, leave);
     }
 
-private:
     bool Intersect(uint16_t face, const Vec3 &from, const Vec3 &direction, float &t) const {
         const Vec3 &a = world_.vertices[face * 3], &b = world_.vertices[face * 3 + 1],
                    &c = world_.vertices[face * 3 + 2];

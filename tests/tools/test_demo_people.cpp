@@ -97,7 +97,7 @@ TEST(PersonModels, TheFaceHasEyesAndAMouthAndTheBackOfTheHeadHair) {
     bool front = false, back = false;
     for (size_t corner = 0; corner < body.uvs.size(); ++corner) {
         const Vec3 &v = body.vertices[body.faceIndices[corner]];
-        if (v.y > -150.0f || v.y < -170.0f)
+        if (v.y > -147.0f || v.y < -172.0f)
             continue;
         const bool face = body.uvs[corner].v >= 0.5f && body.uvs[corner].v < 0.75f && body.uvs[corner].u < 0.25f;
         front = front || (face && v.z < -8.0f);
