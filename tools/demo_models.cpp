@@ -91,34 +91,27 @@ public:
 
     // A prism of `sides` sides from `a` to `b` (radii ra and rb across x, scaled by depth across z),
     // closed at both ends.
-    void Limb(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, uint8_t bone, int patch) {
+    // A head (eight sides) may wear one patch over its three front sides (facing -z) and another
+    // over its three back ones, each spread whole across them.
+    void Limb(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, uint8_t bone, int patch,
+              int frontPatch = -1, int backPatch = -1) {
         std::vector<Vec3> ringA, ringB;
         Rings(a, b, ra, rb, depth, sides, ringA, ringB);
         for (int k = 0; k < sides; ++k) {
             const int n = (k + 1) % sides;
-            const float u0 = static_cast<float>(k) / static_cast<float>(sides);
-            const float u1 = static_cast<float>(k + 1) / static_cast<float>(sides);
-            Face(ringA[k], ringB[k], ringB[n], bone, patch, {Vec2(u0, 0), Vec2(u0, 1), Vec2(u1, 1)});
-            Face(ringA[k], ringB[n], ringA[n], bone, patch, {Vec2(u0, 0), Vec2(u1, 1), Vec2(u1, 0)});
+            float u0 = static_cast<float>(k) / static_cast<float>(sides);
+            float u1 = static_cast<float>(k + 1) / static_cast<float>(sides);
+            int sidePatch = patch;
+            if (sides == 8 && frontPatch >= 0 && k >= 4 && k <= 6)
+                sidePatch = frontPatch, u0 = static_cast<float>(k - 4) / 3.0f, u1 = static_cast<float>(k - 3) / 3.0f;
+            else if (sides == 8 && backPatch >= 0 && k <= 2)
+                sidePatch = backPatch, u0 = static_cast<float>(k) / 3.0f, u1 = static_cast<float>(k + 1) / 3.0f;
+            Face(ringA[k], ringB[k], ringB[n], bone, sidePatch, {Vec2(u0, 0), Vec2(u0, 1), Vec2(u1, 1)});
+            Face(ringA[k], ringB[n], ringA[n], bone, sidePatch, {Vec2(u0, 0), Vec2(u1, 1), Vec2(u1, 0)});
         }
         for (int k = 1; k + 1 < sides; ++k) {
             Face(ringA[0], ringA[k + 1], ringA[k], bone, patch, {Vec2(0.5f, 0), Vec2(0.6f, 0.1f), Vec2(0.4f, 0.1f)});
             Face(ringB[0], ringB[k], ringB[k + 1], bone, patch, {Vec2(0.5f, 1), Vec2(0.4f, 0.9f), Vec2(0.6f, 0.9f)});
-        }
-    }
-
-    // Sides `first` to `first + count - 1` (mod `sides`) of the same prism a little outside it,
-    // open at both ends, the whole patch spread over them: u across the sides, v from a to b.
-    void Mask(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, int first, int count,
-              uint8_t bone, int patch) {
-        std::vector<Vec3> ringA, ringB;
-        Rings(a, b, ra * 1.04f, rb * 1.04f, depth, sides, ringA, ringB);
-        for (int i = 0; i < count; ++i) {
-            const int k = (first + i) % sides, n = (k + 1) % sides;
-            const float u0 = static_cast<float>(i) / static_cast<float>(count);
-            const float u1 = static_cast<float>(i + 1) / static_cast<float>(count);
-            Face(ringA[k], ringB[k], ringB[n], bone, patch, {Vec2(u0, 0), Vec2(u0, 1), Vec2(u1, 1)});
-            Face(ringA[k], ringB[n], ringA[n], bone, patch, {Vec2(u0, 0), Vec2(u1, 1), Vec2(u1, 0)});
         }
     }
 
@@ -346,13 +339,11 @@ DbFile DemoPersonModel(PersonLook look) {
     BodyBuilder body("body");
     // Head, hair and nose (the nose shows which way the person faces, -z).
     body.Limb(Vec3(0, -141, 0), Vec3(0, -150, 0), 4.5f, 4.5f, 1.0f, 6, kSpine, kSkin);
-    body.Limb(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, kSpine, kSkin);
+    // The face on the head's three front sides (eyes, brows, mouth and the fringe), the hair on its
+    // three back ones down to the nape: front and back of a head differ.
+    body.Limb(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, kSpine, kSkin, kFace, kHair);
     body.Limb(Vec3(0, -164, 2.5f), Vec3(0, -175, 1.5f), 8.6f, 6.0f, 1.05f, 8, kSpine, kHair);
     body.Limb(Vec3(0, -159, -9), Vec3(0, -159, -12.5f), 1.8f, 0.8f, 1.0f, 4, kSpine, kSkin);
-    // The face over the head's three front sides (eyes, brows, mouth and the fringe), the hair over
-    // its three back ones down to the nape: front and back of a head differ.
-    body.Mask(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, 4, 3, kSpine, kFace);
-    body.Mask(Vec3(0, -153, -1), Vec3(0, -171, -1), 7.8f, 7.0f, 1.1f, 8, 0, 3, kSpine, kHair);
     if (spec.hat) // a tall pointed hat
         body.Limb(Vec3(0, -170, 0.5f), Vec3(0, -200, 3), 10.0f, 0.6f, 1.0f, 8, kSpine, kCloak);
     // Torso, belt and hips.
