@@ -2,6 +2,8 @@
 #include "tools/file_out.h"
 
 #include "framework/ini_file.h"
+#include "geometry/model_db_reader.h"
+#include "tools/demo_warps.h"
 #include "tools/smc_writer.h"
 #include "tools/wav_writer.h"
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -48,6 +51,88 @@ DbNode Node(const std::string &name, const std::string &mesh, const Vec3 &positi
     node.typeName = "mesh";
     node.position = position;
     return node;
+}
+
+// Grid lines of the land in metres from the middle: closer near the floor, where the eye sees
+// detail, out to a kilometre.
+constexpr float kGroundLines[] = {6, 9, 13, 18, 25, 35, 50, 70, 100, 140, 200, 280, 400, 560, 800, 1100};
+constexpr uint32_t kGrass = 0x6FA04E;
+constexpr uint32_t kDryGrass = 0xA8A060;
+
+float GroundHeight(float x, float z, float innerHalf) {
+    const float d = std::max(std::fabs(x), std::fabs(z)) - innerHalf;
+    if (d <= 0.0f)
+        return 0.0f;
+    const float swell = 0.5f + 0.25f * std::sin(x * 0.021f + 1.3f) + 0.25f * std::cos(z * 0.017f - 0.4f);
+    return -swell * std::min(d * 0.05f, 1.0f) * (0.6f + d * 0.035f);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, float f) {
+    f = std::clamp(f, 0.0f, 1.0f);
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const float ca = static_cast<float>(a >> shift & 0xFF), cb = static_cast<float>(b >> shift & 0xFF);
+        out |= static_cast<uint32_t>(ca + (cb - ca) * f) << shift;
+    }
+    return out;
+}
+
+void PaintedMesh::Face(const Vec3 &a, const Vec3 &b, const Vec3 &c, uint32_t colour) {
+    for (const Vec3 &v : {a, b, c}) {
+        mesh.faceIndices.push_back(static_cast<uint16_t>(mesh.vertices.size()));
+        mesh.vertices.push_back(v);
+        mesh.cornerColours.push_back(colour);
+    }
+}
+
+void PaintedMesh::Box(const Vec3 &low, const Vec3 &high, uint32_t colour) {
+    // Corner bits: 1 is +x, 2 is +y, 4 is +z; each quad faces out of the box.
+    const auto corner = [&](int bits) {
+        return Vec3(bits & 1 ? high.x : low.x, bits & 2 ? high.y : low.y, bits & 4 ? high.z : low.z);
+    };
+    static const int kQuads[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    for (const auto &q : kQuads) {
+        Face(corner(q[0]), corner(q[1]), corner(q[2]), colour);
+        Face(corner(q[0]), corner(q[2]), corner(q[3]), colour);
+    }
+}
+
+DbMeshNode PaintedMesh::Finish(const std::string &name) {
+    mesh.name = name;
+    mesh.vertexCount = static_cast<uint32_t>(mesh.vertices.size());
+    mesh.cornerCount = static_cast<uint32_t>(mesh.faceIndices.size());
+    mesh.faceCount = mesh.cornerCount / 3;
+    return mesh;
+}
+
+DbMeshNode Ground(float innerHalf, float unitsPerMetre, uint32_t edgeColour) {
+    std::vector<float> outward = {innerHalf};
+    for (float line : kGroundLines)
+        if (line > innerHalf)
+            outward.push_back(line);
+    std::vector<float> lines;
+    for (auto it = outward.rbegin(); it != outward.rend(); ++it)
+        lines.push_back(-*it);
+    lines.insert(lines.end(), outward.begin(), outward.end());
+    PaintedMesh ground;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        for (size_t j = 0; j + 1 < lines.size(); ++j) {
+            const float x0 = lines[i], x1 = lines[i + 1], z0 = lines[j], z1 = lines[j + 1];
+            if (std::fabs(x0 + x1) < 1e-3f && std::fabs(z0 + z1) < 1e-3f)
+                continue; // the floor itself
+            const auto at = [&](float x, float z) {
+                return Vec3(x, GroundHeight(x, z, innerHalf), z) * unitsPerMetre;
+            };
+            const float cx = (x0 + x1) * 0.5f, cz = (z0 + z1) * 0.5f;
+            const float d = std::max(std::fabs(cx), std::fabs(cz)) - innerHalf;
+            // Pale where the ground is trodden, grass further out, dry patches here and there.
+            const float patch = 0.5f + 0.5f * std::sin(cx * 0.13f) * std::cos(cz * 0.11f);
+            const uint32_t colour = Mix(Mix(edgeColour, kGrass, d / 12.0f), kDryGrass, patch * 0.45f);
+            // Upward faces: (b - a) x (c - a) points to -y.
+            ground.Face(at(x0, z0), at(x0, z1), at(x1, z1), colour);
+            ground.Face(at(x0, z0), at(x1, z1), at(x1, z0), Mix(colour, 0x000000, 0.04f));
+        }
+    return ground.Finish("ground");
 }
 
 } // namespace decor
@@ -209,24 +294,66 @@ void AddWaypointTriangle(DbFile &file, Vec3 first, Vec3 second, Vec3 third) {
     }
 }
 
+// The rooms' stone: flagstones on the floor, walls of a greyer stone, the land's edge trodden.
+constexpr uint32_t kFlagstone = 0xFFC9BC9E;
+constexpr uint32_t kWallStone = 0xFFB4A890;
+constexpr uint32_t kTrodden = 0xB8B08C;
+constexpr float kWallHeight = 300.0f, kWallThickness = 20.0f;
+
+// A gap in the wall x = -half over z in [from, to], topped from `lintel` up (0: open to the sky).
+struct Opening {
+    float from, to, lintel;
+};
+
+// The floor "Col_flor" (the main collision mesh, in its node's x-y plane, which the node turns onto
+// the ground), the walls round it "Col_walls" standing on its edge outward, and the land beyond.
+void AddRoom(DbFile &file, float half, const Opening &opening) {
+    const Quaternion floorTurn = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.57079632679f);
+    DbMeshNode floor = Quad("Col_flor", Vec3(-half, -half, 0), Vec3(half, -half, 0), Vec3(half, half, 0),
+                            Vec3(-half, half, 0));
+    floor.cornerColours.assign(floor.cornerCount, kFlagstone);
+    decor::PaintedMesh walls;
+    const float t = kWallThickness, top = -kWallHeight;
+    walls.Box(Vec3(-half - t, top, half), Vec3(half + t, 0, half + t), kWallStone);
+    walls.Box(Vec3(-half - t, top, -half - t), Vec3(half + t, 0, -half), kWallStone);
+    walls.Box(Vec3(half, top, -half), Vec3(half + t, 0, half), kWallStone);
+    walls.Box(Vec3(-half - t, top, -half), Vec3(-half, 0, opening.from), kWallStone);
+    walls.Box(Vec3(-half - t, top, opening.to), Vec3(-half, 0, half), kWallStone);
+    if (opening.lintel < 0.0f)
+        walls.Box(Vec3(-half - t, top, opening.from), Vec3(-half, opening.lintel, opening.to), kWallStone);
+    for (const DbMeshNode &m : {floor, walls.Finish("Col_walls"), decor::Ground(half / 100.0f, 100.0f, kTrodden)})
+        file.meshes.push_back({m.name, 11, m, {}});
+    DbNode floorNode = Node("Col_flor", "Col_flor", Vec3());
+    floorNode.orientation = floorTurn;
+    for (const DbNode &n : {floorNode, Node("Col_walls", "Col_walls", Vec3()), Node("ground", "ground", Vec3())})
+        file.nodes.push_back({n.name, 11, n});
+}
+
+// The sun of the rooms, high over the right-hand wall and a little behind the cameras that look
+// along +z: a quarter of its direction is horizontal (shadow strength 0.5), so that the walls shade
+// a strip along their feet on the right and near side and the characters' shadows fall short,
+// behind them and to their left.
+void AddSunLight(DbFile &file) {
+    const Vec3 travel(-0.15f, std::sqrt(1.0f - 0.25f * 0.25f), 0.2f);
+    DbLight shadow;
+    shadow.name = "ombre";
+    shadow.position = Vec3(0, -1000, 0);
+    shadow.orientation = Quaternion::FromAxisAngle(Vec3(-travel.y, travel.x, 0).Normalized(), std::acos(travel.z));
+    file.lights.push_back({shadow.name, 11, shadow});
+}
+
 } // namespace
 
 DbFile DemoCourtyardModel() {
     DbFile file;
     auto mesh = [&](const DbMeshNode &m) { file.meshes.push_back({m.name, 11, m, {}}); };
     auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
-    const Quaternion floorTurn = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.57079632679f);
-    mesh(Quad("Col_flor", Vec3(-400, -400, 0), Vec3(400, -400, 0), Vec3(400, 400, 0), Vec3(-400, 400, 0)));
-    mesh(Quad("Col_walls", Vec3(-400, -300, 400), Vec3(400, -300, 400), Vec3(400, 0, 400),
-              Vec3(-400, 0, 400)));
+    // The way to the hall: a gap in the west wall beside the exit trigger.
+    AddRoom(file, 400, Opening{-380, -220, 0});
     mesh(Cloud("box", Vec3(50, 50, 50)));
     mesh(Cloud("zone", Vec3(400, 250, 400)));
     mesh(Cloud("trigger", Vec3(100, 150, 100)));
     mesh(Cloud("spot", Vec3(30, 30, 30)));
-    DbNode floor = Node("Col_flor", "Col_flor", Vec3());
-    floor.orientation = floorTurn;
-    node(floor);
-    node(Node("Col_walls", "Col_walls", Vec3()));
     AddUprightBoxes(file, {{"P001", Vec3(-150, 0, 0)},
                            {"P002", Vec3(150, 0, 0)},
                            {"P003", Vec3(0, 0, 250)},
@@ -235,11 +362,13 @@ DbFile DemoCourtyardModel() {
     node(Node("Z01", "zone", Vec3(0, -150, 0)));
     node(Node("T01", "trigger", Vec3(-300, -100, -300)));
     AddWaypointTriangle(file, Vec3(0, 0, 250), Vec3(-150, 0, -150), Vec3(150, 0, -150));
+    // Inside the near wall, looking over the courtyard at the far one.
     DbCamera camera;
     camera.name = "C01";
-    camera.position = Vec3(0, -300, -450);
+    camera.position = Vec3(0, -300, -380);
     file.cameras.push_back({camera.name, 11, camera});
     AddCeilingLamp(file);
+    AddSunLight(file);
     return file;
 }
 
@@ -252,20 +381,17 @@ DbFile DemoHallModel() {
     auto node = [&](const DbNode &n) { file.nodes.push_back({n.name, 11, n}); };
     // The floor is the main collision mesh, whose x-y plane the shadow map covers: it lies in its
     // node's x-y plane, and the node turns that plane onto the ground (local y becomes world z).
-    const Quaternion floorTurn = Quaternion::FromAxisAngle(Vec3(1, 0, 0), 1.57079632679f);
-    mesh(Quad("Col_flor", Vec3(-500, -500, 0), Vec3(500, -500, 0), Vec3(500, 500, 0), Vec3(-500, 500, 0)));
-    mesh(Quad("Col_walls", Vec3(-500, -300, 500), Vec3(500, -300, 500), Vec3(500, 0, 500),
-              Vec3(-500, 0, 500)));
-    mesh(Quad("Col_gates", Vec3(-500, -300, -100), Vec3(-500, -300, 100), Vec3(-500, 0, 100),
-              Vec3(-500, 0, -100)));
+    // The gate in the west wall is as tall as the door in it.
+    AddRoom(file, 500, Opening{-100, 100, -240});
+    // The gate's collision object: in the warps, the dark of the way out behind the door.
+    DbMeshNode gate = Quad("Col_gates", Vec3(-500, -240, -100), Vec3(-500, -240, 100), Vec3(-500, 0, 100),
+                           Vec3(-500, 0, -100));
+    gate.cornerColours.assign(gate.cornerCount, 0xFF4A4036);
+    mesh(gate);
     mesh(Cloud("box", Vec3(50, 50, 50)));
     mesh(Cloud("zone", Vec3(500, 250, 250)));
     mesh(Cloud("trigger", Vec3(100, 150, 150)));
     mesh(Cloud("spot", Vec3(30, 30, 30)));
-    DbNode floor = Node("Col_flor", "Col_flor", Vec3());
-    floor.orientation = floorTurn;
-    node(floor);
-    node(Node("Col_walls", "Col_walls", Vec3()));
     node(Node("Col_gate_001", "Col_gates", Vec3()));
 
     AddUprightBoxes(file,
@@ -289,12 +415,7 @@ DbFile DemoHallModel() {
     file.cameras.push_back({second.name, 11, second});
 
     AddCeilingLamp(file);
-    // The shadow light leans so that a quarter of its direction is horizontal: strength 0.5.
-    DbLight shadow;
-    shadow.name = "ombre";
-    shadow.position = Vec3(0, -1000, 0);
-    shadow.orientation = Quaternion::FromAxisAngle(Vec3(1, 0, 0), -std::acos(0.25f));
-    file.lights.push_back({shadow.name, 11, shadow});
+    AddSunLight(file);
     return file;
 }
 
@@ -370,13 +491,15 @@ std::string DemoBirdsWav() {
     return EncodeWav16(WavFormat{}, samples);
 }
 
+std::vector<uint8_t> DemoShadowBitmap(const DbFile &model) {
+    CModelDbContent content;
+    std::istringstream in(BuildDbFile(model), std::ios::binary);
+    LoadModelDatabase(in, content);
+    return SunlitFloorBitmap(content, kDemoShadowWidth, kDemoShadowHeight);
+}
+
 std::vector<uint8_t> DemoHallShadowBitmap() {
-    std::vector<std::pair<uint32_t, uint32_t>> lit;
-    for (uint32_t y = 0; y < kDemoShadowHeight; ++y)
-        for (uint32_t x = 0; x < kDemoShadowWidth; ++x)
-            if (x < 12 || x >= 20 || y < 12 || y >= 20)
-                lit.emplace_back(x, y);
-    return ShadowBitmap(kDemoShadowWidth, kDemoShadowHeight, lit);
+    return DemoShadowBitmap(DemoHallModel());
 }
 
 bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std::string &error) {
@@ -394,7 +517,7 @@ bool WriteDemoDecor(const std::string &dataRoot, const std::string &iniFile, std
            WriteFileBytes((scripts / "Q000.sdc").string(), DemoQuestDecorScript(), error) &&
            WriteDbFile((modules / "cour.db").string(), DemoCourtyardModel(), error) &&
            WriteSmcFile((modules / "cour.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
-                        DemoHallShadowBitmap(), error) &&
+                        DemoShadowBitmap(DemoCourtyardModel()), error) &&
            WriteDbFile((modules / "hall.db").string(), DemoHallModel(), error) &&
            WriteSmcFile((modules / "hall.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
                         DemoHallShadowBitmap(), error) &&

@@ -5,8 +5,9 @@
 // Layout (world units; +y points down, the floor is y = 0):
 // - Landscape 1 (Decor\Q001.sdc): one landscape area, id 1, named "Clairiere"; its one module is
 //   block [mod, 0], model "hall" (Modules\hall.db, hall.smc, Modules\Sound\*.wav).
-// - The hall: floor x, z in [-500, 500]; wall at z = 500; gate (collision object 1,
-//   Col_gate_001) in the wall x = -500 for z in [-100, 100].
+// - The hall: floor x, z in [-500, 500] of flagstones, walls 300 tall and 20 thick round it
+//   (Col_walls) standing on the land (mesh "ground", out to the horizon); gate (collision object
+//   1, Col_gate_001) in the wall x = -500 for z in [-100, 100], 240 tall under a lintel.
 // - Cameras: C01 at (0, -250, -480) looking along +z; C02 at (0, -250, 480) looking along -z.
 //   Camera zones: Z01 (of C01) x in [-500, 500], y in [-400, 100], z in [0, 500]; Z02 (of C02)
 //   the same for z in [-500, 0]. They touch at z = 0: a character standing on entry box 1 faces
@@ -19,8 +20,9 @@
 //   2 (T02), inactive, x in [200, 400], z in [-450, -150].
 // - Door 1: entity "door" on position box 2, approach zone 1, closed, not locked.
 // - Lamps: lamp 1 (L01) above the middle, the default ambient lamp, a shadow light "ombre" whose
-//   shadow strength is 0.5. The shadow map (32 × 32 cells) covers the floor, the main collision
-//   mesh; shade only in the middle, x and z in about [-125, 125].
+//   shadow strength is 0.5, the sun of the warps, high over the east wall and a little south. The
+//   shadow map (32 × 32 cells) covers the floor, the main collision mesh; shade where the walls
+//   hide that sun: strips along the feet of the east and south walls.
 // - Sounds: ambient sound 1 "wind", permanent (volume 100, scaled to 80 by MASTERVOL 80 100);
 //   box sound 2 "drip" on position box 3, random (chance 50, every 4 seconds), at full level
 //   up to 300 units away. Script distances (ZFAR, SNDDIST) are hundredths of these units.
@@ -30,8 +32,10 @@
 // Landscape 0 (Decor\Q000.sdc), quest 0's world: two interior areas joined by an exit trigger
 // each way, entered by number (it names area 112 first).
 // - Area 112, "Cour", the quest's opening area: one module, "cour" (Modules\cour.db, cour.smc).
-//   Floor x, z in [-400, 400], walls at z = 400; the floor and walls are the collision group.
-//   Camera C01 at (0, -300, -450) looking along +z, its zone Z01 over the whole floor. Boxes:
+//   Floor x, z in [-400, 400], walled round as the hall, with a gap in the west wall for z in
+//   [-380, -220] beside the exit trigger; the floor and walls are the collision group, the land
+//   beyond. Camera C01 at (0, -300, -380) looking along +z, its zone Z01 over the whole floor;
+//   the hall's lamps and sun, and its shadow map made the same way. Boxes:
 //   P001 at (-150, 0, 0) and P002 at (150, 0, 0), the companions' places; P003 at (0, 0, 250),
 //   the player's; P004 at (250, 0, -300), the object's, out of the companions' reach. Entry
 //   boxes 1 (P001) and 3 (P003); position boxes 1-4 on P001-P004. Exit trigger 1 (T01,
@@ -57,6 +61,23 @@ DbMeshNode Quad(const std::string &name, const Vec3 &a, const Vec3 &b, const Vec
 DbMeshNode Cloud(const std::string &name, const Vec3 &half);
 // A mesh node placed at `position`.
 DbNode Node(const std::string &name, const std::string &mesh, const Vec3 &position);
+
+// One mesh of faces, each face painted with its corner colours (the warps' colour of the face).
+struct PaintedMesh {
+    DbMeshNode mesh;
+    void Face(const Vec3 &a, const Vec3 &b, const Vec3 &c, uint32_t colour);
+    // An axis-aligned box between the two corners, its faces facing out.
+    void Box(const Vec3 &low, const Vec3 &high, uint32_t colour);
+    DbMeshNode Finish(const std::string &name);
+};
+// Mixes colour a toward b by f (0 to 1); the result is opaque.
+uint32_t Mix(uint32_t a, uint32_t b, float f);
+// The land around a square floor of half-side `innerHalf` metres about the middle: height in metres
+// (negative is up), none on the floor's edge, rolling into low hills with the distance.
+float GroundHeight(float x, float z, float innerHalf);
+// The land as mesh "ground" out to a kilometre, written in `unitsPerMetre` units: flat at the
+// floor's edge (where its colour starts from `edgeColour`), grass and hills further out.
+DbMeshNode Ground(float innerHalf, float unitsPerMetre, uint32_t edgeColour);
 } // namespace decor
 
 constexpr int32_t kDemoLandscape = 1;
@@ -73,10 +94,12 @@ constexpr int32_t kDemoQuestHallArea = 1;
 constexpr const char *kDemoCourtyardName = "cour";
 std::string DemoQuestDecorScript();
 DbFile DemoCourtyardModel();
-// The hall's shadow map: kDemoShadowWidth × kDemoShadowHeight cells, lit but for a square in the
-// middle.
+// A module's shadow map: kDemoShadowWidth × kDemoShadowHeight cells over its floor, lit where the
+// sun of its warps reaches the floor past its walls (tools/demo_warps.h).
 constexpr uint32_t kDemoShadowWidth = 32;
 constexpr uint32_t kDemoShadowHeight = 32;
+std::vector<uint8_t> DemoShadowBitmap(const DbFile &model);
+// The hall's: lit but for strips along the feet of its east and south walls.
 std::vector<uint8_t> DemoHallShadowBitmap();
 // The module's sounds as .wav files: mono 16-bit at 22050 Hz, a fraction of a second each.
 std::string DemoWindWav();

@@ -148,7 +148,11 @@ EntityCfg DemoEntityCfg() {
     EntityCfgDefinition companion = Definition("Compagnon", kDemoCompanionId, kDemoCompanionType, 2500);
     companion.automaton = "compagnon";
     cfg.definitions.push_back(companion);
-    cfg.definitions.push_back(Definition("Druide", kDemoDruidId, "Hero\\hero", 2500));
+    EntityCfgType druidType = heroType;
+    druidType.name = kDemoDruidType;
+    druidType.id = 10;
+    cfg.types.push_back(druidType);
+    cfg.definitions.push_back(Definition("Druide", kDemoDruidId, kDemoDruidType, 2500));
     EntityCfgDefinition relic = Definition("Relique", kDemoRelicId, "Crate\\crate", 2000);
     relic.automaton = "objet";
     cfg.definitions.push_back(relic);
@@ -165,6 +169,13 @@ EntityCfg DemoEntityCfg() {
     cfg.effects.push_back({"aura", kDemoAuraFxId, 0, -1});
     AddDemoPrologueCast(cfg);
     return cfg;
+}
+
+std::vector<std::string> DemoLookTypes() {
+    std::vector<std::string> types = {kDemoDruidType};
+    for (const std::string &type : DemoCastLookTypes())
+        types.push_back(type);
+    return types;
 }
 
 std::vector<std::string> DemoAutoEventNames() {

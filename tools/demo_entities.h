@@ -61,6 +61,11 @@ constexpr const char *kDemoCompanionType = "Hero\\compagnon";
 constexpr const char *kDemoGuideType = "Hero\\guide";
 constexpr const char *kDemoDoorType = "Porte\\porte";
 constexpr const char *kDemoCastDoorType = "Porte\\portail";
+// The quest's druid, in a look of his own (the hall's units).
+constexpr const char *kDemoDruidType = "Hero\\druide";
+// The types of the people who wear looks of their own beyond the hero's, the companion's and the
+// guide's: the druid's, and those of the prologue's cast (tools/demo_prologue.h).
+std::vector<std::string> DemoLookTypes();
 
 constexpr int32_t kDemoHeroId = 1;
 constexpr int32_t kDemoCrateId = 2;

@@ -2,6 +2,7 @@
 #include "tools/demo_prologue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -73,13 +74,14 @@ private:
     DbMeshNode mesh_;
 };
 
-// The texture of a person is a 4 x 2 grid of patches, one per kind of surface; a part of the body
-// takes its texture coordinates inside its patch only, so that the mip levels keep the patches apart.
-enum Patch : int { kSkin, kShirt, kBelt, kLegs, kBoots, kHair, kCloak, kTrim };
+// The texture of a person is a grid of patches four across and four down, one per kind of surface
+// (the face below the eight of the clothes); a part of the body takes its texture coordinates
+// inside its patch only, so that the mip levels keep the patches apart.
+enum Patch : int { kSkin, kShirt, kBelt, kLegs, kBoots, kHair, kCloak, kTrim, kFace };
 
 Vec2 PatchUv(int patch, float u, float v) {
-    const float left = static_cast<float>(patch % 4) * 0.25f, top = static_cast<float>(patch / 4) * 0.5f;
-    return Vec2(left + (0.2f + 0.6f * u) * 0.25f, top + (0.15f + 0.7f * v) * 0.5f);
+    const float left = static_cast<float>(patch % 4) * 0.25f, top = static_cast<float>(patch / 4) * 0.25f;
+    return Vec2(left + (0.2f + 0.6f * u) * 0.25f, top + (0.15f + 0.7f * v) * 0.25f);
 }
 
 // Builds a person out of tapered prisms, each bound to one bone; flat-shaded faces.
@@ -89,27 +91,23 @@ public:
 
     // A prism of `sides` sides from `a` to `b` (radii ra and rb across x, scaled by depth across z),
     // closed at both ends.
-    void Limb(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, uint8_t bone, int patch) {
-        Vec3 axis = b - a;
-        const Vec3 along = axis.Normalized();
-        // Two directions across the axis: x unless the limb runs along x.
-        Vec3 side = std::fabs(along.x) > 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
-        side = (side - along * Vec3::Dot(side, along)).Normalized();
-        const Vec3 front = Cross(along, side);
+    // A head (eight sides) may wear one patch over its three front sides (facing -z) and another
+    // over its three back ones, each spread whole across them.
+    void Limb(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, uint8_t bone, int patch,
+              int frontPatch = -1, int backPatch = -1) {
         std::vector<Vec3> ringA, ringB;
-        inside_ = (a + b) * 0.5f;
-        for (int k = 0; k < sides; ++k) {
-            const float angle = 6.2831853f * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
-            const Vec3 out = side * std::cos(angle) + front * (std::sin(angle) * depth);
-            ringA.push_back(a + out * ra);
-            ringB.push_back(b + out * rb);
-        }
+        Rings(a, b, ra, rb, depth, sides, ringA, ringB);
         for (int k = 0; k < sides; ++k) {
             const int n = (k + 1) % sides;
-            const float u0 = static_cast<float>(k) / static_cast<float>(sides);
-            const float u1 = static_cast<float>(k + 1) / static_cast<float>(sides);
-            Face(ringA[k], ringB[k], ringB[n], bone, patch, {Vec2(u0, 0), Vec2(u0, 1), Vec2(u1, 1)});
-            Face(ringA[k], ringB[n], ringA[n], bone, patch, {Vec2(u0, 0), Vec2(u1, 1), Vec2(u1, 0)});
+            float u0 = static_cast<float>(k) / static_cast<float>(sides);
+            float u1 = static_cast<float>(k + 1) / static_cast<float>(sides);
+            int sidePatch = patch;
+            if (sides == 8 && frontPatch >= 0 && k >= 4 && k <= 6)
+                sidePatch = frontPatch, u0 = static_cast<float>(k - 4) / 3.0f, u1 = static_cast<float>(k - 3) / 3.0f;
+            else if (sides == 8 && backPatch >= 0 && k <= 2)
+                sidePatch = backPatch, u0 = static_cast<float>(k) / 3.0f, u1 = static_cast<float>(k + 1) / 3.0f;
+            Face(ringA[k], ringB[k], ringB[n], bone, sidePatch, {Vec2(u0, 0), Vec2(u0, 1), Vec2(u1, 1)});
+            Face(ringA[k], ringB[n], ringA[n], bone, sidePatch, {Vec2(u0, 0), Vec2(u1, 1), Vec2(u1, 0)});
         }
         for (int k = 1; k + 1 < sides; ++k) {
             Face(ringA[0], ringA[k + 1], ringA[k], bone, patch, {Vec2(0.5f, 0), Vec2(0.6f, 0.1f), Vec2(0.4f, 0.1f)});
@@ -124,6 +122,24 @@ public:
 private:
     static Vec3 Cross(const Vec3 &a, const Vec3 &b) {
         return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    }
+
+    // The corners of a prism's two end rings; side k of the prism lies between corners k and k + 1,
+    // facing the angle 360 (k + 1) / sides degrees from x toward z. Sets the inside the faces turn from.
+    void Rings(const Vec3 &a, const Vec3 &b, float ra, float rb, float depth, int sides, std::vector<Vec3> &ringA,
+               std::vector<Vec3> &ringB) {
+        const Vec3 along = (b - a).Normalized();
+        // Two directions across the axis: x unless the limb runs along x.
+        Vec3 side = std::fabs(along.x) > 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+        side = (side - along * Vec3::Dot(side, along)).Normalized();
+        const Vec3 front = Cross(along, side);
+        inside_ = (a + b) * 0.5f;
+        for (int k = 0; k < sides; ++k) {
+            const float angle = 6.2831853f * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
+            const Vec3 out = side * std::cos(angle) + front * (std::sin(angle) * depth);
+            ringA.push_back(a + out * ra);
+            ringB.push_back(b + out * rb);
+        }
     }
 
     // One triangle facing where (b - a) x (c - a) points, turned round when that points into the
@@ -246,29 +262,97 @@ DbFile DemoHeroModel() {
     return DemoPersonModel(PersonLook::Hero);
 }
 
+namespace {
+
+// What tells the people apart: their clothes' colours (tools/demo_textures.h), their build and what
+// they wear over the shirt.
+struct LookSpec {
+    PersonLook look;
+    const char *name;
+    // Skin, shirt, belt, legs, boots, hair, cloak (and robe and hat), trim.
+    std::array<uint32_t, 8> colours;
+    float bulk;
+    bool robe, hat, cloak, sleeves; // sleeves: the robe's colour down to the wrists
+};
+
+const LookSpec kLookSpecs[] = {
+    {PersonLook::Hero, "hero", {0xE0B090, 0x3060C0, 0x6A4020, 0x504A70, 0x4A3020, 0x5A3A18, 0x2050A0, 0xC0A040},
+     1.0f, false, false, false, false},
+    {PersonLook::Companion, "compagnon",
+     {0xD8A080, 0x4A7A30, 0x5A3A20, 0x6A5A40, 0x3A2A18, 0xB06A28, 0x2E5A28, 0xB0B0A0}, 1.2f, false, false, true,
+     false},
+    {PersonLook::Guide, "guide", {0xC89878, 0xC0B8A0, 0x8A2020, 0x6A6050, 0x3A2A18, 0xD8D8D0, 0x8A2828, 0xE0C050},
+     0.9f, true, true, false, true},
+    {PersonLook::Watcher, "veilleur",
+     {0xD09A78, 0xB03028, 0x3A3A3A, 0x4A5A3A, 0x2A2A2A, 0x282420, 0x6A2020, 0xC0C0C0}, 1.05f, false, false, false,
+     false},
+    {PersonLook::Keeper, "veilleuse",
+     {0xE8C0A0, 0x2A9A90, 0x303030, 0x1E6A64, 0x302820, 0xE0D090, 0x20807A, 0xE0E0E0}, 0.85f, true, false, false,
+     false},
+    {PersonLook::Wrestler, "lutteur",
+     {0xB08060, 0x7A3090, 0x202020, 0x303048, 0x202020, 0x181818, 0x7A3090, 0xD0C050}, 1.35f, false, false, false,
+     false},
+    {PersonLook::Shade, "sombre", {0xC8A088, 0x383848, 0x202020, 0x2A2A38, 0x1A1A1A, 0x505058, 0x282838, 0x8080A0},
+     0.95f, false, false, true, false},
+    {PersonLook::Glow, "lueur", {0xF0C8A8, 0xE8E0A0, 0xA0A040, 0xD0D0C0, 0x807860, 0xF0E8C0, 0xE8E0A0, 0xE0D060},
+     0.9f, true, false, false, true},
+    {PersonLook::Arbiter, "arbitre",
+     {0xD8B090, 0xE8E8E8, 0x202020, 0x202020, 0x101010, 0x909090, 0x202020, 0xC02020}, 1.1f, false, false, false,
+     false},
+    {PersonLook::Marker, "repere", {0xD8A888, 0x40A060, 0x303030, 0x404860, 0x202020, 0xA03820, 0x306848, 0xD0D0D0},
+     0.9f, false, false, false, false},
+    {PersonLook::Druid, "druide", {0xD0A080, 0xE0E0D8, 0x3A7A3A, 0xC8C8C0, 0x404040, 0xE8E8E8, 0xD8D8D0, 0x3A8A3A},
+     1.0f, true, true, false, true},
+};
+
+const LookSpec &Spec(PersonLook look) {
+    for (const LookSpec &spec : kLookSpecs)
+        if (spec.look == look)
+            return spec;
+    return kLookSpecs[0];
+}
+
+} // namespace
+
+std::vector<PersonLook> AllPersonLooks() {
+    std::vector<PersonLook> looks;
+    for (const LookSpec &spec : kLookSpecs)
+        looks.push_back(spec.look);
+    return looks;
+}
+
+std::string PersonLookName(PersonLook look) {
+    return Spec(look).name;
+}
+
+std::array<uint32_t, 8> PersonLookColours(PersonLook look) {
+    return Spec(look).colours;
+}
+
 DbFile DemoPersonModel(PersonLook look) {
     DbFile file;
     file.infoStrings = {{"exporter", "tbotool"}};
     // Bone indices into kBones.
     constexpr uint8_t kHip = 0, kSpine = 1, kLegL = 2, kLegR = 3, kArmL = 4, kArmR = 5;
-    const bool guide = look == PersonLook::Guide, companion = look == PersonLook::Companion;
-    // The companion is the broad one; the guide is lean, in a robe and a hat.
-    const float bulk = companion ? 1.2f : guide ? 0.9f : 1.0f;
+    const LookSpec &spec = Spec(look);
+    const float bulk = spec.bulk;
     BodyBuilder body("body");
     // Head, hair and nose (the nose shows which way the person faces, -z).
     body.Limb(Vec3(0, -141, 0), Vec3(0, -150, 0), 4.5f, 4.5f, 1.0f, 6, kSpine, kSkin);
-    body.Limb(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, kSpine, kSkin);
+    // The face on the head's three front sides (eyes, brows, mouth and the fringe), the hair on its
+    // three back ones down to the nape: front and back of a head differ.
+    body.Limb(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, kSpine, kSkin, kFace, kHair);
     body.Limb(Vec3(0, -164, 2.5f), Vec3(0, -175, 1.5f), 8.6f, 6.0f, 1.05f, 8, kSpine, kHair);
     body.Limb(Vec3(0, -159, -9), Vec3(0, -159, -12.5f), 1.8f, 0.8f, 1.0f, 4, kSpine, kSkin);
-    if (guide) // a tall pointed hat
+    if (spec.hat) // a tall pointed hat
         body.Limb(Vec3(0, -170, 0.5f), Vec3(0, -200, 3), 10.0f, 0.6f, 1.0f, 8, kSpine, kCloak);
     // Torso, belt and hips.
     body.Limb(Vec3(0, -96, 0), Vec3(0, -144, 0), 13.5f * bulk, 18.0f * bulk, 0.6f, 8, kSpine, kShirt);
     body.Limb(Vec3(0, -89, 0), Vec3(0, -97, 0), 15.0f * bulk, 15.0f * bulk, 0.62f, 8, kHip, kBelt);
     body.Limb(Vec3(0, -78, 0), Vec3(0, -90, 0), 15.0f * bulk, 15.0f * bulk, 0.6f, 8, kHip, kLegs);
-    if (guide) // the robe falls from the hips to the ankles
-        body.Limb(Vec3(0, -88, 0), Vec3(0, -14, 1), 16.0f, 24.0f, 0.75f, 8, kHip, kCloak);
-    if (companion) // a cloak on the back
+    if (spec.robe) // the robe falls from the hips to the ankles
+        body.Limb(Vec3(0, -88, 0), Vec3(0, -14, 1), 16.0f * bulk / 0.9f, 24.0f * bulk / 0.9f, 0.75f, 8, kHip, kCloak);
+    if (spec.cloak) // a cloak on the back
         body.Limb(Vec3(0, -140, 9), Vec3(0, -70, 13), 17.0f, 22.0f, 0.25f, 6, kSpine, kCloak);
     for (const int sign : {-1, 1}) {
         const float x = static_cast<float>(sign);
@@ -280,9 +364,9 @@ DbFile DemoPersonModel(PersonLook look) {
         // Upper arm in the sleeve, bare forearm, hand.
         const float shoulder = 21.0f * bulk;
         body.Limb(Vec3(shoulder * x, -143, 0), Vec3((shoulder + 3) * x, -113, 0), 4.8f * bulk, 4.2f * bulk, 1.0f, 6,
-                  arm, guide ? kCloak : kShirt);
+                  arm, spec.sleeves ? kCloak : kShirt);
         body.Limb(Vec3((shoulder + 3) * x, -114, 0), Vec3((shoulder + 5) * x, -88, -1), 4.0f * bulk, 3.3f * bulk,
-                  1.0f, 6, arm, guide ? kCloak : kSkin);
+                  1.0f, 6, arm, spec.sleeves ? kCloak : kSkin);
         body.Limb(Vec3((shoulder + 5) * x, -88, -1), Vec3((shoulder + 5) * x, -78, -2.5f), 3.4f, 2.4f, 0.7f, 6,
                   arm, kSkin);
         // Cuffs of the boots.
@@ -296,7 +380,7 @@ DbFile DemoPersonModel(PersonLook look) {
     file.nodes = HeroNodes();
     DbMaterial skin = Material("skin", 0xFF3060C0);
     // tools/demo_textures.h; mip-mapped in memory
-    skin.maps[2] = guide ? "guide.tga" : companion ? "compagnon.tga" : "hero.tga";
+    skin.maps[2] = std::string(spec.name) + ".tga";
     skin.flags = 0x40000;
     file.materials.push_back({"skin", 11, skin});
     return file;
@@ -542,6 +626,7 @@ bool WriteDemoModels(const std::string &objectsFolder, std::string &error) {
            WriteDbFile((objects / "Hero" / "fight.db").string(), DemoHeroAnimation("fight"), error) &&
            WriteText(objects / "Hero" / "hero.aut", DemoHeroAutomaton(), error) &&
            WriteDbFile((objects / "Hero" / "compagnon.db").string(), DemoPersonModel(PersonLook::Companion), error) &&
+           WriteDbFile((objects / "Hero" / "druide.db").string(), DemoPersonModel(PersonLook::Druid), error) &&
            WriteDemoDoor(objects, "porte", "porte_", true, error);
 }
 

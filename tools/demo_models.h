@@ -4,7 +4,9 @@
 // its event states, the "fight" move of its fight state, and its automaton file.
 #include "tools/db_writer.h"
 
+#include <array>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 namespace tools {
@@ -12,10 +14,18 @@ namespace tools {
 // The files, each as the writer describes it; tests use them as ordinary models.
 DbFile DemoCrateModel();
 DbFile DemoHeroModel(); // the player's look
-// A person of a few hundred faces on the hero's skeleton (head, torso, arms with hands, legs with
-// feet, each limb on its own bone), textured with its own look's texture (tools/demo_textures.h):
-// the player in blue, the companion broader with a cloak, the guide lean, robed, with a hat.
-enum class PersonLook { Hero, Companion, Guide };
+// A person of a few hundred faces on the hero's skeleton (head with a face and hair, torso, arms
+// with hands, legs with feet, each limb on its own bone), textured with its own look's texture
+// (tools/demo_textures.h): the player in blue, the companion broader with a cloak, the guide lean,
+// robed, with a hat; the prologue's watcher in red, the keeper in a teal dress, the wrestler broad
+// in purple, the shade cloaked in charcoal, the glow in a pale robe, the arbiter in white and
+// black, the marker in green; the quest's druid in a white robe and hat.
+enum class PersonLook { Hero, Companion, Guide, Watcher, Keeper, Wrestler, Shade, Glow, Arbiter, Marker, Druid };
+std::vector<PersonLook> AllPersonLooks();
+// The look's model and texture name: "hero" (Hero\hero.db, hero.tga), "compagnon", "guide", ...
+std::string PersonLookName(PersonLook look);
+// Its texture's patch colours: skin, shirt, belt, legs, boots, hair, cloak (robe, hat), trim.
+std::array<uint32_t, 8> PersonLookColours(PersonLook look);
 DbFile DemoPersonModel(PersonLook look);
 DbFile DemoHeroAnimation(const std::string &name); // "pause", "walk", "bend", "gesture" or "fight"
 std::string DemoHeroAutomaton();

@@ -231,78 +231,15 @@ bool WritePlainWarps(const std::string &warpsFolder, const std::string &modelPat
     return true;
 }
 
-// The land around the plain, in metres: the plain's own floor is the square of 6 m about the
-// middle; around it the ground runs out to a kilometre, flat at the plain's edge, rolling into low
-// hills further out. Grid lines are closer near the plain, where the eye sees detail.
-constexpr float kGroundLines[] = {6, 9, 13, 18, 25, 35, 50, 70, 100, 140, 200, 280, 400, 560, 800, 1100};
+// The plain's own floor is the square of 6 m about the middle; the land runs on around it.
 constexpr float kPlainHalf = 6.0f;
-
-// Height of the land (negative is up): none on the plain's edge, growing with the distance.
-float GroundHeight(float x, float z) {
-    const float d = std::max(std::fabs(x), std::fabs(z)) - kPlainHalf;
-    if (d <= 0.0f)
-        return 0.0f;
-    const float swell = 0.5f + 0.25f * std::sin(x * 0.021f + 1.3f) + 0.25f * std::cos(z * 0.017f - 0.4f);
-    return -swell * std::min(d * 0.05f, 1.0f) * (0.6f + d * 0.035f);
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, float f) {
-    f = std::clamp(f, 0.0f, 1.0f);
-    uint32_t out = 0xFF000000u;
-    for (int shift : {0, 8, 16}) {
-        const float ca = static_cast<float>(a >> shift & 0xFF), cb = static_cast<float>(b >> shift & 0xFF);
-        out |= static_cast<uint32_t>(ca + (cb - ca) * f) << shift;
-    }
-    return out;
-}
 
 // The plain's floor colour (the warp renderer's colour of "Col_flor"), for the land to start from.
 constexpr uint32_t kPlainFloor = 0xAADBC5;
-constexpr uint32_t kGrass = 0x6FA04E;
-constexpr uint32_t kDryGrass = 0xA8A060;
 
-// One mesh of faces, each face painted with its corner colours.
-struct PaintedMesh {
-    DbMeshNode mesh;
-    void Face(const Vec3 &a, const Vec3 &b, const Vec3 &c, uint32_t colour) {
-        for (const Vec3 &v : {a, b, c}) {
-            mesh.faceIndices.push_back(static_cast<uint16_t>(mesh.vertices.size()));
-            mesh.vertices.push_back(v);
-            mesh.cornerColours.push_back(colour);
-        }
-    }
-    DbMeshNode Finish(const std::string &name) {
-        mesh.name = name;
-        mesh.vertexCount = static_cast<uint32_t>(mesh.vertices.size());
-        mesh.cornerCount = static_cast<uint32_t>(mesh.faceIndices.size());
-        mesh.faceCount = mesh.cornerCount / 3;
-        return mesh;
-    }
-};
-
-DbMeshNode GroundMesh() {
-    std::vector<float> lines;
-    for (auto it = std::rbegin(kGroundLines); it != std::rend(kGroundLines); ++it)
-        lines.push_back(-*it);
-    lines.insert(lines.end(), std::begin(kGroundLines), std::end(kGroundLines));
-    PaintedMesh ground;
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        for (size_t j = 0; j + 1 < lines.size(); ++j) {
-            const float x0 = lines[i], x1 = lines[i + 1], z0 = lines[j], z1 = lines[j + 1];
-            if (std::fabs(x0 + x1) < 1e-3f && std::fabs(z0 + z1) < 1e-3f)
-                continue; // the plain's own floor
-            const auto at = [](float x, float z) { return Vec3(x, GroundHeight(x, z), z); };
-            const float cx = (x0 + x1) * 0.5f, cz = (z0 + z1) * 0.5f;
-            const float d = std::max(std::fabs(cx), std::fabs(cz)) - kPlainHalf;
-            // Pale where the plain is trodden, grass further out, dry patches here and there.
-            const float patch = 0.5f + 0.5f * std::sin(cx * 0.13f) * std::cos(cz * 0.11f);
-            const uint32_t colour = Mix(Mix(kPlainFloor, kGrass, d / 12.0f), kDryGrass, patch * 0.45f);
-            // Upward faces: (b - a) x (c - a) points to -y.
-            ground.Face(at(x0, z0), at(x0, z1), at(x1, z1), colour);
-            ground.Face(at(x0, z0), at(x1, z1), at(x1, z0), Mix(colour, 0x000000, 0.04f));
-        }
-    return ground.Finish("ground");
-}
+using decor::GroundHeight;
+using decor::Mix;
+using decor::PaintedMesh;
 
 // A boulder: a seven-sided cone cut short, lying on the land with its base a little sunk.
 void AddRock(PaintedMesh &rocks, const Vec3 &at, float radius, float height, uint32_t colour) {
@@ -333,7 +270,7 @@ DbMeshNode RockMesh() {
                   {7.5f, -9.5f, 1.1f, 0.8f}, {2.0f, -16.0f, 2.4f, 1.6f}, {-4.0f, -13.0f, 0.8f, 0.5f},
                   {15.0f, -3.0f, 2.0f, 1.5f}, {-16.0f, 2.0f, 1.6f, 1.0f}, {6.5f, 11.0f, 0.7f, 0.5f}};
     for (const auto &r : kRocks)
-        AddRock(rocks, Vec3(r.x, GroundHeight(r.x, r.z), r.z), r.radius, r.height, 0x8C8478);
+        AddRock(rocks, Vec3(r.x, GroundHeight(r.x, r.z, kPlainHalf), r.z), r.radius, r.height, 0x8C8478);
     return rocks.Finish("rocks");
 }
 
@@ -379,7 +316,7 @@ DbFile DemoPrologueModel() {
     mesh(Cloud("box", Cm(50, 50, 50)));
     mesh(Cloud("trigger", Cm(100, 150, 100)));
     mesh(Cloud("spot", Cm(30, 30, 30)));
-    mesh(GroundMesh());
+    mesh(decor::Ground(kPlainHalf, 1.0f, kPlainFloor));
     mesh(RockMesh());
     node(Node("ground", "ground", Vec3()));
     node(Node("rocks", "rocks", Vec3()));
@@ -410,9 +347,11 @@ DbFile DemoPrologueModel() {
     node(Node("Z04_1", "side", Cm(375, -150, 0)));
     node(Node("Z04_2", "front", Cm(0, -150, 260)));
     node(Node("Z04_3", "back", Cm(0, -150, -520)));
+    // Far enough back over the land that, looking at the hero on his first box, it shows the door
+    // and the whole cast behind him, the far ones' heads below the picture's top.
     DbCamera overview;
     overview.name = "C04";
-    overview.position = Cm(0, -350, 650);
+    overview.position = Cm(0, -300, 950);
     overview.orientation = Quaternion(0, 1, 0, 0); // half a turn about y: looking along -z
     file.cameras.push_back({overview.name, 11, overview});
     DbCamera talk;
@@ -442,7 +381,48 @@ DbFile DemoPrologueModel() {
     return file;
 }
 
+namespace {
+
+// The extras' looks, each with its entity type (ids after the demo's own types).
+struct CastLook {
+    int32_t id;
+    PersonLook look;
+    int32_t typeId;
+};
+constexpr CastLook kCastLooks[] = {{427, PersonLook::Watcher, 11}, {428, PersonLook::Keeper, 12},
+                                   {429, PersonLook::Wrestler, 13}, {572, PersonLook::Shade, 14},
+                                   {573, PersonLook::Glow, 15},     {574, PersonLook::Arbiter, 16},
+                                   {599, PersonLook::Marker, 17}};
+
+std::string CastLookType(PersonLook look) {
+    return "Hero\\" + PersonLookName(look);
+}
+
+} // namespace
+
+std::vector<std::string> DemoCastLookTypes() {
+    std::vector<std::string> types;
+    for (const CastLook &cast : kCastLooks)
+        types.push_back(CastLookType(cast.look));
+    return types;
+}
+
 void AddDemoPrologueCast(EntityCfg &cfg) {
+    // The extras' types are the cast's, with bodies of their own.
+    for (const EntityCfgType &type : std::vector<EntityCfgType>(cfg.types))
+        if (type.name == kDemoCastType)
+            for (const CastLook &cast : kCastLooks) {
+                EntityCfgType own = type;
+                own.name = CastLookType(cast.look);
+                own.id = cast.typeId;
+                cfg.types.push_back(own);
+            }
+    const auto typeOf = [](int32_t id) -> std::string {
+        for (const CastLook &cast : kCastLooks)
+            if (cast.id == id)
+                return CastLookType(cast.look);
+        return id == 424 ? kDemoGuideType : kDemoCastType;
+    };
     for (const auto &[name, id, automaton] :
          {std::tuple<const char *, int32_t, const char *>{"Apprenti", 425, "prologue"},
           {"Guide", 424, "guide"},
@@ -453,7 +433,7 @@ void AddDemoPrologueCast(EntityCfg &cfg) {
           {"Lueur", 573, "prologue"},
           {"Arbitre", 574, "prologue"},
           {"Repere", 599, "prologue"}})
-        cfg.definitions.push_back(Definition(name, id, id == 424 ? kDemoGuideType : kDemoCastType, 25, automaton));
+        cfg.definitions.push_back(Definition(name, id, typeOf(id).c_str(), 25, automaton));
     for (const auto &[name, id] : {std::pair<const char *, int32_t>{"Sceau", 87},
                                    {"Ruban", 88},
                                    {"Gage", 144},
@@ -546,10 +526,15 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
         !WriteFileBytes((scripts / "Q010.sdc").string(), script, error) ||
         !WriteDbFile((modules / "plaine.db").string(), DemoPrologueModel(), error) ||
         !WriteSmcFile((modules / "plaine.smc").string(), kDemoShadowWidth, kDemoShadowHeight,
-                      DemoHallShadowBitmap(), error) ||
+                      DemoShadowBitmap(DemoPrologueModel()), error) ||
         !WritePlainWarps(warps.string(), (modules / "plaine.db").string(), error) ||
         !WriteDbFile((objects / "Hero" / "apprenti.db").string(), DemoCastHeroModel(), error) ||
         !WriteDbFile((objects / "Hero" / "guide.db").string(), InMetres(DemoPersonModel(PersonLook::Guide)), error) ||
+        !std::all_of(std::begin(kCastLooks), std::end(kCastLooks),
+                     [&](const CastLook &cast) {
+                         return WriteDbFile((objects / "Hero" / (PersonLookName(cast.look) + ".db")).string(),
+                                            InMetres(DemoPersonModel(cast.look)), error);
+                     }) ||
         !WriteDemoDoor(objects, "portail", "m_porte_", true, error) ||
         !WriteDbFile((objects / "Crate" / "caisse.db").string(), DemoCastCrateModel(), error) ||
         !WriteFileBytes((objects / "Hero" / "plaine.aut").string(), DemoCastFamilyAutomaton(), error) ||

@@ -7,7 +7,7 @@
 // for (a conversation within 2 units, a pick within 1.3), the cast some 1.4 units tall. +y points
 // down, the floor is y = 0; boxes face -z:
 // - Area 0, "Plaine", an interior area with one module, "plaine" (Modules\plaine.db, plaine.smc):
-//   floor x, z in [-600, 600], the floor the collision mesh. Camera C04 at (0, -350, 650) looking
+//   floor x, z in [-600, 600], the floor the collision mesh. Camera C04 at (0, -300, 950) looking
 //   along -z with its zone Z04 over the whole floor (the play space); camera C08 at
 //   (-450, -250, 450), without a zone, the fight's camera, enabled only while a fight runs.
 // - Boxes: entry box 1 (P001) at (0, 0, 520); position boxes 1 (P001), 3 (428) at (300, 0, -200),
@@ -62,6 +62,10 @@ constexpr int32_t kDemoPrologueDoorId = 5;
 // animations in metres (Hero\m_pause.db, m_walk.db, m_bend.db, m_gesture.db, m_fight.db).
 constexpr const char *kDemoCastType = "Hero\\apprenti";
 constexpr const char *kDemoCastObjectType = "Crate\\caisse";
+
+// The types of the cast's extras, each in a look of its own (tools/demo_models.h) as Hero\NAME.db
+// in metres: the watchers 427 and 428, the wrestler 429, 572, 573, the arbiter 574 and 599.
+std::vector<std::string> DemoCastLookTypes();
 
 std::string DemoPrologueDecorScript();
 DbFile DemoPrologueModel();

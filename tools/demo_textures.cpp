@@ -1,4 +1,5 @@
 #include "tools/demo_textures.h"
+#include "tools/demo_models.h"
 
 #include <algorithm>
 #include <array>
@@ -73,39 +74,62 @@ std::string TgaPictureBytes(const TgaPicture &picture) {
 
 TgaPicture DemoPersonTexture(const std::array<uint32_t, 8> &patchColours) {
     // 256 colours: patch p has the 32 shades p * 32 + 0..31 of its colour. Shade 0 of patch 0 is
-    // index 0, the colour key, which a person's texel never uses: every texel is opaque.
+    // index 0, the colour key, which a person's texel never uses: every texel is opaque. The weave
+    // uses shades 10 to 28 only; the skin's shades 1 to 9 are the face's: the eyes and the lips.
+    constexpr uint32_t kEye = 2, kLips = 7;
     TgaPicture picture;
-    picture.width = picture.height = 64;
+    picture.width = 64;
+    picture.height = 128;
     for (uint32_t i = 0; i < 256; ++i) {
         const uint32_t colour = patchColours[i / 32];
         const float level = 0.72f + 0.4f * static_cast<float>(i % 32) / 31.0f;
         uint32_t entry = 0xFF000000u;
-        for (int shift : {0, 8, 16})
-            entry |= std::min(255u, static_cast<uint32_t>(static_cast<float>(colour >> shift & 0xFF) * level))
-                     << shift;
+        for (int shift : {0, 8, 16}) {
+            float value = static_cast<float>(colour >> shift & 0xFF) * level;
+            if (i >= 1 && i < 6) // the eyes: a dark brown
+                value = static_cast<float>(0x2A1C14 >> shift & 0xFF);
+            else if (i >= 6 && i < 10) // the lips: the skin reddened and darkened
+                value = static_cast<float>(colour >> shift & 0xFF) * (shift == 16 ? 0.85f : 0.5f);
+            entry |= std::min(255u, static_cast<uint32_t>(value)) << shift;
+        }
         picture.map.push_back(entry);
     }
-    // Patches of 16 x 32 texels, four across and two down (tools/demo_models.cpp), each a soft weave
-    // of its shades with a lighter band across the middle.
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x) {
+    // Patches of 16 x 32 texels, four across (tools/demo_models.cpp): the eight of the clothes in the
+    // first two rows, each a soft weave of its shades with a lighter band across the middle, and the
+    // face in the third. The face runs from the chin (row 0 of the patch) to the top of the forehead
+    // (row 31), its middle at column 8.
+    const auto woven = [](uint32_t patch, uint32_t x, uint32_t y) {
+        const uint32_t weave = ((x + y) % 4 == 0 ? 6 : 0) + ((x * 7 + y * 3) % 5);
+        const uint32_t band = (y % 32 >= 14 && y % 32 < 18) ? 8 : 0;
+        return patch * 32 + std::clamp<uint32_t>(10 + weave + band, 1, 31);
+    };
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
             const uint32_t patch = (y / 32) * 4 + x / 16;
-            const uint32_t weave = ((x + y) % 4 == 0 ? 6 : 0) + ((x * 7 + y * 3) % 5);
-            const uint32_t band = (y % 32 >= 14 && y % 32 < 18) ? 8 : 0;
-            const uint32_t shade = std::clamp<uint32_t>(10 + weave + band, 1, 31);
-            picture.pixels.push_back(patch * 32 + shade);
+            if (patch < 8) {
+                picture.pixels.push_back(woven(patch, x, y));
+                continue;
+            }
+            // The face patch (and skin where no patch is used): skin without the band.
+            const uint32_t row = y % 32, column = x % 16;
+            uint32_t texel = 14 + (x * 7 + y * 3) % 3;
+            if (patch == 8) {
+                const bool eye = (row == 17 || row == 18) && (column == 6 || column == 9);
+                const bool brow = row == 20 && (column == 5 || column == 6 || column == 9 || column == 10);
+                const bool mouth = row == 10 && (column == 7 || column == 8);
+                if (eye)
+                    texel = kEye;
+                else if (mouth)
+                    texel = kLips;
+                else if (brow || row >= 23)
+                    texel = woven(5, x, y) - 4; // the hair's shades: brows and the fringe
+            }
+            picture.pixels.push_back(texel);
         }
     return picture;
 }
 
 bool WriteDemoModelTextures(const std::string &folder, std::string &error) {
-    // Patches: skin, shirt, belt, legs, boots, hair, cloak, trim.
-    const TgaPicture hero = DemoPersonTexture(
-        {0xE0B090, 0x3060C0, 0x6A4020, 0x504A70, 0x4A3020, 0x5A3A18, 0x2050A0, 0xC0A040});
-    const TgaPicture companion = DemoPersonTexture(
-        {0xD8A080, 0x4A7A30, 0x5A3A20, 0x6A5A40, 0x3A2A18, 0xB06A28, 0x2E5A28, 0xB0B0A0});
-    const TgaPicture guide = DemoPersonTexture(
-        {0xC89878, 0xC0B8A0, 0x8A2020, 0x6A6050, 0x3A2A18, 0xD8D8D0, 0x8A2828, 0xE0C050});
     // The door: planks (the "shirt" patch), braces ("belt"), the frame ("cloak") and iron ("trim").
     const TgaPicture door = DemoPersonTexture(
         {0x907050, 0x9A6A3A, 0x5A3A1E, 0x706050, 0x404040, 0x606060, 0x6E6258, 0x303030});
@@ -123,10 +147,12 @@ bool WriteDemoModelTextures(const std::string &folder, std::string &error) {
     const fs::path base(folder);
     std::error_code ec;
     fs::create_directories(base, ec);
-    return WriteFile(base / "hero.tga", TgaPictureBytes(hero), error) &&
-           WriteFile(base / "compagnon.tga", TgaPictureBytes(companion), error) &&
-           WriteFile(base / "guide.tga", TgaPictureBytes(guide), error) &&
-           WriteFile(base / "porte.tga", TgaPictureBytes(door), error) &&
+    // Every person's look (tools/demo_models.h).
+    for (PersonLook look : AllPersonLooks())
+        if (!WriteFile(base / (PersonLookName(look) + ".tga"), TgaPictureBytes(DemoPersonTexture(PersonLookColours(look))),
+                       error))
+            return false;
+    return WriteFile(base / "porte.tga", TgaPictureBytes(door), error) &&
            WriteFile(base / "crate.tga", TgaPictureBytes(crate), error);
 }
 

@@ -23,12 +23,13 @@ struct TgaPicture {
 // order asked. Alpha bits of 32-bit pictures (descriptor bits 0-3) are declared as 8.
 std::string TgaPictureBytes(const TgaPicture &picture);
 
-// A person's texture (8-bit, 64 x 64, 256-entry map, bottom-up): eight patches of the given
-// colours (skin, shirt, belt, legs, boots, hair, cloak, trim) in 32 shades each; no texel is
-// index 0, the colour key.
+// A person's texture (8-bit, 64 x 128, 256-entry map, bottom-up): eight patches of the given
+// colours (skin, shirt, belt, legs, boots, hair, cloak, trim) in 32 shades each, and below them a
+// face of the skin with dark eyes, brows and a fringe of the hair, and lips; no texel is index 0,
+// the colour key.
 TgaPicture DemoPersonTexture(const std::array<uint32_t, 8> &patchColours);
-// The demo's model textures, written into the folder: the persons' "hero.tga", "compagnon.tga"
-// and "guide.tga", the doors' "porte.tga" (the same layout), and "crate.tga" (16-bit "r5g5b5", top-down).
+// The demo's model textures, written into the folder: every person's look's ("hero.tga",
+// "compagnon.tga", "guide.tga", ...: tools/demo_models.h), the doors' "porte.tga" (the same layout), and "crate.tga" (16-bit "r5g5b5", top-down).
 bool WriteDemoModelTextures(const std::string &folder, std::string &error);
 // The scene's textures, written into the folder: "ombre.tga" (8-bit radial blob, index 0 around
 // it), "ombreH.tga" (32-bit blob in the alpha channel) and "Plak_ST.tga" (32-bit alpha ramp).

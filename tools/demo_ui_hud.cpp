@@ -424,9 +424,11 @@ bool WriteDemoHud(const std::string &interfaceFolder, std::string &error) {
     while (!dataRoot.empty() && !dataRoot.has_filename())
         dataRoot = dataRoot.parent_path();
     dataRoot = dataRoot.parent_path();
-    const std::vector<std::string> types = {"Hero\\hero",   "Crate\\crate",     kDemoCompanionType,
-                                            kDemoGuideType, kDemoDoorType,      kDemoCastDoorType,
-                                            kDemoCastType,  kDemoCastObjectType};
+    std::vector<std::string> types = {"Hero\\hero",   "Crate\\crate",     kDemoCompanionType,
+                                      kDemoGuideType, kDemoDoorType,      kDemoCastDoorType,
+                                      kDemoCastType,  kDemoCastObjectType};
+    for (const std::string &type : DemoLookTypes())
+        types.push_back(type);
     for (const char *resolution : {"640X480", "800X600"}) {
         const int32_t size = Scale(96, std::string(resolution) == "640X480" ? 640 : 800);
         for (const std::string &type : types) {

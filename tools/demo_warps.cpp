@@ -5,6 +5,7 @@
 #include "host/files.h"
 #include "host/modules.h"
 #include "host/process.h"
+#include "tools/smc_writer.h"
 #include "tools/vkm_writer.h"
 
 #include <algorithm>
@@ -59,6 +60,8 @@ uint32_t SkyColour(const Vec3 &direction) {
 
 // Daylight from high up and to one side (+y points down).
 const Vec3 kSun = Vec3(0.35f, -0.8f, 0.5f).Normalized();
+// The light whose direction the characters' shadows fall along: the sun of the warps.
+constexpr const char *kShadowLight = "ombre";
 // How many checker cells away the ground is half lost in the haze (ln 2 of this).
 constexpr float kHazeCells = 400.0f;
 
@@ -125,6 +128,23 @@ public:
         BuildSlopes();
         if (!model.lights.empty())
             lamp_ = model.lights.begin()->second.position, hasLamp_ = true;
+        FindSun(model);
+    }
+
+    // Whether the sun reaches the point (on a face of that normal) past every face that may cast a
+    // shadow; true when the model has no shadow light.
+    bool Sunlit(const Vec3 &point, const Vec3 &normal) const {
+        if (!hasSun_)
+            return true;
+        const Vec3 from = point + normal * (0.002f * checkerCell_);
+        if (!MayMeetCasters(from))
+            return true;
+        for (uint32_t f : casters_) {
+            float t;
+            if (Intersect(static_cast<uint16_t>(f), from, sun_, t))
+                return false;
+        }
+        return true;
     }
 
     // The nearest hit of the ray from the centre through pixel (x, y) of cube face `cubeFace`
@@ -136,21 +156,7 @@ public:
         if (tile.count == 0)
             return false;
         float enter = 0.0f, leave = reach;
-        for (int axis = 0; axis < 3; ++axis) {
-            const float o = Axis(origin_, axis), d = Axis(direction, axis);
-            const float low = Axis(low_, axis), high = Axis(high_, axis);
-            if (std::fabs(d) < 1e-12f) {
-                if (o < low || o > high)
-                    return false;
-                continue;
-            }
-            float a = (low - o) / d, b = (high - o) / d;
-            if (a > b)
-                std::swap(a, b);
-            enter = std::max(enter, a);
-            leave = std::min(leave, b);
-        }
-        if (enter > leave || AboveHorizon(direction))
+        if (!ClipToBox(origin_, direction, low_, high_, enter, leave) || AboveHorizon(direction))
             return false;
         // A hit counts when it lies before the box's far side, as a segment cut there would find.
         t = leave;
@@ -176,11 +182,17 @@ public:
         Vec3 normal = Cross(b - a, c - a).Normalized();
         if (Vec3::Dot(normal, direction) > 0)
             normal = normal * -1.0f;
-        // The lamp's pool, and a high daylight from the side so that slopes and far ground read.
-        float lit = 0.6f * std::max(0.0f, Vec3::Dot(normal, kSun));
-        if (hasLamp_) {
-            const Vec3 toLamp = (lamp_ - point).Normalized();
-            lit = std::max(lit, Vec3::Dot(normal, toLamp));
+        const float lamp = hasLamp_ ? std::max(0.0f, Vec3::Dot(normal, (lamp_ - point).Normalized())) : 0.0f;
+        float lit;
+        if (hasSun_) {
+            // The sun the characters' shadows fall from, cut off where the walls shade the ground,
+            // over the sky's even light and the lamp as a weak fill: the shade the shadow map
+            // marks shows as shade, and the sides the sun does not reach still read.
+            const float sun = std::max(0.0f, Vec3::Dot(normal, sun_));
+            lit = std::min(1.0f, 0.25f + 0.75f * (sun > 0.0f && Sunlit(point, normal) ? sun : 0.0f) + 0.3f * lamp);
+        } else {
+            // The lamp's pool, and a high daylight from the side so that slopes and far ground read.
+            lit = std::max(0.6f * std::max(0.0f, Vec3::Dot(normal, kSun)), lamp);
         }
         float light = 0.35f + 0.65f * std::max(0.0f, lit);
         // The checker runs over the two axes the surface spans: a floor or wall lying exactly on a
@@ -212,6 +224,26 @@ public:
 
 private:
     static float Axis(const Vec3 &v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+    // Narrows the ray's parameters [enter, leave] to those inside the box; false when none are.
+    static bool ClipToBox(const Vec3 &origin, const Vec3 &direction, const Vec3 &low, const Vec3 &high, float &enter,
+                          float &leave) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float o = Axis(origin, axis), d = Axis(direction, axis);
+            const float lo = Axis(low, axis), hi = Axis(high, axis);
+            if (std::fabs(d) < 1e-12f) {
+                if (o < lo || o > hi)
+                    return false;
+                continue;
+            }
+            float a = (lo - o) / d, b = (hi - o) / d;
+            if (a > b)
+                std::swap(a, b);
+            enter = std::max(enter, a);
+            leave = std::min(leave, b);
+        }
+        return enter <= leave;
+    }
 
     // Seen from the centre, each cube face's pixels in tiles of kTile x kTile; a tile lists every
     // face that may show in it, by the nearest depth it may have. Rays from one point through one
@@ -413,6 +445,7 @@ private:
         return 0x808080u | (h & 0x7F7F7Fu);
     }
 
+public:
     static Vec3 ToWorld(const CModelDbContent &model, const DbNode &node, Vec3 v) {
         const DbNode *at = &node;
         for (int depth = 0; at && depth < 32; ++depth) {
@@ -421,6 +454,38 @@ private:
             at = parent == model.nodes.end() ? nullptr : &parent->second;
         }
         return v;
+    }
+
+private:
+    // The sun is the reverse of the shadow light's direction (its frame's +z); the faces that may
+    // cast a shadow are the steep ones (walls, rocks), not the ground the shadows fall on.
+    void FindSun(const CModelDbContent &model) {
+        auto light = model.lights.find(kShadowLight);
+        if (light == model.lights.end())
+            return;
+        sun_ = (Quaternion::Rotate(light->second.orientation, Vec3(0, 0, 1)) * -1.0f).Normalized();
+        hasSun_ = true;
+        for (uint32_t f = 0; f < world_.faceCount; ++f) {
+            const Vec3 &a = world_.vertices[f * 3], &b = world_.vertices[f * 3 + 1], &c = world_.vertices[f * 3 + 2];
+            const Vec3 n = Cross(b - a, c - a).Normalized();
+            if (std::fabs(n.y) >= 0.7f)
+                continue;
+            if (casters_.empty())
+                casterLow_ = casterHigh_ = a;
+            for (const Vec3 &v : {a, b, c}) {
+                casterLow_ = Vec3(std::min(casterLow_.x, v.x), std::min(casterLow_.y, v.y), std::min(casterLow_.z, v.z));
+                casterHigh_ =
+                    Vec3(std::max(casterHigh_.x, v.x), std::max(casterHigh_.y, v.y), std::max(casterHigh_.z, v.z));
+            }
+            casters_.push_back(f);
+        }
+    }
+
+    // Whether the ray toward the sun passes through the box of the casters at all.
+    bool MayMeetCasters(const Vec3 &from) const {
+        const Vec3 margin(1e-3f, 1e-3f, 1e-3f);
+        float enter = 0.0f, leave = 1e30f;
+        return !casters_.empty() && ClipToBox(from, sun_, casterLow_ - margin, casterHigh_ + margin, enter, leave);
     }
 
     bool Intersect(uint16_t face, const Vec3 &from, const Vec3 &direction, float &t) const {
@@ -450,6 +515,10 @@ private:
     std::vector<float> horizon_, slopes_;
     Vec3 lamp_;
     bool hasLamp_ = false;
+    Vec3 sun_;
+    bool hasSun_ = false;
+    std::vector<uint32_t> casters_;
+    Vec3 casterLow_, casterHigh_;
     Vec3 low_, high_;
     // What distant ground fades into: the sky's colour at the horizon.
     const uint32_t hazeColour_ = SkyColour(Vec3(0, 0, 1));
@@ -531,6 +600,37 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
     WarpImage image;
     RenderModelWarpInto(model, centre, size, checkerCell, image);
     return image;
+}
+
+std::vector<uint8_t> SunlitFloorBitmap(const CModelDbContent &model, uint32_t width, uint32_t height) {
+    std::vector<std::pair<uint32_t, uint32_t>> lit;
+    // The main collision mesh: a node name of eight letters beginning "Col_" (the last one counts).
+    const DbNode *floor = nullptr;
+    for (const auto &[name, node] : model.nodes)
+        if (name.size() == 8 && (name.compare(0, 4, "Col_") == 0 || name.compare(0, 4, "COL_") == 0 ||
+                                 name.compare(0, 4, "col_") == 0))
+            floor = &node;
+    auto mesh = floor ? model.meshes.find(floor->meshName) : model.meshes.end();
+    if (mesh == model.meshes.end() || mesh->second.vertices.empty())
+        return ShadowBitmap(width, height, lit);
+    float low = 1e30f, high = -1e30f, lowY = 1e30f, highY = -1e30f;
+    for (const Vec3 &v : mesh->second.vertices) {
+        low = std::min(low, v.x), high = std::max(high, v.x);
+        lowY = std::min(lowY, v.y), highY = std::max(highY, v.y);
+    }
+    // The engine reads cell (x, y) at local x = (x - width / 2) / scale across and local y =
+    // (height / 2 - y) / scale down the map, the scales fitting the mesh's extent to the map.
+    const float xScale = static_cast<float>(width) / (high - low), yScale = static_cast<float>(height) / (highY - lowY);
+    const RayScene scene(model, 64.0f, Vec3(), 8);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const Vec3 local((static_cast<float>(x) + 0.5f - static_cast<float>(width / 2)) / xScale,
+                             (static_cast<float>(height / 2) - static_cast<float>(y) - 0.5f) / yScale, 0.0f);
+            const Vec3 point = RayScene::ToWorld(model, *floor, local);
+            if (scene.Sunlit(point, Vec3(0, -1, 0)))
+                lit.emplace_back(x, y);
+        }
+    return ShadowBitmap(width, height, lit);
 }
 
 bool ReadModelFile(const std::string &path, CModelDbContent &model, std::string &error) {

@@ -1,7 +1,8 @@
 #pragma once
 // Warps rendered from a decor model by casting rays at the model's triangles: a flat
-// colour per mesh under a world checker (64 units a cell unless told otherwise), lit by the
-// model's first lamp, a sky gradient where nothing is hit. The demo installation's warps are made
+// colour per mesh (or per face, for painted meshes) under a world checker (64 units a cell unless
+// told otherwise), lit by the model's first lamp and, where it has a shadow light, by a sun along
+// that light whose shadows the steep faces cast; a sky gradient where nothing is hit. The demo installation's warps are made
 // this way.
 #include "geometry/model_db.h"
 #include "geometry/vec3.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -27,6 +29,12 @@ WarpImage RenderModelWarp(const CModelDbContent &model, const Vec3 &centre, uint
 // next call.
 const WarpImage &CachedModelWarp(const std::string &modelPath, const CModelDbContent &model, const Vec3 &centre,
                                  uint32_t size = 512, float checkerCell = 64.0f);
+
+// The shadow map of a decor module (width x height cells over its main collision mesh, a set bit
+// lit, as the engine reads it): a cell is lit where the sun of the warps reaches the floor, so that
+// characters cast their shadows where the warps show the ground in sunlight. The sun is the
+// reverse of the model's shadow light "ombre"; without one every cell is lit.
+std::vector<uint8_t> SunlitFloorBitmap(const CModelDbContent &model, uint32_t width, uint32_t height);
 
 // Reads a .db model (a host path); false with the reason in error.
 bool ReadModelFile(const std::string &path, CModelDbContent &model, std::string &error);

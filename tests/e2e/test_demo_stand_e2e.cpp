@@ -30,10 +30,10 @@ struct Rect {
     int left, top, right, bottom; // right and bottom excluded
 };
 
-// The stand on frame 2000, its lower shelf partly behind the man in front of it.
-constexpr Rect kStand = {425, 148, 665, 332};
+// The stand on frame 2000, its lower shelf partly behind the druid in front of it.
+constexpr Rect kStand = {428, 136, 680, 330};
 // The first two panels (no material, no texture).
-constexpr Rect kUndrawnPanels = {446, 166, 490, 212};
+constexpr Rect kUndrawnPanels = {448, 150, 499, 203};
 
 bool White(const uint8_t *p) {
     return p[0] > 230 && p[1] > 230 && p[2] > 230;

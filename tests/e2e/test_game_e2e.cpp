@@ -56,8 +56,8 @@ int GlyphPixels(const Picture &shot) {
     return count;
 }
 
-// The characters' strong colours (the blue shirts), far from the pale green floor, the grass and the
-// pale sky.
+// The characters' strong colours (the blue and red shirts), far from the pale green floor, the grass
+// and the pale sky.
 int FigurePixels(const Picture &shot, int left, int top, int right, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y)
@@ -170,9 +170,9 @@ TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) 
     const Picture afterPick = shot(700);
     ASSERT_EQ(beforePick.width, 800);
     ASSERT_EQ(afterPick.width, 800);
-    EXPECT_GE(FigurePixels(beforePick, 440, 270, 480, 355), 300)
+    EXPECT_GE(FigurePixels(beforePick, 428, 262, 468, 345), 300)
         << "the watcher is not where the hero meets him";
-    EXPECT_LE(FigurePixels(afterPick, 440, 270, 480, 355), 30) << "the watcher is still there after the pick";
+    EXPECT_LE(FigurePixels(afterPick, 428, 262, 468, 345), 30) << "the watcher is still there after the pick";
     // The talisman is announced at the top-left corner: its icon on the support, the arrow and the
     // objects' picture, as in the reference (the sky behind them is the same in every run); four
     // seconds later the row is gone.
@@ -289,13 +289,14 @@ TEST(GameE2E, TheOpeningLooksOntoGroundShowsWholePeopleAndOpensTheDoor) {
                 black += KeyBlack(picture.At(x, y)) ? 1 : 0;
         EXPECT_EQ(black, 0) << "key-colour pixels in the scene";
     }
-    // The door's leaf, planks of orange wood, faces the opening camera while it is shut (frame 500)
-    // and shows its edge once open (frame 700); no one else wears that colour.
+    // The door's leaf, planks of orange wood, faces the opening camera while it is shut (frame 500:
+    // some 7700 pixels, the camera standing back to frame the whole cast) and shows its edge once
+    // open (frame 700); no one else wears that colour.
     const Picture shut = shot(500), open = shot(700);
     ASSERT_EQ(shut.width, 800);
     ASSERT_EQ(open.width, 800);
     const int before = WoodPixels(shut), after = WoodPixels(open);
-    EXPECT_GT(before, 8000) << "the shut door is not in the picture";
+    EXPECT_GT(before, 6000) << "the shut door is not in the picture";
     EXPECT_LT(after * 3, before) << "the door's leaf did not turn";
 }
 

@@ -24,8 +24,12 @@ struct LookCase {
     const char *texture;
 };
 
-const LookCase kLooks[] = {
-    {PersonLook::Hero, "hero.tga"}, {PersonLook::Companion, "compagnon.tga"}, {PersonLook::Guide, "guide.tga"}};
+const LookCase kLooks[] = {{PersonLook::Hero, "hero.tga"},       {PersonLook::Companion, "compagnon.tga"},
+                           {PersonLook::Guide, "guide.tga"},     {PersonLook::Watcher, "veilleur.tga"},
+                           {PersonLook::Keeper, "veilleuse.tga"}, {PersonLook::Wrestler, "lutteur.tga"},
+                           {PersonLook::Shade, "sombre.tga"},    {PersonLook::Glow, "lueur.tga"},
+                           {PersonLook::Arbiter, "arbitre.tga"}, {PersonLook::Marker, "repere.tga"},
+                           {PersonLook::Druid, "druide.tga"}};
 
 class PersonModel : public ::testing::TestWithParam<LookCase> {};
 
@@ -62,23 +66,67 @@ TEST_P(PersonModel, HasAHeadArmsHandsLegsAndFeetOnTheirBones) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, PersonModel, ::testing::ValuesIn(kLooks));
 
-TEST(PersonModels, TheThreeLooksDiffer) {
+TEST(PersonModels, EveryLookDiffers) {
     std::set<size_t> faces;
     std::set<std::string> textures;
+    std::set<std::array<uint32_t, 8>> colours;
     for (const LookCase &c : kLooks) {
         const tools::DbFile file = tools::DemoPersonModel(c.look);
         faces.insert(Body(file).faceCount);
         textures.insert(file.materials.front().record.maps[2]);
+        colours.insert(tools::PersonLookColours(c.look));
     }
-    EXPECT_EQ(faces.size(), 3u) << "the companion has a cloak, the guide a robe and a hat";
-    EXPECT_EQ(textures.size(), 3u);
+    EXPECT_EQ(tools::AllPersonLooks().size(), std::size(kLooks));
+    EXPECT_GE(faces.size(), 4u) << "robes, hats and cloaks";
+    EXPECT_EQ(textures.size(), std::size(kLooks));
+    EXPECT_EQ(colours.size(), std::size(kLooks));
+}
+
+// The head's front wears the face patch: its texels hold eyes darker than the skin around them
+// and lips redder than it; the back wears the hair.
+TEST(PersonModels, TheFaceHasEyesAndAMouthAndTheBackOfTheHeadHair) {
+    const tools::DbFile file = tools::DemoPersonModel(PersonLook::Hero);
+    const DbMeshNode &body = Body(file);
+    const tools::TgaPicture texture = tools::DemoPersonTexture(tools::PersonLookColours(PersonLook::Hero));
+    ASSERT_EQ(texture.height, 128u);
+    const auto texel = [&](const Vec2 &uv) {
+        const uint32_t x = std::min<uint32_t>(63, static_cast<uint32_t>(uv.u * 64.0f));
+        const uint32_t y = std::min<uint32_t>(127, static_cast<uint32_t>(uv.v * 128.0f));
+        return texture.pixels[y * 64 + x];
+    };
+    bool front = false, back = false;
+    for (size_t corner = 0; corner < body.uvs.size(); ++corner) {
+        const Vec3 &v = body.vertices[body.faceIndices[corner]];
+        if (v.y > -147.0f || v.y < -172.0f)
+            continue;
+        const bool face = body.uvs[corner].v >= 0.5f && body.uvs[corner].v < 0.75f && body.uvs[corner].u < 0.25f;
+        front = front || (face && v.z < -8.0f);
+        back = back || (texel(body.uvs[corner]) / 32 == 5 && v.z > 6.0f);
+    }
+    EXPECT_TRUE(front) << "no face on the front of the head";
+    EXPECT_TRUE(back) << "no hair on the back of the head";
+    // In the face patch (texels 0-15 across, rows 64-95): dark eyes, red lips.
+    const auto brightness = [&](uint32_t index) {
+        const uint32_t c = texture.map[index];
+        return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+    };
+    int eyes = 0, lips = 0;
+    for (uint32_t y = 64; y < 96; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t index = texture.pixels[y * 64 + x];
+            const uint32_t c = texture.map[index];
+            eyes += brightness(index) * 3 < brightness(texture.pixels[80 * 64 + 8]) ? 1 : 0;
+            lips += (c >> 16 & 0xFF) > 2 * (c >> 8 & 0xFF) ? 1 : 0;
+        }
+    EXPECT_GE(eyes, 2);
+    EXPECT_GE(lips, 1);
 }
 
 // Index 0 is the colour key: a texel there is drawn as a hole in the person.
 TEST(PersonTextures, NoTexelIsTheKeyIndex) {
     const tools::TgaPicture texture = tools::DemoPersonTexture(
         {0x000000, 0x101010, 0x202020, 0x303030, 0x404040, 0x505050, 0x606060, 0x707070});
-    ASSERT_EQ(texture.pixels.size(), 64u * 64u);
+    ASSERT_EQ(texture.pixels.size(), 64u * 128u);
     ASSERT_EQ(texture.map.size(), 256u);
     for (size_t i = 0; i < texture.pixels.size(); ++i) {
         ASSERT_NE(texture.pixels[i], 0u) << "texel " << i;

@@ -28,10 +28,10 @@ struct CastRow {
 
 const CastRow kCast[] = {
     {425, tools::kDemoCastType, 25},       {424, tools::kDemoGuideType, 25},
-    {427, tools::kDemoCastType, 25},       {428, tools::kDemoCastType, 25},
-    {429, tools::kDemoCastType, 25},       {572, tools::kDemoCastType, 25},
-    {573, tools::kDemoCastType, 25},       {574, tools::kDemoCastType, 25},
-    {599, tools::kDemoCastType, 25},       {87, tools::kDemoCastObjectType, 20},
+    {427, "Hero\\veilleur", 25},           {428, "Hero\\veilleuse", 25},
+    {429, "Hero\\lutteur", 25},            {572, "Hero\\sombre", 25},
+    {573, "Hero\\lueur", 25},              {574, "Hero\\arbitre", 25},
+    {599, "Hero\\repere", 25},             {87, tools::kDemoCastObjectType, 20},
     {88, tools::kDemoCastObjectType, 20},  {144, tools::kDemoCastObjectType, 20},
     {145, tools::kDemoCastObjectType, 20}, {1194, tools::kDemoCastObjectType, 20},
     {tools::kDemoPrologueDoorId, tools::kDemoCastDoorType, 20},
@@ -50,7 +50,8 @@ TEST(DemoPrologueCast, EveryMemberHasATypeInMetresAndARadiusToMatch) {
     EXPECT_EQ(FindDefinition(cfg, tools::kDemoDoorEntityId)->type, tools::kDemoDoorType);
     bool familyFound = false;
     for (const auto &type : cfg.types)
-        if (type.name == tools::kDemoCastType || type.name == tools::kDemoGuideType) {
+        if (type.name == tools::kDemoCastType || type.name == tools::kDemoGuideType ||
+            type.name == "Hero\\veilleur" || type.name == "Hero\\repere") {
             EXPECT_EQ(type.family, "Plaine");
             for (const auto &family : cfg.families)
                 familyFound = familyFound || (family.name == "Plaine" && family.automaton == "plaine");

@@ -129,7 +129,8 @@ TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
                                  modules / "Sound" / "drip.wav"}) {
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
         EXPECT_GT(fs::file_size(file), 0u) << file;
-        EXPECT_LT(fs::file_size(file), 16u * 1024u) << file;
+        // The model carries the land round the hall out to the horizon.
+        EXPECT_LT(fs::file_size(file), (file.extension() == ".db" ? 256u : 16u) * 1024u) << file;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <sstream>
 #include <tuple>
@@ -44,6 +45,15 @@ Vec3 Cross(const Vec3 &a, const Vec3 &b) {
     return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
+// Each mesh's collision tree, built once: the land around the hall is thousands of faces.
+const CollisionTreeRoot &TreeOf(const DbMeshNode &mesh) {
+    static std::map<const DbMeshNode *, CollisionTreeRoot> trees;
+    auto [it, added] = trees.try_emplace(&mesh);
+    if (added)
+        BuildCollisionTree(mesh, it->second, 1);
+    return it->second;
+}
+
 // The segment's nearest crossing of the model's meshes, by each mesh's own collision tree.
 bool SegmentHits(const Vec3 &a, const Vec3 &b, float &at) {
     bool hit = false;
@@ -52,8 +62,7 @@ bool SegmentHits(const Vec3 &a, const Vec3 &b, float &at) {
         auto mesh = Hall().meshes.find(node.meshName);
         if (mesh == Hall().meshes.end() || mesh->second.faceCount == 0)
             continue;
-        CollisionTreeRoot tree;
-        BuildCollisionTree(mesh->second, tree, 1);
+        const CollisionTreeRoot &tree = TreeOf(mesh->second);
         // The segment in the mesh's own frame.
         const Vec3 la = Quaternion::RotateInverse(node.orientation, a - node.position);
         const Vec3 lb = Quaternion::RotateInverse(node.orientation, b - node.position);
@@ -99,8 +108,8 @@ TEST(WarpRender, DepthSamplesAreWhereTheCollisionTreesMeetTheRays) {
             EXPECT_FALSE(SegmentHits(centre, centre + direction * (depth - 0.5f), at))
                 << face << " " << x << "," << y;
         }
-        // Looking up, and back through the open end 20 units behind, sees only sky.
-        if (face != 1 && face != 2) {
+        // Looking up sees only sky.
+        if (face != 2) {
             EXPECT_GT(checked, 0) << face;
         }
     }

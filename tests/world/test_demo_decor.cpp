@@ -247,15 +247,18 @@ TEST_F(DemoHall, TheWindLoopsAndTheDripWaitsAtItsBox) {
     EXPECT_FALSE(drip->IsPlaying());
 }
 
-TEST_F(DemoHall, TheShadowLightAndMapShadeTheMiddleOfTheHall) {
+TEST_F(DemoHall, TheShadowLightAndMapShadeTheFeetOfTheWallsTheSunIsBehind) {
     EXPECT_EQ(hall_->hasShadowLight, 1);
     EXPECT_NEAR(hall_->shadowStrength, 0.5f, 1e-5f);
     ASSERT_TRUE(hall_->HasShadowMap());
-    EXPECT_TRUE(hall_->IsInShadow(Vec3(0, 0, 0)));
-    EXPECT_TRUE(hall_->IsInShadow(Vec3(100, 0, -100)));
-    // The map lies on the floor: lit toward the walls along x and along z.
+    // The sun stands high over the east wall and a little to the south: the middle of the floor is
+    // in sunlight, the feet of the east and south walls are in their shade.
+    EXPECT_FALSE(hall_->IsInShadow(Vec3(0, 0, 0)));
+    EXPECT_FALSE(hall_->IsInShadow(Vec3(100, 0, -100)));
     EXPECT_FALSE(hall_->IsInShadow(Vec3(-450, 0, 0)));
     EXPECT_FALSE(hall_->IsInShadow(Vec3(0, 0, 450)));
+    EXPECT_TRUE(hall_->IsInShadow(Vec3(490, 0, 0)));
+    EXPECT_TRUE(hall_->IsInShadow(Vec3(0, 0, -490)));
 }
 
 } // namespace
