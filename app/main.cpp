@@ -9,6 +9,7 @@
 #include "host/input.h"
 #include "host/message_box.h"
 #include "host/options.h"
+#include "host/sdl_window.h"
 
 #include <cstdio>
 #include <string>
@@ -19,6 +20,11 @@ int main(int argc, char **argv) {
     if (!parsed.ok) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
+    }
+    const host::ParseResult start = host::CheckWindowedStart(options, host::WindowBuilt());
+    if (!start.ok) {
+        std::fputs(start.message.c_str(), stderr);
+        return start.exitCode;
     }
     if (!options.boxLog.empty())
         host::SetBoxLog(options.boxLog);

@@ -104,6 +104,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& out) {
     return r;
 }
 
+ParseResult CheckWindowedStart(const Options& options, bool windowBuilt) {
+    ParseResult r;
+    if (options.headless || windowBuilt)
+        return r;
+    r.ok = false;
+    r.exitCode = kNoWindowExitCode;
+    r.message = "tamboath: no window (built without SDL2): start it with --headless\n";
+    return r;
+}
+
 std::string BuildCommandLine(const std::vector<std::string>& args) {
     std::string line;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -36,6 +36,12 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& out);
 
 std::string UsageText(const char* program);
 
+// The exit code of a start without --headless in a build that cannot open a window.
+constexpr int kNoWindowExitCode = 69;
+// Refuses a start without --headless when the build has no window (`windowBuilt` false): such a run
+// would draw, unseen, as fast as it can until killed. The message is one line for stderr.
+ParseResult CheckWindowedStart(const Options& options, bool windowBuilt);
+
 // The process's full command line rebuilt from argv, as the engine's entry expects it: each
 // argument quoted when it holds a blank, a tab or is empty.
 std::string BuildCommandLine(const std::vector<std::string>& args);

@@ -470,7 +470,15 @@ bool IsWindowSystemStarted() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
+bool WindowBuilt() {
+    return true;
+}
+
 #else // no SDL2: the display always stays in memory
+
+bool WindowBuilt() {
+    return false;
+}
 
 bool OpenWindow(int, int) {
     static bool said = false;

@@ -9,6 +9,9 @@
 
 namespace host {
 
+// True when this build can open a window (it was built with SDL2).
+bool WindowBuilt();
+
 // Opens the window (or keeps the open one) for a back buffer of that size. False, with one line
 // on stderr the first time, when no window can be opened (no display); the caller then stays in
 // memory.

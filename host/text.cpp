@@ -1,5 +1,6 @@
 #include "host/text.h"
 
+#include "host/ascii.h"
 #include "host/files.h"
 
 #include <fontconfig/fontconfig.h>
@@ -181,8 +182,16 @@ public:
 
 namespace {
 
-bool MatchThroughFontConfig(const FontRequest &request, std::string &file, int &index, bool &bold,
-                            bool &italic) {
+// Where a face was found: its file, the face's index in it and the face's own style.
+struct Match {
+    bool found = false;
+    std::string file;
+    int index = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+bool MatchThroughFontConfig(const FontRequest &request, Match &m) {
     if (!FontConfigReady())
         return false;
     ++gWork.fontMatches;
@@ -203,21 +212,95 @@ bool MatchThroughFontConfig(const FontRequest &request, std::string &file, int &
     FcChar8 *path = nullptr;
     bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
     if (ok) {
-        file = reinterpret_cast<const char *>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
-            index = 0;
+        m.file = reinterpret_cast<const char *>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &m.index) != FcResultMatch)
+            m.index = 0;
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        bold = weight >= FC_WEIGHT_DEMIBOLD;
-        italic = slant != FC_SLANT_ROMAN;
+        m.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        m.italic = slant != FC_SLANT_ROMAN;
     }
     FcPatternDestroy(match);
     return ok;
 }
 
-// The font configuration's answers, kept: the configuration does not change while the game runs,
-// and a match costs far more than the text it is for.
+// The faces the game's data names, those of its time, are opened from the metric-compatible
+// families the project installs, never from whatever the system's configuration prefers for the
+// name (another installed family can take a few pixels more or less per word, and a subtitle or
+// a card page then breaks its lines elsewhere): the same text is laid out the same on every
+// machine.
+constexpr struct {
+    const char *name;
+    const char *family;
+} kProjectFamilies[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times", "Liberation Serif"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
+const char *ProjectFamily(const std::string &face) {
+    for (const auto &f : kProjectFamilies)
+        if (EqualNoCaseAscii(face, f.name))
+            return f.family;
+    return nullptr;
+}
+
+// The installed face of that family closest to the style asked for, taken from the fonts listed
+// under that exact family name (a list applies none of the configuration's substitutions). A face
+// is never bolder or more slanted than asked; what it lacks is synthesised when drawn. Among equal
+// faces, the newest version, then the first file by name, so that two copies of a family give the
+// same answer every time. False when the family is not installed.
+bool FindProjectFace(const FontRequest &request, Match &m) {
+    const char *family = ProjectFamily(request.face);
+    if (!family || !FontConfigReady())
+        return false;
+    ++gWork.fontMatches;
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_FONTVERSION, nullptr);
+    FcFontSet *fonts = nullptr;
+    if (pattern && objects) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        fonts = FcFontList(nullptr, pattern, objects);
+    }
+    int bestMissing = INT_MAX, bestVersion = 0;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern *font = fonts->fonts[i];
+        FcChar8 *path = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path)
+            continue;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, index = 0, version = 0;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FcPatternGetInteger(font, FC_FONTVERSION, 0, &version);
+        const bool bold = weight >= FC_WEIGHT_DEMIBOLD, italic = slant != FC_SLANT_ROMAN;
+        if ((bold && !request.bold) || (italic && !request.italic))
+            continue;
+        const int missing = (request.bold != bold) + (request.italic != italic);
+        const std::string file = reinterpret_cast<const char *>(path);
+        // Fewer synthesised styles first, then the newer version (hence the negated one), then the
+        // file's name.
+        if (m.found &&
+            std::make_tuple(missing, -version, file) >= std::make_tuple(bestMissing, -bestVersion, m.file))
+            continue;
+        m = Match{true, file, index, bold, italic};
+        bestMissing = missing;
+        bestVersion = version;
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return m.found;
+}
+
+// The answers, kept: the font configuration does not change while the game runs, and a match
+// costs far more than the text it is for.
 struct MatchKey {
     std::string face;
     bool bold = false;
@@ -226,32 +309,17 @@ struct MatchKey {
         return std::tie(face, bold, italic) < std::tie(o.face, o.bold, o.italic);
     }
 };
-struct Match {
-    bool found = false;
-    std::string file;
-    int index = 0;
-    bool bold = false;
-    bool italic = false;
-};
 
-bool FindThroughFontConfig(const FontRequest &request, std::string &file, int &index, bool &bold,
-                           bool &italic) {
+const Match &FindFace(const FontRequest &request) {
     static std::map<MatchKey, Match> matches;
     const MatchKey key{request.face, request.bold, request.italic};
     auto it = matches.find(key);
     if (it == matches.end()) {
         Match m;
-        m.found = MatchThroughFontConfig(request, m.file, m.index, m.bold, m.italic);
+        m.found = FindProjectFace(request, m) || MatchThroughFontConfig(request, m);
         it = matches.emplace(key, std::move(m)).first;
     }
-    const Match &m = it->second;
-    if (!m.found)
-        return false;
-    file = m.file;
-    index = m.index;
-    bold = m.bold;
-    italic = m.italic;
-    return true;
+    return it->second;
 }
 
 // Opened faces by what makes their glyphs differ. The unused ones are kept up to a bound, the
@@ -916,8 +984,14 @@ TextFont *OpenFont(const FontRequest &request) {
         file = reg->second.file;
         bold = reg->second.bold;
         italic = reg->second.italic;
-    } else if (!FindThroughFontConfig(request, file, index, bold, italic)) {
-        return nullptr;
+    } else {
+        const Match &m = FindFace(request);
+        if (!m.found)
+            return nullptr;
+        file = m.file;
+        index = m.index;
+        bold = m.bold;
+        italic = m.italic;
     }
     const FaceKey key{file, index, request.height, request.antialiased, request.bold && !bold,
                       request.italic && !italic};

@@ -1,8 +1,10 @@
 #pragma once
-// Fonts and text drawing: the engine's GDI-style text functions draw through here. Fonts are found
-// by family name through the system's font configuration ("arial" gives the metric-compatible
-// Liberation Sans) or opened from a font file registered with AddFontFile; glyphs are rendered by
-// FreeType and drawn into 16-bit pixel buffers. Main thread only.
+// Fonts and text drawing: the engine's GDI-style text functions draw through here. "Arial",
+// "Times", "Times New Roman" and "Courier New" (any letter case) are opened from the installed
+// Liberation Sans, Serif and Mono faces of the style asked for, whatever the system's font
+// configuration prefers for those names; other family names are found through that configuration,
+// and a name registered with AddFontFile opens its file. Glyphs are rendered by FreeType and drawn
+// into 16-bit pixel buffers. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <string>

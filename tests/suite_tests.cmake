@@ -3,15 +3,20 @@
 # a second, more than most tests take, so a process per test made the start-up most of the run.
 # The suites are listed again whenever the program is newer than the list.
 #
+# The sanitizer build looks for leaks when each suite's process ends (and in the programs a suite
+# starts, which inherit its environment), with the suppressions in TBO_SUITE_LEAK_SUPPRESSIONS.
+#
 # Set by the including file: TBO_SUITE_PROGRAM, TBO_SUITE_LIST, TBO_SUITE_DIR, TBO_SUITE_WARP_CACHE,
-# TBO_SUITE_TEST_TIMEOUT (seconds a test may take; a suite gets that much per test).
+# TBO_SUITE_TEST_TIMEOUT (seconds a test may take; a suite gets that much per test),
+# TBO_SUITE_LEAK_SUPPRESSIONS.
 if(NOT EXISTS "${TBO_SUITE_PROGRAM}")
     get_filename_component(missing "${TBO_SUITE_PROGRAM}" NAME)
     add_test("${missing}_NOT_BUILT" "${missing}_NOT_BUILT")
     return()
 endif()
 
-if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO_SUITE_LIST}")
+if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO_SUITE_LIST}" OR
+   "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${TBO_SUITE_LIST}")
     set(ENV{ASAN_OPTIONS} "detect_leaks=0")
     execute_process(COMMAND "${TBO_SUITE_PROGRAM}" --gtest_list_tests
                     WORKING_DIRECTORY "${TBO_SUITE_DIR}"
@@ -54,7 +59,8 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
             "add_test([=[${suite}]=] [==[${TBO_SUITE_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==] "
             "--gtest_also_run_disabled_tests)\n"
             "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${TBO_SUITE_DIR}]==] "
-            "TIMEOUT ${timeout} ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=0]==] "
+            "TIMEOUT ${timeout} ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=1;"
+            "LSAN_OPTIONS=suppressions=${TBO_SUITE_LEAK_SUPPRESSIONS}:print_suppressions=0]==] "
             "ENVIRONMENT_MODIFICATION [==[TBO_WARP_CACHE=set:${TBO_SUITE_WARP_CACHE}]==])\n")
         list(FIND thread_suites "${suite}" thread_suite)
         if(NOT thread_suite EQUAL -1)

@@ -62,6 +62,22 @@ TEST(HostOptions, HelpPrintsTheUsageAndSucceeds) {
     EXPECT_EQ(r.message.rfind("usage:", 0), 0u);
 }
 
+TEST(HostOptions, OnlyABuildWithoutAWindowRefusesAStartWithoutHeadless) {
+    struct Case {
+        bool headless, windowBuilt, ok;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true},
+                         Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "headless " << c.headless << ", window built " << c.windowBuilt);
+        host::Options o;
+        o.headless = c.headless;
+        auto r = host::CheckWindowedStart(o, c.windowBuilt);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.exitCode, c.ok ? 0 : 69);
+        EXPECT_EQ(r.message, c.ok ? "" : "tamboath: no window (built without SDL2): start it with --headless\n");
+    }
+}
+
 TEST(HostOptions, CommandLineQuotesArgumentsWithBlanks) {
     EXPECT_EQ(host::BuildCommandLine({"/bin/tamboath", "a b", "", "c"}), "/bin/tamboath \"a b\" \"\" c");
 }
