@@ -219,7 +219,9 @@ std::vector<DemoSprite> DemoControlSprites() {
                        return (x + y) % 2 ? Rgb555(40, 44, 72) : Rgb555(36, 40, 68);
                    })});
     // Two-state switches: normal, pressed and disabled of state 1 (off, a dark lamp) and of state
-    // 2 (on, a lit lamp).
+    // 2 (on, a lit lamp). Disabled, the face is muted; a disabled switch that is on (the chosen
+    // display size, which clicking would not change) keeps its lamp lit, so that it reads as
+    // chosen rather than unavailable.
     const struct {
         const char *name;
         uint16_t face, lamp;
@@ -229,7 +231,7 @@ std::vector<DemoSprite> DemoControlSprites() {
                     {"comd1", Rgb555(72, 72, 72), Rgb555(50, 50, 50), false},
                     {"comn2", Rgb555(72, 56, 120), Rgb555(255, 200, 64), false},
                     {"comp2", Rgb555(48, 36, 88), Rgb555(230, 170, 40), true},
-                    {"comd2", Rgb555(72, 72, 72), Rgb555(140, 140, 140), false}};
+                    {"comd2", Rgb555(64, 60, 80), Rgb555(230, 180, 56), false}};
     for (const auto &sw : switches) {
         const auto one = sw;
         out.push_back({one.name, DrawnSpriteSet(1, 60, 20, [one](int32_t, int32_t x, int32_t y) -> uint16_t {

@@ -16,7 +16,8 @@
 // The language screen ("Lang8") opens on the two language indexes and prints
 // "result FIRST SECOND" when it closes.
 //
-// Warnings go to stderr; a fatal error prints its text on stderr and exits with 1.
+// Warnings go to stderr; a fatal error prints its text on stderr and exits with 1, and so do dump
+// and png on a template that builds no interface (missing, empty, or without its MAIN element).
 #include "app/app_settings.h"
 #include "app/installation.h"
 #include "app/languages.h"
@@ -216,9 +217,20 @@ int ExitHook(CApplication &) {
     return 0;
 }
 
+// A template that builds no root (missing, empty, not a template, MAIN misspelt) has been warned
+// of on stderr; the commands that show it end there with 1.
+bool Built(const CWidgetInterface &screen) {
+    if (screen.HasRoot())
+        return true;
+    std::fprintf(stderr, "tbotool ui: %s: no interface built\n", screen.GetTemplateName());
+    return false;
+}
+
 int Dump(const UiOptions &options) {
     CWidgetInterface screen(options.words[2].c_str());
     screen.Init();
+    if (!Built(screen))
+        return 1;
     std::fputs(DumpWidgetTree(screen.GetRoot()).c_str(), stdout);
     return 0;
 }
@@ -226,6 +238,8 @@ int Dump(const UiOptions &options) {
 int Png(const UiOptions &options) {
     CWidgetInterface screen(options.words[2].c_str());
     screen.Init();
+    if (!Built(screen))
+        return 1;
     CMipSurface picture;
     picture.Create(Interfaces.resolution, Interfaces.height, InterfacePixelFormat());
     screen.DrawTo(&picture);

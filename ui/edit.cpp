@@ -91,10 +91,8 @@ bool CWidgetEdit::ParseParams(const CStr *args, int32_t count) {
             caretHeight = number(i + 4);
             i += 4;
         } else if (CompareNoCase(word, "SPIN") == 0) {
-            const CStr name = TemplateArg(args, ++i);
-            CWidgetObjet *found = GetRoot() && name.Length() > 0 ? GetRoot()->FindByName(name.Text()) : nullptr;
-            // Only a slider can be the spin; the field's own ancestors are never adopted.
-            if (auto *slider = dynamic_cast<CWidgetSlider *>(found); slider && !slider->Holds(this)) {
+            // Only a slider can be the spin.
+            if (auto *slider = FindReferenced<CWidgetSlider>("SPIN", TemplateArg(args, ++i))) {
                 AddChild(slider);
                 spinSlider = slider;
                 spin = true;

@@ -156,7 +156,15 @@ void CIntLogin::OnCreate() {
         const CWStr own = button->tooltipTextId > 0 ? GetInterfaceText(button->tooltipTextId) : button->tooltipText;
         button->SetTooltipText(-1, ConcatWStrWStr(own, hasSaves ? withSavesSuffix : newPlayerSuffix));
         if (current && hasSaves) {
+            // The note looks as the player's own tooltip from the template does. (The default
+            // values are black text on a black box.) A button without one gives the dark box.
             CTooltipValues values;
+            if (button->tooltip) {
+                values = button->GetTooltipValues();
+            } else {
+                values.dark = 1;
+                values.frame = 1;
+            }
             values.textId = -1;
             marker->SetTooltip(values, currentPlayerNote);
         }

@@ -2,6 +2,9 @@
 
 #include "framework/debug_stream.h"
 #include "framework/task_registry.h"
+#include "host/sound.h"
+#include "media/sound_bank.h"
+#include "media/sound_driver.h"
 #include "platform/display_window.h"
 #include "ui/widget.h"
 #include "ui/widget_interface.h"
@@ -17,6 +20,28 @@ std::unique_ptr<CCatalog> gTexts;
 const CCatalog &Texts() {
     static const CCatalog none;
     return gTexts ? *gTexts : none;
+}
+
+// The buffers kept while they end.
+CObjList &EndingSounds() {
+    static CObjList buffers;
+    return buffers;
+}
+
+// Some play of the buffer's sound is running and none loops (a loop would never end).
+bool PlaysToAnEnd(const CSndBuffer &buffer) {
+    if (!TheSoundManager || !buffer.IsLoaded())
+        return false;
+    bool playing = false;
+    for (const int32_t index : buffer.record->bufferIndex) {
+        const SoundBufferRecord *slot = TheSoundManager->GetInstanceBuffer(index);
+        if (!slot || slot->owner != buffer.record.get() || !slot->buffer || !slot->buffer->IsPlaying())
+            continue;
+        if (slot->buffer->IsLooping())
+            return false;
+        playing = true;
+    }
+    return playing;
 }
 } // namespace
 
@@ -86,7 +111,48 @@ void ShutdownInterfaces() {
         Tooltip.shown = 0;
     }
     gTexts.reset();
+    EndingSounds().Clear();
     Interfaces = InterfaceSettings{};
+}
+
+void KeepSoundToItsEnd(CSndBuffer *buffer) {
+    ReleaseEndedSounds();
+    if (!buffer)
+        return;
+    if (PlaysToAnEnd(*buffer))
+        EndingSounds().Insert(buffer);
+    else
+        delete buffer;
+}
+
+void ReleaseSoundBank(std::unique_ptr<CSndBank> bank) {
+    if (!bank)
+        return;
+    // The voices first: they hold their buffers' use counts.
+    bank->groups.Clear();
+    bank->voices.Clear();
+    while (auto *buffer = static_cast<CSndBuffer *>(bank->buffers.GetHead())) {
+        bank->buffers.Remove(buffer);
+        KeepSoundToItsEnd(buffer);
+    }
+}
+
+void ReleaseEndedSounds() {
+    for (CNamedObject *node = EndingSounds().GetHead(); node;) {
+        CNamedObject *next = node->next;
+        if (!PlaysToAnEnd(*static_cast<CSndBuffer *>(node))) {
+            EndingSounds().Remove(node);
+            delete node;
+        }
+        node = next;
+    }
+}
+
+int32_t KeptSoundCount() {
+    int32_t count = 0;
+    for (CNamedObject *node = EndingSounds().GetHead(); node; node = node->next)
+        ++count;
+    return count;
 }
 
 CStr GetInterfaceFontName() {

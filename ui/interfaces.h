@@ -10,6 +10,10 @@
 #include "gfx2d/pixel_format.h"
 
 #include <cstdint>
+#include <memory>
+
+class CSndBank;
+class CSndBuffer;
 
 struct InterfaceSettings {
     CStr templateFolder; // the base data path: templates ("Int" + name + suffix) and "Sounds\"
@@ -37,8 +41,22 @@ void SetResolution(int32_t width);
 // mirrors its widgets.
 void SetRightToLeft(bool rightToLeft);
 bool IsRightToLeft();
-// Removes the shown tooltip's text object and forgets the settings and texts.
+// Removes the shown tooltip's text object, ends the interface sounds still playing and forgets
+// the settings and texts.
 void ShutdownInterfaces();
+
+// A sound an interface has started plays to its end, although the widget or the screen that
+// played it is gone (a button that closes its screen is deleted in the frame of its click): a
+// buffer that no voice uses any more and that still plays, without looping, is kept by the
+// interface system until it has ended, instead of being freed, which would cut it off.
+// Takes the buffer, already out of its bank; deletes it at once unless it still plays.
+void KeepSoundToItsEnd(CSndBuffer *buffer);
+// Deletes the bank, its voices first; its buffers still playing are kept as above.
+void ReleaseSoundBank(std::unique_ptr<CSndBank> bank);
+// Deletes the kept buffers that have ended.
+void ReleaseEndedSounds();
+// The kept buffers, ended or not.
+int32_t KeptSoundCount();
 
 CStr GetInterfaceFontName();
 // The interface text catalog (empty until InitInterfaces).

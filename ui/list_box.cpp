@@ -95,9 +95,8 @@ bool CWidgetListBox::ParseParams(const CStr *args, int32_t count) {
             i += 3;
         } else if (CompareNoCase(word, "ASCENSEUR") == 0) {
             const CStr &name = TemplateArg(args, ++i);
-            CWidgetObjet *found = GetRoot() ? GetRoot()->FindByName(name.Text()) : nullptr;
-            if (found && !found->Holds(this))
-                AttachScrollBar(found);
+            if (CWidgetObjet *found = FindReferenced(name); found && !AttachScrollBar(found))
+                WarnWrongReference("ASCENSEUR", name, found);
         } else if (CompareNoCase(word, "BITMAPS") == 0) {
             bitmapName = TemplateArg(args, ++i);
         } else if (CompareNoCase(word, "PARAMS") == 0) {
@@ -144,7 +143,21 @@ void CWidgetListBox::Layout() {
                             true);
     SyncFromScrollBar();
     scrollBarWidget->Layout();
-    scrollBarWidget->SetVisible(!(autoHide && visibleCount >= rowCount));
+    ShowScrollBarIfNeeded();
+}
+
+void CWidgetListBox::ShowScrollBarIfNeeded() {
+    if (scrollBarWidget)
+        scrollBarWidget->SetVisible(!(autoHide && visibleCount >= rowCount));
+}
+
+void CWidgetListBox::SetVisible(bool on) {
+    const bool shown = on && !IsVisible();
+    CWidgetObjet::SetVisible(on);
+    if (!shown)
+        return;
+    LayoutRows();
+    ShowScrollBarIfNeeded();
 }
 
 void CWidgetListBox::Refresh() {

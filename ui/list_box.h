@@ -39,6 +39,9 @@ public:
     bool ParseParams(const CStr *args, int32_t count) override;
     void Create() override;
     void Layout() override;
+    // Showing shows every child: the rows outside the visible range and a scroll bar that
+    // auto-hide keeps hidden go back out of sight.
+    void SetVisible(bool visible) override;
 
     // The new row's index, or -1 (with a warning) once the list holds its 100 rows.
     int32_t AddLine();
@@ -80,5 +83,8 @@ public:
     bool autoHide = true;
 
 private:
+    // The scroll bar hidden while every row fits (auto-hide), shown otherwise.
+    void ShowScrollBarIfNeeded();
+
     std::unique_ptr<CListScrollBar> scrollBar;
 };

@@ -7,22 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// The widget of that name under the root, when it may become a child of `adopter` (not itself
-// nor one of its ancestors, which would close a loop in the tree).
-CWidgetObjet *FindAdoptable(CWidgetObjet *adopter, const CStr &name) {
-    CWidgetObjet *root = adopter->GetRoot();
-    if (!root || name.Length() == 0)
-        return nullptr;
-    CWidgetObjet *found = root->FindByName(name.Text());
-    if (!found || found->Holds(adopter))
-        return nullptr;
-    return found;
-}
-
-} // namespace
-
 bool CWidgetSlider::ParseParams(const CStr *args, int32_t count_) {
     SetupFromTemplate(args);
     auto number = [&](int32_t at) { return TemplateNumber(TemplateArg(args, at)); };
@@ -52,7 +36,8 @@ bool CWidgetSlider::ParseParams(const CStr *args, int32_t count_) {
             const int32_t step = number(i + 2);
             i += 2;
             (up ? upStep : downStep) = step;
-            if (CWidgetObjet *button = FindAdoptable(this, name)) {
+            // Only a button can step the slider.
+            if (CWidgetObjet *button = FindReferenced<CWidgetBouton>(up ? "BOUTONHAUT" : "BOUTONBAS", name)) {
                 AddChild(button);
                 hasButtons = true;
                 (up ? upButton : downButton) = button;

@@ -30,10 +30,8 @@ bool CWidgetStatiqueMulti::ParseParams(const CStr *args, int32_t count) {
             autoHide = number(i + 2) != 0;
             i += 2;
         } else if (CompareNoCase(word, "ASCENSEUR") == 0) {
-            const CStr name = TemplateArg(args, ++i);
-            // Only a slider can be the scroll bar; the text's own ancestors are never adopted.
-            CWidgetObjet *found = GetRoot() && name.Length() > 0 ? GetRoot()->FindByName(name.Text()) : nullptr;
-            if (auto *slider = dynamic_cast<CWidgetSlider *>(found); slider && !slider->Holds(this)) {
+            // Only a slider can be the scroll bar.
+            if (auto *slider = FindReferenced<CWidgetSlider>("ASCENSEUR", TemplateArg(args, ++i))) {
                 AddChild(slider);
                 scrollBar = slider;
                 hasScrollBar = true;

@@ -179,10 +179,7 @@ bool CWidgetGroupeCommutateurs::ParseParams(const CStr *args, int32_t count) {
                 arrangement = kind;
             // Past the argument array the names would only be empty words.
             for (int32_t k = 0; k < n && i + 1 < kTemplateArgCapacity; ++k) {
-                const CStr &name = TemplateArg(args, ++i);
-                CWidgetObjet *found = GetRoot() ? GetRoot()->FindByName(name.Text()) : nullptr;
-                // The group itself, or one of its ancestors, cannot become its own child.
-                if (found && !found->Holds(this))
+                if (auto *found = FindReferenced<CWidgetCommutateur>("COMMUTATEURS", TemplateArg(args, ++i)))
                     AddChild(found);
             }
         }

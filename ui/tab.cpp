@@ -56,10 +56,7 @@ bool CWidgetTab::ParseParams(const CStr *args, int32_t count) {
         if (CompareNoCase(word, "BITMAPS") == 0) {
             backgroundName = TemplateArg(args, ++i);
         } else if (CompareNoCase(word, "COMMUTATEURS") == 0) {
-            const CStr &name = TemplateArg(args, ++i);
-            CWidgetObjet *found = GetRoot() ? GetRoot()->FindByName(name.Text()) : nullptr;
-            auto *bar = dynamic_cast<CWidgetGroupeCommutateurs *>(found);
-            if (bar && !bar->Holds(this)) {
+            if (auto *bar = FindReferenced<CWidgetGroupeCommutateurs>("COMMUTATEURS", TemplateArg(args, ++i))) {
                 AddChild(bar);
                 tabBar = bar;
             }

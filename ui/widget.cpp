@@ -1,8 +1,10 @@
 #include "ui/widget.h"
 
 #include "framework/clock.h"
+#include "framework/errors.h"
 #include "gfx2d/primitives.h"
 #include "ui/interfaces.h"
+#include "ui/widget_interface.h"
 
 #include <climits>
 #include <algorithm>
@@ -155,6 +157,22 @@ bool CWidgetObjet::Holds(const CWidgetObjet *other) const {
         if (w == this)
             return true;
     return false;
+}
+
+CWidgetObjet *CWidgetObjet::FindReferenced(const CStr &name) const {
+    if (!root || name.Length() == 0)
+        return nullptr;
+    CWidgetObjet *found = root->FindByName(name.Text());
+    // A widget cannot adopt itself or one of its ancestors: that would close a loop in the tree.
+    return found && !found->Holds(this) ? found : nullptr;
+}
+
+void CWidgetObjet::WarnWrongReference(const char *keyword, const CStr &name, const CWidgetObjet *found) {
+    const char *element = TemplateElementKeyword(TemplateElementOf(found));
+    ShowWarning("CWidgetObjet::ParseParams - R\xE9" "f\xE9rence \xE0 un widget d'une autre classe, ignor\xE9" "e "
+                "(nom:%s;mot:%s;widget:%s;classe:%s) !",
+                WidgetSystem.templateFile ? WidgetSystem.templateFile : "?", keyword, name.Text(),
+                element ? element : "WIDGET");
 }
 
 // --- tree ---
@@ -628,18 +646,26 @@ void CWidgetObjet::DrawSubtree(CSurfaceDesc *pixelTarget, GdiDC *textTarget, int
 }
 
 void CWidgetObjet::DrawBorder(CSurfaceDesc &target) {
-    if (!border)
+    if (!border || borderWidth <= 0)
         return;
-    for (int32_t i = 0; i < borderWidth; ++i) {
-        const int32_t x1 = rect.left - i, x2 = rect.right + i;
-        const int32_t y1 = rect.top - i, y2 = rect.bottom + i;
+    // Ring i is the rectangle grown by i. Rings that miss the surface draw nothing, so only those
+    // from the first that reaches it to the last that does not enclose it wholly are walked: a
+    // width of two thousand million costs no more than the surface's size. The sums are made in
+    // 64 bits and handed on within 32.
+    const int64_t left = rect.left, right = rect.right, top = rect.top, bottom = rect.bottom;
+    const int64_t lastX = int64_t{target.width} - 1, lastY = int64_t{target.height} - 1;
+    const int64_t first = std::max({int64_t{0}, left - lastX, -right, top - lastY, -bottom});
+    const int64_t end = std::min<int64_t>(borderWidth, std::max({left, lastX - right, top, lastY - bottom}) + 1);
+    auto within = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    for (int64_t i = first; i < end; ++i) {
+        const int64_t x1 = left - i, x2 = right + i, y1 = top - i, y2 = bottom + i;
         if (y1 != y2) {
-            DrawVLine16(target, borderColour, y1, y2, x1);
-            DrawVLine16(target, borderColour, y1, y2, x2);
+            DrawVLine16(target, borderColour, within(y1), within(y2), within(x1));
+            DrawVLine16(target, borderColour, within(y1), within(y2), within(x2));
         }
         if (x1 != x2) {
-            DrawHLine16(target, borderColour, x1, x2, y1);
-            DrawHLine16(target, borderColour, x1, x2, y2);
+            DrawHLine16(target, borderColour, within(x1), within(x2), within(y1));
+            DrawHLine16(target, borderColour, within(x1), within(x2), within(y2));
         }
     }
 }

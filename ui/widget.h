@@ -131,6 +131,8 @@ struct CWidgetSystem {
     uint8_t tooltipTiming = 1;
     uint8_t rolloverChecking = 1;
     int32_t serial = 0;
+    // The file of the template being read, which the controls' warnings name; null between reads.
+    const char *templateFile = nullptr;
 };
 extern CWidgetSystem WidgetSystem;
 
@@ -224,7 +226,8 @@ public:
     void ComputeExtent();
 
     // --- visibility, state, drawing ---
-    void SetVisible(bool visible);
+    // Controls that keep some children hidden while they are shown override it.
+    virtual void SetVisible(bool visible);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     void SetVisibleFlag(bool on) { visible = on ? 1 : 0; }
@@ -246,6 +249,22 @@ public:
     // index onto the last value and answers true (the caller then steps over it). Values that the
     // line does not supply read as empty words (0).
     bool ParseCommonKeyword(const CStr *args, int32_t count, int32_t &index);
+
+    // --- references of a template to widgets declared earlier ---
+    // The widget of that name under the root, when it may become a child of this one (neither this
+    // widget nor one of its ancestors); null otherwise and for an empty name.
+    CWidgetObjet *FindReferenced(const CStr &name) const;
+    // The warning for a reference that names a widget of a class the keyword cannot take: it names
+    // the template, the keyword, the widget and the class found.
+    static void WarnWrongReference(const char *keyword, const CStr &name, const CWidgetObjet *found);
+    // The referenced widget as a T; one of another class is left where it is, with the warning.
+    template <class T> T *FindReferenced(const char *keyword, const CStr &name) const {
+        CWidgetObjet *found = FindReferenced(name);
+        T *typed = dynamic_cast<T *>(found);
+        if (found && !typed)
+            WarnWrongReference(keyword, name, found);
+        return typed;
+    }
 
     // --- sprites ---
     CSprite *AddSprite(const char *name, int32_t spriteId, bool loop, bool centred, int32_t playCount,
@@ -285,6 +304,9 @@ public:
 
     // --- tooltip ---
     void SetTooltip(const CTooltipValues &values, const CWStr &text);
+    // The tooltip's look as SetTooltip takes it (the text id included), so that another widget
+    // can be given the same.
+    CTooltipValues GetTooltipValues() const;
     void SetTooltipText(int32_t textId, const CWStr &text);
     void ShowTooltipNow();
     static void HideTooltip(CWidgetObjet *widget);

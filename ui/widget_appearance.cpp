@@ -229,28 +229,28 @@ void CWidgetObjet::DrawPatterns(CSurfaceDesc &target, const CWidgetRect &) {
         s->defaultPosition = false;
         s->Draw(target, kSpriteCurrentFrame);
     };
-    // Only the tiles that can touch the target are visited.
-    auto visible = [&](int64_t v, int32_t size) { return v + t > 0 && v < size; };
+    // Only the rows and columns of tiles that can touch the target are visited, however many the
+    // widget has: tile k covers v0 + k * t to v0 + k * t + t - 1.
+    auto floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); };
+    auto firstShown = [&](int64_t v0) { return std::max<int64_t>(1, floorDiv(-v0, t)); };
+    auto lastShown = [&](int64_t v0, int32_t size, int32_t count) {
+        return std::min<int64_t>(count, floorDiv(int64_t{size} - 1 - v0, t));
+    };
     tile(0, x0, y0);
     tile(1, farX, y0);
     tile(2, farX, farY);
     tile(3, x0, farY);
-    for (int64_t i = 1; i <= patternRows; ++i) {
+    const int64_t firstColumn = firstShown(x0), lastColumn = lastShown(x0, target.width, patternColumns);
+    const int64_t firstRow = firstShown(y0), lastRow = lastShown(y0, target.height, patternRows);
+    for (int64_t i = firstRow; i <= lastRow; ++i) {
         const int64_t y = y0 + i * t;
-        if (!visible(y, target.height))
-            continue;
         tile(4, x0, y);
         tile(6, farX, y);
-        for (int64_t j = 1; j <= patternColumns; ++j) {
-            const int64_t x = x0 + j * t;
-            if (visible(x, target.width))
-                tile(8, x, y);
-        }
+        for (int64_t j = firstColumn; j <= lastColumn; ++j)
+            tile(8, x0 + j * t, y);
     }
-    for (int64_t j = 1; j <= patternColumns; ++j) {
+    for (int64_t j = firstColumn; j <= lastColumn; ++j) {
         const int64_t x = x0 + j * t;
-        if (!visible(x, target.width))
-            continue;
         tile(5, x, y0);
         tile(7, x, farY);
     }
@@ -468,6 +468,26 @@ void CWidgetObjet::SetTooltip(const CTooltipValues &v, const CWStr &text) {
     tooltipDark = v.dark;
 }
 
+CTooltipValues CWidgetObjet::GetTooltipValues() const {
+    CTooltipValues v;
+    v.textId = tooltipTextId;
+    v.red = tooltipTextColour.GetChannel(0);
+    v.green = tooltipTextColour.GetChannel(1);
+    v.blue = tooltipTextColour.GetChannel(2);
+    std::memcpy(v.fontFlags, tooltipFontFlags, sizeof v.fontFlags);
+    v.shadow = tooltipShadow;
+    v.outline = tooltipOutline;
+    v.frame = tooltipFrame;
+    v.dark = tooltipDark;
+    v.backRed = tooltipBackground.GetChannel(0);
+    v.backGreen = tooltipBackground.GetChannel(1);
+    v.backBlue = tooltipBackground.GetChannel(2);
+    v.frameRed = tooltipFrameColour.GetChannel(0);
+    v.frameGreen = tooltipFrameColour.GetChannel(1);
+    v.frameBlue = tooltipFrameColour.GetChannel(2);
+    return v;
+}
+
 void CWidgetObjet::SetTooltipText(int32_t textId, const CWStr &text) {
     tooltipTextId = textId;
     tooltipText = text;
@@ -611,6 +631,7 @@ void CWidgetObjet::DeleteSound(CSndVoice *voice) {
     delete voice;
     if (buffer && buffer->useCount <= 0) {
         soundBank->buffers.Remove(buffer);
-        delete buffer;
+        // A click that has started plays to its end, although its button is gone.
+        KeepSoundToItsEnd(buffer);
     }
 }

@@ -144,7 +144,9 @@ CWidgetInterface::~CWidgetInterface() {
     }
     surface.reset();
     root.reset();
-    soundBank.reset();
+    // The sounds its widgets have started end on their own: the screen often goes in the frame
+    // of the click that closed it.
+    ReleaseSoundBank(std::move(soundBank));
     if (modal && FindTask("Mouse"))
         SetMouseBusy(false);
     UnregisterInterface(id);
@@ -170,6 +172,16 @@ bool CWidgetInterface::Parse(const char *name) {
     const bool loaded = reader.Load(fileName.Text());
     if (!loaded)
         ShowWarning("CWidgetInterface::Parse - Template non trouv\xE9 (nom:%s) !", fileName.Text());
+    // The controls' warnings name the file. A tab's pages are read while their tab is, and a
+    // missing sprite throws out of the reading: the outer name comes back either way.
+    struct NamedWhileRead {
+        explicit NamedWhileRead(const char *file) : outer(WidgetSystem.templateFile) {
+            WidgetSystem.templateFile = file;
+        }
+        ~NamedWhileRead() { WidgetSystem.templateFile = outer; }
+        const char *outer;
+    } named(fileName.Text());
+    rootRead = 0;
 
     for (int32_t k = 0; k < kTemplateArgCapacity; ++k)
         args[k] = CStr();
@@ -254,7 +266,14 @@ bool CWidgetInterface::Parse(const char *name) {
     }
     if (root)
         root->Create();
-    return loaded;
+    // Without a MAIN element of some size the screen shows nothing: a misspelt keyword, an empty
+    // file or one that is not a template at all would otherwise leave a blank screen in silence.
+    if (rootRead && root && (root->GetWidth() < 1 || root->GetHeight() < 1))
+        rootRead = 0;
+    if (loaded && !rootRead)
+        ShowWarning("CWidgetInterface::Parse - Template sans racine (nom:%s) !",
+                    fileName.Text());
+    return loaded && rootRead;
 }
 
 void CWidgetInterface::BuildElement(int32_t element, int32_t count, const char *fileName, int32_t line) {
@@ -262,6 +281,7 @@ void CWidgetInterface::BuildElement(int32_t element, int32_t count, const char *
         return;
     if (element == kElementMain) {
         root->ParseParams(args.get(), count);
+        rootRead = 1;
         return;
     }
     CWidgetObjet *widget = NewTemplateWidget(element, soundBank.get());
@@ -307,6 +327,7 @@ bool CWidgetInterface::Init() {
 }
 
 int CWidgetInterface::Run() {
+    ReleaseEndedSounds();
     if (root) {
         const bool open = !inputBlocked;
         root->SetUpdateFlags(open, open);

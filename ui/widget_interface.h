@@ -145,8 +145,11 @@ public:
         int32_t backR, int32_t backG, int32_t backB, int32_t normalR, int32_t normalG, int32_t normalB,
         int32_t pressedR, int32_t pressedG, int32_t pressedB, int32_t markedR, int32_t markedG, int32_t markedB,
         bool linkStyle);
-    // Reads the template into the root.
+    // Reads the template into the root; false (with a warning) when the template is missing or
+    // builds no root of any size.
     bool Parse(const char *templateName);
+    // The last read built a root of some size from a MAIN element.
+    bool HasRoot() const { return rootRead != 0; }
 
     CSurfaceDesc *GetSurface() const { return surface.get(); }
     CSndBank *GetSoundBank() const { return soundBank.get(); }
@@ -186,6 +189,7 @@ protected:
     uint8_t built = 0;
     int32_t buildResolution;
     uint8_t rightToLeft;
+    uint8_t rootRead = 0;
     // One argument array for the whole template.
     std::unique_ptr<CStr[]> args;
 

@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/languages.h"
 #include "app_start_fixture.h"
+#include "framework/gdi_text.h"
 #include "framework/save_archive.h"
 #include "host/clock.h"
 #include "media/music_task.h"
@@ -12,6 +13,7 @@
 #include "platform/display_window.h"
 #include "ui/accueil.h"
 #include "ui/bitmap.h"
+#include "ui/bulle.h"
 #include "ui/button.h"
 #include "ui/front_end.h"
 #include "ui/interfaces.h"
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -318,6 +322,35 @@ TEST_F(FrontEnd, TheLoginMarksPlayersWithSavesAndAnimatesOnlyThePreselectedOne) 
     EXPECT_EQ(login->chosenPlayer, 5);
 }
 
+TEST_F(FrontEnd, TheCurrentPlayersNoteShowsItsTextInAnotherColourThanItsBox) {
+    Save(1, 0, 'c', 1, 1, 2026, 10, 0, 0);
+    auto login = Build(std::make_unique<CIntLogin>("Logi8", 1));
+    CWidgetStatique *marker = login->GetPlayerBouton(1);
+    const CWidgetRect at = marker->GetRect();
+    marker->mouseX = (at.left + at.right) / 2;
+    marker->mouseY = (at.top + at.bottom) / 2;
+    marker->ShowTooltipNow();
+    ASSERT_TRUE(Tooltip.shown);
+    ASSERT_NE(Tooltip.text, nullptr);
+    // The box over a grey picture, then its text, as the tooltip task draws them.
+    CMipSurface picture;
+    picture.Create(800, 600, InterfacePixelFormat());
+    auto *pixels = reinterpret_cast<uint16_t *>(picture.data);
+    std::fill(pixels, pixels + picture.pitch * picture.height, static_cast<uint16_t>(0x8410));
+    CBulle::DrawOn(picture, nullptr);
+    GdiDC *dc = GdiCreateSurfaceDC(pixels, picture.width, picture.height, picture.pitch * 2, picture.format.redMask,
+                                   picture.format.greenMask, picture.format.blueMask);
+    Tooltip.text->Draw(dc);
+    GdiDeleteDC(dc);
+    const uint16_t box = pixels[(Tooltip.top + 1) * picture.pitch + Tooltip.left + 2];
+    int text = 0;
+    for (int y = Tooltip.top + 2; y <= Tooltip.bottom - 2; ++y)
+        for (int x = Tooltip.left + 4; x <= Tooltip.right - 3; ++x)
+            text += pixels[y * picture.pitch + x] != box;
+    EXPECT_GT(text, 20) << "the note cannot be read on its box";
+    CWidgetObjet::HideAnyTooltip();
+}
+
 TEST_F(FrontEnd, TheMainMenuEnablesContinueAndLoadFromTheSavesOnDisk) {
     struct Case {
         int player;
@@ -392,6 +425,22 @@ TEST_F(FrontEnd, ANewerPaladinSaveOpensThePaladinSide) {
     EXPECT_STREQ(load->crest->bitmapName.Text(), "MM022");
 }
 
+TEST_F(FrontEnd, SwitchingSidesShowsNoScrollBarWhileTheTenRowsFit) {
+    Save(1, 1, 'p', 5, 6, 2026, 10, 0, 0);
+    Save(1, 2, 'p', 5, 6, 2026, 11, 0, 0);
+    auto load = Build(std::make_unique<CIntLoad>("Load8", 1));
+    ASSERT_TRUE(load->side);
+    for (const int32_t button : {100105, 100106, 100105, 100106}) {
+        load->OnNotify(load->FindWidget(button), kNotifyClick, 0, 0);
+        CWidgetListBox *shown = load->side ? load->paladinList : load->celteList;
+        ASSERT_NE(shown->GetScrollBar(), nullptr);
+        EXPECT_TRUE(shown->IsVisible());
+        EXPECT_FALSE(shown->GetScrollBar()->IsVisible()) << (load->side ? "paladin" : "celte");
+        for (int32_t row = 0; row < 10; ++row)
+            EXPECT_TRUE(shown->GetRow(row)->IsVisible()) << row;
+    }
+}
+
 TEST_F(FrontEnd, ASaveJustBeforeMidnightUniversalShowsTheNextLocalDay) {
     const char *saved = std::getenv("TZ");
     const std::string previous = saved ? saved : "";
@@ -434,6 +483,32 @@ TEST_F(FrontEnd, TheOptionsShowTheSwitchesAndTheSmallDisplayEnablesOnlyTheLargeS
     EXPECT_TRUE(options->ended);
     EXPECT_EQ(options->result, 1);
     EXPECT_TRUE(options->largeDisplay) << "Escape keeps the changes";
+}
+
+// The chosen display size's switch is on and disabled (choosing it again changes nothing): its
+// lamp is lit as an enabled switch's that is on, not grey as an unavailable one.
+TEST_F(FrontEnd, TheChosenDisplaySizesSwitchShowsALitLamp) {
+    auto options = Build(std::make_unique<CIntOptions>("Opti8", -1, 0, true, false, true, false, false, 0, 0, false));
+    ASSERT_EQ(options->smallSwitch->GetState(), 1);
+    ASSERT_FALSE(options->smallSwitch->IsEnabled());
+    ASSERT_EQ(options->accelerationSwitch->GetState(), 1);
+    ASSERT_TRUE(options->accelerationSwitch->IsEnabled());
+    options->DrawTo(nullptr);
+    const CSurfaceDesc &picture = *options->GetSurface();
+    // The lamp's centre, 12 and 9 pixels in from the switch's corner.
+    auto lamp = [&picture](const CWidgetObjet *sw) {
+        const uint16_t p = reinterpret_cast<const uint16_t *>(
+            picture.data)[(sw->GetRect().top + 9) * picture.pitch + sw->GetRect().left + 12];
+        auto channel = [p](uint32_t mask) {
+            return static_cast<int>((p & mask) >> __builtin_ctz(mask)) * 255 / static_cast<int>(mask >> __builtin_ctz(mask));
+        };
+        return std::array<int, 3>{channel(picture.format.redMask), channel(picture.format.greenMask),
+                                  channel(picture.format.blueMask)};
+    };
+    const std::array<int, 3> on = lamp(options->accelerationSwitch), chosen = lamp(options->smallSwitch);
+    ASSERT_GT(on[0] - on[2], 100) << "the demo's lit lamp is warm";
+    EXPECT_GT(chosen[0], 180);
+    EXPECT_GT(chosen[0] - chosen[2], 100) << "a grey lamp: the chosen size looks unavailable";
 }
 
 TEST_F(FrontEnd, SwitchingTheSmallDisplayOnTurnsTheLargeSwitchOffAndEnablesIt) {

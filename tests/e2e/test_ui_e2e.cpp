@@ -56,9 +56,9 @@ TEST_F(UiToolE2E, DumpPrintsTheTreeDepthFirst) {
 
 TEST_F(UiToolE2E, MissingTemplatesWarnAndBadArgumentsAreRefused) {
     auto missing = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "nothing"});
-    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("Template non trouv"), std::string::npos) << missing.output;
-    EXPECT_NE(missing.output.find("0 MAIN 0 \"\""), std::string::npos) << missing.output;
+    EXPECT_EQ(missing.output.find("0 MAIN"), std::string::npos) << "no tree: " << missing.output;
     auto bad = e2e::Run(TBOTOOL_BIN, {"ui", "dump", Demo(), "uifix", "--width", "700"});
     EXPECT_EQ(bad.exitCode, 64);
     std::ofstream(Demo() + "/Interface/Intbadspr.txt") << "MAIN m 0 0 10 10 BITMAPS nosuch\nEND\n";
@@ -67,6 +67,34 @@ TEST_F(UiToolE2E, MissingTemplatesWarnAndBadArgumentsAreRefused) {
     EXPECT_NE(fatal.output.find("CWidgetObjet::AddSprite : Sprite non trouv\xC3\xA9 (nom:nosuch;id_widget:0;id:0) !"),
               std::string::npos)
         << fatal.output;
+}
+
+// A template that builds no root shows nothing: dump and png say so with exit code 1, after the
+// warning that names the template.
+TEST_F(UiToolE2E, TemplatesThatBuildNoRootWarnAndFail) {
+    std::ofstream(Demo() + "/Interface/Intmisspelt.txt") << "MAINS m 0 0 800 600\nSTATIQUE s 1 0 0 10 10\nEND\n";
+    std::ofstream(Demo() + "/Interface/Intempty.txt");
+    std::ofstream(Demo() + "/Interface/Intpicture.txt", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    const struct {
+        const char *name, *warning;
+    } cases[] = {{"misspelt", "Template sans racine (nom:"},
+                 {"empty", "Template sans racine (nom:"},
+                 {"picture", "Template sans racine (nom:"},
+                 {"nosuch", "Template non trouv"}};
+    for (const auto &c : cases)
+        for (const char *command : {"dump", "png"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.name);
+            std::vector<std::string> args = {"ui", command, Demo(), c.name};
+            if (std::string(command) == "png")
+                args.push_back(*folder_ + "/" + c.name + ".png");
+            auto run = e2e::Run(TBOTOOL_BIN, args);
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            const size_t warning = run.output.find(c.warning);
+            EXPECT_NE(warning, std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(std::string("Int") + c.name + ".txt) !", warning), std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("0 MAIN"), std::string::npos) << run.output;
+        }
 }
 
 // The fixture drawn on black at 800 x 600 against tests/e2e/data/ui_fixture.png: every channel

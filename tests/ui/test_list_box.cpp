@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -221,6 +222,25 @@ TEST_F(ListBox, AutoHideFollowsTheRowCount) {
     EXPECT_TRUE(bar_->IsVisible());
     EXPECT_EQ(bar_->GetRect().left, 300) << "just right of the list box";
     EXPECT_EQ(bar_->count, 2);
+}
+
+// Showing a list shows its children: a scroll bar that auto-hide keeps hidden, and rows outside
+// the visible range, go back out of sight.
+TEST_F(ListBox, ShowingTheListKeepsItsScrollBarHiddenWhileTheRowsFit) {
+    for (const auto &[rows, bar, shown] : std::vector<std::tuple<int, bool, std::string>>{
+             {5, false, "11111"}, {12, true, "111110000000"}}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        CWidgetListBox *lb = Twelve(rows);
+        for (int round = 0; round < 2; ++round) {
+            lb->Hide();
+            EXPECT_FALSE(bar_->IsVisible());
+            lb->Show();
+            EXPECT_EQ(bar_->IsVisible(), bar);
+            EXPECT_EQ(Shown(*lb), shown);
+        }
+        screen_.reset();
+        cells_.clear();
+    }
 }
 
 TEST_F(ListBox, ListsWithoutRowsOrRowGeometryTakeEveryKeyAndClickQuietly) {

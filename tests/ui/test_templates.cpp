@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -137,6 +139,97 @@ TEST_P(Templates, AMissingTemplateWarnsWithItsFullNameAndBuildsNothing) {
     EXPECT_EQ(screen->GetRoot()->GetChildren().GetCount(), 0);
     EXPECT_NE(BoxLog().find("CWidgetInterface::Parse - Template non trouv"), std::string::npos) << BoxLog();
     EXPECT_NE(BoxLog().find("(nom:Interface\\IntNope.txt) !"), std::string::npos) << BoxLog();
+}
+
+// What a screen of a template that builds no root would show is nothing at all: each is named.
+TEST_P(Templates, ATemplateThatBuildsNoRootWarnsNamingIt) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines; // none: no file
+        bool file, root;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"r1", {"MAINS m 0 0 100 100", "STATIQUE s 1 0 0 10 10", "END"}, true, false, "Template sans racine"},
+        {"r2", {}, true, false, "Template sans racine"},
+        {"r3", {"MAIN m 0 0 0 0", "END"}, true, false, "Template sans racine"},
+        {"r4", {}, false, false, "Template non trouv"},
+        {"r5", {"MAIN m 0 0 0 0 BITMAPS pic", "END"}, true, true, nullptr},
+        {"r6", {"MAIN m 0 0 100 100", "END"}, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host::SetBoxLog(root_.Path() + "/" + c.name + ".log");
+        if (c.file)
+            PutTemplate(c.name, c.lines, GetParam());
+        CWidgetInterface screen(c.name);
+        EXPECT_TRUE(screen.Init());
+        EXPECT_EQ(screen.HasRoot(), c.root);
+        std::ifstream in(root_.Path() + "/" + c.name + ".log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.warning) {
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+            EXPECT_NE(log.find(" (nom:Interface\\Int" + std::string(c.name) + ".txt) !"), std::string::npos) << log;
+            EXPECT_EQ(log.find("[Warning]", log.find("[Warning]") + 1), std::string::npos) << "one warning: " << log;
+        } else {
+            EXPECT_TRUE(log.empty()) << log;
+        }
+    }
+}
+
+TEST_P(Templates, NotATemplateAtAllWarnsThatItBuildsNoRoot) {
+    root_.Put("Interface/Intbin.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18));
+    CWidgetInterface screen("bin");
+    EXPECT_TRUE(screen.Init());
+    EXPECT_FALSE(screen.HasRoot());
+    EXPECT_NE(BoxLog().find("Template sans racine (nom:Interface\\Intbin.txt) !"), std::string::npos) << BoxLog();
+}
+
+// A reference names a widget declared earlier; one of a class the keyword cannot take stays where
+// it is, with one warning naming the template, the keyword, the widget and its class.
+TEST_P(Templates, AReferenceToAWidgetOfAnotherClassWarnsOnceAndIsNotAdopted) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char *named; // the widget wrongly named, a child of the root before and after
+        const char *warning;
+        const char *taken = nullptr; // a widget of the right class named beside it, adopted
+    };
+    const Case cases[] = {
+        {{"BOUTON b 1 0 0 10 10", "LISTBOX l 2 0 0 50 50 FORMATLIGNE 0 0 50 10 1 ASCENSEUR b"}, "b",
+         "mot:ASCENSEUR;widget:b;classe:BOUTON"},
+        {{"STATIQUE b 1 0 0 10 10", "STATIQUEMULTI t 2 0 0 50 50 ASCENSEUR b"}, "b",
+         "mot:ASCENSEUR;widget:b;classe:STATIQUE"},
+        {{"BOUTON b 1 0 0 10 10", "EDIT e 2 0 0 50 10 SPIN b"}, "b", "mot:SPIN;widget:b;classe:BOUTON"},
+        {{"COMMUTATEUR c 1 0 0 10 10", "TAB t 2 0 0 50 50 COMMUTATEURS c"}, "c",
+         "mot:COMMUTATEURS;widget:c;classe:COMMUTATEUR"},
+        {{"COMMUTATEUR c 1 0 0 10 10", "BOUTON b 3 0 0 10 10", "GROUPECOMMUTATEURS g 2 0 0 50 50 COMMUTATEURS 2 1 c b"},
+         "b", "mot:COMMUTATEURS;widget:b;classe:BOUTON", "c"},
+        {{"STATIQUE b 1 0 0 10 10", "SLIDER s 2 0 0 50 10 PARAMS 0 10 0 1 1 1 BOUTONHAUT b 1"}, "b",
+         "mot:BOUTONHAUT;widget:b;classe:STATIQUE"},
+        {{"COMMUTATEUR b 1 0 0 10 10", "SLIDER s 2 0 0 50 10 PARAMS 0 10 0 1 1 1 BOUTONBAS b 1"}, "b",
+         "mot:BOUTONBAS;widget:b;classe:COMMUTATEUR"},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        const std::string name = "ref" + std::to_string(++k);
+        SCOPED_TRACE(name);
+        host::SetBoxLog(root_.Path() + "/" + name + ".log");
+        std::vector<std::string> lines = {"MAIN m 0 0 100 100"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        lines.push_back("END");
+        auto screen = Build(name, lines);
+        CWidgetObjet *named = screen->FindWidgetByName(c.named);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->GetParent(), screen->GetRoot()) << "adopted";
+        if (c.taken) {
+            EXPECT_NE(screen->FindWidgetByName(c.taken)->GetParent(), screen->GetRoot()) << c.taken;
+        }
+        std::ifstream in(root_.Path() + "/" + name + ".log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string expected = "(nom:Interface\\Int" + name + ".txt;" + c.warning + ") !";
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+        EXPECT_EQ(log.find("[Warning]", log.find("[Warning]") + 1), std::string::npos) << "one warning: " << log;
+    }
 }
 
 TEST_P(Templates, AMissingSpriteIsFatalWithNameWidgetAndSpriteIds) {

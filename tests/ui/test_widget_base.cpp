@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -256,6 +257,68 @@ TEST_F(WidgetTree, BorderRingsGrowOutwardFromTheEdgeAndStayInsideTheSurface) {
     EXPECT_NE(canvas.At(41, row), red);
     EXPECT_EQ(canvas.At(0, 0), ui_test::Pixel565(0, 255, 0)) << "the root's rings outside (0, 0) are cut";
     EXPECT_EQ(canvas.At(199, 99), ui_test::Pixel565(0, 255, 0));
+}
+
+// Seconds a call takes, for the checks that a drawing does not walk what lies off the surface:
+// the limits are many times what the walk of the visible part costs, even under the sanitizers.
+template <class F> double SecondsOf(F &&f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(WidgetTree, AWideBorderCoversEverythingOutsideTheInteriorOutToItsWidthAndDrawsQuickly) {
+    const uint16_t red = ui_test::Pixel565(255, 0, 0);
+    // B is (40, 30)-(89, 79); its interior is (41, 31)-(88, 78).
+    for (const int32_t width : {3, 1000000000, 2147483647}) {
+        Canvas canvas(200, 100);
+        b->SetBorder(true, ColourARGB(255, 0, 0, 255), width);
+        root->RedrawAll();
+        const double seconds = SecondsOf([&] { root->DrawTree(&canvas.surface, nullptr, kPixelPass); });
+        EXPECT_LT(seconds, 3.0) << width;
+        const int64_t reach = int64_t{width} - 1;
+        int wrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool interior = x >= 41 && x <= 88 && y >= 31 && y <= 78;
+                const bool inRings = x >= 40 - reach && x <= 89 + reach && y >= 30 - reach && y <= 79 + reach;
+                if ((canvas.At(x, y) == red) != (!interior && inRings) && wrong++ < 5)
+                    ADD_FAILURE() << "width " << width << " at (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(wrong, 0) << width;
+    }
+}
+
+TEST_F(WidgetTree, PatternsOfOnePixelTilesOnAHugeRootDrawOnlyWhatTheSurfaceShows) {
+    for (int k = 1; k <= 9; ++k)
+        PutSprite("dot" + std::to_string(k), 1, 1, tools::Rgb555(0, 8 * k, 0), tools::Rgb555(0, 8 * k, 0));
+    CWidgetObjet huge;
+    huge.Setup("huge", 0, 10, 10, 1 << 20, 1 << 20);
+    huge.patterns = 1;
+    for (int k = 0; k < 9; ++k)
+        huge.patternNames[k] = ("dot" + std::to_string(k + 1)).c_str();
+    huge.Create();
+    ASSERT_EQ(huge.GetRect().left, 9);
+    ASSERT_EQ(huge.GetRect().top, 9);
+    ASSERT_GT(huge.GetRect().right, 1 << 19);
+    ASSERT_GT(huge.GetRect().bottom, 1 << 19);
+    Canvas canvas(160, 120);
+    const double seconds = SecondsOf([&] {
+        for (int n = 0; n < 50; ++n) {
+            huge.RedrawAll();
+            huge.DrawTree(&canvas.surface, nullptr, kPixelPass);
+        }
+    });
+    EXPECT_LT(seconds, 3.0);
+    // The top-left corner at (9, 9), the top edge along row 9, the left edge down column 9, the
+    // centre's tiles over the rest of the surface.
+    auto dot = [](int k) { return ui_test::Pixel565(0, 8 * k, 0); };
+    EXPECT_EQ(canvas.At(9, 9), dot(1));
+    EXPECT_EQ(canvas.At(80, 9), dot(6));
+    EXPECT_EQ(canvas.At(9, 60), dot(5));
+    EXPECT_EQ(canvas.At(10, 10), dot(9));
+    EXPECT_EQ(canvas.At(159, 119), dot(9));
+    EXPECT_EQ(canvas.At(8, 8), 0);
 }
 
 TEST_F(WidgetTree, SetFocusOnTheFocusedWidgetKillsItFirst) {
