@@ -266,7 +266,7 @@ namespace {
 
 // What tells the people apart: their clothes' colours (tools/demo_textures.h), their build and what
 // they wear over the shirt.
-struct LookSpec {
+struct LookTraits {
     PersonLook look;
     const char *name;
     // Skin, shirt, belt, legs, boots, hair, cloak (and robe and hat), trim.
@@ -275,7 +275,7 @@ struct LookSpec {
     bool robe, hat, cloak, sleeves; // sleeves: the robe's colour down to the wrists
 };
 
-const LookSpec kLookSpecs[] = {
+const LookTraits kLookTraits[] = {
     {PersonLook::Hero, "hero", {0xE0B090, 0x3060C0, 0x6A4020, 0x504A70, 0x4A3020, 0x5A3A18, 0x2050A0, 0xC0A040},
      1.0f, false, false, false, false},
     {PersonLook::Companion, "compagnon",
@@ -305,28 +305,28 @@ const LookSpec kLookSpecs[] = {
      1.0f, true, true, false, true},
 };
 
-const LookSpec &Spec(PersonLook look) {
-    for (const LookSpec &spec : kLookSpecs)
-        if (spec.look == look)
-            return spec;
-    return kLookSpecs[0];
+const LookTraits &TraitsOf(PersonLook look) {
+    for (const LookTraits &traits : kLookTraits)
+        if (traits.look == look)
+            return traits;
+    return kLookTraits[0];
 }
 
 } // namespace
 
 std::vector<PersonLook> AllPersonLooks() {
     std::vector<PersonLook> looks;
-    for (const LookSpec &spec : kLookSpecs)
-        looks.push_back(spec.look);
+    for (const LookTraits &traits : kLookTraits)
+        looks.push_back(traits.look);
     return looks;
 }
 
 std::string PersonLookName(PersonLook look) {
-    return Spec(look).name;
+    return TraitsOf(look).name;
 }
 
 std::array<uint32_t, 8> PersonLookColours(PersonLook look) {
-    return Spec(look).colours;
+    return TraitsOf(look).colours;
 }
 
 DbFile DemoPersonModel(PersonLook look) {
@@ -334,8 +334,8 @@ DbFile DemoPersonModel(PersonLook look) {
     file.infoStrings = {{"exporter", "tbotool"}};
     // Bone indices into kBones.
     constexpr uint8_t kHip = 0, kSpine = 1, kLegL = 2, kLegR = 3, kArmL = 4, kArmR = 5;
-    const LookSpec &spec = Spec(look);
-    const float bulk = spec.bulk;
+    const LookTraits &traits = TraitsOf(look);
+    const float bulk = traits.bulk;
     BodyBuilder body("body");
     // Head, hair and nose (the nose shows which way the person faces, -z).
     body.Limb(Vec3(0, -141, 0), Vec3(0, -150, 0), 4.5f, 4.5f, 1.0f, 6, kSpine, kSkin);
@@ -344,15 +344,15 @@ DbFile DemoPersonModel(PersonLook look) {
     body.Limb(Vec3(0, -148, -1), Vec3(0, -171, -1), 8.0f, 7.0f, 1.1f, 8, kSpine, kSkin, kFace, kHair);
     body.Limb(Vec3(0, -164, 2.5f), Vec3(0, -175, 1.5f), 8.6f, 6.0f, 1.05f, 8, kSpine, kHair);
     body.Limb(Vec3(0, -159, -9), Vec3(0, -159, -12.5f), 1.8f, 0.8f, 1.0f, 4, kSpine, kSkin);
-    if (spec.hat) // a tall pointed hat
+    if (traits.hat) // a tall pointed hat
         body.Limb(Vec3(0, -170, 0.5f), Vec3(0, -200, 3), 10.0f, 0.6f, 1.0f, 8, kSpine, kCloak);
     // Torso, belt and hips.
     body.Limb(Vec3(0, -96, 0), Vec3(0, -144, 0), 13.5f * bulk, 18.0f * bulk, 0.6f, 8, kSpine, kShirt);
     body.Limb(Vec3(0, -89, 0), Vec3(0, -97, 0), 15.0f * bulk, 15.0f * bulk, 0.62f, 8, kHip, kBelt);
     body.Limb(Vec3(0, -78, 0), Vec3(0, -90, 0), 15.0f * bulk, 15.0f * bulk, 0.6f, 8, kHip, kLegs);
-    if (spec.robe) // the robe falls from the hips to the ankles
+    if (traits.robe) // the robe falls from the hips to the ankles
         body.Limb(Vec3(0, -88, 0), Vec3(0, -14, 1), 16.0f * bulk / 0.9f, 24.0f * bulk / 0.9f, 0.75f, 8, kHip, kCloak);
-    if (spec.cloak) // a cloak on the back
+    if (traits.cloak) // a cloak on the back
         body.Limb(Vec3(0, -140, 9), Vec3(0, -70, 13), 17.0f, 22.0f, 0.25f, 6, kSpine, kCloak);
     for (const int sign : {-1, 1}) {
         const float x = static_cast<float>(sign);
@@ -364,9 +364,9 @@ DbFile DemoPersonModel(PersonLook look) {
         // Upper arm in the sleeve, bare forearm, hand.
         const float shoulder = 21.0f * bulk;
         body.Limb(Vec3(shoulder * x, -143, 0), Vec3((shoulder + 3) * x, -113, 0), 4.8f * bulk, 4.2f * bulk, 1.0f, 6,
-                  arm, spec.sleeves ? kCloak : kShirt);
+                  arm, traits.sleeves ? kCloak : kShirt);
         body.Limb(Vec3((shoulder + 3) * x, -114, 0), Vec3((shoulder + 5) * x, -88, -1), 4.0f * bulk, 3.3f * bulk,
-                  1.0f, 6, arm, spec.sleeves ? kCloak : kSkin);
+                  1.0f, 6, arm, traits.sleeves ? kCloak : kSkin);
         body.Limb(Vec3((shoulder + 5) * x, -88, -1), Vec3((shoulder + 5) * x, -78, -2.5f), 3.4f, 2.4f, 0.7f, 6,
                   arm, kSkin);
         // Cuffs of the boots.
@@ -380,7 +380,7 @@ DbFile DemoPersonModel(PersonLook look) {
     file.nodes = HeroNodes();
     DbMaterial skin = Material("skin", 0xFF3060C0);
     // tools/demo_textures.h; mip-mapped in memory
-    skin.maps[2] = std::string(spec.name) + ".tga";
+    skin.maps[2] = std::string(traits.name) + ".tga";
     skin.flags = 0x40000;
     file.materials.push_back({"skin", 11, skin});
     return file;
