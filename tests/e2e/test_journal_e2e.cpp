@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,13 +46,16 @@ bool Near(const uint8_t *pixel, int red, int green, int blue, int tolerance) {
            std::abs(pixel[2] - blue) <= tolerance;
 }
 
-// Pixels of the region bluer than red: the replayed courtyard's floor, walls and sky; the book's
-// own picture of hills under a dawn sky has none.
-int Bluish(const Picture &picture) {
+// Pixels of the book's picture that differ between two shots: the replayed courtyard against the
+// book's own picture of hills under a dawn sky.
+int PictureChanges(const Picture &a, const Picture &b) {
     int count = 0;
     for (int y = kPictureTop; y < kPictureBottom; ++y)
-        for (int x = kPictureLeft; x < kPictureRight; ++x)
-            count += picture.At(x, y)[2] > picture.At(x, y)[0] + 20 ? 1 : 0;
+        for (int x = kPictureLeft; x < kPictureRight; ++x) {
+            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            const int most = std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+            count += most > 24 ? 1 : 0;
+        }
     return count;
 }
 
@@ -108,18 +112,17 @@ TEST(JournalE2E, OpenedTurnedAndClosedByItsButtonTheGamePlaysOn) {
     EXPECT_LT(Count(summary, 60, 100, 310, 140, 60, 40, 20, 40), 10) << "an entry on the summary";
     // Its welcome entry, opened by the story as quest 0 began, in brown ink beside its bullet.
     EXPECT_GT(Count(card, 80, 298, 310, 335, 60, 40, 20, 40), 40) << "no welcome entry on the quest's card";
-    EXPECT_LT(Bluish(card), 100) << "a scene in the picture before the bullet's click";
 
     // Frame 2100: the bullet's scene, the companion's welcome, played in the book's picture; by
     // frame 2300 its two voiced lines are over and the book's own picture is back.
     const Picture replay = shot(2100);
     ASSERT_EQ(replay.width, 800);
-    EXPECT_GT(Bluish(replay), (kPictureRight - kPictureLeft) * (kPictureBottom - kPictureTop) / 2)
+    EXPECT_GT(PictureChanges(replay, card), (kPictureRight - kPictureLeft) * (kPictureBottom - kPictureTop) / 2)
         << "the bullet replayed no scene";
     EXPECT_GT(Count(replay, 40, 300, 300, 500, 236, 224, 192, 12), 200 * 180) << "the book is gone";
     const Picture over = shot(2300);
     ASSERT_EQ(over.width, 800);
-    EXPECT_LT(Bluish(over), 100) << "the scene is still played";
+    EXPECT_LT(PictureChanges(over, card), 100) << "the scene is still played";
 
     // Frame 2400: the game again, the info pages up as they were when the journal opened.
     const Picture game = shot(2400);

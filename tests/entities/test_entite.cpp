@@ -625,9 +625,10 @@ TEST_F(EntiteInDemoHall, TheShadeCheckFollowsTheModulesShadowMap) {
     EXPECT_EQ(entity.inShade, 0);
     EXPECT_EQ(entity.lightColour.value, 0xffffffffu);
 
-    CFrame3D middle;
-    middle.SetPosition(CFrame3D::WorldFrame(), Vec3(0, 0, 0));
-    entity.PlaceAtFrame(&middle, false);
+    // The foot of the east wall lies in the wall's shade.
+    CFrame3D wallFoot;
+    wallFoot.SetPosition(CFrame3D::WorldFrame(), Vec3(490, 0, 0));
+    entity.PlaceAtFrame(&wallFoot, false);
     entity.SetModule(tools::kDemoModuleNumber); // the module's shade is checked on every module set
     EXPECT_EQ(entity.lightFactor, 0.0f);
     EXPECT_EQ(entity.shaded, 1);

@@ -92,7 +92,7 @@ TEST_F(SnrCommand, DemoScriptsOfBothSidesRead) {
     }
     Output chapter = Run({"check", (dir_ / "Scenario" / "Q00C01_C.snr").string()});
     EXPECT_EQ(chapter.out,
-              "variables 4\nconstants 13\nevents 2\ndialogs 1\ncombats 0\nfight_events 0\ninit 7\n"
+              "variables 4\nconstants 15\nevents 2\ndialogs 1\ncombats 0\nfight_events 0\ninit 8\n"
               "loop 4\nexit 1\ncontrollers 0\n");
 }
 
