@@ -106,4 +106,18 @@ std::string ReadFile(const std::string &path) {
     return ss.str();
 }
 
+std::string At(int frame) {
+    return "frame " + std::to_string(kLogoFlips + frame) + "\n";
+}
+
+std::string Click(int frame, int x, int y, int button) {
+    const std::string b = std::to_string(button);
+    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down " + b + "\n" +
+           At(frame + 1) + "button up " + b + "\n";
+}
+
+std::string Key(int frame, const char *code) {
+    return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
+}
+
 } // namespace e2e

@@ -26,4 +26,9 @@ std::string MakeTempDir(const std::string &name);
 
 std::string ReadFile(const std::string &path);
 
+// Lines of an --input script; frame numbers count from the end of the logo movies.
+std::string At(int frame);
+std::string Click(int frame, int x, int y, int button = 0);
+std::string Key(int frame, const char *code);
+
 } // namespace e2e

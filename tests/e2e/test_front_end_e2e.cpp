@@ -30,16 +30,9 @@ constexpr int kLoadBackX = 656, kLoadBackY = 490;
 constexpr int kLoginUp = 45;
 
 // Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
-std::string At(int frame) {
-    return "frame " + std::to_string(e2e::kLogoFlips + frame) + "\n";
-}
-std::string Click(int frame, int x, int y) {
-    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down 0\n" +
-           At(frame + 1) + "button up 0\n";
-}
-std::string Key(int frame, const char *code) {
-    return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
-}
+using e2e::At;
+using e2e::Click;
+using e2e::Key;
 
 class FrontEndE2E : public e2e::DemoCopySuite<FrontEndE2E> {
 protected:

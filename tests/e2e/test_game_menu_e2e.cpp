@@ -32,17 +32,9 @@ constexpr int kMenuLoadY = 282, kLoadButtonX = 655, kLoadButtonY = 440;
 constexpr int kLoginUp = 45;
 
 // Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
-std::string At(int frame) {
-    return "frame " + std::to_string(e2e::kLogoFlips + frame) + "\n";
-}
-std::string Click(int frame, int x, int y, int button = 0) {
-    const std::string b = std::to_string(button);
-    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down " + b + "\n" +
-           At(frame + 1) + "button up " + b + "\n";
-}
-std::string Key(int frame, const char *code) {
-    return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
-}
+using e2e::At;
+using e2e::Click;
+using e2e::Key;
 
 // Player 2 with the large display (800 x 600), then a new game: its prologue starts at once.
 std::string NewGameAt800() {

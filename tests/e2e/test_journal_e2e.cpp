@@ -34,12 +34,7 @@ constexpr int kWelcomeBulletX = 67, kWelcomeBulletY = 307;
 constexpr int kPictureLeft = 356, kPictureTop = 100, kPictureRight = 604, kPictureBottom = 284;
 
 // Frame numbers below count from the end of the logo movies (e2e::kLogoFlips flips).
-std::string Click(int frame, int x, int y, int button = 0) {
-    frame += e2e::kLogoFlips;
-    const std::string b = std::to_string(button);
-    return "frame " + std::to_string(frame) + "\npointer " + std::to_string(x) + " " + std::to_string(y) +
-           "\nbutton down " + b + "\nframe " + std::to_string(frame + 1) + "\nbutton up " + b + "\n";
-}
+using e2e::Click;
 
 bool Near(const uint8_t *pixel, int red, int green, int blue, int tolerance) {
     return std::abs(pixel[0] - red) <= tolerance && std::abs(pixel[1] - green) <= tolerance &&

@@ -29,17 +29,9 @@ constexpr int kHudMenuX = 762, kHudMenuY = 534;
 constexpr int kLoginUp = 45;
 
 // Frame numbers count from the end of the logo movies (e2e::kLogoFlips flips), unless absolute.
-std::string At(int frame) {
-    return "frame " + std::to_string(e2e::kLogoFlips + frame) + "\n";
-}
-std::string Click(int frame, int x, int y, int button = 0) {
-    const std::string b = std::to_string(button);
-    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down " + b + "\n" +
-           At(frame + 1) + "button up " + b + "\n";
-}
-std::string Key(int frame, const char *code) {
-    return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
-}
+using e2e::At;
+using e2e::Click;
+using e2e::Key;
 
 // The screens, each reached by its input from the start of the run.
 std::string Login() { return ""; }
@@ -171,8 +163,9 @@ TEST_P(ProgramEndE2E, EndsWithItsCodeAndItsLastPictureAndNoSanitizerReport) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_FALSE(SanitizerSpoke(run.output)) << run.output;
     EXPECT_EQ(LastShot(shots), c.end) << "the last picture";
-    if (c.way == Way::FatalError)
+    if (c.way == Way::FatalError) {
         EXPECT_NE(e2e::ReadFile(dir_ + "/box.log").find("[Error] Run-Time Exception:"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ProgramEndE2E, ::testing::ValuesIn(kCases),

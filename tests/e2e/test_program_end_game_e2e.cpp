@@ -22,12 +22,8 @@ constexpr int kEncyclopaediaEntryY = 271, kSaveEntryY = 315;
 
 // Frame numbers count from the end of the logo movies (e2e::kLogoFlips flips).
 int Absolute(int frame) { return e2e::kLogoFlips + frame; }
-std::string At(int frame) { return "frame " + std::to_string(Absolute(frame)) + "\n"; }
-std::string Click(int frame, int x, int y, int button = 0) {
-    const std::string b = std::to_string(button);
-    return At(frame) + "pointer " + std::to_string(x) + " " + std::to_string(y) + "\nbutton down " + b + "\n" +
-           At(frame + 1) + "button up " + b + "\n";
-}
+using e2e::At;
+using e2e::Click;
 
 class GameEndE2E : public ::testing::Test {
 protected:
