@@ -128,8 +128,9 @@ TEST_F(VkmCommand, AMovieCutShortOrWithADamagedChunkIsToldSo) {
             EXPECT_EQ(result.code, 1);
             EXPECT_EQ(result.err.rfind("tbotool vkm: " + file + ": ", 0), 0u) << result.err;
             EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
-            if (std::string(c.name) == "half")
+            if (std::string(c.name) == "half") {
                 EXPECT_NE(result.err.find(" of its 10 frames"), std::string::npos) << result.err;
+            }
         }
     }
     std::ofstream(Path("whole.vkm"), std::ios::binary) << whole;
