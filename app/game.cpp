@@ -33,6 +33,8 @@ namespace {
 
 // The pixel format code of "r5g6b5".
 constexpr uint32_t kFormatR5G6B5 = 138;
+// A quest listener's id: the quest it waits for, or every quest.
+constexpr int32_t kAnyQuest = -1;
 
 std::string Folder(AppFolder folder) {
     CStr path;
@@ -169,8 +171,10 @@ void CGame::CreateWorld(int32_t shadowLevel, bool warpCache, bool softBilinear) 
 }
 
 void CGame::AddQuestListeners() {
-    interp->AddQuestStartListener(new CQuestStartCallback("IQuest", 0, 0, this, 1));
-    interp->AddQuestEndListener(new CQuestEndCallback("IQuest", 0, 0, this, 1));
+    // The interpreter reads a quest listener's id as the quest it waits for: the game hears every
+    // quest (each may ask for its own disc and open its own journal pages).
+    interp->AddQuestStartListener(new CQuestStartCallback("IQuest", kAnyQuest, 0, this, 1));
+    interp->AddQuestEndListener(new CQuestEndCallback("IQuest", kAnyQuest, 0, this, 1));
 }
 
 void CGame::ShowPointer(bool shown) {

@@ -112,8 +112,8 @@ public:
     // and the engine; a save that fails is told to the player and leaves the previous one whole.
     void SaveGame(int32_t slot, bool autosave);
     // The frame's slot save and autosave requests (none while the ending runs or for the volatile
-    // installation).
-    void CarryOutSaveRequests();
+    // installation); without `engineRequest`, only the in-game menu's.
+    void CarryOutSaveRequests(bool engineRequest = true);
 
     // Screens that run over the paused game (the in-game menu, its save screen, the encyclopaedia)
     // draw over a still copy of the game's picture as it was when they opened, HUD included and the
@@ -196,6 +196,9 @@ public:
     uint8_t riding = 0; // the last area exit was a landscape trip
     uint8_t saveRequested = 0;
     int32_t saveSlot = 0; // 0: the autosave
+    // The engine's update and the script step are under way: the game is between two consistent
+    // states (a quest half loaded while the data-disc prompt waits), and no save may be taken of it.
+    uint8_t stepping = 0;
     int32_t voicesVolume = 100;
     int32_t moviesVolume = 100;
     int32_t previousArea = -1;

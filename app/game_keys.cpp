@@ -22,6 +22,11 @@ bool CGame::OnRButtonUp(int32_t, int32_t, uint32_t) {
 }
 
 bool CGame::OnKeyReleased(int32_t code) {
+    // The journal is not a modal screen: the game still hears the keys pressed over it, and an
+    // act or pause taken there would wait for the first update after the book closes.
+    const bool overJournal = state == kGameJournal || state == kGameReplay;
+    if (overJournal && (code == kGameKeyEnter || code == kGameKeySpace || code == kGameKeyErase))
+        return false;
     switch (code) {
     case kGameKeyEnter:
         if (engine)

@@ -69,8 +69,12 @@ int CGame::Run() {
                 OpenJournal();
                 return 1;
             }
-            if (hud->TakeMenuClick())
+            if (hud->TakeMenuClick()) {
                 RunGameMenu();
+                // Written now, while the game stands between two steps: kept to the end of the frame,
+                // it would be lost to an end inside the step, or taken of a step left half-way.
+                CarryOutSaveRequests(false);
+            }
             // The HUD's fight mode follows the fight the engine offers the player: its attack button
             // is what takes the offer.
             bool offered = engine->OfferedGroup != kAdvNone;
@@ -81,6 +85,9 @@ int CGame::Run() {
             if (hud->TakeAttackClick())
                 engine->AttackClicked = true;
         }
+        // Not cleared when the program ends inside (a window closed at the data-disc prompt): the
+        // exit then writes no save of the half-made step.
+        stepping = 1;
         if (engine && !worldFrozen) {
             int32_t page = -1, id = -1;
             if (hud && hud->TakeClickedItem(page, id)) {
@@ -98,6 +105,7 @@ int CGame::Run() {
             state = kGameEnd;
             subState = 8;
         }
+        stepping = 0;
     }
 
     if (state == kGameEnding || InstallType == kInstallVolatile) {

@@ -118,11 +118,11 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
                     "e.");
 }
 
-void CGame::CarryOutSaveRequests() {
+void CGame::CarryOutSaveRequests(bool engineRequest) {
     if (state == kGameEnding || InstallType == kInstallVolatile || !world || !engine)
         return;
     if (saveRequested && saveSlot != 0)
         SaveGame(saveSlot, false);
-    if (engine->AutosaveWanted || (saveRequested && saveSlot == 0))
+    if ((engineRequest && engine->AutosaveWanted) || (saveRequested && saveSlot == 0))
         SaveGame(0, true);
 }

@@ -220,16 +220,19 @@ void PlayLogoMovies() {
 
 namespace {
 
-// A save asked for but not yet written (the player saved in the frame the program ended) is
-// written with the game's own writer while the game is still whole.
+// A save the in-game menu asked for but the game could not write yet (the player saved in the
+// frame the program ended, inside the menu) is written with the game's own writer while the game is
+// still whole. An end from inside the game's step (the data-disc prompt of a quest being loaded)
+// leaves a game that no save may hold: nothing is written, the previous save stays. The engine's
+// own request is never pending here: the frame that raises it writes it right after its step.
 void WritePendingSave() {
     auto *game = dynamic_cast<CGame *>(FindTask("Game"));
-    if (!game || gEndingOnError)
+    if (!game || gEndingOnError || game->stepping)
         return;
     try {
-        game->CarryOutSaveRequests();
+        game->CarryOutSaveRequests(false);
     } catch (const std::exception &error) {
-        // The writer leaves the previous save as it was; the program ends all the same.
+        // The exit discards the archive left open; the previous save stays as it was.
         DebugStream << "the pending save could not be written: " << error.what() << "\n";
     }
 }

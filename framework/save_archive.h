@@ -52,7 +52,8 @@ bool SaveWriteUIntString(const char *key, uint32_t value, const char *text);
 // the save (then its picture) replaced the previous one. Otherwise the temporary files are removed,
 // the previous save stays as it was, and the result is false. False when no archive is open.
 bool CloseSaveArchive();
-// CloseSaveArchive when an archive is open (at exit).
+// Discards an archive still open (at exit: its writer never finished it); the previous save and its
+// picture stay as they were.
 void CloseSaveArchiveIfOpen();
 
 // ---- reader ----

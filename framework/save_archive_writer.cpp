@@ -267,6 +267,10 @@ bool CloseSaveArchive() {
 }
 
 void CloseSaveArchiveIfOpen() {
-    if (gWriter.open)
-        CloseSaveArchive();
+    // An archive still open here is one whose writer never reached its close (it threw half-way):
+    // it must not replace the previous save.
+    if (!gWriter.open)
+        return;
+    gWriter.failed = true;
+    CloseSaveArchive();
 }

@@ -111,6 +111,48 @@ TEST_F(GameJournal, AReplayRunsInsideThePictureUntilAClick) {
     EXPECT_EQ(game_->hidden, 1);
 }
 
+// The game's act and pause keys released over the open journal, or over a scene it replays: the
+// journal is no modal screen, so the game still hears them, but once the book is closed the game is
+// as it would be without them.
+class KeysOverTheJournal : public GameJournal, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeysOverTheJournal, LeaveNothingForTheGameAfterTheBookCloses) {
+    const bool duringReplay = GetParam();
+    app_test::ClickJournal(*game_->hud);
+    EXPECT_EQ(game_->Run(), 1);
+    ASSERT_EQ(game_->state, kGameJournal);
+    if (duringReplay) {
+        RequestScene(game_->engine->Quest, game_->engine->Chapter);
+        EXPECT_EQ(game_->Run(), 1);
+        ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
+    }
+    for (const int32_t key : {kGameKeySpace, kGameKeyEnter, kGameKeyErase}) {
+        game_->OnKeyDown(key, 0, 0);
+        game_->OnKeyUp(key, 0, 0);
+    }
+    if (duringReplay) {
+        game_->OnLeftButtonReleased();
+        EXPECT_EQ(game_->Run(), 1);
+        ASSERT_EQ(game_->state, kGameJournal);
+    }
+    game_->CloseJournal();
+    ASSERT_EQ(game_->state, kGamePlay);
+    EXPECT_FALSE(game_->engine->Action1) << "Space would start the talk nobody asked for";
+    EXPECT_FALSE(game_->engine->Action2);
+    EXPECT_EQ(game_->paused, 0);
+    EXPECT_EQ(game_->world->paused, 0);
+    EXPECT_FALSE(game_->engine->Paused);
+
+    // The same keys in play are the game's again.
+    game_->OnKeyUp(kGameKeySpace, 0, 0);
+    game_->OnKeyUp(kGameKeyEnter, 0, 0);
+    EXPECT_TRUE(game_->engine->Action1);
+    EXPECT_TRUE(game_->engine->Action2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Book, KeysOverTheJournal, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "Replay" : "Open"); });
+
 // The scene's player in the replay world: the one the scripts loaded, or, when the scripts did not
 // load him, the character brought into the replayed area; either way where the record saw him.
 class ReplayPlayers : public GameJournal, public ::testing::WithParamInterface<bool> {};

@@ -1,15 +1,25 @@
 // Saving a game from the game task and loading it back: the sections and their order, the
 // thumbnail, the viewport left as it was, the databases restored, and failed saves that leave the
 // previous one whole.
+#include "adventure/adv_request.h"
 #include "adventure/aengine.h"
 #include "app/app_settings.h"
+#include "app/data_medium.h"
 #include "app/game.h"
 #include "app/installation.h"
+#include "app/startup.h"
 #include "app_start_fixture.h"
+#include "disc_swapper.h"
+#include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "docdb/int_base_doc.h"
 #include "docdb/int_base_jeu.h"
 #include "framework/task_registry.h"
+#include "host/drives.h"
+#include "host/input.h"
+#include "narrative/interp.h"
+#include "tools/demo_entities.h"
+#include "tools/demo_story.h"
 #include "world/level_world.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +213,164 @@ TEST_F(GameSave, RequestsBecomeSavesOnTheNextRunExceptForTheVolatileInstallation
     EXPECT_TRUE(fs::exists(Profile() / "AUTOC.SAV"));
     EXPECT_TRUE(fs::exists(Profile() / "AUTOC.tga"));
 }
+
+// A journal card whose writer throws: the save stops half-way, its archive open, the sections
+// before the journal's already in it.
+class ThrowingCard : public CBDFiche {
+public:
+    ThrowingCard() : CBDFiche(CStr(""), nullptr, 9999, true, false, CStr(""), 10) { loaded = 1; }
+    bool Save() const override { throw std::runtime_error("the card cannot be written"); }
+    bool RestoreActive() override { return true; }
+    CBDPageBase *CreatePage(int32_t) override { return nullptr; }
+};
+
+struct JournalCards : CIntBaseJeu {
+    using CIntBD::fiches;
+};
+
+// How the save that throws comes: the one the exit writes for a request still pending, or one a
+// frame writes, whose error then ends the program.
+class ThrowingSave : public GameSave, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ThrowingSave, LeavesThePreviousSaveWhole) {
+    const bool atTheExit = GetParam();
+    ASSERT_TRUE(StartNewGame());
+    game_->SaveGame(4, false);
+    const std::string previous = Read(Profile() / "G04C.SAV");
+    const std::string picture = Read(Profile() / "G04C.tga");
+    ASSERT_FALSE(previous.empty());
+    game_->journal->ActivateTextBlock(3, 0, true, nullptr);
+    (game_->journal->*(&JournalCards::fiches)).Insert(new ThrowingCard);
+
+    game_->saveRequested = 1;
+    game_->saveSlot = 4;
+    if (atTheExit) {
+        AppExit();
+    } else {
+        EXPECT_THROW(game_->Run(), std::runtime_error);
+        ShowRunTimeException("the card cannot be written");
+    }
+    game_ = nullptr; // the exit deleted the game task
+
+    EXPECT_EQ(Read(Profile() / "G04C.SAV"), previous);
+    EXPECT_EQ(Read(Profile() / "G04C.tga"), picture);
+    for (const char *left : {"G04C.SAV.tmp", "G04C.tga.tmp"})
+        EXPECT_FALSE(fs::exists(Profile() / left)) << left;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ThrowingSave, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "AtTheExit" : "InAFrame"); });
+
+// The exit hook of the runs below: the program's own, then whether the save it must leave alone is
+// as it was, told to the parent on the error stream.
+fs::path gKeptSave;
+std::string gKeptBytes;
+int ExitAndTellTheSave(CApplication &) {
+    AppExit();
+    std::ifstream in(gKeptSave, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fprintf(stderr, now == gKeptBytes ? "the previous save is whole\n" : "the previous save was replaced\n");
+    return 0;
+}
+
+// A CD installation whose story goes on to a second quest, on the second disc, with the first disc
+// in the drive: the end of the first quest's only chapter stops at the disc prompt, after the quest
+// scope was cleared and before the new quest was compiled.
+struct PendingSave {
+    const char *name;
+    bool engineRequest; // the save event of this frame's update; else a slot save asked before it
+};
+
+class SecondQuestOnDisc2 : public GameSave {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(GameSave::SetUp());
+        const fs::path scenario = fs::path(Install()) / "Scenario";
+        std::string game = Read(scenario / "GH_C.snr");
+        const size_t count = game.find("_NBR 1");
+        ASSERT_NE(count, std::string::npos);
+        game.replace(count, 6, "_NBR 2");
+        std::string quest = tools::DemoQuestHeader();
+        const size_t volume = quest.find("_VOL 1");
+        ASSERT_NE(volume, std::string::npos);
+        quest.replace(volume, 6, "_VOL 2");
+        std::ofstream(scenario / "GH_C.snr", std::ios::binary | std::ios::trunc) << game;
+        std::ofstream(scenario / "Q01H_C.snr", std::ios::binary) << quest;
+        fs::copy_file(scenario / "Q00C01_C.snr", scenario / "Q01C01_C.snr");
+        InstallType = kInstallCd;
+        AutoEject = false;
+        CdFolder = "D:\\";
+        host::SetPseudoCdDrive(Install(), "TAMBOATH1");
+    }
+    // The chapter ends at the next step: the relic was picked up and the game saved.
+    void EndTheChapterAtTheNextStep() {
+        for (const char *name : {"picked", "saved"}) {
+            int32_t index = -1;
+            ASSERT_TRUE(game_->interp->FindVariable(name, LevelChapter, index)) << name;
+            ASSERT_TRUE(game_->interp->SetVar(index, 1));
+        }
+    }
+};
+
+class DiscPromptEnd : public SecondQuestOnDisc2, public ::testing::WithParamInterface<PendingSave> {};
+
+// Every quest's start asks for its disc, not only the first quest's.
+TEST_F(SecondQuestOnDisc2, AsksForTheSecondDiscWhenTheFirstQuestEnds) {
+    ASSERT_TRUE(StartNewGame()) << BoxLog();
+    ASSERT_NO_FATAL_FAILURE(EndTheChapterAtTheNextStep());
+    // The player gives up at the question: the game ends at once.
+    app_test::DiscSwapper swapper({});
+    swapper.refuseAt = 1;
+    RunTask(&swapper, true, false, false);
+    game_->Run();
+    RemoveTask(&swapper);
+    ASSERT_EQ(swapper.questions.size(), 1u);
+    EXPECT_NE(swapper.questions[0].find("2\n"), std::string::npos) << swapper.questions[0];
+    EXPECT_EQ(game_->state, kGameEnd);
+    EXPECT_EQ(game_->subState, 8);
+}
+
+TEST_P(DiscPromptEnd, AWindowClosedAtThePromptLeavesThePreviousSaveByteForByte) {
+    const PendingSave &c = GetParam();
+    ASSERT_TRUE(StartNewGame()) << BoxLog();
+    ASSERT_EQ(game_->quest, 0);
+    const fs::path kept = Profile() / (c.engineRequest ? "AUTOC.SAV" : "G04C.SAV");
+    game_->SaveGame(c.engineRequest ? 0 : 4, c.engineRequest);
+    gKeptSave = kept;
+    gKeptBytes = Read(kept);
+    ASSERT_FALSE(gKeptBytes.empty());
+    if (c.engineRequest) {
+        // The engine takes its events' requests once the world has a camera, as in play: the
+        // camera follows the player from the first frame on.
+        ASSERT_TRUE(game_->world->SetTrackerTarget(tools::kDemoCeltePlayerId));
+        game_->Run();
+        game_->engine->EventServer.Requests.Insert(new CAdvRequest(ReqAutosave, 3));
+        game_->engine->Update();
+        ASSERT_TRUE(game_->engine->AutosaveWanted);
+        game_->engine->EventServer.Requests.Insert(new CAdvRequest(ReqAutosave, 3));
+    }
+    ASSERT_NO_FATAL_FAILURE(EndTheChapterAtTheNextStep());
+    if (!c.engineRequest) {
+        game_->saveRequested = 1;
+        game_->saveSlot = 4;
+    }
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetExitCallback(CAppHook(&ExitAndTellTheSave));
+            host::GetInput().QueueWindowEvent(host::GetInput().CurrentFrame(), host::WindowEvent::Close);
+            game_->Run();
+            std::fprintf(stderr, "the step went on past the prompt\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "the previous save is whole");
+}
+
+const PendingSave kPendingSaves[] = {{"SlotRequest", false}, {"SaveEvent", true}};
+
+INSTANTIATE_TEST_SUITE_P(Requests, DiscPromptEnd, ::testing::ValuesIn(kPendingSaves),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GameSave, ThePrologueHasNoDatabasesAndSavesNothing) {
     game_ = new CGame(0, 1, false, 1, true, false, true, 0, 100, 100);

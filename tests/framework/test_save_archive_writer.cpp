@@ -214,6 +214,28 @@ TEST_F(SaveWriterTest, FailedSaveLeavesThePreviousSaveAndPictureWhole) {
     EXPECT_EQ(Names(0), (std::vector<std::string>{"G07C.SAV", "G07C.tga"}));
 }
 
+// What the exit finds still open was left by a writer that stopped half-way (it threw): the
+// sections it did write must not replace the previous save.
+TEST_F(SaveWriterTest, AnArchiveLeftOpenAtTheExitIsDiscarded) {
+    ASSERT_TRUE(CreateSlot7());
+    ASSERT_TRUE(SaveWriteSection("Int"));
+    ASSERT_TRUE(SaveWriteUInt("Quest", 1));
+    ASSERT_TRUE(CloseSaveArchive());
+    const std::string oldSave = ReadFile(User(0) / "G07C.SAV");
+    const std::string oldPicture = ReadFile(User(0) / "G07C.tga");
+
+    picture_.Create(192, 144, Format(138));
+    ASSERT_TRUE(CreateSlot7());
+    ASSERT_TRUE(SaveWriteSection("Int"));
+    ASSERT_TRUE(SaveWriteUInt("Quest", 2));
+    CloseSaveArchiveIfOpen();
+
+    EXPECT_EQ(ReadFile(User(0) / "G07C.SAV"), oldSave);
+    EXPECT_EQ(ReadFile(User(0) / "G07C.tga"), oldPicture);
+    EXPECT_EQ(Names(0), (std::vector<std::string>{"G07C.SAV", "G07C.tga"}));
+    EXPECT_FALSE(SaveWriteUInt("Chapt", 2)) << "nothing is open any more";
+}
+
 TEST_F(SaveWriterTest, NewSaveOnlyAppearsWhenClosedAndThenReplacesTheOld) {
     ASSERT_TRUE(CreateSlot7());
     ASSERT_TRUE(CloseSaveArchive());
