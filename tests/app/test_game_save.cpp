@@ -1,6 +1,6 @@
 // Saving a game from the game task and loading it back: the sections and their order, the
-// thumbnail, the viewport left as it was, the databases restored, and failed saves that leave the
-// previous one whole.
+// thumbnail, the viewport left as it was, the databases restored, and failed saves, saves that throw
+// and a program ended inside the game's step, which all leave the previous save whole.
 #include "adventure/adv_request.h"
 #include "adventure/aengine.h"
 #include "app/app_settings.h"
