@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app_start_fixture.h"
 #include "disc_swapper.h"
+#include "hud_probe.h"
 #include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "docdb/int_base_doc.h"
@@ -20,6 +21,7 @@
 #include "narrative/interp.h"
 #include "tools/demo_entities.h"
 #include "tools/demo_story.h"
+#include "ui/widget_message_box.h"
 #include "world/level_world.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +367,72 @@ TEST_P(DiscPromptEnd, AWindowClosedAtThePromptLeavesThePreviousSaveByteForByte) 
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "the previous save is whole");
+}
+
+// Closes the window as soon as the data-disc prompt is up, and not before.
+class CloseAtThePrompt : public CTask {
+public:
+    CloseAtThePrompt() : CTask("CloseAtThePrompt", -1, 50, 10) {}
+    bool Init() override { return true; }
+    int Run() override {
+        if (dynamic_cast<CWidgetMessageBox *>(GetModalTop()) && !closed) {
+            host::GetInput().QueueWindowEvent(host::GetInput().CurrentFrame(), host::WindowEvent::Close);
+            closed = true;
+        }
+        return 1;
+    }
+    bool Draw() override { return true; }
+    bool closed = false;
+};
+
+// The exit hook of the run below: the program's own, then the slot save the menu wrote, told to the
+// parent: the quest it holds.
+fs::path gProfile;
+int ExitAndTellTheMenuSave(CApplication &) {
+    AppExit();
+    std::string text;
+    for (const auto &entry : fs::directory_iterator(gProfile)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 8 && name[0] == 'G' && name.substr(3) == "C.SAV") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    if (text.empty())
+        std::fprintf(stderr, "no slot save\n");
+    else if (text.find("[Int]\r\n\r\n    Side \t\t0\r\n    Quest\t\t0\r\n") != std::string::npos)
+        std::fprintf(stderr, "the slot save holds quest 0\n");
+    else
+        std::fprintf(stderr, "the slot save holds another quest\n");
+    return 0;
+}
+
+// The menu's Save chosen in the frame whose step then stops at the prompt: the save is written as
+// the menu closes, of the game as it stood before the step, and the end at the prompt keeps it.
+TEST_F(SecondQuestOnDisc2, TheMenusSaveOfTheFrameTheWindowClosesAtThePromptHoldsTheGameBeforeTheStep) {
+    ASSERT_TRUE(StartNewGame()) << BoxLog();
+    ASSERT_NO_FATAL_FAILURE(EndTheChapterAtTheNextStep());
+    gProfile = Profile();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetExitCallback(CAppHook(&ExitAndTellTheMenuSave));
+            // The exit deletes it with every task still registered.
+            RunTask(new CloseAtThePrompt, true, false, false);
+            // The menu page's Save entry, then Enter on the save screen.
+            host::InputDevices &input = host::GetInput();
+            const int64_t base = input.CurrentFrame();
+            input.QueuePointer(base + 10, 400, 315);
+            input.QueueButton(base + 11, 0, true);
+            input.QueueButton(base + 12, 0, false);
+            input.QueueKey(base + 120, 0x1C, true);
+            input.QueueKey(base + 121, 0x1C, false);
+            app_test::ClickMenu(*game_->hud);
+            game_->Run();
+            std::fprintf(stderr, "the frame went on past the prompt\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "the slot save holds quest 0");
 }
 
 const PendingSave kPendingSaves[] = {{"SlotRequest", false}, {"SaveEvent", true}};
