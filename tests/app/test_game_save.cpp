@@ -10,7 +10,6 @@
 #include "app/startup.h"
 #include "app_start_fixture.h"
 #include "disc_swapper.h"
-#include "hud_probe.h"
 #include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
 #include "docdb/int_base_doc.h"
@@ -18,6 +17,7 @@
 #include "framework/task_registry.h"
 #include "host/drives.h"
 #include "host/input.h"
+#include "hud_probe.h"
 #include "narrative/interp.h"
 #include "tools/demo_entities.h"
 #include "tools/demo_story.h"
@@ -271,7 +271,8 @@ int ExitAndTellTheSave(CApplication &) {
     AppExit();
     std::ifstream in(gKeptSave, std::ios::binary);
     const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::fprintf(stderr, now == gKeptBytes ? "the previous save is whole\n" : "the previous save was replaced\n");
+    std::fprintf(stderr,
+                 now == gKeptBytes ? "the previous save is whole\n" : "the previous save was replaced\n");
     return 0;
 }
 
