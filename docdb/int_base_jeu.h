@@ -67,7 +67,8 @@ public:
     CWidgetObjet *GetTitleWidget() const { return title; }
 
 private:
-    void AddJournalFiche(int32_t id, bool active, bool flag2);
+    // The summary's card file is required before it is read.
+    void AddJournalFiche(int32_t id, bool active, bool flag2, bool summary);
 
     CWidgetStatiqueMultiHyper *entries = nullptr;
     CWidgetObjet *title = nullptr;
