@@ -88,6 +88,11 @@ TEST_F(HudFeeds, AnItemTheIconDatabaseLacksShowsItsPagesDefaultIcon) {
         Added(999, page, page != 0); // the object announced, the others quiet
     }
     game_->RefreshHud();
+    // And as a loaded game fills the HUD from the inventories.
+    game_->hud->ClearItems(-1);
+    for (int32_t page = 0; page < 3; ++page)
+        ASSERT_TRUE(game_->engine->PutInInventory(game_->engine->GetPlayerId(), page, 999));
+    game_->RefillHud();
     for (int32_t page = 0; page < 3; ++page) {
         const CInfoItem *item = HudItem(*game_->hud, page, 999);
         ASSERT_NE(item, nullptr) << page;
@@ -110,18 +115,26 @@ protected:
 };
 
 TEST_F(HudWithoutDefaultIcon, AnItemWithoutIconIsAnErrorNamingTheDatabaseAndTheItem) {
-    Added(999, 0, true);
-    std::string error;
-    try {
-        game_->RefreshHud();
-    } catch (const std::domain_error &e) {
-        error = e.what();
+    // The item given during play, and the same item in a loaded game's inventory.
+    for (const bool loaded : {false, true}) {
+        std::string error;
+        try {
+            if (loaded) {
+                ASSERT_TRUE(game_->engine->PutInInventory(game_->engine->GetPlayerId(), 0, 999));
+                game_->RefillHud();
+            } else {
+                Added(999, 0, true);
+                game_->RefreshHud();
+            }
+        } catch (const std::domain_error &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.find(std::string("Icons Database ") + game_->icons->GetFileName() +
+                             " :\n[Objets] 999 absent, ic\xF4ne par d\xE9" "faut iic034952 introuvable\n"),
+                  0u)
+            << loaded << ": " << error;
+        EXPECT_NE(error.find("Sprite non trouv"), std::string::npos) << error;
     }
-    EXPECT_EQ(error.find(std::string("Icons Database ") + game_->icons->GetFileName() +
-                         " :\n[Objets] 999 absent, ic\xF4ne par d\xE9" "faut iic034952 introuvable\n"),
-              0u)
-        << error;
-    EXPECT_NE(error.find("Sprite non trouv"), std::string::npos) << error;
 }
 
 TEST_F(HudFeeds, RemovalsAndStatesFollowTheAdditionsOfTheFrame) {

@@ -119,7 +119,7 @@ TEST_F(DocdbToolE2E, AnIndexTheDatabasesWouldDieOnLaterIsRefused) {
          "indexch.txt: la fiche sommaire -1 n'a pas de fichier"},
     };
     for (const auto &c : cases) {
-        const std::string base = *folder_ + "/" + c.name;
+        const std::string base = *folder_ + "/refused_" + c.name;
         fs::copy(Demo() + (c.journal ? "/BaseJeu" : "/BaseDoc"), base, fs::copy_options::recursive);
         ASSERT_TRUE(tools::IndexFile().Line(c.index).Write(base, true)) << c.name;
         std::vector<std::string> args{"docdb", "check", base, "--side", "paladin"};
