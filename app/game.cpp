@@ -211,8 +211,7 @@ void CGame::RefillHud() {
         int32_t count = engine->GetInventoryCount(player, page);
         for (int32_t k = 0; k < count; ++k) {
             int32_t item = engine->GetInventoryItem(player, page, k - 1);
-            CStr icon = icons->GetIconName(page, static_cast<uint32_t>(item));
-            hud->AddItem(page, icon.Text(), item, 1, IconItemText(*iconCatalogs[page], item));
+            AddIconItem(*hud, icons, iconCatalogs[page], page, item, false);
         }
     }
 }

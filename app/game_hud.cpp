@@ -69,14 +69,8 @@ void CGame::RefreshHud() {
         const int32_t page = item->Arg1;
         if (!IsPage(page))
             continue;
-        CStr icon = icons ? icons->GetIconName(page, static_cast<uint32_t>(item->Arg0)) : CStr();
-        CWStr text = iconCatalogs[page] ? IconItemText(*iconCatalogs[page], item->Arg0) : CWStr();
-        if (item->Arg2 != 0) {
-            hud->AddItem(page, icon.Text(), item->Arg0, 1, text);
-        } else {
-            hud->AddNewItem(page, icon.Text(), item->Arg0, 1, text);
-            announced = true;
-        }
+        AddIconItem(*hud, icons, iconCatalogs[page], page, item->Arg0, item->Arg2 == 0);
+        announced = announced || item->Arg2 == 0;
     }
     // However many items came in this frame, the player hears one pick-up.
     if (announced && itemSound)

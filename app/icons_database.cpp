@@ -1,11 +1,14 @@
 #include "app/icons_database.h"
 
 #include "framework/codepage.h"
+#include "framework/errors.h"
+#include "ui/int_jeu.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -155,10 +158,46 @@ CStr CIconsDatabase::GetIconName(int32_t section, uint32_t item) const {
     return FormatIconName(static_cast<uint32_t>(section), GetIconNumber(section, item));
 }
 
+bool CIconsDatabase::HasItem(int32_t section, uint32_t item) const {
+    if (section < 0 || section >= kSectionCount)
+        return false;
+    const Table &table = tables[section];
+    return std::binary_search(table.begin(), table.end(), std::make_pair(item, 0),
+                              [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
 CStr FormatIconName(uint32_t page, uint32_t iconNumber) {
     CStr name;
     name.Format("iic%u%03u", page, iconNumber);
     return name;
+}
+
+CStr DefaultIconName(uint32_t page) {
+    return FormatIconName(page, static_cast<uint32_t>(CIconsDatabase::kNoEntry) & 0xFFFFu);
+}
+
+void AddIconItem(CIntJeu &hud, const CIconsDatabase *icons, const CCatalog *catalog, int32_t page, int32_t item,
+                 bool announce) {
+    const CStr icon = icons ? icons->GetIconName(page, static_cast<uint32_t>(item)) : CStr();
+    const CWStr text = catalog ? IconItemText(*catalog, item) : CWStr();
+    try {
+        if (announce)
+            hud.AddNewItem(page, icon.Text(), item, 1, text);
+        else
+            hud.AddItem(page, icon.Text(), item, 1, text);
+    } catch (const std::domain_error &error) {
+        if (!icons)
+            throw;
+        const char *database = icons->GetFileName() ? icons->GetFileName() : "";
+        const char *section = page >= 0 && page < CIconsDatabase::kSectionCount
+                                  ? CIconsDatabase::kSectionNames[page]
+                                  : "?";
+        if (icons->HasItem(page, static_cast<uint32_t>(item)))
+            ThrowError("Icons Database %s :\n[%s] %d : ic\xF4ne %s introuvable\n%s", database, section, item,
+                       icon.Text() ? icon.Text() : "", error.what());
+        ThrowError("Icons Database %s :\n[%s] %d absent, ic\xF4ne par d\xE9" "faut %s introuvable\n%s", database,
+                   section, item, icon.Text() ? icon.Text() : "", error.what());
+    }
 }
 
 CStr IconsDatabaseName(bool paladin) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class CIntJeu;
+
 class CIconsDatabase : public CTextFileReader {
 public:
     static constexpr int32_t kSectionCount = 3;
@@ -45,6 +47,8 @@ public:
     }
     // The name of the item's icon picture on its page.
     CStr GetIconName(int32_t section, uint32_t item) const;
+    // Whether the item has a line in the section.
+    bool HasItem(int32_t section, uint32_t item) const;
 
 private:
     // (item, entry) sorted by item, one pair per item.
@@ -62,6 +66,15 @@ private:
 // "iic%u%03u": the page, then the icon number with at least three digits (page 0, icon 12 gives
 // "iic0012").
 CStr FormatIconName(uint32_t page, uint32_t iconNumber);
+// The picture an item without a line shows on its page: its icon number is that of kNoEntry
+// ("iic034952" on the objects page). An installation provides it for the items its database lacks.
+CStr DefaultIconName(uint32_t page);
+
+// Adds the item's button to the HUD's page (announced or not), with its icon from the database and
+// its text from the page's catalog (null: none). A missing icon picture is fatal, naming the
+// database and the item: the HUD alone knows only the picture's name.
+void AddIconItem(CIntJeu &hud, const CIconsDatabase *icons, const CCatalog *catalog, int32_t page, int32_t item,
+                 bool announce);
 
 // The file name of a side's database: "IconsP.cfg" for the paladin side, "IconsC.cfg" for the celte.
 CStr IconsDatabaseName(bool paladin);

@@ -46,11 +46,14 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
     };
     int32_t theme = 0; // a card before the first THEME line belongs to theme 0
     bool themePending = false;
+    bool summaryRead = false, indexRead = false;
     for (size_t at = 0; at < tokens.size();) {
         const CStr &keyword = tokens[at++];
         if (Is(keyword, "SOMMAIRE") || Is(keyword, "INDEX")) {
+            const bool summary = Is(keyword, "SOMMAIRE");
             const int32_t id = IndexNumber(tokens, at);
-            (Is(keyword, "SOMMAIRE") ? summaryFiche : indexFiche) = id;
+            (summary ? summaryFiche : indexFiche) = id;
+            (summary ? summaryRead : indexRead) = true;
             add(id, true, false, 0, true);
         } else if (Is(keyword, "THEME")) {
             theme = IndexNumber(tokens, at);
@@ -65,6 +68,13 @@ CIntBaseDoc::CIntBaseDoc(const char *folder, bool paladinSide, const char *font,
             themePending = false;
         }
     }
+    // Without them the encyclopaedia would first fail when it opens or when a save is restored,
+    // naming card -1 or blaming the save; an index cut short loses them too.
+    if (!summaryRead)
+        ThrowError("%s: ligne SOMMAIRE absente", IndexFileName().Text());
+    if (!indexRead)
+        ThrowError("%s: ligne INDEX absente", IndexFileName().Text());
+    RequireSummaryFile();
 }
 
 CIntBaseDoc::~CIntBaseDoc() {

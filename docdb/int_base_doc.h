@@ -18,7 +18,8 @@ public:
     // Template "c8bdc" at a display 800 wide, else "c6bdc"; catalog "bdoc.cat". Reads the side's
     // index file (SOMMAIRE n, INDEX n, THEME t, FICHE id active flag2; other tokens ignored; a
     // FICHE before any THEME belongs to theme 0); allActive makes every FICHE card active. A
-    // damaged index file is fatal.
+    // damaged index file, one without its SOMMAIRE or INDEX line, or one whose summary card has no
+    // card file, is fatal.
     CIntBaseDoc(const char *baseFolder, bool paladin, const char *fontName, int32_t fontSize,
                 bool transitions, bool allActive);
     ~CIntBaseDoc() override;

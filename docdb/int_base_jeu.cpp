@@ -30,12 +30,12 @@ CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font,
         if (Is(keyword, "SOMMAIRE")) {
             summaryFiche = IndexNumber(tokens, at);
             summaryRead = true;
-            AddJournalFiche(summaryFiche, true, false);
+            AddJournalFiche(summaryFiche, true, false, true);
         } else if (Is(keyword, "FICHE")) {
             const int32_t id = IndexNumber(tokens, at);
             const bool active = IndexFlag(tokens, at) || allActive;
             const bool flag2 = IndexFlag(tokens, at);
-            AddJournalFiche(id, active, flag2);
+            AddJournalFiche(id, active, flag2, false);
         }
     }
     // Without it the journal would first fail when it shows its summary, naming card -1 only.
@@ -43,11 +43,13 @@ CIntBaseJeu::CIntBaseJeu(const char *folder, bool paladinSide, const char *font,
         ThrowError("%s: ligne SOMMAIRE absente", IndexFileName().Text());
 }
 
-void CIntBaseJeu::AddJournalFiche(int32_t id, bool active, bool flag2) {
+void CIntBaseJeu::AddJournalFiche(int32_t id, bool active, bool flag2, bool summary) {
     // An index naming a card twice gives it one card: the first.
     if (!FindFiche(id))
         AddFiche(new CBDFicheBaseJeu(GetResolPath(), &catalog, id, active, flag2, fontName, fontSize, nullptr,
                                      nullptr));
+    if (summary)
+        RequireSummaryFile();
     // Entries are added while the journal is hidden, so every card is read now.
     LoadFiche(id);
 }

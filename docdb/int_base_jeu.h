@@ -19,8 +19,8 @@ public:
 
     // Template "c8bje" at a display 800 wide, else "c6bje"; catalog "bjeu.cat". Reads the side's
     // index file (SOMMAIRE n, FICHE id active flag2; other tokens ignored) and every card it
-    // names; allActive activates every block 0-11999. A damaged index file, or one without its
-    // SOMMAIRE line, is fatal.
+    // names; allActive activates every block 0-11999. A damaged index file, one without its
+    // SOMMAIRE line, or one whose summary card has no card file, is fatal.
     CIntBaseJeu(const char *baseFolder, bool paladin, const char *fontName, int32_t fontSize,
                 bool transitions, bool allActive);
 
@@ -67,7 +67,8 @@ public:
     CWidgetObjet *GetTitleWidget() const { return title; }
 
 private:
-    void AddJournalFiche(int32_t id, bool active, bool flag2);
+    // The summary's card file is required before it is read.
+    void AddJournalFiche(int32_t id, bool active, bool flag2, bool summary);
 
     CWidgetStatiqueMultiHyper *entries = nullptr;
     CWidgetObjet *title = nullptr;

@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "docdb/bd_fiche.h"
 #include "docdb/bj_info.h"
+#include "framework/datafile.h"
 #include "framework/errors.h"
 #include "framework/folders.h"
 #include "framework/save_archive.h"
@@ -540,6 +541,18 @@ CStr CIntBD::IndexFileName() const {
     CStr path(baseFolder);
     path.AppendText(paladin ? "indexch.txt" : "indexce.txt");
     return path;
+}
+
+void CIntBD::RequireSummaryFile() const {
+    const CBDFiche *summary = FindFiche(summaryFiche);
+    const CStr file = summary ? summary->GetFileName() : CStr();
+    CDataFile probe;
+    if (summary && probe.Open(file.Text(), DF_READ)) {
+        probe.Close();
+        return;
+    }
+    ThrowError("%s: la fiche sommaire %d n'a pas de fichier (%s)", IndexFileName().Text(), summaryFiche,
+               file.Text() ? file.Text() : "");
 }
 
 std::vector<CStr> CIntBD::ReadIndexTokens() const {

@@ -199,6 +199,10 @@ protected:
     bool IndexFlag(const std::vector<CStr> &tokens, size_t &at) const;
     // The base folder + the side's index file name.
     CStr IndexFileName() const;
+    // The summary card (already added) must have a card file: every opening shows it and every save
+    // names it, so without one the database would only fail later, blaming a save. Fatal, naming the
+    // index and the card.
+    void RequireSummaryFile() const;
     // The save being restored, for the restore messages: its path and slot
     // ("Saves\USER00\G05C.SAV, emplacement 5"; "..., sauvegarde automatique" for the autosave).
     static CStr RestoredSaveName();

@@ -34,6 +34,8 @@ public:
 
     int32_t GetHighestNumber() const { return highest; }
     int32_t GetEntryCount() const { return entries.GetCount(); }
+    // The entries (CCatalogEntry), in file order.
+    const CObjList &Entries() const { return entries; }
 
 protected:
     bool CheckMagic();

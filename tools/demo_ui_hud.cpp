@@ -1,5 +1,7 @@
 #include "tools/demo_interface.h"
 #include "tools/demo_ui_hud.h"
+
+#include "app/icons_database.h"
 #include "tools/file_out.h"
 
 #include "tools/demo_entities.h"
@@ -392,6 +394,9 @@ std::vector<std::string> DemoHudItemIcons() {
                 names.insert(name);
             }
         }
+    // What an item without a line in the database shows on each page.
+    for (uint32_t page = 0; page < 3; ++page)
+        names.insert(DefaultIconName(page).Text());
     return {names.begin(), names.end()};
 }
 

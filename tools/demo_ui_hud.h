@@ -20,7 +20,8 @@ std::vector<std::string> DemoHudPageTemplate(bool paladin, int32_t width, int32_
 // "p8je2o", "c6je2i", ...
 std::string DemoHudPageTemplateName(bool paladin, int32_t width, int32_t page);
 
-// The item icon names the demo's items take ("iic0003", ...).
+// The item icon names the demo's items take ("iic0003", ...), and each page's default icon that an
+// item without a line in the icon database shows ("iic034952", ...).
 std::vector<std::string> DemoHudItemIcons();
 
 // Writes everything into the interface folder; the portraits go below the objects folder and the

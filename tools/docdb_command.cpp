@@ -58,9 +58,10 @@ void PrintCard(const CBDFiche &card, const CCatalog *catalog) {
             records.push_back(p);
     }
     std::sort(pageNumbers.begin(), pageNumbers.end());
-    std::string line = "card " + std::to_string(card.id) + " pages";
+    std::string line = "card ";
+    line.append(std::to_string(card.id)).append(" pages");
     for (int32_t number : pageNumbers)
-        line += " " + std::to_string(number);
+        line.append(" ").append(std::to_string(number));
     std::printf("%s\n", line.c_str());
     std::stable_sort(records.begin(), records.end(),
                      [](const CNamedObject *a, const CNamedObject *b) { return a->key < b->key; });
@@ -196,15 +197,13 @@ bool ParseDatabaseOptions(const std::vector<std::string> &args, DatabaseOptions 
     return true;
 }
 
-// The THEME lines that no FICHE line follows before the next THEME or the end: the engine makes
-// no theme of them. The index is read as the databases read it (blank-separated words, "//"
-// comments), from the data roots.
-std::vector<int32_t> ThemesWithoutMainCard(const std::string &indexPath) {
-    std::vector<int32_t> lost;
+// The index's words as the databases read them (blank-separated, "//" comments), from the data
+// roots; none when it cannot be read.
+std::vector<std::string> IndexWords(const std::string &indexPath) {
+    std::vector<std::string> words;
     CTextFileReader reader;
     if (!reader.Load(indexPath.c_str()))
-        return lost;
-    std::vector<std::string> words;
+        return words;
     char buffer[1024];
     while (reader.ReadLine(buffer, sizeof buffer)) {
         const std::string line = buffer;
@@ -215,6 +214,14 @@ std::vector<int32_t> ThemesWithoutMainCard(const std::string &indexPath) {
             p = q == std::string::npos ? line.size() : q;
         }
     }
+    return words;
+}
+
+// The THEME lines that no FICHE line follows before the next THEME or the end: the engine makes
+// no theme of them.
+std::vector<int32_t> ThemesWithoutMainCard(const std::string &indexPath) {
+    std::vector<int32_t> lost;
+    const std::vector<std::string> words = IndexWords(indexPath);
     bool pending = false;
     int32_t theme = 0;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -230,6 +237,17 @@ std::vector<int32_t> ThemesWithoutMainCard(const std::string &indexPath) {
     if (pending)
         lost.push_back(theme);
     return lost;
+}
+
+// The cards an index names (SOMMAIRE, INDEX and FICHE lines), whatever else it lacks: the other
+// side's index is only asked which cards it names.
+std::vector<int32_t> IndexCards(const std::string &indexPath) {
+    std::vector<int32_t> cards;
+    const std::vector<std::string> words = IndexWords(indexPath);
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "SOMMAIRE" || words[i] == "INDEX" || words[i] == "FICHE")
+            cards.push_back(std::atoi(words[++i].c_str()));
+    return cards;
 }
 
 int RunCheck(const std::vector<std::string> &args) {
@@ -258,22 +276,16 @@ int RunCheck(const std::vector<std::string> &args) {
                 database = std::make_unique<CIntBaseDoc>(base.c_str(), options.paladin, "Arial", 18, false, false);
             // The other side's cards: a link to one of them is inactive on this side by design (the
             // journal's summary card serves both sides and hides the other side's block), so only a
-            // card that neither index names is a broken link. The encyclopaedia's reader reads either
-            // index's card lines without loading a card; an unreadable index names none.
-            std::vector<int32_t> otherSide;
-            try {
-                CIntBaseDoc other(base.c_str(), !options.paladin, "Arial", 18, false, false);
-                for (const CNamedObject *node = other.Fiches().GetHead(); node; node = node->next)
-                    otherSide.push_back(node->id);
-            } catch (const std::exception &) {
-            }
+            // card that neither index names is a broken link.
+            const std::vector<int32_t> otherSide =
+                IndexCards(base + (options.paladin ? "indexce.txt" : "indexch.txt"));
             auto named = [&](int32_t card) {
                 return database->FindFiche(card) ||
                        std::find(otherSide.begin(), otherSide.end(), card) != otherSide.end();
             };
+            // The databases refuse an index without its summary (or the encyclopaedia's index card),
+            // or whose summary card has no file.
             std::printf("summary %d\n", database->GetSummaryFiche());
-            if (database->GetSummaryFiche() == -1)
-                warn("the index names no summary card (no SOMMAIRE line)");
             if (const auto *doc = dynamic_cast<const CIntBaseDoc *>(database.get())) {
                 std::printf("index %d\n", doc->GetIndexFiche());
                 for (const CNamedObject *node = doc->Themes().GetHead(); node; node = node->next)

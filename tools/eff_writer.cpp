@@ -15,12 +15,12 @@ namespace {
 void SoundTail(std::string &line, const std::string &sound, int32_t volume, int32_t loop) {
     if (sound.empty())
         return;
-    line += " " + sound;
+    line.append(" ").append(sound);
     if (volume < 0)
         return;
-    line += " " + std::to_string(volume);
+    line.append(" ").append(std::to_string(volume));
     if (loop >= 0)
-        line += " " + std::to_string(loop);
+        line.append(" ").append(std::to_string(loop));
 }
 
 bool IsKind(const std::string &kind, const char *word) {

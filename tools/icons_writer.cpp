@@ -18,9 +18,10 @@ std::vector<std::string> IconsLines(const std::vector<IconsSection> &sections) {
                 lines.push_back(entry.raw);
                 continue;
             }
-            std::string line = std::to_string(entry.item) + " " + std::to_string(entry.second);
+            std::string line = std::to_string(entry.item);
+            line.append(" ").append(std::to_string(entry.second));
             if (objects)
-                line += " " + std::to_string(entry.third);
+                line.append(" ").append(std::to_string(entry.third));
             lines.push_back(line);
         }
     }

@@ -12,9 +12,9 @@ std::string PgeText(const std::vector<PgeLine> &lines) {
     for (const PgeLine &line : lines) {
         out += line.keyword;
         for (const std::string &text : line.texts)
-            out += " \"" + text + "\"";
+            out.append(" \"").append(text).append("\"");
         for (int64_t number : line.numbers)
-            out += " " + std::to_string(number);
+            out.append(" ").append(std::to_string(number));
         out += "\r\n";
     }
     return out;

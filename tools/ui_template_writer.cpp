@@ -69,13 +69,15 @@ std::string TabLine(const ElementBox &box, const std::string &bar, const std::ve
 
 std::string ListBoxLine(const ElementBox &box, int32_t xOffset, int32_t yOffset, int32_t lineWidth,
                         int32_t lineHeight, const std::vector<int32_t> &columns, const std::string &more) {
-    std::string line = Head("LISTBOX", box) + " FORMATLIGNE " + std::to_string(xOffset) + " " +
-                       std::to_string(yOffset) + " " + std::to_string(lineWidth) + " " + std::to_string(lineHeight) +
-                       " " + std::to_string(columns.size());
+    std::string line = Head("LISTBOX", box);
+    line.append(" FORMATLIGNE");
+    for (const int32_t value : {xOffset, yOffset, lineWidth, lineHeight})
+        line.append(" ").append(std::to_string(value));
+    line.append(" ").append(std::to_string(columns.size()));
     if (!columns.empty()) {
         line += " COLONNES";
         for (int32_t x : columns)
-            line += " " + std::to_string(x);
+            line.append(" ").append(std::to_string(x));
     }
     return line + Tail(more);
 }
@@ -114,7 +116,7 @@ std::string Head(const char *keyword, const std::string &name, int32_t id, int32
 std::string Numbers(std::initializer_list<int32_t> values) {
     std::string out;
     for (int32_t v : values)
-        out += " " + std::to_string(v);
+        out.append(" ").append(std::to_string(v));
     return out;
 }
 

@@ -286,8 +286,12 @@ void CWidgetInterface::BuildElement(int32_t element, int32_t count, const char *
     }
     CWidgetObjet *widget = NewTemplateWidget(element, soundBank.get());
     if (!widget) {
+        // Every element keyword builds a widget today; an element without a keyword is named by its
+        // number rather than handing a null string to the format.
+        const char *keyword = TemplateElementKeyword(element);
+        const std::string named = keyword ? keyword : std::to_string(element);
         ShowWarning("CWidgetInterface::Parse - El\xE9ment %s pas encore g\xE9r\xE9, ignor\xE9 (nom:%s;ligne:%d) !",
-                    TemplateElementKeyword(element), fileName, line);
+                    named.c_str(), fileName ? fileName : "", line);
         return;
     }
     root->AddChild(widget);

@@ -437,7 +437,9 @@ intptr_t ArchiveIOProc(SoundIOInfo *info, uint32_t message, intptr_t param1, int
         const size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
         if (dot != std::string::npos) {
             const std::string extension = path.substr(dot);
-            path = path.substr(0, dot) + (extension.size() > 6 ? "." + extension.substr(6) : std::string());
+            path.resize(dot);
+            if (extension.size() > 6)
+                path.append(".").append(extension, 6);
         }
         int32_t handle = -1;
         if (!SoundIOArchive->OpenFile(path.c_str(), &handle, 0x8000))

@@ -1,4 +1,5 @@
 #include "adventure/adv_request.h"
+#include "app/icons_database.h"
 #include "docdb/int_base_doc.h"
 #include "docdb/int_base_jeu.h"
 #include "entities/objman.h"
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,63 @@ TEST_F(HudFeeds, ItemsAnnouncedTogetherPlayThePickUpOnceAndQuietOnesNone) {
     Added(4, 1, true);
     game_->RefreshHud();
     EXPECT_EQ(pick_.plays, 1) << "a quiet item alone is not heard";
+}
+
+// An item without a line in the icon database shows its page's default icon, which the demo
+// installs.
+TEST_F(HudFeeds, AnItemTheIconDatabaseLacksShowsItsPagesDefaultIcon) {
+    for (int32_t page = 0; page < 3; ++page) {
+        ASSERT_FALSE(game_->icons->HasItem(page, 999));
+        Added(999, page, page != 0); // the object announced, the others quiet
+    }
+    game_->RefreshHud();
+    // And as a loaded game fills the HUD from the inventories.
+    game_->hud->ClearItems(-1);
+    for (int32_t page = 0; page < 3; ++page)
+        ASSERT_TRUE(game_->engine->PutInInventory(game_->engine->GetPlayerId(), page, 999));
+    game_->RefillHud();
+    for (int32_t page = 0; page < 3; ++page) {
+        const CInfoItem *item = HudItem(*game_->hud, page, 999);
+        ASSERT_NE(item, nullptr) << page;
+        EXPECT_STREQ(item->button->GetName(), DefaultIconName(page).Text()) << page;
+    }
+}
+
+// The same installation without the objects page's default icon.
+class HudWithoutDefaultIcon : public HudFeeds {
+protected:
+    void ChangeInstallation() override {
+        std::vector<std::filesystem::path> found;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(Install()))
+            if (entry.path().filename().string().starts_with(DefaultIconName(0).Text()))
+                found.push_back(entry.path());
+        ASSERT_FALSE(found.empty()) << "the demo installs the default icon";
+        for (const auto &path : found)
+            std::filesystem::remove(path);
+    }
+};
+
+TEST_F(HudWithoutDefaultIcon, AnItemWithoutIconIsAnErrorNamingTheDatabaseAndTheItem) {
+    // The item given during play, and the same item in a loaded game's inventory.
+    for (const bool loaded : {false, true}) {
+        std::string error;
+        try {
+            if (loaded) {
+                ASSERT_TRUE(game_->engine->PutInInventory(game_->engine->GetPlayerId(), 0, 999));
+                game_->RefillHud();
+            } else {
+                Added(999, 0, true);
+                game_->RefreshHud();
+            }
+        } catch (const std::domain_error &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.find(std::string("Icons Database ") + game_->icons->GetFileName() +
+                             " :\n[Objets] 999 absent, ic\xF4ne par d\xE9" "faut iic034952 introuvable\n"),
+                  0u)
+            << loaded << ": " << error;
+        EXPECT_NE(error.find("Sprite non trouv"), std::string::npos) << error;
+    }
 }
 
 TEST_F(HudFeeds, RemovalsAndStatesFollowTheAdditionsOfTheFrame) {
@@ -144,12 +204,16 @@ TEST_F(HudFeeds, ATargetFreesTheButtonsAndAContinueLocksThem) {
     EXPECT_EQ(game_->buttonsLocked, 0);
 }
 
-// Index files of a small database: the summary card 0 and the celte side's quest cards.
+// Index files of a small database: the summary card 0 (with its file), the encyclopaedia's index
+// card 1 and the celte side's quest cards.
 void WriteIndex(const std::string &folder) {
-    std::filesystem::create_directories(folder);
+    for (const char *resolution : {"/640x480", "/800x600"}) {
+        std::filesystem::create_directories(folder + resolution);
+        std::ofstream summary(folder + resolution + "/fic_0.txt");
+    }
     for (const char *name : {"/indexce.txt", "/indexch.txt"}) {
         std::ofstream out(folder + name);
-        out << "SOMMAIRE 0\nFICHE 0 1 0\nFICHE 5 0 0\nFICHE 10 0 0\nFICHE 11 0 0\n";
+        out << "SOMMAIRE 0\nINDEX 1\nFICHE 0 1 0\nFICHE 5 0 0\nFICHE 10 0 0\nFICHE 11 0 0\n";
     }
 }
 

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,31 @@ TEST_F(IconsCommandTest, CheckReportsAFaultyFileOnStderrWithExitCode1) {
     EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check", (dir_.Path() + "/none.cfg")}).code, 1);
     EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"dump", dir_.Put("a.cfg", "SCRIPT_ICONS\r\n")}).code, 64);
     EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check"}).code, 64);
+}
+
+// The demo's database without the relic's line, as a damaged installation may hold it: the catalogs
+// name the relic, so a player can hold it, and the check fails the file.
+TEST_F(IconsCommandTest, CheckWithTheCatalogsFailsADatabaseLackingAnItemTheyName) {
+    const std::string catalogs = dir_.Path() + "/Catalogs";
+    std::filesystem::create_directories(catalogs);
+    for (int32_t page = 0; page < CIconsDatabase::kSectionCount; ++page)
+        ASSERT_TRUE(tools::WriteCatalog(catalogs + "/" + kIconCatalogNames[page], tools::DemoIconTexts(page),
+                                        tools::CatalogEncoding::Utf16));
+    std::vector<tools::IconsSection> sections = tools::DemoIcons(true);
+    const std::string whole = dir_.Put("IconsP.cfg", tools::IconsText(sections));
+    const auto good = CaptureCommand(&tools::RunIcons, {"check", whole, "--catalogs", catalogs});
+    EXPECT_EQ(good.code, 0) << good.err;
+    EXPECT_TRUE(good.err.empty()) << good.err;
+
+    std::erase_if(sections[0].entries, [](const tools::IconsEntry &entry) { return entry.item == 700; });
+    const std::string lacking = dir_.Put("lacking.cfg", tools::IconsText(sections));
+    const auto r = CaptureCommand(&tools::RunIcons, {"check", lacking, "--catalogs", catalogs});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, lacking + ": [Objets] 700 \"The relic\" has no line (it would show iic034952)\n");
+    // Without the catalogs the file is only read.
+    EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check", lacking}).code, 0);
+    EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check", whole, "--catalogs", dir_.Path() + "/none"}).code, 1);
+    EXPECT_EQ(CaptureCommand(&tools::RunIcons, {"check", whole, "--catalogs"}).code, 64);
 }
 
 TEST(DemoIcons, BothSidesHaveADatabaseAndEveryItemHasItsTextInItsPageCatalog) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -390,6 +391,13 @@ protected:
     void SetUp() override {
         Cards::SetUp();
         root_.Put("BaseJeu/indexce.txt", "SOMMAIRE 99\nFICHE 10 1 0\nFICHE 11 1 0\n");
+        // The summaries' card files, which the databases require, in both resolutions' folders.
+        for (const char *resolution : {"640x480", "800x600"})
+            for (const char *summary : {"BaseJeu/%s/fic_99.txt", "BaseDoc/%s/fic_1.txt"}) {
+                char path[64];
+                std::snprintf(path, sizeof path, summary, resolution);
+                root_.Put(path, "");
+            }
         CStr catalogs;
         GetCatalogsPath(catalogs);
         std::string path(catalogs.Text());
@@ -411,7 +419,7 @@ protected:
 // The encyclopaedia reads a card's file the first time the card is shown (the journal reads all of
 // its cards at once): what was given for the card before waits until then.
 TEST_F(DatabaseCards, StatesGivenBeforeTheCardLoadsAreAppliedMarkedUsedAndDropped) {
-    root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nTHEME 10\nFICHE 10 1 0\nFICHE 11 1 0\n");
+    root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nINDEX 2\nTHEME 10\nFICHE 10 1 0\nFICHE 11 1 0\n");
     CardTextBlock entry = Block(1001);
     entry.active = false;
     ASSERT_TRUE(CardFile().Block(Block(1000)).Block(entry).Block(Block(1002, 2)).Write(
@@ -525,7 +533,7 @@ TEST_F(DatabaseCards, CardsReadTheFolderOfTheDisplaysResolution) {
 }
 
 TEST_F(DatabaseCards, ASavedEncyclopaediaCardWithoutItsActiveKeyIsFatal) {
-    root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nTHEME 10\nFICHE 10 1 0\n");
+    root_.Put("BaseDoc/indexce.txt", "SOMMAIRE 1\nINDEX 2\nTHEME 10\nFICHE 10 1 0\n");
     ASSERT_TRUE(test_support::BeginGameSave(6));
     ASSERT_TRUE(SaveWriteSection("BDoc"));
     ASSERT_TRUE(SaveBeginObject());

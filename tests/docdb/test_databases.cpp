@@ -27,12 +27,16 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(root_.Path()) / "Saves" / "USER00");
         root_.Put("BaseDoc/indexce.txt", "// celte articles\nSOMMAIRE 1\nINDEX 2\nTHEME 10\nFICHE 10 1 0\n"
                                          "FICHE 11 0 0\nFICHE 12 1 0\n");
-        root_.Put("BaseDoc/indexch.txt", "SOMMAIRE 1 THEME 3 FICHE 30 1 1\n");
+        root_.Put("BaseDoc/indexch.txt", "SOMMAIRE 1 INDEX 2 THEME 3 FICHE 30 1 1\n");
         root_.Put("BaseJeu/indexce.txt",
                   "SOMMAIRE 99\nFICHE 10 1 0\nFICHE 11 1 0\nFICHE 12 1 0\nFICHE 13 1 0\n"
                   "FICHE 14 1 0\n");
         root_.Put("BaseJeu/indexch.txt",
                   "SOMMAIRE 98\nFICHE 0 1 0 FICHE 1 1 0 FICHE 2 1 0 FICHE 3 1 0 FICHE 4 1 0\n");
+        // The summaries' card files, which the databases require.
+        for (const char *summary : {"BaseDoc/640x480/fic_1.txt", "BaseJeu/640x480/fic_99.txt",
+                                    "BaseJeu/640x480/fic_98.txt"})
+            root_.Put(summary, "");
     }
 
     static std::unique_ptr<CIntBaseDoc> Doc(bool paladin, bool allActive = false) {
@@ -79,7 +83,7 @@ TEST_F(Databases, EncyclopaediaIndexNamesCardsThemesAndActivity) {
     EXPECT_TRUE(Doc(false, true)->IsFicheActive(11));
     // The paladin side reads its own file; tokens need not stand on lines of their own.
     auto paladin = Doc(true);
-    ASSERT_EQ(paladin->Fiches().GetCount(), 2);
+    ASSERT_EQ(paladin->Fiches().GetCount(), 3);
     EXPECT_EQ(paladin->FindFiche(30)->flag2, 1);
     ASSERT_NE(doc->SetFicheActive(11, true), nullptr);
     EXPECT_TRUE(doc->IsFicheActive(11));
@@ -105,7 +109,7 @@ TEST_F(Databases, IndexFlagsAreReadWithTheToolkitsBooleanRule) {
     } cases[] = {{"1 0", true, false},     {"2 1", false, true},      {"0 2", false, false},
                  {"-1 True", false, true}, {"Vrai 0", true, false},   {"True Vrai", true, true},
                  {"Faux True", false, true}};
-    std::string doc = "SOMMAIRE 1\nTHEME 10\n", jeu = "SOMMAIRE 99\n";
+    std::string doc = "SOMMAIRE 1\nINDEX 2\nTHEME 10\n", jeu = "SOMMAIRE 99\n";
     for (size_t k = 0; k < std::size(cases); ++k) {
         const std::string line = "FICHE " + std::to_string(10 + k) + " " + cases[k].flags + "\n";
         doc += line;
@@ -126,6 +130,46 @@ TEST_F(Databases, IndexFlagsAreReadWithTheToolkitsBooleanRule) {
 TEST_F(Databases, AJournalIndexWithoutItsSummaryIsAnErrorNamingTheFile) {
     root_.Put("BaseJeu/indexch.txt", "FICHE 0 1 0\nFICHE 1 1 0\n");
     EXPECT_EQ(FatalText([] { Jeu(true); }), "BaseJeu\\indexch.txt: ligne SOMMAIRE absente");
+}
+
+TEST_F(Databases, AnIndexLackingItsSummaryOrIndexLineOrItsSummarysFileIsAnErrorNamingTheIndex) {
+    const struct {
+        bool journal;
+        std::string index;
+        const char *error;
+    } cases[] = {
+        {false, tools::IndexFile().Index(2).Theme(10).Fiche(10, true).Text(),
+         "BaseDoc\\indexce.txt: ligne SOMMAIRE absente"},
+        {false, tools::IndexFile().Summary(1).Theme(10).Fiche(10, true).Text(),
+         "BaseDoc\\indexce.txt: ligne INDEX absente"},
+        {false, tools::IndexFile().Summary(7).Index(2).Theme(10).Fiche(10, true).Text(),
+         "BaseDoc\\indexce.txt: la fiche sommaire 7 n'a pas de fichier (BaseDoc\\640x480\\fic_7.txt)"},
+        {true, tools::IndexFile().Summary(-1).Fiche(10, true).Text(),
+         "BaseJeu\\indexce.txt: la fiche sommaire -1 n'a pas de fichier (BaseJeu\\640x480\\fic_-1.txt)"},
+    };
+    for (const auto &c : cases) {
+        root_.Put(c.journal ? "BaseJeu/indexce.txt" : "BaseDoc/indexce.txt", c.index);
+        EXPECT_EQ(FatalText([&] { c.journal ? (void)Jeu(false) : (void)Doc(false); }), c.error) << c.index;
+    }
+}
+
+TEST_F(Databases, AnEncyclopaediaIndexCutAnywhereLoadsWholeOrIsAnErrorNamingIt) {
+    root_.Put("BaseDoc/640x480/fic_15.txt", "");
+    const std::string whole =
+        tools::IndexFile().Summary(15).Index(2).Theme(10).Fiche(10, true).Fiche(11, false).Text();
+    for (size_t length = 0; length < whole.size(); ++length) {
+        root_.Put("BaseDoc/indexce.txt", whole.substr(0, length));
+        try {
+            auto doc = Doc(false);
+            // What loads names the summary and the index, so that opening it and restoring a save
+            // find both.
+            EXPECT_EQ(doc->GetSummaryFiche(), 15) << length;
+            EXPECT_EQ(doc->GetIndexFiche(), 2) << length;
+        } catch (const std::domain_error &error) {
+            EXPECT_NE(std::string(error.what()).find("BaseDoc\\indexce.txt"), std::string::npos)
+                << length << ": " << error.what();
+        }
+    }
 }
 
 TEST_F(Databases, JournalEntryIdsFollowTheQuestCardOfTheSide) {

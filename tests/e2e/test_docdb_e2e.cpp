@@ -94,16 +94,48 @@ TEST_F(DocdbToolE2E, AnIndexWithoutItsSummaryIsDamage) {
             args.push_back("--journal");
         auto run = e2e::Run(TBOTOOL_BIN, args);
         EXPECT_NE(run.exitCode, 0) << journal << ": " << run.output;
-        EXPECT_NE(run.output.find(journal ? "indexch.txt: ligne SOMMAIRE absente" : "no SOMMAIRE line"),
-                  std::string::npos)
-            << run.output;
+        EXPECT_NE(run.output.find("indexch.txt: ligne SOMMAIRE absente"), std::string::npos) << run.output;
+    }
+}
+
+// The demo's databases with one index damaged as a player's copy may be: the check refuses each
+// with the databases' own error, naming the index.
+TEST_F(DocdbToolE2E, AnIndexTheDatabasesWouldDieOnLaterIsRefused) {
+    const struct {
+        const char *name;
+        bool journal;
+        std::string index;
+        const char *error;
+    } cases[] = {
+        {"nosummary", false, tools::IndexFile().Line("// Paladin encyclopaedia").Theme(10).Fiche(10, true)
+                                 .Fiche(11, true).Fiche(12, true).Text(),
+         "indexch.txt: ligne SOMMAIRE absente"},
+        {"noindex", false, tools::IndexFile().Summary(1).Theme(10).Fiche(10, true).Fiche(11, true)
+                               .Fiche(12, true).Text(),
+         "indexch.txt: ligne INDEX absente"},
+        {"cut", false, tools::IndexFile().Summary(1).Index(2).Theme(10).Fiche(10, true).Text().substr(0, 15),
+         "indexch.txt: ligne INDEX absente"},
+        {"minus1", true, tools::IndexFile().Line("// Paladin journal").Summary(-1).Fiche(0, true).Text(),
+         "indexch.txt: la fiche sommaire -1 n'a pas de fichier"},
+    };
+    for (const auto &c : cases) {
+        const std::string base = *folder_ + "/refused_" + c.name;
+        fs::copy(Demo() + (c.journal ? "/BaseJeu" : "/BaseDoc"), base, fs::copy_options::recursive);
+        ASSERT_TRUE(tools::IndexFile().Line(c.index).Write(base, true)) << c.name;
+        std::vector<std::string> args{"docdb", "check", base, "--side", "paladin"};
+        if (c.journal)
+            args.push_back("--journal");
+        auto run = e2e::Run(TBOTOOL_BIN, args);
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.error), std::string::npos) << c.name << ": " << run.output;
     }
 }
 
 TEST_F(DocdbToolE2E, ADamagedDatabaseIsToldCardByCard) {
     const std::string base = *folder_ + "/damaged";
     fs::create_directories(base + "/800x600");
-    ASSERT_TRUE(tools::IndexFile().Summary(1).Theme(10).Fiche(10, true).Fiche(11, true).Theme(20).Write(base, false));
+    ASSERT_TRUE(
+        tools::IndexFile().Summary(1).Index(2).Theme(10).Fiche(10, true).Fiche(11, true).Theme(20).Write(base, false));
     tools::CardTextBlock block;
     block.id = 100;
     ASSERT_TRUE(tools::CardFile().Block(block).Write(base + "/800x600", 1));

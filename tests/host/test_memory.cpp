@@ -125,8 +125,9 @@ TEST(HostMemory, RandomAllocationsNeverOverlap) {
             const bool zeroed = random() % 2 == 0;
             auto *block = static_cast<uint8_t *>(arena.Allocate(bytes, zeroed));
             ASSERT_NE(block, nullptr);
-            if (zeroed)
+            if (zeroed) {
                 ASSERT_TRUE(AllZero(block, bytes));
+            }
             const auto mark = static_cast<uint8_t>(1 + step % 250);
             Mark(block, bytes, mark);
             live.push_back({block, bytes, mark});
