@@ -92,6 +92,10 @@ public:
     // Whether the voice of the current line (channel 0) plays; CutVoice stops and deletes it.
     static bool VoicePlaying();
     static void CutVoice();
+    // Whether the current line is still being said: while its voice plays, or, for a line without
+    // a voice that plays, for as long as a line without voice is shown. A forced scene waits on
+    // it before its next line.
+    bool LineGoesOn() const;
 
     // Characters' scenario states, found by character id in any area (first area node first).
     // Every operation answers false (or 0) when the character has no state.
@@ -317,6 +321,8 @@ public:
     int32_t TimedLine = kAdvNone;
     double LineTime = 0.0;
     bool LineWithoutVoice = false;
+    // Seconds the current line has been shown, timed or not.
+    double LineShownTime = 0.0;
     std::unique_ptr<CDialInfos> DialogTable;
     bool HudContinue = false;
     bool HudDialogue = false;

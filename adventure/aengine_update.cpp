@@ -38,7 +38,9 @@ int32_t CAEngine::Update() {
         LastTime = GetClockSeconds();
         return World->Update();
     }
-    LineTime += FrameElapsed(GetClockSeconds());
+    const double elapsed = FrameElapsed(GetClockSeconds());
+    LineTime += elapsed;
+    LineShownTime += elapsed;
     EndVoiceLine(false);
     HudContinue = HudDialogue = HudShowTarget = HudPageZero = AutosaveWanted = false;
     // Only a combat armed from now on waits an extra update before counting down.
@@ -69,7 +71,7 @@ int32_t CAEngine::Update() {
             SceneEndFrames = 0;
         }
         HandleRequests(true);
-        EventServer.ForcedContinuing = VoicePlaying();
+        EventServer.ForcedContinuing = LineGoesOn();
     } else {
         EventBusy = (result & kEventBusy) != 0;
         if (result == 1)
@@ -139,6 +141,7 @@ bool CAEngine::HandleRequest(CAdvRequest *request) {
     case ReqVoiceLine:
         VoiceLine = request->Arg0;
         VoiceColour = static_cast<uint32_t>(request->Arg1);
+        LineShownTime = 0.0;
         if (request->Arg2 != 0) {
             TimedLine = request->Arg0;
             LineTime = 0.0;

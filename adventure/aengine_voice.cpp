@@ -1,7 +1,8 @@
 // Voice lines, subtitles and the script stream. A voiced line plays on stream channel 0 and lasts
 // as long as its voice; a timed line without voice lasts five seconds, an untimed one until the
-// next line request. The script stream plays on channel 1. With streaming off no line has a voice
-// and the script-stream operations succeed without effect.
+// next line request. A line whose voice cannot play (no sound device, a voice file that does not
+// open) is a line without voice. The script stream plays on channel 1. With streaming off no line
+// has a voice and the script-stream operations succeed without effect.
 #include "adventure/aengine.h"
 
 #include "adventure/dial_infos.h"
@@ -54,12 +55,22 @@ void CAEngine::StartVoiceLine() {
     CStr voice;
     if (!DialogTable->LookupText(VoiceLine, flag, voice) || voice.Length() == 0)
         return;
-    LineWithoutVoice = false;
     CStr path = VoiceFolder;
     path.AppendText(voice.Text());
     path.AppendText(".vdq");
-    if (OpenSoundStream(kVoiceChannel, path.Text(), 1, uint32_t(VoiceVolume), 0, Vec3(0.0f, 0.0f, 0.0f)))
-        SoundStreams[kVoiceChannel]->Play(false);
+    if (OpenSoundStream(kVoiceChannel, path.Text(), 1, uint32_t(VoiceVolume), 0, Vec3(0.0f, 0.0f, 0.0f)) &&
+        SoundStreams[kVoiceChannel]->Play(false)) {
+        LineWithoutVoice = false;
+        return;
+    }
+    // Waiting on a voice that never started would end the line at once.
+    EmptyChannel(kVoiceChannel);
+}
+
+bool CAEngine::LineGoesOn() const {
+    if (VoicePlaying())
+        return true;
+    return VoiceLine != kAdvNone && LineWithoutVoice && LineShownTime < kLineSeconds;
 }
 
 void CAEngine::EndVoiceLine(bool forced) {

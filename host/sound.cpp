@@ -19,6 +19,9 @@ namespace host {
 namespace {
 
 constexpr uint32_t kFractionBits = 16;
+// How long a stopped sound takes to fade out: short enough to sound like a stop, long enough that
+// the last wave does not end on a step.
+constexpr uint32_t kTailMilliseconds = 5;
 
 float LevelToGain(int32_t level) {
     if (level <= kSoundSilence)
@@ -139,6 +142,8 @@ bool SoundBuffer::Write(uint32_t offset, const void *data, uint32_t count) {
 void SoundBuffer::Play(bool loop) {
     std::lock_guard lock(device_.mutex_);
     device_.CatchUpLocked();
+    // Played again (a pause ends): the buffer takes over from its own fading tail.
+    std::erase_if(device_.tails_, [this](const SoundDevice::Tail &t) { return t.owner == this; });
     playing_ = true;
     looping_ = loop;
 }
@@ -146,6 +151,8 @@ void SoundBuffer::Play(bool loop) {
 void SoundBuffer::Stop() {
     std::lock_guard lock(device_.mutex_);
     device_.CatchUpLocked();
+    if (playing_)
+        device_.StartTailLocked(*this, this);
     playing_ = false;
 }
 
@@ -393,8 +400,14 @@ void SoundDevice::ReleaseBuffer(SoundBuffer *buffer) {
     CatchUpLocked();
     auto it =
         std::find_if(buffers_.begin(), buffers_.end(), [&](const auto &b) { return b.get() == buffer; });
-    if (it != buffers_.end())
-        buffers_.erase(it);
+    if (it == buffers_.end())
+        return;
+    for (Tail &tail : tails_)
+        if (tail.owner == buffer)
+            tail.owner = nullptr;
+    if ((*it)->playing_)
+        StartTailLocked(**it, nullptr);
+    buffers_.erase(it);
 }
 
 size_t SoundDevice::BufferCount() const {
@@ -467,6 +480,55 @@ SoundDevice::Gains SoundDevice::GainsOf(const SoundBuffer &buffer) const {
     return g;
 }
 
+uint64_t SoundDevice::StepOf(const SoundBuffer &buffer) const {
+    const uint32_t rate = buffer.frequency_ ? buffer.frequency_ : buffer.format_.rate;
+    return std::max<uint64_t>(1, (uint64_t(rate) << kFractionBits) / primary_.rate);
+}
+
+void SoundDevice::StartTailLocked(const SoundBuffer &buffer, const SoundBuffer *owner) {
+    Tail tail;
+    tail.owner = owner;
+    tail.data = buffer.data_;
+    tail.format = buffer.format_;
+    tail.cursor = buffer.cursor_;
+    tail.step = StepOf(buffer);
+    tail.looping = buffer.looping_;
+    tail.gains = GainsOf(buffer);
+    tail.length = std::max<uint32_t>(1, primary_.rate * kTailMilliseconds / 1000);
+    tail.remaining = tail.length;
+    tails_.push_back(std::move(tail));
+}
+
+// The gain falls by the same step every frame, from just below the buffer's own to nothing.
+void SoundDevice::MixTail(Tail &tail, int32_t *accumulator, size_t frames, uint32_t outChannels) {
+    const SoundFormat &format = tail.format;
+    const uint32_t frameBytes = format.BlockAlign();
+    const uint64_t end = uint64_t(tail.data->size() / frameBytes) << kFractionBits;
+    const uint16_t sampleBytes = format.bits / 8;
+    const float slope = 1.0f / float(tail.length + 1);
+    for (size_t i = 0; i < frames && tail.remaining > 0; ++i) {
+        if (tail.cursor >= end) {
+            if (!tail.looping || end == 0) {
+                tail.remaining = 0;
+                return;
+            }
+            tail.cursor %= end;
+        }
+        const uint8_t *frame = tail.data->data() + (tail.cursor >> kFractionBits) * frameBytes;
+        const int32_t left = ReadSample(frame, format.bits);
+        const int32_t right = format.channels == 2 ? ReadSample(frame + sampleBytes, format.bits) : left;
+        const float fade = float(tail.remaining) * slope;
+        if (outChannels == 2) {
+            accumulator[2 * i] += int32_t(float(left) * tail.gains.left * fade);
+            accumulator[2 * i + 1] += int32_t(float(right) * tail.gains.right * fade);
+        } else {
+            accumulator[i] += int32_t((float(left) * tail.gains.left + float(right) * tail.gains.right) * 0.5f * fade);
+        }
+        tail.cursor += tail.step;
+        --tail.remaining;
+    }
+}
+
 void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels) {
     const SoundFormat &format = buffer.format_;
     const uint32_t frameBytes = format.BlockAlign();
@@ -475,8 +537,7 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
         buffer.playing_ = false;
         return;
     }
-    const uint32_t rate = buffer.frequency_ ? buffer.frequency_ : format.rate;
-    const uint64_t step = std::max<uint64_t>(1, (uint64_t(rate) << kFractionBits) / primary_.rate);
+    const uint64_t step = StepOf(buffer);
     const uint64_t end = frameCount << kFractionBits;
     const Gains gains = GainsOf(buffer);
     const uint8_t *data = buffer.data_->data();
@@ -585,8 +646,7 @@ size_t SoundDevice::FramesToNotification(const SoundBuffer &buffer, uint32_t &ta
             return 0;
         cursor %= end;
     }
-    const uint32_t rate = buffer.frequency_ ? buffer.frequency_ : buffer.format_.rate;
-    const uint64_t step = std::max<uint64_t>(1, (uint64_t(rate) << kFractionBits) / primary_.rate);
+    const uint64_t step = StepOf(buffer);
     // A notification at a byte is passed once the frame holding it has been played.
     auto frameOf = [&](const SoundNotification &n) {
         return std::min<uint64_t>(n.offset / frameBytes + 1, frameCount);
@@ -659,6 +719,8 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
         for (auto &b : buffers_)
             if (b->playing_ && std::find(late.begin(), late.end(), b.get()) == late.end())
                 MixBuffer(*b, accumulator_.data() + done * channels, chunk, channels);
+        for (Tail &tail : tails_)
+            MixTail(tail, accumulator_.data() + done * channels, chunk, channels);
         done += chunk;
         bool signalled = false;
         for (const Next &n : next) {
@@ -677,6 +739,7 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
         if (signalled)
             WaitForServiceLocked(late);
     }
+    std::erase_if(tails_, [](const Tail &t) { return t.remaining == 0; });
     if (swapChannels_ && channels == 2)
         for (size_t i = 0; i + 1 < accumulator_.size(); i += 2)
             std::swap(accumulator_[i], accumulator_[i + 1]);

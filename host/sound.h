@@ -138,7 +138,9 @@ public:
 
     // Starts from the current position.
     void Play(bool loop);
-    // Stops where it is; a later Play continues from there.
+    // Stops where it is; a later Play continues from there. The buffer reports stopped at once;
+    // what it was playing fades out in the mix over a few milliseconds, so that a sound cut
+    // mid-wave ends without a click.
     void Stop();
     bool IsPlaying() const;
     bool IsLooping() const;
@@ -216,7 +218,8 @@ public:
     SoundBuffer *CreateBuffer(const SoundFormat &format, uint32_t bytes, bool with3D);
     // A new buffer over the same data, stopped at position 0 with default settings.
     SoundBuffer *DuplicateBuffer(SoundBuffer *original);
-    // Stops and deletes the buffer; a buffer of another device is left alone.
+    // Stops and deletes the buffer (a playing one fades out in the mix as a stopped one does); a
+    // buffer of another device is left alone.
     void ReleaseBuffer(SoundBuffer *buffer);
     size_t BufferCount() const;
 
@@ -247,8 +250,27 @@ private:
         float left = 0.0f;
         float right = 0.0f;
     };
+    // What a buffer was playing when it stopped, heard on from its cursor with a gain falling to
+    // nothing. It owns a share of the data, so it outlives a released buffer, and keeps its own
+    // cursor, so the buffer's position stays where it stopped.
+    struct Tail {
+        const SoundBuffer *owner = nullptr; // null once the buffer is released
+        std::shared_ptr<std::vector<uint8_t>> data;
+        SoundFormat format;
+        uint64_t cursor = 0;
+        uint64_t step = 0;
+        bool looping = false;
+        Gains gains;
+        uint32_t remaining = 0;
+        uint32_t length = 0;
+    };
     Gains GainsOf(const SoundBuffer &buffer) const;
+    // The buffer's source frames per output frame, 16 fractional bits.
+    uint64_t StepOf(const SoundBuffer &buffer) const;
     void MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels);
+    // A playing buffer stops: its sound goes on as a fading tail.
+    void StartTailLocked(const SoundBuffer &buffer, const SoundBuffer *owner);
+    void MixTail(Tail &tail, int32_t *accumulator, size_t frames, uint32_t outChannels);
     void MixLocked(int16_t *samples, size_t frames);
     // The output frames until the buffer's cursor passes its next notification; 0 when none comes.
     size_t FramesToNotification(const SoundBuffer &buffer, uint32_t &target) const;
@@ -263,6 +285,7 @@ private:
     SoundDeviceInfo info_;
     SoundFormat primary_;
     std::vector<std::unique_ptr<SoundBuffer>> buffers_;
+    std::vector<Tail> tails_;
     SoundListenerParams pendingListener_;
     SoundListenerParams listener_;
     uint32_t commits_ = 0;

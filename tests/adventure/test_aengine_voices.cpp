@@ -33,7 +33,7 @@ protected:
                                              "Streams\\", true, 100);
         std::string error;
         ASSERT_TRUE(tools::WriteDin(root_.Path() + "/lines.din",
-                                    {{1, 0, "hello", 0, ""}, {2, 0, "bye", 0, ""}, {3, 0, "", 1, ""}}, error))
+                                    {{1, 0, "hello", 0, ""}, {2, 0, "bye", 0, ""}, {3, 0, "", 1, ""}, {4, 0, "absent", 0, ""}}, error))
             << error;
         engine_->DialogTable = std::make_unique<CDialInfos>();
         ASSERT_TRUE(engine_->DialogTable->Load("lines.din"));
@@ -86,6 +86,23 @@ TEST_F(VoicedLines, AVoicedLineEndsWithItsVoiceEvenAfterFiveSeconds) {
     for (int i = 0; i < 3; ++i)
         Step();
     EXPECT_FALSE(CAEngine::VoicePlaying());
+    EXPECT_EQ(engine_->VoiceLine, kAdvNone);
+    EXPECT_EQ(engine_->TimedLine, kAdvNone);
+}
+
+// A voice file that is not there: the line is shown as long as a line without voice, timed by
+// the engine or waited on by a forced scene.
+TEST_F(VoicedLines, ALineWhoseVoiceCannotPlayLastsAsALineWithoutVoice) {
+    Line(4);
+    EXPECT_TRUE(engine_->LineWithoutVoice);
+    EXPECT_EQ(SoundStreams[0], nullptr) << "no stream is left waiting to be played";
+    EXPECT_TRUE(engine_->LineGoesOn());
+    Step(4.8);
+    EXPECT_EQ(engine_->VoiceLine, 4) << "gone before its five seconds";
+    EXPECT_TRUE(engine_->LineGoesOn());
+    Step(0.3);
+    EXPECT_FALSE(engine_->LineGoesOn());
+    Step();
     EXPECT_EQ(engine_->VoiceLine, kAdvNone);
     EXPECT_EQ(engine_->TimedLine, kAdvNone);
 }

@@ -3,18 +3,23 @@
 #include "adventure/dialogs/sub_dial.h"
 #include "docdb/int_base_jeu.h"
 #include "entities/objman.h"
+#include "framework/settings.h"
 #include "geometry/frame.h"
+#include "media/sound_front.h"
 #include "narrative/interp.h"
 #include "test_game_hud_fixture.h"
 #include "tools/demo_entities.h"
+#include "tools/vdq_writer.h"
 #include "world/dec_man.h"
 #include "world/level_world.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +278,82 @@ TEST_F(DialogSceneReplay, TheCharacterIsBackInPause) {
     ASSERT_TRUE(objMan->GetAutomatonState(tools::kDemoRelicId, state));
     EXPECT_STREQ(state.Text(), "pause");
 }
+
+// The companion's welcome replayed (dialog 2's RETOUR entry 1: the hero's line, then the
+// companion's), with and without a sound device. A line lasts as long as its voice plays; a line
+// whose voice cannot play (no device, or a voice file that is not there) lasts as long as a line
+// without voice is shown, five seconds. With both voices five seconds long, every way takes the
+// same time.
+struct ReplaySoundCase {
+    const char *name;
+    bool noSound;      // the "No sound" choice
+    bool fiveSecondVoices;
+    bool voicesRemoved;
+    double seconds;    // the two lines
+};
+
+class ReplaySound : public GameJournal, public ::testing::WithParamInterface<ReplaySoundCase> {
+protected:
+    void ChangeInstallation() override {
+        const ReplaySoundCase &c = GetParam();
+        if (c.noSound)
+            SetSettingString("Options", "sound drv", "_none_", true);
+        namespace fs = std::filesystem;
+        std::vector<int16_t> fiveSeconds(22050 * 5);
+        for (size_t i = 0; i < fiveSeconds.size(); ++i)
+            fiveSeconds[i] = int16_t(8000.0 * std::sin(double(i) * 0.06));
+        int found = 0;
+        for (const auto &file : fs::recursive_directory_iterator(Install())) {
+            const std::string name = file.path().filename().string();
+            if (name != "Q00C01_02.vdq" && name != "Q00C01_03.vdq")
+                continue;
+            ++found;
+            if (c.voicesRemoved)
+                fs::remove(file.path());
+            else if (c.fiveSecondVoices)
+                ASSERT_TRUE(tools::WriteVdq(file.path().string(), fiveSeconds, false, 22050));
+        }
+        ASSERT_EQ(found, 2) << "the welcome's voices";
+    }
+    // Seconds from the scene's start to its end, in frames of 50 ms. The scene's record is
+    // written as the game writes the welcome's.
+    double ReplaySeconds() {
+        const int32_t entry = 3;
+        game_->engine->AddJournalInfo(entry, 2, (kDialRetour << 16) | 1, false, false);
+        game_->FeedJournal();
+        game_->OpenJournal();
+        EXPECT_TRUE(game_->journal->RequestSceneReplay(entry + (game_->engine->Quest + 10) * 100));
+        EXPECT_EQ(game_->Run(), 1);
+        EXPECT_EQ(game_->state, kGameReplay) << BoxLog();
+        int frames = 0;
+        while (game_->state == kGameReplay && frames < 800) {
+            now_ += kFrame;
+            game_->Run();
+            game_->Draw();
+            ++frames;
+        }
+        return frames * kFrame;
+    }
+    static constexpr double kFrame = 0.05;
+};
+
+TEST_P(ReplaySound, EachLineLastsItsVoiceOrItsSubtitlesTime) {
+    const ReplaySoundCase &c = GetParam();
+    ASSERT_EQ(SoundStreamsEnabled != 0, !c.noSound);
+    const double seconds = ReplaySeconds();
+    EXPECT_EQ(game_->state, kGameJournal) << "the scene is over";
+    // Besides its lines, the scene takes about eleven frames: its start, each line's end seen a
+    // frame later, and the few frames it runs on once over.
+    EXPECT_NEAR(seconds, c.seconds + 11 * kFrame, 2 * kFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaySound,
+    ::testing::Values(ReplaySoundCase{"TheDemosVoices", false, false, false, 2.6 + 2.4},
+                      ReplaySoundCase{"FiveSecondVoices", false, true, false, 10.0},
+                      ReplaySoundCase{"NoSound", true, false, false, 10.0},
+                      ReplaySoundCase{"VoicesThatCannotPlay", false, false, true, 10.0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct EntryCase {
     const char *name;

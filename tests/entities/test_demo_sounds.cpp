@@ -110,6 +110,8 @@ TEST_F(DemoSoundsTest, TheWalkingHeroIsHeardInTheHallUntilItStandsStill) {
     ASSERT_GE(Frame(), 0);
     EXPECT_STREQ(hero->stateName.Text(), "pause");
     EXPECT_FALSE(walk->IsPlaying());
+    // Once the stopped steps have faded out (a few milliseconds), nothing.
+    Loudest(22050 * 6 / 1000);
     EXPECT_EQ(Loudest(400), 0);
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -10,6 +14,9 @@ namespace {
 using host::SoundBuffer;
 using host::SoundDevice;
 using host::SoundFormat;
+
+// Output frames of the fade a stopped sound gets at 22050 Hz (a few milliseconds), and a few more.
+constexpr size_t kTailFrames = 22050 * 6 / 1000;
 
 SoundFormat Mono16(uint32_t rate = 22050) {
     return SoundFormat{rate, 16, 1};
@@ -74,11 +81,80 @@ TEST_F(NullSoundDevice, AStoppedBufferContinuesWhereItStopped) {
     b->Play(false);
     Mix(2);
     b->Stop();
+    EXPECT_FALSE(b->IsPlaying());
+    EXPECT_EQ(b->Position(), 4u);
+    // The rest of the buffer fades out; then nothing.
+    Mix(kTailFrames);
     EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 0}));
     EXPECT_EQ(b->Position(), 4u);
     b->Play(false);
     EXPECT_EQ(Mix(1), (std::vector<int16_t>{30, 30}));
 }
+
+// A full-scale tone cut mid-wave, by a stop (as a pause) or by its release: the buffer reports
+// stopped at once and keeps its position, while the mix fades the tone out with no step larger
+// than the tone's own from one sample to the next, and is silent once the fade is over.
+struct CutCase {
+    const char *name;
+    bool release;
+    uint16_t channels;
+};
+
+class CutTone : public NullSoundDevice, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutTone, FadesOutWithoutAClick) {
+    const CutCase &c = GetParam();
+    constexpr size_t kToneFrames = 22050;
+    std::vector<int16_t> tone(kToneFrames);
+    for (size_t i = 0; i < kToneFrames; ++i)
+        tone[i] = int16_t(std::lround(32767.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 22050.0)));
+    int32_t toneStep = 0;
+    for (size_t i = 1; i < kToneFrames; ++i)
+        toneStep = std::max(toneStep, std::abs(int32_t(tone[i]) - int32_t(tone[i - 1])));
+    std::vector<uint8_t> bytes;
+    for (int16_t v : tone)
+        for (uint16_t ch = 0; ch < c.channels; ++ch) {
+            bytes.push_back(uint8_t(uint16_t(v) & 0xFF));
+            bytes.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+    SoundBuffer *b = Buffer(bytes, SoundFormat{22050, 16, c.channels});
+    b->Play(true);
+    // Cut at the first crest after a thousand frames, where a sudden stop jumps the furthest.
+    size_t cut = 1000;
+    while (std::abs(tone[cut]) < 32000)
+        ++cut;
+    std::vector<int16_t> out = Mix(cut);
+    const uint32_t position = b->Position();
+    ASSERT_EQ(position, cut * 2u * c.channels);
+    if (c.release) {
+        device_->ReleaseBuffer(b);
+        EXPECT_EQ(device_->BufferCount(), 0u);
+    } else {
+        b->Stop();
+        EXPECT_FALSE(b->IsPlaying()) << "stopped at once";
+        EXPECT_EQ(b->Position(), position);
+    }
+    const std::vector<int16_t> after = Mix(kTailFrames + 64);
+    EXPECT_NE(after[0], 0) << "the tone goes on fading after the cut";
+    out.insert(out.end(), after.begin(), after.end());
+    for (size_t i = 2; i < out.size(); ++i)
+        ASSERT_LE(std::abs(int32_t(out[i]) - int32_t(out[i - 2])), toneStep + 2) << "a click at sample " << i;
+    EXPECT_EQ(std::vector<int16_t>(after.end() - 128, after.end()), std::vector<int16_t>(128, 0))
+        << "still heard after the fade";
+    EXPECT_EQ(Mix(256), std::vector<int16_t>(512, 0));
+    if (!c.release) {
+        EXPECT_EQ(b->Position(), position) << "the fade moved the buffer";
+        EXPECT_FALSE(b->IsPlaying());
+        // Played again, it goes on from where it stopped.
+        b->Play(true);
+        EXPECT_EQ(Mix(1), (std::vector<int16_t>{tone[cut], tone[cut]}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutTone,
+                         ::testing::Values(CutCase{"StoppedMono", false, 1}, CutCase{"StoppedStereo", false, 2},
+                                           CutCase{"ReleasedMono", true, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NullSoundDevice, VolumeIsInHundredthsOfADecibel) {
     SoundBuffer *b = Buffer(Constant16(8, 10000), Mono16());

@@ -61,6 +61,9 @@ protected:
 
     // Stereo frames of the device's output.
     std::vector<int16_t> Mix(size_t frames) { return sound_support::MixTestSound(frames); }
+    // A sound stopped or paused while it plays fades out over a few milliseconds of output.
+    void MixTheFade() { Mix(kFadeFrames); }
+    static constexpr size_t kFadeFrames = 22050 * 6 / 1000;
     std::vector<int16_t> Stereo(size_t frames, int16_t left, int16_t right) {
         std::vector<int16_t> out;
         for (size_t i = 0; i < frames; ++i) {

@@ -127,6 +127,7 @@ TEST_F(SoundBank, StoppingSilencesTheVoice) {
     ASSERT_TRUE(voice->Play(1));
     EXPECT_TRUE(voice->Stop());
     EXPECT_FALSE(voice->IsPlaying());
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
 }
 
@@ -141,6 +142,7 @@ TEST_F(SoundBank, StopAllVoicesStopsEveryVoiceAndAnswersForTheLast) {
     EXPECT_TRUE(bank.StopAllVoices());
     EXPECT_FALSE(door->IsPlaying());
     EXPECT_FALSE(bell->IsPlaying());
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
     // The last voice never played: its stop answers false.
     bank.CreateVoice("bell", 3, true);
@@ -160,6 +162,7 @@ TEST_F(SoundBank, TwoVoicesOfOneSoundPlayTogetherOnTheirOwnInstances) {
     EXPECT_EQ(Mix(1), Stereo(1, 2000, 2000));
     a->Stop();
     EXPECT_TRUE(b->IsPlaying());
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 1000, 1000));
 }
 
@@ -213,6 +216,7 @@ TEST_F(SoundBank, TheBankDeletesItsVoicesWithTheirCuesAndItsBuffers) {
     EXPECT_EQ(deaths, 2);
     // The buffers took their plays with them.
     EXPECT_EQ(Device()->BufferCount(), 0u);
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
 }
 

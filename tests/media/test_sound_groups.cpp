@@ -62,6 +62,7 @@ TEST_F(SoundGroups, DeletingAGroupDeletesItsVoicesAndTheBuffersLeftUnused) {
     ASSERT_EQ(bank.buffers.GetCount(), 1);
     EXPECT_EQ(bank.buffers.GetHead(), kept->buffer);
     EXPECT_EQ(kept->buffer->useCount, 1);
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
     EXPECT_FALSE(bank.DeleteGroup(1));
     EXPECT_TRUE(bank.DeleteGroup(2));
@@ -83,6 +84,7 @@ TEST_F(SoundGroups, StoppingAGroupStopsEveryVoiceOfItAndNoOther) {
     EXPECT_FALSE(a1->IsPlaying());
     EXPECT_FALSE(a2->IsPlaying());
     EXPECT_TRUE(b1->IsPlaying());
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 200, 200));
     EXPECT_FALSE(bank.StopGroup(7));
     EXPECT_TRUE(b1->IsPlaying());
@@ -106,12 +108,14 @@ TEST_F(PauseResume, APausedPlayIsSilentAndContinuesWhereItStopped) {
     EXPECT_EQ(Mix(1), Stereo(1, 1000, 1000));
     EXPECT_TRUE(voice_->Pause());
     EXPECT_FALSE(voice_->IsPlaying());
+    MixTheFade();
     EXPECT_EQ(Mix(2), Stereo(2, 0, 0));
     // Paused, the play keeps its buffer: another play of the sound takes a buffer of its own.
     CSndVoice *other = bank_.CreateVoice("ramp", 2, true);
     ASSERT_TRUE(other->Play(0));
     EXPECT_NE(other->instance, voice_->instance);
     other->Stop();
+    MixTheFade();
     EXPECT_TRUE(voice_->Resume());
     EXPECT_TRUE(voice_->IsPlaying());
     EXPECT_EQ(Mix(1), Stereo(1, 2000, 2000));
@@ -135,6 +139,7 @@ TEST_F(PauseResume, AnEndedPlayCannotBePausedAndAStoppedOneCannotBeResumed) {
     ASSERT_TRUE(voice_->Pause());
     EXPECT_TRUE(voice_->Stop());
     EXPECT_FALSE(voice_->Resume());
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
     EXPECT_FALSE(TheSoundManager->PauseInstance(-1));
     EXPECT_FALSE(TheSoundManager->ResumeInstance(99));

@@ -270,6 +270,7 @@ TEST_F(SoundLibrary, PausingKeepsThePlaceAndResumingGoesOn) {
     const int32_t instance = Play(sound);
     Mix(2);
     ASSERT_EQ(M().PauseInstance(instance), 1);
+    MixTheFade();
     EXPECT_EQ(Mix(2), Stereo(2, 0, 0));
     EXPECT_EQ(M().IsInstancePlaying(instance), 0) << "paused, still held";
     ASSERT_EQ(M().ResumeInstance(instance), 1);
@@ -332,6 +333,7 @@ TEST_F(SoundLibrary, AfterADeviceReopenNoSoundPlaysAnotherSoundsBuffer) {
     OpenDriver(false);
     const int32_t ib = Play(b);
     M().StopInstance(ib);
+    MixTheFade();
     const int32_t ia = Play(a);
     EXPECT_NE(ia, ib);
     EXPECT_EQ(M().GetInstanceSound(ia), &a);

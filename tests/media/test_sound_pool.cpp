@@ -116,6 +116,7 @@ TEST_F(SoundPool, FreeingASoundReleasesItsPlaysButNoOtherSounds) {
     EXPECT_EQ(Device()->BufferCount(), 1u);
     EXPECT_FALSE(M()->IsInstancePlaying(a));
     EXPECT_TRUE(M()->IsInstancePlaying(c));
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 1, 1));
     EXPECT_FALSE(M()->PlaySound2D(&Sound(), 0, &a));
 }

@@ -108,6 +108,7 @@ TEST_F(SoundTracks, PlayWithFadeInOnAPausedTrackResumesFromZero) {
     ASSERT_TRUE(track->Pause(false));
     EXPECT_EQ(track->State(), kStreamPaused);
     EXPECT_FALSE(track->Stop(false)) << "a paused track is not stopped";
+    MixTheFade();
     const std::vector<int16_t> silent = Mix(500);
     EXPECT_EQ(silent, std::vector<int16_t>(1000, 0));
     ASSERT_TRUE(track->Play(true));
