@@ -36,7 +36,9 @@ struct BadHeight {
     uint16_t height; // as the header stores it; the codec reads it as a signed 16-bit value
 };
 
-void PrintTo(const BadHeight &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const BadHeight &c, std::ostream *out) {
+    *out << c.name;
+}
 
 const BadHeight kBadHeights[] = {
     {"Zero", 0},
@@ -60,9 +62,9 @@ protected:
         host::ResetAppWindowForTests();
     }
     std::unique_ptr<CWarp> MakeWarp() {
-        return std::make_unique<CWarp>("Hall", surfaces_.facePointers, surfaces_.depthPointers, surfaces_.pyramids,
-                                       "Warps\\", CPixelFormat::FromCode(138), CPixelFormat::FromCode(168), 512,
-                                       512);
+        return std::make_unique<CWarp>("Hall", surfaces_.facePointers, surfaces_.depthPointers,
+                                       surfaces_.pyramids, "Warps\\", CPixelFormat::FromCode(138),
+                                       CPixelFormat::FromCode(168), 512, 512);
     }
     // Loaded again from the chunks it keeps: every face goes through the codec once more.
     static void DecodeAgain(CWarp &warp) {
