@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/installation.h"
+#include "app/startup.h"
 #include "framework/datafile.h"
 #include "framework/debug_stream.h"
 #include "framework/exceptions.h"
@@ -13,6 +14,7 @@
 #include "gfx2d/tgp.h"
 #include "host/display.h"
 #include "host/files.h"
+#include "platform/app_window.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
 
@@ -81,10 +83,18 @@ Found LoadTga(const std::string &path, CMipSurface &loaded) {
     return Found::Yes;
 }
 
-// These loops take no messages, so the quit that the display's frame limit (--frames) posts waits
-// for them: they stop flipping at the limit instead, and the run ends on its last frame.
 bool FrameLimitReached() {
     return host::GetDisplay().FrameLimitReached();
+}
+
+// The window's messages after every flip, as the game's own frames take them: a window closed (or
+// the quit the display's frame limit posts) ends the program at the frame it came in, not at the
+// next frame of the game, which the loading and the fade may put seconds away. The keyboard and the
+// mouse are left to the screens that read them.
+void TakeWindowMessages() {
+    int code = 0;
+    if (DispatchMessages(code))
+        gApplication.Exit(code);
 }
 
 void PresentThreeTimes(CMipSurface *picture) {
@@ -94,6 +104,7 @@ void PresentThreeTimes(CMipSurface *picture) {
         else
             ClearSurface(BackBufferSurface, ColourARGB());
         DisplayWindow.Flip();
+        TakeWindowMessages();
     }
 }
 
@@ -109,6 +120,7 @@ void RunFade(CScreenFade &fade, CSurfaceDesc &image) {
         BackBufferSurface.flags &= kSurfaceUnlockMask;
         BackBufferSurface.Unlock();
         DisplayWindow.Flip();
+        TakeWindowMessages();
     }
 }
 

@@ -110,7 +110,7 @@ void Display::Flip() {
         // The engine's messages are Windows-1252 until they leave it, and the path is the
         // system's UTF-8: converted here, it comes out of the error hook whole.
         if (!WriteScreenshot())
-            throw std::runtime_error(Utf8ToAnsi("cannot write the screenshot " + ScreenshotPath()));
+            throw ScreenshotError(Utf8ToAnsi("cannot write the screenshot " + ScreenshotPath()));
     }
     if (last)
         PostQuitMessage(0);

@@ -10,10 +10,18 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// A flip whose screenshot could not be written (the folder cannot be made, the file name is taken,
+// the disk is full). The run's own result: whoever catches a failed flip to go on must let it pass.
+class ScreenshotError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Display {
 public:
@@ -61,7 +69,7 @@ public:
     // screen's old ones the source's) and answers true.
     bool HandOver(const void* source, Storage& storage);
 
-    // Presents the back buffer. Throws std::runtime_error when a requested screenshot cannot be
+    // Presents the back buffer. Throws ScreenshotError when a requested screenshot cannot be
     // written.
     void Flip();
     uint64_t FramesFlipped() const { return frames_; }

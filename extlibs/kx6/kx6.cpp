@@ -44,7 +44,7 @@ __attribute__((visibility("default"))) int32_t VKMPI_Init(int32_t pixelDepth, in
 #else
     const bool refused = false;
 #endif
-    if (refused || width != KX6_WIDTH || height <= 0 || height > 4096 ||
+    if (refused || width != KX6_WIDTH || height <= 0 || height > kx6::kMaxHeight ||
         (pixelDepth != 15 && pixelDepth != 16 && pixelDepth != 24) || !header ||
         std::memcmp(header, "VKM6", 4) != 0 ||
         (gInits > 0 && kx6::BytesPerPixel(pixelDepth) != kx6::BytesPerPixel(gDepth)) ||

@@ -25,6 +25,8 @@ inline constexpr uint8_t kRepeat = 0x80;
 inline constexpr uint8_t kCopy = 0xC0;
 inline constexpr uint32_t kLiteralMax = 128;
 inline constexpr uint32_t kRunMax = 64;
+// The tallest picture the library is initialised for.
+inline constexpr int32_t kMaxHeight = 4096;
 
 struct FrameHeader {
     uint32_t length = 0;

@@ -4,6 +4,7 @@
 #include "framework/data_roots.h"
 #include "framework/debug_stream.h"
 #include "host/clock.h"
+#include "host/display.h"
 #include "host/files.h"
 #include "host/sound.h"
 #include "host/input.h"
@@ -20,9 +21,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 CVkmPlayParams MoviePlayParams;
 CVkmSettings MovieSettings;
@@ -50,6 +53,9 @@ struct MoviePlayback {
     std::unique_ptr<CObjList> subtitles;
     int32_t subtitleIndex = -1;
     int32_t flips = 0;
+    // A screenshot that could not be written: the movie stops and PlayMovie throws it once the
+    // player is closed, as the game's own frames let it end the run.
+    std::exception_ptr screenshotFailure;
 };
 
 MoviePlayback gMovie;
@@ -58,10 +64,14 @@ int32_t gSubtitleSize = 25;
 std::function<void(int32_t)> gFlipObserver;
 
 // Flips the game display; a failure (a surface lost for good, a display exception) skips the
-// picture and the movie goes on.
+// picture and the movie goes on. A screenshot that cannot be written is the run's failure, not the
+// picture's: it is kept to end the movie and be thrown by PlayMovie.
 void FlipDisplay() {
     try {
         DisplayWindow.Flip();
+    } catch (const host::ScreenshotError &) {
+        if (!gMovie.screenshotFailure)
+            gMovie.screenshotFailure = std::current_exception();
     } catch (const std::exception &e) {
         DebugStream << "movie: a flip failed (" << e.what() << ")\n";
     }
@@ -320,6 +330,7 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
     gMovie.stopping = false;
     gMovie.pendingFrame = nullptr;
     gMovie.flips = 0;
+    gMovie.screenshotFailure = nullptr;
     auto player = std::make_unique<CVkmPlayer>();
     gMovie.player = player.get();
     DisplayHeldByMovie = true;
@@ -338,7 +349,7 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
             // The window's messages first: a quit posted by the last flip allowed stops the movie
             // before another frame shows.
             quit = DispatchMessages(quitCode) || quit;
-            if (quit || StopKeyPressed()) {
+            if (quit || gMovie.screenshotFailure || StopKeyPressed()) {
                 ReleaseFrameCallbacks();
                 player->Stop();
                 gMovie.done = true;
@@ -359,5 +370,7 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
     // The quit belongs to the program: it ends it once the movie is closed.
     if (quit)
         host::PostQuitMessage(quitCode);
+    if (std::exception_ptr failure = std::exchange(gMovie.screenshotFailure, nullptr))
+        std::rethrow_exception(failure);
     return ok;
 }

@@ -31,11 +31,12 @@ void *LoadNamed(const char *format, int32_t width) {
     return LoadDll((Codec().folder + name).c_str());
 }
 
-// Frees whatever is loaded; `cleanUp` balances an initialisation that was asked for, whether it
-// succeeded or not (the libraries count both).
-void Discard(bool cleanUp) {
+// Frees whatever is loaded; the cleanup export is called only to balance an initialisation that
+// succeeded. The library counts the initialisations it accepted and is shared with the warps'
+// decoder: a cleanup for a refused one would take the warps' initialisation with it.
+void Discard(bool initialised) {
     CodecState &c = Codec();
-    if (cleanUp && c.cleanup)
+    if (initialised && c.cleanup)
         c.cleanup();
     if (c.module)
         FreeDll(c.module);
@@ -69,7 +70,7 @@ int32_t LoadVkmCodec(const VkmHeader &header, int32_t depth, bool initialise) {
     c.decode = reinterpret_cast<DecodeProc>(GetDllProc(module, "VKMPI_DecodeFrame"));
     c.cleanup = reinterpret_cast<CleanupProc>(GetDllProc(module, "VKMPI_Cleanup"));
     if (!c.init || !c.decode || !c.cleanup) {
-        Discard(true);
+        Discard(false);
         return kVkmCodecEntryMissing;
     }
     c.depth = depth;
@@ -79,8 +80,8 @@ int32_t LoadVkmCodec(const VkmHeader &header, int32_t depth, bool initialise) {
     if (c.initialised)
         return kVkmOk;
     // Left loaded, a refused library could never be unloaded (nothing is initialised) and the next
-    // load would bind another over it: it goes at once.
-    Discard(initialise);
+    // load would bind another over it: it goes at once, without a cleanup.
+    Discard(false);
     return kVkmCodecInitFailed;
 }
 

@@ -12,8 +12,9 @@
 // 0, or: -20 when a library is initialised for this depth already (kept: success for the
 // player); -14 for a width without a library; -19 when neither name loads; -21 when an export is
 // missing (the library is freed again); -46 when initialisation was refused or not asked for.
-// A library initialised for another depth is unloaded first. A refused initialisation cleans the
-// library up and frees it at once.
+// A library initialised for another depth is unloaded first. A library refused here (an export
+// missing, its initialisation refused or not asked for) is freed at once without a cleanup call:
+// the cleanup export only ever balances an initialisation that succeeded.
 int32_t LoadVkmCodec(const VkmHeader &header, int32_t depth, bool initialise);
 // 0, or -22 when nothing is initialised.
 int32_t UnloadVkmCodec();

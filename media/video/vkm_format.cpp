@@ -59,6 +59,12 @@ int32_t CheckVkmHeader(const VkmHeader &header) {
             return kVkmBadWidth;
         if (header.BitsPerPixel() != 15 && header.BitsPerPixel() != 16)
             return kVkmBadDepth;
+        // The codec takes the height as a signed 16-bit value and refuses a picture without lines
+        // or taller than it decodes. Refused here, before the codec is loaded: the library is shared
+        // with the warps, and a movie it refuses must leave it as the warps had it.
+        const int16_t height = static_cast<int16_t>(header.Height());
+        if (height <= 0 || height > kx6::kMaxHeight)
+            return kVkmNotPlayable;
     } else {
         if (!IsOneOf(header.Width(), {320, 500, 640}))
             return kVkmBadWidth;

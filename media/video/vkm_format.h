@@ -61,8 +61,10 @@ struct VkmHeader {
 
 // 6 for "VKM6", 5 for the older "UBB2", 0 otherwise.
 int32_t VkmHeaderKind(const VkmHeader &header);
-// 0, or the first failure in the order: magic (-4), codec field (-2), width (-14), depth (-13).
-// An older "UBB2" header passes with its own widths and depth, though no movie of it is played.
+// 0, or the first failure in the order: magic (-4), codec field (-2), width (-14), depth (-13),
+// and for a "VKM6" header a height the codec cannot take (-4): 0, negative as the codec reads it
+// (signed 16-bit), or above kx6::kMaxHeight. An older "UBB2" header passes with its own widths and
+// depth, though no movie of it is played.
 int32_t CheckVkmHeader(const VkmHeader &header);
 // Channels 1 or 2 (bit 7); rate ((flags >> 4) & 6) x 11025 Hz; 0 flags: no sound.
 int32_t VkmChannels(uint8_t audioFlags);

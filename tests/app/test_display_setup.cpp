@@ -6,6 +6,7 @@
 #include "platform/display_format.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ protected:
     void TearDown() override {
         SetNoDisplayDriverForTests(false);
         DisplayWindow.Close();
+        test_support::DrainQuitMessages();
         DisplayDrivers.Clear();
         ClearDisplayOpenFlag();
     }

@@ -173,7 +173,9 @@ TEST_F(DemoStart, ExitTakesEverythingDownAndASecondExitDoesNothing) {
     EXPECT_FALSE(FrameEvent.IsScheduled());
     EXPECT_FALSE(Interfaces.initialised);
     AppExit();
-    // The instance mark was given back: a new start takes it again.
+    // The instance mark was given back: a new start takes it again. (The closed window posted the
+    // quit that would end the program; the new start in this process begins without it.)
+    test_support::DrainQuitMessages();
     EXPECT_TRUE(Start());
 }
 

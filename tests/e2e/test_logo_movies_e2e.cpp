@@ -87,4 +87,30 @@ TEST_F(LogoMoviesE2E, EachLogoFrameIsFlippedOnce) {
     EXPECT_EQ(WhitePixels(end, 0, 600), 0) << "LogoD has no subtitle";
 }
 
+// A logo frame's screenshot whose file name a folder already holds: the run ends there as a game
+// frame's would, with the run-time error's box and code 1, and never runs on (the run is bounded:
+// one that does not end gives the bound's code). Frame 50 is LogoC's, and the run's last; frame
+// 100 is LogoD's, with frames to go after it.
+TEST_F(LogoMoviesE2E, AScreenshotThatCannotBeWrittenEndsTheRunWithTheRunTimeError) {
+    for (const int frames : {50, 150}) {
+        const int failing = frames == 50 ? 50 : 100;
+        const std::string name = "unwritable_" + std::to_string(frames);
+        const std::string shots = *folder_ + "/shots_" + name, box = *folder_ + "/box_" + name + ".log";
+        fs::create_directories(Shot(shots, failing));
+        auto r = e2e::Run("/usr/bin/timeout",
+                          {"120", TAMBOATH_BIN, "--install", *folder_ + "/demo", "--config-dir",
+                           *folder_ + "/config_" + name, "--headless", "--frames", std::to_string(frames),
+                           "--fixed-step", "33", "--box-log", box, "--screenshot", shots});
+        EXPECT_EQ(r.exitCode, 1) << frames << ": " << r.output;
+        EXPECT_NE(e2e::ReadFile(box).find("[Error] Run-Time Exception:\n\ncannot write the screenshot " +
+                                          Shot(shots, failing)),
+                  std::string::npos)
+            << frames << ": " << e2e::ReadFile(box);
+        EXPECT_TRUE(fs::exists(Shot(shots, 1))) << frames;
+        if (frames > failing) {
+            EXPECT_FALSE(fs::exists(Shot(shots, frames))) << "the run went on";
+        }
+    }
+}
+
 } // namespace

@@ -39,13 +39,18 @@ std::string MainMenu() { return Click(kLoginUp, 400, kPlayer1Y); }
 std::string QuitBox() { return MainMenu() + Click(kLoginUp + 10, 400, kMenuQuitY); }
 std::string Options() { return MainMenu() + Click(kLoginUp + 10, 400, kMenuOptionsY); }
 std::string Credits() { return MainMenu() + Click(kLoginUp + 10, 400, kMenuCreditsY); }
+// A new game on the large display: after the front end's fade, the title picture (absolute frames
+// 297 to 299 at a 20 ms step), its fade to black (300 to 378), three black frames (379 to 381),
+// then the game's first frame.
+std::string NewGame() {
+    const int t = kLoginUp;
+    return Click(t, 400, kPlayer2Y) + Click(t + 10, 400, kMenuOptionsY) + Click(t + 20, kLargeSwitchX, kLargeSwitchY) +
+           Key(t + 30, "0x01") + Click(t + 40, 400, kMenuNewGameY);
+}
 // The prologue on the large display: its opening skipped, the info pages up, the HUD's menu
 // button clicked until it takes the click (from frame 520 on).
 std::string GameMenu() {
-    const int t = kLoginUp;
-    std::string input = Click(t, 400, kPlayer2Y) + Click(t + 10, 400, kMenuOptionsY) +
-                        Click(t + 20, kLargeSwitchX, kLargeSwitchY) + Key(t + 30, "0x01") +
-                        Click(t + 40, 400, kMenuNewGameY);
+    std::string input = NewGame();
     for (int frame : {300, 350, 400, 450})
         input += Click(frame, 400, 100);
     input += Click(500, 400, 300, 1);
@@ -86,6 +91,18 @@ const EndCase kCases[] = {
     // (It comes in the pump that takes the click's release.)
     {"MainMenuByFatalError", Install::NoCredits, &Credits, Way::FatalError, kLogo + 56, 1},
     {"LogoMovieByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, kLogo / 2, 0},
+    // The title picture of start-up (frames 4 to 6), the logo movies (LogoC 7 to 56, LogoD 57 to
+    // 106), and the title picture before the game with its fade: each takes the close at its frame.
+    {"StartUpTitlePictureByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, 5, 0},
+    {"LogoCFirstFrameByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, 7, 0},
+    {"LogoCLastFrameByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, 56, 0},
+    {"LogoDFirstFrameByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, 57, 0},
+    {"LogoDByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, 80, 0},
+    {"LogoDLastFrameByWindowClose", Install::FrontEnd, &Login, Way::WindowClosed, kLogo + 6, 0},
+    {"TitlePictureByWindowClose", Install::FrontEnd, &NewGame, Way::WindowClosed, 298, 0},
+    {"TitlePictureByFrameLimit", Install::FrontEnd, &NewGame, Way::FrameLimit, 298, 0},
+    {"TitlePictureFadeByWindowClose", Install::FrontEnd, &NewGame, Way::WindowClosed, 340, 0},
+    {"BlackBeforeTheGameByWindowClose", Install::FrontEnd, &NewGame, Way::WindowClosed, 380, 0},
     {"VoiceCopyQuestionByFrameLimit", Install::VoiceCopy, &VoiceQuestion, Way::FrameLimit, 25, 0},
     {"VoiceCopyQuestionByWindowClose", Install::VoiceCopy, &VoiceQuestion, Way::WindowClosed, 25, 0},
     {"GameMenuByFrameLimit", Install::FrontEnd, &GameMenu, Way::FrameLimit, kLogo + 640, 0},
