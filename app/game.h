@@ -116,8 +116,8 @@ public:
     void CarryOutSaveRequests(bool engineRequest = true);
 
     // Screens that run over the paused game (the in-game menu, its save screen, the encyclopaedia)
-    // draw over a still copy of the game's picture as it was when they opened, HUD included and the
-    // pointer left out: the game draws that copy in its place each frame, so that nothing a screen
+    // draw over a still copy of the game's picture as it was when they opened, HUD included (at
+    // rest: no button lit or held) and the pointer left out: the game draws that copy in its place each frame, so that nothing a screen
     // leaves behind (the pointer's trail, an earlier screen) stays on screen.
     void FreezePicture();
     void ThawPicture() { still.reset(); }

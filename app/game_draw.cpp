@@ -63,6 +63,10 @@ void CGame::StartFadeToColour(int32_t red, int32_t green, int32_t blue) {
 
 void CGame::FreezePicture() {
     still.reset();
+    // The screen that opens over the game is usually opened from the HUD: its button would stay lit
+    // under it for as long as it runs.
+    if (hud)
+        hud->ShowAtRest();
     DrawRegisteredTasks(kFirstModalDrawOrder);
     still = CopyBackBuffer();
 }

@@ -152,6 +152,14 @@ bool StoreBlobPolygon(CGeometryPipeline &pipeline, CCameraView &view, const CBlo
     return pipeline.deferredTriangles.size() == before;
 }
 
+Vec3 ShadowGroundPosition(Entite *entity) {
+    const Vec3 main = WorldPosition(entity->rootFrame);
+    if (!entity->referenceFrame || entity->referenceFrame == entity->rootFrame)
+        return main;
+    const Vec3 reference = WorldPosition(entity->referenceFrame);
+    return Vec3(reference.x, main.y, reference.z);
+}
+
 ColourARGB StepShadowTint(ColourARGB tint, bool lit) {
     return ColourARGB(StepChannel(tint.GetChannel(0), lit), StepChannel(tint.GetChannel(1), lit),
                       StepChannel(tint.GetChannel(2), lit), 255);
@@ -213,16 +221,19 @@ void CScene3D::UpdateEntityShadow(Entite *entity, CCameraView &view, int32_t mod
         return;
     const bool casts = entity->castsShadow != 0;
     bool tinted = false;
+    const Vec3 ground = ShadowGroundPosition(entity);
     if (entity->shadowInUse && decorManager) {
         bool known = false;
         bool lit = false;
         if (decorManager->HasShadowMap(-1)) {
             known = true;
-            lit = !decorManager->IsInShadow(WorldPosition(entity->rootFrame), -1);
+            lit = !decorManager->IsInShadow(ground, -1);
         } else if (lightGroup) {
             known = true;
+            CFrame3D standing;
+            standing.SetPosition(CFrame3D::WorldFrame(), ground);
             for (GLight *lamp = decorManager->FirstMapLamp(module); lamp; lamp = decorManager->NextMapLamp(-1)) {
-                if (lightGroup->IsSegmentClear(&lamp->desc.frame, entity->rootFrame)) {
+                if (lightGroup->IsSegmentClear(&lamp->desc.frame, &standing)) {
                     lit = true;
                     break;
                 }
@@ -242,8 +253,7 @@ void CScene3D::UpdateEntityShadow(Entite *entity, CCameraView &view, int32_t mod
         return;
 
     if (shadowMode == SHADOW_BLOB) {
-        auto *blob = new CBlobShadow(entity->footprint, WorldPosition(entity->rootFrame), entity->lightFactor,
-                                     Software3D != 0);
+        auto *blob = new CBlobShadow(entity->footprint, ground, entity->lightFactor, Software3D != 0);
         blob->id = entity->id;
         blobs.Insert(blob, nullptr);
         CFrame3D place(camShadows.frame);

@@ -11,10 +11,17 @@
 #include <cstdint>
 
 class CGeometryPipeline;
+class Entite;
 struct CModelMaterial;
 
+// Where an entity stands, for its blob and for the test of light or shade: under its reference
+// frame, at the height of its main frame. A walk moves the body through the reference frame while
+// the main frame stays behind until the cycle ends, so the main frame alone would leave the shadow
+// up to a stride behind the feet.
+Vec3 ShadowGroundPosition(Entite *entity);
+
 // The blob shadow of one visible shadow-casting entity for one frame: a translucent textured quad
-// on the ground just under the entity's origin, darker as the entity's shadow is stronger.
+// on the ground just under where the entity stands, darker as the entity's shadow is stronger.
 class CBlobShadow : public CNamedObject {
 public:
     // The corners are the entity's footprint (Entite::footprint), around the origin of a frame

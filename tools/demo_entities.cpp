@@ -94,6 +94,10 @@ EntityCfg DemoEntityCfg() {
     castObjectType.name = kDemoCastObjectType;
     castObjectType.id = 4;
     cfg.types.push_back(castObjectType);
+    EntityCfgType castStaffType = crateType;
+    castStaffType.name = kDemoCastStaffType;
+    castStaffType.id = kDemoCastStaffTypeId;
+    cfg.types.push_back(castStaffType);
 
     // The companion and the guide have bodies of their own on the same skeleton.
     EntityCfgType companionType = heroType;
@@ -302,7 +306,8 @@ std::vector<int16_t> DemoCueSamples(const std::string &name) {
                 opening ? std::min(1.0, t * 20.0) * std::min(1.0, (0.8 - t) * 10.0) * (0.6 + 0.4 * std::sin(2.0 * 3.14159265 * 11.0 * t))
                         : std::exp(-t * 18.0);
             const double wave = opening ? saw : std::sin(2.0 * 3.14159265 * phase);
-            samples[i] = static_cast<int16_t>(9000.0 * envelope * wave);
+            // The creak a little louder than the knock: it plays under the voice-over.
+            samples[i] = static_cast<int16_t>((opening ? 12000.0 : 9000.0) * envelope * wave);
         }
         return samples;
     }

@@ -258,6 +258,20 @@ DbFile DemoCrateModel() {
     return file;
 }
 
+DbFile DemoStaffModel() {
+    DbFile file;
+    file.infoStrings = {{"exporter", "tbotool"}};
+    BoxMeshBuilder builder("staff");
+    // Along -z: held, the model's root is turned a quarter about x, which stands -z upright.
+    builder.AddBox(Vec3(-32, 6, -80), Vec3(2.5f, 2.5f, 80), 0);
+    file.meshes.push_back({"staff", 11, builder.Finish("staff", {}), {}});
+    file.nodes.push_back({"staff", 11, Node("staff", "", "staff", false, Vec3(0, 0, 0))});
+    DbMaterial wood = Material("staff", 0xFF6A4A2A);
+    wood.maps[2] = "porte.tga"; // the door's wood, tools/demo_textures.h
+    file.materials.push_back({"staff", 11, wood});
+    return file;
+}
+
 DbFile DemoHeroModel() {
     return DemoPersonModel(PersonLook::Hero);
 }

@@ -13,6 +13,9 @@ namespace tools {
 
 // The files, each as the writer describes it; tests use them as ordinary models.
 DbFile DemoCrateModel();
+// A staff, 160 tall, to stand beside its holder's feet (the origin) when held: it lies along -z,
+// which holding turns upright.
+DbFile DemoStaffModel();
 DbFile DemoHeroModel(); // the player's look
 // A person of a few hundred faces on the hero's skeleton (head with a face and hair, torso, arms
 // with hands, legs with feet, each limb on its own bone), textured with its own look's texture

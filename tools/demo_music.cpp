@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace tools {
@@ -75,7 +76,8 @@ bool Write(const std::filesystem::path &path, const std::vector<int16_t> &sample
 } // namespace
 
 const std::vector<std::string> &DemoStoryVoices() {
-    static const std::vector<std::string> names = {"Q00C01_01", "Q00C01_02", "Q00C01_03"};
+    static const std::vector<std::string> names = {"Q00C01_01", "Q00C01_02", "Q00C01_03", "Q00C01_04",
+                                                   "Q00C01_05"};
     return names;
 }
 
@@ -90,11 +92,12 @@ bool WriteDemoMusic(const std::string &interfaceFolder, const std::string &baseD
         !Write(fs::path(baseDocFolder) / "Sounds" / "BDCeltiq.VDQ",
                Chunk({220.0, 261.63, 329.63, 293.66, 246.94}, 4.0, 0.35), true, error))
         return false;
-    // The guard, the hero, the guard again: each well under five seconds.
-    const double pitches[] = {110.0, 150.0, 110.0};
-    const double lengths[] = {2.2, 2.6, 2.4};
-    const int syllables[] = {6, 8, 7};
-    for (size_t i = 0; i < DemoStoryVoices().size(); ++i)
+    // The guard, the hero, the guard again, then the hero twice: each well under five seconds.
+    const double pitches[] = {110.0, 150.0, 110.0, 150.0, 150.0};
+    const double lengths[] = {2.2, 2.6, 2.4, 2.8, 3.2};
+    const int syllables[] = {6, 8, 7, 9, 11};
+    static_assert(std::size(pitches) == std::size(lengths) && std::size(lengths) == std::size(syllables));
+    for (size_t i = 0; i < DemoStoryVoices().size() && i < std::size(pitches); ++i)
         if (!Write(fs::path(voicesFolder) / (DemoStoryVoices()[i] + ".vdq"), Voice(lengths[i], pitches[i], syllables[i]),
                    false, error))
             return false;

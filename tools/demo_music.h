@@ -7,7 +7,8 @@
 
 namespace tools {
 
-// The voice file names of the hall story's lines 1, 2 and 3 (in the language's Voices folder).
+// The voice file names of the story's lines 1 to 5 (in the language's Voices folder): the hall's
+// three, then the hero's two on the relic.
 const std::vector<std::string> &DemoStoryVoices();
 
 // The folders are host paths: the interfaces', the encyclopaedia's and a language's voices.

@@ -108,11 +108,13 @@ struct Place {
 };
 
 // Every position box of the area (the entry box's P001 among them). The door stands on box 20,
-// beside the opening walk and out of the way of every look at the cast from cameras 4 and 5.
+// beside the opening walk and out of the way of every look at the cast from cameras 4 and 5. The
+// opening walk (boxes 11, 13, 15) runs off the line from camera 4 to the guide's box 16: on that
+// line the hero would hide the guide but for his hat.
 constexpr Place kBoxes[] = {
     {1, 0, 520},    {3, 300, -200},  {4, -300, -200}, {5, -350, 250}, {6, 0, -560},
-    {7, -200, 250}, {9, -500, -500}, {10, 500, -500}, {11, 0, 450},   {13, 0, 310},
-    {15, 0, 210},   {16, 0, -300},   {17, 80, 100},   {19, 0, -150},  {20, 120, 30},
+    {7, -200, 250}, {9, -500, -500}, {10, 500, -500}, {11, -70, 450}, {13, -70, 310},
+    {15, -70, 210}, {16, 0, -300},   {17, 80, 100},   {19, 0, -150},  {20, 120, 30},
 };
 
 // The game triggers: the two clue zones and the door's approach zone.
@@ -302,6 +304,11 @@ std::string DemoPrologueDecorScript() {
               "TRIG 3 3 1\n"
               "DOOR 1 \"porte\" 20 3 0 0 0\n"
               "ZFAR 100000\n"
+              "// The characters' and the door's sounds at their full level within 10 units (a 32nd of\n"
+              "// the maximum), about as far as the cameras stand from what they show: at the default 3\n"
+              "// the door's creak, heard from the opening camera, was lost under the voice-over.\n"
+              "SNDDIST 1000 32000\n"
+              "SNDDIST_E 1000 32000\n"
               "// The wind over the plain, heard from the first frame.\n"
               "ASND 1 70 100 0 1 \"wind\"\n"
               "SECTION END\n";
@@ -437,9 +444,9 @@ void AddDemoPrologueCast(EntityCfg &cfg) {
     for (const auto &[name, id] : {std::pair<const char *, int32_t>{"Sceau", 87},
                                    {"Ruban", 88},
                                    {"Gage", 144},
-                                   {"Talisman", 145},
-                                   {"Baton", 1194}})
+                                   {"Talisman", 145}})
         cfg.definitions.push_back(Definition(name, id, kDemoCastObjectType, 20, "objet"));
+    cfg.definitions.push_back(Definition("Baton", 1194, kDemoCastStaffType, 20, "objet"));
     cfg.definitions.push_back(Definition("porte", kDemoPrologueDoorId, kDemoCastDoorType, 20, "portail"));
 }
 
@@ -461,6 +468,10 @@ DbFile DemoCastHeroModel() {
 
 DbFile DemoCastCrateModel() {
     return InMetres(DemoCrateModel());
+}
+
+DbFile DemoCastStaffModel() {
+    return InMetres(DemoStaffModel());
 }
 
 DbFile DemoCastAnimation(const std::string &name) {
@@ -537,6 +548,7 @@ bool WriteDemoPrologue(const std::string &dataRoot, const std::string &iniFile,
                      }) ||
         !WriteDemoDoor(objects, "portail", "m_porte_", true, error) ||
         !WriteDbFile((objects / "Crate" / "caisse.db").string(), DemoCastCrateModel(), error) ||
+        !WriteDbFile((objects / "Crate" / "baton.db").string(), DemoCastStaffModel(), error) ||
         !WriteFileBytes((objects / "Hero" / "plaine.aut").string(), DemoCastFamilyAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "prologue.aut").string(), DemoPrologueAutomaton(), error) ||
         !WriteFileBytes((objects / "Hero" / "guide.aut").string(), DemoGuideAutomaton(), error))

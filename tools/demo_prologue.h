@@ -62,6 +62,10 @@ constexpr int32_t kDemoPrologueDoorId = 5;
 // animations in metres (Hero\m_pause.db, m_walk.db, m_bend.db, m_gesture.db, m_fight.db).
 constexpr const char *kDemoCastType = "Hero\\apprenti";
 constexpr const char *kDemoCastObjectType = "Crate\\caisse";
+// The guide's staff (object 1194, Crate\baton.db in metres): his people have no hand bones, so what
+// they hold stands at their feet; the staff stands upright there, beside him.
+constexpr const char *kDemoCastStaffType = "Crate\\baton";
+constexpr int32_t kDemoCastStaffTypeId = 18;
 
 // The types of the cast's extras, each in a look of its own (tools/demo_models.h) as Hero\NAME.db
 // in metres: the watchers 427 and 428, the wrestler 429, 572, 573, the arbiter 574 and 599.
@@ -82,6 +86,7 @@ DbFile DemoCastHeroModel();
 // and texture coordinates stay.
 DbFile InMetres(DbFile file);
 DbFile DemoCastCrateModel();
+DbFile DemoCastStaffModel();
 DbFile DemoCastAnimation(const std::string &name);
 // Who says a line of chapter 1: each speaker's voice has a pitch of its own.
 enum class PrologueSpeaker { Hero, Guide, Narrator };

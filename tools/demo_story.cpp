@@ -14,8 +14,8 @@ std::vector<DinEntry> DemoStoryDialogTable() {
         {2, 0, DemoStoryVoices()[1], 0, ""},
         {3, 1, DemoStoryVoices()[2], 0, ""},
         {0, 0, "", 0, "// the relic: the hero's remark as he picks it up, then his thought"},
-        {4, 0, "", 1, ""},
-        {5, 0, "", 1, ""},
+        {4, 0, DemoStoryVoices()[3], 0, ""},
+        {5, 0, DemoStoryVoices()[4], 0, ""},
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The demo story's quest header and chapter tables: a new game starts at quest 0, chapter 1, so each side
 // gets "Q00C01_<side>.din" in the scenario folder and "Q00C01_<side>.cat" in each language's catalogs, with
-// the lines the story says (the hall's three lines are voiced).
+// the lines the story says, every one voiced.
 #include "tools/catalog_writer.h"
 #include "tools/din_writer.h"
 

@@ -431,7 +431,7 @@ bool WriteDemoHud(const std::string &interfaceFolder, std::string &error) {
     dataRoot = dataRoot.parent_path();
     std::vector<std::string> types = {"Hero\\hero",   "Crate\\crate",     kDemoCompanionType,
                                       kDemoGuideType, kDemoDoorType,      kDemoCastDoorType,
-                                      kDemoCastType,  kDemoCastObjectType};
+                                      kDemoCastType,  kDemoCastObjectType, kDemoCastStaffType};
     for (const std::string &type : DemoLookTypes())
         types.push_back(type);
     for (const char *resolution : {"640X480", "800X600"}) {

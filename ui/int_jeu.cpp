@@ -441,6 +441,16 @@ void CIntJeu::FlashJournalButton() {
         infoPage->FlashJournalButton();
 }
 
+void CIntJeu::ShowAtRest() {
+    ClearHover();
+    CWidgetBouton *buttons[] = {portraitButton, fightContinueButton, attackButton,
+                                infoPage ? infoPage->menuButton : nullptr,
+                                infoPage ? infoPage->journalButton : nullptr};
+    for (CWidgetBouton *button : buttons)
+        if (button && button->IsPressed())
+            button->Release();
+}
+
 void CIntJeu::Suspend() {
     wasActive = IsActive() ? 1 : 0;
     if (wasActive)

@@ -95,6 +95,10 @@ public:
     void EnableJournalButton(bool on);
     void FlashJournalButton();
 
+    // The look of the bar and the info pages with the pointer away and no button held: no button
+    // lit by the pointer, none shown pressed (a held one lets go without clicking).
+    void ShowAtRest();
+
     // While another screen runs: the bar and the info pages stop and come back as they were.
     void Suspend();
     void Resume();

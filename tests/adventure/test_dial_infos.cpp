@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,6 +152,26 @@ TEST_F(DialInfosTest, TheDemoStoryHasATableAndACatalogForBothSidesOfItsFirstChap
             EXPECT_TRUE(subtitles.GetString(entry->id, text)) << entry->id;
         }
         EXPECT_GT(table.GetEntries().GetCount(), 0);
+    }
+}
+
+// The chapters a new game plays, the prologue's and the story's: every line is voiced, and its
+// voice is in the language's voices folder.
+TEST_F(DialInfosTest, EveryLineOfTheDemosFirstChaptersHasItsVoiceInstalled) {
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
+    for (const char *chapter : {"Q00C01_c", "Q00C01_p", "Q20C01_c", "Q20C01_p"}) {
+        SCOPED_TRACE(chapter);
+        CDialInfos table;
+        ASSERT_TRUE(table.Load((std::string("Scenario\\") + chapter + ".din").c_str()));
+        for (const CNamedObject *entry = table.GetEntries().GetHead(); entry; entry = entry->next) {
+            const char *voice = nullptr;
+            bool flag = false;
+            ASSERT_TRUE(table.Lookup(entry->id, voice, flag));
+            ASSERT_NE(voice, nullptr) << "line " << entry->id << " has no voice";
+            EXPECT_TRUE(std::filesystem::is_regular_file(root_.Path() + "/Locale/english/Voices/" + voice + ".vdq"))
+                << "line " << entry->id << ": " << voice;
+        }
     }
 }
 

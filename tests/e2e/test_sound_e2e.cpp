@@ -2,10 +2,13 @@
 // fixed-step clock, so two runs write the same samples.
 #include "e2e_util.h"
 #include "support/demo_cache.h"
+#include "tools/demo_entities.h"
+#include "tools/wav_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +105,55 @@ TEST(SoundE2E, AButtonThatClosesItsScreenIsHeardToTheEndOfItsClick) {
     // The demo's click lasts 660 samples at the output's rate.
     EXPECT_GE(last - first + 1, 600u) << "the click was cut short";
     EXPECT_LE(last - first + 1, 700u);
+}
+
+// The plain's door opens during the opening walk, under the voice-over: its creak is heard beside
+// the voice, not buried under it. Two runs of the walk, one with a silent creak: where they differ
+// is the creak, and the rest of the other run over the same samples is what it plays under.
+TEST(SoundE2E, TheDoorsCreakIsHeardUnderTheVoiceOver) {
+    namespace fs = std::filesystem;
+    const std::string dir = e2e::MakeTempDir("sound_creak");
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/quiet", error)) << error;
+    int silenced = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(dir + "/quiet"))
+        if (entry.is_regular_file() && entry.path().filename() == "door_open.wav")
+            silenced += tools::WriteWav16(entry.path().string(), tools::WavFormat{},
+                                          std::vector<int16_t>(tools::DemoCueSamples("door_open").size()))
+                            ? 1
+                            : 0;
+    ASSERT_EQ(silenced, 1) << "the door's creak";
+    std::vector<int16_t> heard[2];
+    const char *installs[] = {"/demo", "/quiet"};
+    for (int run = 0; run < 2; ++run) {
+        const std::string out = dir + "/run" + std::to_string(run) + ".wav";
+        // The walk ends at the door some 28 seconds into the game.
+        auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + installs[run], "--config-dir",
+                                         dir + "/config" + std::to_string(run), "--headless", "--frames",
+                                         std::to_string(e2e::kLogoFlips + 1100), "--fixed-step", "33",
+                                         "--sound-out", out});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        heard[run] = Samples(e2e::ReadFile(out));
+    }
+    size_t first = SIZE_MAX, last = 0;
+    for (size_t i = 0; i < std::min(heard[0].size(), heard[1].size()); ++i)
+        if (heard[0][i] != heard[1][i]) {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_NE(first, SIZE_MAX) << "the door did not creak";
+    double creak = 0.0, rest = 0.0;
+    for (size_t i = first; i <= last; ++i) {
+        const double difference = double(heard[0][i]) - double(heard[1][i]);
+        creak += difference * difference;
+        rest += double(heard[1][i]) * double(heard[1][i]);
+    }
+    const double samples = double(last - first + 1);
+    creak = std::sqrt(creak / samples);
+    rest = std::sqrt(rest / samples);
+    ASSERT_GT(rest, 300.0) << "the voice-over speaks as the door opens";
+    EXPECT_GE(creak, 0.8 * rest) << "creak " << creak << " under " << rest;
 }
 
 } // namespace

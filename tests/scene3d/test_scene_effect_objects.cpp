@@ -1,6 +1,7 @@
 // The object passes over the demo hall's real entity manager: the Hero (an entity) and the glow's
 // first part (an effect object) drawn in software and through the host's reference 3D device:
-// where their translucent faces go with projected shadows, and which of them the lamps light.
+// where their translucent faces go with projected shadows, which of them the lamps light, and
+// where the walking Hero's blob lies.
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "fx/fx_autonome.h"
@@ -12,6 +13,7 @@
 #include "platform/dx_fixture.h"
 #include "raster/coverage_mask.h"
 #include "scene3d/scene3d.h"
+#include "scene3d/scene_shadows.h"
 #include "support/demo_world.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -260,5 +264,42 @@ TEST_F(SceneEffectObjects, TheDoorIsAPropAndCastsNoBlob) {
     ASSERT_EQ(blobs.GetCount(), 1);
     EXPECT_EQ(blobs.GetHead()->id, hero_->id);
 }
+
+} // namespace
+
+namespace {
+
+// The Hero walking a few cycles: his walk moves the body through the reference frame, the main
+// frame catching up only as each cycle ends. His blob, in software as through the device, stays
+// under the reference frame at every frame, at the height the main frame stands on.
+class SceneWalkingBlob : public SceneEffectObjects, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(SceneWalkingBlob, TheBlobKeepsUnderTheWalkersReferenceFrame) {
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam(), SHADOW_BLOB));
+    ASSERT_EQ(D3DDevice != nullptr, GetParam() == kDisplayType3D);
+    ASSERT_NE(hero_->referenceFrame, hero_->rootFrame);
+    float trailed = 0.0f;
+    int walking = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        world_->objMan->PostEvent(1, -1); // what the up key posts
+        ASSERT_GE(Frame(1.0 / 30.0), 0);
+        walking += std::strcmp(hero_->stateName.Text(), "walk") == 0;
+        const Vec3 reference = WorldPosition(hero_->referenceFrame);
+        const Vec3 main = WorldPosition(hero_->rootFrame);
+        trailed = std::max(trailed, std::hypot(reference.x - main.x, reference.z - main.z));
+        CObjList blobs;
+        hero_->faceMask = 1;
+        scene_->UpdateEntityShadow(hero_, view_, module_, nullptr, true, blobs);
+        ASSERT_EQ(blobs.GetCount(), 1);
+        const Vec3 blob = static_cast<CBlobShadow *>(blobs.GetHead())->position;
+        EXPECT_LE(std::hypot(blob.x - reference.x, blob.z - reference.z), 2.0f) << "frame " << frame;
+        EXPECT_FLOAT_EQ(blob.y, main.y) << "frame " << frame;
+    }
+    EXPECT_GE(walking, 100);
+    // The fixture shows something: the main frame left behind by much more than the tolerance.
+    EXPECT_GT(trailed, 20.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, SceneWalkingBlob, testing::Values(kDisplayTypePlain, kDisplayType3D));
 
 } // namespace

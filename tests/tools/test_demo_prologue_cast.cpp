@@ -33,7 +33,7 @@ const CastRow kCast[] = {
     {573, "Hero\\lueur", 25},              {574, "Hero\\arbitre", 25},
     {599, "Hero\\repere", 25},             {87, tools::kDemoCastObjectType, 20},
     {88, tools::kDemoCastObjectType, 20},  {144, tools::kDemoCastObjectType, 20},
-    {145, tools::kDemoCastObjectType, 20}, {1194, tools::kDemoCastObjectType, 20},
+    {145, tools::kDemoCastObjectType, 20}, {1194, tools::kDemoCastStaffType, 20},
     {tools::kDemoPrologueDoorId, tools::kDemoCastDoorType, 20},
 };
 
@@ -127,6 +127,60 @@ TEST(DemoPrologueCast, TheAutomataPlayTheAnimationsInMetresAndKeepTheirMoves) {
     // The moves name states, which keep their names.
     EXPECT_NE(prologue.find("\navancer walk\n"), std::string::npos);
     EXPECT_EQ(prologue.find("m_m_"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+Vec3 NodePosition(const tools::DbFile &file, const std::string &name) {
+    for (const auto &node : file.nodes)
+        if (node.key == name)
+            return node.record.position;
+    ADD_FAILURE() << "no node " << name;
+    return {};
+}
+
+// The opening camera (C04) looks at the hero on his opening walk, boxes 11, 13 and 15: the guide's
+// box 16 lies far enough off that line that the whole guide is seen beside the hero, not behind him.
+TEST(DemoPrologueCast, TheOpeningCameraSeesTheGuideBesideTheHeroesWalk) {
+    const tools::DbFile plain = tools::DemoPrologueModel();
+    Vec3 camera;
+    bool found = false;
+    for (const auto &entry : plain.cameras)
+        if (entry.key == "C04") {
+            camera = entry.record.position;
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    const Vec3 guide = NodePosition(plain, "P016");
+    // Half a person's width (0.25) at each one's distance, and a margin.
+    const float guideAngle = std::atan2(guide.x - camera.x, camera.z - guide.z);
+    for (const char *box : {"P011", "P013", "P015"}) {
+        const Vec3 hero = NodePosition(plain, box);
+        const float heroAngle = std::atan2(hero.x - camera.x, camera.z - hero.z);
+        const float apart = std::abs(guideAngle - heroAngle);
+        EXPECT_GT(apart, 0.25f / (camera.z - hero.z) + 0.25f / (camera.z - guide.z) + 0.02f) << box;
+    }
+}
+
+// The guide's staff is what he holds: the demo's people have no hand bones, so it stands at his
+// feet, and it must stand beside him, not round them as the crate did.
+TEST(DemoPrologueCast, TheGuidesStaffStandsBesideHisFeet) {
+    const tools::EntityCfg cfg = tools::DemoEntityCfg();
+    const tools::EntityCfgDefinition *staff = FindDefinition(cfg, 1194);
+    ASSERT_NE(staff, nullptr);
+    EXPECT_EQ(staff->type, tools::kDemoCastStaffType);
+    const tools::DbFile model = tools::DemoCastStaffModel();
+    ASSERT_EQ(model.meshes.size(), 1u);
+    // Held, the model's root turns a quarter about x: its -z is up, its y the holder's -z.
+    float nearest = 1e9f, top = 0.0f;
+    for (const Vec3 &v : model.meshes[0].record.vertices) {
+        nearest = std::min(nearest, std::hypot(v.x, v.y));
+        top = std::min(top, v.z);
+    }
+    EXPECT_GT(nearest, 0.25f) << "clear of the body's half-width";
+    EXPECT_LT(top, -1.4f) << "as tall as its holder";
 }
 
 } // namespace
