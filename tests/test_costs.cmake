@@ -4,7 +4,7 @@
 # its own. Tests not listed cost nothing. Taken from a cold run's
 # build/dev/Testing/Temporary/CTestCostData.txt (a test's name, its runs, its average time).
 set(TBO_TEST_COST_fuzz_seeds 600)  # the smoke run and the replays wait for its seeds
-set(TBO_TEST_COST_fuzz_smoke 400)
+set(TBO_TEST_COST_fuzz_smoke 213)
 set(TBO_TEST_COST_Journal 119)
 set(TBO_TEST_COST_DeviceSceneE2E 75)
 set(TBO_TEST_COST_DemoStandE2E 61)
