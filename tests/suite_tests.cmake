@@ -8,7 +8,7 @@
 #
 # Set by the including file: TBO_SUITE_PROGRAM, TBO_SUITE_LIST, TBO_SUITE_DIR, TBO_SUITE_WARP_CACHE,
 # TBO_SUITE_TEST_TIMEOUT (seconds a test may take; a suite gets that much per test),
-# TBO_SUITE_LEAK_SUPPRESSIONS.
+# TBO_SUITE_LEAK_SUPPRESSIONS, TBO_SUITE_COSTS (the table of the longest tests' times).
 if(NOT EXISTS "${TBO_SUITE_PROGRAM}")
     get_filename_component(missing "${TBO_SUITE_PROGRAM}" NAME)
     add_test("${missing}_NOT_BUILT" "${missing}_NOT_BUILT")
@@ -16,7 +16,9 @@ if(NOT EXISTS "${TBO_SUITE_PROGRAM}")
 endif()
 
 if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO_SUITE_LIST}" OR
-   "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${TBO_SUITE_LIST}")
+   "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${TBO_SUITE_LIST}" OR
+   "${TBO_SUITE_COSTS}" IS_NEWER_THAN "${TBO_SUITE_LIST}")
+    include("${TBO_SUITE_COSTS}")
     set(ENV{ASAN_OPTIONS} "detect_leaks=0")
     execute_process(COMMAND "${TBO_SUITE_PROGRAM}" --gtest_list_tests
                     WORKING_DIRECTORY "${TBO_SUITE_DIR}"
@@ -62,6 +64,11 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
             "TIMEOUT ${timeout} ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=1;"
             "LSAN_OPTIONS=suppressions=${TBO_SUITE_LEAK_SUPPRESSIONS}:print_suppressions=0]==] "
             "ENVIRONMENT_MODIFICATION [==[TBO_WARP_CACHE=set:${TBO_SUITE_WARP_CACHE}]==])\n")
+        # CTest starts the costliest tests first; before it has times of its own (a fresh build
+        # folder, as every CI run has), the table's.
+        if(DEFINED TBO_TEST_COST_${suite})
+            string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES COST ${TBO_TEST_COST_${suite}})\n")
+        endif()
         list(FIND thread_suites "${suite}" thread_suite)
         if(NOT thread_suite EQUAL -1)
             string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES LABELS threads)\n")
