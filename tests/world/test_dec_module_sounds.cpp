@@ -200,6 +200,7 @@ TEST_F(DecModuleBoxSounds, PermanentBoxSoundsAreHeardFromTheirBoxesUntilDeactiva
     module->SetActive(false);
     EXPECT_FALSE(Voice(*module, 1)->IsPlaying());
     EXPECT_FALSE(Voice(*module, 2)->IsPlaying());
+    MixTheFade();
     EXPECT_EQ(Mix(1), Stereo(1, 0, 0));
 }
 
