@@ -5,6 +5,7 @@
 #include "app_start_fixture.h"
 #include "framework/task_registry.h"
 #include "gfx2d/surface.h"
+#include "support/surface_pixels.h"
 #include "host/input.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
@@ -23,13 +24,7 @@ namespace {
 using app_test::DemoStart;
 
 std::vector<uint16_t> CopyScreen() {
-    CSurfaceLockScope lock(BackBufferSurface, kSurfaceLockRead);
-    std::vector<uint16_t> pixels;
-    const auto *data = reinterpret_cast<const uint16_t *>(BackBufferSurface.data);
-    for (int32_t y = 0; y < BackBufferSurface.height; ++y)
-        pixels.insert(pixels.end(), data + static_cast<size_t>(y) * BackBufferSurface.pitch,
-                      data + static_cast<size_t>(y) * BackBufferSurface.pitch + BackBufferSurface.width);
-    return pixels;
+    return test_support::SurfacePixels16(BackBufferSurface);
 }
 
 // Keeps the whole screen of the frame before the given one: run before anything draws, it finds

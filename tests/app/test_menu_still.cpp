@@ -2,6 +2,7 @@
 // the HUD at rest, whatever the pointer did to its buttons to open them.
 #include "framework/task_registry.h"
 #include "gfx2d/surface.h"
+#include "support/surface_pixels.h"
 #include "test_game_hud_fixture.h"
 #include "ui/button.h"
 #include "ui/info_pages.h"
@@ -14,16 +15,6 @@
 namespace {
 
 using app_test::GameInProgress;
-
-std::vector<uint16_t> Pixels(CSurfaceDesc &surface) {
-    CSurfaceLockScope lock(surface, kSurfaceLockRead);
-    std::vector<uint16_t> pixels;
-    const auto *data = reinterpret_cast<const uint16_t *>(surface.data);
-    for (int32_t y = 0; y < surface.height; ++y)
-        pixels.insert(pixels.end(), data + static_cast<size_t>(y) * surface.pitch,
-                      data + static_cast<size_t>(y) * surface.pitch + surface.width);
-    return pixels;
-}
 
 class MenuStill : public GameInProgress {
 protected:
@@ -41,7 +32,7 @@ protected:
     // The picture the game's own tasks draw, without the screens and the pointer.
     std::vector<uint16_t> GamePicture() {
         DrawRegisteredTasks(kFirstModalDrawOrder);
-        return Pixels(BackBufferSurface);
+        return test_support::SurfacePixels16(BackBufferSurface);
     }
 };
 
@@ -76,7 +67,7 @@ TEST_P(MenuStillLooks, TheMenuButtonShowsItsNormalLookInTheStill) {
 
     game_->FreezePicture();
     ASSERT_TRUE(game_->still);
-    const std::vector<uint16_t> still = Pixels(*game_->still);
+    const std::vector<uint16_t> still = test_support::SurfacePixels16(*game_->still);
     ASSERT_EQ(still.size(), normal.size());
     long differing = 0;
     for (size_t k = 0; k < normal.size(); ++k)

@@ -63,8 +63,28 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // Slot 7 saved whole (quest 1), then a second save of it begun with another picture (all
+    // black), its first section written: what a failure from here on must leave is the first.
+    void SaveOnceAndBeginAgain() {
+        ASSERT_TRUE(CreateSlot7());
+        ASSERT_TRUE(SaveWriteSection("Int"));
+        ASSERT_TRUE(SaveWriteUInt("Quest", 1));
+        ASSERT_TRUE(CloseSaveArchive());
+        firstSave_ = ReadFile(User(0) / "G07C.SAV");
+        firstPicture_ = ReadFile(User(0) / "G07C.tga");
+        picture_.Create(192, 144, Format(138));
+        ASSERT_TRUE(CreateSlot7());
+        ASSERT_TRUE(SaveWriteSection("Int"));
+        ASSERT_TRUE(SaveWriteUInt("Quest", 2));
+    }
+    void ExpectTheFirstSaveWhole() {
+        EXPECT_EQ(ReadFile(User(0) / "G07C.SAV"), firstSave_);
+        EXPECT_EQ(ReadFile(User(0) / "G07C.tga"), firstPicture_);
+        EXPECT_EQ(Names(0), (std::vector<std::string>{"G07C.SAV", "G07C.tga"}));
+    }
 
     fs::path root_;
+    std::string firstSave_, firstPicture_;
     CMipSurface picture_;
 };
 
@@ -194,45 +214,19 @@ TEST_F(SaveWriterTest, LineOf1023CharactersIsWrittenAndOneMoreIsRefused) {
 }
 
 TEST_F(SaveWriterTest, FailedSaveLeavesThePreviousSaveAndPictureWhole) {
-    ASSERT_TRUE(CreateSlot7());
-    ASSERT_TRUE(SaveWriteSection("Int"));
-    ASSERT_TRUE(SaveWriteUInt("Quest", 1));
-    ASSERT_TRUE(CloseSaveArchive());
-    const std::string oldSave = ReadFile(User(0) / "G07C.SAV");
-    const std::string oldPicture = ReadFile(User(0) / "G07C.tga");
-
-    picture_.Create(192, 144, Format(138)); // another picture: all black
-    ASSERT_TRUE(CreateSlot7());
-    ASSERT_TRUE(SaveWriteSection("Int"));
-    ASSERT_TRUE(SaveWriteUInt("Quest", 2));
+    ASSERT_NO_FATAL_FAILURE(SaveOnceAndBeginAgain());
     EXPECT_FALSE(SaveWriteString("Broken", "\""));
     SaveWriteUInt("Chapt", 2);
     EXPECT_FALSE(CloseSaveArchive());
-
-    EXPECT_EQ(ReadFile(User(0) / "G07C.SAV"), oldSave);
-    EXPECT_EQ(ReadFile(User(0) / "G07C.tga"), oldPicture);
-    EXPECT_EQ(Names(0), (std::vector<std::string>{"G07C.SAV", "G07C.tga"}));
+    ExpectTheFirstSaveWhole();
 }
 
 // What the exit finds still open was left by a writer that stopped half-way (it threw): the
 // sections it did write must not replace the previous save.
 TEST_F(SaveWriterTest, AnArchiveLeftOpenAtTheExitIsDiscarded) {
-    ASSERT_TRUE(CreateSlot7());
-    ASSERT_TRUE(SaveWriteSection("Int"));
-    ASSERT_TRUE(SaveWriteUInt("Quest", 1));
-    ASSERT_TRUE(CloseSaveArchive());
-    const std::string oldSave = ReadFile(User(0) / "G07C.SAV");
-    const std::string oldPicture = ReadFile(User(0) / "G07C.tga");
-
-    picture_.Create(192, 144, Format(138));
-    ASSERT_TRUE(CreateSlot7());
-    ASSERT_TRUE(SaveWriteSection("Int"));
-    ASSERT_TRUE(SaveWriteUInt("Quest", 2));
+    ASSERT_NO_FATAL_FAILURE(SaveOnceAndBeginAgain());
     CloseSaveArchiveIfOpen();
-
-    EXPECT_EQ(ReadFile(User(0) / "G07C.SAV"), oldSave);
-    EXPECT_EQ(ReadFile(User(0) / "G07C.tga"), oldPicture);
-    EXPECT_EQ(Names(0), (std::vector<std::string>{"G07C.SAV", "G07C.tga"}));
+    ExpectTheFirstSaveWhole();
     EXPECT_FALSE(SaveWriteUInt("Chapt", 2)) << "nothing is open any more";
 }
 
