@@ -7,7 +7,9 @@ namespace e2e {
 
 // The flips of the demo's logo movies at start-up (LogoC and LogoD, 50 frames each, every frame
 // flipped once) come before the game's first frame: a run's --frames, its screenshots' numbers and
-// its input script's frames count them. A frame number written for the game alone adds this.
+// its input script's frames count them. A frame number counted from the end of the logos adds this
+// (the title picture shown while the game loads takes the flips up to 157: the game's first picture
+// is frame 158).
 constexpr int kLogoFlips = 100;
 
 struct RunResult {

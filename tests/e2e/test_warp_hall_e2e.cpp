@@ -1,4 +1,5 @@
-// The demo's hall behind the scene: a new game on a fresh demo installation, 300 frames headless,
+// The demo's panorama behind the scene (the plain of the opening; the suite's name is older than
+// the opening): a new game on a fresh demo installation, 300 frames headless after the logos,
 // compared with the stored picture of frame 300 where it shows the background (the stored alpha
 // marks those pixels; the HUD and the characters are left out), under every processor feature
 // word the engine chooses its drawing routines by, and through the 3D device.
