@@ -310,8 +310,9 @@ protected:
             ++found;
             if (c.voicesRemoved)
                 fs::remove(file.path());
-            else if (c.fiveSecondVoices)
+            else if (c.fiveSecondVoices) {
                 ASSERT_TRUE(tools::WriteVdq(file.path().string(), fiveSeconds, false, 22050));
+            }
         }
         ASSERT_EQ(found, 2) << "the welcome's voices";
     }

@@ -85,8 +85,9 @@ TEST_P(FileVersion, ReadsExactlyTheSectionsOfItsVersion) {
     EXPECT_EQ(content.animTracks.size(), early);
     EXPECT_EQ(content.cameras.size(), late);
     EXPECT_EQ(content.lights.size(), late);
-    if (late)
+    if (late) {
         EXPECT_EQ(content.lights.at("L01").name, "L01");
+    }
 }
 
 // The same version-2 body with the version word changed and a legacy count of 7 behind it that no

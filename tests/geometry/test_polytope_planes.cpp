@@ -29,9 +29,11 @@ TEST(PolytopePlanes, CubeGivesSixInwardPlanes) {
             if (std::fabs(c[k]) == 1.0f)
                 axis = k;
         ASSERT_GE(axis, 0);
-        for (int k = 0; k < 3; ++k)
-            if (k != axis)
+        for (int k = 0; k < 3; ++k) {
+            if (k != axis) {
                 EXPECT_EQ(c[k], 0.0f);
+            }
+        }
         ++seen[axis][c[axis] > 0 ? 1 : 0];
     }
     for (auto &axis : seen) {
