@@ -254,8 +254,6 @@ const std::vector<std::string> kControls = {
     "END",
 };
 
-} // namespace
-
 // The controls drawn on black at 800 x 600 against tests/e2e/data/ui_controls.png, with the
 // fixture's tolerance.
 TEST_F(UiToolE2E, ControlsPngMatchesTheStoredPicture) {
@@ -303,8 +301,6 @@ TEST_F(UiToolE2E, RunClicksAndDragsASlider) {
     EXPECT_EQ(run.output.find("notify 7 4 50 0\n"), std::string::npos) << "one page only\n" << run.output;
     EXPECT_NE(run.output.find("1 SLIDER 7 \"s\" 100 100 299 119\n"), std::string::npos) << run.output;
 }
-
-namespace {
 
 // The tool keeps its registry in a folder of its own under the temporary directory and removes it
 // however the run ends: at its frame limit (through the engine's exit), with its answer, or on a
