@@ -8,7 +8,6 @@
 #include "docdb/int_base_jeu.h"
 #include "framework/input.h"
 #include "framework/random.h"
-#include "framework/scheduler.h"
 #include "hud_probe.h"
 #include "test_game_hud_fixture.h"
 #include "ui/button.h"
