@@ -22,10 +22,13 @@ bool CGame::OnRButtonUp(int32_t, int32_t, uint32_t) {
 }
 
 bool CGame::OnKeyReleased(int32_t code) {
-    // The journal is not a modal screen: the game still hears the keys pressed over it, and an
-    // act or pause taken there would wait for the first update after the book closes.
+    // While the game is held still (paused, or under the journal, which is no modal screen) it
+    // still hears the keys; an act taken then would wait for the first update after the game moves
+    // again and answer a key that nothing answered when it was pressed. Over the journal the pause
+    // key would wait the same way.
     const bool overJournal = state == kGameJournal || state == kGameReplay;
-    if (overJournal && (code == kGameKeyEnter || code == kGameKeySpace || code == kGameKeyErase))
+    const bool act = code == kGameKeyEnter || code == kGameKeySpace;
+    if ((act && (overJournal || paused)) || (overJournal && code == kGameKeyErase))
         return false;
     switch (code) {
     case kGameKeyEnter:
@@ -53,6 +56,8 @@ bool CGame::OnKeyReleased(int32_t code) {
             if (world)
                 world->Pause();
         }
+        if (hud)
+            hud->IgnoreClicks(paused != 0);
         break;
     default:
         break;
@@ -68,13 +73,16 @@ bool CGame::OnKeyPressed(int32_t code) {
     return false;
 }
 
+// A click while paused is not kept for the sequences it would cut short at the resume.
 bool CGame::OnLeftButtonReleased() {
-    clicked = 1;
+    if (!paused)
+        clicked = 1;
     return false;
 }
 
 bool CGame::OnRightButtonReleased() {
-    clicked = 1;
+    if (!paused)
+        clicked = 1;
     if ((interp && interp->ctrCursors) || buttonsLocked || (state != kGamePlay && state != kGamePrologue) ||
         !hud)
         return false;

@@ -604,6 +604,8 @@ bool CIntInfoPage::OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32
         return true;
     }
     if (type == kNotifyClick) {
+        if (clicksIgnored)
+            return true;
         if (senderId == kMenuButtonId) {
             if (menuEnabled)
                 menuClicked = 1;

@@ -138,6 +138,7 @@ public:
 
     CWidgetTab *tab = nullptr;
     uint8_t itemsAnswerClicks = 0;
+    uint8_t clicksIgnored = 0; // set with the bar's (CIntJeu::IgnoreClicks): no click is recorded
     int32_t clickedId = -1;
     int32_t clickedPage = -1;
     uint8_t itemClicked = 0;

@@ -100,6 +100,7 @@ void CIntJeu::OnCreate() {
     infoPage->RunModeless();
     infoPage->Enable(false);
     infoPage->itemsAnswerClicks = 1;
+    infoPage->clicksIgnored = clicksIgnored;
 
     infoBar = new CInfoBar();
     // Rows keep expiring and arrows moving while menus and databases run.
@@ -285,7 +286,7 @@ bool CIntJeu::OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b)
             SetMouseCursor(a);
         return true;
     }
-    if (type != kNotifyClick || !sender)
+    if (type != kNotifyClick || !sender || clicksIgnored)
         return true;
     if (sender == portraitButton) {
         if ((mode == kModeTarget || mode == kModeTargetKept) && engine) {
@@ -464,4 +465,10 @@ void CIntJeu::Resume() {
         Enable(true);
     if (infoPage)
         infoPage->Resume();
+}
+
+void CIntJeu::IgnoreClicks(bool on) {
+    clicksIgnored = on ? 1 : 0;
+    if (infoPage)
+        infoPage->clicksIgnored = clicksIgnored;
 }

@@ -102,6 +102,9 @@ public:
     // While another screen runs: the bar and the info pages stop and come back as they were.
     void Suspend();
     void Resume();
+    // While the game is paused the bar and its pages stay on screen, slide and show their pages,
+    // but a click on them records nothing: the game would act on it when it resumes.
+    void IgnoreClicks(bool on);
 
     BarState GetBarState() const { return static_cast<BarState>(slideState); }
     bool IsActive() const { return hidden == 0; }
@@ -128,6 +131,7 @@ public:
     uint8_t continueFlag = 0;
     uint8_t fightMode = 0;
     uint8_t attackClicked = 0;
+    uint8_t clicksIgnored = 0;
     uint8_t paladin;
     CStr viewportPicture;
     CStr fightPicture;

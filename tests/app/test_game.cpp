@@ -261,7 +261,8 @@ TEST_F(GameTask, PausedGamesNeitherStepNorTakeHudClicks) {
     game_->hud->Resume();
     app_test::ClickMenu(*game_->hud);
     EXPECT_EQ(game_->Run(), 1);
-    EXPECT_TRUE(game_->hud->TakeMenuClick()) << "the click waits for the end of the pause";
+    game_->OnKeyUp(kGameKeyErase, 0, 0);
+    EXPECT_FALSE(game_->hud->TakeMenuClick()) << "a click made while paused is not kept for the resume";
 }
 
 // Stands in for the menu screens: answers one exit code, with a slot for the save screen.

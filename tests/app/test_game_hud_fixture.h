@@ -5,14 +5,19 @@
 #include "app/game.h"
 #include "app/startup.h"
 #include "app_start_fixture.h"
+#include "docdb/int_base_jeu.h"
 #include "framework/task_registry.h"
 #include "host/clock.h"
+#include "hud_probe.h"
 #include "media/sound_bank.h"
 #include "platform/display_setup.h"
-#include "hud_probe.h"
 #include "ui/int_jeu.h"
+#include "world/dec_man.h"
+#include "world/level_world.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace app_test {
 
@@ -24,6 +29,14 @@ protected:
         ASSERT_TRUE(Start());
         ASSERT_TRUE(OpenDisplayMode("display", Width(), Height(), false, kAppTitle, 1, kDisplayTypePlain));
         host::SetTestClock([this] { return now_; });
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+    }
+    void TearDown() override {
+        EndGame();
+        host::SetTestClock({});
+        DemoStart::TearDown();
+    }
+    void StartGame() {
         game_ = new CGame(0, 1, false, 1, true, false, true, 0, 100, 100);
         ASSERT_TRUE(RunTask(game_, false, false, false));
         // As the prologue ends once the side is chosen.
@@ -31,14 +44,12 @@ protected:
         ASSERT_EQ(game_->EndPrologue(), 1);
         game_->hud->Resume();
     }
-    void TearDown() override {
+    void EndGame() {
         if (game_) {
             RemoveTask(game_);
             delete game_;
             game_ = nullptr;
         }
-        host::SetTestClock({});
-        DemoStart::TearDown();
     }
     // A test's own changes to the copied installation, before the game starts.
     virtual void ChangeInstallation() {}
@@ -48,6 +59,22 @@ protected:
     CGame *game_ = nullptr;
     double now_ = 1000.0;
 };
+
+// A journal entry of that quest and chapter, in the current area, whose scene the player asks to
+// see again.
+inline void RequestScene(CGame &game, int32_t quest, int32_t chapter) {
+    auto record = std::make_unique<CBJInfo>(1, 0);
+    record->playerId = game.engine->GetPlayerId();
+    record->scenario = 0;
+    record->quest = quest;
+    record->chapter = chapter;
+    int32_t area = 0;
+    game.world->decMan->GetCurrentAreaId(area);
+    record->area = area;
+    const int32_t entry = 3;
+    game.journal->ActivateTextBlock(entry, quest, true, std::move(record));
+    ASSERT_TRUE(game.journal->RequestSceneReplay(entry + (quest + 10) * 100));
+}
 
 // A voice that counts its plays instead of sounding; the buffer outlives it.
 class CountingVoice : public CSndVoice {

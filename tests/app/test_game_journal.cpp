@@ -33,20 +33,7 @@ protected:
         // As in a frame: the camera has dropped the closed prologue's characters.
         game_->world->Update();
     }
-    // A journal entry of the current quest whose scene the player asks to see again.
-    void RequestScene(int32_t quest, int32_t chapter) {
-        auto record = std::make_unique<CBJInfo>(1, 0);
-        record->playerId = game_->engine->GetPlayerId();
-        record->scenario = 0;
-        record->quest = quest;
-        record->chapter = chapter;
-        int32_t area = 0;
-        game_->world->decMan->GetCurrentAreaId(area);
-        record->area = area;
-        const int32_t entry = 3;
-        game_->journal->ActivateTextBlock(entry, quest, true, std::move(record));
-        ASSERT_TRUE(game_->journal->RequestSceneReplay(entry + (quest + 10) * 100));
-    }
+    void RequestScene(int32_t quest, int32_t chapter) { app_test::RequestScene(*game_, quest, chapter); }
 };
 
 TEST_F(GameJournal, OpeningPausesAndHidesTheGameAndLeavingResumesIt) {
