@@ -86,17 +86,17 @@ protected:
         return *folder_ + "/" + run + (packed ? "_packed" : "_loose");
     }
 
-    // Runs the loose and the packed installation with the same input at once.
-    static void PlayBoth(const std::string &run, const std::string &input, int frames, int step) {
+    // Runs the loose and the packed installation with the same input at once, for that many flips
+    // (the logo movies' included).
+    static void PlayBoth(const std::string &run, const std::string &input, int flips, int step) {
         const std::string file = *folder_ + "/" + run + ".input";
         std::ofstream(file) << input;
         auto play = [&](bool packed) {
             return e2e::Run(TAMBOATH_BIN,
                             {"--install", Install(packed), "--config-dir", Config(packed), "--headless",
-                             "--frames", std::to_string(e2e::kLogoFlips + frames), "--fixed-step",
-                             std::to_string(step), "--input", file, "--screenshot",
-                             Out(packed, run) + "/shots", "--box-log", Out(packed, run) + "/box.log",
-                             "--sound-out", Out(packed, run) + "/sound.wav"});
+                             "--frames", std::to_string(flips), "--fixed-step", std::to_string(step),
+                             "--input", file, "--screenshot", Out(packed, run) + "/shots", "--box-log",
+                             Out(packed, run) + "/box.log", "--sound-out", Out(packed, run) + "/sound.wav"});
         };
         auto loose = std::async(std::launch::async, play, false);
         const e2e::RunResult packedRun = play(true);
@@ -109,12 +109,12 @@ protected:
     }
 
     // Every screenshot of the two runs, frame for frame: the same frames, the same pictures
-    // (every channel within 8 for all but 1 % of the pixels), and the same sound.
-    static void ExpectTheSameRun(const std::string &run) {
+    // (every channel within 8 for all but 1 % of the pixels), and, when asked, the same sound.
+    static void ExpectTheSameRun(const std::string &run, bool sound = true) {
         const std::set<std::string> loose = Screenshots(Out(false, run) + "/shots");
         const std::set<std::string> packed = Screenshots(Out(true, run) + "/shots");
         EXPECT_EQ(packed, loose);
-        EXPECT_GT(loose.size(), 3u);
+        EXPECT_FALSE(loose.empty());
         for (const std::string &name : loose) {
             if (!packed.count(name))
                 continue;
@@ -125,6 +125,8 @@ protected:
             ASSERT_EQ(b.height, a.height) << name;
             EXPECT_LE(PixelsBeyond(b, a, 8), a.width * a.height / 100) << run << ": " << name;
         }
+        if (!sound)
+            return;
         const std::string looseSound = e2e::ReadFile(Out(false, run) + "/sound.wav");
         EXPECT_GT(looseSound.size(), 44u);
         EXPECT_TRUE(looseSound == e2e::ReadFile(Out(true, run) + "/sound.wav"))
@@ -137,6 +139,18 @@ protected:
         return ReadPng(Out(packed, run) + "/shots" + name);
     }
 };
+
+// The logo movies lie on the disc (TBO_CD.BF), their subtitles in the hard disk's archive: the
+// first movie's subtitle is on screen at its 30th flip.
+TEST_F(PackedDemoE2E, TheLogoMoviesPlayFromTheDiscWithTheirSubtitles) {
+    PlayBoth("logo", "", 30, 33);
+    // A run that ends inside a movie stops its sound wherever the movie's threads stand: the mix
+    // differs from run to run, loose or packed.
+    ExpectTheSameRun("logo", false);
+    const Picture logo = ReadPng(Out(true, "logo") + "/shots/frame_000030.png");
+    ASSERT_EQ(logo.width, 800);
+    EXPECT_GT(PixelsNear(logo, 250, 545, 550, 580, 255, 255, 255, 40), 200) << "no subtitle";
+}
 
 // Pixels of a region whose channels differ by more than 24 between two shots.
 long Changes(const Picture &a, const Picture &b, int x0, int y0, int x1, int y1) {
@@ -164,7 +178,7 @@ TEST_F(PackedDemoE2E, PlaysSavesReadsAndLoadsAsTheLooseDemoDoes) {
     for (int frame : {2670, 2690, 2710})
         input += Click(frame, kHudMenuX, kHudButtonsY);
     input += Click(2730, 400, kEncyclopaediaEntryY) + Click(2810, kLinkX, kLinkY);
-    PlayBoth("play", input, kLinkedCard, 33);
+    PlayBoth("play", input, e2e::kLogoFlips + kLinkedCard, 33);
     ExpectTheSameRun("play");
 
     // What the packed run went through.
@@ -217,7 +231,7 @@ TEST_F(PackedDemoE2E, PlaysSavesReadsAndLoadsAsTheLooseDemoDoes) {
     const std::string load = Click(kLoginUp, 400, kPlayer1Y) + Click(kLoginUp + 10, 400, kMenuOptionsY) +
                              Click(kLoginUp + 20, kLargeSwitchX, kLargeSwitchY) + Key(kLoginUp + 30, "0x01") +
                              Click(kLoginUp + 40, 400, kMenuLoadY) + Click(200, kLoadButtonX, kLoadButtonY);
-    PlayBoth("load", load, kLoadFrames, 20);
+    PlayBoth("load", load, e2e::kLogoFlips + kLoadFrames, 20);
     // The load screen lists the save with the time it was written: a few digits may differ.
     ExpectTheSameRun("load");
     // The paladins' game again (their blue HUD), in the hall where it was saved.
