@@ -34,7 +34,7 @@ enum class Found { No, Yes, Damaged };
 
 Found LoadTgp(const std::string &path, CMipSurface &loaded) {
     CDataFile file;
-    if (!file.Open(path.c_str(), DF_READ))
+    if (!file.Open(path.c_str(), DF_READ | DF_SHARE_DENY_WRITE))
         return Found::No;
     uint32_t size = 0;
     std::vector<uint8_t> bytes;

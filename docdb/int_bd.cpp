@@ -547,7 +547,7 @@ void CIntBD::RequireSummaryFile() const {
     const CBDFiche *summary = FindFiche(summaryFiche);
     const CStr file = summary ? summary->GetFileName() : CStr();
     CDataFile probe;
-    if (summary && probe.Open(file.Text(), DF_READ)) {
+    if (summary && probe.Open(file.Text(), DF_READ | DF_SHARE_DENY_WRITE)) {
         probe.Close();
         return;
     }

@@ -148,7 +148,7 @@ bool CAutomaton::Load(CModelLib *library_, bool withSkeleton) {
     {
         CDataFile file;
         uint32_t size = 0;
-        if (!file.Open(path.Text(), DF_READ) || !file.GetSize(&size)) {
+        if (!file.Open(path.Text(), DF_READ | DF_SHARE_DENY_WRITE) || !file.GetSize(&size)) {
             ShowWarning("%s:\nFile not found...", path.Text());
             return false;
         }

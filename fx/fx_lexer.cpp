@@ -47,7 +47,7 @@ bool CFXScriptLexer::Open(const char *folder, const char *fileName) {
     CStr path = folder_;
     path.AppendText(fileName);
     CDataFile file;
-    if (!file.Open(path.Text(), DF_READ))
+    if (!file.Open(path.Text(), DF_READ | DF_SHARE_DENY_WRITE))
         return false;
     uint32_t size = 0;
     if (!file.GetSize(&size) || size > static_cast<uint32_t>(INT32_MAX - 1))

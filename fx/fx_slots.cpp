@@ -83,7 +83,7 @@ void WriteFXSlotRecords(const CFXSlots &slots, Entite &owner, bool ownerIsPart) 
 
 bool ReadFXScriptFile(const char *path, std::string &text) {
     CDataFile file;
-    if (!path || !file.Open(path, DF_READ))
+    if (!path || !file.Open(path, DF_READ | DF_SHARE_DENY_WRITE))
         return false;
     uint32_t size = 0;
     if (!file.GetSize(&size) || size > static_cast<uint32_t>(INT32_MAX - 1))

@@ -155,6 +155,6 @@ std::string MoviePath(const char *folder, const char *name) {
 
 bool MovieExists(const char *folder, const char *name) {
     CDataFile file;
-    return file.Open(MoviePath(folder, name).c_str(), DF_READ);
+    return file.Open(MoviePath(folder, name).c_str(), DF_READ | DF_SHARE_DENY_WRITE);
 }
 

@@ -88,7 +88,103 @@ std::string PathSetting(const std::string &iniFile, const char *key) {
     return buffer;
 }
 
+// The folders the disc carries, below a data root: the movies (the start-up logos and the
+// languages' own) and the voices, the bulk of a game's data, as a game of this kind ships them.
+std::vector<fs::path> DiscFolders(const fs::path &stage, const std::string &iniFile) {
+    std::vector<fs::path> folders;
+    const std::string movies = PathSetting(iniFile, "Movies");
+    if (!movies.empty())
+        folders.push_back(FromEnginePath(movies));
+    const std::string locale = PathSetting(iniFile, "Locale");
+    std::error_code ec;
+    if (locale.empty() || !fs::is_directory(stage / FromEnginePath(locale), ec))
+        return folders;
+    for (const fs::directory_entry &language : fs::directory_iterator(stage / FromEnginePath(locale), ec)) {
+        if (!language.is_directory())
+            continue;
+        const fs::path base = FromEnginePath(locale) / language.path().filename();
+        folders.push_back(base / "Voices");
+        if (!movies.empty())
+            folders.push_back(base / FromEnginePath(movies));
+    }
+    return folders;
+}
+
+// The staged data becomes a CD installation on archives: the disc's folders in the disc's own
+// folder (TBO_CD.BF), the rest in TBO_DD.BF; the languages' locale.ini stay on disk as well, where
+// start-up reads them (through the installation folder, never an archive). The registry file of
+// config/ names the disc's folder as the pseudo CD with the label the installation asks for.
+bool PackInstallation(const fs::path &install, const fs::path &stage, const std::string &iniFile,
+                      std::string &error) {
+    std::error_code ec;
+    const fs::path disc = install / kDemoDiscFolder;
+    const fs::path discStage = install / ".tbo_bigfile_disc_stage";
+    fs::remove_all(discStage, ec);
+    fs::create_directories(disc, ec);
+    fs::create_directories(discStage, ec);
+    if (ec)
+        return Fail(error, "cannot create " + disc.string(), ec);
+    for (const fs::path &folder : DiscFolders(stage, iniFile)) {
+        if (!fs::exists(stage / folder, ec))
+            continue;
+        fs::create_directories((discStage / folder).parent_path(), ec);
+        if (!ec)
+            fs::rename(stage / folder, discStage / folder, ec);
+        if (ec)
+            return Fail(error, "cannot move " + folder.string() + " to the disc", ec);
+    }
+    const std::string locale = PathSetting(iniFile, "Locale");
+    if (!locale.empty()) {
+        for (const fs::directory_entry &language :
+             fs::directory_iterator(stage / FromEnginePath(locale), ec)) {
+            const fs::path relative = FromEnginePath(locale) / language.path().filename() / "locale.ini";
+            if (!language.is_directory() || !fs::exists(stage / relative))
+                continue;
+            fs::create_directories((install / relative).parent_path(), ec);
+            if (!ec)
+                fs::copy_file(stage / relative, install / relative, fs::copy_options::overwrite_existing, ec);
+            if (ec)
+                return Fail(error, "cannot write " + (install / relative).string(), ec);
+        }
+    }
+    if (!PackBfFolder(stage.string(), (install / "TBO_DD.BF").string(), error) ||
+        !PackBfFolder(discStage.string(), (disc / "TBO_CD.BF").string(), error))
+        return false;
+    fs::remove_all(stage, ec);
+    fs::remove_all(discStage, ec);
+    if (!WriteIniString(iniFile.c_str(), "Install", "Type", "CD") ||
+        !WriteIniInt(iniFile.c_str(), "Install", "UseBIF", 1))
+        return Fail(error, "cannot write " + iniFile, {});
+
+    const fs::path config = install / "config";
+    fs::create_directories(config, ec);
+    std::ofstream registry(config / "registry.ini", std::ios::binary | std::ios::trunc);
+    registry << DemoPseudoCdRegistryText(fs::absolute(disc, ec).string());
+    if (!registry)
+        return Fail(error, "cannot write " + (config / "registry.ini").string(), {});
+    return true;
+}
+
 } // namespace
+
+std::string DemoPseudoCdRegistryText(const std::string &discFolder) {
+    // The registry file's quoted strings escape the backslash, the quote and control bytes.
+    std::string folder;
+    for (unsigned char c : discFolder) {
+        if (c == '\\' || c == '"') {
+            folder += '\\';
+            folder += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            folder += hex;
+        } else {
+            folder += static_cast<char>(c);
+        }
+    }
+    return "[software\\Zarn\\Tamber's Oath\\Pseudo CD]\n\"Folder\"=sz:\"" + folder + "\"\n\"Label\"=sz:\"" +
+           kDemoDiscLabel + "\"\n";
+}
 
 std::string DemoSourceFolder() {
 #ifdef TBO_DEMO_SOURCE_DIR
@@ -122,6 +218,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
             return Fail(error, "cannot create " + stage.string(), ec);
     } else {
         fs::remove(install / "TBO_DD.BF", ec);
+        fs::remove(install / kDemoDiscFolder / "TBO_CD.BF", ec);
+        fs::remove(install / kDemoDiscFolder, ec); // only when it is empty
     }
 
     std::vector<fs::path> files;
@@ -243,7 +341,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
                             (dataRoot / FromEnginePath(PathSetting(iniFile, "BaseJeu"))).string(),
                             (dataRoot / FromEnginePath(locale) / "english" / "Catalogs").string(), error))
         return false;
-    if (!WriteDemoDocDbInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(), error))
+    if (!WriteDemoDocDbInterface((dataRoot / FromEnginePath(PathSetting(iniFile, "Interface"))).string(),
+                                 error))
         return false;
 
     // The entity manager reads its effects below the objects folder, where its configuration says.
@@ -263,13 +362,8 @@ bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string
     if (options.frontEnd && !WriteIniInt(iniFile.c_str(), "Debug", "Accueil", 1))
         return Fail(error, "cannot write " + iniFile, {});
 
-    if (options.bigfile) {
-        if (!PackBfFolder(stage.string(), (install / "TBO_DD.BF").string(), error))
-            return false;
-        fs::remove_all(stage, ec);
-        if (!WriteIniInt(iniFile.c_str(), "Install", "UseBIF", 1))
-            return Fail(error, "cannot write " + iniFile, {});
-    }
+    if (options.bigfile)
+        return PackInstallation(install, stage, iniFile, error);
     return true;
 }
 

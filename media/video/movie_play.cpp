@@ -135,10 +135,12 @@ bool StopKeyPressed() {
 }
 
 // The movie's file: a path on disk, or a handle of its own on the archive file placed at the
-// entry's data (never the channel's stream, which the sound thread also reads).
+// entry's data (never the channel's stream, which the sound thread also reads), with the entry's
+// size: the player must not read on into the next entry.
 struct MovieSource {
     std::string path;
     FILE *archive = nullptr;
+    uint64_t size = 0;
     MovieSource() = default;
     MovieSource(const MovieSource &) = delete;
     MovieSource &operator=(const MovieSource &) = delete;
@@ -158,6 +160,7 @@ bool LocateMovie(const std::string &video, MovieSource &source) {
             const std::string archive = host::ResolvePath(channel->GetArchive()->GetArchivePath());
             const long at = long(channel->GetArchive()->GetDataBase()) + long(entry.offset);
             source.archive = std::fopen(archive.c_str(), "rb");
+            source.size = entry.size;
             return source.archive && std::fseek(source.archive, at, SEEK_SET) == 0;
         }
         return false;
@@ -336,7 +339,7 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
     DisplayHeldByMovie = true;
     player->ApplySettings(&MovieSettings);
     player->SetCallbacks(&MovieFinishedCallback, &MovieShowCallback, &MovieFrameCallback, &MovieClearCallback);
-    const int32_t result = source.archive ? player->PlayStream(source.archive, &MoviePlayParams)
+    const int32_t result = source.archive ? player->PlayStream(source.archive, &MoviePlayParams, source.size)
                                           : player->PlayFile(source.path.c_str(), &MoviePlayParams);
     const bool ok = result == 0;
     if (!ok)

@@ -89,11 +89,11 @@ int32_t CVkmPlayer::PlayFile(const char *path, const CVkmPlayParams *params) {
     return RunOpened(reader_.OpenMovieFile(path, settings_), *params);
 }
 
-int32_t CVkmPlayer::PlayStream(FILE *stream, const CVkmPlayParams *params) {
+int32_t CVkmPlayer::PlayStream(FILE *stream, const CVkmPlayParams *params, uint64_t limit) {
     if (!params)
         return kVkmNullParams;
     HoldLog();
-    return RunOpened(reader_.OpenMovieStream(stream, settings_), *params);
+    return RunOpened(reader_.OpenMovieStream(stream, settings_, limit), *params);
 }
 
 // What both plays do once the movie is opened (or failed to open).

@@ -112,8 +112,9 @@ public:
     // message mode they return once the threads run.
     int32_t PlayFile(const char *path, const CVkmPlayParams *params);
     // The movie starts at the stream's position; the stream stays the caller's and must stay open
-    // until WaitAndClose.
-    int32_t PlayStream(FILE *stream, const CVkmPlayParams *params);
+    // until WaitAndClose. No more than `limit` bytes are read (a movie inside an archive ends with
+    // its entry, whatever its header claims).
+    int32_t PlayStream(FILE *stream, const CVkmPlayParams *params, uint64_t limit = UINT64_MAX);
     // Asks the threads to end and waits for them. Any thread but the player's own; again safe.
     int32_t Stop();
     // Waits for the end, stops what still runs, frees everything. 0.

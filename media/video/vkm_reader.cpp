@@ -201,7 +201,7 @@ int32_t CVkmReader::OpenMovieFile(const char *path, const CVkmSettings &settings
     return ReadHeader();
 }
 
-int32_t CVkmReader::OpenMovieStream(FILE *stream, const CVkmSettings &settings) {
+int32_t CVkmReader::OpenMovieStream(FILE *stream, const CVkmSettings &settings, uint64_t limit) {
     if (!stream)
         return kVkmNotFound;
     // The stream's size is the header's total length: peek at it and go back.
@@ -212,7 +212,8 @@ int32_t CVkmReader::OpenMovieStream(FILE *stream, const CVkmSettings &settings) 
         return kVkmBadOffset;
     if (got == 0)
         return kVkmBadOffset;
-    if (int32_t code = OpenStream(stream, peek.TotalLength(), settings.readBlocks, settings.readBlockKB * 1024))
+    if (int32_t code = OpenStream(stream, std::min<uint64_t>(peek.TotalLength(), limit), settings.readBlocks,
+                                  settings.readBlockKB * 1024))
         return code;
     SetPriority(settings.readerPriority);
     return ReadHeader();

@@ -45,7 +45,8 @@ public:
     // The ring with the settings' blocks, then the header read through it and checked: a
     // playable "VKM6" header or its code (-4 for any other kind).
     int32_t OpenMovieFile(const char *path, const CVkmSettings &settings);
-    int32_t OpenMovieStream(FILE *stream, const CVkmSettings &settings);
+    // The stream's size is its header's total length, or `limit` when that is less.
+    int32_t OpenMovieStream(FILE *stream, const CVkmSettings &settings, uint64_t limit = UINT64_MAX);
 
     // Copies length bytes in stream order, waiting for the blocks. 0 while bytes remain, -11 once
     // the stream is used up (also by this read) or the reader thread has ended with nothing more

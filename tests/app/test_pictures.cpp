@@ -5,6 +5,7 @@
 #include "host/display.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
+#include "support/archive_root.h"
 #include "tools/demo_title.h"
 #include "tools/tgp_writer.h"
 
@@ -116,6 +117,22 @@ protected:
 // The demo's pictures: Couv.tgp (the title) and a 200 x 150 Couv.tga (test picture of seed 9) for
 // 800 x 600, a 640 x 480 Couv.tga (the title) for 640 x 480. The .tga keeps 5 bits of green.
 TEST_F(Pictures, ThePackedPictureWinsOverTheTga) {
+    Fill(0x1234);
+    ASSERT_TRUE(ShowSplash(false));
+    const std::vector<uint16_t> tgp = tools::DemoTitlePicture(800, 600);
+    EXPECT_EQ(At(10, 10), tgp[10 * 800 + 10]);
+    EXPECT_EQ(At(700, 500), tgp[500 * 800 + 700]);
+}
+
+// A packed installation: the .tgp lies in the data root's archive alone (the .tga of the
+// installation's folder is another picture).
+TEST_F(Pictures, ThePackedPictureIsReadFromTheArchive) {
+    test_support::DataRootOfKind root(test_support::DataKind::Archive);
+    std::filesystem::create_directories(root.Loose().Path() + "/Screens/800x600");
+    std::filesystem::copy_file(Screens() + "800x600/Couv.tgp",
+                               root.Loose().Path() + "/Screens/800x600/Couv.tgp");
+    std::string error;
+    ASSERT_TRUE(root.Use(error)) << error;
     Fill(0x1234);
     ASSERT_TRUE(ShowSplash(false));
     const std::vector<uint16_t> tgp = tools::DemoTitlePicture(800, 600);

@@ -1,28 +1,27 @@
 // The demo installation's effects: its glow plays its first part, whose script starts the spark,
-// and its aura is a character effect.
+// and its aura is a character effect; from loose files and from an archive alike.
 #include "framework/data_roots.h"
-#include "framework/test_bigfile_util.h"
 #include "fx/fx_effet.h"
+#include "support/archive_root.h"
 #include "tools/demo_effects.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class DemoEffects : public ::testing::Test {
+using test_support::DataKind;
+
+class DemoEffects : public ::testing::TestWithParam<DataKind> {
 protected:
     void SetUp() override {
-        SetBigFileMode(false);
-        ClearDataRoots();
         std::string error;
-        ASSERT_TRUE(tools::WriteDemoEffects(dir_.Path() + "/Effects", error)) << error;
-        ASSERT_TRUE(AddDataRoot((dir_.Path() + "\\").c_str()));
+        ASSERT_TRUE(tools::WriteDemoEffects(root_.Loose().Path() + "/Effects", error)) << error;
+        ASSERT_TRUE(root_.Use(error)) << error;
     }
-    void TearDown() override { ClearDataRoots(); }
-    bftest::TempDir dir_;
+    test_support::DataRootOfKind root_{GetParam()};
 };
 
-TEST_F(DemoEffects, TheGlowsFirstPartStartsTheSpark) {
+TEST_P(DemoEffects, TheGlowsFirstPartStartsTheSpark) {
     CFXEffet glow(nullptr, nullptr, "Effects\\", "glow");
     ASSERT_TRUE(glow.LoadEff());
     ASSERT_TRUE(glow.CreateAutonomes(1, nullptr, 0, 100));
@@ -44,12 +43,15 @@ TEST_F(DemoEffects, TheGlowsFirstPartStartsTheSpark) {
     EXPECT_GT(parts[0]->partMaterials[0].colour.r, 0.0f);
 }
 
-TEST_F(DemoEffects, TheAuraIsACharacterEffect) {
+TEST_P(DemoEffects, TheAuraIsACharacterEffect) {
     CFXEffet aura(nullptr, nullptr, "Effects\\", "aura");
     ASSERT_TRUE(aura.LoadEff());
     EXPECT_EQ(aura.Kind, CFXEffet::kPerso);
     ASSERT_NE(aura.PersoDef, nullptr);
     EXPECT_EQ(aura.PersoDef->Script, "aura");
 }
+
+INSTANTIATE_TEST_SUITE_P(Data, DemoEffects, ::testing::Values(DataKind::Loose, DataKind::Archive),
+                         test_support::DataKindName);
 
 } // namespace

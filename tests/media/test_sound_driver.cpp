@@ -5,6 +5,7 @@
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
 #include "media/soundlib/sound_manager.h"
+#include "support/archive_root.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,30 @@ TEST(Movies, AMissingMovieOrOneThePlayerRefusesPlaysNothingAndLeavesALine) {
     EXPECT_EQ(gLines[0], "movie Movies\\Absent.vkm: not found\n");
     EXPECT_EQ(gLines[1].rfind("movie Movies\\Intro.vkm: the player refused it (", 0), 0u) << gLines[1];
 }
+
+// A packed installation's movies lie in an archive: start-up's test for the next numbered logo
+// movie and the player's lookup find one there as they find a loose one.
+class MovieFiles : public ::testing::TestWithParam<test_support::DataKind> {};
+
+TEST_P(MovieFiles, AMovieIsFoundLooseOrInTheArchive) {
+    test_support::DataRootOfKind root(GetParam());
+    root.Loose().Put("Movies/Intro.vkm", "frames");
+    std::string error;
+    ASSERT_TRUE(root.Use(error)) << error;
+    EXPECT_FALSE(MovieExists("Movies\\", "Absent"));
+    EXPECT_TRUE(MovieExists("Movies\\", "intro"));
+    DebugOutputFunction saved = DebugOutput;
+    DebugOutput = &Catch;
+    gLines.clear();
+    EXPECT_FALSE(PlayMovie("Movies\\", "Intro", 100, nullptr, nullptr, nullptr, 25, 15));
+    DebugOutput = saved;
+    ASSERT_EQ(gLines.size(), 1u);
+    EXPECT_EQ(gLines[0].rfind("movie Movies\\Intro.vkm: the player refused it (", 0), 0u) << gLines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, MovieFiles,
+                         ::testing::Values(test_support::DataKind::Loose, test_support::DataKind::Archive),
+                         test_support::DataKindName);
 
 } // namespace
 

@@ -48,6 +48,33 @@ inline long PixelsBeyond(const Picture &drawn, const Picture &reference, int tol
     return beyond;
 }
 
+// The same within the region [x0, x1) x [y0, y1) of both pictures.
+inline long PixelsBeyondIn(const Picture &a, const Picture &b, int tolerance, int x0, int y0, int x1,
+                           int y1) {
+    long beyond = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(a.At(x, y)[k]) - int(b.At(x, y)[k])) > tolerance) {
+                    ++beyond;
+                    break;
+                }
+    return beyond;
+}
+
+// The pixels of the region whose every channel is within `tolerance` of the colour.
+inline long PixelsNear(const Picture &picture, int x0, int y0, int x1, int y1, int red, int green, int blue,
+                       int tolerance) {
+    long count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t *p = picture.At(x, y);
+            count += std::abs(p[0] - red) <= tolerance && std::abs(p[1] - green) <= tolerance &&
+                     std::abs(p[2] - blue) <= tolerance;
+        }
+    return count;
+}
+
 inline Picture ReadPng(const std::string &path) {
     Picture picture;
     ReadPng(path, picture);

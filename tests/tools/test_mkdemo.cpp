@@ -226,30 +226,72 @@ TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
     ASSERT_TRUE(fs::is_regular_file(archive));
     EXPECT_EQ(ReadIniInt(Ini().c_str(), "Install", "UseBIF", 0), 1);
     EXPECT_TRUE(fs::is_directory(fs::path(install_) / "Archive"));
-    EXPECT_FALSE(fs::exists(fs::path(install_) / "Locale"));
+    // Of the languages' folders only their locale.ini stay on disk, where start-up reads them.
+    for (const auto &e : fs::recursive_directory_iterator(fs::path(install_) / "Locale"))
+        if (e.is_regular_file())
+            EXPECT_EQ(e.path().filename(), "locale.ini") << e.path();
+    EXPECT_TRUE(fs::is_regular_file(fs::path(install_) / "Locale" / "english" / "locale.ini"));
     Output cat = Run({"bf", "cat", archive.string(), "Locale\\english\\locale.ini"});
     EXPECT_EQ(cat.code, 0) << cat.err;
     EXPECT_NE(cat.out.find("[Language]"), std::string::npos);
     Output decor = Run({"bf", "cat", archive.string(), "Decor\\Q001.sdc"});
     EXPECT_EQ(decor.code, 0) << decor.err;
     EXPECT_NE(decor.out.find("FILE \"hall\""), std::string::npos);
-    // Only the archive and the on-disk folders remain at the root: the settings, the saves and the
-    // screen pictures that are read from disk (.tga); the packed ones (.tgp) are in the archive.
+    // Only the archive and the on-disk folders remain at the root: the settings, the saves, the
+    // screen pictures that are read from disk (.tga; the packed ones, .tgp, are in the archive), the
+    // languages' locale.ini, the disc's folder and the registry file that names it.
     int entries = 0;
     for (const auto &e : fs::directory_iterator(install_)) {
         (void)e;
         ++entries;
     }
-    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(entries, 7);
     EXPECT_TRUE(fs::is_regular_file(fs::path(install_) / "Screens" / "640x480" / "Couv.tga"));
     EXPECT_FALSE(fs::exists(fs::path(install_) / "Screens" / "800x600" / "Couv.tgp"));
     EXPECT_EQ(Run({"bf", "cat", archive.string(), "Screens\\800x600\\Couv.tgp"}).code, 0);
+}
+
+// The packed demo is a CD installation whose disc, a folder of its own, holds the movies and the
+// voices in TBO_CD.BF, and whose registry file makes that folder the pseudo CD.
+TEST_F(MkDemo, TheBigFileDemoIsACdInstallationWithItsDiscBeside) {
+    std::string error;
+    ASSERT_TRUE(UseSharedDemo(true, error)) << error;
+    EXPECT_EQ(Setting("Install", "Type"), "CD");
+    const fs::path disc = fs::path(install_) / tools::kDemoDiscFolder;
+    const std::string cd = (disc / "TBO_CD.BF").string();
+    const std::string dd = (fs::path(install_) / "TBO_DD.BF").string();
+    ASSERT_TRUE(fs::is_regular_file(cd));
+    int entries = 0;
+    for (const auto &e : fs::directory_iterator(disc)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "the disc holds its archive alone";
+    for (const char *name : {"Movies\\LogoC.vkm", "Locale\\english\\Voices\\copie1.vdq"}) {
+        EXPECT_EQ(Run({"bf", "cat", cd, name}).code, 0) << name;
+        EXPECT_NE(Run({"bf", "cat", dd, name}).code, 0) << name;
+    }
+    for (const char *name : {"Locale\\english\\Catalogs\\Install.cat", "LogoC.tmc"}) {
+        EXPECT_EQ(Run({"bf", "cat", dd, name}).code, 0) << name;
+        EXPECT_NE(Run({"bf", "cat", cd, name}).code, 0) << name;
+    }
+    const std::string registry = FileText(fs::path(install_) / "config" / "registry.ini");
+    EXPECT_EQ(registry, tools::DemoPseudoCdRegistryText(fs::absolute(disc).string()));
+    EXPECT_NE(registry.find("\"Label\"=sz:\"TAMBOATH1\""), std::string::npos) << registry;
+}
+
+TEST(MkDemoRegistry, TheDiscsFolderIsEscapedAsTheRegistryFileWantsIt) {
+    EXPECT_EQ(tools::DemoPseudoCdRegistryText("/a \"b\"\\c"),
+              "[software\\Zarn\\Tamber's Oath\\Pseudo CD]\n\"Folder\"=sz:\"/a \\\"b\\\"\\\\c\"\n"
+              "\"Label\"=sz:\"TAMBOATH1\"\n");
 }
 
 TEST_F(MkDemo, PlainRunAfterABigFileRunDropsTheArchive) {
     ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
     ASSERT_EQ(Run({install_}).code, 0);
     EXPECT_FALSE(fs::exists(fs::path(install_) / "TBO_DD.BF"));
+    EXPECT_FALSE(fs::exists(fs::path(install_) / tools::kDemoDiscFolder / "TBO_CD.BF"));
+    EXPECT_EQ(Setting("Install", "Type"), "flat");
     EXPECT_EQ(ReadIniInt(Ini().c_str(), "Install", "UseBIF", -1), 0);
 }
 

@@ -212,6 +212,24 @@ TEST_F(PlayMovieTest, WhileArchivesAreInUseTheMovieComesFromThemAndNeverFromTheF
     EXPECT_EQ(flips_.size(), 20u);
 }
 
+// A movie cut short inside an archive ends where its entry ends, as the same cut file on disk
+// does: the player never reads on into the archive's next entry, here another whole movie.
+TEST_F(PlayMovieTest, AMovieCutInsideAnArchiveEndsWithItsEntry) {
+    const std::string movie = TwoHalvesMovie(30);
+    const std::string cut = movie.substr(0, movie.size() / 2);
+    Put("Movies/Cut.vkm", cut);
+    Play("Cut");
+    const size_t loose = flips_.size();
+    ASSERT_LT(loose, 30u);
+    Put("TBO_DD.BF", tools::BuildBfArchive(tools::BfTreeFromFiles(
+                         {{"Movies\\Cut.vkm", cut}, {"Movies\\Next.vkm", TwoHalvesMovie(30)}})));
+    SetBigFileMode(true);
+    flips_.clear();
+    Play("Cut");
+    EXPECT_FALSE(MovieIsPlaying());
+    EXPECT_EQ(flips_.size(), loose);
+}
+
 TEST_F(PlayMovieTest, ATruncatedMovieReturns) {
     const std::string movie = TwoHalvesMovie(30);
     // Cut in the header, in the first frame, halfway and in the last bytes.
