@@ -58,6 +58,39 @@ TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     EXPECT_GT(loudest, 100) << "silent";
 }
 
+// Start-up's two logo movies each play their sound through a streamed buffer of their own, stopped
+// when the movie ends with the movie's older sound still in it. Between the two movies the mix is
+// silent (LogoC's sound has died away, LogoD's has not begun), and nowhere in them does it jump
+// further from one sample to the next than the movies' own tones do (some 900 at most).
+TEST(SoundE2E, TheMixBetweenTheTwoLogoMoviesIsSilentAndNeverClicks) {
+    const std::string dir = e2e::MakeTempDir("sound_logos");
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
+    const std::string out = dir + "/logos.wav";
+    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
+                                     "--frames", std::to_string(e2e::kLogoFlips + 60), "--fixed-step", "33",
+                                     "--sound-out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<int16_t> samples = Samples(e2e::ReadFile(out));
+    // LogoC's sound is mono and LogoD's stereo, whose two channels differ.
+    size_t logoD = 0;
+    while (2 * logoD + 1 < samples.size() && samples[2 * logoD] == samples[2 * logoD + 1])
+        ++logoD;
+    ASSERT_LT(2 * logoD + 1, samples.size()) << "LogoD's sound is not heard";
+    // LogoC lasts 3.3 s: its sound has ended a tenth of a second before LogoD's begins.
+    ASSERT_GT(logoD, size_t(3.4 * 22050));
+    const size_t before = logoD - 2205, until = logoD - 220;
+    int loudest = 0;
+    for (size_t i = 2 * before; i < 2 * until; ++i)
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+    EXPECT_EQ(loudest, 0) << "heard between the logo movies";
+    const size_t end = std::min(samples.size() / 2, logoD + size_t(3.3 * 22050));
+    for (size_t i = 1; i < end; ++i)
+        for (size_t channel = 0; channel < 2; ++channel)
+            ASSERT_LE(std::abs(int(samples[2 * i + channel]) - int(samples[2 * (i - 1) + channel])), 1000)
+                << "a click at " << double(i) / 22050.0 << " s";
+}
+
 // The login's Player 1 button closes the login in the frame of its click: its click is heard all
 // the same, whole. The front end's music is removed, so that the two runs, one without the click,
 // differ by the click alone.
