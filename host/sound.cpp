@@ -730,9 +730,14 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
                 chunk = std::min(chunk, until);
             }
         }
-        for (auto &b : buffers_)
-            if (b->playing_ && std::find(late.begin(), late.end(), b.get()) == late.end())
+        for (auto &b : buffers_) {
+            if (!b->playing_)
+                continue;
+            if (std::find(late.begin(), late.end(), b.get()) == late.end())
                 MixBuffer(*b, accumulator_.data() + done * channels, chunk, channels);
+            else
+                b->lastLeft_ = b->lastRight_ = 0.0f; // heard as silence while it waits
+        }
         for (Tail &tail : tails_)
             MixTail(tail, accumulator_.data() + done * channels, chunk, channels);
         done += chunk;

@@ -1,4 +1,5 @@
 #include "host/sound.h"
+#include "host/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -218,6 +220,22 @@ INSTANTIATE_TEST_SUITE_P(Table, StaleDataAhead,
                                            StaleCase{"EightBitAtHalfRate", true, false, {11025, 8, 1}, 512},
                                            StaleCase{"ReleasedLooping", true, true, {22050, 16, 2}, 768}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A streamed buffer whose notification is not served in time is heard as silence while it waits;
+// stopped then, it fades from that silence, not from the sound it played before.
+TEST_F(NullSoundDevice, ABufferStoppedWhileItsNotificationIsLateFadesFromSilence) {
+    device_->SetNotificationWait(0);
+    SoundBuffer *b = Buffer(Constant16(1000, 20000), Mono16());
+    auto event = std::make_shared<host::Event>(true);
+    ASSERT_TRUE(b->SetNotifications({{100 * 2, event}}));
+    b->Play(true);
+    const std::vector<int16_t> before = Mix(200);
+    EXPECT_TRUE(event->IsSet());
+    ASSERT_EQ(before[2 * 100], 20000);
+    ASSERT_EQ(before.back(), 0) << "the late buffer is not waiting";
+    b->Stop();
+    EXPECT_EQ(Mix(kTailFrames), std::vector<int16_t>(2 * kTailFrames, 0));
+}
 
 // Played again at once from another place (a restart within one mixing interval), a buffer does not
 // jump from what it was playing to its new start: the old sound's fade goes on beneath it. Played
