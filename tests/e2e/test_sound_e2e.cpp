@@ -68,9 +68,9 @@ TEST(SoundE2E, TheMixBetweenTheTwoLogoMoviesIsSilentAndNeverClicks) {
     std::string error;
     ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
     const std::string out = dir + "/logos.wav";
-    auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless",
-                                     "--frames", std::to_string(e2e::kLogoFlips + 60), "--fixed-step", "33",
-                                     "--sound-out", out});
+    auto r = e2e::Run(TAMBOATH_BIN,
+                      {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless", "--frames",
+                       std::to_string(e2e::kLogoFlips + 60), "--fixed-step", "33", "--sound-out", out});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<int16_t> samples = Samples(e2e::ReadFile(out));
     // LogoC's sound is mono and LogoD's stereo, whose two channels differ.
@@ -204,7 +204,8 @@ TEST(SoundE2E, TheHerosStepsAreShortAndAtMostHalfAsLoudAsTheVoicesOnThePlainAndI
     int silenced = 0;
     for (const auto &entry : fs::recursive_directory_iterator(dir + "/quiet")) {
         const std::string name = entry.path().stem().string();
-        if (entry.is_regular_file() && entry.path().extension() == ".wav" && (name == "walk" || name == "walk_H"))
+        if (entry.is_regular_file() && entry.path().extension() == ".wav" &&
+            (name == "walk" || name == "walk_H"))
             silenced += tools::WriteWav16(entry.path().string(), tools::WavFormat{},
                                           std::vector<int16_t>(tools::DemoCueSamples(name).size()))
                             ? 1
@@ -215,12 +216,14 @@ TEST(SoundE2E, TheHerosStepsAreShortAndAtMostHalfAsLoudAsTheVoicesOnThePlainAndI
     const std::string input = dir + "/steps.input";
     std::ofstream(input) << e2e::ReadFile(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input")
                          << "frame 2010\nkey down 0xC8\nframe 2100\nkey up 0xC8\n";
+    const std::string runFrames = std::to_string(e2e::kLogoFlips + 2200);
     std::vector<std::future<e2e::RunResult>> runs;
     for (const char *install : {"/demo", "/quiet"}) {
-        const std::vector<std::string> args = {"--install", dir + install, "--config-dir", dir + install + "_config",
-                                               "--headless", "--frames", std::to_string(e2e::kLogoFlips + 2200),
-                                               "--fixed-step", "33", "--input", input, "--sound-out",
-                                               dir + install + ".wav"};
+        const std::string base = dir + install;
+        const std::vector<std::string> args = {"--install",  base,       "--config-dir", base + "_config",
+                                               "--headless", "--frames", runFrames,      "--fixed-step",
+                                               "33",         "--input",  input,          "--sound-out",
+                                               base + ".wav"};
         runs.push_back(std::async(std::launch::async, [args] { return e2e::Run(TAMBOATH_BIN, args); }));
     }
     for (auto &run : runs) {
@@ -263,7 +266,8 @@ TEST(SoundE2E, TheHerosStepsAreShortAndAtMostHalfAsLoudAsTheVoicesOnThePlainAndI
     double plain = 0.0, yard = 0.0;
     int plainSteps = 0, yardSteps = 0;
     for (const Footfall &f : footfalls) {
-        EXPECT_LE(f.last - f.first, size_t(0.15 * 22050)) << "not a footfall at " << double(f.first) / 22050.0 << " s";
+        EXPECT_LE(f.last - f.first, size_t(0.15 * 22050))
+            << "not a footfall at " << double(f.first) / 22050.0 << " s";
         if (f.last < opening) {
             plain = std::max(plain, f.level);
             ++plainSteps;

@@ -125,7 +125,8 @@ TEST_F(MkDemo, TheCreditsNameWhoMadeTheMusicTheFrontEndPlays) {
         music = music || entry.path().filename() == "ACCUEIL1.VDQ";
     ASSERT_TRUE(music) << "the front end's music";
     // The catalog is written as UTF-16; the credits are plain ASCII.
-    std::ifstream catalog(fs::path(install_) / "Locale" / "english" / "Catalogs" / "tales.cat", std::ios::binary);
+    std::ifstream catalog(fs::path(install_) / "Locale" / "english" / "Catalogs" / "tales.cat",
+                          std::ios::binary);
     std::string wide((std::istreambuf_iterator<char>(catalog)), std::istreambuf_iterator<char>()), text;
     for (size_t i = 0; i + 1 < wide.size(); i += 2)
         text += wide[i + 1] == 0 ? wide[i] : '?';
