@@ -22,6 +22,7 @@ constexpr uint32_t kFractionBits = 16;
 // How long a stopped sound takes to fade out: short enough to sound like a stop, long enough that
 // the last wave does not end on a step.
 constexpr uint32_t kTailMilliseconds = 5;
+constexpr uint64_t kNoFrame = UINT64_MAX;
 
 float LevelToGain(int32_t level) {
     if (level <= kSoundSilence)
@@ -142,8 +143,18 @@ bool SoundBuffer::Write(uint32_t offset, const void *data, uint32_t count) {
 void SoundBuffer::Play(bool loop) {
     std::lock_guard lock(device_.mutex_);
     device_.CatchUpLocked();
-    // Played again (a pause ends): the buffer takes over from its own fading tail.
-    std::erase_if(device_.tails_, [this](const SoundDevice::Tail &t) { return t.owner == this; });
+    if (!playing_) {
+        lastLeft_ = lastRight_ = 0.0f;
+        // Played again from where it stopped (a pause ends): it takes over from its own tail. A
+        // start from elsewhere is a new sound, and the old one's tail fades on beneath it.
+        std::erase_if(device_.tails_, [this](const SoundDevice::Tail &t) {
+            if (t.owner != this || t.stoppedAt != cursor_)
+                return false;
+            lastLeft_ = t.left;
+            lastRight_ = t.right;
+            return true;
+        });
+    }
     playing_ = true;
     looping_ = loop;
 }
@@ -488,58 +499,57 @@ uint64_t SoundDevice::StepOf(const SoundBuffer &buffer) const {
 void SoundDevice::StartTailLocked(const SoundBuffer &buffer, const SoundBuffer *owner) {
     Tail tail;
     tail.owner = owner;
-    tail.data = buffer.data_;
-    tail.format = buffer.format_;
-    tail.cursor = buffer.cursor_;
-    tail.step = StepOf(buffer);
-    tail.looping = buffer.looping_;
-    tail.gains = GainsOf(buffer);
+    tail.stoppedAt = buffer.cursor_;
+    tail.left = buffer.lastLeft_;
+    tail.right = buffer.lastRight_;
     tail.length = std::max<uint32_t>(1, primary_.rate * kTailMilliseconds / 1000);
     tail.remaining = tail.length;
-    tails_.push_back(std::move(tail));
+    tails_.push_back(tail);
 }
 
-// The gain falls by the same step every frame, from just below the buffer's own to nothing.
+// The held frame's gain falls by the same step every frame, from just below 1 to nothing.
 void SoundDevice::MixTail(Tail &tail, int32_t *accumulator, size_t frames, uint32_t outChannels) {
-    const SoundFormat &format = tail.format;
-    const uint32_t frameBytes = format.BlockAlign();
-    const uint64_t end = uint64_t(tail.data->size() / frameBytes) << kFractionBits;
-    const uint16_t sampleBytes = format.bits / 8;
     const float slope = 1.0f / float(tail.length + 1);
     for (size_t i = 0; i < frames && tail.remaining > 0; ++i) {
-        if (tail.cursor >= end) {
-            if (!tail.looping || end == 0) {
-                tail.remaining = 0;
-                return;
-            }
-            tail.cursor %= end;
-        }
-        const uint8_t *frame = tail.data->data() + (tail.cursor >> kFractionBits) * frameBytes;
-        const int32_t left = ReadSample(frame, format.bits);
-        const int32_t right = format.channels == 2 ? ReadSample(frame + sampleBytes, format.bits) : left;
         const float fade = float(tail.remaining) * slope;
         if (outChannels == 2) {
-            accumulator[2 * i] += int32_t(float(left) * tail.gains.left * fade);
-            accumulator[2 * i + 1] += int32_t(float(right) * tail.gains.right * fade);
+            accumulator[2 * i] += int32_t(tail.left * fade);
+            accumulator[2 * i + 1] += int32_t(tail.right * fade);
         } else {
-            accumulator[i] += int32_t((float(left) * tail.gains.left + float(right) * tail.gains.right) * 0.5f * fade);
+            accumulator[i] += int32_t((tail.left + tail.right) * 0.5f * fade);
         }
-        tail.cursor += tail.step;
         --tail.remaining;
     }
 }
 
+void SoundDevice::KeepLastFrame(SoundBuffer &buffer, uint64_t frame, const Gains &gains) {
+    const SoundFormat &format = buffer.format_;
+    const uint8_t *p = buffer.data_->data() + frame * format.BlockAlign();
+    const int32_t left = ReadSample(p, format.bits);
+    const int32_t right = format.channels == 2 ? ReadSample(p + format.bits / 8, format.bits) : left;
+    buffer.lastLeft_ = float(left) * gains.left;
+    buffer.lastRight_ = float(right) * gains.right;
+}
+
 void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels) {
+    const Gains gains = GainsOf(buffer);
+    const uint64_t last = MixFrames(buffer, gains, accumulator, frames, outChannels);
+    if (last != kNoFrame)
+        KeepLastFrame(buffer, last, gains);
+}
+
+uint64_t SoundDevice::MixFrames(SoundBuffer &buffer, const Gains &gains, int32_t *accumulator, size_t frames,
+                                uint32_t outChannels) {
+    uint64_t last = kNoFrame;
     const SoundFormat &format = buffer.format_;
     const uint32_t frameBytes = format.BlockAlign();
     const uint64_t frameCount = buffer.data_->size() / frameBytes;
     if (frameCount == 0) {
         buffer.playing_ = false;
-        return;
+        return last;
     }
     const uint64_t step = StepOf(buffer);
     const uint64_t end = frameCount << kFractionBits;
-    const Gains gains = GainsOf(buffer);
     const uint8_t *data = buffer.data_->data();
 
     // The common case, 16-bit sources into a stereo output, runs without a test per sample: the
@@ -552,7 +562,7 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
                 if (!buffer.looping_) {
                     buffer.playing_ = false;
                     buffer.cursor_ = 0;
-                    return;
+                    return last;
                 }
                 buffer.cursor_ %= end;
             }
@@ -597,10 +607,12 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
                 out[2 * k + 1] += int32_t(float(r) * gains.right);
                 cursor += step;
             }
+            if (run > 0)
+                last = (cursor - step) >> kFractionBits;
             buffer.cursor_ = cursor;
             i += run;
         }
-        return;
+        return last;
     }
 
     const uint16_t sampleBytes = format.bits / 8;
@@ -609,10 +621,11 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
             if (!buffer.looping_) {
                 buffer.playing_ = false;
                 buffer.cursor_ = 0;
-                return;
+                return last;
             }
             buffer.cursor_ %= end;
         }
+        last = buffer.cursor_ >> kFractionBits;
         const uint8_t *frame = data + (buffer.cursor_ >> kFractionBits) * frameBytes;
         const int32_t left = ReadSample(frame, format.bits);
         const int32_t right = format.channels == 2 ? ReadSample(frame + sampleBytes, format.bits) : left;
@@ -624,6 +637,7 @@ void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t fr
         }
         buffer.cursor_ += step;
     }
+    return last;
 }
 
 void SoundDevice::MixInto(int16_t *samples, size_t frames) {
@@ -716,9 +730,14 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
                 chunk = std::min(chunk, until);
             }
         }
-        for (auto &b : buffers_)
-            if (b->playing_ && std::find(late.begin(), late.end(), b.get()) == late.end())
+        for (auto &b : buffers_) {
+            if (!b->playing_)
+                continue;
+            if (std::find(late.begin(), late.end(), b.get()) == late.end())
                 MixBuffer(*b, accumulator_.data() + done * channels, chunk, channels);
+            else
+                b->lastLeft_ = b->lastRight_ = 0.0f; // heard as silence while it waits
+        }
         for (Tail &tail : tails_)
             MixTail(tail, accumulator_.data() + done * channels, chunk, channels);
         done += chunk;

@@ -136,11 +136,12 @@ public:
     // lie inside the buffer.
     bool Write(uint32_t offset, const void *data, uint32_t count);
 
-    // Starts from the current position.
+    // Starts from the current position. Played again from where it stopped, it takes over from
+    // its own fade; from anywhere else, the fade of what it stopped goes on under the new start.
     void Play(bool loop);
     // Stops where it is; a later Play continues from there. The buffer reports stopped at once;
-    // what it was playing fades out in the mix over a few milliseconds, so that a sound cut
-    // mid-wave ends without a click.
+    // the last frame it was heard in fades out in the mix over a few milliseconds, so that a sound
+    // cut mid-wave ends without a click.
     void Stop();
     bool IsPlaying() const;
     bool IsLooping() const;
@@ -184,6 +185,10 @@ private:
     uint32_t frequency_ = 0;
     // In frames, 16 fractional bits.
     uint64_t cursor_ = 0;
+    // What the buffer added to the last output frame it was heard in: where its fade starts when it
+    // stops. Its data ahead of the cursor is no guide (a streamed buffer holds stale sound there).
+    float lastLeft_ = 0.0f;
+    float lastRight_ = 0.0f;
     Sound3DBufferParams params3D_;
     std::vector<SoundNotification> notifications_;
     // Notifications signalled and not yet served.
@@ -250,17 +255,14 @@ private:
         float left = 0.0f;
         float right = 0.0f;
     };
-    // What a buffer was playing when it stopped, heard on from its cursor with a gain falling to
-    // nothing. It owns a share of the data, so it outlives a released buffer, and keeps its own
-    // cursor, so the buffer's position stays where it stopped.
+    // What a buffer was playing when it stopped: its last output frame, held and ramped down to
+    // nothing. It keeps the position the buffer stopped at, so that a buffer played again from there
+    // takes over from it.
     struct Tail {
         const SoundBuffer *owner = nullptr; // null once the buffer is released
-        std::shared_ptr<std::vector<uint8_t>> data;
-        SoundFormat format;
-        uint64_t cursor = 0;
-        uint64_t step = 0;
-        bool looping = false;
-        Gains gains;
+        uint64_t stoppedAt = 0;
+        float left = 0.0f;
+        float right = 0.0f;
         uint32_t remaining = 0;
         uint32_t length = 0;
     };
@@ -268,6 +270,10 @@ private:
     // The buffer's source frames per output frame, 16 fractional bits.
     uint64_t StepOf(const SoundBuffer &buffer) const;
     void MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels);
+    // Mixes the buffer's next frames; returns the last source frame heard, or UINT64_MAX for none.
+    uint64_t MixFrames(SoundBuffer &buffer, const Gains &gains, int32_t *accumulator, size_t frames,
+                       uint32_t outChannels);
+    void KeepLastFrame(SoundBuffer &buffer, uint64_t frame, const Gains &gains);
     // A playing buffer stops: its sound goes on as a fading tail.
     void StartTailLocked(const SoundBuffer &buffer, const SoundBuffer *owner);
     void MixTail(Tail &tail, int32_t *accumulator, size_t frames, uint32_t outChannels);

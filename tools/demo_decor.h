@@ -41,7 +41,8 @@
 //   boxes 1 (P001) and 3 (P003); position boxes 1-4 on P001-P004. Exit trigger 1 (T01,
 //   x in [-400, -200], z in [-400, -200]) leads to area 1 through entry 1. Waypoints PP_001 at
 //   (0, 0, 250), PP_002 at (-150, 0, -150) and PP_003 at (150, 0, -150), each linked to the
-//   two others. Lamp L01 above the middle.
+//   two others. Lamp L01 above the middle. The characters' 3D sounds keep their full level within
+//   1000 units (SNDDIST), the whole yard.
 // - Area 1, "Salle": the hall's module as in landscape 1 (door, its trigger and collision
 //   object), without its sounds and active object; its trigger volume T02 becomes exit trigger 2
 //   back to area 112 through entry 3.

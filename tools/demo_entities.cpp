@@ -56,7 +56,8 @@ EntityCfg DemoEntityCfg() {
     heroType.flags = 3;
     // Characters cast a shadow wherever their module has a shadow light.
     heroType.shadow = 1;
-    // Steps while it walks; a breath now and then (a try every 10 seconds of silence).
+    // Steps while it walks, at most half as loud as the voices where the module hears the walker at
+    // full level; a breath now and then (a try every 10 seconds of silence).
     EntityCfgSound walk;
     walk.kind = 2;
     walk.voiceId = 1;
@@ -311,10 +312,34 @@ std::vector<int16_t> DemoCueSamples(const std::string &name) {
         }
         return samples;
     }
-    // A tenth of a second of square wave; the hall's variant ("_H") an octave lower.
     const bool hall = name.size() > 2 && name.compare(name.size() - 2, 2, "_H") == 0;
+    if (name.rfind("walk", 0) == 0) {
+        // One walk cycle (a second): two footfalls, each a soft thud with a scuff on top, dying
+        // away in a tenth of a second; quiet in between. The cue loops it while the walk lasts,
+        // one footfall a stride. The hall's variant ("_H") a little lower.
+        std::vector<int16_t> samples(22050);
+        const double low = hall ? 70.0 : 95.0;
+        uint32_t noise = 12345;
+        double scuff = 0.0;
+        for (size_t step : {size_t(0), size_t(11025)}) {
+            double phase = 0.0;
+            for (size_t i = 0; i < 2205; ++i) {
+                const double t = static_cast<double>(i) / 22050.0;
+                phase += (low + 60.0 * std::exp(-t * 40.0)) / 22050.0;
+                noise = noise * 214013u + 2531011u;
+                // A one-pole low-pass keeps only the dull part of the noise.
+                scuff += 0.15 * ((static_cast<double>((noise >> 16) & 0x7FFF) / 16383.5 - 1.0) - scuff);
+                const double attack = std::min(1.0, t / 0.003);
+                const double thud = std::sin(2.0 * 3.14159265 * phase) * std::exp(-t / 0.03);
+                samples[step + i] =
+                    static_cast<int16_t>(attack * (4500.0 * thud + 5000.0 * scuff * std::exp(-t / 0.015)));
+            }
+        }
+        return samples;
+    }
+    // A tenth of a second of square wave; the hall's variant ("_H") an octave lower.
     const size_t half = hall ? 40 : 20;
-    const int16_t level = name.rfind("walk", 0) == 0 ? 6000 : 3000;
+    const int16_t level = 3000;
     std::vector<int16_t> samples;
     for (size_t i = 0; i < 2205; ++i)
         samples.push_back((i / half) % 2 ? level : static_cast<int16_t>(-level));

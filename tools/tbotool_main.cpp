@@ -17,7 +17,8 @@ struct Command {
 // One line per command; each writer lives in its own tools/ file.
 const Command kCommands[] = {
     {"mkdemo", "mkdemo [--bigfile] [--front-end] DIR   write the demo installation into DIR", &tools::RunMkDemo},
-    {"bf", "bf pack|list|cat ...  write, list or print big-file archives", &tools::RunBf},
+    {"bf", "bf pack DIR OUT.BF | list ARCHIVE | cat ARCHIVE NAME   write, list or print big-file archives",
+     &tools::RunBf},
     {"tga", "tga info FILE | png IN OUT   print a TGA's size, or write it as PNG", &tools::RunTga},
     {"db",
      "db dump FILE | png MODEL.db OUT.png [--textures DIR] [--size WxH] [--cpu-features HEX] [--silhouette]   "
@@ -70,8 +71,9 @@ const Command kCommands[] = {
      "settings INSTALL_DIR  print the settings and the language that start-up reads from an installation",
      &tools::RunSettings},
     {"icons",
-     "icons check FILE      read an icon database: one line per item of each section, gaps included, "
-     "SECTION ITEM 0xENTRY ICONNAME",
+     "icons check FILE [--catalogs FOLDER]   read an icon database: one line per item it holds, SECTION ITEM "
+     "0xENTRY ICONNAME; with the item catalogs' folder, also each item they name that the database lacks (on "
+     "stderr, exit 1)",
      &tools::RunIcons},
     {"raster",
      "raster list | card KEY OUT.png [--cpu-features HEX] [--format 565|555] [--depth OUT.raw]   "
@@ -95,11 +97,13 @@ const Command kCommands[] = {
      "list its frames (count, then W H each) or draw one as PNG",
      &tools::RunSpr},
     {"ui",
-     "ui dump DIR TEMPLATE [--width 640|800|1024] | png DIR TEMPLATE OUT.png [--width W] | run DIR template "
-     "NAME [--width W] [--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]   an interface "
+     "ui dump DIR TEMPLATE [--width 640|800|1024] | png DIR TEMPLATE OUT.png [--width W] | run DIR (template "
+     "NAME | box FLAGS TEXT|#ID [--template NAME] | menu PLAYER c|p MASK | lang FIRST SECOND) [--width W] "
+     "[--input FILE] [--frames N] [--fixed-step MS] [--screenshot DIR]   an interface "
      "template read as the engine does: its widget tree (DEPTH KEYWORD ID \"NAME\" LEFT TOP RIGHT BOTTOM "
      "[hidden] [disabled] [state=N] [text=\"...\"]), drawn on black as PNG, or run modally with the "
-     "engine's input (prints notify ID TYPE A B, then the tree and end)",
+     "engine's input (a template, a message box, the in-game menu or the language screen; prints notify ID "
+     "TYPE A B, then the tree and end)",
      &tools::RunUi},
     {"raw", "raw pack IN.tga OUT.raw [--555]   a picture for the interface's bitmap control", &tools::RunRaw},
     {"d3d",

@@ -69,6 +69,7 @@ constexpr char kUsage[] =
     "       tbotool ui run DIR box FLAGS TEXT|#ID [--template NAME] [--width W] [--input FILE] [--frames N] "
     "[--fixed-step MS] [--screenshot DIR]\n"
     "       tbotool ui run DIR menu PLAYER c|p MASK [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
+    "[--screenshot DIR]\n"
     "       tbotool ui run DIR lang FIRST SECOND [--width W] [--input FILE] [--frames N] [--fixed-step MS] "
     "[--screenshot DIR]\n";
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,39 @@ TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     for (int16_t s : samples)
         loudest = std::max(loudest, std::abs(int(s)));
     EXPECT_GT(loudest, 100) << "silent";
+}
+
+// Start-up's two logo movies each play their sound through a streamed buffer of their own, stopped
+// when the movie ends with the movie's older sound still in it. Between the two movies the mix is
+// silent (LogoC's sound has died away, LogoD's has not begun), and nowhere in them does it jump
+// further from one sample to the next than the movies' own tones do (some 900 at most).
+TEST(SoundE2E, TheMixBetweenTheTwoLogoMoviesIsSilentAndNeverClicks) {
+    const std::string dir = e2e::MakeTempDir("sound_logos");
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
+    const std::string out = dir + "/logos.wav";
+    auto r = e2e::Run(TAMBOATH_BIN,
+                      {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless", "--frames",
+                       std::to_string(e2e::kLogoFlips + 60), "--fixed-step", "33", "--sound-out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<int16_t> samples = Samples(e2e::ReadFile(out));
+    // LogoC's sound is mono and LogoD's stereo, whose two channels differ.
+    size_t logoD = 0;
+    while (2 * logoD + 1 < samples.size() && samples[2 * logoD] == samples[2 * logoD + 1])
+        ++logoD;
+    ASSERT_LT(2 * logoD + 1, samples.size()) << "LogoD's sound is not heard";
+    // LogoC lasts 3.3 s: its sound has ended a tenth of a second before LogoD's begins.
+    ASSERT_GT(logoD, size_t(3.4 * 22050));
+    const size_t before = logoD - 2205, until = logoD - 220;
+    int loudest = 0;
+    for (size_t i = 2 * before; i < 2 * until; ++i)
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+    EXPECT_EQ(loudest, 0) << "heard between the logo movies";
+    const size_t end = std::min(samples.size() / 2, logoD + size_t(3.3 * 22050));
+    for (size_t i = 1; i < end; ++i)
+        for (size_t channel = 0; channel < 2; ++channel)
+            ASSERT_LE(std::abs(int(samples[2 * i + channel]) - int(samples[2 * (i - 1) + channel])), 1000)
+                << "a click at " << double(i) / 22050.0 << " s";
 }
 
 // The login's Player 1 button closes the login in the frame of its click: its click is heard all
@@ -154,6 +188,107 @@ TEST(SoundE2E, TheDoorsCreakIsHeardUnderTheVoiceOver) {
     rest = std::sqrt(rest / samples);
     ASSERT_GT(rest, 300.0) << "the voice-over speaks as the door opens";
     EXPECT_GE(creak, 0.8 * rest) << "creak " << creak << " under " << rest;
+}
+
+// The hero's steps, heard in two runs of the demo's new game (scripts/demo_new_game.input) that
+// go on with a walk across the courtyard once the prologue is over: one as written, one whose step
+// sounds are silent. Where the runs differ is a footfall. Each is short, and heard at most half as
+// loud as the voices (the opening's voice-over, over the plain's wind), on the plain (the opening
+// walk) as in the courtyard, at about the same level in both.
+TEST(SoundE2E, TheHerosStepsAreShortAndAtMostHalfAsLoudAsTheVoicesOnThePlainAndInTheCourtyard) {
+    namespace fs = std::filesystem;
+    const std::string dir = e2e::MakeTempDir("sound_steps");
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/quiet", error)) << error;
+    int silenced = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(dir + "/quiet")) {
+        const std::string name = entry.path().stem().string();
+        if (entry.is_regular_file() && entry.path().extension() == ".wav" &&
+            (name == "walk" || name == "walk_H"))
+            silenced += tools::WriteWav16(entry.path().string(), tools::WavFormat{},
+                                          std::vector<int16_t>(tools::DemoCueSamples(name).size()))
+                            ? 1
+                            : 0;
+    }
+    ASSERT_EQ(silenced, 2) << "the step sounds";
+    // Up held for three seconds in the courtyard: the hero walks across it, toward its camera.
+    const std::string input = dir + "/steps.input";
+    std::ofstream(input) << e2e::ReadFile(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input")
+                         << "frame 2010\nkey down 0xC8\nframe 2100\nkey up 0xC8\n";
+    const std::string runFrames = std::to_string(e2e::kLogoFlips + 2200);
+    std::vector<std::future<e2e::RunResult>> runs;
+    for (const char *install : {"/demo", "/quiet"}) {
+        const std::string base = dir + install;
+        const std::vector<std::string> args = {"--install",  base,       "--config-dir", base + "_config",
+                                               "--headless", "--frames", runFrames,      "--fixed-step",
+                                               "33",         "--input",  input,          "--sound-out",
+                                               base + ".wav"};
+        runs.push_back(std::async(std::launch::async, [args] { return e2e::Run(TAMBOATH_BIN, args); }));
+    }
+    for (auto &run : runs) {
+        const e2e::RunResult r = run.get();
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    const std::vector<int16_t> heard = Samples(e2e::ReadFile(dir + "/demo.wav"));
+    const std::vector<int16_t> quiet = Samples(e2e::ReadFile(dir + "/quiet.wav"));
+    const size_t frames = std::min(heard.size(), quiet.size()) / 2;
+    ASSERT_GT(frames, size_t(60 * 22050));
+
+    // The louder channel's RMS over stereo frames [first, last] of a signal.
+    const auto rms = [](const auto &sample, size_t first, size_t last) {
+        double sum[2] = {0.0, 0.0};
+        for (size_t i = first; i <= last; ++i)
+            for (size_t channel = 0; channel < 2; ++channel)
+                sum[channel] += sample(2 * i + channel) * sample(2 * i + channel);
+        return std::sqrt(std::max(sum[0], sum[1]) / double(last - first + 1));
+    };
+    const auto step = [&](size_t i) { return double(heard[i]) - double(quiet[i]); };
+    const auto rest = [&](size_t i) { return double(quiet[i]); };
+
+    // The footfalls: stretches where the runs differ, apart by more than 20 ms.
+    struct Footfall {
+        size_t first, last;
+        double level;
+    };
+    std::vector<Footfall> footfalls;
+    for (size_t i = 0; i < frames; ++i) {
+        if (heard[2 * i] == quiet[2 * i] && heard[2 * i + 1] == quiet[2 * i + 1])
+            continue;
+        if (footfalls.empty() || i - footfalls.back().last > 441)
+            footfalls.push_back({i, i, 0.0});
+        footfalls.back().last = i;
+    }
+    for (Footfall &f : footfalls)
+        f.level = rms(step, f.first, f.last);
+    // The opening walk comes in the first 20 seconds; the walk across the courtyard ends the run.
+    const size_t opening = 20 * 22050, courtyard = frames - 10 * 22050;
+    double plain = 0.0, yard = 0.0;
+    int plainSteps = 0, yardSteps = 0;
+    for (const Footfall &f : footfalls) {
+        EXPECT_LE(f.last - f.first, size_t(0.15 * 22050))
+            << "not a footfall at " << double(f.first) / 22050.0 << " s";
+        if (f.last < opening) {
+            plain = std::max(plain, f.level);
+            ++plainSteps;
+        } else if (f.first > courtyard) {
+            yard = std::max(yard, f.level);
+            ++yardSteps;
+        }
+    }
+    // Two footfalls a second.
+    EXPECT_GE(plainSteps, 4) << "the hero's opening walk is not heard";
+    EXPECT_GE(yardSteps, 4) << "the hero's walk across the courtyard is not heard";
+    // The voice-over: its loudest second in the opening.
+    double voice = 0.0;
+    for (size_t at = 0; at + 22050 < opening; at += 2205)
+        voice = std::max(voice, rms(rest, at, at + 22049));
+    ASSERT_GT(voice, 3000.0) << "the voice-over is not heard";
+    EXPECT_LE(plain, 0.5 * voice) << "the steps on the plain against the voice-over";
+    EXPECT_LE(yard, 0.5 * voice) << "the steps in the courtyard against the voice-over";
+    EXPECT_GE(yard, 0.1 * voice) << "the steps in the courtyard are hardly heard";
+    EXPECT_GE(yard, 0.5 * plain) << "the steps in the courtyard " << yard << ", on the plain " << plain;
+    EXPECT_LE(yard, 2.0 * plain) << "the steps in the courtyard " << yard << ", on the plain " << plain;
 }
 
 } // namespace

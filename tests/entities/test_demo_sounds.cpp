@@ -103,8 +103,8 @@ TEST_F(DemoSoundsTest, TheWalkingHeroIsHeardInTheHallUntilItStandsStill) {
     auto *walk = static_cast<CSndVoice *>(steps->voices.GetHead());
     EXPECT_STREQ(walk->GetName(), "walk_H"); // the hall's variant
     EXPECT_TRUE(walk->IsPlaying());
-    // The square wave at volume 80.
-    EXPECT_GT(Loudest(400), 4000);
+    // A footfall every half second, at volume 80.
+    EXPECT_GT(Loudest(11025), 2000);
 
     ASSERT_TRUE(objMan.SetAutomatonState(tools::kDemoHeroId, "pause"));
     ASSERT_GE(Frame(), 0);

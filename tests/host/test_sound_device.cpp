@@ -1,4 +1,5 @@
 #include "host/sound.h"
+#include "host/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,7 +86,7 @@ TEST_F(NullSoundDevice, AStoppedBufferContinuesWhereItStopped) {
     b->Stop();
     EXPECT_FALSE(b->IsPlaying());
     EXPECT_EQ(b->Position(), 4u);
-    // The rest of the buffer fades out; then nothing.
+    // The last sample heard fades out; then nothing.
     Mix(kTailFrames);
     EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 0}));
     EXPECT_EQ(b->Position(), 4u);
@@ -155,6 +158,115 @@ INSTANTIATE_TEST_SUITE_P(Table, CutTone,
                          ::testing::Values(CutCase{"StoppedMono", false, 1}, CutCase{"StoppedStereo", false, 2},
                                            CutCase{"ReleasedMono", true, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A buffer stopped (or released) after playing something quiet, with loud data just ahead of its
+// cursor, as a streamed buffer holds stale sound there: the fade starts from what was heard last,
+// never from the data ahead, and is silent once over. Every kind of buffer: looping or not, mono
+// or stereo, 8 or 16 bits, heard at the output's rate or not.
+struct StaleCase {
+    const char *name;
+    bool looping;
+    bool release;
+    SoundFormat format;
+    int16_t quiet; // the level heard before the stop (a multiple of 256, so 8-bit data holds it)
+};
+
+void PrintTo(const StaleCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class StaleDataAhead : public NullSoundDevice, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleDataAhead, TheFadeStartsFromTheLastSampleHeard) {
+    const StaleCase &c = GetParam();
+    const size_t frames = 2000;
+    const int16_t loud = 30720;
+    // The mix below stops the buffer where its loud part begins.
+    constexpr size_t kHeard = 100;
+    const size_t quietFrames = kHeard * c.format.rate / 22050;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < frames; ++i)
+        for (uint16_t ch = 0; ch < c.format.channels; ++ch) {
+            const int16_t v = i < quietFrames ? c.quiet : loud;
+            if (c.format.bits == 8) {
+                bytes.push_back(uint8_t(v / 256 + 128));
+            } else {
+                bytes.push_back(uint8_t(uint16_t(v) & 0xFF));
+                bytes.push_back(uint8_t(uint16_t(v) >> 8));
+            }
+        }
+    SoundBuffer *b = Buffer(bytes, c.format);
+    b->Play(c.looping);
+    const std::vector<int16_t> before = Mix(kHeard);
+    ASSERT_EQ(before.back(), c.quiet);
+    ASSERT_EQ(b->Position(), quietFrames * c.format.BlockAlign());
+    if (c.release)
+        device_->ReleaseBuffer(b);
+    else
+        b->Stop();
+    const std::vector<int16_t> after = Mix(kTailFrames + 64);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_LE(std::abs(int32_t(after[i])), std::abs(int32_t(c.quiet)))
+            << "louder than the last sample at " << i;
+    EXPECT_EQ(std::vector<int16_t>(after.end() - 128, after.end()), std::vector<int16_t>(128, 0))
+        << "still heard after the fade";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StaleDataAhead,
+                         ::testing::Values(StaleCase{"LoopingSilent", true, false, {22050, 16, 2}, 0},
+                                           StaleCase{"LoopingQuiet", true, false, {22050, 16, 1}, 1024},
+                                           StaleCase{
+                                               "OnceQuietNegative", false, false, {22050, 16, 2}, -2048},
+                                           StaleCase{"EightBitAtHalfRate", true, false, {11025, 8, 1}, 512},
+                                           StaleCase{"ReleasedLooping", true, true, {22050, 16, 2}, 768}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A streamed buffer whose notification is not served in time is heard as silence while it waits;
+// stopped then, it fades from that silence, not from the sound it played before.
+TEST_F(NullSoundDevice, ABufferStoppedWhileItsNotificationIsLateFadesFromSilence) {
+    device_->SetNotificationWait(0);
+    SoundBuffer *b = Buffer(Constant16(1000, 20000), Mono16());
+    auto event = std::make_shared<host::Event>(true);
+    ASSERT_TRUE(b->SetNotifications({{100 * 2, event}}));
+    b->Play(true);
+    const std::vector<int16_t> before = Mix(200);
+    EXPECT_TRUE(event->IsSet());
+    ASSERT_EQ(before[2 * 100], 20000);
+    ASSERT_EQ(before.back(), 0) << "the late buffer is not waiting";
+    b->Stop();
+    EXPECT_EQ(Mix(kTailFrames), std::vector<int16_t>(2 * kTailFrames, 0));
+}
+
+// Played again at once from another place (a restart within one mixing interval), a buffer does not
+// jump from what it was playing to its new start: the old sound's fade goes on beneath it. Played
+// again from where it stopped, it goes on as if never stopped.
+TEST_F(NullSoundDevice, ARestartFromElsewhereFadesTheOldSoundUnderTheNewStart) {
+    // The sound starts silent; further in it holds a level.
+    std::vector<uint8_t> bytes = Constant16(300, 0);
+    const std::vector<uint8_t> held = Constant16(400, 20000);
+    bytes.insert(bytes.end(), held.begin(), held.end());
+    SoundBuffer *b = Buffer(bytes, Mono16());
+    ASSERT_TRUE(b->SetPosition(450 * 2));
+    b->Play(true);
+    std::vector<int16_t> out = Mix(50);
+    b->Stop();
+    ASSERT_TRUE(b->SetPosition(0));
+    b->Play(true);
+    const std::vector<int16_t> restarted = Mix(kTailFrames + 16);
+    out.insert(out.end(), restarted.begin(), restarted.end());
+    for (size_t i = 2; i < out.size(); ++i)
+        ASSERT_LE(std::abs(int32_t(out[i]) - int32_t(out[i - 2])), 20000 / 100) << "a jump at sample " << i;
+    EXPECT_EQ(restarted.back(), 0) << "the new start is silent once the old sound has faded";
+
+    b->Stop();
+    b->Play(true);
+    EXPECT_EQ(Mix(2), (std::vector<int16_t>{0, 0, 0, 0}));
+    ASSERT_TRUE(b->SetPosition(500 * 2));
+    Mix(3);
+    b->Stop();
+    b->Play(true);
+    EXPECT_EQ(Mix(2), (std::vector<int16_t>{20000, 20000, 20000, 20000})) << "a pause that ends at once";
+}
 
 TEST_F(NullSoundDevice, VolumeIsInHundredthsOfADecibel) {
     SoundBuffer *b = Buffer(Constant16(8, 10000), Mono16());

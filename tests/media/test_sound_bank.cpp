@@ -115,6 +115,8 @@ TEST_F(SoundBank, TheVolumeReachesThePlayingInstanceAndTheNextPlays) {
     EXPECT_EQ(voice->volume, 50);
     EXPECT_EQ(Mix(1), Stereo(1, 5000, 5000));
     voice->Stop();
+    // Played again at once, the new start is heard over the old sound's fade: let that pass.
+    MixTheFade();
     ASSERT_TRUE(voice->Play(1));
     EXPECT_EQ(Mix(1), Stereo(1, 5000, 5000));
 }

@@ -394,6 +394,8 @@ TEST_P(SoundPaths, PanOneHundredSilencesTheLeftAndWithInvertTheRight) {
     ASSERT_TRUE(voice->Play(1));
     EXPECT_EQ(Mix(1), Stereo(1, 0, 10000));
     ASSERT_TRUE(voice->Stop());
+    // Played again at once, the new start is heard over the old sound's fade: let that pass.
+    MixTheFade();
     SetSoundStereoInvert(true);
     ASSERT_TRUE(voice->Play(1));
     std::vector<int16_t> out = Mix(1);

@@ -42,6 +42,8 @@ TEST_F(SoundPool, PanOfTheNextPlayLeansToOneSide) {
     ASSERT_TRUE(M()->PlaySound2D(&Sound(), kSndPlayWithParams | kSndPlayLoop, &instance));
     EXPECT_EQ(Mix(1), Stereo(1, 0, 10000));
     M()->StopInstance(instance);
+    // Played again at once, the new start is heard over the old sound's fade: let that pass.
+    MixTheFade();
     M()->SetPlayParams(-50, 100, 0, 0);
     ASSERT_TRUE(M()->PlaySound2D(&Sound(), kSndPlayWithParams, &instance));
     EXPECT_EQ(Mix(1), Stereo(1, 10000, 5000));

@@ -116,6 +116,35 @@ TEST_F(MkDemo, CreatesEveryFolderTheSettingsName) {
     EXPECT_STREQ(type, "full");
 }
 
+// The front end plays music the demo writer made: the credits say who made it.
+TEST_F(MkDemo, TheCreditsNameWhoMadeTheMusicTheFrontEndPlays) {
+    std::string error;
+    ASSERT_TRUE(UseSharedDemo(false, error)) << error;
+    bool music = false;
+    for (const auto &entry : fs::recursive_directory_iterator(install_))
+        music = music || entry.path().filename() == "ACCUEIL1.VDQ";
+    ASSERT_TRUE(music) << "the front end's music";
+    // The catalog is written as UTF-16; the credits are plain ASCII.
+    std::ifstream catalog(fs::path(install_) / "Locale" / "english" / "Catalogs" / "tales.cat",
+                          std::ios::binary);
+    std::string wide((std::istreambuf_iterator<char>(catalog)), std::istreambuf_iterator<char>()), text;
+    for (size_t i = 0; i + 1 < wide.size(); i += 2)
+        text += wide[i + 1] == 0 ? wide[i] : '?';
+    std::istringstream lines(text);
+    std::string credits;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("7140 ", 0) == 0)
+            credits = line;
+    ASSERT_FALSE(credits.empty()) << "no credits";
+    // Headings and names alternate between the text's blank lines.
+    const size_t heading = credits.find("||Music|");
+    ASSERT_NE(heading, std::string::npos) << credits;
+    const size_t name = heading + 8;
+    const std::string maker = credits.substr(name, credits.find('|', name) - name);
+    EXPECT_FALSE(maker.empty()) << credits;
+    EXPECT_EQ(maker.find("none"), std::string::npos) << maker;
+}
+
 TEST_F(MkDemo, WritesLandscape1WithItsSmallModuleFiles) {
     std::string error;
     ASSERT_TRUE(UseSharedDemo(false, error)) << error;
