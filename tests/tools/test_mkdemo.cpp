@@ -257,8 +257,9 @@ TEST_F(MkDemo, BigFileModePacksTheDataAndKeepsSettingsAndSavesOnDisk) {
     EXPECT_TRUE(fs::is_directory(fs::path(install_) / "Archive"));
     // Of the languages' folders only their locale.ini stay on disk, where start-up reads them.
     for (const auto &e : fs::recursive_directory_iterator(fs::path(install_) / "Locale"))
-        if (e.is_regular_file())
+        if (e.is_regular_file()) {
             EXPECT_EQ(e.path().filename(), "locale.ini") << e.path();
+        }
     EXPECT_TRUE(fs::is_regular_file(fs::path(install_) / "Locale" / "english" / "locale.ini"));
     Output cat = Run({"bf", "cat", archive.string(), "Locale\\english\\locale.ini"});
     EXPECT_EQ(cat.code, 0) << cat.err;
