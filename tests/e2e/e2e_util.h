@@ -8,8 +8,8 @@ namespace e2e {
 // The flips of the demo's logo movies at start-up (LogoC and LogoD, 50 frames each, every frame
 // flipped once) come before the game's first frame: a run's --frames, its screenshots' numbers and
 // its input script's frames count them. A frame number counted from the end of the logos adds this
-// (the title picture shown while the game loads takes the flips up to 157: the game's first picture
-// is frame 158).
+// (the title picture shows at frames 4 to 6, before the movies; the last logo frame fades to black
+// while the game loads, up to frame 157: the game's first picture is frame 158).
 constexpr int kLogoFlips = 100;
 
 struct RunResult {
