@@ -1,8 +1,8 @@
 #include "docdb/int_base_doc.h"
 
-#include "docdb/bd_fiche.h"
 #include "app/app_settings.h"
 #include "app/languages.h"
+#include "docdb/bd_fiche.h"
 #include "framework/errors.h"
 #include "framework/save_archive.h"
 #include "framework/task_registry.h"
@@ -315,8 +315,7 @@ bool CIntBaseDoc::Restore() {
         if (Is(className, "CBDFicheBaseDoc")) {
             CBDFiche *fiche = FindFiche(card);
             if (!fiche)
-                ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(fiche %d inexistante)\n%s", card,
-                           RestoredSaveName().Text());
+                ThrowSavedCardNotInIndex("CIntBaseDoc::Restore()", card);
             fiche->RestoreActive();
             // The card's pages, each with its seen flag.
             CStr pageClass;
