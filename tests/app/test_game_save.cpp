@@ -581,6 +581,8 @@ TEST_P(IconsLostAtTheProloguesEnd, TheFileIsNamedTheGameEndsAndTheSlotStaysByteF
     game_->side = 1;
     game_->engine->CloseChapter();
     EXPECT_EQ(game_->EndPrologue(), -1) << "the game goes on without its icons";
+    // The camera follows the new chapter's hero, as in play.
+    ASSERT_TRUE(game_->world->SetTrackerTarget(tools::kDemoPaladinPlayerId));
     EXPECT_NE(BoxLog().find("[Warning] Cannot read Interface\\IconsP.cfg: the game cannot start."),
               std::string::npos)
         << BoxLog();

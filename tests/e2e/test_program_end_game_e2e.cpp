@@ -95,7 +95,7 @@ struct ChosenSave {
     const char *name;
     std::string (*choice)(); // the input from the menu page up (frame 1900) to the choice
     int chosenAt;            // the frame whose input makes the choice
-    const char *file;        // the save it writes, in player 1's profile
+    const char *stem;        // the save it writes, in player 1's profile
 };
 
 void PrintTo(const ChosenSave &c, std::ostream *out) {
@@ -105,10 +105,12 @@ void PrintTo(const ChosenSave &c, std::ostream *out) {
 std::string LeaveTheGame() {
     return Click(1920, 400, kLeaveEntryY);
 }
-// A first save into slot 1 (the first free one), written as the menu closes; then the menu again,
-// the first slot picked on the save screen and saved over: the question comes up.
+// A first save into slot 1 (the first free one), written as the menu closes; a few steps, so that
+// the game differs from that save; then the menu again, the first slot picked on the save screen and
+// saved over: the question comes up.
 std::string OverwriteQuestion() {
-    std::string input = Click(1920, 400, kSaveEntryY) + e2e::Key(2010, "0x1C");
+    std::string input = Click(1920, 400, kSaveEntryY) + e2e::Key(2010, "0x1C") + At(2030) +
+                        "key down 0xC8\n" + At(2060) + "key up 0xC8\n";
     for (int frame : {2100, 2120, 2140})
         input += Click(frame, kHudMenuX, kHudMenuY);
     return input + Click(2200, 400, kSaveEntryY) + Click(2290, kFirstSlotX, kFirstSlotY) +
@@ -122,15 +124,21 @@ std::string OverwriteYesByButton() {
 }
 
 const ChosenSave kChosenSaves[] = {
-    {"LeaveTheGame", &LeaveTheGame, 1921, "AUTOP.SAV"},
-    {"OverwriteYesByEnter", &OverwriteYesByEnter, 2401, "G01P.SAV"},
-    {"OverwriteYesByButton", &OverwriteYesByButton, 2401, "G01P.SAV"},
+    {"LeaveTheGame", &LeaveTheGame, 1921, "AUTOP"},
+    {"OverwriteYesByEnter", &OverwriteYesByEnter, 2401, "G01P"},
+    {"OverwriteYesByButton", &OverwriteYesByButton, 2401, "G01P"},
+};
+
+// What a run leaves in the slot: the save, its header's time of writing left out, and its picture;
+// empty when there is none.
+struct SlotContents {
+    std::string save;
+    std::string picture;
 };
 
 class ChosenSaveEnd : public GameEndE2E, public ::testing::WithParamInterface<ChosenSave> {
 protected:
-    // The save the run leaves, its header's time of writing left out; "" when there is none.
-    std::string SaveAfterCloseAt(int frame) {
+    SlotContents AfterCloseAt(int frame) {
         const ChosenSave &c = GetParam();
         // A fresh installation and settings for each run.
         dir_ = e2e::MakeTempDir(std::string("chosen_save_") + c.name + "_" + std::to_string(frame));
@@ -143,24 +151,25 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_FALSE(SanitizerSpoke(run.output)) << run.output;
         EXPECT_EQ(e2e::ReadFile(dir_ + "/box.log"), "");
-        const std::string folder = dir_ + "/demo/Archive/USER01/";
-        std::string save = e2e::ReadFile(folder + c.file);
-        const size_t utc = save.find("    UTC");
+        const std::string stem = dir_ + "/demo/Archive/USER01/" + c.stem;
+        SlotContents slot{e2e::ReadFile(stem + ".SAV"), e2e::ReadFile(stem + ".tga")};
+        const size_t utc = slot.save.find("    UTC");
         if (utc != std::string::npos)
-            save.erase(utc, save.find('\n', utc) - utc);
-        const std::string stem = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+            slot.save.erase(utc, slot.save.find('\n', utc) - utc);
         for (const char *left : {".SAV.tmp", ".tga.tmp"})
-            EXPECT_FALSE(fs::exists(folder + stem + left)) << left;
-        return save;
+            EXPECT_FALSE(fs::exists(stem + left)) << left;
+        return slot;
     }
 };
 
 TEST_P(ChosenSaveEnd, TheSaveIsWrittenAsACloseOneFrameLaterWritesIt) {
     const ChosenSave &c = GetParam();
-    const std::string later = SaveAfterCloseAt(c.chosenAt + 1);
-    ASSERT_NE(later.find("[BJeu]"), std::string::npos) << "the frame after the choice wrote no whole save";
-    const std::string sameFrame = SaveAfterCloseAt(c.chosenAt);
-    EXPECT_EQ(sameFrame, later);
+    const SlotContents later = AfterCloseAt(c.chosenAt + 1);
+    ASSERT_NE(later.save.find("[BJeu]"), std::string::npos)
+        << "the frame after the choice wrote no whole save";
+    const SlotContents sameFrame = AfterCloseAt(c.chosenAt);
+    EXPECT_EQ(sameFrame.save, later.save);
+    EXPECT_TRUE(sameFrame.picture == later.picture) << "the pictures differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ChosenSaveEnd, ::testing::ValuesIn(kChosenSaves),
