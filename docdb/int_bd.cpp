@@ -538,8 +538,8 @@ CStr CIntBD::RestoredSaveName() {
 }
 
 void CIntBD::ThrowSavedCardNotInIndex(const char *restorer, int32_t card) const {
-    ThrowError("%s: la sauvegarde nomme la fiche %d, que l'index %s ne contient pas\n"
-               "(l'index est peut-\xEAtre incomplet)\n%s",
+    ThrowError("%s: la sauvegarde nomme la fiche %d, absente de l'index %s\n"
+               "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n%s",
                restorer, card, IndexFileName().Text(), RestoredSaveName().Text());
 }
 

@@ -285,12 +285,16 @@ TEST_F(Databases, MissingSectionOrUnknownCardIsFatalNamingTheSaveItsSlotAndTheIn
 
     // A save of the paladin side's cards read by the celte side's databases.
     SaveBoth(*Doc(true), *Jeu(true));
-    EXPECT_EQ(FatalText([] { Doc(false)->Restore(); }),
-              "CIntBaseDoc::Restore(): la sauvegarde nomme la fiche 30, que l'index BaseDoc\\indexce.txt ne "
-              "contient pas\n(l'index est peut-\xEAtre incomplet)\nSaves\\USER00\\G05C.SAV, emplacement 5");
-    EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
-              "CIntBaseJeu::Restore(): la sauvegarde nomme la fiche 98, que l'index BaseJeu\\indexce.txt ne "
-              "contient pas\n(l'index est peut-\xEAtre incomplet)\nSaves\\USER00\\G05C.SAV, emplacement 5");
+    EXPECT_EQ(
+        FatalText([] { Doc(false)->Restore(); }),
+        "CIntBaseDoc::Restore(): la sauvegarde nomme la fiche 30, absente de l'index BaseDoc\\indexce.txt\n"
+        "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n"
+        "Saves\\USER00\\G05C.SAV, emplacement 5");
+    EXPECT_EQ(
+        FatalText([] { Jeu(false)->Restore(); }),
+        "CIntBaseJeu::Restore(): la sauvegarde nomme la fiche 98, absente de l'index BaseJeu\\indexce.txt\n"
+        "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n"
+        "Saves\\USER00\\G05C.SAV, emplacement 5");
     CloseCurrentSave();
 }
 
