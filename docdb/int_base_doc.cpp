@@ -1,8 +1,8 @@
 #include "docdb/int_base_doc.h"
 
+#include "docdb/bd_fiche.h"
 #include "app/app_settings.h"
 #include "app/languages.h"
-#include "docdb/bd_fiche.h"
 #include "framework/errors.h"
 #include "framework/save_archive.h"
 #include "framework/task_registry.h"

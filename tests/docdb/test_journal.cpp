@@ -7,9 +7,9 @@
 #include "docdb/bj_info.h"
 #include "docdb/int_base_jeu.h"
 
+#include "framework/utf8.h"
 #include "framework/folders.h"
 #include "framework/save_archive.h"
-#include "framework/utf8.h"
 #include "tests/support/save_fixture.h"
 #include "tools/catalog_writer.h"
 #include "tools/docdb_writer.h"
@@ -336,8 +336,7 @@ TEST_F(Journal, ASectionCutAtAnyLengthIsReadUpToItsCutOrRefused) {
     const fs::path file = fs::path(root_.Path()) / "Saves" / "USER00" / "G06C.SAV";
     const std::string warning =
         // The slot is the one the save's header names (this copy of slot 5 lies in slot 6's file).
-        "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)\nSaves\\USER00\\G06C.SAV, "
-        "emplacement 5";
+        "CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' incompl\xE8te)\nSaves\\USER00\\G06C.SAV, emplacement 5";
     int32_t warned = 0, fatal = 0;
     for (size_t length = section; length <= whole.size(); ++length) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
