@@ -202,7 +202,11 @@ void CGame::CreateHud() {
 }
 
 bool CGame::LoadIcons(bool paladin) {
-    return icons->Load((Folder(kFolderInterface) + IconsDatabaseName(paladin).Text()).c_str());
+    const std::string file = Folder(kFolderInterface) + IconsDatabaseName(paladin).Text();
+    if (icons->Load(file.c_str()))
+        return true;
+    WarnMissingFile(file);
+    return false;
 }
 
 void CGame::RefillHud() {
@@ -242,10 +246,8 @@ bool CGame::Init() {
     if (state != kGamePrologue)
         CreateDatabases(fromSave);
 
-    if (!LoadIcons(side != 0)) {
-        WarnMissingFile(Folder(kFolderInterface) + IconsDatabaseName(side != 0).Text());
+    if (!LoadIcons(side != 0))
         return false;
-    }
     std::string catalogs = CatalogFolder();
     for (int32_t page = 0; page < CIconsDatabase::kSectionCount; ++page) {
         std::string catalog = catalogs + kIconCatalogNames[page];

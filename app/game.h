@@ -100,7 +100,7 @@ public:
     // Quest-start listener: false stops the quest load.
     bool OnQuestStart(int32_t quest, int32_t side, int32_t disc);
     // The prologue's end: the intro movie, the interpreter, the icons and the HUD of the chosen side.
-    // 1 done, 0 without icons, -1 when the scripts fail to load.
+    // 1 done, -1 when the scripts or the side's icon database fail to load (the game then ends).
     int32_t EndPrologue();
     // The end of a built-in closing sequence: the game ends once the fade to black is over.
     void EndSequence();
@@ -114,6 +114,8 @@ public:
     // The frame's slot save and autosave requests (none while the ending runs or for the volatile
     // installation); without `engineRequest`, only the in-game menu's.
     void CarryOutSaveRequests(bool engineRequest = true);
+    // Forgets the menu's and the engine's save requests of this frame: nothing is written for them.
+    void DropSaveRequests();
 
     // Screens that run over the paused game (the in-game menu, its save screen, the encyclopaedia)
     // draw over a still copy of the game's picture as it was when they opened, HUD included (at
@@ -168,7 +170,8 @@ public:
     // "Résolution inconnue !" for any other width.
     static const char *HudTemplate(bool paladin, int32_t displayWidth);
     void SetDestinationStates(bool enable);
-    // Loads the icon database of a side ("IconsC.cfg" / "IconsP.cfg" in the Interface folder).
+    // Loads the icon database of a side ("IconsC.cfg" / "IconsP.cfg" in the Interface folder); a
+    // file that cannot be read is told to the player, who cannot play without it.
     bool LoadIcons(bool paladin);
     // Fills the HUD's three pages from the player's inventories (a game from a save).
     void RefillHud();

@@ -104,6 +104,9 @@ int CGame::Run() {
         if (!worldFrozen && StepScript() == -1) {
             state = kGameEnd;
             subState = 8;
+            // A failed step stops half-way (a quest left for one whose disc never came): the game is
+            // between two states, and a save of it would not load. The previous saves stay.
+            DropSaveRequests();
         }
         stepping = 0;
     }
@@ -243,8 +246,10 @@ int32_t CGame::EndPrologue() {
     if (side != 0) {
         delete icons;
         icons = new CIconsDatabase;
+        // Without it the game would go on with neither databases nor a HUD of its side, and its next
+        // save could never be loaded: the game ends as one that cannot start.
         if (!LoadIcons(true))
-            return 0;
+            return -1;
     }
     CreateDatabases(false);
     if (hud) {
@@ -284,12 +289,17 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
         own = std::make_unique<CMenuJeu>(CurrentUser, side != 0);
         menu = own.get();
     }
+    bool prologue = state == kGamePrologue;
     // Recorded at the click, so that a program ending in the same frame still writes it.
     menu->onSaveChosen = [this](int32_t slot) {
         saveRequested = 1;
         saveSlot = slot;
     };
-    bool prologue = state == kGamePrologue;
+    menu->onLeaveChosen = [this, prologue] {
+        if (!prologue)
+            saveRequested = 1;
+        saveSlot = 0;
+    };
     int32_t mask = prologue ? CMenuJeu::kEntryResume | CMenuJeu::kEntryQuit : CMenuJeu::kAllEntries;
     int32_t chosen = menu->Run(CMenuJeu::kScreenMenu, mask);
     if (chosen == CMenuJeu::kEntryEncyclopaedia) {

@@ -11,6 +11,7 @@
 #include "framework/folders.h"
 #include "framework/save_archive.h"
 #include "framework/task_registry.h"
+#include "framework/utf8.h"
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/surface.h"
 #include "gfx2d/surface_convert.h"
@@ -19,6 +20,9 @@
 #include "platform/display_window.h"
 #include "world/level_world.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -40,6 +44,47 @@ void DatabaseFont(FontKind kind, CStr &name, int32_t &size) {
 
 void RenderWorld(CLevelWorld &world) {
     world.Render(&BackBufferSurface, DisplayHardware3D ? nullptr : &ZBufferSurface, 0);
+}
+
+// Why the writer failed, for the player: the system's error number it met, or none when it refused
+// what it was given.
+std::string SaveFailureCause(int32_t error) {
+    switch (error) {
+    case 0:
+        return "une partie du jeu n'a pas pu \xEAtre \xE9"
+               "crite";
+    case ENOSPC:
+    case EDQUOT:
+        return "le disque est plein";
+    case EROFS:
+        return "le disque est en lecture seule";
+    case EACCES:
+    case EPERM:
+        return "l'\xE9"
+               "criture est refus\xE9"
+               "e dans le dossier des sauvegardes";
+    default:
+        // The system's own words, in the engine's 8-bit text like every other message.
+        return Utf8ToAnsi(std::strerror(error));
+    }
+}
+
+// The player is told which save failed and why, and that the previous one is kept only when there
+// was one.
+void WarnSaveFailed(int32_t slot, bool autosave, bool previousKept, const char *cause) {
+    char which[64];
+    if (autosave)
+        std::snprintf(which, sizeof which, "la sauvegarde automatique");
+    else
+        std::snprintf(which, sizeof which, "l'emplacement %d", static_cast<int>(slot));
+    ShowWarning("La partie n'a pas pu \xEAtre sauvegard\xE9"
+                "e dans %s : %s.%s",
+                which, cause,
+                previousKept ? "\nLa sauvegarde pr\xE9"
+                               "c\xE9"
+                               "dente est conserv\xE9"
+                               "e."
+                             : "");
 }
 
 } // namespace
@@ -72,13 +117,25 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
     if (!interp || !engine || !world)
         return;
     saveRequested = 0;
+    const std::string folder = FolderPath(kFolderArchive);
+    const char sideLetter = side != 0 ? 'P' : 'C';
+    const auto user = static_cast<uint32_t>(CurrentUser);
+    const auto slotNumber = static_cast<uint32_t>(saveSlotNumber);
+    const bool previous = SaveArchiveExists(folder.c_str(), user, slotNumber, sideLetter, isAutosave);
+    // A game in play without its databases (they could not be made) would be saved without their
+    // sections, and no load accepts such a save.
+    if (!encyclopaedia || !journal) {
+        WarnSaveFailed(saveSlotNumber, isAutosave, previous,
+                       "l'encyclop\xE9"
+                       "die et le journal de la partie n'existent pas");
+        return;
+    }
     if (!GetProfileFolder())
         return;
     world->Pause();
     engine->PauseClock();
     interp->PauseClock();
 
-    const std::string folder = FolderPath(kFolderArchive);
     int32_t viewport[4], projection[4];
     world->GetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     world->GetProjectionArea(projection[0], projection[1], projection[2], projection[3]);
@@ -94,11 +151,9 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
 
     // Each owner writes only into an open archive; any failure discards the whole save, so the
     // previous one stays as it was.
-    bool saved = CreateSaveArchive(folder.c_str(), static_cast<uint32_t>(CurrentUser),
-                                   static_cast<uint32_t>(saveSlotNumber), side != 0 ? 'P' : 'C', thumbnail,
-                                   isAutosave);
-    saved = saved && world->Save() && engine->Save() && interp->Save() &&
-            (!encyclopaedia || encyclopaedia->Save()) && (!journal || journal->Save());
+    bool saved = CreateSaveArchive(folder.c_str(), user, slotNumber, sideLetter, thumbnail, isAutosave);
+    saved = saved && world->Save() && engine->Save() && interp->Save() && encyclopaedia->Save() &&
+            journal->Save();
     if (!saved) {
         // The writer may still hold an archive (its picture failed): a line it refuses marks the
         // archive failed, and the close then throws the temporary files away.
@@ -111,11 +166,7 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
     engine->ResumeClock();
     world->Resume();
     if (!saved)
-        ShowWarning("La partie n'a pas pu \xEAtre sauvegard\xE9"
-                    "e.\nLa sauvegarde pr\xE9"
-                    "c\xE9"
-                    "dente est conserv\xE9"
-                    "e.");
+        WarnSaveFailed(saveSlotNumber, isAutosave, previous, SaveFailureCause(SaveArchiveError()).c_str());
 }
 
 void CGame::CarryOutSaveRequests(bool engineRequest) {
@@ -125,4 +176,10 @@ void CGame::CarryOutSaveRequests(bool engineRequest) {
         SaveGame(saveSlot, false);
     if ((engineRequest && engine->AutosaveWanted) || (saveRequested && saveSlot == 0))
         SaveGame(0, true);
+}
+
+void CGame::DropSaveRequests() {
+    saveRequested = 0;
+    if (engine)
+        engine->AutosaveWanted = false;
 }

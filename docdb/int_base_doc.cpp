@@ -315,8 +315,7 @@ bool CIntBaseDoc::Restore() {
         if (Is(className, "CBDFicheBaseDoc")) {
             CBDFiche *fiche = FindFiche(card);
             if (!fiche)
-                ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(fiche %d inexistante)\n%s", card,
-                           RestoredSaveName().Text());
+                ThrowSavedCardNotInIndex("CIntBaseDoc::Restore()", card);
             fiche->RestoreActive();
             // The card's pages, each with its seen flag.
             CStr pageClass;

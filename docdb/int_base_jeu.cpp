@@ -193,8 +193,7 @@ bool CIntBaseJeu::Restore() {
         if (Is(className, "CBDFicheBaseJeu")) {
             CBDFiche *fiche = FindFiche(objectId);
             if (!fiche)
-                ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(fiche %d inexistante)\n%s", objectId,
-                           RestoredSaveName().Text());
+                ThrowSavedCardNotInIndex("CIntBaseJeu::Restore()", objectId);
             bool active = false;
             ReadFlag("Active", active);
             fiche->active = active ? 1 : 0;

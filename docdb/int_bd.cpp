@@ -537,6 +537,12 @@ CStr CIntBD::RestoredSaveName() {
     return CStr(text);
 }
 
+void CIntBD::ThrowSavedCardNotInIndex(const char *restorer, int32_t card) const {
+    ThrowError("%s: la sauvegarde nomme la fiche %d, absente de l'index %s\n"
+               "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n%s",
+               restorer, card, IndexFileName().Text(), RestoredSaveName().Text());
+}
+
 CStr CIntBD::IndexFileName() const {
     CStr path(baseFolder);
     path.AppendText(paladin ? "indexch.txt" : "indexce.txt");

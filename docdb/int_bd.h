@@ -206,6 +206,10 @@ protected:
     // The save being restored, for the restore messages: its path and slot
     // ("Saves\USER00\G05C.SAV, emplacement 5"; "..., sauvegarde automatique" for the autosave).
     static CStr RestoredSaveName();
+    // A save names a card the index lacks: fatal, naming the card, the save and the index, which may
+    // have been cut short (a cut at a line end still reads as a well-formed shorter index), as the
+    // save may have been damaged.
+    [[noreturn]] void ThrowSavedCardNotInIndex(const char *restorer, int32_t card) const;
     // Appends the card (owned from now on).
     void AddFiche(CBDFiche *fiche);
     // Unlinks every state record that a card's loading marked used.

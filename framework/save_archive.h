@@ -55,6 +55,9 @@ bool CloseSaveArchive();
 // Discards an archive still open (at exit: its writer never finished it); the previous save and its
 // picture stay as they were.
 void CloseSaveArchiveIfOpen();
+// The system's error number (errno) of the first file operation that failed since the last
+// CreateSaveArchive; 0 when none did (a save refused for a value the format cannot carry).
+int32_t SaveArchiveError();
 
 // ---- reader ----
 

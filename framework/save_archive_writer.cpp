@@ -26,6 +26,7 @@ struct SaveWriter {
     CDataFile file;
     bool open = false;
     bool failed = false; // a line did not reach the file: the save must not replace the old one
+    int32_t error = 0;   // the system's error number of the first write the system refused
     int32_t indentation = 0;
     CStr savePath;           // relative to the data roots
     std::string archiveDisk; // disk paths: the save, its temporary, the picture, its temporary
@@ -36,6 +37,11 @@ struct SaveWriter {
 };
 
 SaveWriter gWriter;
+
+void NoteError(int32_t error) {
+    if (gWriter.error == 0)
+        gWriter.error = error;
+}
 
 bool IsSideLetter(char side) {
     return side == 'C' || side == 'P' || side == 'c' || side == 'p';
@@ -58,6 +64,7 @@ bool WriteFormatted(const char *format, ...) {
     }
     if (!gWriter.file.Write(text, static_cast<uint32_t>(n))) {
         gWriter.failed = true;
+        NoteError(gWriter.file.GetLastError());
         return false;
     }
     return true;
@@ -98,11 +105,14 @@ bool WritePicture(CSurfaceDesc &picture, const CStr &pictureName) {
     const std::string bytes = image.str();
     const std::string tempName = std::string(pictureName.Text()) + kTempSuffix;
     CDataFile file;
-    if (!file.Open(tempName.c_str(), DF_WRITE | DF_CREATE | DF_SHARE_EXCLUSIVE, true))
+    if (!file.Open(tempName.c_str(), DF_WRITE | DF_CREATE | DF_SHARE_EXCLUSIVE, true)) {
+        NoteError(file.GetLastError());
         return false;
+    }
     bool written = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     bool closed = file.Close();
     if (!written || !closed) {
+        NoteError(file.GetLastError());
         host::RemoveFile(std::string(GetDataRootPath(file.GetRoot()).Text()) + tempName);
         return false;
     }
@@ -117,6 +127,7 @@ bool CreateSaveArchive(const char *folder, uint32_t user, uint32_t slot, char si
         return false;
     if (gWriter.open)
         CloseSaveArchive();
+    gWriter.error = 0;
 
     CStr path;
     path.Format("%sUSER%02u", folder ? folder : "", user);
@@ -129,8 +140,10 @@ bool CreateSaveArchive(const char *folder, uint32_t user, uint32_t slot, char si
 
     const std::string relative = gWriter.savePath.Text();
     const std::string tempName = relative + kTempSuffix;
-    if (!gWriter.file.Open(tempName.c_str(), DF_WRITE | DF_CREATE | DF_SHARE_EXCLUSIVE, true))
+    if (!gWriter.file.Open(tempName.c_str(), DF_WRITE | DF_CREATE | DF_SHARE_EXCLUSIVE, true)) {
+        NoteError(gWriter.file.GetLastError());
         return false;
+    }
     // The data file made the temporary in the first root that holds the profile folder; the save
     // and its picture go beside it.
     const std::string root = GetDataRootPath(gWriter.file.GetRoot()).Text();
@@ -252,9 +265,16 @@ bool CloseSaveArchive() {
     if (!gWriter.open)
         return false;
     gWriter.open = false;
-    bool ok = gWriter.file.Close() && !gWriter.failed;
-    if (ok)
-        ok = host::ReplaceFile(gWriter.archiveTemp, gWriter.archiveDisk);
+    bool ok = gWriter.file.Close();
+    if (!ok)
+        NoteError(gWriter.file.GetLastError());
+    ok = ok && !gWriter.failed;
+    if (ok) {
+        int error = 0;
+        ok = host::ReplaceFile(gWriter.archiveTemp, gWriter.archiveDisk, &error);
+        if (!ok)
+            NoteError(error);
+    }
     if (!ok) {
         DiscardTemporaries();
         return false;
@@ -273,4 +293,8 @@ void CloseSaveArchiveIfOpen() {
         return;
     gWriter.failed = true;
     CloseSaveArchive();
+}
+
+int32_t SaveArchiveError() {
+    return gWriter.error;
 }

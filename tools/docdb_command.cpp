@@ -250,6 +250,26 @@ std::vector<int32_t> IndexCards(const std::string &indexPath) {
     return cards;
 }
 
+// Whether the index's last line lacks its line end, as a file cut short does (a cut at a line end
+// still reads as a whole, shorter index). 8-bit or UTF-16 with its byte-order mark; an empty or
+// unreadable file is the databases' to report.
+bool LastLineWithoutLineEnd(const std::string &indexPath) {
+    CDataFile file;
+    uint32_t size = 0;
+    if (!file.Open(indexPath.c_str(), DF_READ) || !file.GetSize(&size) || size == 0)
+        return false;
+    std::string bytes(size, '\0');
+    if (!file.Read(bytes.data(), size))
+        return false;
+    const bool wide = size >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes[1]) == 0xFE;
+    if (wide && size == 2)
+        return false;
+    const char last =
+        wide ? (size % 2 == 0 && bytes[size - 1] == 0 ? bytes[size - 2] : 'x') : bytes[size - 1];
+    return last != '\n' && last != '\r';
+}
+
 int RunCheck(const std::vector<std::string> &args) {
     DatabaseOptions options;
     if (!ParseDatabaseOptions(args, options) || options.words.size() != 1 || options.card != -1)
@@ -264,11 +284,17 @@ int RunCheck(const std::vector<std::string> &args) {
         std::fprintf(stderr, "warning: %s\n", text.c_str());
         ++warnings;
     };
+    CStr indexPath(base.c_str());
+    indexPath.AppendText(options.paladin ? "indexch.txt" : "indexce.txt");
     const int code = ReadFromDisk(
         [&] {
             CCatalog catalog;
             if (!options.catalog.empty() && !catalog.Load(options.catalog.c_str()))
                 return false;
+            // Told first: a cut index may also lack what the databases refuse to go without.
+            if (LastLineWithoutLineEnd(indexPath.Text()))
+                warn(std::string("index ") + indexPath.Text() +
+                     ": last line without its line end (the file may have been cut short)");
             std::unique_ptr<CIntBD> database;
             if (options.journal)
                 database = std::make_unique<CIntBaseJeu>(base.c_str(), options.paladin, "Arial", 18, false, false);
@@ -330,8 +356,6 @@ int RunCheck(const std::vector<std::string> &args) {
                                      " that neither side's index names");
                     }
             }
-            CStr indexPath(base.c_str());
-            indexPath.AppendText(options.paladin ? "indexch.txt" : "indexce.txt");
             if (!options.journal)
                 for (int32_t theme : ThemesWithoutMainCard(indexPath.Text()))
                     warn("theme " + std::to_string(theme) + " without main card");

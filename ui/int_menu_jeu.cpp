@@ -40,6 +40,8 @@ bool CIntMenuJeu::OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_
         return true;
     if (entry == 3) {
         result = 1;
+        if (onLeaveChosen)
+            onLeaveChosen();
     } else {
         choice = entry + 1;
         result = 0;

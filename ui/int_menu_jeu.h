@@ -6,6 +6,7 @@
 #include "ui/widget_interface.h"
 
 #include <cstdint>
+#include <functional>
 
 class CIntMenuJeu : public CWidgetInterface {
 public:
@@ -21,4 +22,7 @@ public:
     // -1 until an entry 1-3 is chosen.
     int32_t choice = -1;
     bool entryEnabled[kEntryCount];
+    // Called as entry 4 is chosen, before the page has closed: a program that ends in that frame
+    // still finds what the choice asks for.
+    std::function<void()> onLeaveChosen;
 };

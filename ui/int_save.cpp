@@ -12,6 +12,7 @@
 #include "ui/widget_message_box.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,22 @@ const char *CrestName(int32_t player) {
         return nullptr;
     }
 }
+
+// The overwrite question, which tells its yes as it is given.
+class OverwriteQuestion : public CWidgetMessageBox {
+public:
+    explicit OverwriteQuestion(std::function<void()> yes)
+        : CWidgetMessageBox("c8msb", kOverwriteText, kOverwriteBox), onYes(std::move(yes)) {}
+    bool OnNotify(CWidgetObjet *sender, int32_t type, int32_t a, int32_t b) override {
+        const bool handled = CWidgetMessageBox::OnNotify(sender, type, a, b);
+        if (ended && result == 1 && onYes)
+            std::exchange(onYes, nullptr)();
+        return handled;
+    }
+
+private:
+    std::function<void()> onYes;
+};
 
 } // namespace
 
@@ -142,11 +159,11 @@ void CIntSave::ShowPreview(int32_t row) {
     CloseCurrentSave();
 }
 
-bool CIntSave::ConfirmOverwrite() {
+bool CIntSave::ConfirmOverwrite(const std::function<void()> &onYes) {
     if (!SaveArchiveExists(saveFolder.Text(), static_cast<uint32_t>(player),
                            static_cast<uint32_t>(chosenSlot), SideLetter(), false))
         return true;
-    auto box = std::make_unique<CWidgetMessageBox>("c8msb", kOverwriteText, kOverwriteBox);
+    auto box = std::make_unique<OverwriteQuestion>(onYes);
     const bool overwrite = box->RunModal();
     box.reset();
     if (CWidgetObjet *save = FindWidget(kSaveId))
@@ -155,12 +172,17 @@ bool CIntSave::ConfirmOverwrite() {
 }
 
 void CIntSave::Save() {
-    if (ConfirmOverwrite()) {
-        result = 1;
-        ended = 1;
-        if (onSaveChosen)
-            onSaveChosen(chosenSlot);
-    }
+    if (ConfirmOverwrite([this] { ChooseSlot(); }))
+        ChooseSlot();
+}
+
+void CIntSave::ChooseSlot() {
+    if (ended && result == 1)
+        return;
+    result = 1;
+    ended = 1;
+    if (onSaveChosen)
+        onSaveChosen(chosenSlot);
 }
 
 void CIntSave::Cancel() {

@@ -32,8 +32,9 @@ public:
 
     // chosenSlot := row + 1; the thumbnail shows that slot's picture, or nothing.
     void ShowPreview(int32_t row);
-    // True when the chosen slot is free, else the player's answer to text 505.
-    bool ConfirmOverwrite();
+    // True when the chosen slot is free, else the player's answer to text 505. `onYes` is called
+    // as the player answers yes, before the question has closed.
+    bool ConfirmOverwrite(const std::function<void()> &onYes = {});
     void Save();
     void Cancel();
 
@@ -47,9 +48,12 @@ public:
     bool paladin;
     int32_t chosenSlot = -1;
     CStr saveFolder;
-    // Called with the slot when Save is confirmed, as the screen ends.
+    // Called with the slot when Save is confirmed, as the screen ends: at the overwrite question's
+    // yes, before that question has closed, so that a program ending in that frame still saves.
     std::function<void(int32_t slot)> onSaveChosen;
 
 private:
     void FillSlots();
+    // Ends the screen with the chosen slot; once.
+    void ChooseSlot();
 };

@@ -57,6 +57,7 @@ void CMenuJeu::MenuStep() {
     auto page = std::make_unique<CIntMenuJeu>(name.c_str(), (entryMask & kEntryResume) != 0,
                                               (entryMask & kEntryEncyclopaedia) != 0,
                                               (entryMask & kEntrySave) != 0, (entryMask & kEntryQuit) != 0);
+    page->onLeaveChosen = onLeaveChosen;
     const bool leave = page->RunModal();
     const int32_t choice = page->choice;
     page.reset();

@@ -41,6 +41,8 @@ public:
     // Told the slot as soon as the save screen's Save is confirmed, before the screen has closed:
     // a program that ends in that frame still finds the request (the caller's save request).
     std::function<void(int32_t slot)> onSaveChosen;
+    // Told as soon as the menu page's leave entry is chosen, before the page has closed, likewise.
+    std::function<void()> onLeaveChosen;
 
 protected:
     void MenuStep();

@@ -21,6 +21,7 @@
 #include "narrative/interp.h"
 #include "tools/demo_entities.h"
 #include "tools/demo_story.h"
+#include "ui/menu_jeu.h"
 #include "ui/widget_message_box.h"
 #include "world/level_world.h"
 
@@ -31,8 +32,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -164,34 +167,99 @@ TEST_F(GameSave, ASaveWhoseChapterScriptIsMissingIsRefusedNamingTheScript) {
     EXPECT_NE(log.find("could not be loaded"), std::string::npos) << log;
 }
 
-// What stands in the way of the new save: the archive's temporary file, or its picture's.
-class FailedSave : public GameSave, public ::testing::WithParamInterface<const char *> {};
+// What stands in the way of the new save: a folder where the writer puts a temporary file, a full
+// disk under it (the temporary file opens onto the system's always-full device), or a game whose
+// databases are gone.
+enum class Obstacle { Folder, FullDisk, NoDatabases };
 
-TEST_P(FailedSave, WarnsThePlayerAndKeepsThePreviousSave) {
+struct FailedSaveCase {
+    const char *name;
+    Obstacle obstacle;
+    const char *blocked; // the temporary file's name
+    int32_t slot;        // 0: the autosave
+    bool previous;       // the slot holds a save before
+    const char *which;   // how the warning names the slot (UTF-8)
+    const char *cause;   // and the cause
+};
+
+void PrintTo(const FailedSaveCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class FailedSave : public GameSave, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSave, NamesTheSlotAndTheCauseAndKeepsThePreviousSave) {
+    const FailedSaveCase &c = GetParam();
     ASSERT_TRUE(StartNewGame());
-    game_->SaveGame(4, false);
-    const std::string previous = Read(Profile() / "G04C.SAV");
-    ASSERT_FALSE(previous.empty());
+    const std::string file = c.slot == 0 ? "AUTOC" : "G0" + std::to_string(c.slot) + "C";
+    if (c.previous)
+        game_->SaveGame(c.slot, c.slot == 0);
+    else
+        fs::create_directories(Profile());
+    const std::string previous = Read(Profile() / (file + ".SAV"));
+    const std::string picture = Read(Profile() / (file + ".tga"));
+    ASSERT_EQ(previous.empty(), !c.previous);
     game_->journal->ActivateTextBlock(3, 0, true, nullptr);
-    fs::create_directories(Profile() / GetParam());
+    switch (c.obstacle) {
+    case Obstacle::Folder:
+        fs::create_directories(Profile() / c.blocked);
+        break;
+    case Obstacle::FullDisk:
+        if (!fs::exists("/dev/full"))
+            GTEST_SKIP() << "no full device on this system";
+        fs::create_symlink("/dev/full", Profile() / c.blocked);
+        break;
+    case Obstacle::NoDatabases:
+        delete game_->encyclopaedia;
+        game_->encyclopaedia = nullptr;
+        break;
+    }
 
     game_->saveRequested = 1;
-    game_->saveSlot = 4;
+    game_->saveSlot = c.slot;
     EXPECT_EQ(game_->Run(), 1);
     EXPECT_EQ(game_->saveRequested, 0);
     // The engine's Windows-1252 text, turned into UTF-8 once on its way out.
-    EXPECT_NE(BoxLog().find("[Warning] La partie n'a pas pu \xC3\xAAtre sauvegard\xC3\xA9"
-                            "e.\nLa sauvegarde pr\xC3\xA9"
-                            "c\xC3\xA9"
-                            "dente est conserv\xC3\xA9"
-                            "e.\n"),
-              std::string::npos)
-        << BoxLog();
-    EXPECT_EQ(Read(Profile() / "G04C.SAV"), previous);
-    EXPECT_FALSE(fs::exists(Profile() / "G04C.SAV.tmp") && fs::is_regular_file(Profile() / "G04C.SAV.tmp"));
+    std::string warning = std::string("[Warning] La partie n'a pas pu \xC3\xAAtre sauvegard\xC3\xA9"
+                                      "e dans ") +
+                          c.which + " : " + c.cause + ".\n";
+    if (c.previous)
+        warning += "La sauvegarde pr\xC3\xA9"
+                   "c\xC3\xA9"
+                   "dente est conserv\xC3\xA9"
+                   "e.\n";
+    EXPECT_EQ(BoxLog(), warning);
+    EXPECT_EQ(Read(Profile() / (file + ".SAV")), previous);
+    EXPECT_EQ(Read(Profile() / (file + ".tga")), picture);
+    EXPECT_EQ(fs::exists(Profile() / (file + ".SAV")), c.previous);
+    for (const char *suffix : {".SAV.tmp", ".tga.tmp"}) {
+        const fs::path left = Profile() / (file + suffix);
+        EXPECT_FALSE(fs::is_symlink(left) || fs::is_regular_file(left)) << left;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blockers, FailedSave, ::testing::Values("G04C.SAV.tmp", "G04C.tga.tmp"));
+const FailedSaveCase kFailedSaves[] = {
+    {"TheArchivesTemporaryFileIsAFolder", Obstacle::Folder, "G04C.SAV.tmp", 4, true, "l'emplacement 4",
+     "Is a directory"},
+    {"ThePicturesTemporaryFileIsAFolder", Obstacle::Folder, "G04C.tga.tmp", 4, true, "l'emplacement 4",
+     "Is a directory"},
+    {"AFullDisk", Obstacle::FullDisk, "G04C.SAV.tmp", 4, true, "l'emplacement 4", "le disque est plein"},
+    {"AFullDiskUnderAnEmptySlot", Obstacle::FullDisk, "G07C.SAV.tmp", 7, false, "l'emplacement 7",
+     "le disque est plein"},
+    {"AFullDiskUnderThePicture", Obstacle::FullDisk, "G04C.tga.tmp", 4, true, "l'emplacement 4",
+     "le disque est plein"},
+    {"AFullDiskUnderTheAutosave", Obstacle::FullDisk, "AUTOC.SAV.tmp", 0, true, "la sauvegarde automatique",
+     "le disque est plein"},
+    {"AGameWithoutItsDatabases", Obstacle::NoDatabases, "", 4, true, "l'emplacement 4",
+     "l'encyclop\xC3\xA9"
+     "die et le journal de la partie n'existent pas"},
+    {"AGameWithoutItsDatabasesOverAnEmptySlot", Obstacle::NoDatabases, "", 7, false, "l'emplacement 7",
+     "l'encyclop\xC3\xA9"
+     "die et le journal de la partie n'existent pas"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, FailedSave, ::testing::ValuesIn(kFailedSaves),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GameSave, RequestsBecomeSavesOnTheNextRunExceptForTheVolatileInstallation) {
     ASSERT_TRUE(StartNewGame());
@@ -315,7 +383,11 @@ protected:
     }
 };
 
-class DiscPromptEnd : public SecondQuestOnDisc2, public ::testing::WithParamInterface<PendingSave> {};
+// How the player leaves the prompt: the window closed over it, or its Cancel answered.
+enum class PromptAnswer { WindowClose, Cancel };
+
+class DiscPromptEnd : public SecondQuestOnDisc2,
+                      public ::testing::WithParamInterface<std::tuple<PendingSave, PromptAnswer>> {};
 
 // Every quest's start asks for its disc, not only the first quest's.
 TEST_F(SecondQuestOnDisc2, AsksForTheSecondDiscWhenTheFirstQuestEnds) {
@@ -333,8 +405,9 @@ TEST_F(SecondQuestOnDisc2, AsksForTheSecondDiscWhenTheFirstQuestEnds) {
     EXPECT_EQ(game_->subState, 8);
 }
 
-TEST_P(DiscPromptEnd, AWindowClosedAtThePromptLeavesThePreviousSaveByteForByte) {
-    const PendingSave &c = GetParam();
+TEST_P(DiscPromptEnd, LeavesThePreviousSaveByteForByte) {
+    const PendingSave &c = std::get<0>(GetParam());
+    const PromptAnswer answer = std::get<1>(GetParam());
     ASSERT_TRUE(StartNewGame()) << BoxLog();
     ASSERT_EQ(game_->quest, 0);
     const fs::path kept = Profile() / (c.engineRequest ? "AUTOC.SAV" : "G04C.SAV");
@@ -358,6 +431,17 @@ TEST_P(DiscPromptEnd, AWindowClosedAtThePromptLeavesThePreviousSaveByteForByte) 
         game_->saveSlot = 4;
     }
 
+    if (answer == PromptAnswer::Cancel) {
+        app_test::DiscSwapper swapper({});
+        swapper.refuseAt = 1;
+        RunTask(&swapper, true, false, false);
+        EXPECT_EQ(game_->Run(), 2) << "the game ends at once";
+        RemoveTask(&swapper);
+        ASSERT_EQ(swapper.questions.size(), 1u);
+        EXPECT_EQ(Read(kept), gKeptBytes) << "the failed step's save replaced the previous one";
+        EXPECT_EQ(BoxLog(), "");
+        return;
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -438,8 +522,93 @@ TEST_F(SecondQuestOnDisc2, TheMenusSaveOfTheFrameTheWindowClosesAtThePromptHolds
 
 const PendingSave kPendingSaves[] = {{"SlotRequest", false}, {"SaveEvent", true}};
 
-INSTANTIATE_TEST_SUITE_P(Requests, DiscPromptEnd, ::testing::ValuesIn(kPendingSaves),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, DiscPromptEnd,
+                         ::testing::Combine(::testing::ValuesIn(kPendingSaves),
+                                            ::testing::Values(PromptAnswer::WindowClose,
+                                                              PromptAnswer::Cancel)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == PromptAnswer::Cancel ? "Cancelled"
+                                                                                     : "WindowClosed");
+                         });
+
+// Stands in for the menu screens: the save screen's Save confirmed over one slot.
+class SaveOverSlot : public CMenuJeu {
+public:
+    explicit SaveOverSlot(int32_t slot) : CMenuJeu(1, true) { chosenSlot = slot; }
+    int32_t Run(int32_t, int32_t) override {
+        if (onSaveChosen)
+            onSaveChosen(chosenSlot);
+        return kEntrySave;
+    }
+};
+
+// How the paladins' icon database is lost before the prologue's end reloads it.
+enum class IconsDamage { Emptied, Missing, WrongHeader };
+
+class IconsLostAtTheProloguesEnd : public GameSave, public ::testing::WithParamInterface<IconsDamage> {};
+
+TEST_P(IconsLostAtTheProloguesEnd, TheFileIsNamedTheGameEndsAndTheSlotStaysByteForByte) {
+    // A good save of the paladins' side in slot 1.
+    game_ = new CGame(0, 1, true, 1, true, false, false, 0, 100, 100);
+    ASSERT_TRUE(RunTask(game_, false, false, false)) << BoxLog();
+    game_->SaveGame(1, false);
+    Drop();
+    const std::string previous = Read(Profile() / "G01P.SAV");
+    const std::string picture = Read(Profile() / "G01P.tga");
+    ASSERT_NE(previous.find("[BDoc]"), std::string::npos);
+
+    fs::path icons;
+    for (const auto &entry : fs::recursive_directory_iterator(Install()))
+        if (entry.path().filename() == "IconsP.cfg")
+            icons = entry.path();
+    ASSERT_FALSE(icons.empty());
+    switch (GetParam()) {
+    case IconsDamage::Emptied:
+        std::ofstream(icons, std::ios::binary | std::ios::trunc).flush();
+        break;
+    case IconsDamage::Missing:
+        fs::remove(icons);
+        break;
+    case IconsDamage::WrongHeader:
+        std::ofstream(icons, std::ios::binary | std::ios::trunc) << "SCRIPT_ICON\r\n[Objets]\r\n1 1 0\r\n";
+        break;
+    }
+
+    // A new game whose prologue ends on the paladins' side.
+    game_ = new CGame(0, 1, false, 1, true, false, true, 0, 100, 100);
+    ASSERT_TRUE(RunTask(game_, false, false, false)) << BoxLog();
+    game_->side = 1;
+    game_->engine->CloseChapter();
+    EXPECT_EQ(game_->EndPrologue(), -1) << "the game goes on without its icons";
+    // The camera follows the new chapter's hero, as in play.
+    ASSERT_TRUE(game_->world->SetTrackerTarget(tools::kDemoPaladinPlayerId));
+    EXPECT_NE(BoxLog().find("[Warning] Cannot read Interface\\IconsP.cfg: the game cannot start."),
+              std::string::npos)
+        << BoxLog();
+
+    // The menu's Save over slot 1, were it taken.
+    game_->hud->Resume();
+    SaveOverSlot menu(1);
+    game_->RunGameMenu(&menu);
+    game_->CarryOutSaveRequests(false);
+    EXPECT_EQ(Read(Profile() / "G01P.SAV"), previous);
+    EXPECT_EQ(Read(Profile() / "G01P.tga"), picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, IconsLostAtTheProloguesEnd,
+                         ::testing::Values(IconsDamage::Emptied, IconsDamage::Missing,
+                                           IconsDamage::WrongHeader),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case IconsDamage::Emptied:
+                                 return std::string("Emptied");
+                             case IconsDamage::Missing:
+                                 return std::string("Missing");
+                             default:
+                                 return std::string("WrongHeader");
+                             }
+                         });
 
 TEST_F(GameSave, ThePrologueHasNoDatabasesAndSavesNothing) {
     game_ = new CGame(0, 1, false, 1, true, false, true, 0, 100, 100);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -270,7 +271,7 @@ TEST_F(Databases, BothSectionsComeBackFromTheSave) {
     EXPECT_EQ(jeu2->FindFichePage(11, 1)->seen, 1);
 }
 
-TEST_F(Databases, MissingSectionOrUnknownCardIsFatalNamingTheSaveAndItsSlot) {
+TEST_F(Databases, MissingSectionOrUnknownCardIsFatalNamingTheSaveItsSlotAndTheIndex) {
     ASSERT_TRUE(test_support::BeginGameSave(6));
     ASSERT_TRUE(CloseSaveArchive());
     ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 6, 'C', false));
@@ -284,12 +285,68 @@ TEST_F(Databases, MissingSectionOrUnknownCardIsFatalNamingTheSaveAndItsSlot) {
 
     // A save of the paladin side's cards read by the celte side's databases.
     SaveBoth(*Doc(true), *Jeu(true));
-    EXPECT_EQ(FatalText([] { Doc(false)->Restore(); }),
-              "CIntBaseDoc::Restore(): archive corrompue\n(fiche 30 inexistante)\nSaves\\USER00\\G05C.SAV, emplacement 5");
-    EXPECT_EQ(FatalText([] { Jeu(false)->Restore(); }),
-              "CIntBaseJeu::Restore(): archive corrompue\n(fiche 98 inexistante)\nSaves\\USER00\\G05C.SAV, emplacement 5");
+    EXPECT_EQ(
+        FatalText([] { Doc(false)->Restore(); }),
+        "CIntBaseDoc::Restore(): la sauvegarde nomme la fiche 30, absente de l'index BaseDoc\\indexce.txt\n"
+        "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n"
+        "Saves\\USER00\\G05C.SAV, emplacement 5");
+    EXPECT_EQ(
+        FatalText([] { Jeu(false)->Restore(); }),
+        "CIntBaseJeu::Restore(): la sauvegarde nomme la fiche 98, absente de l'index BaseJeu\\indexce.txt\n"
+        "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n"
+        "Saves\\USER00\\G05C.SAV, emplacement 5");
     CloseCurrentSave();
 }
+
+// An index cut at any line end is a shorter index the databases read as such; a save made with the
+// whole index then names cards the cut one lacks, and the error must send the player to the index,
+// not only to the save.
+class CutIndex : public Databases, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CutIndex, ASaveOfTheWholeIndexLoadsOrFailsNamingTheIndex) {
+    const bool journal = GetParam();
+    const std::string index = journal ? "BaseJeu/indexce.txt" : "BaseDoc/indexce.txt";
+    std::ifstream in(root_.Path() + "/" + index, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(whole.empty());
+    {
+        auto doc = Doc(false);
+        auto jeu = Jeu(false);
+        doc->SetFicheActive(11, true);
+        doc->SetPageSeen(12, 1, true);
+        jeu->ActivateTextBlock(3, 4, true, nullptr);
+        SaveBoth(*doc, *jeu);
+        CloseCurrentSave();
+    }
+    std::vector<size_t> cuts{0};
+    for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) {
+        cuts.push_back(at); // the last line without its line end
+        cuts.push_back(at + 1);
+    }
+    for (size_t cut : cuts) {
+        root_.Put(index, whole.substr(0, cut));
+        ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 5, 'C', false));
+        const std::string error = FatalText([journal] {
+            if (journal)
+                Jeu(false)->Restore();
+            else
+                Doc(false)->Restore();
+        });
+        CloseCurrentSave();
+        if (!error.empty()) {
+            EXPECT_NE(error.find(journal ? "BaseJeu\\indexce.txt" : "BaseDoc\\indexce.txt"),
+                      std::string::npos)
+                << "cut at " << cut << ": " << error;
+        }
+        if (cut == whole.size()) {
+            EXPECT_EQ(error, "") << "the whole index";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CutIndex, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "Journal" : "Encyclopaedia");
+});
 
 // Card 10 of the celte encyclopaedia with pages 1 and 2.
 void PutCardTen(test_support::TempDir &root) {

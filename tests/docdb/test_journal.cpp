@@ -352,7 +352,10 @@ TEST_F(Journal, ASectionCutAtAnyLengthIsReadUpToItsCutOrRefused) {
         fs::remove(root_.Path() + "/cut.log");
         if (!text.empty()) {
             ++fatal;
-            EXPECT_EQ(text.rfind("CIntBaseJeu::Restore(): archive corrompue\n", 0), 0u) << length << text;
+            // A damaged section, or a card id cut short that the index does not name.
+            EXPECT_TRUE(text.rfind("CIntBaseJeu::Restore(): archive corrompue\n", 0) == 0 ||
+                        text.rfind("CIntBaseJeu::Restore(): la sauvegarde nomme la fiche ", 0) == 0)
+                << length << text;
         } else if (log.find(AnsiToUtf8(warning.c_str())) != std::string::npos) {
             ++warned;
         }
