@@ -190,13 +190,16 @@ void CLevelWorld::PostArrowKeys() {
         objMan->PostEvent(kMoveTurnLeft, -1);
 }
 
+void CLevelWorld::ForgetDeletedTarget() {
+    if (tracker && objMan && !HoldsEntity(*objMan, tracker->GetTarget()))
+        tracker->SetTarget(objMan->GetPlayer());
+}
+
 int32_t CLevelWorld::Update() {
     if (!tracker)
         return 0;
     areaChanged = 0;
-    // A scope that closed may have deleted the entity the camera followed: follow the player then.
-    if (!HoldsEntity(*objMan, tracker->GetTarget()))
-        tracker->SetTarget(objMan->GetPlayer());
+    ForgetDeletedTarget();
     decMan->Update();
     PostArrowKeys();
     if (doorRequest) {
@@ -428,6 +431,8 @@ bool CLevelWorld::IsCameraAimFixed() const {
 bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
     if (!tracker)
         return false;
+    // A switch turns the new camera toward the target at once.
+    ForgetDeletedTarget();
     objMan->PauseClock();
     const bool selected = tracker->SelectCamera(camera, module, aim);
     objMan->ResumeClock();
@@ -435,6 +440,7 @@ bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
 }
 
 bool CLevelWorld::AimCamera(bool gradual) {
+    ForgetDeletedTarget();
     return tracker && tracker->AimCamera(gradual);
 }
 
@@ -490,6 +496,10 @@ void CLevelWorld::Resume() {
 
 bool CLevelWorld::Save() {
     SaveWriteSection("Eng");
+    // A save the frame's events asked for is written after the script step, which may have closed
+    // the scope of the followed entity: the section and the tracker's record then both name the
+    // player, whom the next update would follow.
+    ForgetDeletedTarget();
     int32_t targetId = -1;
     GetTrackerTargetId(targetId);
     SaveWriteInt("Player", GetPlayerId());

@@ -148,7 +148,8 @@ TEST_F(GameSave, ASaveWithoutADatabaseSectionIsFatalWhenLoaded) {
 
 TEST_F(GameSave, ASaveWhoseChapterScriptIsMissingIsRefusedNamingTheScript) {
     ASSERT_TRUE(StartNewGame());
-    const uint32_t quest = static_cast<uint32_t>(game_->quest), chapter = static_cast<uint32_t>(game_->chapter);
+    const uint32_t quest = static_cast<uint32_t>(game_->quest),
+                   chapter = static_cast<uint32_t>(game_->chapter);
     game_->SaveGame(7, false);
     Drop();
     char name[32];
@@ -352,26 +353,22 @@ struct PendingSave {
     bool engineRequest; // the save event of this frame's update; else a slot save asked before it
 };
 
-class SecondQuestOnDisc2 : public GameSave {
+// A story that goes on to a second quest, the first quest's chapter again, on the disc given.
+class SecondQuest : public GameSave {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(GameSave::SetUp());
+    void WriteSecondQuest(const char *volume) {
         const fs::path scenario = fs::path(Install()) / "Scenario";
         std::string game = Read(scenario / "GH_C.snr");
         const size_t count = game.find("_NBR 1");
         ASSERT_NE(count, std::string::npos);
         game.replace(count, 6, "_NBR 2");
         std::string quest = tools::DemoQuestHeader();
-        const size_t volume = quest.find("_VOL 1");
-        ASSERT_NE(volume, std::string::npos);
-        quest.replace(volume, 6, "_VOL 2");
+        const size_t at = quest.find("_VOL 1");
+        ASSERT_NE(at, std::string::npos);
+        quest.replace(at, 6, volume);
         std::ofstream(scenario / "GH_C.snr", std::ios::binary | std::ios::trunc) << game;
         std::ofstream(scenario / "Q01H_C.snr", std::ios::binary) << quest;
         fs::copy_file(scenario / "Q00C01_C.snr", scenario / "Q01C01_C.snr");
-        InstallType = kInstallCd;
-        AutoEject = false;
-        CdFolder = "D:\\";
-        host::SetPseudoCdDrive(Install(), "TAMBOATH1");
     }
     // The chapter ends at the next step: the relic was picked up and the game saved.
     void EndTheChapterAtTheNextStep() {
@@ -382,6 +379,59 @@ protected:
         }
     }
 };
+
+class SecondQuestOnDisc2 : public SecondQuest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SecondQuest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(WriteSecondQuest("_VOL 2"));
+        InstallType = kInstallCd;
+        AutoEject = false;
+        CdFolder = "D:\\";
+        host::SetPseudoCdDrive(Install(), "TAMBOATH1");
+    }
+};
+
+// The save event's autosave is written at the end of the frame, after the script step that ended the
+// quest took its player and its chapter's relic away: the camera that followed one of them follows
+// the player of the new quest (here none: the demo has no second quest's landscape) in the save, as
+// it does from the next frame on.
+class AutosaveAfterTheQuestEnds : public SecondQuest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(AutosaveAfterTheQuestEnds, NamesThePlayerAsTheCamerasTargetNotTheDeletedEntity) {
+    ASSERT_NO_FATAL_FAILURE(WriteSecondQuest("_VOL 1"));
+    ASSERT_TRUE(StartNewGame()) << BoxLog();
+    ASSERT_EQ(game_->interp->quest, 0u);
+    ASSERT_TRUE(game_->world->SetTrackerTarget(GetParam()));
+    game_->Run();
+    int32_t target = -1;
+    ASSERT_TRUE(game_->world->GetTrackerTargetId(target));
+    ASSERT_EQ(target, GetParam());
+    game_->engine->EventServer.Requests.Insert(new CAdvRequest(ReqAutosave, 3));
+    ASSERT_NO_FATAL_FAILURE(EndTheChapterAtTheNextStep());
+
+    game_->Run();
+    ASSERT_EQ(game_->interp->quest, 1u);
+    const int32_t player = game_->world->GetPlayerId();
+    const auto line = [](const char *key, int32_t value) {
+        return std::string(key) + "\t\t" + std::to_string(value) + "\r\n";
+    };
+    const std::string save = Read(Profile() / "AUTOC.SAV");
+    const size_t eng = save.find("[Eng]");
+    ASSERT_NE(eng, std::string::npos) << "no autosave";
+    EXPECT_NE(save.find(line("Player", player), eng), std::string::npos) << save.substr(eng, 120);
+    EXPECT_NE(save.find(line("Target", player), eng), std::string::npos) << save.substr(eng, 120);
+    const size_t tracker = save.find("\"Tracker\"", eng);
+    ASSERT_NE(tracker, std::string::npos);
+    EXPECT_NE(save.find(line("Target", player), tracker), std::string::npos) << save.substr(tracker, 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Followed, AutosaveAfterTheQuestEnds,
+                         ::testing::Values(tools::kDemoCeltePlayerId, tools::kDemoRelicId),
+                         [](const auto &info) {
+                             return std::string(info.param == tools::kDemoRelicId ? "TheChaptersRelic"
+                                                                                  : "TheQuestsPlayer");
+                         });
 
 // How the player leaves the prompt: the window closed over it, or its Cancel answered.
 enum class PromptAnswer { WindowClose, Cancel };
