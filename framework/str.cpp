@@ -193,7 +193,7 @@ void CStr::Format(const char *format, ...) {
     char buffer[kFormatBufferSize];
     va_list args;
     va_start(args, format);
-    int written = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    int written = format ? std::vsnprintf(buffer, sizeof buffer, format, args) : -1;
     va_end(args);
     if (written < 0)
         buffer[0] = 0;

@@ -18,6 +18,13 @@
 #include <cstring>
 #include <utility>
 
+// gcc only: clang has no such function attribute (its fuzzing build needs none).
+#if defined(__clang__)
+#define TBO_NO_TREE_VECTORIZE
+#else
+#define TBO_NO_TREE_VECTORIZE __attribute__((optimize("no-tree-vectorize")))
+#endif
+
 namespace {
 
 constexpr unsigned kRoundingBits = 3u << 13;
@@ -79,7 +86,7 @@ void StoreSpan(uint8_t *zRow, int32_t xs, int32_t xe, float leftX, float leftW, 
 // values are held in locals; an edge that goes on into the second section keeps its stepped
 // values, one that starts there takes its own.
 template <bool Cells32>
-__attribute__((optimize("no-tree-vectorize"), always_inline)) inline void
+TBO_NO_TREE_VECTORIZE __attribute__((always_inline)) inline void
 Walk(const Limits &limits, const Edge *left, const Edge *right, int32_t endRow, const Edge *nextLeft,
      const Edge *nextRight) {
     const double slopes = static_cast<double>(right->xStep) - left->xStep;
@@ -134,7 +141,7 @@ Walk(const Limits &limits, const Edge *left, const Edge *right, int32_t endRow, 
 }
 
 template <bool Cells32, ScanSideRule Rule>
-__attribute__((optimize("no-tree-vectorize"))) void
+TBO_NO_TREE_VECTORIZE void
 Triangle(const Limits &limits, const DepthMeshVertex &a, const DepthMeshVertex &b, const DepthMeshVertex &c) {
     if (!a.finite || !b.finite || !c.finite)
         return;

@@ -611,7 +611,9 @@ struct MmxRowPair {
 
 // The compiler's 512-bit forms start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The two rows' starts: each row's depth and intensity (zA, zB, iA, iB), first texel coordinates
 // (uA, vA, uB, vB; the second row's published as the segment table's first entry) and per-pixel
 // steps times 64, from both rows' start quotients in one division and their end quotients in another.

@@ -910,7 +910,9 @@ inline void RunPalettedBlend(SpanState<K, O> &state, int32_t count, uint32_t u, 
 
 // The compiler's 512-bit shifts and gathers start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The split-form constants in every 32-bit lane, and the word-lane alpha blend's in every word.
 struct WideConstants {

@@ -96,7 +96,9 @@ __attribute__((target("avx2"))) uint32_t PlaceEights(const WorkArea &w, const Ve
 
 // The compiler's 512-bit broadcasts start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline __m128i CodeBits(__mmask16 lanes,
                                                                                            char value) {
     return _mm_maskz_set1_epi8(lanes, value);
@@ -532,7 +534,9 @@ inline __attribute__((always_inline)) void AddFacesOf(uint32_t f, uint32_t addin
 
 // The compiler's 512-bit widenings start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // VertexNormals' face step sixteen faces at a time: which faces add is judged for all sixteen at
 // once (a drawn face, or a culled one with a used corner; a corner past the vertices counts as
 // unused), then those add in order, each as on its own. Each corner's code comes from a four-byte

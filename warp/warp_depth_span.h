@@ -150,7 +150,9 @@ DepthRunOutOfLine(const DepthLanes<K> &lanes, typename DepthLanes<K>::Entry *out
 // that runs across the face's rows gives few runs that fit.
 // The compiler's 512-bit shifts start from an undefined register, which it then warns of.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 constexpr int32_t kDepthWindowRows = 2;
 
 template <WarpTexelKind K> struct DepthWindowLanes {

@@ -205,7 +205,7 @@ template <WarpDrawForm F, bool Mask> void SetupTriangle(ScanEdge *left, ScanEdge
     // reads the left edge) and once at the end: most rows of a face's triangle that the screen cuts
     // off at the side draw nothing, and stepping them through memory made each wait on the last.
     // The same float steps in the same order: the same values.
-    const auto rowAt = [&g](int32_t row) {
+    const auto rowAt = [&](int32_t row) {
         g.currentRow = row;
         g.targetRow = g.targetPixels != nullptr ? g.targetPixels + static_cast<int64_t>(row) * g.targetPitch : nullptr;
         g.zRow = g.zPixels != nullptr ? g.zPixels + static_cast<int64_t>(row) * g.zPitch : nullptr;
