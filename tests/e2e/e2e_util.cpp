@@ -120,4 +120,25 @@ std::string Key(int frame, const char *code) {
     return At(frame) + "key down " + code + "\n" + At(frame + 1) + "key up " + code + "\n";
 }
 
+bool TurnFrontEndOn(const std::string &install) {
+    const std::string ini = install + "/System/TAMBOATH.INI";
+    std::string text = ReadFile(ini);
+    const size_t off = text.find("Accueil=0");
+    if (off == std::string::npos)
+        return false;
+    text.replace(off, 9, "Accueil=1");
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
+std::string LoadFirstSaveFromTheFrontEnd() {
+    // The demo's front-end layout: the login's first player, the main menu's rows, the options' large
+    // display switch and the load screen's button; the login comes up 45 frames after the logos.
+    constexpr int kLoginUp = 45, kPlayer1Y = 180, kMenuLoadY = 282, kMenuOptionsY = 338;
+    constexpr int kLargeSwitchX = 190, kLargeSwitchY = 400, kLoadButtonX = 655, kLoadButtonY = 440;
+    return Click(kLoginUp, 400, kPlayer1Y) + Click(kLoginUp + 10, 400, kMenuOptionsY) +
+           Click(kLoginUp + 20, kLargeSwitchX, kLargeSwitchY) + Key(kLoginUp + 30, "0x01") +
+           Click(kLoginUp + 40, 400, kMenuLoadY) + Click(200, kLoadButtonX, kLoadButtonY);
+}
+
 } // namespace e2e

@@ -33,4 +33,11 @@ std::string At(int frame);
 std::string Click(int frame, int x, int y, int button = 0);
 std::string Key(int frame, const char *code);
 
+// Turns the front end on in a demo installation's TAMBOATH.INI ("Accueil=0" becomes "Accueil=1");
+// false when the line is not there.
+bool TurnFrontEndOn(const std::string &install);
+// The front end's way to a saved game: player 1 logs in, the large display is chosen in the
+// options, then "Load a game" and "Load" on the first slot (the save's picture shows by frame 200).
+std::string LoadFirstSaveFromTheFrontEnd();
+
 } // namespace e2e

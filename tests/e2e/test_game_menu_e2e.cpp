@@ -23,11 +23,10 @@ using test_support::ReadPng;
 
 // Centres of the demo's widgets (800 x 600): the front end's login and main menu, the HUD's menu
 // button, the menu page's "Leave the game".
-constexpr int kPlayer1Y = 180, kPlayer2Y = 246, kMenuNewGameY = 170, kMenuContinueY = 226, kMenuOptionsY = 338, kMenuQuitY = 506;
+constexpr int kPlayer2Y = 246, kMenuNewGameY = 170, kMenuContinueY = 226, kMenuOptionsY = 338, kMenuQuitY = 506;
 constexpr int kLargeSwitchX = 190, kLargeSwitchY = 400;
 constexpr int kHudMenuX = 762, kHudMenuY = 534;
 constexpr int kSaveEntryY = 315, kLeaveY = 359;
-constexpr int kMenuLoadY = 282, kLoadButtonX = 655, kLoadButtonY = 440;
 // The login is on screen from this frame on at a 20 ms step (the splash comes first).
 constexpr int kLoginUp = 45;
 
@@ -168,15 +167,8 @@ TEST(GameSaveE2E, AGameSavedPastThePrologueIsListedAndLoadedByTheFrontEnd) {
         << "the save screen is not the stored picture";
 
     // The second run: the front end, player 1, the large display, "Load a game", "Load".
-    const std::string ini = demo + "/System/TAMBOATH.INI";
-    std::string text = e2e::ReadFile(ini);
-    const size_t off = text.find("Accueil=0");
-    ASSERT_NE(off, std::string::npos);
-    text.replace(off, 9, "Accueil=1");
-    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
-    const std::string load = Click(kLoginUp, 400, kPlayer1Y) + Click(kLoginUp + 10, 400, kMenuOptionsY) +
-                             Click(kLoginUp + 20, kLargeSwitchX, kLargeSwitchY) + Key(kLoginUp + 30, "0x01") +
-                             Click(kLoginUp + 40, 400, kMenuLoadY) + Click(200, kLoadButtonX, kLoadButtonY);
+    ASSERT_TRUE(e2e::TurnFrontEndOn(demo));
+    const std::string load = e2e::LoadFirstSaveFromTheFrontEnd();
     std::ofstream(dir + "/load.input") << load;
     auto loaded = e2e::Run(TAMBOATH_BIN, {"--install", demo, "--config-dir", dir + "/config", "--headless", "--frames",
                                           std::to_string(e2e::kLogoFlips + 600), "--fixed-step", "20", "--input", dir + "/load.input", "--screenshot",

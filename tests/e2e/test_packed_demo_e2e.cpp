@@ -33,15 +33,11 @@ using test_support::PixelsNear;
 using test_support::ReadPng;
 
 // Centres of the demo's widgets at 800 x 600: the HUD's journal and menu buttons, the book's
-// next-page and close buttons, the welcome entry's bullet, the menu page's entries, the front
-// end's login, main menu, options and load screen.
+// next-page and close buttons, the welcome entry's bullet, the menu page's entries.
 constexpr int kHudJournalX = 697, kHudMenuX = 762, kHudButtonsY = 534;
 constexpr int kNextPageX = 466, kCloseX = 722, kBookButtonsY = 558;
 constexpr int kWelcomeBulletX = 67, kWelcomeBulletY = 307;
 constexpr int kEncyclopaediaEntryY = 271, kSaveEntryY = 315;
-constexpr int kPlayer1Y = 180, kMenuLoadY = 282, kMenuOptionsY = 338;
-constexpr int kLargeSwitchX = 190, kLargeSwitchY = 400, kLoadButtonX = 655, kLoadButtonY = 440;
-constexpr int kLoginUp = 45;
 
 // Frames of the play run, counted from the end of the logo movies: the journal's summary, its
 // quest card, the bullet's replay, the game again, the save screen, the game after the save, the
@@ -220,17 +216,9 @@ TEST_F(PackedDemoE2E, PlaysSavesReadsAndLoadsAsTheLooseDemoDoes) {
         << "the linked card's picture is not shown";
 
     // The front end, player 1, the large display, "Load a game", "Load".
-    for (bool packed : {false, true}) {
-        const std::string ini = Install(packed) + "/System/TAMBOATH.INI";
-        std::string text = e2e::ReadFile(ini);
-        const size_t off = text.find("Accueil=0");
-        ASSERT_NE(off, std::string::npos);
-        text.replace(off, 9, "Accueil=1");
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
-    }
-    const std::string load = Click(kLoginUp, 400, kPlayer1Y) + Click(kLoginUp + 10, 400, kMenuOptionsY) +
-                             Click(kLoginUp + 20, kLargeSwitchX, kLargeSwitchY) + Key(kLoginUp + 30, "0x01") +
-                             Click(kLoginUp + 40, 400, kMenuLoadY) + Click(200, kLoadButtonX, kLoadButtonY);
+    for (bool packed : {false, true})
+        ASSERT_TRUE(e2e::TurnFrontEndOn(Install(packed)));
+    const std::string load = e2e::LoadFirstSaveFromTheFrontEnd();
     PlayBoth("load", load, e2e::kLogoFlips + kLoadFrames, 20);
     // The load screen lists the save with the time it was written: a few digits may differ.
     ExpectTheSameRun("load");
