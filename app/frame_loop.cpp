@@ -6,7 +6,12 @@
 #include "framework/task_registry.h"
 #include "platform/display_window.h"
 
+#include <utility>
+
 namespace {
+
+const char *const kCouldNotStart =
+    "The game could not start with the data of this installation: the program ends.";
 
 CTask *AsTask(CNamedObject *node) {
     return static_cast<CTask *>(node);
@@ -23,6 +28,9 @@ void StartGameIfNone() {
         FrameEvent.Unschedule();
         gApplication.Exit(0);
     }
+    const bool dataFailed = std::exchange(GameDataFailed, false);
+    if (dataFailed && !results.fromFrontEnd)
+        ThrowError("%s", kCouldNotStart);
     if (!PromptForDataCd())
         return;
     CTask *game = CreateGameTask(results);
@@ -36,7 +44,7 @@ void StartGameIfNone() {
         // The task has told why it could not start. Without a front end the next frame would build
         // the same game from the same data and fail again, for ever: the program ends instead.
         if (!results.fromFrontEnd)
-            ThrowError("The game could not start with the data of this installation: the program ends.");
+            ThrowError("%s", kCouldNotStart);
     }
 }
 

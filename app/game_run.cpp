@@ -7,6 +7,7 @@
 #include "app/icons_database.h"
 #include "app/installation.h"
 #include "app/languages.h"
+#include "app/launch.h"
 #include "app/pictures.h"
 #include "docdb/int_base_doc.h"
 #include "docdb/int_base_jeu.h"
@@ -241,15 +242,21 @@ int32_t CGame::EndPrologue() {
                          static_cast<uint32_t>(quest), static_cast<uint32_t>(chapter));
     state = kGamePlay;
     AddQuestListeners();
-    if (interp->LoadScripts(kAdvNone, true) != 0)
+    // The data of the chosen side fails: the game ends as one that cannot start, and without a front
+    // end the launch flow must not build the same game again (GameDataFailed).
+    if (interp->LoadScripts(kAdvNone, true) != 0) {
+        GameDataFailed = true;
         return -1;
+    }
     if (side != 0) {
         delete icons;
         icons = new CIconsDatabase;
         // Without it the game would go on with neither databases nor a HUD of its side, and its next
-        // save could never be loaded: the game ends as one that cannot start.
-        if (!LoadIcons(true))
+        // save could never be loaded.
+        if (!LoadIcons(true)) {
+            GameDataFailed = true;
             return -1;
+        }
     }
     CreateDatabases(false);
     if (hud) {

@@ -31,6 +31,7 @@
 #include <string>
 
 bool GameStartedOnce = false;
+bool GameDataFailed = false;
 int32_t ShadowLevel = 1;
 GameTaskFactory CreateGameTask = nullptr;
 

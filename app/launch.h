@@ -24,6 +24,10 @@ struct LaunchResults {
 
 // A game was started since the program began (the front end offers "continue" then).
 extern bool GameStartedOnce;
+// Set by the game task when the installation's data ends a game it had started (the chosen side's
+// scripts or icon database at the prologue's end): without a front end the next game would be built
+// from the same data and end the same way.
+extern bool GameDataFailed;
 // 2 with the front end's shadows option, else 1.
 extern int32_t ShadowLevel;
 

@@ -165,6 +165,26 @@ TEST_P(DamagedDemo, EndsWithANonZeroCodeAndAMessageNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDemo, ::testing::ValuesIn(kDamages),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The paladins' icon database is read only when the prologue's choice of side makes them the
+// player's: the scripted new game plays the prologue to that choice, and the run ends there, naming
+// the file, instead of building the same new game again and playing its prologue anew.
+TEST_F(DamagedDemo, ASideDatabaseLostAtTheProloguesEndEndsTheProgramNamingIt) {
+    const fs::path install = Install("paladins_icons");
+    ASSERT_FALSE(install.empty());
+    Empty(install, install / "Interface" / "IconsP.cfg");
+    const int frames = e2e::kLogoFlips + 2100;
+    const auto r = e2e::Run(TAMBOATH_BIN, {"--install", install.string(), "--config-dir", dir_ + "/config",
+                                           "--headless", "--fixed-step", "33", "--frames", std::to_string(frames),
+                                           "--input", std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input",
+                                           "--box-log", dir_ + "/box.log"});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    const std::string boxes = e2e::ReadFile(dir_ + "/box.log");
+    const size_t named = boxes.find("IconsP.cfg");
+    EXPECT_NE(named, std::string::npos) << boxes << r.output;
+    EXPECT_EQ(boxes.find("IconsP.cfg", named + 1), std::string::npos) << "told once, not at every new prologue\n"
+                                                                      << boxes;
+}
+
 TEST_F(DamagedDemo, TheWholeDemoPlaysItsFramesAndEndsWithCodeZero) {
     const fs::path install = Install("whole");
     ASSERT_FALSE(install.empty());
