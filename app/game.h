@@ -56,7 +56,8 @@ enum : int32_t {
     kMenuEntryQuit = 16,
 };
 
-// A game failed to start for a missing icon file and said so; cleared when a game starts.
+// A game failed to start for a missing file and said so; cleared when a game starts and when the
+// player chooses a start in the front end. The launch flow without it tells once.
 extern bool GameFileWarningShown;
 
 class CGame : public CTask {

@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/data_medium.h"
 #include "app/fatal_error.h"
+#include "app/game.h"
 #include "app/installation.h"
 #include "app/pictures.h"
 #include "app/startup.h"
@@ -205,8 +206,10 @@ bool LaunchGame(LaunchResults &results) {
     if (GetSettingInt("Debug", "Accueil", 0, kFromIni) == 1) {
         if (!RunFrontEnd(results))
             return false;
-        else
-            results.fromFrontEnd = true;
+        results.fromFrontEnd = true;
+        // The player chose this start: what keeps it from starting is told again, even when an
+        // earlier start failed on the same file.
+        GameFileWarningShown = false;
     }
     if (results.fromSave && results.slot == 0)
         results.side = NewerAutosaveSide();
