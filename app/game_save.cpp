@@ -11,10 +11,10 @@
 #include "framework/folders.h"
 #include "framework/save_archive.h"
 #include "framework/task_registry.h"
-#include "framework/utf8.h"
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/surface.h"
 #include "gfx2d/surface_convert.h"
+#include "host/files.h"
 #include "narrative/interp.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
@@ -22,7 +22,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -63,10 +62,51 @@ std::string SaveFailureCause(int32_t error) {
         return "l'\xE9"
                "criture est refus\xE9"
                "e dans le dossier des sauvegardes";
-    default:
-        // The system's own words, in the engine's 8-bit text like every other message.
-        return Utf8ToAnsi(std::strerror(error));
+    case EISDIR:
+        return "un dossier porte le nom d'un fichier de la sauvegarde";
+    case ENOTDIR:
+        return "un fichier porte le nom d'un dossier de son chemin";
+    case ENOENT:
+        return "un dossier de son chemin n'existe pas";
+    case ENAMETOOLONG:
+        return "son chemin est trop long";
+    case EIO:
+        return "le disque n'a pas pu \xEAtre lu ou \xE9"
+               "crit";
+    default: {
+        // The system's own words would be English inside a French sentence: its number says enough
+        // to whoever looks into it.
+        char text[64];
+        std::snprintf(text, sizeof text, "erreur du syst\xE8me num\xE9ro %d", static_cast<int>(error));
+        return text;
     }
+    }
+}
+
+// GetProfileFolder only tells that a folder could not be made: which one and why come from making
+// them again, the archive folder first, then the profile's inside it.
+std::string ProfileFolderFailure() {
+    CStr base;
+    MakeFolderPath(AppFolders[kFolderArchive].Text(), base);
+    const std::string archive(base.Text(), static_cast<size_t>(base.Length() - 1));
+    char profile[16];
+    std::snprintf(profile, sizeof profile, "\\USER%02u", static_cast<unsigned>(CurrentUser));
+    for (const std::string &folder : {archive, archive + profile}) {
+        int32_t error = 0;
+        if (host::CreateFolder(std::string(InstallFolder.Text()) + folder, error))
+            continue;
+        std::string cause;
+        if (error == EEXIST)
+            cause = "un fichier porte d\xE9j\xE0 ce nom";
+        else if (error == EACCES || error == EPERM)
+            cause = "l'\xE9"
+                    "criture est refus\xE9"
+                    "e dans le dossier qui le contient";
+        else
+            cause = SaveFailureCause(error);
+        return "le dossier " + folder + " ne peut pas \xEAtre cr\xE9\xE9 (" + cause + ")";
+    }
+    return "le dossier " + archive + profile + " ne peut pas \xEAtre cr\xE9\xE9";
 }
 
 // The player is told which save failed and why, and that the previous one is kept only when there
@@ -130,8 +170,10 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
                        "die et le journal de la partie n'existent pas");
         return;
     }
-    if (!GetProfileFolder())
+    if (!GetProfileFolder()) {
+        WarnSaveFailed(saveSlotNumber, isAutosave, previous, ProfileFolderFailure().c_str());
         return;
+    }
     world->Pause();
     engine->PauseClock();
     interp->PauseClock();

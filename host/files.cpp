@@ -211,13 +211,25 @@ bool GetPathInfo(const std::string &path, PathInfo &info) {
 }
 
 bool CreateFolder(const std::string &path) {
+    int32_t error = 0;
+    return CreateFolder(path, error);
+}
+
+bool CreateFolder(const std::string &path, int32_t &error) {
     std::string resolved = Resolve(path, false);
-    if (resolved.empty())
+    if (resolved.empty()) {
+        error = ENOENT;
         return false;
-    if (mkdir(resolved.c_str(), 0777) != 0 && errno != EEXIST)
+    }
+    if (mkdir(resolved.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = errno;
         return false;
+    }
     ForgetListing(ParentKey(resolved));
-    return IsDirectory(path);
+    if (IsDirectory(path))
+        return true;
+    error = EEXIST;
+    return false;
 }
 
 FileLock::FileLock(const std::string &path, bool wait) {

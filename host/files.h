@@ -42,6 +42,9 @@ bool OpenFileSize(std::FILE *stream, uint64_t &size);
 
 // Creates one folder (its parent must exist). True when it exists afterwards.
 bool CreateFolder(const std::string &path);
+// The same, telling why it failed: the system's error number, EEXIST when something other than a
+// folder holds the name. Left as it was on success.
+bool CreateFolder(const std::string &path, int32_t &error);
 
 // An exclusive lock that processes share through a file on disk (created when missing; the path is
 // the system's own, not resolved), held from construction until destruction. The constructor waits

@@ -241,9 +241,9 @@ TEST_P(FailedSave, NamesTheSlotAndTheCauseAndKeepsThePreviousSave) {
 
 const FailedSaveCase kFailedSaves[] = {
     {"TheArchivesTemporaryFileIsAFolder", Obstacle::Folder, "G04C.SAV.tmp", 4, true, "l'emplacement 4",
-     "Is a directory"},
+     "un dossier porte le nom d'un fichier de la sauvegarde"},
     {"ThePicturesTemporaryFileIsAFolder", Obstacle::Folder, "G04C.tga.tmp", 4, true, "l'emplacement 4",
-     "Is a directory"},
+     "un dossier porte le nom d'un fichier de la sauvegarde"},
     {"AFullDisk", Obstacle::FullDisk, "G04C.SAV.tmp", 4, true, "l'emplacement 4", "le disque est plein"},
     {"AFullDiskUnderAnEmptySlot", Obstacle::FullDisk, "G07C.SAV.tmp", 7, false, "l'emplacement 7",
      "le disque est plein"},
