@@ -450,7 +450,8 @@ TEST_F(SecondQuestOnDisc2, AsksForTheSecondDiscWhenTheFirstQuestEnds) {
     game_->Run();
     RemoveTask(&swapper);
     ASSERT_EQ(swapper.questions.size(), 1u);
-    EXPECT_NE(swapper.questions[0].find("2\n"), std::string::npos) << swapper.questions[0];
+    // The demo's texts serve this prompt and the voice copy's alike.
+    EXPECT_EQ(swapper.questions[0], "Please insert disc 2\nand choose OK.");
     EXPECT_EQ(game_->state, kGameEnd);
     EXPECT_EQ(game_->subState, 8);
 }

@@ -175,7 +175,7 @@ protected:
         return result;
     }
     static std::string Question(int disc) {
-        return "Please insert disc " + std::to_string(disc) + "\nto copy its voice files to the hard disk.";
+        return "Please insert disc " + std::to_string(disc) + "\nand choose OK.";
     }
 };
 
