@@ -200,6 +200,13 @@ bool MakeDemo(const std::string &folder, std::string &error) {
 
 bool MakeDemo(const std::string &folder, const DemoOptions &options, std::string &error) {
     std::error_code ec;
+    // The writers, like the engine, take a backslash for a folder separator: below such a folder the
+    // files would land where the game never looks. Nothing is written then.
+    if (fs::absolute(folder, ec).string().find('\\') != std::string::npos)
+        return Fail(error,
+                    "cannot write the demo into " + folder +
+                        ": its path holds a backslash, which the game reads as a folder separator",
+                    {});
     const fs::path install = folder;
     fs::create_directories(install, ec);
     if (ec)
