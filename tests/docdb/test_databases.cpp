@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -300,15 +301,24 @@ TEST_F(Databases, MissingSectionOrUnknownCardIsFatalNamingTheSaveItsSlotAndTheIn
 
 // An index cut at any line end is a shorter index the databases read as such; a save made with the
 // whole index then names cards the cut one lacks, and the error must send the player to the index,
-// not only to the save.
-class CutIndex : public Databases, public ::testing::WithParamInterface<bool> {};
+// not only to the save. A cut before a card the save names must fail, with the message pinned.
+struct IndexCut {
+    const char *name;
+    bool journal;
+    const char *cutBefore; // the index's text where that cut falls
+    const char *message;   // what loading the save then raises
+};
+
+class CutIndex : public Databases, public ::testing::WithParamInterface<IndexCut> {};
 
 TEST_P(CutIndex, ASaveOfTheWholeIndexLoadsOrFailsNamingTheIndex) {
-    const bool journal = GetParam();
+    const bool journal = GetParam().journal;
     const std::string index = journal ? "BaseJeu/indexce.txt" : "BaseDoc/indexce.txt";
     std::ifstream in(root_.Path() + "/" + index, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(whole.empty());
+    const size_t failing = whole.find(GetParam().cutBefore);
+    ASSERT_NE(failing, std::string::npos) << GetParam().cutBefore;
     {
         auto doc = Doc(false);
         auto jeu = Jeu(false);
@@ -323,6 +333,7 @@ TEST_P(CutIndex, ASaveOfTheWholeIndexLoadsOrFailsNamingTheIndex) {
         cuts.push_back(at); // the last line without its line end
         cuts.push_back(at + 1);
     }
+    ASSERT_NE(std::find(cuts.begin(), cuts.end(), failing), cuts.end()) << "not at a line's start";
     for (size_t cut : cuts) {
         root_.Put(index, whole.substr(0, cut));
         ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 5, 'C', false));
@@ -341,12 +352,25 @@ TEST_P(CutIndex, ASaveOfTheWholeIndexLoadsOrFailsNamingTheIndex) {
         if (cut == whole.size()) {
             EXPECT_EQ(error, "") << "the whole index";
         }
+        if (cut == failing) {
+            EXPECT_EQ(error, GetParam().message) << "cut at " << cut;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, CutIndex, ::testing::Bool(), [](const auto &info) {
-    return std::string(info.param ? "Journal" : "Encyclopaedia");
-});
+const IndexCut kIndexCuts[] = {
+    {"Encyclopaedia", false, "FICHE 11",
+     "CIntBaseDoc::Restore(): la sauvegarde nomme la fiche 11, absente de l'index BaseDoc\\indexce.txt\n"
+     "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n"
+     "Saves\\USER00\\G05C.SAV, emplacement 5"},
+    {"Journal", true, "FICHE 13",
+     "CIntBaseJeu::Restore(): la sauvegarde nomme la fiche 13, absente de l'index BaseJeu\\indexce.txt\n"
+     "(l'index est peut-\xEAtre incomplet, ou la sauvegarde corrompue)\n"
+     "Saves\\USER00\\G05C.SAV, emplacement 5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, CutIndex, ::testing::ValuesIn(kIndexCuts),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Card 10 of the celte encyclopaedia with pages 1 and 2.
 void PutCardTen(test_support::TempDir &root) {
