@@ -35,7 +35,7 @@ const char *BfErrorText(int32_t code) {
     case BF_ERR_OPEN:
         return "the archive file cannot be opened";
     case BF_ERR_READ:
-        return "the archive file cannot be read or its table of contents is damaged";
+        return "the archive file cannot be read, or its header or table of contents is damaged";
     case BF_ERR_MEMORY:
         return "out of memory";
     case BF_ERR_NULL_ARG:
@@ -252,14 +252,7 @@ bool CBfFileSystem::EnumNext(BfEnumeration &enumeration) {
     return true;
 }
 
-bool CBfFileSystem::AddEntry(std::string name, uint32_t flags, const BfFileRecord *record, BfEntry **out) {
-    if (FindEntry(current_, name.c_str(), flags))
-        return false;
-    auto &entries = current_->entries;
-    auto it =
-        std::upper_bound(entries.begin(), entries.end(), name, [](const std::string &n, const BfEntry &e) {
-            return BfCompareNames(n, e.name) < 0;
-        });
+BfEntry *CBfFileSystem::AddEntry(std::string name, uint32_t flags, const BfFileRecord *record) {
     BfEntry entry;
     entry.name = std::move(name);
     entry.flags = flags;
@@ -271,8 +264,28 @@ bool CBfFileSystem::AddEntry(std::string name, uint32_t flags, const BfFileRecor
         entry.file = std::make_unique<BfFileRecord>(*record);
         ++fileCount_;
     }
-    it = entries.insert(it, std::move(entry));
-    *out = &*it;
+    current_->entries.push_back(std::move(entry));
+    return &current_->entries.back();
+}
+
+// One sort per folder whatever order the table lists it in: inserting each entry in place cost a
+// table written in descending order quadratic time.
+bool CBfFileSystem::SortEntries(BfDirectory &directory) {
+    auto &entries = directory.entries;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BfEntry &a, const BfEntry &b) { return BfCompareNames(a.name, b.name) < 0; });
+    // Equal names are side by side now; among them at most one folder and one file may be.
+    size_t runStart = 0;
+    for (size_t i = 1; i < entries.size(); ++i) {
+        if (BfCompareNames(entries[runStart].name, entries[i].name) != 0) {
+            runStart = i;
+            continue;
+        }
+        for (size_t j = runStart; j < i; ++j) {
+            if (entries[j].flags == entries[i].flags)
+                return false;
+        }
+    }
     return true;
 }
 
@@ -369,8 +382,11 @@ bool CBfArchive::LoadHeader() {
     uint32_t directories = 0, files = 0;
     if (!ReadU32(directories, 1) || !ReadU32(files, 1) || !ReadU32(tocOffset_, 1) || !ReadU32(dataBase_, 1))
         return false;
-    // The header's counts are bookkeeping only; loading counts the entries itself.
-    if (tocOffset_ > fileSize_ || dataBase_ > fileSize_)
+    // The header's counts are bookkeeping only; loading counts the entries itself. The data area
+    // must follow the header at once: movies are read straight from the file at offset + 32, so an
+    // archive saying otherwise would give every entry shifted bytes. The table lies after the header.
+    if (dataBase_ != static_cast<uint32_t>(kBfHeaderSize) ||
+        tocOffset_ < static_cast<uint32_t>(kBfHeaderSize) || tocOffset_ > fileSize_)
         return SetError(BF_ERR_READ, 1);
     if (file_.Seek(tocOffset_, host::File::kBegin) != static_cast<int64_t>(tocOffset_))
         return SetError(BF_ERR_SEEK, 0);
@@ -400,11 +416,8 @@ bool CBfArchive::LoadBlock(int depth) {
         uint32_t flags = 0;
         if (!ReadU32(flags, 4))
             return false;
-        BfEntry *entry = nullptr;
         if (flags == kBfDirectory) {
-            if (!AddEntry(std::move(name), flags, nullptr, &entry))
-                return SetError(BF_ERR_READ, 3);
-            current_ = entry->directory.get();
+            current_ = AddEntry(std::move(name), flags, nullptr)->directory.get();
             if (!LoadBlock(depth + 1))
                 return false;
         } else if (flags == kBfFile) {
@@ -413,12 +426,14 @@ bool CBfArchive::LoadBlock(int depth) {
                 return false;
             if (static_cast<int64_t>(dataBase_) + record.offset + record.size > fileSize_)
                 return SetError(BF_ERR_READ, 5);
-            if (!AddEntry(std::move(name), flags, &record, &entry))
-                return SetError(BF_ERR_READ, 3);
+            AddEntry(std::move(name), flags, &record);
         } else {
             return SetError(BF_ERR_READ, 4);
         }
     }
+    // Two entries of one kind and name in a folder damage the table.
+    if (!SortEntries(*current_))
+        return SetError(BF_ERR_READ, 3);
     if (current_->parent)
         current_ = current_->parent;
     return true;

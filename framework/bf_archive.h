@@ -135,9 +135,12 @@ public:
 
 protected:
     bool SetError(int32_t code, int32_t detail);
-    // Adds an entry to the current directory in sorted place; false for a name already there with
-    // the same kind. Returns the new entry through out.
-    bool AddEntry(std::string name, uint32_t flags, const BfFileRecord *record, BfEntry **out);
+    // Appends an entry to the current directory, unsorted: the loader sorts each directory once its
+    // block is read (SortEntries). Returns the new entry.
+    BfEntry *AddEntry(std::string name, uint32_t flags, const BfFileRecord *record);
+    // Sorts the entries by name, equal names kept in load order; false when two entries of the same
+    // kind have the same name.
+    bool SortEntries(BfDirectory &directory);
     BfEntry *FindEntry(BfDirectory *directory, const char *name, uint32_t kind);
 
     std::string path_;

@@ -1,5 +1,7 @@
 #include "framework/bigfile.h"
 
+#include "host/files.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -32,8 +34,10 @@ CBigFile::CChannel::CChannel(const char *archivePath, int32_t rootIndex)
     archive_->Init(kBfVersion);
     if (!archive_->Open(archivePath)) {
         // The message names the archive and the reason, so a damaged installation says which file.
+        // It is named by its path on this machine (a drive letter mapped to its folder, forward
+        // slashes throughout), the name a player finds it under.
         std::string text = "CBigFile::CChannel::CChannel(): open() failed...\n";
-        text += archivePath ? archivePath : "";
+        text += archivePath ? host::ResolvePath(archivePath) : std::string();
         text += ": ";
         text += BfErrorText(archive_->GetLastError());
         throw std::domain_error(text);

@@ -1,5 +1,6 @@
 // tbotool bf: pack a folder into a big-file archive, list one, or print one entry.
 #include "framework/bf_archive.h"
+#include "host/files.h"
 #include "tools/bf_writer.h"
 #include "tools/commands.h"
 
@@ -22,7 +23,8 @@ bool OpenArchive(CBfArchive &archive, const std::string &path) {
     archive.Init(kBfVersion);
     if (archive.Open(path.c_str()))
         return true;
-    std::fprintf(stderr, "tbotool bf: %s: %s (error %d, detail %d)\n", path.c_str(),
+    // Named as the game names a damaged archive: its path on this machine, forward slashes only.
+    std::fprintf(stderr, "tbotool bf: %s: %s (error %d, detail %d)\n", host::ResolvePath(path).c_str(),
                  BfErrorText(archive.GetLastError()), static_cast<int>(archive.GetLastError()),
                  static_cast<int>(archive.GetErrorDetail()));
     return false;

@@ -106,7 +106,11 @@ void CVkmReader::ThreadBody() {
         gate_.Pass(stop_.get());
         if (stop_->IsSet())
             break;
-        const size_t got = ReadSource(b.start, size_t(blockSize_));
+        // A movie inside an archive is followed by the next entry: the last block stops at the
+        // stream's end instead of taking a whole block.
+        const size_t wanted = size_t(
+            std::min<uint64_t>(uint64_t(blockSize_), streamSize_ - std::min(streamSize_, nextPosition_)));
+        const size_t got = wanted > 0 ? ReadSource(b.start, wanted) : 0;
         b.available = uint32_t(got);
         b.offset = 0;
         b.lastPosition = nextPosition_ + got - 1;
@@ -116,7 +120,7 @@ void CVkmReader::ThreadBody() {
         b.filledEvent->Set();
         // A short read is the end of what the source holds, whatever the size said: nothing more
         // will come.
-        if (got < size_t(blockSize_) || b.lastPosition + 1 >= streamSize_)
+        if (got < wanted || b.lastPosition + 1 >= streamSize_)
             break;
     }
     ended_->Set();
@@ -205,9 +209,10 @@ int32_t CVkmReader::OpenMovieStream(FILE *stream, const CVkmSettings &settings, 
     if (!stream)
         return kVkmNotFound;
     // The stream's size is the header's total length: peek at it and go back.
+    // An entry shorter than a header is not completed from the bytes after it.
     const long at = std::ftell(stream);
     VkmHeader peek;
-    const size_t got = std::fread(peek.bytes, 1, kVkmHeaderSize, stream);
+    const size_t got = std::fread(peek.bytes, 1, size_t(std::min<uint64_t>(kVkmHeaderSize, limit)), stream);
     if (at < 0 || std::fseek(stream, at, SEEK_SET) != 0)
         return kVkmBadOffset;
     if (got == 0)
