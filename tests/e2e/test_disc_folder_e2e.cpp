@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 constexpr int kLogoFrame = 20;
 
 e2e::RunResult Start(const std::string &install, const std::string &out) {
+    fs::create_directories(out);
     return e2e::Run(TAMBOATH_BIN, {"--install", install, "--config-dir", install + "/config", "--headless",
                                    "--frames", std::to_string(kLogoFrame), "--fixed-step", "33", "--box-log",
                                    out + "/box.log", "--screenshot", out + "/shots"});
@@ -56,7 +57,7 @@ TEST(DiscFolderE2E, ThePackedDemoMovedAfterItWasMadePlaysAsBeforeAndAsksForAMiss
     EXPECT_EQ(away.exitCode, 1) << away.output;
     EXPECT_EQ(e2e::ReadFile(dir + "/away/box.log"),
               "[Warning] Please insert\nTamber's Oath CD #1\nin your CD player\n\nD:\\ = " + disc + "\n");
-    EXPECT_FALSE(fs::exists(dir + "/away/shots"));
+    EXPECT_FALSE(fs::exists(dir + "/away/shots")) << "a picture was drawn";
 
     fs::rename(disc + "_away", disc);
     auto back = Start(dir + "/moved", dir + "/back");

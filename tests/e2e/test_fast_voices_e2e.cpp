@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct FastVoicesCase {
     bool fastVoices;
     const char *name;
 };
+
+void PrintTo(const FastVoicesCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 // The game's frames played after the logo movies: the prologue's first line (the voice-over's, at
 // frame 100) is said by frame 250.
