@@ -20,7 +20,8 @@ struct DemoOptions {
 inline constexpr const char *kDemoDiscFolder = "CD";
 inline constexpr const char *kDemoDiscLabel = "TAMBOATH1";
 
-// The registry file's lines that make a folder the pseudo CD drive holding the demo's disc.
+// The registry file's lines that make a folder the pseudo CD drive holding the demo's disc; a
+// relative folder lies in the installation folder.
 std::string DemoPseudoCdRegistryText(const std::string &discFolder);
 
 // Writes the demo installation into `folder` (created when missing) from the project's demo/
