@@ -1,5 +1,6 @@
 #include "host/drives.h"
 
+#include "host/files.h"
 #include "host/folders.h"
 #include "host/modules.h"
 #include "host/options.h"
@@ -39,6 +40,17 @@ std::string InstallationFolder() {
     return given.empty() ? ProgramFolder() : AbsolutePath(given);
 }
 
+// A pseudo CD's folder as named in the registry file: a relative one lies in the installation
+// folder, so an installation that carries its disc can be moved or renamed with it.
+std::string PseudoCdFolder(const std::string &named) {
+    if (named[0] == '/')
+        return named;
+    const std::string install = InstallationFolder();
+    if (install.empty())
+        return named;
+    return install.back() == '/' ? install + named : install + "/" + named;
+}
+
 void InitialiseLocked(Table &t) {
     if (t.initialised)
         return;
@@ -69,7 +81,7 @@ void InitialiseLocked(Table &t) {
             Upper(letter[0]) != 'C')
             cd.letter = Upper(letter[0]);
         cd.type = DriveType::CdRom;
-        cd.folder = folder;
+        cd.folder = PseudoCdFolder(folder);
         cd.label = label;
         t.drives.push_back(cd);
     }
@@ -87,13 +99,26 @@ bool IsRemovableType(DriveType type) {
     return type == DriveType::CdRom || type == DriveType::Removable;
 }
 
+// A removable drive stands for a folder: while the folder is missing the drive is empty, as a
+// drive whose disc was taken out, and it holds its medium again once the folder is back. Called
+// outside the table's lock (the check reads the disk).
+bool HoldsMedium(const Drive &d) {
+    return d.hasMedium && (!IsRemovableType(d.type) || IsDirectory(d.folder));
+}
+
 } // namespace
 
 std::vector<Drive> GetDrives() {
-    Table &t = GetTable();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    InitialiseLocked(t);
-    return t.drives;
+    std::vector<Drive> drives;
+    {
+        Table &t = GetTable();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        InitialiseLocked(t);
+        drives = t.drives;
+    }
+    for (Drive &d : drives)
+        d.hasMedium = HoldsMedium(d);
+    return drives;
 }
 
 void ResetDriveTable() {
@@ -105,14 +130,17 @@ void ResetDriveTable() {
 }
 
 bool FindDrive(char letter, Drive &drive) {
-    Table &t = GetTable();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    InitialiseLocked(t);
-    if (Drive *d = FindLocked(t, letter)) {
+    {
+        Table &t = GetTable();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        InitialiseLocked(t);
+        Drive *d = FindLocked(t, letter);
+        if (!d)
+            return false;
         drive = *d;
-        return true;
     }
-    return false;
+    drive.hasMedium = HoldsMedium(drive);
+    return true;
 }
 
 void SetPseudoCdDrive(const std::string &folder, const std::string &label, char letter) {
@@ -167,13 +195,10 @@ DriveType GetDriveTypeOfRoot(const std::string &root) {
 }
 
 bool GetVolumeLabel(char letter, std::string &label) {
-    Table &t = GetTable();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    InitialiseLocked(t);
-    const Drive *d = FindLocked(t, letter);
-    if (!d || !d->hasMedium)
+    Drive drive;
+    if (!FindDrive(letter, drive) || !drive.hasMedium)
         return false;
-    label = d->label;
+    label = drive.label;
     return true;
 }
 

@@ -3,10 +3,11 @@
 // is our own: drive C: is the disk the installation is on (the root folder), and an optional
 // pseudo CD drive is a folder with a volume label, set by SetPseudoCdDrive or in the registry
 // file: key "software\Zarn\Tamber's Oath\Pseudo CD", string values "Folder" and "Label", and
-// optionally "Letter" (D when absent). When the registry file names none, the pseudo CD drive D:
-// is the installation folder (--install, else the program's folder) without a volume label, so
-// the table always holds a CD drive. Ejecting a pseudo CD marks it empty; inserting gives its
-// medium back. Thread-safe.
+// optionally "Letter" (D when absent); a relative "Folder" lies in the installation folder
+// (--install, else the program's folder). When the registry file names none, the pseudo CD drive D:
+// is the installation folder without a volume label, so the table always holds a CD drive.
+// Ejecting a pseudo CD marks it empty; inserting gives its medium back. A CD or removable drive
+// whose folder does not exist is empty too, until the folder is there again. Thread-safe.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ struct Drive {
     DriveType type = DriveType::Unknown;
     std::string folder; // where the drive's root is on disk
     std::string label;  // volume label
-    bool hasMedium = true;
+    bool hasMedium = true; // in the table's copies: false too while the folder is missing
     int mediumLocks = 0; // locks that keep the medium in the drive
 };
 

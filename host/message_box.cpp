@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace host {
 
@@ -10,6 +11,10 @@ std::string gBoxLog;
 std::deque<int>& Answers() {
     static std::deque<int> answers;
     return answers;
+}
+std::function<void(const std::string&)>& ShownHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
 }
 
 int DefaultAnswer(BoxButtons buttons) {
@@ -53,6 +58,8 @@ int ShowMessageBox(const std::string& title, const std::string& text, BoxButtons
             std::fclose(f);
         }
     }
+    if (ShownHook())
+        ShownHook()(text);
     int answer = DefaultAnswer(buttons);
     if (buttons != BoxButtons::Ok && !Answers().empty()) {
         int queued = Answers().front();
@@ -66,5 +73,6 @@ int ShowMessageBox(const std::string& title, const std::string& text, BoxButtons
 void SetBoxLog(const std::string& path) { gBoxLog = path; }
 void QueueBoxAnswer(int answer) { Answers().push_back(answer); }
 void ClearBoxAnswers() { Answers().clear(); }
+void SetBoxShownHook(std::function<void(const std::string&)> hook) { ShownHook() = std::move(hook); }
 
 } // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes. Headless, a box is written to stderr (and appended to the box log when one is
 // set) and answered from a scripted queue, or by a default that cannot make a caller loop.
+#include <functional>
 #include <string>
 
 namespace host {
@@ -19,5 +20,8 @@ void SetBoxLog(const std::string& path);
 // Queues the answer of the next box that asks a question.
 void QueueBoxAnswer(int answer);
 void ClearBoxAnswers();
+// For tests: called with each box's text before its answer is taken, as a player reads a box and
+// acts on it (puts a disc in) before answering. An empty function removes it.
+void SetBoxShownHook(std::function<void(const std::string& text)> hook);
 
 } // namespace host

@@ -159,7 +159,8 @@ bool PackInstallation(const fs::path &install, const fs::path &stage, const std:
     const fs::path config = install / "config";
     fs::create_directories(config, ec);
     std::ofstream registry(config / "registry.ini", std::ios::binary | std::ios::trunc);
-    registry << DemoPseudoCdRegistryText(fs::absolute(disc, ec).string());
+    // Named relative to the installation, so that the installation can be moved or renamed whole.
+    registry << DemoPseudoCdRegistryText(kDemoDiscFolder);
     if (!registry)
         return Fail(error, "cannot write " + (config / "registry.ini").string(), {});
     return true;

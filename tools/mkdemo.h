@@ -7,9 +7,9 @@ struct DemoOptions {
     // Writes a CD installation on archives instead of loose files: the data (everything but the
     // settings folder and the save folder) in TBO_DD.BF at the installation's root, but the movies
     // and the voices in TBO_CD.BF in the disc's folder (kDemoDiscFolder), [Install] "Type" = CD and
-    // "UseBIF" = 1, and config/registry.ini naming that folder as the pseudo CD (label
-    // kDemoDiscLabel). The screen pictures read from disk (.tga) and each language's locale.ini
-    // stay on disk too.
+    // "UseBIF" = 1, and config/registry.ini naming that folder, relative to the installation, as
+    // the pseudo CD (label kDemoDiscLabel). The screen pictures read from disk (.tga) and each
+    // language's locale.ini stay on disk too.
     bool bigfile = false;
     // Starts the engine on the front end: [Debug] "Accueil" = 1 in the settings file.
     bool frontEnd = false;
@@ -20,7 +20,8 @@ struct DemoOptions {
 inline constexpr const char *kDemoDiscFolder = "CD";
 inline constexpr const char *kDemoDiscLabel = "TAMBOATH1";
 
-// The registry file's lines that make a folder the pseudo CD drive holding the demo's disc.
+// The registry file's lines that make a folder the pseudo CD drive holding the demo's disc; a
+// relative folder lies in the installation folder.
 std::string DemoPseudoCdRegistryText(const std::string &discFolder);
 
 // Writes the demo installation into `folder` (created when missing) from the project's demo/

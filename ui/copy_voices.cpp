@@ -89,6 +89,10 @@ void CCopyVoicesTask::EjectOtherDisc(int32_t wanted) {
 void CCopyVoicesTask::Finish(uint8_t code) {
     EjectOtherDisc(1);
     AskForDisc(1);
+    // Asking for another disc let go of the first one's archive; the game reads from it (a packed
+    // disc holds the movies and the voices), so it is taken up again whenever a disc is there.
+    if (CheckDataCd(nullptr))
+        MountDataMedium();
     result = code;
     ended = 1;
 }

@@ -3,7 +3,8 @@
 // current language from the three game discs ("TAMBOATH1" to "TAMBOATH3") to the hard disk, one
 // file per frame, over the picture "CouvBar" with a progress bar, asking for each disc in turn.
 // Run modally; ends with result 1 when every disc was copied, 0 when a copy failed or the player
-// gave up, after asking for the first disc again. Main thread only.
+// gave up, after asking for the first disc again; either way the data medium is mounted again when
+// a disc is in the drive. Main thread only.
 #include "framework/named_object.h"
 #include "framework/str.h"
 #include "framework/task.h"

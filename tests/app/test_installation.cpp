@@ -62,8 +62,8 @@ TEST_F(Locate, AMislabelledDiscIsAskedForAgainUntilCancelled) {
     PseudoCd("disc", "TAMBOATH2");
     host::QueueBoxAnswer(host::kBoxOk);
     EXPECT_FALSE(LocateInstallation());
-    EXPECT_EQ(BoxLog(), "[Warning] Insert disc one (100%)\n[Warning] Insert disc one (100%)\n")
-        << "OK checks again; the default answer Cancels";
+    const std::string box = "[Warning] Insert disc one (100%)\n\nD:\\ = " + dir_.Path() + "/disc\n";
+    EXPECT_EQ(BoxLog(), box + box) << "OK checks again; the default answer Cancels";
     EXPECT_FALSE(DataMediumReady);
 }
 

@@ -73,7 +73,9 @@ TEST_F(InstallationTypes, ACdInstallationWithAnotherDiscAsksAndEndsWhenCancelled
     PseudoCd("disc", "TAMBOATH2");
     auto r = Start();
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_EQ(e2e::ReadFile(Log()), "[Warning] Please insert\nTamber's Oath CD #1\nin your CD player\n");
+    EXPECT_EQ(e2e::ReadFile(Log()),
+              "[Warning] Please insert\nTamber's Oath CD #1\nin your CD player\n\nD:\\ = " + dir_ +
+                  "/disc\n");
     EXPECT_FALSE(Drew());
 }
 

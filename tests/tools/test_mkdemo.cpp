@@ -1,4 +1,7 @@
 #include "framework/ini_file.h"
+#include "host/drives.h"
+#include "host/options.h"
+#include "host/registry_file.h"
 #include "tools/commands.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -17,6 +20,23 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Points the host's registry (and the drive table read from it) at a folder's registry.ini for
+// its lifetime.
+class RegistryFolder {
+public:
+    explicit RegistryFolder(const std::string &folder) : saved_(host::GetOptions()) {
+        host::GetOptions().configDir = folder;
+        host::ResetDriveTable();
+    }
+    ~RegistryFolder() {
+        host::GetOptions() = saved_;
+        host::ResetDriveTable();
+    }
+
+private:
+    host::Options saved_;
+};
 
 class MkDemo : public ::testing::Test {
 protected:
@@ -305,16 +325,42 @@ TEST_F(MkDemo, TheBigFileDemoIsACdInstallationWithItsDiscBeside) {
         EXPECT_EQ(Run({"bf", "cat", dd, name}).code, 0) << name;
         EXPECT_NE(Run({"bf", "cat", cd, name}).code, 0) << name;
     }
-    const std::string registry = FileText(fs::path(install_) / "config" / "registry.ini");
-    EXPECT_EQ(registry, tools::DemoPseudoCdRegistryText(fs::absolute(disc).string()));
-    EXPECT_NE(registry.find("\"Label\"=sz:\"TAMBOATH1\""), std::string::npos) << registry;
+    // The registry file, read as the game reads it, makes that folder the pseudo CD drive with the
+    // disc's label.
+    RegistryFolder registry((fs::path(install_) / "config").string());
+    host::GetOptions().install = install_;
+    host::Drive drive;
+    ASSERT_TRUE(host::FindDrive('D', drive));
+    EXPECT_EQ(drive.type, host::DriveType::CdRom);
+    EXPECT_EQ(fs::path(drive.folder), fs::absolute(disc));
+    EXPECT_EQ(drive.label, tools::kDemoDiscLabel);
 }
 
-TEST(MkDemoRegistry, TheDiscsFolderIsEscapedAsTheRegistryFileWantsIt) {
-    EXPECT_EQ(tools::DemoPseudoCdRegistryText("/a \"b\"\\c"),
-              "[software\\Zarn\\Tamber's Oath\\Pseudo CD]\n\"Folder\"=sz:\"/a \\\"b\\\"\\\\c\"\n"
-              "\"Label\"=sz:\"TAMBOATH1\"\n");
+// Folders with the bytes the registry file escapes: each is read back whole by the game's reader.
+class MkDemoRegistry : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MkDemoRegistry, TheDiscsFolderIsReadBackAsWritten) {
+    std::random_device rd;
+    const fs::path config = fs::temp_directory_path() / ("tbo_registry_" + std::to_string(rd()));
+    fs::create_directories(config);
+    std::ofstream(config / "registry.ini", std::ios::binary) << tools::DemoPseudoCdRegistryText(GetParam());
+    {
+        RegistryFolder registry(config.string());
+        const std::string key = "software\\Zarn\\Tamber's Oath\\Pseudo CD";
+        std::string folder, label;
+        EXPECT_TRUE(host::RegistryGetString(key, "Folder", folder));
+        EXPECT_EQ(folder, GetParam());
+        EXPECT_TRUE(host::RegistryGetString(key, "Label", label));
+        EXPECT_EQ(label, tools::kDemoDiscLabel);
+    }
+    std::error_code ec;
+    fs::remove_all(config, ec);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, MkDemoRegistry,
+                         ::testing::Values("/a \"b\" c", "C:\\games\\disc\\", std::string("/x\x01\ty\nz", 7),
+                                           "/caf\xe9/\xc3\xa9t\xc3\xa9", "CD",
+                                           std::string("/all \"\\\x1f\x80", 9)));
 
 TEST_F(MkDemo, PlainRunAfterABigFileRunDropsTheArchive) {
     ASSERT_EQ(Run({"--bigfile", install_}).code, 0);
