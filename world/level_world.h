@@ -166,10 +166,6 @@ private:
     // ShowModule of the current module, with its sound rolloff.
     void SwitchToCurrentModule();
     void PostArrowKeys();
-    // A scope that closed may have deleted the entity the camera followed, and the tracker holds
-    // it until told otherwise: whatever is about to read the target first makes the camera follow
-    // the player instead.
-    void ForgetDeletedTarget();
     CMipSurface *NewSnapshotSurface() const;
     void RenderInto(CMipSurface *snapshot, bool softwarePass);
     CWorldTimer *FindTimer(int32_t timerId) const;
