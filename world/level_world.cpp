@@ -189,10 +189,16 @@ void CLevelWorld::PostArrowKeys() {
         objMan->PostEvent(kMoveTurnLeft, -1);
 }
 
+void CLevelWorld::FollowPlayerIfUntargeted() {
+    if (tracker && !tracker->GetTarget())
+        tracker->SetTarget(objMan->GetPlayer());
+}
+
 int32_t CLevelWorld::Update() {
     if (!tracker)
         return 0;
     areaChanged = 0;
+    FollowPlayerIfUntargeted();
     decMan->Update();
     PostArrowKeys();
     if (doorRequest) {
@@ -422,6 +428,8 @@ bool CLevelWorld::IsCameraAimFixed() const {
 bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
     if (!tracker)
         return false;
+    // A switch turns the new camera toward the target at once.
+    FollowPlayerIfUntargeted();
     objMan->PauseClock();
     const bool selected = tracker->SelectCamera(camera, module, aim);
     objMan->ResumeClock();
@@ -429,6 +437,7 @@ bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
 }
 
 bool CLevelWorld::AimCamera(bool gradual) {
+    FollowPlayerIfUntargeted();
     return tracker && tracker->AimCamera(gradual);
 }
 
@@ -484,6 +493,7 @@ void CLevelWorld::Resume() {
 
 bool CLevelWorld::Save() {
     SaveWriteSection("Eng");
+    FollowPlayerIfUntargeted();
     int32_t targetId = -1;
     GetTrackerTargetId(targetId);
     SaveWriteInt("Player", GetPlayerId());

@@ -166,6 +166,10 @@ private:
     // ShowModule of the current module, with its sound rolloff.
     void SwitchToCurrentModule();
     void PostArrowKeys();
+    // The entity the camera followed was deleted when no player stood in for it (a scope closing
+    // takes every character of the level, the next one's are made after): whatever reads the
+    // target next makes the camera follow the player, once there is one.
+    void FollowPlayerIfUntargeted();
     CMipSurface *NewSnapshotSurface() const;
     void RenderInto(CMipSurface *snapshot, bool softwarePass);
     CWorldTimer *FindTimer(int32_t timerId) const;
