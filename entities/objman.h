@@ -9,6 +9,7 @@
 #include "framework/str.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CAnimCallback;
@@ -342,8 +343,12 @@ public:
     void ReleaseTypeModel(int32_t typeId);
     void ReleaseFamilyLibrary(int32_t familyId);
 
-    // Deletes an entity that is in no list, with its sound groups, releasing its type model.
+    // Deletes an entity that is in no list, with its sound groups, releasing its type model. Every
+    // entity the manager deletes while it lives goes through here, after the deletion notice.
     void DestroyEntity(Entite *entity);
+    // Told of each entity just before DestroyEntity deletes it: whoever keeps a pointer to an
+    // entity lets go of it here, rather than later comparing an address that may have been reused.
+    std::function<void(Entite *)> entityDeleted;
     // Deletes the program of the entity with that id from the program list, when it has one.
     void RemoveProgram(int32_t entityId);
     // Unlinks and destroys the entity with that id in the list, with its alter ego and, for an

@@ -507,6 +507,8 @@ void ObjMan::DestroyEntity(Entite *entity) {
         return;
     if (iterCursor == entity)
         iterCursor = nullptr;
+    if (entityDeleted)
+        entityDeleted(entity);
     entity->DeleteSounds();
     const auto *definition = FindByNameNoCase(definitions, entity->GetName());
     const int32_t typeId = definition ? definition->parentId : 0;

@@ -10,8 +10,11 @@ namespace host {
 
 namespace {
 double gFixedStep = 0.0;
-// Read and moved by the movie player's threads too.
+// Read by the movie player's and the sound's threads too, and moved on by a movie's frames.
 std::atomic<double> gVirtualTime{0.0};
+// The thread that set the fixed step: the game's own loop. Only its readings move the clock on, so
+// that the game's time at a frame does not depend on how often other threads happened to look.
+std::atomic<std::thread::id> gClockThread{};
 std::atomic<bool> gFrameClockHeld{false};
 std::function<double()>& TestClock() {
     static std::function<double()> clock;
@@ -33,8 +36,11 @@ double ClockSeconds() {
     if (TestClock())
         return TestClock()();
     if (gFixedStep > 0.0) {
-        // Each reading moves the virtual clock on by a microsecond, so that a scheduler step that
-        // flips nothing still sees time pass and events due "now" run at the next step.
+        if (std::this_thread::get_id() != gClockThread.load())
+            return gVirtualTime.load();
+        // Each reading of the game's loop moves the virtual clock on by a microsecond, so that a
+        // scheduler step that flips nothing still sees time pass and events due "now" run at the
+        // next step.
         return gVirtualTime.fetch_add(1e-6) + 1e-6;
     }
     return static_cast<double>(ReadPerformanceCounter()) / 1e9;
@@ -51,6 +57,7 @@ double PeekClockSeconds() {
 void SetFixedStep(double seconds) {
     gFixedStep = seconds > 0.0 ? seconds : 0.0;
     gVirtualTime.store(0.0);
+    gClockThread.store(std::this_thread::get_id());
 }
 
 double FixedStep() { return gFixedStep; }

@@ -14,13 +14,15 @@ uint64_t PerformanceFrequency();
 uint64_t ReadTimeStampCounter();
 
 // Seconds for the engine's clock: the monotonic clock, the virtual clock when a fixed step is
-// set, or a test's clock when one is installed.
+// set, or a test's clock when one is installed. On the virtual clock a reading by the thread that
+// set the fixed step (the game's loop) moves it on by a microsecond; other threads only read it.
 double ClockSeconds();
 // The same time without moving the fixed-step clock on: for readers (the sound device following
 // the clock) whose readings must not change what the game measures.
 double PeekClockSeconds();
 
-// Fixed-step virtual clock. 0 switches it off.
+// Fixed-step virtual clock. 0 switches it off. The calling thread becomes the one whose readings
+// move the clock on: call it from the game's loop.
 void SetFixedStep(double seconds);
 double FixedStep();
 // Called once per flipped frame: advances the virtual clock by one step.

@@ -177,6 +177,11 @@ bool CDecMan::EnterArea(int32_t number, bool keep, bool keepPrevious) {
     CDecModule *first = area->CurrentModule();
     CNamedObject *box = first ? first->entryBoxes.GetHead() : nullptr;
     LastInBox = box ? box->id : 0;
+    // The area ends as after any other transition, with the module the player enters current and
+    // active: otherwise its shadow map is never unpacked, and leaving the area, which deactivates
+    // its current module, would leave that module's sounds playing on.
+    if (first)
+        area->SelectModule(first->id, false);
     StopClock();
     return true;
 }
@@ -701,8 +706,15 @@ bool CDecMan::Restore() {
     CStr className;
     uint32_t objectId = 0;
     if (area && SaveNextObject(true, className, objectId) && std::strcmp(className.Text(), "DecArea") == 0 &&
-        static_cast<int32_t>(objectId) == area->id)
+        static_cast<int32_t>(objectId) == area->id) {
         area->Restore();
+        // The area was entered (its first module made active) before it read its record, and a
+        // selection with the new flag set activates the saved module without deactivating any
+        // other: one module stays active.
+        for (CNamedObject *n = area->modules.GetHead(); n; n = n->next)
+            if (n != area->CurrentModule())
+                static_cast<CDecModule *>(n)->SetActive(false);
+    }
     reader->PopPosition();
     return true;
 }

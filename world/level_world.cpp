@@ -22,17 +22,6 @@
 
 namespace {
 
-// Compares addresses only: the entity may already be deleted.
-bool HoldsEntity(const ObjMan &objMan, const Entite *entity) {
-    if (!entity)
-        return true;
-    for (const CObjList &list : objMan.lists)
-        for (const CNamedObject *node = list.GetHead(); node; node = node->next)
-            if (node == entity)
-                return true;
-    return false;
-}
-
 // The world's listeners on the decor manager: they render the view of the moment into a snapshot.
 class CAreaExitSnapshotListener : public CAreaExitListener {
 public:
@@ -92,11 +81,21 @@ CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorMod
     auto decor = std::make_unique<CDecMan>(decorScriptFolder.Text(), decorModuleFolder.Text());
     objMan = new ObjMan(objectsFolder.Text(), decor.get(), automatonScript);
     decMan = decor.release();
+    // A closing scope may delete the entity the camera follows: the camera goes back to the player
+    // at once, before anything can read the target (a save, a camera command, the next update) or
+    // a new entity can be made at the freed address.
+    objMan->entityDeleted = [this](Entite *entity) {
+        if (!tracker || tracker->GetTarget() != entity)
+            return;
+        Entite *player = objMan->GetPlayer();
+        tracker->SetTarget(player != entity ? player : nullptr);
+    };
 }
 
 CLevelWorld::~CLevelWorld() {
     delete scene;
     delete warpView;
+    objMan->entityDeleted = nullptr;
     delete objMan;
     delete decMan;
     delete areaExitSnapshot;
@@ -190,8 +189,8 @@ void CLevelWorld::PostArrowKeys() {
         objMan->PostEvent(kMoveTurnLeft, -1);
 }
 
-void CLevelWorld::ForgetDeletedTarget() {
-    if (tracker && objMan && !HoldsEntity(*objMan, tracker->GetTarget()))
+void CLevelWorld::FollowPlayerIfUntargeted() {
+    if (tracker && !tracker->GetTarget())
         tracker->SetTarget(objMan->GetPlayer());
 }
 
@@ -199,7 +198,7 @@ int32_t CLevelWorld::Update() {
     if (!tracker)
         return 0;
     areaChanged = 0;
-    ForgetDeletedTarget();
+    FollowPlayerIfUntargeted();
     decMan->Update();
     PostArrowKeys();
     if (doorRequest) {
@@ -393,9 +392,7 @@ bool CLevelWorld::SetTrackerTarget(int32_t entityId) {
 }
 
 bool CLevelWorld::GetTrackerTargetId(int32_t &entityId) const {
-    // Between a scope closing and the next update the target may already be deleted (a save the
-    // script step asked for is written then).
-    if (!tracker || !tracker->GetTarget() || !objMan || !HoldsEntity(*objMan, tracker->GetTarget()))
+    if (!tracker || !tracker->GetTarget())
         return false;
     entityId = tracker->GetTarget()->id;
     return true;
@@ -432,7 +429,7 @@ bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
     if (!tracker)
         return false;
     // A switch turns the new camera toward the target at once.
-    ForgetDeletedTarget();
+    FollowPlayerIfUntargeted();
     objMan->PauseClock();
     const bool selected = tracker->SelectCamera(camera, module, aim);
     objMan->ResumeClock();
@@ -440,7 +437,7 @@ bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
 }
 
 bool CLevelWorld::AimCamera(bool gradual) {
-    ForgetDeletedTarget();
+    FollowPlayerIfUntargeted();
     return tracker && tracker->AimCamera(gradual);
 }
 
@@ -496,10 +493,7 @@ void CLevelWorld::Resume() {
 
 bool CLevelWorld::Save() {
     SaveWriteSection("Eng");
-    // A save the frame's events asked for is written after the script step, which may have closed
-    // the scope of the followed entity: the section and the tracker's record then both name the
-    // player, whom the next update would follow.
-    ForgetDeletedTarget();
+    FollowPlayerIfUntargeted();
     int32_t targetId = -1;
     GetTrackerTargetId(targetId);
     SaveWriteInt("Player", GetPlayerId());

@@ -166,10 +166,10 @@ private:
     // ShowModule of the current module, with its sound rolloff.
     void SwitchToCurrentModule();
     void PostArrowKeys();
-    // A scope that closed may have deleted the entity the camera followed, and the tracker holds
-    // it until told otherwise: whatever is about to read the target first makes the camera follow
-    // the player instead.
-    void ForgetDeletedTarget();
+    // The entity the camera followed was deleted when no player stood in for it (a scope closing
+    // takes every character of the level, the next one's are made after): whatever reads the
+    // target next makes the camera follow the player, once there is one.
+    void FollowPlayerIfUntargeted();
     CMipSurface *NewSnapshotSurface() const;
     void RenderInto(CMipSurface *snapshot, bool softwarePass);
     CWorldTimer *FindTimer(int32_t timerId) const;

@@ -611,6 +611,8 @@ TEST_F(DecManSaveTest, RestoreReadsTheFieldsAndLetsTheCurrentAreaReadItsRecord) 
     ASSERT_TRUE(fresh.GetCurrentModuleId(module));
     EXPECT_EQ(module, 2);
     EXPECT_TRUE(fresh.area->CurrentModule()->IsActive());
+    // Entering the area made its first module active; the saved module took over from it.
+    EXPECT_FALSE(static_cast<CDecModule *>(fresh.area->modules.FindById(1))->IsActive());
 }
 
 struct KindCase {
