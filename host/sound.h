@@ -261,7 +261,7 @@ private:
     };
     // What a buffer was playing when it stopped: its last output frame, held and ramped down to
     // nothing. It keeps the position the buffer stopped at, so that a buffer played again from there
-    // takes over from it.
+    // before any of the fade was mixed takes over from it.
     struct Tail {
         const SoundBuffer *owner = nullptr; // null once the buffer is released
         uint64_t stoppedAt = 0;
