@@ -339,7 +339,7 @@ std::vector<int16_t> DemoCueSamples(const std::string &name) {
     }
     // A soft breath: noise with the hiss and the rumble taken off, swelling and dying away over
     // seven tenths of a second. The hall's variant ("_H") duller. Its loudest tenth of a second is
-    // scaled to an RMS of 900: heard at the cue's volume, even three characters breathing out on
+    // scaled to an RMS of 600: heard at the cue's volume, even five characters breathing out on
     // the same sample stay under half the voices.
     const size_t count = 15435;
     std::vector<double> breath(count);
@@ -362,7 +362,7 @@ std::vector<int16_t> DemoCueSamples(const std::string &name) {
     }
     std::vector<int16_t> samples(count);
     for (size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<int16_t>(std::lround(breath[i] * 900.0 / loudest));
+        samples[i] = static_cast<int16_t>(std::lround(breath[i] * 600.0 / loudest));
     return samples;
 }
 

@@ -114,8 +114,9 @@ int32_t CueVolume(const std::string &sound) {
 struct CueCase {
     const char *sound;
     // How many characters may start it on the same sample: a state cue starts when each walker
-    // starts walking; a breath is tried on the same ten-second beat by every character of a
-    // module (the courtyard holds the hero and two companions).
+    // starts walking (two set off together); a breath is tried on one beat by every character of a
+    // module, each with a chance of one in five, and the plain holds a cast of nine: more than five
+    // at once hardly ever happens.
     int together;
 };
 
@@ -143,8 +144,8 @@ TEST_P(DemoCharacterCue, IsAtMostHalfAsLoudAsTheVoicesAndNoBareSquareWave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DemoCharacterCue,
-                         ::testing::Values(CueCase{"walk", 2}, CueCase{"walk_H", 2}, CueCase{"breath", 3},
-                                           CueCase{"breath_H", 3}),
+                         ::testing::Values(CueCase{"walk", 2}, CueCase{"walk_H", 2}, CueCase{"breath", 5},
+                                           CueCase{"breath_H", 5}),
                          [](const auto &info) {
                              std::string name = info.param.sound;
                              std::replace(name.begin(), name.end(), '_', 'x');
