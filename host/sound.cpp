@@ -145,15 +145,29 @@ void SoundBuffer::Play(bool loop) {
     device_.CatchUpLocked();
     if (!playing_) {
         lastLeft_ = lastRight_ = 0.0f;
-        // Played again from where it stopped (a pause ends): it takes over from its own tail. A
-        // start from elsewhere is a new sound, and the old one's tail fades on beneath it.
-        std::erase_if(device_.tails_, [this](const SoundDevice::Tail &t) {
+        // Played again from where it stopped before any of its fade was heard (a pause ends at
+        // once): it takes over from its own tail, and whatever rise it was in goes on. Once part of
+        // the fade has been heard, the tail fades on and the buffer comes back beneath it rising
+        // from silence at the fade's own pace, so that the two add up to the level the fade had
+        // reached. A start from elsewhere is a new sound, and the old one's tail fades on beneath it.
+        bool tookOver = false;
+        uint32_t fadeHeard = 0;
+        std::erase_if(device_.tails_, [&](const SoundDevice::Tail &t) {
             if (t.owner != this || t.stoppedAt != cursor_)
                 return false;
+            if (t.remaining < t.length) {
+                fadeHeard = t.length;
+                return false;
+            }
             lastLeft_ = t.left;
             lastRight_ = t.right;
+            tookOver = true;
             return true;
         });
+        if (!tookOver) {
+            riseLength_ = fadeHeard;
+            riseRemaining_ = fadeHeard;
+        }
     }
     playing_ = true;
     looping_ = loop;
@@ -533,9 +547,29 @@ void SoundDevice::KeepLastFrame(SoundBuffer &buffer, uint64_t frame, const Gains
 
 void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels) {
     const Gains gains = GainsOf(buffer);
-    const uint64_t last = MixFrames(buffer, gains, accumulator, frames, outChannels);
+    Gains heard = gains;
+    uint64_t last = kNoFrame;
+    size_t done = 0;
+    // A rise is a few milliseconds: its frames are mixed one at a time, each a step louder.
+    for (; done < frames && buffer.riseRemaining_ > 0 && buffer.playing_; ++done) {
+        const float rise =
+            float(buffer.riseLength_ - buffer.riseRemaining_ + 1) / float(buffer.riseLength_ + 1);
+        heard = {gains.left * rise, gains.right * rise};
+        const uint64_t frame = MixFrames(buffer, heard, accumulator + done * outChannels, 1, outChannels);
+        if (frame != kNoFrame)
+            last = frame;
+        --buffer.riseRemaining_;
+    }
+    if (done < frames && buffer.playing_) {
+        const uint64_t frame =
+            MixFrames(buffer, gains, accumulator + done * outChannels, frames - done, outChannels);
+        if (frame != kNoFrame) {
+            last = frame;
+            heard = gains;
+        }
+    }
     if (last != kNoFrame)
-        KeepLastFrame(buffer, last, gains);
+        KeepLastFrame(buffer, last, heard);
 }
 
 uint64_t SoundDevice::MixFrames(SoundBuffer &buffer, const Gains &gains, int32_t *accumulator, size_t frames,

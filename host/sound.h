@@ -137,7 +137,8 @@ public:
     bool Write(uint32_t offset, const void *data, uint32_t count);
 
     // Starts from the current position. Played again from where it stopped, it takes over from
-    // its own fade; from anywhere else, the fade of what it stopped goes on under the new start.
+    // its own fade when none of it was heard yet, and otherwise rises beneath it from silence as
+    // the fade falls; from anywhere else, the fade of what it stopped goes on under the new start.
     void Play(bool loop);
     // Stops where it is; a later Play continues from there. The buffer reports stopped at once;
     // the last frame it was heard in fades out in the mix over a few milliseconds, so that a sound
@@ -189,6 +190,9 @@ private:
     // stops. Its data ahead of the cursor is no guide (a streamed buffer holds stale sound there).
     float lastLeft_ = 0.0f;
     float lastRight_ = 0.0f;
+    // Output frames of the rise from silence still to come, out of its length.
+    uint32_t riseRemaining_ = 0;
+    uint32_t riseLength_ = 0;
     Sound3DBufferParams params3D_;
     std::vector<SoundNotification> notifications_;
     // Notifications signalled and not yet served.
@@ -257,7 +261,7 @@ private:
     };
     // What a buffer was playing when it stopped: its last output frame, held and ramped down to
     // nothing. It keeps the position the buffer stopped at, so that a buffer played again from there
-    // takes over from it.
+    // before any of the fade was mixed takes over from it.
     struct Tail {
         const SoundBuffer *owner = nullptr; // null once the buffer is released
         uint64_t stoppedAt = 0;

@@ -45,7 +45,7 @@
 //   1000 units (SNDDIST), the whole yard.
 // - Area 1, "Salle": the hall's module as in landscape 1 (door, its trigger and collision
 //   object), without its sounds and active object; its trigger volume T02 becomes exit trigger 2
-//   back to area 112 through entry 3.
+//   back to area 112 through entry 3. Its characters are heard as in the courtyard (SNDDIST).
 #include "tools/db_writer.h"
 
 #include <cstdint>

@@ -337,12 +337,32 @@ std::vector<int16_t> DemoCueSamples(const std::string &name) {
         }
         return samples;
     }
-    // A tenth of a second of square wave; the hall's variant ("_H") an octave lower.
-    const size_t half = hall ? 40 : 20;
-    const int16_t level = 3000;
-    std::vector<int16_t> samples;
-    for (size_t i = 0; i < 2205; ++i)
-        samples.push_back((i / half) % 2 ? level : static_cast<int16_t>(-level));
+    // A soft breath: noise with the hiss and the rumble taken off, swelling and dying away over
+    // seven tenths of a second. The hall's variant ("_H") duller. Its loudest tenth of a second is
+    // scaled to an RMS of 600: heard at the cue's volume, even five characters breathing out on
+    // the same sample stay under half the voices.
+    const size_t count = 15435;
+    std::vector<double> breath(count);
+    uint32_t noise = hall ? 2024u : 4711u;
+    double dull = 0.0, rumble = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        noise = noise * 214013u + 2531011u;
+        const double white = static_cast<double>((noise >> 16) & 0x7FFF) / 16383.5 - 1.0;
+        dull += (hall ? 0.2 : 0.35) * (white - dull);
+        rumble += 0.02 * (dull - rumble);
+        const double swell = std::sin(3.14159265 * static_cast<double>(i) / static_cast<double>(count));
+        breath[i] = (dull - rumble) * swell * swell;
+    }
+    double loudest = 0.0;
+    for (size_t at = 0; at + 2205 <= count; at += 441) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + 2205; ++i)
+            sum += breath[i] * breath[i];
+        loudest = std::max(loudest, std::sqrt(sum / 2205.0));
+    }
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(std::lround(breath[i] * 600.0 / loudest));
     return samples;
 }
 

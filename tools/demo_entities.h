@@ -19,9 +19,9 @@
 //     object; "door" (id 3), the hall's door on position box 2, shown with the crate's model;
 //     "Guard" (id 4), the hall's active-layer object, a crate driven by the program "garde".
 //   - Program and sound folders "Prog\" and "Sons\". The hero type's cues: "walk" while in state
-//     "walk" (volume 80) and an ambient "breath" (volume 60, a 20 percent try every 10 seconds of
-//     silence), each a tenth of a second of square wave with an "_H" variant for the hall's
-//     ground.
+//     "walk" (volume 80), two soft footfalls a second, and an ambient "breath" (volume 60, a 20
+//     percent try every 10 seconds of silence), filtered noise swelling and dying away over 0.7 s;
+//     each with an "_H" variant for the hall's ground.
 //   - Effects folder "Effets\" (in the objects folder; its files in tools/demo_effects.h) and
 //     the effect ids: "glow" (id kDemoGlowFxId, autonomous, no Taille: size 100) and "aura" (id
 //     kDemoAuraFxId, a character effect), flags 0.
