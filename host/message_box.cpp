@@ -56,7 +56,8 @@ std::vector<DesktopBoxButton> DesktopButtons(BoxButtons buttons) {
     case BoxButtons::YesNo:
         return {{"Yes", kBoxYes, true, false}, {"No", kBoxNo, false, true}};
     case BoxButtons::YesNoCancel:
-        return {{"Yes", kBoxYes, true, false}, {"No", kBoxNo, false, false}, {"Cancel", kBoxCancel, false, true}};
+        return {
+            {"Yes", kBoxYes, true, false}, {"No", kBoxNo, false, false}, {"Cancel", kBoxCancel, false, true}};
     case BoxButtons::RetryCancel:
         return {{"Retry", kBoxRetry, true, false}, {"Cancel", kBoxCancel, false, true}};
     }
@@ -64,7 +65,7 @@ std::vector<DesktopBoxButton> DesktopButtons(BoxButtons buttons) {
 }
 } // namespace
 
-int ShowMessageBox(const std::string& title, const std::string& text, BoxButtons buttons, BoxIcon icon) {
+int ShowMessageBox(const std::string &title, const std::string &text, BoxButtons buttons, BoxIcon icon) {
     std::string record = "[" + title + "] " + text + "\n";
     std::fputs(record.c_str(), stderr);
     std::fflush(stderr);

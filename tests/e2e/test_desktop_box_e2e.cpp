@@ -41,8 +41,8 @@ protected:
     }
 
     std::future<e2e::RunResult> Start(bool headless) {
-        std::vector<std::string> args{"--install", dir_ + "/demo", "--config-dir", dir_ + "/config", "--box-log",
-                                      BoxLog()};
+        std::vector<std::string> args{"--install",      dir_ + "/demo", "--config-dir",
+                                      dir_ + "/config", "--box-log",    BoxLog()};
         if (headless)
             args.push_back("--headless");
         std::vector<std::string> env{"DISPLAY=" + display_->Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};

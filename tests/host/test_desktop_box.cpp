@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"YesNoCancelReturn", host::BoxButtons::YesNoCancel, "Return", host::kBoxYes},
                       BoxCase{"YesNoCancelEscape", host::BoxButtons::YesNoCancel, "Escape", host::kBoxCancel},
                       BoxCase{"RetryCancelReturn", host::BoxButtons::RetryCancel, "Return", host::kBoxRetry},
-                      BoxCase{"RetryCancelEscape", host::BoxButtons::RetryCancel, "Escape", host::kBoxCancel}),
+                      BoxCase{"RetryCancelEscape", host::BoxButtons::RetryCancel, "Escape",
+                              host::kBoxCancel}),
     [](const testing::TestParamInfo<BoxCase> &info) { return std::string(info.param.name); });
 
 // Headless the same display is not used: the box is only written, and answered from the queue.
@@ -125,7 +126,8 @@ TEST_F(DesktopBox, AHeadlessBoxIsAnsweredFromTheQueueAndShowsNoWindow) {
     host::GetDisplay().SetWindowed(false);
     host::QueueBoxAnswer(host::kBoxRetry);
     EXPECT_EQ(host::ShowMessageBox("Headless box", "Again?", host::BoxButtons::RetryCancel), host::kBoxRetry);
-    EXPECT_EQ(host::ShowMessageBox("Headless box", "Again?", host::BoxButtons::RetryCancel), host::kBoxCancel);
+    EXPECT_EQ(host::ShowMessageBox("Headless box", "Again?", host::BoxButtons::RetryCancel),
+              host::kBoxCancel);
     EXPECT_EQ(ReadLog(log_), "[Headless box] Again?\n[Headless box] Again?\n");
     EXPECT_TRUE(display_->Windows("Headless box").empty());
 }

@@ -52,8 +52,8 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -138,7 +138,8 @@ private:
             return "";
         close(fd);
         std::string out;
-        if (std::system(("DISPLAY=" + name_ + " timeout 20 " + command + " >" + path + " 2>/dev/null").c_str()) == 0)
+        if (std::system(
+                ("DISPLAY=" + name_ + " timeout 20 " + command + " >" + path + " 2>/dev/null").c_str()) == 0)
             if (FILE *f = std::fopen(path, "rb")) {
                 char buf[4096];
                 size_t n;
