@@ -1,8 +1,12 @@
 #include "host/message_box.h"
 
+#include "host/display.h"
+#include "host/sdl_window.h"
+
 #include <cstdio>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace host {
 
@@ -46,9 +50,27 @@ bool Allowed(BoxButtons buttons, int answer) {
     }
     return false;
 }
+// The buttons as the desktop shows them: Enter presses the first, the default one; Escape presses
+// Cancel, or No when there is no Cancel, or the only button.
+std::vector<DesktopBoxButton> DesktopButtons(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::Ok:
+        return {{"OK", kBoxOk, true, true}};
+    case BoxButtons::OkCancel:
+        return {{"OK", kBoxOk, true, false}, {"Cancel", kBoxCancel, false, true}};
+    case BoxButtons::YesNo:
+        return {{"Yes", kBoxYes, true, false}, {"No", kBoxNo, false, true}};
+    case BoxButtons::YesNoCancel:
+        return {
+            {"Yes", kBoxYes, true, false}, {"No", kBoxNo, false, false}, {"Cancel", kBoxCancel, false, true}};
+    case BoxButtons::RetryCancel:
+        return {{"Retry", kBoxRetry, true, false}, {"Cancel", kBoxCancel, false, true}};
+    }
+    return {{"OK", kBoxOk, true, true}};
+}
 } // namespace
 
-int ShowMessageBox(const std::string& title, const std::string& text, BoxButtons buttons, BoxIcon) {
+int ShowMessageBox(const std::string &title, const std::string &text, BoxButtons buttons, BoxIcon icon) {
     std::string record = "[" + title + "] " + text + "\n";
     std::fputs(record.c_str(), stderr);
     std::fflush(stderr);
@@ -61,6 +83,10 @@ int ShowMessageBox(const std::string& title, const std::string& text, BoxButtons
     if (ShownHook())
         ShownHook()(text);
     int answer = DefaultAnswer(buttons);
+    // With a display the player answers; a run without one (headless, or no desktop to show the
+    // box on) answers as scripted.
+    if (GetDisplay().IsWindowed() && ShowDesktopBox(title, text, icon, DesktopButtons(buttons), answer))
+        return answer;
     if (buttons != BoxButtons::Ok && !Answers().empty()) {
         int queued = Answers().front();
         Answers().pop_front();

@@ -1,6 +1,8 @@
 #pragma once
-// Message boxes. Headless, a box is written to stderr (and appended to the box log when one is
-// set) and answered from a scripted queue, or by a default that cannot make a caller loop.
+// Message boxes. Every box is written to stderr (and appended to the box log when one is set).
+// With a display (not headless) it is then shown as a modal box of the desktop and the player
+// answers it; headless, or when no box can be shown, it is answered from a scripted queue, or by
+// a default that cannot make a caller loop.
 #include <functional>
 #include <string>
 

@@ -466,6 +466,95 @@ void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes
     PaceToRefresh();
 }
 
+namespace {
+
+Uint32 BoxIconFlags(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Error:
+        return SDL_MESSAGEBOX_ERROR;
+    case BoxIcon::Warning:
+        return SDL_MESSAGEBOX_WARNING;
+    case BoxIcon::Information:
+    case BoxIcon::Question: // the desktop's boxes have no question mark of their own
+        return SDL_MESSAGEBOX_INFORMATION;
+    case BoxIcon::None:
+        break;
+    }
+    return 0;
+}
+
+// The window the box belongs to: the game's, when the player can see it.
+SDL_Window *BoxParent() {
+    if (!gWindow.window)
+        return nullptr;
+    const Uint32 flags = SDL_GetWindowFlags(gWindow.window);
+    if (!(flags & SDL_WINDOW_SHOWN) || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
+        return nullptr;
+    return gWindow.window;
+}
+
+} // namespace
+
+bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon icon,
+                    const std::vector<DesktopBoxButton> &buttons, int &answer) {
+    if (buttons.empty() || gWindow.failed)
+        return false;
+    // A box on a display-less driver would wait for a player who cannot see it.
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && (std::strcmp(asked, "offscreen") == 0 || std::strcmp(asked, "dummy") == 0))
+        return false;
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+        return false;
+    std::vector<SDL_MessageBoxButtonData> data;
+    int closed = buttons.front().answer;
+    for (const DesktopBoxButton &b : buttons) {
+        SDL_MessageBoxButtonData d{};
+        if (b.onEnter)
+            d.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (b.onEscape)
+            d.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        d.buttonid = b.answer;
+        d.text = b.label;
+        data.push_back(d);
+        if (b.onEscape)
+            closed = b.answer;
+    }
+    SDL_MessageBoxData box{};
+    box.flags = BoxIconFlags(icon) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = BoxParent();
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+
+    // The player answers with the system pointer: it leaves the window free and shows while the
+    // box is up, whatever the game had made of it.
+    const bool started = gWindow.started;
+    const int cursor = started ? SDL_ShowCursor(SDL_QUERY) : SDL_ENABLE;
+    if (gWindow.relative)
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    gWindow.relative = false;
+    if (started)
+        SDL_ShowCursor(SDL_ENABLE);
+
+    int pressed = -1;
+    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+    if (!shown)
+        std::fprintf(stderr, "tamboath: the box could not be shown (%s)\n", SDL_GetError());
+
+    if (started && gWindow.started)
+        SDL_ShowCursor(cursor);
+    if (gWindow.window)
+        FollowCursor();
+    // The box covered the window, which was not drawn while it was up.
+    gWindow.redraw = true;
+    if (!shown)
+        return false;
+    // A box closed by its frame is answered as Escape answers it.
+    answer = pressed < 0 ? closed : pressed;
+    return true;
+}
+
 bool IsWindowSystemStarted() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
@@ -509,6 +598,10 @@ bool GetSystemScreen(WindowRect &, WindowRect &) {
 }
 void HideSystemWindowCursor() {}
 void PollSystemWindow() {}
+bool ShowDesktopBox(const std::string &, const std::string &, BoxIcon, const std::vector<DesktopBoxButton> &,
+                    int &) {
+    return false;
+}
 bool IsWindowSystemStarted() {
     return false;
 }

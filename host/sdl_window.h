@@ -3,9 +3,12 @@
 // and turns the window system's events into window events (host/window_events.h) and the input
 // devices' records. At most one exists. Main thread only. Nothing here starts the window system
 // unless a window is asked for.
+#include "host/message_box.h"
 #include "host/window_events.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -37,6 +40,21 @@ bool GetSystemScreen(WindowRect &screen, WindowRect &workArea);
 void HideSystemWindowCursor();
 // Reads the window system's events. Does nothing without a window.
 void PollSystemWindow();
+
+// One button of a box of the desktop: its label, the answer it gives, and whether Enter or Escape
+// presses it.
+struct DesktopBoxButton {
+    const char *label;
+    int answer;
+    bool onEnter;
+    bool onEscape;
+};
+// Shows a modal box of the desktop and waits for the player's answer: over the window when it is
+// shown, else on its own (before the window exists). The pointer is freed while the box is up and
+// taken again after it, and the window is drawn whole again. False when no box can be shown (no
+// display, or only a display-less driver); `answer` is then left as it is.
+bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon icon,
+                    const std::vector<DesktopBoxButton> &buttons, int &answer);
 
 // True while the window system is started (for tests: headless runs never start it).
 bool IsWindowSystemStarted();

@@ -1,0 +1,158 @@
+#pragma once
+// A virtual X server (Xvfb) for the tests that need a desktop: its boxes are found by their title
+// (xwininfo) and answered with real key presses (xdotool). The server picks a free display number
+// itself, so suites running side by side never share one. Without the programs the tests skip.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace test_support {
+
+inline bool ProgramOnPath(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+class VirtualDisplay {
+public:
+    // The first of the programs the desktop tests need that is not installed, or "".
+    static std::string MissingProgram() {
+        for (const char *program : {"Xvfb", "xwininfo", "xdotool"})
+            if (!ProgramOnPath(program))
+                return program;
+        return "";
+    }
+
+    VirtualDisplay() {
+        if (!MissingProgram().empty())
+            return;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The display number is written to this end; it alone stays open in the server.
+            fcntl(fds[1], F_SETFD, 0);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number.push_back(c);
+        }
+        close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+        }
+    }
+
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // ":N", or "" when the server did not start.
+    const std::string &Name() const { return name_; }
+
+    // The ids of the top-level windows titled `title`, newest last.
+    std::vector<std::string> Windows(const std::string &title) const {
+        std::vector<std::string> ids;
+        std::istringstream lines(Output("xwininfo -root -children"));
+        const std::string quoted = " \"" + title + "\":";
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(quoted);
+            if (at == std::string::npos)
+                continue;
+            std::istringstream words(line);
+            std::string id;
+            words >> id;
+            if (id.rfind("0x", 0) == 0)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+    bool IsViewable(const std::string &window) const {
+        return Output("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
+    }
+
+    // Waits for a window titled `title` to show: its id, or "" after `seconds`.
+    std::string WaitForWindow(const std::string &title, double seconds) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            for (const std::string &id : Windows(title))
+                if (IsViewable(id))
+                    return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < end);
+        return "";
+    }
+
+    // Gives the shown window the keyboard and presses `key` (xdotool's names: Return, Escape, ...).
+    bool PressKey(const std::string &window, const std::string &key) const {
+        return std::system(("DISPLAY=" + name_ + " timeout 20 xdotool windowfocus " + window + " key " + key +
+                            " >/dev/null 2>&1")
+                               .c_str()) == 0;
+    }
+
+private:
+    // Through a file, not a pipe: a box of the desktop may be shown by a process forked meanwhile,
+    // which would hold a pipe's end open.
+    std::string Output(const std::string &command) const {
+        char path[] = "/tmp/tbo_x_display_XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return "";
+        close(fd);
+        std::string out;
+        if (std::system(
+                ("DISPLAY=" + name_ + " timeout 20 " + command + " >" + path + " 2>/dev/null").c_str()) == 0)
+            if (FILE *f = std::fopen(path, "rb")) {
+                char buf[4096];
+                size_t n;
+                while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                    out.append(buf, n);
+                std::fclose(f);
+            }
+        unlink(path);
+        return out;
+    }
+
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+} // namespace test_support
