@@ -12,7 +12,11 @@
 #include "framework/random.h"
 #include "framework/task_registry.h"
 #include "host/display.h"
+#include "host/input.h"
 #include "narrative/interp.h"
+#include "platform/app_window.h"
+#include "platform/display_window.h"
+#include "platform/input_state.h"
 #include "test_game_hud_fixture.h"
 #include "world/level_world.h"
 
@@ -236,6 +240,32 @@ const FocusCase kFocusCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, FocusHold, ::testing::ValuesIn(kFocusCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+
+// A click and then the pause key, in one frame: the click comes first, while the game moves, and
+// is kept for the sequences it cuts short.
+class ClickBeforePause : public GameInProgress {};
+
+TEST_F(ClickBeforePause, IsTakenBeforeThePauseHolds) {
+    int pauseKey = -1;
+    for (int code = 0; code < 256 && pauseKey < 0; ++code)
+        if (KeyCodeToIndex[code] == kGameKeyErase)
+            pauseKey = code;
+    ASSERT_GE(pauseKey, 0);
+    host::InputDevices &input = host::GetInput();
+    const int64_t frame = input.CurrentFrame();
+    input.QueuePointer(frame, 400, 300);
+    input.QueueButton(frame, 0, true);
+    input.QueueButton(frame, 0, false);
+    input.QueueKey(frame, static_cast<uint8_t>(pauseKey), true);
+    input.QueueKey(frame, static_cast<uint8_t>(pauseKey), false);
+    // The second change of the button waits for the next pump, in the same frame.
+    DXDispatch(MessagePumpEvent);
+    DXDispatch(MessagePumpEvent);
+    EXPECT_FALSE(input.HasPending());
+    EXPECT_EQ(game_->paused, 1);
+    EXPECT_EQ(game_->clicked, 1);
+}
 
 } // namespace
 } // namespace focus_hold
