@@ -87,11 +87,13 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
         } else if (w[0] == "move" && w.size() == 3 && ParseNumber(w[1], a) && ParseNumber(w[2], b)) {
             if (a < -100000 || a > 100000 || b < -100000 || b > 100000)
                 return fail("motion out of range");
-            mouse.push_back({frame, 0, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false, ++arrival});
+            mouse.push_back(
+                {frame, 0, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false, ++arrival});
         } else if (w[0] == "pointer" && w.size() == 3 && ParseNumber(w[1], a) && ParseNumber(w[2], b)) {
             if (a < -100000 || a > 100000 || b < -100000 || b > 100000)
                 return fail("position out of range");
-            mouse.push_back({frame, 2, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false, ++arrival});
+            mouse.push_back(
+                {frame, 2, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false, ++arrival});
         } else if (w[0] == "wheel" && w.size() == 2 && ParseNumber(w[1], c)) {
             if (c < -100000 || c > 100000)
                 return fail("motion out of range");

@@ -50,9 +50,8 @@ struct Clocks {
 
 std::ostream &operator<<(std::ostream &out, const Clocks &c) {
     return out << "{world paused " << c.worldPaused << ", script clock paused " << c.scriptPaused
-               << ", entity elapsed " << c.entityElapsed << ", script clock " << c.scriptClock
-               << ", timer " << c.timerMs << " ms, hero at ("
-               << c.heroX << ", " << c.heroY << ", " << c.heroZ << ")}";
+               << ", entity elapsed " << c.entityElapsed << ", script clock " << c.scriptClock << ", timer "
+               << c.timerMs << " ms, hero at (" << c.heroX << ", " << c.heroY << ", " << c.heroZ << ")}";
 }
 
 void PlayerKey(int32_t code) {
@@ -110,7 +109,8 @@ protected:
         const ObjMan &objMan = *world.objMan;
         c.worldPaused = world.paused;
         c.scriptPaused = game_->interp->paused;
-        c.entityElapsed = objMan.clockPaused ? objMan.pausedElapsed : now_ - objMan.lastTime + objMan.pausedElapsed;
+        c.entityElapsed =
+            objMan.clockPaused ? objMan.pausedElapsed : now_ - objMan.lastTime + objMan.pausedElapsed;
         c.scriptClock = game_->interp->ReadClock();
         c.timerMs = world.GetTimerMs(kTimer);
         if (Entite *hero = world.objMan->GetPlayer()) {
@@ -240,7 +240,6 @@ const FocusCase kFocusCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, FocusHold, ::testing::ValuesIn(kFocusCases),
                          [](const auto &info) { return std::string(info.param.name); });
-
 
 // A click and then the pause key, in one frame: the click comes first, while the game moves, and
 // is kept for the sequences it cuts short.

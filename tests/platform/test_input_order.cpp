@@ -58,8 +58,14 @@ TEST_P(InputOrder, ThePumpTakesTheFramesInputInTheOrderItCame) {
 using A = Arrival;
 
 const OrderCase kOrderCases[] = {
-    {"KeyThenPress", {A::kKeyDown, A::kKeyUp, A::kButtonDown}, {"keydown 30 97 0", "keyup 30 97 0", "buttondown 1 10 20"}, {}},
-    {"PressThenKey", {A::kButtonDown, A::kKeyDown, A::kKeyUp}, {"buttondown 1 10 20", "keydown 30 97 0", "keyup 30 97 0"}, {}},
+    {"KeyThenPress",
+     {A::kKeyDown, A::kKeyUp, A::kButtonDown},
+     {"keydown 30 97 0", "keyup 30 97 0", "buttondown 1 10 20"},
+     {}},
+    {"PressThenKey",
+     {A::kButtonDown, A::kKeyDown, A::kKeyUp},
+     {"buttondown 1 10 20", "keydown 30 97 0", "keyup 30 97 0"},
+     {}},
     {"ClickThenKey",
      {A::kButtonDown, A::kButtonUp, A::kKeyDown, A::kKeyUp},
      {"buttondown 1 10 20"},
