@@ -80,7 +80,8 @@ public:
     bool OnKeyDown(int32_t key, int32_t character, uint32_t flags) override;
     bool OnLButtonUp(int32_t x, int32_t y, uint32_t flags) override;
     bool OnRButtonUp(int32_t x, int32_t y, uint32_t flags) override;
-    // Pauses the world and the interpreter's clock while the application is in the background.
+    // Pauses the world and the interpreter's clock while the application is in the background (or
+    // under a modal screen); the re-activation gives back only what the de-activation took.
     bool Activate(bool active) override;
 
     // The input handlers; each returns false (the event is not consumed).
@@ -195,6 +196,9 @@ public:
     CCatalog *iconCatalogs[3] = {nullptr, nullptr, nullptr}; // objects, clues, destinations
     uint8_t walkModifier = 0;
     uint8_t paused = 0;
+    // What the last de-activation paused itself: the world, the interpreter's clock.
+    uint8_t inactiveHeldWorld = 0;
+    uint8_t inactiveHeldClock = 0;
     uint8_t mountPending = 0;
     uint8_t dismountPending = 0;
     uint8_t riding = 0; // the last area exit was a landscape trip

@@ -5,6 +5,8 @@
 #include "ui/int_jeu.h"
 #include "world/level_world.h"
 
+#include <utility>
+
 bool CGame::OnKeyUp(int32_t key, int32_t, uint32_t) {
     return OnKeyReleased(key);
 }
@@ -47,14 +49,19 @@ bool CGame::OnKeyReleased(int32_t code) {
         walkModifier = 0;
         break;
     case kGameKeyErase:
+        // The script's clock is held with the world: its waits are counted in the world's time.
         if (paused) {
             paused = 0;
+            if (interp)
+                interp->ResumeClock();
             if (world)
                 world->Resume();
         } else {
             paused = 1;
             if (world)
                 world->Pause();
+            if (interp)
+                interp->PauseClock();
         }
         if (hud)
             hud->IgnoreClicks(paused != 0);
@@ -102,17 +109,26 @@ bool CGame::OnRightButtonReleased() {
     return false;
 }
 
+// A game already held (the pause key, the journal, a replay, a screen of its own) stays held when
+// the application comes back: only its holder lets it go, and the game then goes on as it would
+// have without the switch.
 bool CGame::Activate(bool active) {
     if (!world)
         return false;
     if (active) {
-        world->Resume();
-        if (interp)
+        if (std::exchange(inactiveHeldWorld, 0))
+            world->Resume();
+        if (std::exchange(inactiveHeldClock, 0) && interp)
             interp->ResumeClock();
     } else {
-        world->Pause();
-        if (interp)
+        if (!world->paused) {
+            world->Pause();
+            inactiveHeldWorld = 1;
+        }
+        if (interp && !interp->paused) {
             interp->PauseClock();
+            inactiveHeldClock = 1;
+        }
     }
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -386,4 +387,26 @@ void Entite::StepSounds(double seconds) {
             Follow(*this, voice);
         }
     }
+}
+
+void HoldEntitySounds(CSndBank *bank, bool hold) {
+    if (!bank)
+        return;
+    auto visit = [hold](CObjList &voices) {
+        for (CNamedObject *node = voices.GetHead(); node; node = node->next) {
+            auto *voice = static_cast<CSndVoice *>(node);
+            auto *cue = dynamic_cast<CEntitySoundCue *>(voice->cue.get());
+            if (!cue)
+                continue;
+            if (hold) {
+                if (!cue->held)
+                    cue->held = voice->IsPlaying() && voice->Pause() ? 1 : 0;
+            } else if (std::exchange(cue->held, 0)) {
+                voice->Resume();
+            }
+        }
+    };
+    for (CNamedObject *group = bank->groups.GetHead(); group; group = group->next)
+        visit(static_cast<CSndGroup *>(group)->voices);
+    visit(bank->voices);
 }

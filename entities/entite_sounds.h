@@ -21,6 +21,7 @@ public:
     uint8_t loop = 0;
     int32_t rangeStart = 0;
     int32_t rangeEnd = 0;
+    uint8_t held = 0; // paused with the world, to resume with it
 };
 
 // A random group: one member, chosen by a draw over the members' probabilities, plays at a time,
@@ -37,3 +38,7 @@ public:
     int32_t delay = 0;        // seconds
     float timer = 0.0f;
 };
+
+// Pauses the bank's entity cue voices that are playing where they are (hold), or resumes those the
+// hold paused. Main thread only.
+void HoldEntitySounds(CSndBank *bank, bool hold);

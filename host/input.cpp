@@ -53,6 +53,8 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
     std::deque<KeyEvent> keys;
     std::deque<MouseEvent> mouse;
     std::deque<WindowEventAt> window;
+    // The script's lines arrive in their order; nothing is counted when the script is refused.
+    uint64_t arrival = arrivals_;
     int64_t frame = 0;
     std::istringstream lines(text);
     std::string line;
@@ -81,24 +83,26 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
                    ParseNumber(w[2], a)) {
             if (a < 0 || a > 255)
                 return fail("key code out of range 0-255");
-            keys.push_back({frame, {static_cast<uint8_t>(a), w[1] == "down"}});
+            keys.push_back({frame, {static_cast<uint8_t>(a), w[1] == "down"}, ++arrival});
         } else if (w[0] == "move" && w.size() == 3 && ParseNumber(w[1], a) && ParseNumber(w[2], b)) {
             if (a < -100000 || a > 100000 || b < -100000 || b > 100000)
                 return fail("motion out of range");
-            mouse.push_back({frame, 0, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false});
+            mouse.push_back(
+                {frame, 0, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false, ++arrival});
         } else if (w[0] == "pointer" && w.size() == 3 && ParseNumber(w[1], a) && ParseNumber(w[2], b)) {
             if (a < -100000 || a > 100000 || b < -100000 || b > 100000)
                 return fail("position out of range");
-            mouse.push_back({frame, 2, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false});
+            mouse.push_back(
+                {frame, 2, static_cast<int32_t>(a), static_cast<int32_t>(b), 0, 0, false, ++arrival});
         } else if (w[0] == "wheel" && w.size() == 2 && ParseNumber(w[1], c)) {
             if (c < -100000 || c > 100000)
                 return fail("motion out of range");
-            mouse.push_back({frame, 0, 0, 0, static_cast<int32_t>(c), 0, false});
+            mouse.push_back({frame, 0, 0, 0, static_cast<int32_t>(c), 0, false, ++arrival});
         } else if (w[0] == "button" && w.size() == 3 && (w[1] == "down" || w[1] == "up") &&
                    ParseNumber(w[2], a)) {
             if (a < 0 || a > 3)
                 return fail("button out of range 0-3");
-            mouse.push_back({frame, 1, 0, 0, 0, static_cast<int>(a), w[1] == "down"});
+            mouse.push_back({frame, 1, 0, 0, 0, static_cast<int>(a), w[1] == "down", ++arrival});
         } else if (w.size() == 2 && w[0] == "focus" && (w[1] == "lost" || w[1] == "gained")) {
             window.push_back({frame, w[1] == "lost" ? WindowEvent::FocusLost : WindowEvent::FocusGained});
         } else if (w.size() == 1 && (w[0] == "minimise" || w[0] == "restore" || w[0] == "close")) {
@@ -110,6 +114,7 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
             return fail("not understood: " + line);
         }
     }
+    arrivals_ = arrival;
     keys_.insert(keys_.end(), keys.begin(), keys.end());
     mouse_.insert(mouse_.end(), mouse.begin(), mouse.end());
     window_.insert(window_.end(), window.begin(), window.end());
@@ -117,20 +122,20 @@ bool InputDevices::ParseScript(const std::string &text, const std::string &name,
 }
 
 void InputDevices::QueueKey(int64_t frame, uint8_t code, bool down) {
-    keys_.push_back({frame, {code, down}});
+    keys_.push_back({frame, {code, down}, ++arrivals_});
 }
 
 void InputDevices::QueueMotion(int64_t frame, int32_t dx, int32_t dy, int32_t dz) {
-    mouse_.push_back({frame, 0, dx, dy, dz, 0, false});
+    mouse_.push_back({frame, 0, dx, dy, dz, 0, false, ++arrivals_});
 }
 
 void InputDevices::QueuePointer(int64_t frame, int32_t x, int32_t y) {
-    mouse_.push_back({frame, 2, x, y, 0, 0, false});
+    mouse_.push_back({frame, 2, x, y, 0, 0, false, ++arrivals_});
 }
 
 void InputDevices::QueueButton(int64_t frame, int button, bool down) {
     if (button >= 0 && button < 4)
-        mouse_.push_back({frame, 1, 0, 0, 0, button, down});
+        mouse_.push_back({frame, 1, 0, 0, 0, button, down, ++arrivals_});
 }
 
 void InputDevices::QueueWindowEvent(int64_t frame, WindowEvent event) {
@@ -150,23 +155,49 @@ void InputDevices::DeliverWindowEvents() {
     }
 }
 
-int InputDevices::ReadKeyboard(KeyRecord *records, int capacity) {
+bool InputDevices::FirstDueKey(uint64_t &arrival) const {
+    if (keys_.empty() || keys_.front().frame > CurrentFrame())
+        return false;
+    arrival = keys_.front().arrival;
+    return true;
+}
+
+bool InputDevices::FirstDueMouse(uint64_t &arrival) const {
+    if (mouse_.empty() || mouse_.front().frame > CurrentFrame())
+        return false;
+    arrival = mouse_.front().arrival;
+    return true;
+}
+
+bool InputDevices::KeyboardInTurn() const {
+    uint64_t key = 0, mouse = 0;
+    return FirstDueKey(key) && (!FirstDueMouse(mouse) || key < mouse);
+}
+
+int InputDevices::ReadKeyboard(KeyRecord *records, int capacity, bool inTurn) {
     int64_t now = CurrentFrame();
+    uint64_t mouse = 0;
+    const bool mouseWaits = inTurn && FirstDueMouse(mouse);
     int count = 0;
-    while (count < capacity && !keys_.empty() && keys_.front().frame <= now) {
+    while (count < capacity && !keys_.empty() && keys_.front().frame <= now &&
+           !(mouseWaits && keys_.front().arrival > mouse)) {
         records[count++] = keys_.front().record;
         keys_.pop_front();
     }
     return count;
 }
 
-MouseState InputDevices::ReadMouse() {
+MouseState InputDevices::ReadMouse(bool inTurn) {
     int64_t now = CurrentFrame();
+    uint64_t key = 0;
+    const bool keyWaits = inTurn && FirstDueKey(key);
     MouseState state;
     int64_t dx = 0, dy = 0, dz = 0;
     bool changed[4] = {false, false, false, false};
     while (!mouse_.empty() && mouse_.front().frame <= now) {
         const MouseEvent &event = mouse_.front();
+        if (keyWaits && event.arrival > key)
+            break;
         if (event.kind == 1) {
             if (held_[event.button] != event.down) {
                 if (changed[event.button])
@@ -313,7 +344,7 @@ int32_t InputDevice::CheckRead() {
     return acquired_ ? kDeviceOk : kDeviceNotAcquired;
 }
 
-int32_t InputDevice::GetDeviceData(KeyRecord *records, uint32_t &count) {
+int32_t InputDevice::GetDeviceData(KeyRecord *records, uint32_t &count, bool inTurn) {
     if (type_ != kDeviceTypeKeyboard || !records) {
         count = 0;
         return kDeviceInvalidParam;
@@ -324,17 +355,17 @@ int32_t InputDevice::GetDeviceData(KeyRecord *records, uint32_t &count) {
         return result;
     }
     uint32_t capacity = count < 0x7FFFFFFFu ? count : 0x7FFFFFFFu;
-    count = static_cast<uint32_t>(GetInput().ReadKeyboard(records, static_cast<int>(capacity)));
+    count = static_cast<uint32_t>(GetInput().ReadKeyboard(records, static_cast<int>(capacity), inTurn));
     return kDeviceOk;
 }
 
-int32_t InputDevice::GetDeviceState(MouseState &state) {
+int32_t InputDevice::GetDeviceState(MouseState &state, bool inTurn) {
     if (type_ != kDeviceTypeMouse)
         return kDeviceInvalidParam;
     int32_t result = CheckRead();
     if (result != kDeviceOk)
         return result;
-    state = GetInput().ReadMouse();
+    state = GetInput().ReadMouse(inTurn);
     return kDeviceOk;
 }
 

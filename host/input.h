@@ -66,10 +66,14 @@ public:
     void QueueButton(int64_t frame, int button, bool down);
     void QueueWindowEvent(int64_t frame, WindowEvent event);
 
-    // Takes up to `capacity` keyboard records that are due.
-    int ReadKeyboard(KeyRecord *records, int capacity);
-    // The mouse state of this pump: the motion since the last read and the buttons held.
-    MouseState ReadMouse();
+    // Takes up to `capacity` keyboard records that are due. In turn: none that came after a due
+    // mouse event still unread, so that a frame's keys and mouse are taken in the order they came.
+    int ReadKeyboard(KeyRecord *records, int capacity, bool inTurn = false);
+    // The mouse state of this pump: the motion since the last read and the buttons held. In turn:
+    // up to the first due key that came before the next mouse event.
+    MouseState ReadMouse(bool inTurn = false);
+    // The first due event, of either device, is a key.
+    bool KeyboardInTurn() const;
     // Posts the window events that are due (PostWindowEvent).
     void DeliverWindowEvents();
 
@@ -86,6 +90,7 @@ private:
     struct KeyEvent {
         int64_t frame;
         KeyRecord record;
+        uint64_t arrival = 0; // one count over both devices
     };
     struct MouseEvent {
         int64_t frame;
@@ -93,7 +98,11 @@ private:
         int32_t dx, dy, dz;
         int button;
         bool down;
+        uint64_t arrival = 0;
     };
+    // The arrival of the first due key or mouse event; none when nothing of that device is due.
+    bool FirstDueKey(uint64_t &arrival) const;
+    bool FirstDueMouse(uint64_t &arrival) const;
     struct WindowEventAt {
         int64_t frame;
         WindowEvent event;
@@ -101,6 +110,7 @@ private:
     std::deque<KeyEvent> keys_;
     std::deque<MouseEvent> mouse_;
     std::deque<WindowEventAt> window_;
+    uint64_t arrivals_ = 0;
     bool held_[4] = {false, false, false, false};
     int64_t inactivePumps_ = 0;
 };
@@ -154,10 +164,11 @@ public:
     int32_t Acquire();
     int32_t Unacquire();
     // Keyboard: takes up to `count` records; `count` becomes the number read. Unacquired:
-    // kDeviceNotAcquired; the first read after the focus went: kDeviceInputLost.
-    int32_t GetDeviceData(KeyRecord *records, uint32_t &count);
+    // kDeviceNotAcquired; the first read after the focus went: kDeviceInputLost. In turn: the
+    // reads of InputDevices::ReadKeyboard and ReadMouse in turn.
+    int32_t GetDeviceData(KeyRecord *records, uint32_t &count, bool inTurn = false);
     // Mouse: the state since the last read, with the same answers.
-    int32_t GetDeviceState(MouseState &state);
+    int32_t GetDeviceState(MouseState &state, bool inTurn = false);
 
     bool IsAcquired() const { return acquired_; }
     uint32_t CooperativeLevel() const { return level_; }

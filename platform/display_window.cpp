@@ -23,6 +23,8 @@ constexpr uint32_t kKeyRecordsPerPump = 256;
 // A device still lost or unacquired after this many acquire-and-read rounds is left for the
 // next pump.
 constexpr int kReadTries = 4;
+// Turns of keyboard and mouse reads in one pump at most.
+constexpr int kInputTurnsPerPump = 64;
 
 // Position + speed x motion, truncated toward zero, then kept within the bounds.
 int32_t AdvancePointer(int32_t position, float speed, int32_t motion, int32_t low, int32_t high) {
@@ -63,29 +65,36 @@ void Call(const CInputCallback &callback) {
         callback.Call(none);
 }
 
-void ReadKeyboard() {
+// In turn: stops at the keys that came after a mouse event still unread. False when nothing was
+// read (no device, or one that stays lost); `taken` counts the records.
+bool ReadKeyboard(bool inTurn, uint32_t &taken) {
     host::KeyRecord records[kKeyRecordsPerPump];
     uint32_t count = 0;
+    taken = 0;
     auto read = [&](host::InputDevice &device) {
         count = kKeyRecordsPerPump;
-        return device.GetDeviceData(records, count);
+        return device.GetDeviceData(records, count, inTurn);
     };
     if (!ReadDevice(KeyboardDevice, "DXDispatch, cannot acquire keyboard", "DXDispatch, keyboard handling",
                     read))
-        return;
+        return false;
     for (uint32_t i = 0; i < count && i < kKeyRecordsPerPump; ++i) {
         uint8_t code = records[i].code;
         KeyState[code] = records[i].down ? 1 : 0;
         CurrentKeyCode = code;
         Call(records[i].down ? KeyDownCallback : KeyUpCallback);
     }
+    taken = count;
+    return true;
 }
 
-void ReadMouse() {
+// In turn: stops at the mouse events that came after a key still unread. False when nothing was
+// read.
+bool ReadMouse(bool inTurn) {
     host::MouseState state;
-    auto read = [&](host::InputDevice &device) { return device.GetDeviceState(state); };
+    auto read = [&](host::InputDevice &device) { return device.GetDeviceState(state, inTurn); };
     if (!ReadDevice(MouseDevice, "DXDispatch, cannot acquire mouse", "DXDispatch, mouse handling", read))
-        return;
+        return false;
     if (state.placed) {
         // A scripted place: one move to the new position, whatever the pointer speed.
         MouseX = std::clamp(state.x, MouseMinX, std::max(MouseMinX, MouseMaxX));
@@ -114,6 +123,27 @@ void ReadMouse() {
         Call(now ? MouseButtonDownCallback : MouseButtonUpCallback);
     }
     PreviousMouseButtons = MouseButtons;
+    return true;
+}
+
+// The pump's input in the order it came: each device's read stops where the other's next event
+// came first, and the turns go on while keys wait behind the mouse events just taken. A mouse read
+// that leaves a second change of a button for the next pump leaves the keys after it there too. A
+// device missing or still lost holds nothing back: the other's input comes without it.
+void ReadInput() {
+    for (int turn = 0; turn < kInputTurnsPerPump; ++turn) {
+        uint32_t taken = 0;
+        const bool keyboard = ReadKeyboard(true, taken);
+        const bool mouse = ReadMouse(keyboard);
+        if (!keyboard)
+            return;
+        if (!mouse) {
+            ReadKeyboard(false, taken);
+            return;
+        }
+        if (!host::GetInput().KeyboardInTurn() || (turn > 0 && taken == 0))
+            return;
+    }
 }
 
 } // namespace
@@ -473,8 +503,7 @@ uint16_t *CDirectDrawWindow::GetBackBuffer() {
 int DXDispatch(CTimedEvent &) {
     CDirectDrawWindow *window = ActiveDisplayWindow;
     if (window && window->active == 1 && !window->opening) {
-        ReadKeyboard();
-        ReadMouse();
+        ReadInput();
     }
     int code = 0;
     if (DispatchMessages(code)) {

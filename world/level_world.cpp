@@ -1,6 +1,7 @@
 #include "world/level_world.h"
 
 #include "entities/entite.h"
+#include "entities/entite_sounds.h"
 #include "entities/objman.h"
 #include "framework/clock.h"
 #include "framework/save_archive.h"
@@ -473,6 +474,8 @@ bool CLevelWorld::DisableCameraZone(int32_t zone, int32_t module) {
     return !tracker || tracker->SetZoneActive(zone, module, false);
 }
 
+// The entities' sounds are held with the world's clocks (a hero's looped steps would walk on under
+// the pause); the decor's ambient loops go on.
 void CLevelWorld::Pause() {
     if (paused)
         return;
@@ -480,6 +483,7 @@ void CLevelWorld::Pause() {
     paused = 1;
     for (CNamedObject *timer = timers.GetHead(); timer; timer = timer->next)
         PauseTimer(timer->id, true);
+    HoldEntitySounds(objMan->soundBank.get(), true);
 }
 
 void CLevelWorld::Resume() {
@@ -489,6 +493,7 @@ void CLevelWorld::Resume() {
     paused = 0;
     for (CNamedObject *timer = timers.GetHead(); timer; timer = timer->next)
         ResumeTimer(timer->id, true);
+    HoldEntitySounds(objMan->soundBank.get(), false);
 }
 
 bool CLevelWorld::Save() {

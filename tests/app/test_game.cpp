@@ -230,15 +230,16 @@ INSTANTIATE_TEST_SUITE_P(Table, RightButton,
                              return std::string(info.param.name);
                          });
 
-TEST_F(GameTask, ReactivationResumesTheWorldEvenWhenThePlayerPaused) {
+TEST_F(GameTask, ReactivationLeavesTheWorldThePlayerPausedHeld) {
     CGame *game = Build();
     game->OnKeyUp(kGameKeyErase, 0, 0);
     ASSERT_EQ(game->world->paused, 1);
-    EXPECT_FALSE(game->Activate(true));
-    EXPECT_EQ(game->world->paused, 0);
-    EXPECT_EQ(game->paused, 1) << "the pause key's flag stays until the key is released again";
     EXPECT_FALSE(game->Activate(false));
-    EXPECT_EQ(game->world->paused, 1);
+    EXPECT_FALSE(game->Activate(true));
+    EXPECT_EQ(game->world->paused, 1) << "only the pause key lets the world go";
+    EXPECT_EQ(game->paused, 1);
+    game->OnKeyUp(kGameKeyErase, 0, 0);
+    EXPECT_EQ(game->world->paused, 0);
 }
 
 TEST_F(GameTask, TheEndWaitsForTheFadeThenDrawsBlackOnceThenLeaves) {

@@ -115,6 +115,34 @@ TEST_F(DemoSoundsTest, TheWalkingHeroIsHeardInTheHallUntilItStandsStill) {
     EXPECT_EQ(Loudest(400), 0);
 }
 
+// The world held (what the pause key, the menu and the journal do) holds the walking Hero's steps
+// where they are: nothing of them is mixed until the world goes on, and then they go on.
+TEST_F(DemoSoundsTest, TheHerosStepsHoldWithTheWorldAndGoOnAfter) {
+    ObjMan &objMan = *world_->objMan;
+    int32_t area = -1;
+    ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area));
+    ASSERT_TRUE(objMan.AddPerso(tools::kDemoHeroId, 1, area, -1));
+    for (int32_t sound : {1, 2})
+        world_->decMan->SetDecorSoundEnabled(sound, false);
+    for (int frame = 0; frame < 3; ++frame) {
+        objMan.PostEvent(1, -1);
+        ASSERT_GE(Frame(), 0);
+    }
+    ASSERT_STREQ(objMan.GetPlayer()->stateName.Text(), "walk");
+    EXPECT_GT(Loudest(11025), 2000) << "walking";
+
+    world_->Pause();
+    Loudest(22050 * 6 / 1000); // the fade of the stop
+    EXPECT_EQ(Loudest(22050 * 2), 0) << "held";
+    now_ += 2.0;
+
+    world_->Resume();
+    EXPECT_GT(Loudest(11025), 2000) << "after the hold";
+    objMan.PostEvent(1, -1);
+    ASSERT_GE(Frame(), 0);
+    EXPECT_GT(Loudest(11025), 2000) << "walking on";
+}
+
 TEST_F(DemoSoundsTest, TheGuardOfTheActiveLayerStandsWithItsProgramLoadedButNotStarted) {
     ObjMan &objMan = *world_->objMan;
     ASSERT_EQ(objMan.lists[kListActiveObjects].GetCount(), 1);

@@ -1,0 +1,270 @@
+// A game held still (the pause key, the open journal, a scene the journal replays) while the
+// window loses its focus and gets it back, or while a modal screen runs over it: nothing moves
+// while it is held, and once its holder lets it go the game is the game of the same run without
+// the switch or the screen. The frames are the program's own (the frame callback, the modal loop).
+#include "adventure/aengine.h"
+#include "app/game.h"
+#include "app/startup.h"
+#include "docdb/int_base_jeu.h"
+#include "entities/entite.h"
+#include "entities/objman.h"
+#include "framework/input.h"
+#include "framework/random.h"
+#include "framework/task_registry.h"
+#include "host/display.h"
+#include "host/input.h"
+#include "narrative/interp.h"
+#include "platform/app_window.h"
+#include "platform/display_window.h"
+#include "platform/input_state.h"
+#include "test_game_hud_fixture.h"
+#include "world/level_world.h"
+
+#include <ostream>
+#include <string>
+
+namespace focus_hold {
+namespace {
+
+using app_test::GameInProgress;
+
+enum class Hold { PauseKey, Journal, Replay };
+enum class Change { None, FocusLostAndBack, ModalScreen };
+
+constexpr double kFrameSeconds = 0.05;
+// How long the switch or the screen lasts, in frames.
+constexpr int kChangeFrames = 20;
+// A world timer started before the hold.
+constexpr int32_t kTimer = 77;
+
+// The world's and the script's clocks: what their next update would take, and where the world's
+// timer and the hero stand. (The adventure engine's clock is not held by the pause key.)
+struct Clocks {
+    int worldPaused = 0, scriptPaused = 0;
+    double entityElapsed = 0.0; // the entity clock's time for the next update
+    double scriptClock = 0.0;
+    uint32_t timerMs = 0;
+    float heroX = 0.0f, heroY = 0.0f, heroZ = 0.0f;
+    bool operator==(const Clocks &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Clocks &c) {
+    return out << "{world paused " << c.worldPaused << ", script clock paused " << c.scriptPaused
+               << ", entity elapsed " << c.entityElapsed << ", script clock " << c.scriptClock << ", timer "
+               << c.timerMs << " ms, hero at (" << c.heroX << ", " << c.heroY << ", " << c.heroZ << ")}";
+}
+
+void PlayerKey(int32_t code) {
+    DispatchInput(kInputKey, kInputPressed, code, 0, 0);
+    DispatchInput(kInputKey, kInputReleased, code, 0, 0);
+}
+
+// A modal screen that stays up for a number of its loop's frames, the clock moving a frame each.
+class Screen : public CTask {
+public:
+    explicit Screen(double &now) : CTask("Screen", -1, 50, 50), now_(now) {}
+    bool Init() override { return true; }
+    int Run() override {
+        now_ += kFrameSeconds;
+        if (++runs_ == kChangeFrames + 1)
+            ended = 1;
+        return 1;
+    }
+    bool Draw() override { return true; }
+
+private:
+    double &now_;
+    int runs_ = 0;
+};
+
+struct FocusCase {
+    const char *name;
+    Hold hold;
+    Change change;
+};
+
+class FocusHold : public GameInProgress, public ::testing::WithParamInterface<FocusCase> {
+protected:
+    void TearDown() override {
+        host::GetDisplay().SetActive(true);
+        GameInProgress::TearDown();
+    }
+    void Frame() {
+        now_ += kFrameSeconds;
+        OnFrame(FrameEvent);
+    }
+    void Frames(int count) {
+        for (int frame = 0; frame < count; ++frame)
+            Frame();
+    }
+
+    double EngineElapsed() const {
+        const CAEngine &engine = *game_->engine;
+        return engine.Paused ? engine.ExtraTime : now_ - engine.LastTime + engine.ExtraTime;
+    }
+
+    Clocks ClocksNow() const {
+        Clocks c;
+        CLevelWorld &world = *game_->world;
+        const ObjMan &objMan = *world.objMan;
+        c.worldPaused = world.paused;
+        c.scriptPaused = game_->interp->paused;
+        c.entityElapsed =
+            objMan.clockPaused ? objMan.pausedElapsed : now_ - objMan.lastTime + objMan.pausedElapsed;
+        c.scriptClock = game_->interp->ReadClock();
+        c.timerMs = world.GetTimerMs(kTimer);
+        if (Entite *hero = world.objMan->GetPlayer()) {
+            Vec3 position;
+            hero->GetFrame()->GetPosition(position, CFrame3D::WorldFrame());
+            c.heroX = position.x;
+            c.heroY = position.y;
+            c.heroZ = position.z;
+        }
+        return c;
+    }
+
+    void Prepare() {
+        EngineSrand(1);
+        now_ = 1000.0;
+        // Past the cross-fade of the first area: the game plays.
+        for (int frame = 0; frame < 100 && (game_->areaFadeRunning || game_->areaFadeRequested); ++frame)
+            Frame();
+        ASSERT_EQ(game_->areaFadeRunning, 0);
+        ASSERT_EQ(game_->world->paused, 0);
+        ASSERT_TRUE(game_->world->CreateTimer(kTimer));
+        ASSERT_TRUE(game_->world->StartTimer(kTimer));
+        Frames(5);
+    }
+
+    void HoldStill(Hold hold) {
+        switch (hold) {
+        case Hold::PauseKey:
+            PlayerKey(kGameKeyErase);
+            ASSERT_EQ(game_->paused, 1);
+            break;
+        case Hold::Journal:
+            game_->OpenJournal();
+            ASSERT_EQ(game_->state, kGameJournal);
+            break;
+        case Hold::Replay:
+            game_->OpenJournal();
+            ASSERT_NO_FATAL_FAILURE(
+                app_test::RequestScene(*game_, game_->engine->Quest, game_->engine->Chapter));
+            Frame();
+            ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
+            break;
+        }
+        Frames(3);
+    }
+
+    void Make(Change change) {
+        switch (change) {
+        case Change::None:
+            Frames(kChangeFrames + 1);
+            break;
+        case Change::FocusLostAndBack:
+            host::GetDisplay().SetActive(false);
+            Frames(kChangeFrames);
+            host::GetDisplay().SetActive(true);
+            Frame();
+            break;
+        case Change::ModalScreen: {
+            Screen screen(now_);
+            RunTask(&screen, false, true, false);
+            break;
+        }
+        }
+    }
+
+    void LetGo(Hold hold) {
+        Frames(3);
+        if (hold == Hold::PauseKey) {
+            PlayerKey(kGameKeyErase);
+            ASSERT_EQ(game_->paused, 0);
+            return;
+        }
+        if (game_->state == kGameReplay)
+            game_->OnLeftButtonReleased();
+        for (int frame = 0; frame < 10 && game_->state == kGameReplay; ++frame)
+            Frame();
+        ASSERT_EQ(game_->state, kGameJournal);
+        game_->journal->OnNotify(game_->journal->GetButton(CIntBD::kCloseId), kNotifyClick, 0, 0);
+        for (int frame = 0; frame < 60 && game_->state == kGameJournal; ++frame)
+            Frame();
+        ASSERT_EQ(game_->state, kGamePlay);
+    }
+
+    // One run: the game held, the change made, the holder letting go. The clocks as the hold
+    // began and as the change ended, as the holder let go, and a few frames later.
+    void Play(Hold hold, Change change, Clocks &atHold, Clocks &held, Clocks &letGo, Clocks &later,
+              double &engineAtLetGo) {
+        ASSERT_NO_FATAL_FAILURE(Prepare());
+        ASSERT_NO_FATAL_FAILURE(HoldStill(hold));
+        atHold = ClocksNow();
+        ASSERT_NO_FATAL_FAILURE(Make(change));
+        held = ClocksNow();
+        ASSERT_NO_FATAL_FAILURE(LetGo(hold));
+        letGo = ClocksNow();
+        engineAtLetGo = EngineElapsed();
+        Frames(5);
+        later = ClocksNow();
+    }
+};
+
+TEST_P(FocusHold, NothingMovesWhileHeldAndTheGameGoesOnAsWithoutTheChange) {
+    const FocusCase &c = GetParam();
+    Clocks atHold, held, letGo, later;
+    double engine = 0.0, engineWithout = 0.0;
+    ASSERT_NO_FATAL_FAILURE(Play(c.hold, c.change, atHold, held, letGo, later, engine));
+    EXPECT_EQ(held, atHold) << "the game while held, before and after the change";
+    EndGame();
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    Clocks atHoldWithout, heldWithout, letGoWithout, laterWithout;
+    ASSERT_NO_FATAL_FAILURE(
+        Play(c.hold, Change::None, atHoldWithout, heldWithout, letGoWithout, laterWithout, engineWithout));
+    EXPECT_EQ(heldWithout, atHoldWithout) << "the game while held, without the change";
+    EXPECT_EQ(letGo, letGoWithout) << "as the holder lets go";
+    EXPECT_EQ(engine, engineWithout) << "the engine's time for its next update";
+    EXPECT_EQ(later, laterWithout) << "a few frames later";
+    EXPECT_EQ(BoxLog(), "");
+}
+
+const FocusCase kFocusCases[] = {
+    {"PauseKeyFocusLostAndBack", Hold::PauseKey, Change::FocusLostAndBack},
+    {"PauseKeyModalScreen", Hold::PauseKey, Change::ModalScreen},
+    {"JournalFocusLostAndBack", Hold::Journal, Change::FocusLostAndBack},
+    {"JournalModalScreen", Hold::Journal, Change::ModalScreen},
+    {"ReplayFocusLostAndBack", Hold::Replay, Change::FocusLostAndBack},
+    {"ReplayModalScreen", Hold::Replay, Change::ModalScreen},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FocusHold, ::testing::ValuesIn(kFocusCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A click and then the pause key, in one frame: the click comes first, while the game moves, and
+// is kept for the sequences it cuts short.
+class ClickBeforePause : public GameInProgress {};
+
+TEST_F(ClickBeforePause, IsTakenBeforeThePauseHolds) {
+    int pauseKey = -1;
+    for (int code = 0; code < 256 && pauseKey < 0; ++code)
+        if (KeyCodeToIndex[code] == kGameKeyErase)
+            pauseKey = code;
+    ASSERT_GE(pauseKey, 0);
+    host::InputDevices &input = host::GetInput();
+    const int64_t frame = input.CurrentFrame();
+    input.QueuePointer(frame, 400, 300);
+    input.QueueButton(frame, 0, true);
+    input.QueueButton(frame, 0, false);
+    input.QueueKey(frame, static_cast<uint8_t>(pauseKey), true);
+    input.QueueKey(frame, static_cast<uint8_t>(pauseKey), false);
+    // The second change of the button waits for the next pump, in the same frame.
+    DXDispatch(MessagePumpEvent);
+    DXDispatch(MessagePumpEvent);
+    EXPECT_FALSE(input.HasPending());
+    EXPECT_EQ(game_->paused, 1);
+    EXPECT_EQ(game_->clicked, 1);
+}
+
+} // namespace
+} // namespace focus_hold
