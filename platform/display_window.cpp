@@ -65,26 +65,28 @@ void Call(const CInputCallback &callback) {
         callback.Call(none);
 }
 
-// In turn: stops at the keys that came after a mouse event still unread. False when nothing was
-// read (no device, or one that stays lost); `taken` counts the records.
-bool ReadKeyboard(bool inTurn, uint32_t &taken) {
+// In turn: stops at the keys that came after a mouse event still unread. Reads at most `room`
+// records. False when nothing was read (no device, or one that stays lost); `taken` counts the
+// records.
+bool ReadKeyboard(bool inTurn, uint32_t room, uint32_t &taken) {
     host::KeyRecord records[kKeyRecordsPerPump];
     uint32_t count = 0;
     taken = 0;
+    room = std::min(room, kKeyRecordsPerPump);
     auto read = [&](host::InputDevice &device) {
-        count = kKeyRecordsPerPump;
+        count = room;
         return device.GetDeviceData(records, count, inTurn);
     };
     if (!ReadDevice(KeyboardDevice, "DXDispatch, cannot acquire keyboard", "DXDispatch, keyboard handling",
                     read))
         return false;
-    for (uint32_t i = 0; i < count && i < kKeyRecordsPerPump; ++i) {
+    for (uint32_t i = 0; i < count && i < room; ++i) {
         uint8_t code = records[i].code;
         KeyState[code] = records[i].down ? 1 : 0;
         CurrentKeyCode = code;
         Call(records[i].down ? KeyDownCallback : KeyUpCallback);
     }
-    taken = count;
+    taken = std::min(count, room);
     return true;
 }
 
@@ -130,18 +132,22 @@ bool ReadMouse(bool inTurn) {
 // came first, and the turns go on while keys wait behind the mouse events just taken. A mouse read
 // that leaves a second change of a button for the next pump leaves the keys after it there too. A
 // device missing or still lost holds nothing back: the other's input comes without it.
+// The keyboard buffer bounds the keys of the whole pump, whatever the turns: the rest wait for the
+// next pump, and the mouse events that came after them with them.
 void ReadInput() {
+    uint32_t room = kKeyRecordsPerPump;
     for (int turn = 0; turn < kInputTurnsPerPump; ++turn) {
         uint32_t taken = 0;
-        const bool keyboard = ReadKeyboard(true, taken);
+        const bool keyboard = ReadKeyboard(true, room, taken);
+        room -= taken;
         const bool mouse = ReadMouse(keyboard);
         if (!keyboard)
             return;
         if (!mouse) {
-            ReadKeyboard(false, taken);
+            ReadKeyboard(false, room, taken);
             return;
         }
-        if (!host::GetInput().KeyboardInTurn() || (turn > 0 && taken == 0))
+        if (room == 0 || !host::GetInput().KeyboardInTurn() || (turn > 0 && taken == 0))
             return;
     }
 }
