@@ -94,7 +94,13 @@ TEST_P(DesktopBox, ThePlayersKeyAnswersIt) {
         if (window.empty())
             return;
         record = ReadLog(log_);
-        pressed = display_->PressKey(window, c.key);
+        // A key pressed the moment the box is mapped may reach it before it listens: pressed
+        // again while the box stays up, else the call would wait for ever.
+        for (int attempt = 0; attempt < 10 && !returned; ++attempt) {
+            pressed = display_->PressKey(window, c.key);
+            for (int wait = 0; wait < 10 && !returned; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
     const int answer = host::ShowMessageBox(title, "Which one?", c.buttons, host::BoxIcon::Warning);
     returned = true;
