@@ -26,12 +26,12 @@ struct Archives {
         folder = std::filesystem::temp_directory_path() /
                  ("tbo_bench_bf_" + std::to_string(random()) + "_" + std::to_string(random()));
         std::filesystem::create_directories(folder);
-        std::vector<tools::BfNode> nodes(kEntries);
+        std::vector<tools::BfNode> nodes;
+        nodes.reserve(kEntries);
         for (int i = 0; i < kEntries; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "e%06d.dat", i);
-            nodes[size_t(i)].name = name;
-            nodes[size_t(i)].data = "x";
+            nodes.push_back(tools::BfNode{std::string(name), false, std::string(1, 'x'), {}});
         }
         for (int order = 0; order < 2; ++order) {
             if (order == 1)

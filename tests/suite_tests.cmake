@@ -69,6 +69,11 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
         if(DEFINED TBO_TEST_COST_${suite})
             string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES COST ${TBO_TEST_COST_${suite}})\n")
         endif()
+        # The suites that answer boxes of the desktop on a virtual display: one at a time, since a
+        # loaded display server may fail to show a box in time.
+        if(suite MATCHES "^(Keys/)?DesktopBox$|^DesktopDiscPrompt$")
+            string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES RESOURCE_LOCK desktop)\n")
+        endif()
         list(FIND thread_suites "${suite}" thread_suite)
         if(NOT thread_suite EQUAL -1)
             string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES LABELS threads)\n")

@@ -105,7 +105,7 @@ TEST_F(DesktopDiscPrompt, TheStartUpPromptWaitsForThePlayerAndCancelEndsTheProgr
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(run_.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the prompt must wait";
     EXPECT_EQ(e2e::ReadFile(BoxLog()), PromptRecord());
-    ASSERT_TRUE(display_->PressKey(window, "Escape"));
+    ASSERT_TRUE(display_->Answer(window, "Escape"));
     ASSERT_EQ(run_.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const e2e::RunResult r = run_.get();
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -117,11 +117,11 @@ TEST_F(DesktopDiscPrompt, OkWithoutTheDiscAsksAgain) {
     Start(false);
     const std::string first = WaitForPrompt();
     ASSERT_FALSE(first.empty()) << "no disc prompt was shown: " << run_.get().output;
-    ASSERT_TRUE(display_->PressKey(first, "Return"));
+    ASSERT_TRUE(display_->Answer(first, "Return"));
     ASSERT_TRUE(WaitForRecords(2)) << "OK did not look for the disc again";
     const std::string second = WaitForPrompt();
     ASSERT_FALSE(second.empty()) << "the second prompt was not shown: " << run_.get().output;
-    ASSERT_TRUE(display_->PressKey(second, "Escape"));
+    ASSERT_TRUE(display_->Answer(second, "Escape"));
     ASSERT_EQ(run_.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const e2e::RunResult r = run_.get();
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -139,7 +139,7 @@ TEST_F(DesktopDiscPrompt, OkWithTheDiscPutBackStartsTheGame) {
     ASSERT_FALSE(window.empty()) << "no disc prompt was shown: " << run_.get().output;
     EXPECT_EQ(e2e::ReadFile(BoxLog()), record);
     fs::rename(disc + "_away", disc);
-    ASSERT_TRUE(display_->PressKey(window, "Return"));
+    ASSERT_TRUE(display_->Answer(window, "Return"));
     // Either the run goes on to its last frame, or the prompt comes back.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (run_.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready &&

@@ -121,6 +121,20 @@ public:
         return "";
     }
 
+    // Presses `key` on the shown window until it goes: a key pressed the moment a box is mapped may
+    // reach it before it listens, and the box would then wait for ever. False if it stays up.
+    bool Answer(const std::string &window, const std::string &key) const {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            PressKey(window, key);
+            for (int wait = 0; wait < 10; ++wait) {
+                if (!IsViewable(window))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return !IsViewable(window);
+    }
+
     // Gives the shown window the keyboard and presses `key` (xdotool's names: Return, Escape, ...).
     bool PressKey(const std::string &window, const std::string &key) const {
         return std::system(("DISPLAY=" + name_ + " timeout 20 xdotool windowfocus " + window + " key " + key +
