@@ -11,6 +11,7 @@
 #include "framework/input.h"
 #include "framework/random.h"
 #include "framework/task_registry.h"
+#include "held_game_fixture.h"
 #include "host/display.h"
 #include "host/input.h"
 #include "narrative/interp.h"
@@ -27,11 +28,12 @@ namespace focus_hold {
 namespace {
 
 using app_test::GameInProgress;
+using app_test::Hold;
+using app_test::kFrameSeconds;
+using app_test::PlayerKey;
 
-enum class Hold { PauseKey, Journal, Replay };
 enum class Change { None, FocusLostAndBack, ModalScreen };
 
-constexpr double kFrameSeconds = 0.05;
 // How long the switch or the screen lasts, in frames.
 constexpr int kChangeFrames = 20;
 // A world timer started before the hold.
@@ -52,11 +54,6 @@ std::ostream &operator<<(std::ostream &out, const Clocks &c) {
     return out << "{world paused " << c.worldPaused << ", script clock paused " << c.scriptPaused
                << ", entity elapsed " << c.entityElapsed << ", script clock " << c.scriptClock << ", timer "
                << c.timerMs << " ms, hero at (" << c.heroX << ", " << c.heroY << ", " << c.heroZ << ")}";
-}
-
-void PlayerKey(int32_t code) {
-    DispatchInput(kInputKey, kInputPressed, code, 0, 0);
-    DispatchInput(kInputKey, kInputReleased, code, 0, 0);
 }
 
 // A modal screen that stays up for a number of its loop's frames, the clock moving a frame each.
@@ -83,21 +80,12 @@ struct FocusCase {
     Change change;
 };
 
-class FocusHold : public GameInProgress, public ::testing::WithParamInterface<FocusCase> {
+class FocusHold : public app_test::HeldGame, public ::testing::WithParamInterface<FocusCase> {
 protected:
     void TearDown() override {
         host::GetDisplay().SetActive(true);
-        GameInProgress::TearDown();
+        HeldGame::TearDown();
     }
-    void Frame() {
-        now_ += kFrameSeconds;
-        OnFrame(FrameEvent);
-    }
-    void Frames(int count) {
-        for (int frame = 0; frame < count; ++frame)
-            Frame();
-    }
-
     double EngineElapsed() const {
         const CAEngine &engine = *game_->engine;
         return engine.Paused ? engine.ExtraTime : now_ - engine.LastTime + engine.ExtraTime;
@@ -136,27 +124,6 @@ protected:
         Frames(5);
     }
 
-    void HoldStill(Hold hold) {
-        switch (hold) {
-        case Hold::PauseKey:
-            PlayerKey(kGameKeyErase);
-            ASSERT_EQ(game_->paused, 1);
-            break;
-        case Hold::Journal:
-            game_->OpenJournal();
-            ASSERT_EQ(game_->state, kGameJournal);
-            break;
-        case Hold::Replay:
-            game_->OpenJournal();
-            ASSERT_NO_FATAL_FAILURE(
-                app_test::RequestScene(*game_, game_->engine->Quest, game_->engine->Chapter));
-            Frame();
-            ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
-            break;
-        }
-        Frames(3);
-    }
-
     void Make(Change change) {
         switch (change) {
         case Change::None:
@@ -176,33 +143,17 @@ protected:
         }
     }
 
-    void LetGo(Hold hold) {
-        Frames(3);
-        if (hold == Hold::PauseKey) {
-            PlayerKey(kGameKeyErase);
-            ASSERT_EQ(game_->paused, 0);
-            return;
-        }
-        if (game_->state == kGameReplay)
-            game_->OnLeftButtonReleased();
-        for (int frame = 0; frame < 10 && game_->state == kGameReplay; ++frame)
-            Frame();
-        ASSERT_EQ(game_->state, kGameJournal);
-        game_->journal->OnNotify(game_->journal->GetButton(CIntBD::kCloseId), kNotifyClick, 0, 0);
-        for (int frame = 0; frame < 60 && game_->state == kGameJournal; ++frame)
-            Frame();
-        ASSERT_EQ(game_->state, kGamePlay);
-    }
-
     // One run: the game held, the change made, the holder letting go. The clocks as the hold
     // began and as the change ended, as the holder let go, and a few frames later.
     void Play(Hold hold, Change change, Clocks &atHold, Clocks &held, Clocks &letGo, Clocks &later,
               double &engineAtLetGo) {
         ASSERT_NO_FATAL_FAILURE(Prepare());
         ASSERT_NO_FATAL_FAILURE(HoldStill(hold));
+        Frames(3);
         atHold = ClocksNow();
         ASSERT_NO_FATAL_FAILURE(Make(change));
         held = ClocksNow();
+        Frames(3);
         ASSERT_NO_FATAL_FAILURE(LetGo(hold));
         letGo = ClocksNow();
         engineAtLetGo = EngineElapsed();

@@ -6,6 +6,7 @@
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "framework/input.h"
+#include "held_game_fixture.h"
 #include "media/sound_bank.h"
 #include "platform/input_state.h"
 #include "test_game_hud_fixture.h"
@@ -18,23 +19,16 @@
 namespace held_steps {
 namespace {
 
-using app_test::GameInProgress;
+using app_test::Hold;
 
-enum class Hold { PauseKey, Journal, Replay };
-
-constexpr double kFrameSeconds = 0.05;
 // The group ids an entity's cues take from its base.
 constexpr int32_t kSoundIdsPerEntity = 302;
 
-class HeldSteps : public GameInProgress, public ::testing::WithParamInterface<Hold> {
+class HeldSteps : public app_test::HeldGame, public ::testing::WithParamInterface<Hold> {
 protected:
     void TearDown() override {
         UpKey(false);
-        GameInProgress::TearDown();
-    }
-    void Frame() {
-        now_ += kFrameSeconds;
-        OnFrame(FrameEvent);
+        HeldGame::TearDown();
     }
     // The up key held down, as the player walks.
     static void UpKey(bool down) { KeyState[KeyIndexToCode[kKeyIndexUp] & 0xFF] = down ? 1 : 0; }
@@ -61,10 +55,6 @@ protected:
         }
         return names;
     }
-    void PlayerKey(int32_t code) {
-        DispatchInput(kInputKey, kInputPressed, code, 0, 0);
-        DispatchInput(kInputKey, kInputReleased, code, 0, 0);
-    }
 };
 
 TEST_P(HeldSteps, NoCueOfTheHeroSoundsWhileHeldAndTheStepsGoOnAfter) {
@@ -83,37 +73,13 @@ TEST_P(HeldSteps, NoCueOfTheHeroSoundsWhileHeldAndTheStepsGoOnAfter) {
     const std::vector<std::string> walking = HeroSounding();
     ASSERT_FALSE(walking.empty()) << "the steps";
 
-    switch (GetParam()) {
-    case Hold::PauseKey:
-        PlayerKey(kGameKeyErase);
-        ASSERT_EQ(game_->paused, 1);
-        break;
-    case Hold::Journal:
-        game_->OpenJournal();
-        break;
-    case Hold::Replay:
-        game_->OpenJournal();
-        ASSERT_NO_FATAL_FAILURE(app_test::RequestScene(*game_, game_->engine->Quest, game_->engine->Chapter));
-        Frame();
-        ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
-        break;
-    }
+    ASSERT_NO_FATAL_FAILURE(HoldStill(GetParam()));
     EXPECT_EQ(HeroSounding(), std::vector<std::string>{}) << "held";
     for (int frame = 0; frame < 20; ++frame)
         Frame();
     EXPECT_EQ(HeroSounding(), std::vector<std::string>{}) << "still held";
 
-    if (GetParam() == Hold::PauseKey) {
-        PlayerKey(kGameKeyErase);
-    } else {
-        if (game_->state == kGameReplay)
-            game_->OnLeftButtonReleased();
-        for (int frame = 0; frame < 10 && game_->state == kGameReplay; ++frame)
-            Frame();
-        game_->journal->OnNotify(game_->journal->GetButton(CIntBD::kCloseId), kNotifyClick, 0, 0);
-        for (int frame = 0; frame < 60 && game_->state == kGameJournal; ++frame)
-            Frame();
-    }
+    ASSERT_NO_FATAL_FAILURE(LetGo(GetParam()));
     ASSERT_EQ(game_->world->paused, 0);
     Walk(2);
     EXPECT_STREQ(hero->stateName.Text(), "walk");

@@ -8,6 +8,7 @@
 #include "docdb/int_base_jeu.h"
 #include "framework/input.h"
 #include "framework/random.h"
+#include "held_game_fixture.h"
 #include "hud_probe.h"
 #include "test_game_hud_fixture.h"
 #include "ui/button.h"
@@ -21,14 +22,15 @@
 namespace {
 
 using app_test::GameInProgress;
+using app_test::Hold;
+using app_test::kFrameSeconds;
+using app_test::PlayerKey;
 
-enum class Hold { PauseKey, Journal, Replay };
 enum class HeldInput { None, Space, Enter, JournalButton, MenuButton, InfoItem };
 
 // An object on the info pages' objects page.
 constexpr int32_t kObject = 87;
 constexpr const char *kObjectIcon = "iic0003";
-constexpr double kFrameSeconds = 0.05;
 
 // What the game takes at its next update: the engine's act and continue flags and its clicked
 // object, the HUD's one-shot clicks.
@@ -62,12 +64,6 @@ std::ostream &operator<<(std::ostream &out, const Shown &s) {
                << ", save requested " << s.saveRequested << "}";
 }
 
-// The player's keys and clicks, as the input dispatch hands them to the tasks.
-void PlayerKey(int32_t code) {
-    DispatchInput(kInputKey, kInputPressed, code, 0, 0);
-    DispatchInput(kInputKey, kInputReleased, code, 0, 0);
-}
-
 // A left click, the pointer brought there first.
 void PlayerClickAt(int32_t x, int32_t y) {
     DispatchInput(kInputPointerMove, 0, x, y, 0);
@@ -87,17 +83,8 @@ struct HeldStillCase {
     HeldInput input;
 };
 
-class HeldStill : public GameInProgress, public ::testing::WithParamInterface<HeldStillCase> {
+class HeldStill : public app_test::HeldGame, public ::testing::WithParamInterface<HeldStillCase> {
 protected:
-    void Frame() {
-        now_ += kFrameSeconds;
-        OnFrame(FrameEvent);
-    }
-    void Frames(int count) {
-        for (int frame = 0; frame < count; ++frame)
-            Frame();
-    }
-
     // The same start for every run: the game's random numbers and clock, an object on the info
     // pages' objects page, and the pages up as the right button brings them.
     void Prepare() {
@@ -135,46 +122,6 @@ protected:
         }
     }
 
-    void HoldStill(Hold hold) {
-        switch (hold) {
-        case Hold::PauseKey:
-            PlayerKey(kGameKeyErase);
-            ASSERT_EQ(game_->paused, 1);
-            break;
-        case Hold::Journal:
-            game_->OpenJournal();
-            ASSERT_EQ(game_->state, kGameJournal);
-            break;
-        case Hold::Replay:
-            game_->OpenJournal();
-            ASSERT_NO_FATAL_FAILURE(
-                app_test::RequestScene(*game_, game_->engine->Quest, game_->engine->Chapter));
-            Frame();
-            ASSERT_EQ(game_->state, kGameReplay) << BoxLog();
-            break;
-        }
-        Frames(3);
-    }
-
-    void Resume(Hold hold) {
-        Frames(3);
-        if (hold == Hold::PauseKey) {
-            PlayerKey(kGameKeyErase);
-            ASSERT_EQ(game_->paused, 0);
-            return;
-        }
-        // A click ends the scene; the player's own may have ended it already.
-        if (game_->state == kGameReplay)
-            game_->OnLeftButtonReleased();
-        for (int frame = 0; frame < 10 && game_->state == kGameReplay; ++frame)
-            Frame();
-        ASSERT_EQ(game_->state, kGameJournal);
-        game_->journal->OnNotify(game_->journal->GetButton(CIntBD::kCloseId), kNotifyClick, 0, 0);
-        for (int frame = 0; frame < 60 && game_->state == kGameJournal; ++frame)
-            Frame();
-        ASSERT_EQ(game_->state, kGamePlay);
-    }
-
     Waiting WaitingNow() const {
         Waiting w;
         w.act = game_->engine->Action1;
@@ -210,8 +157,10 @@ protected:
     void Play(Hold hold, HeldInput input, Waiting &waiting, Shown &shown) {
         ASSERT_NO_FATAL_FAILURE(Prepare());
         ASSERT_NO_FATAL_FAILURE(HoldStill(hold));
+        Frames(3);
         Give(input);
-        ASSERT_NO_FATAL_FAILURE(Resume(hold));
+        Frames(3);
+        ASSERT_NO_FATAL_FAILURE(LetGo(hold));
         waiting = WaitingNow();
         // A menu click taken now would run the menu's own loop, waiting for a player.
         if (waiting != Waiting{})

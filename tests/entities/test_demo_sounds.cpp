@@ -10,10 +10,11 @@
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "media/sound_front.h"
-#include "support/sound_support.h"
 #include "platform/input_state.h"
 #include "support/demo_cache.h"
 #include "support/demo_install.h"
+#include "support/demo_world.h"
+#include "support/sound_support.h"
 #include "support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -30,40 +31,16 @@
 
 namespace {
 
-class DemoSoundsTest : public ::testing::Test {
+class DemoSoundsTest : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        // A driver open without 3D: the cues play as 2D voices, heard at their own level.
-        ASSERT_TRUE(sound_support::OpenTestSound(false));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
-        host::SetBoxLog(logs_.Path() + "/boxes.log");
-        world_ = std::make_unique<CLevelWorld>(Folder("Script Decor").c_str(),
-                                               Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-                                               Folder("Warps").c_str(), Folder("Sound").c_str(),
-                                               Setting("Files", "Script Automate").c_str(), 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
+        ASSERT_NO_FATAL_FAILURE(DemoWorldTest::SetUp());
         ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
     }
-    void TearDown() override {
-        world_.reset();
-        sound_support::CloseTestSound();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
-    }
+    // A driver open without 3D: the cues play as 2D voices, heard at their own level.
+    void OpenSound() override { ASSERT_TRUE(sound_support::OpenTestSound(false)); }
+    void CloseSound() override { sound_support::CloseTestSound(); }
 
-    std::string Setting(const char *section, const char *key) const {
-        return test_support::DemoSetting(root_.Path(), section, key);
-    }
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
-
-    int32_t Frame() {
-        now_ += 0.1;
-        return world_->Update();
-    }
     // The loudest sample of the next frames of the mix.
     int32_t Loudest(size_t frames) {
         std::vector<int16_t> out = sound_support::MixTestSound(frames);
@@ -72,11 +49,6 @@ protected:
             loudest = std::max(loudest, std::abs(static_cast<int32_t>(sample)));
         return loudest;
     }
-
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_demo_sounds"};
-    test_support::TempDir logs_{"tbo_demo_sounds_log"};
-    std::unique_ptr<CLevelWorld> world_;
 };
 
 TEST_F(DemoSoundsTest, TheWalkingHeroIsHeardInTheHallUntilItStandsStill) {

@@ -1,6 +1,7 @@
 #pragma once
 // A level world on a freshly written demo installation, for the tests that play in the demo's
-// landscape: no sound driver, a test clock the test moves, message boxes logged to a private file.
+// landscape: no sound driver unless the test opens one, a test clock the test moves, message boxes logged to
+// a private file.
 #include "framework/ini_file.h"
 #include "host/clock.h"
 #include "host/message_box.h"
@@ -25,10 +26,9 @@ namespace test_support {
 class DemoWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SoundIsOpen = 0;
-        Sound3DSoftware = 0;
         ResetInputStateForTests();
         host::SetTestClock([this] { return now_; });
+        ASSERT_NO_FATAL_FAILURE(OpenSound());
         std::string error;
         ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
         host::SetBoxLog((logs_.Path() + "/boxes.log").c_str());
@@ -36,10 +36,18 @@ protected:
     }
     void TearDown() override {
         world_.reset();
+        CloseSound();
         ResetInputStateForTests();
         host::SetBoxLog("");
         host::SetTestClock({});
     }
+
+    // No sound driver: a test that listens to the world opens one here, before the world is built.
+    virtual void OpenSound() {
+        SoundIsOpen = 0;
+        Sound3DSoftware = 0;
+    }
+    virtual void CloseSound() {}
 
     std::string Folder(const char *key) const { return DemoFolder(root_.Path(), key); }
     // A world on the demo's folders, initialised, as the game (or a loaded game) builds it.

@@ -12,6 +12,7 @@
 #include "support/sound_support.h"
 #include "tests/support/demo_cache.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/demo_world.h"
 #include "tests/support/test_support.h"
 #include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
@@ -163,35 +164,12 @@ struct ModuleCase {
     std::vector<int32_t> decorSounds;
 };
 
-class DemoModuleHearsSteps : public ::testing::TestWithParam<ModuleCase> {
+class DemoModuleHearsSteps : public test_support::DemoWorldTest,
+                             public ::testing::WithParamInterface<ModuleCase> {
 protected:
-    void SetUp() override {
-        ResetInputStateForTests();
-        host::SetTestClock([this] { return now_; });
-        // A driver with 3D: the characters' cues are heard from where they stand.
-        ASSERT_TRUE(sound_support::OpenTestSound(true));
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(root_.Path(), error)) << error;
-        host::SetBoxLog(logs_.Path() + "/boxes.log");
-        world_ = std::make_unique<CLevelWorld>(
-            Folder("Script Decor").c_str(), Folder("Modules Decor").c_str(), Folder("Objets").c_str(),
-            Folder("Warps").c_str(), Folder("Sound").c_str(),
-            test_support::DemoSetting(root_.Path(), "Files", "Script Automate").c_str(), 0, 0, 0);
-        ASSERT_TRUE(world_->Init());
-    }
-    void TearDown() override {
-        world_.reset();
-        sound_support::CloseTestSound();
-        ResetInputStateForTests();
-        host::SetBoxLog("");
-        host::SetTestClock({});
-    }
-    std::string Folder(const char *key) const { return test_support::DemoFolder(root_.Path(), key); }
-
-    double now_ = 100.0;
-    test_support::DataRootFolder root_{"tbo_demo_module_steps"};
-    test_support::TempDir logs_{"tbo_demo_module_steps_log"};
-    std::unique_ptr<CLevelWorld> world_;
+    // A driver with 3D: the characters' cues are heard from where they stand.
+    void OpenSound() override { ASSERT_TRUE(sound_support::OpenTestSound(true)); }
+    void CloseSound() override { sound_support::CloseTestSound(); }
 };
 
 TEST_P(DemoModuleHearsSteps, AtAboutTheStepsFullLevel) {
