@@ -14,7 +14,6 @@
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/surface.h"
 #include "gfx2d/surface_convert.h"
-#include "host/files.h"
 #include "narrative/interp.h"
 #include "platform/display_setup.h"
 #include "platform/display_window.h"
@@ -83,30 +82,18 @@ std::string SaveFailureCause(int32_t error) {
     }
 }
 
-// GetProfileFolder only tells that a folder could not be made: which one and why come from making
-// them again, the archive folder first, then the profile's inside it.
-std::string ProfileFolderFailure() {
-    CStr base;
-    MakeFolderPath(AppFolders[kFolderArchive].Text(), base);
-    const std::string archive(base.Text(), static_cast<size_t>(base.Length() - 1));
-    char profile[16];
-    std::snprintf(profile, sizeof profile, "\\USER%02u", static_cast<unsigned>(CurrentUser));
-    for (const std::string &folder : {archive, archive + profile}) {
-        int32_t error = 0;
-        if (host::CreateFolder(std::string(InstallFolder.Text()) + folder, error))
-            continue;
-        std::string cause;
-        if (error == EEXIST)
-            cause = "un fichier porte d\xE9j\xE0 ce nom";
-        else if (error == EACCES || error == EPERM)
-            cause = "l'\xE9"
-                    "criture est refus\xE9"
-                    "e dans le dossier qui le contient";
-        else
-            cause = SaveFailureCause(error);
-        return "le dossier " + folder + " ne peut pas \xEAtre cr\xE9\xE9 (" + cause + ")";
-    }
-    return "le dossier " + archive + profile + " ne peut pas \xEAtre cr\xE9\xE9";
+// Why the archive folder or the profile's folder inside it could not be made.
+std::string ProfileFolderFailure(const std::string &folder, int32_t error) {
+    std::string cause;
+    if (error == EEXIST)
+        cause = "un fichier porte d\xE9j\xE0 ce nom";
+    else if (error == EACCES || error == EPERM)
+        cause = "l'\xE9"
+                "criture est refus\xE9"
+                "e dans le dossier qui le contient";
+    else
+        cause = SaveFailureCause(error);
+    return "le dossier " + folder + " ne peut pas \xEAtre cr\xE9\xE9 (" + cause + ")";
 }
 
 // The player is told which save failed and why, and that the previous one is kept only when there
@@ -170,8 +157,11 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
                        "die et le journal de la partie n'existent pas");
         return;
     }
-    if (!GetProfileFolder()) {
-        WarnSaveFailed(saveSlotNumber, isAutosave, previous, ProfileFolderFailure().c_str());
+    std::string failedFolder;
+    int32_t folderError = 0;
+    if (!GetProfileFolder(failedFolder, folderError)) {
+        WarnSaveFailed(saveSlotNumber, isAutosave, previous,
+                       ProfileFolderFailure(failedFolder, folderError).c_str());
         return;
     }
     world->Pause();

@@ -9,6 +9,7 @@
 #include "framework/folders.h"
 #include "framework/registry.h"
 #include "framework/system_drives.h"
+#include "framework/utf8.h"
 #include "host/drives.h"
 #include "host/files.h"
 #include "host/folders.h"
@@ -83,40 +84,6 @@ void LoadInstallCatalog(CCatalog &catalog) {
     catalog.Load(path.Text());
 }
 
-// UTF-8 (a folder's name on this system) as UTF-16; a byte that is no UTF-8 becomes U+FFFD.
-void AppendUtf8(CWStr &text, const std::string &utf8) {
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80         ? 1
-                              : (lead >> 5) == 6  ? 2
-                              : (lead >> 4) == 14 ? 3
-                              : (lead >> 3) == 30 ? 4
-                                                  : 0;
-        uint32_t code = length == 1   ? lead
-                        : length == 2 ? lead & 0x1F
-                        : length == 3 ? lead & 0x0F
-                                      : lead & 0x07;
-        bool valid = length != 0 && i + length <= utf8.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            text.AppendChar(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            text.AppendChar(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            text.AppendChar(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            text.AppendChar(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-}
-
 // Asks for the data CD until its label is read; false when the player cancels. The CD drive of
 // this system stands for a folder, which the question names: the player puts the disc there.
 bool WaitForDataCd(const CCatalog &catalog) {
@@ -126,7 +93,7 @@ bool WaitForDataCd(const CCatalog &catalog) {
     host::Drive drive;
     if (!CdFolder.IsEmpty() && host::FindDrive(CdFolder[0], drive) && !drive.folder.empty()) {
         text.AppendText(u"\n\n");
-        AppendUtf8(text, std::string(1, drive.letter) + ":\\ = " + drive.folder);
+        text.AppendText(Utf8ToWide(std::string(1, drive.letter) + ":\\ = " + drive.folder).c_str());
     }
     while (!CheckDataCd(kDataCdLabel)) {
         if (WarningBoxW(u"%s", text.Text()) != host::kBoxOk)

@@ -6,6 +6,8 @@
 #include "framework/data_roots.h"
 #include "host/files.h"
 
+#include <cerrno>
+
 bool MakeFolderPath(const char *text, CStr &path) {
     if (!text || !*text) {
         path = CStr(1, '\\');
@@ -69,19 +71,29 @@ CStr &GetMoviesPath(CStr &path) {
 }
 
 bool GetProfileFolder() {
+    std::string failedFolder;
+    int32_t error = 0;
+    return GetProfileFolder(failedFolder, error);
+}
+
+bool GetProfileFolder(std::string &failedFolder, int32_t &error) {
     CStr base;
     MakeFolderPath(AppFolders[kFolderArchive].Text(), base);
     base = base.Left(base.Length() - 1);
-    if (!HeldByADataRoot(base) && !host::CreateFolder(ConcatStrStr(InstallFolder, base).Text()))
-        return false;
     CStr profile;
     profile.Format("%s\\USER%02u", base.Text(), static_cast<unsigned>(CurrentUser));
-    if (!HeldByADataRoot(profile)) {
-        CStr folder;
-        folder.Format("%s%s\\USER%02u", InstallFolder.Text(), base.Text(),
-                      static_cast<unsigned>(CurrentUser));
-        if (!host::CreateFolder(folder.Text()))
-            return false;
+    for (const CStr *folder : {&base, &profile}) {
+        if (HeldByADataRoot(*folder) ||
+            host::CreateFolder(ConcatStrStr(InstallFolder, *folder).Text(), error))
+            continue;
+        failedFolder = folder->Text();
+        // A data root holds the archive folder's name as a file as well as a folder: the profile
+        // then cannot be made inside it, and what stands in the way is that file.
+        if (folder == &profile && error == ENOTDIR) {
+            failedFolder = base.Text();
+            error = EEXIST;
+        }
+        return false;
     }
     return true;
 }

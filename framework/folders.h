@@ -4,6 +4,9 @@
 // profile folder.
 #include "framework/str.h"
 
+#include <cstdint>
+#include <string>
+
 // Assigns the text to the string and appends a backslash unless it already ends with one; an
 // empty (or null) text gives a single backslash. Always true.
 bool MakeFolderPath(const char *text, CStr &path);
@@ -22,3 +25,7 @@ CStr &GetMoviesPath(CStr &path);
 // profile number in two digits) exist, creating them below the installation folder when no data
 // root holds them on disk. False when a folder cannot be created; nothing is shown.
 bool GetProfileFolder();
+// The same, telling which folder could not be made (as the settings name it, below the
+// installation folder) and why: the system's error number, EEXIST when a file holds its name (the
+// archive folder's too, when the profile's cannot be made inside it for that file).
+bool GetProfileFolder(std::string &failedFolder, int32_t &error);

@@ -20,6 +20,35 @@ void AppendCodePoint(std::string &out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// A byte that starts no sequence, or a sequence cut short.
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+
+// Calls emit with the code point of each sequence of the text, and with kNotUtf8 for each byte
+// that starts none (the next sequence is looked for from the byte after it). Strict, a sequence of
+// a surrogate or of a code point past U+10FFFF starts none either.
+template <typename Emit> void DecodeUtf8(const std::string &text, bool strict, Emit emit) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const size_t length = b < 0x80             ? 1
+                              : (b & 0xE0) == 0xC0 ? 2
+                              : (b & 0xF0) == 0xE0 ? 3
+                              : (b & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+        char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        bool valid = length != 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (strict && (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            valid = false;
+        emit(valid ? c : kNotUtf8);
+        i += valid ? length : 1;
+    }
+}
+
 } // namespace
 
 std::string AnsiToUtf8(const char *text) {
@@ -50,42 +79,23 @@ std::string WideToUtf8(const char16_t *text) {
 
 std::string Utf8ToAnsi(const std::string &text) {
     std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        char32_t c;
-        size_t extra;
-        if (b < 0x80) {
-            c = b;
-            extra = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                valid = false;
-            else
-                c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += extra + 1;
+    DecodeUtf8(text, false, [&out](char32_t c) {
         out += c > 0xFFFF ? '?' : static_cast<char>(WideCharToAnsi(static_cast<char16_t>(c)));
-    }
+    });
+    return out;
+}
+
+std::u16string Utf8ToWide(const std::string &text) {
+    std::u16string out;
+    DecodeUtf8(text, true, [&out](char32_t c) {
+        if (c == kNotUtf8) {
+            out += u'\uFFFD';
+        } else if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    });
     return out;
 }

@@ -10,3 +10,6 @@ std::string WideToUtf8(const char16_t *text);
 // UTF-8 text (from the system: locale formats, file names) as 8-bit Windows-1252; what the code
 // page lacks, and bytes that are not UTF-8, become '?'.
 std::string Utf8ToAnsi(const std::string &text);
+// UTF-8 text (from the system: file and folder names) as UTF-16; a byte that starts no valid
+// sequence, an encoded surrogate or a code point past U+10FFFF becomes U+FFFD.
+std::u16string Utf8ToWide(const std::string &text);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,13 @@ std::string LoadFirstSaveFromTheFrontEnd() {
     return Click(kLoginUp, 400, kPlayer1Y) + Click(kLoginUp + 10, 400, kMenuOptionsY) +
            Click(kLoginUp + 20, kLargeSwitchX, kLargeSwitchY) + Key(kLoginUp + 30, "0x01") +
            Click(kLoginUp + 40, 400, kMenuLoadY) + Click(200, kLoadButtonX, kLoadButtonY);
+}
+
+std::vector<int16_t> WavSamples(const std::string &wav) {
+    std::vector<int16_t> samples(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
+    if (!samples.empty())
+        std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    return samples;
 }
 
 } // namespace e2e

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the real binaries in a child process and collects what they print.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args,
 std::string MakeTempDir(const std::string &name);
 
 std::string ReadFile(const std::string &path);
+// The samples of a sound written with --sound-out (16-bit), past its 44-byte header.
+std::vector<int16_t> WavSamples(const std::string &wav);
 
 // Lines of an --input script; frame numbers count from the end of the logo movies.
 std::string At(int frame);

@@ -3,75 +3,29 @@
 // walk through its exit into the hall. Two runs, one whose birds' loop is silent: where they differ
 // is the loop, heard in the courtyard and not in the hall.
 #include "e2e_util.h"
-#include "support/demo_cache.h"
-#include "tools/wav_writer.h"
+#include "silenced_demo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<int16_t> HeardSamples(const std::string &wav) {
-    std::vector<int16_t> samples(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
-    if (!samples.empty())
-        std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
-    return samples;
-}
-
 TEST(AreaSoundE2E, TheCourtyardsLoopIsHeardInTheCourtyardAndNotInTheHall) {
-    namespace fs = std::filesystem;
-    const std::string dir = e2e::MakeTempDir("area_sound");
-    std::string error;
-    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
-    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/quiet", error)) << error;
-    int silenced = 0;
-    for (const auto &entry : fs::recursive_directory_iterator(dir + "/quiet"))
-        if (entry.is_regular_file() && entry.path().filename() == "birds.wav")
-            silenced += tools::WriteWav16(entry.path().string(), tools::WavFormat{},
-                                          std::vector<int16_t>((fs::file_size(entry.path()) - 44) / 2))
-                            ? 1
-                            : 0;
-    ASSERT_EQ(silenced, 1) << "the courtyard's loop";
     // Toward the courtyard's camera, a quarter turn, and on through the gap in the west wall: the
     // hero is in the hall by frame 2200 and stays there.
-    const std::string input = dir + "/walk.input";
-    std::ofstream(input) << e2e::ReadFile(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input")
-                         << "frame 2010\nkey down 0xC8\nframe 2150\nkey up 0xC8\n"
-                         << "frame 2160\nkey down 0xCD\nframe 2190\nkey up 0xCD\n"
-                         << "frame 2200\nkey down 0xC8\nframe 2300\nkey up 0xC8\n";
-    std::vector<std::future<e2e::RunResult>> runs;
-    for (const char *install : {"/demo", "/quiet"}) {
-        const std::string base = dir + install;
-        const std::vector<std::string> args = {"--install",
-                                               base,
-                                               "--config-dir",
-                                               base + "_config",
-                                               "--headless",
-                                               "--frames",
-                                               std::to_string(e2e::kLogoFlips + 2500),
-                                               "--fixed-step",
-                                               "33",
-                                               "--input",
-                                               input,
-                                               "--sound-out",
-                                               base + ".wav"};
-        runs.push_back(std::async(std::launch::async, [args] { return e2e::Run(TAMBOATH_BIN, args); }));
-    }
-    for (auto &run : runs) {
-        const e2e::RunResult r = run.get();
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-    }
-    const std::vector<int16_t> heard = HeardSamples(e2e::ReadFile(dir + "/demo.wav"));
-    const std::vector<int16_t> quiet = HeardSamples(e2e::ReadFile(dir + "/quiet.wav"));
+    const std::string input = e2e::ReadFile(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input") +
+                              "frame 2010\nkey down 0xC8\nframe 2150\nkey up 0xC8\n"
+                              "frame 2160\nkey down 0xCD\nframe 2190\nkey up 0xCD\n"
+                              "frame 2200\nkey down 0xC8\nframe 2300\nkey up 0xC8\n";
+    e2e::SilencedRuns runs;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::RunWithAndWithoutSounds("area_sound", {"birds"}, input, e2e::kLogoFlips + 2500, runs));
+    const std::vector<int16_t> &heard = runs.heard, &quiet = runs.quiet;
     const size_t frames = std::min(heard.size(), quiet.size()) / 2;
     ASSERT_GT(frames, size_t(60 * 22050));
 

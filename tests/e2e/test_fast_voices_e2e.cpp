@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -99,8 +98,7 @@ TEST_P(FastVoicesE2E, TheLogoMoviesDrawAndTheProloguesFirstLineIsHeard) {
     // clock: the logo movies' flips at 15 a second, then 33 ms a flip.
     const std::string heard = e2e::ReadFile(Out() + "/heard.wav");
     ASSERT_GT(heard.size(), 44u);
-    std::vector<int16_t> samples((heard.size() - 44) / 2);
-    std::memcpy(samples.data(), heard.data() + 44, samples.size() * 2);
+    const std::vector<int16_t> samples = e2e::WavSamples(heard);
     const size_t first = size_t((e2e::kLogoFlips / 15.0 + 90 * 0.033) * 22050) * 2;
     int loudest = 0;
     for (size_t at = first; at < samples.size(); ++at)

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,8 +148,7 @@ TEST(GameE2E, TheDemosNewGamePlaysItsPrologueToTheEndWithTheSideChosenOnTheHud) 
     // the logo movies' 100 frames at 15 a second, then 33 ms a frame.
     const std::string heard = e2e::ReadFile(dir + "/heard.wav");
     ASSERT_GT(heard.size(), 44u);
-    std::vector<int16_t> samples((heard.size() - 44) / 2);
-    std::memcpy(samples.data(), heard.data() + 44, samples.size() * 2);
+    const std::vector<int16_t> samples = e2e::WavSamples(heard);
     const auto loudest = [&samples](int frame) {
         const size_t first = size_t((e2e::kLogoFlips / 15.0 + frame * 0.033) * 22050) * 2;
         int level = 0;

@@ -1,9 +1,8 @@
 // What a headless run of the demo hears, written with --sound-out: the null device plays on the
 // fixed-step clock, so two runs write the same samples.
 #include "e2e_util.h"
+#include "silenced_demo.h"
 #include "support/demo_cache.h"
-#include "tools/demo_entities.h"
-#include "tools/wav_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The samples of a written sound, past its 44-byte header.
-std::vector<int16_t> Samples(const std::string &wav) {
-    std::vector<int16_t> samples(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
-    if (!samples.empty())
-        std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
-    return samples;
-}
 
 TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     const std::string dir = e2e::MakeTempDir("sound_out");
@@ -44,8 +33,7 @@ TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     ASSERT_GT(heard[0].size(), 44u);
     EXPECT_EQ(heard[0].substr(0, 4), "RIFF");
     EXPECT_TRUE(heard[0] == heard[1]) << "the two runs differ";
-    std::vector<int16_t> samples((heard[0].size() - 44) / 2);
-    std::memcpy(samples.data(), heard[0].data() + 44, samples.size() * 2);
+    const std::vector<int16_t> samples = e2e::WavSamples(heard[0]);
     const double seconds = double(samples.size() / 2) / 22050.0;
     // The logo movies move the clock by one movie frame (1/15 s) a frame, then by steps while their
     // sound drains (at most the partial last segment of their sound buffer, 0.53 s each); the
@@ -72,7 +60,7 @@ TEST(SoundE2E, TheMixBetweenTheTwoLogoMoviesIsSilentAndNeverClicks) {
                       {"--install", dir + "/demo", "--config-dir", dir + "/config", "--headless", "--frames",
                        std::to_string(e2e::kLogoFlips + 60), "--fixed-step", "33", "--sound-out", out});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::vector<int16_t> samples = Samples(e2e::ReadFile(out));
+    const std::vector<int16_t> samples = e2e::WavSamples(e2e::ReadFile(out));
     // LogoC's sound is mono and LogoD's stereo, whose two channels differ.
     size_t logoD = 0;
     while (2 * logoD + 1 < samples.size() && samples[2 * logoD] == samples[2 * logoD + 1])
@@ -120,7 +108,7 @@ TEST(SoundE2E, AButtonThatClosesItsScreenIsHeardToTheEndOfItsClick) {
                                          "--headless", "--frames", std::to_string(login + 60), "--fixed-step", "20",
                                          "--input", input, "--sound-out", out});
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        heard[run] = Samples(e2e::ReadFile(out));
+        heard[run] = e2e::WavSamples(e2e::ReadFile(out));
     }
     // Stereo frames where the clicked run differs from the other: the click, from its first frame
     // to its last.
@@ -145,31 +133,11 @@ TEST(SoundE2E, AButtonThatClosesItsScreenIsHeardToTheEndOfItsClick) {
 // the voice, not buried under it. Two runs of the walk, one with a silent creak: where they differ
 // is the creak, and the rest of the other run over the same samples is what it plays under.
 TEST(SoundE2E, TheDoorsCreakIsHeardUnderTheVoiceOver) {
-    namespace fs = std::filesystem;
-    const std::string dir = e2e::MakeTempDir("sound_creak");
-    std::string error;
-    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
-    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/quiet", error)) << error;
-    int silenced = 0;
-    for (const auto &entry : fs::recursive_directory_iterator(dir + "/quiet"))
-        if (entry.is_regular_file() && entry.path().filename() == "door_open.wav")
-            silenced += tools::WriteWav16(entry.path().string(), tools::WavFormat{},
-                                          std::vector<int16_t>(tools::DemoCueSamples("door_open").size()))
-                            ? 1
-                            : 0;
-    ASSERT_EQ(silenced, 1) << "the door's creak";
-    std::vector<int16_t> heard[2];
-    const char *installs[] = {"/demo", "/quiet"};
-    for (int run = 0; run < 2; ++run) {
-        const std::string out = dir + "/run" + std::to_string(run) + ".wav";
-        // The walk ends at the door some 28 seconds into the game.
-        auto r = e2e::Run(TAMBOATH_BIN, {"--install", dir + installs[run], "--config-dir",
-                                         dir + "/config" + std::to_string(run), "--headless", "--frames",
-                                         std::to_string(e2e::kLogoFlips + 1100), "--fixed-step", "33",
-                                         "--sound-out", out});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-        heard[run] = Samples(e2e::ReadFile(out));
-    }
+    // The walk ends at the door some 28 seconds into the game.
+    e2e::SilencedRuns runs;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::RunWithAndWithoutSounds("sound_creak", {"door_open"}, "", e2e::kLogoFlips + 1100, runs));
+    const std::vector<int16_t> heard[2] = {std::move(runs.heard), std::move(runs.quiet)};
     size_t first = SIZE_MAX, last = 0;
     for (size_t i = 0; i < std::min(heard[0].size(), heard[1].size()); ++i)
         if (heard[0][i] != heard[1][i]) {
@@ -197,41 +165,13 @@ TEST(SoundE2E, TheDoorsCreakIsHeardUnderTheVoiceOver) {
 // walk) as in the courtyard, at about the same level in both.
 TEST(SoundE2E, TheHerosStepsAreShortAndAtMostHalfAsLoudAsTheVoicesOnThePlainAndInTheCourtyard) {
     namespace fs = std::filesystem;
-    const std::string dir = e2e::MakeTempDir("sound_steps");
-    std::string error;
-    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
-    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/quiet", error)) << error;
-    int silenced = 0;
-    for (const auto &entry : fs::recursive_directory_iterator(dir + "/quiet")) {
-        const std::string name = entry.path().stem().string();
-        if (entry.is_regular_file() && entry.path().extension() == ".wav" &&
-            (name == "walk" || name == "walk_H"))
-            silenced += tools::WriteWav16(entry.path().string(), tools::WavFormat{},
-                                          std::vector<int16_t>(tools::DemoCueSamples(name).size()))
-                            ? 1
-                            : 0;
-    }
-    ASSERT_EQ(silenced, 2) << "the step sounds";
     // Up held for three seconds in the courtyard: the hero walks across it, toward its camera.
-    const std::string input = dir + "/steps.input";
-    std::ofstream(input) << e2e::ReadFile(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input")
-                         << "frame 2010\nkey down 0xC8\nframe 2100\nkey up 0xC8\n";
-    const std::string runFrames = std::to_string(e2e::kLogoFlips + 2200);
-    std::vector<std::future<e2e::RunResult>> runs;
-    for (const char *install : {"/demo", "/quiet"}) {
-        const std::string base = dir + install;
-        const std::vector<std::string> args = {"--install",  base,       "--config-dir", base + "_config",
-                                               "--headless", "--frames", runFrames,      "--fixed-step",
-                                               "33",         "--input",  input,          "--sound-out",
-                                               base + ".wav"};
-        runs.push_back(std::async(std::launch::async, [args] { return e2e::Run(TAMBOATH_BIN, args); }));
-    }
-    for (auto &run : runs) {
-        const e2e::RunResult r = run.get();
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-    }
-    const std::vector<int16_t> heard = Samples(e2e::ReadFile(dir + "/demo.wav"));
-    const std::vector<int16_t> quiet = Samples(e2e::ReadFile(dir + "/quiet.wav"));
+    const std::string input = e2e::ReadFile(std::string(TBO_SOURCE_DIR) + "/scripts/demo_new_game.input") +
+                              "frame 2010\nkey down 0xC8\nframe 2100\nkey up 0xC8\n";
+    e2e::SilencedRuns runs;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::RunWithAndWithoutSounds("sound_steps", {"walk", "walk_H"}, input, e2e::kLogoFlips + 2200, runs));
+    const std::vector<int16_t> &heard = runs.heard, &quiet = runs.quiet;
     const size_t frames = std::min(heard.size(), quiet.size()) / 2;
     ASSERT_GT(frames, size_t(60 * 22050));
 
