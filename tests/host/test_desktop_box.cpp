@@ -7,18 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::VirtualDisplay;
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 struct BoxCase {
     const char *name;
@@ -63,13 +72,6 @@ protected:
             fs::remove(log_);
     }
 
-    static std::string ReadLog(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
     static VirtualDisplay *display_;
     std::string log_;
     std::string savedDisplay_;
@@ -77,37 +79,79 @@ protected:
 
 VirtualDisplay *DesktopBox::display_ = nullptr;
 
+// What the player saw and did, as a process of its own told it.
+struct PlayerReport {
+    std::string window; // the box's id, or "" when none showed
+    bool pressed = false;
+    std::string record; // the box log when the box showed
+};
+
+// The player, a process of its own: it waits for the box titled `title` to show, reads the record
+// written before it, then presses `key`, again while the box stays up (a key pressed the moment the
+// box is mapped may reach it before it listens, and the box would then wait for ever). A process,
+// not a thread: the desktop's box is shown by a child the call forks, and a thread of ours busy in
+// the sanitizer's allocator at that moment would leave the child waiting on its lock for ever.
+pid_t StartPlayer(const VirtualDisplay &display, const std::string &title, const std::string &key,
+                  const std::string &log, const std::string &report) {
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    std::string window;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (window.empty() && std::chrono::steady_clock::now() < end)
+        window = display.WaitForWindow(title, 0.1);
+    const std::string record = window.empty() ? "" : ReadFile(log);
+    bool pressed = false;
+    for (int attempt = 0; !window.empty() && attempt < 10 && display.IsViewable(window); ++attempt) {
+        pressed = display.PressKey(window, key);
+        for (int wait = 0; wait < 10 && display.IsViewable(window); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    {
+        std::ofstream out(report, std::ios::binary);
+        out << window << '\n' << (pressed ? 1 : 0) << '\n' << record;
+    }
+    // Neither the test framework's nor the sanitizer's exit work belongs to this copy of the test.
+    _exit(0);
+}
+
+PlayerReport EndPlayer(pid_t pid, const std::string &report) {
+    // Called once the box's call returned: a player still waiting for a box that never showed is
+    // not waited for.
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return {};
+    }
+    PlayerReport r;
+    std::istringstream in(ReadFile(report));
+    std::string pressed;
+    std::getline(in, r.window);
+    std::getline(in, pressed);
+    r.pressed = pressed == "1";
+    std::stringstream rest;
+    rest << in.rdbuf();
+    r.record = rest.str();
+    return r;
+}
+
 TEST_P(DesktopBox, ThePlayersKeyAnswersIt) {
     const BoxCase &c = GetParam();
     const std::string title = std::string("Desktop box ") + c.name;
     // A queued answer is a headless run's script: the player's own answer is the one taken.
     host::QueueBoxAnswer(host::kBoxRetry);
-    // The player: waits for the box to show (while the call has not returned without one), reads
-    // the record written before it, then presses the key.
-    std::atomic<bool> returned{false};
-    std::string window, record;
-    bool pressed = false;
-    std::thread player([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (window.empty() && !returned && std::chrono::steady_clock::now() < end)
-            window = display_->WaitForWindow(title, 0.1);
-        if (window.empty())
-            return;
-        record = ReadLog(log_);
-        // A key pressed the moment the box is mapped may reach it before it listens: pressed
-        // again while the box stays up, else the call would wait for ever.
-        for (int attempt = 0; attempt < 10 && !returned; ++attempt) {
-            pressed = display_->PressKey(window, c.key);
-            for (int wait = 0; wait < 10 && !returned; ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    const std::string report = log_ + ".player";
+    const pid_t player = StartPlayer(*display_, title, c.key, log_, report);
+    ASSERT_GT(player, 0);
     const int answer = host::ShowMessageBox(title, "Which one?", c.buttons, host::BoxIcon::Warning);
-    returned = true;
-    player.join();
-    ASSERT_FALSE(window.empty()) << "no box titled \"" << title << "\" was shown";
-    EXPECT_EQ(record, "[" + title + "] Which one?\n") << "the record comes before the answer";
-    EXPECT_TRUE(pressed);
+    const PlayerReport seen = EndPlayer(player, report);
+    fs::remove(report);
+    ASSERT_FALSE(seen.window.empty()) << "no box titled \"" << title << "\" was shown";
+    EXPECT_EQ(seen.record, "[" + title + "] Which one?\n") << "the record comes before the answer";
+    EXPECT_TRUE(seen.pressed);
     EXPECT_EQ(answer, c.answer) << c.key;
     EXPECT_TRUE(display_->Windows(title).empty()) << "the box is gone once answered";
 }
@@ -134,7 +178,7 @@ TEST_F(DesktopBox, AHeadlessBoxIsAnsweredFromTheQueueAndShowsNoWindow) {
     EXPECT_EQ(host::ShowMessageBox("Headless box", "Again?", host::BoxButtons::RetryCancel), host::kBoxRetry);
     EXPECT_EQ(host::ShowMessageBox("Headless box", "Again?", host::BoxButtons::RetryCancel),
               host::kBoxCancel);
-    EXPECT_EQ(ReadLog(log_), "[Headless box] Again?\n[Headless box] Again?\n");
+    EXPECT_EQ(ReadFile(log_), "[Headless box] Again?\n[Headless box] Again?\n");
     EXPECT_TRUE(display_->Windows("Headless box").empty());
 }
 

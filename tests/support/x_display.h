@@ -52,8 +52,11 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
+            // Without -noreset the server starts over each time its last client leaves, and a
+            // client connecting meanwhile (a box shown just after the previous one closed, or just
+            // after a window query) is hung up on at once.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", static_cast<char *>(nullptr));
+                   "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
