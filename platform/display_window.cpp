@@ -82,6 +82,10 @@ bool ReadKeyboard(bool inTurn, uint32_t room, uint32_t &taken) {
         return false;
     for (uint32_t i = 0; i < count && i < room; ++i) {
         uint8_t code = records[i].code;
+        // One release per press: a key the focus loss already released keeps its own release
+        // from acting a second time.
+        if (!records[i].down && !KeyState[code])
+            continue;
         KeyState[code] = records[i].down ? 1 : 0;
         CurrentKeyCode = code;
         Call(records[i].down ? KeyDownCallback : KeyUpCallback);

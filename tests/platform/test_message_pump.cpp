@@ -100,6 +100,20 @@ TEST_F(MessagePump, KeysHeldWhenTheFocusGoesAreReleased) {
     EXPECT_EQ(KeyState[0x2A], 0);
 }
 
+TEST_F(MessagePump, AKeyReleasedAsTheFocusWentIsNotReleasedAgainByItsOwnRelease) {
+    KeyNow(0x1E, true);
+    WindowEventNow(host::WindowEvent::FocusLost);
+    Pump();
+    KeyNow(0x1E, false);
+    WindowEventNow(host::WindowEvent::FocusGained);
+    Pump();
+    KeyNow(0x1E, true);
+    KeyNow(0x1E, false);
+    Pump();
+    EXPECT_FALSE(host::GetInput().HasPending());
+    EXPECT_EQ(Log(), (Lines{"keydown 30 97 0", "keyup 30 97 0", "keydown 30 97 0", "keyup 30 97 0"}));
+}
+
 TEST_F(MessagePump, ALostKeyboardIsAcquiredAgainAndReadInTheSameCall) {
     KeyboardDevice.device->LoseNextReads(1);
     MouseDevice.device->LoseNextReads(1);
