@@ -109,11 +109,11 @@ bool ReadMouse(bool inTurn) {
         MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
         Call(MouseMoveCallback);
     } else {
-        // The move callback sees the position of the step before.
-        if (state.dx != 0 || state.dy != 0 || state.dz != 0)
-            Call(MouseMoveCallback);
         MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
         MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
+        // Reported where the motion took the pointer: the interface draws and clicks there.
+        if (state.dx != 0 || state.dy != 0 || state.dz != 0)
+            Call(MouseMoveCallback);
     }
     MouseButtons = 0;
     for (int i = 0; i < 4; ++i)

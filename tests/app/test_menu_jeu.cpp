@@ -8,6 +8,7 @@
 #include "framework/save_archive.h"
 #include "framework/task_registry.h"
 #include "host/input.h"
+#include "platform/input_state.h"
 #include "ui/bitmap.h"
 #include "ui/button.h"
 #include "ui/int_menu_jeu.h"
@@ -15,11 +16,13 @@
 #include "ui/interfaces.h"
 #include "ui/list_box.h"
 #include "ui/menu_jeu.h"
+#include "ui/mouse.h"
 #include "ui/statique.h"
 #include "ui/widget_message_box.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -182,6 +185,39 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuEntries,
                          [](const ::testing::TestParamInfo<EntryCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// One motion of the mouse onto an entry, then a click with no motion after it: the pointer is
+// shown where the mouse went and the click chooses the entry there.
+TEST_F(MenuJeuTest, AClickAfterASingleMotionOntoAnEntryChoosesIt) {
+    const CWidgetRect resume = Entry(1), leave = Entry(4);
+    ASSERT_GT(MouseSpeedX, 0.0f);
+    ASSERT_GT(MouseSpeedY, 0.0f);
+    const auto inside = [&](int32_t x, int32_t y) {
+        return x >= resume.left && x < resume.right && y >= resume.top && y < resume.bottom;
+    };
+    ASSERT_FALSE(inside(MouseX, MouseY)) << "the pointer starts off the entry";
+    const auto motion = [](int32_t from, int32_t to, float speed) {
+        return static_cast<int32_t>(std::lround(static_cast<float>(to - from) / speed));
+    };
+    const int32_t dx = motion(MouseX, (resume.left + resume.right) / 2, MouseSpeedX);
+    const int32_t dy = motion(MouseY, (resume.top + resume.bottom) / 2, MouseSpeedY);
+    const int32_t x = MouseX + static_cast<int32_t>(MouseSpeedX * static_cast<float>(dx));
+    const int32_t y = MouseY + static_cast<int32_t>(MouseSpeedY * static_cast<float>(dy));
+    ASSERT_TRUE(inside(x, y));
+    Mark();
+    host::GetInput().QueueMotion(base_ + 3, dx, dy, 0);
+    host::GetInput().QueueButton(base_ + 4, 0, true);
+    host::GetInput().QueueButton(base_ + 5, 0, false);
+    // Only reached when that click missed: the menu is left instead.
+    Click(20, leave);
+    CMenuJeu menu(1, false);
+    EXPECT_EQ(menu.Run(1, 0x12), 2) << "resumed by the entry the mouse went to";
+    const auto *mouse = dynamic_cast<CMouse *>(FindTask("Mouse"));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->x, x);
+    EXPECT_EQ(mouse->y, y);
+    host::GetInput().Clear();
+}
 
 TEST_F(MenuJeuTest, TheSaveScreenOpensOnTheFirstEmptySlotAndItsButtonSaves) {
     for (uint32_t slot = 1; slot <= 3; ++slot)

@@ -99,15 +99,14 @@ TEST_F(Input, ButtonsAndMotionFollowTheDispatchOrder) {
     in.QueueButton(0, 0, true);
     in.QueueButton(0, 1, true);
     Pump();
-    // The move carries the position from before the motion (speed 2); the buttons the new one,
-    // left before right.
+    // The move and the buttons carry the position the motion led to (speed 2), left before right.
     EXPECT_EQ(log.With("input"),
-              (Lines{"input t move 100 50 0x0", "input t ldown 110 44 0x0", "input t rdown 110 44 0x0"}));
+              (Lines{"input t move 110 44 0x0", "input t ldown 110 44 0x0", "input t rdown 110 44 0x0"}));
     log.lines.clear();
     KeyState[kLeftShift] = 1;
     in.QueueMotion(0, 1, 0, 0);
     Pump();
-    EXPECT_EQ(log.With("input"), (Lines{"input t move 110 44 0x141"}));
+    EXPECT_EQ(log.With("input"), (Lines{"input t move 112 44 0x141"}));
     log.lines.clear();
     in.QueueMotion(0, 0, 0, 120); // wheel only: a move at the same place
     in.QueueButton(0, 2, true);
@@ -215,7 +214,7 @@ TEST_F(Input, ScriptFileDrivesTheDispatch) {
     ASSERT_TRUE(host::GetInput().LoadScript(path, error)) << error;
     Pump();
     Pump();
-    EXPECT_EQ(log.With("input"), (Lines{"input t keydown 123 0 0x1", "input t move 0 0 0x1",
+    EXPECT_EQ(log.With("input"), (Lines{"input t keydown 123 0 0x1", "input t move 6 8 0x1",
                                         "input t rdown 6 8 0x1", "input t rup 6 8 0x1"}));
     std::filesystem::remove(path);
 }

@@ -74,8 +74,8 @@ const OrderCase kOrderCases[] = {
      {A::kKeyDown, A::kButtonDown, A::kKeyUp, A::kButtonUp},
      {"keydown 30 97 0", "buttondown 1 10 20", "keyup 30 97 0", "buttonup 1 10 20"},
      {}},
-    {"MoveThenKey", {A::kMotion, A::kKeyDown}, {"move 10 20 0", "keydown 30 97 0"}, {}},
-    {"KeyThenMove", {A::kKeyDown, A::kMotion}, {"keydown 30 97 0", "move 10 20 0"}, {}},
+    {"MoveThenKey", {A::kMotion, A::kKeyDown}, {"move 14 20 0", "keydown 30 97 0"}, {}},
+    {"KeyThenMove", {A::kKeyDown, A::kMotion}, {"keydown 30 97 0", "move 14 20 0"}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, InputOrder, ::testing::ValuesIn(kOrderCases),

@@ -10,7 +10,7 @@ using platformtest::Log;
 
 class MessagePump : public platformtest::WindowFixture {};
 
-TEST_F(MessagePump, KeysArriveInBufferOrderThenTheMoveAtThePreviousPosition) {
+TEST_F(MessagePump, KeysArriveInBufferOrderThenTheMoveAtTheNewPosition) {
     MouseSpeedX = 1.5f;
     MouseX = 100;
     KeyNow(0x2A, true);
@@ -20,7 +20,7 @@ TEST_F(MessagePump, KeysArriveInBufferOrderThenTheMoveAtThePreviousPosition) {
     MotionNow(5, 0, 0);
     Pump();
     EXPECT_EQ(Log(), (Lines{"keydown 123 0 1", "keydown 30 65 1", "keyup 30 65 1", "keydown 57 32 1",
-                            "move 100 0 0"}));
+                            "move 107 0 0"}));
     EXPECT_EQ(MouseX, 107);
     EXPECT_EQ(KeyState[0x2A], 1);
     EXPECT_EQ(KeyState[0x1E], 0);
@@ -84,7 +84,7 @@ TEST_F(MessagePump, InactiveItReadsNoDeviceButStillDispatchesMessages) {
     WindowEventNow(host::WindowEvent::FocusGained);
     Pump();
     Pump();
-    EXPECT_EQ(Log(), (Lines{"keydown 30 97 0", "move 0 0 0"}));
+    EXPECT_EQ(Log(), (Lines{"keydown 30 97 0", "move 3 0 0"}));
 }
 
 TEST_F(MessagePump, KeysHeldWhenTheFocusGoesAreReleased) {
@@ -120,7 +120,7 @@ TEST_F(MessagePump, ALostKeyboardIsAcquiredAgainAndReadInTheSameCall) {
     KeyNow(0x1E, true);
     MotionNow(1, 0, 0);
     Pump();
-    EXPECT_EQ(Log(), (Lines{"keydown 30 97 0", "move 0 0 0"}));
+    EXPECT_EQ(Log(), (Lines{"keydown 30 97 0", "move 1 0 0"}));
 }
 
 TEST_F(MessagePump, ADeviceThatStaysLostIsSkippedForTheStep) {
@@ -128,11 +128,11 @@ TEST_F(MessagePump, ADeviceThatStaysLostIsSkippedForTheStep) {
     KeyNow(0x1E, true);
     MotionNow(1, 0, 0);
     Pump();
-    EXPECT_EQ(Log(), (Lines{"move 0 0 0"}));
+    EXPECT_EQ(Log(), (Lines{"move 1 0 0"}));
     KeyboardDevice.device->LoseNextReads(0);
     KeyboardDevice.device->Acquire();
     Pump();
-    EXPECT_EQ(Log(), (Lines{"move 0 0 0", "keydown 30 97 0"}));
+    EXPECT_EQ(Log(), (Lines{"move 1 0 0", "keydown 30 97 0"}));
 }
 
 struct AcquireFailure {
@@ -170,12 +170,12 @@ TEST_F(MessagePump, AMissingDeviceIsSkipped) {
     KeyNow(0x1E, true);
     MotionNow(2, 0, 0);
     Pump();
-    EXPECT_EQ(Log(), (Lines{"move 0 0 0"}));
+    EXPECT_EQ(Log(), (Lines{"move 2 0 0"}));
     KeyboardDevice.device = keyboard;
     host::InputDevice *mouse = std::exchange(MouseDevice.device, nullptr);
     Pump();
     MouseDevice.device = mouse;
-    EXPECT_EQ(Log(), (Lines{"move 0 0 0", "keydown 30 97 0"}));
+    EXPECT_EQ(Log(), (Lines{"move 2 0 0", "keydown 30 97 0"}));
 }
 
 TEST_F(MessagePump, CloseEndsTheProgramWithCodeZero) {
