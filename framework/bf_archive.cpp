@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -412,6 +413,10 @@ bool CBfArchive::LoadBlock(int depth) {
             return SetError(BF_ERR_READ, 2);
         std::string name(length, '\0');
         if (file_.Read(name.data(), length) != length)
+            return SetError(BF_ERR_READ, 3);
+        // No path names an entry whose name holds a NUL (the path ends there) or a separator (the
+        // path is split there): such a name damages the table, as two names of one spelling do.
+        if (name.find_first_of(std::string_view("\0/\\", 3)) != std::string::npos)
             return SetError(BF_ERR_READ, 3);
         uint32_t flags = 0;
         if (!ReadU32(flags, 4))

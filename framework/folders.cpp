@@ -46,9 +46,11 @@ CStr &VoicesLanguagePath(CStr &path) {
     return path;
 }
 
+// A folder of that name below a data root; a plain file of the name holds no folder, and the
+// folder's creation then names it.
 bool HeldByADataRoot(const CStr &name) {
     for (int32_t root = 0; root < GetDataRootCount(); ++root) {
-        if (FileExists(name.Text(), root, true, true))
+        if (host::IsDirectory(std::string(GetDataRootPath(root).Text()) + name.Text()))
             return true;
     }
     return false;

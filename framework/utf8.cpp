@@ -24,10 +24,14 @@ void AppendCodePoint(std::string &out, char32_t c) {
 // A byte that starts no sequence, or a sequence cut short.
 constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 
+// The least code point a sequence of that many bytes may carry: a longer form of a smaller one
+// (C0 80 for U+0000, C0 AF for '/') would let a NUL or a separator through under another spelling.
+constexpr char32_t kLeastOfLength[5] = {0, 0, 0x80, 0x800, 0x10000};
+
 // Calls emit with the code point of each sequence of the text, and with kNotUtf8 for each byte
-// that starts none (the next sequence is looked for from the byte after it). Strict, a sequence of
-// a surrogate or of a code point past U+10FFFF starts none either.
-template <typename Emit> void DecodeUtf8(const std::string &text, bool strict, Emit emit) {
+// that starts none (the next sequence is looked for from the byte after it). An overlong form, an
+// encoded surrogate and a code point past U+10FFFF start none either.
+template <typename Emit> void DecodeUtf8(const std::string &text, Emit emit) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         const size_t length = b < 0x80             ? 1
@@ -42,7 +46,7 @@ template <typename Emit> void DecodeUtf8(const std::string &text, bool strict, E
             valid = (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
-        if (strict && (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+        if (valid && (c < kLeastOfLength[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
             valid = false;
         emit(valid ? c : kNotUtf8);
         i += valid ? length : 1;
@@ -79,7 +83,7 @@ std::string WideToUtf8(const char16_t *text) {
 
 std::string Utf8ToAnsi(const std::string &text) {
     std::string out;
-    DecodeUtf8(text, false, [&out](char32_t c) {
+    DecodeUtf8(text, [&out](char32_t c) {
         out += c > 0xFFFF ? '?' : static_cast<char>(WideCharToAnsi(static_cast<char16_t>(c)));
     });
     return out;
@@ -87,7 +91,7 @@ std::string Utf8ToAnsi(const std::string &text) {
 
 std::u16string Utf8ToWide(const std::string &text) {
     std::u16string out;
-    DecodeUtf8(text, true, [&out](char32_t c) {
+    DecodeUtf8(text, [&out](char32_t c) {
         if (c == kNotUtf8) {
             out += u'\uFFFD';
         } else if (c >= 0x10000) {

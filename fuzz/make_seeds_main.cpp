@@ -12,6 +12,7 @@
 #include "framework/ini_file.h"
 #include "framework/registry.h"
 #include "framework/save_archive.h"
+#include "framework/utf8.h"
 #include "gfx2d/tga.h"
 #include "host/clock.h"
 #include "host/options.h"
@@ -469,14 +470,29 @@ void WarpSeeds(const fs::path &demo) {
         tools::EncodeKx6Frame(16, 4, {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456}));
 }
 
-// Movies: the demo's and small ones of the writer, silent and with sound, at two widths.
+// The threaded reader takes a movie as an archive entry: the entry's length, then the entry and
+// what follows it in the archive (the rest of the movie when the entry cuts it, then another entry).
+void PutMovieEntries(const std::string &name, const std::string &movie) {
+    const std::string next(1024, '\xEE');
+    for (size_t length : {movie.size(), movie.size() / 2, size_t(40)}) {
+        const uint32_t field = uint32_t(std::min(length, movie.size()));
+        std::string seed;
+        for (int k = 0; k < 4; ++k)
+            seed += char((field >> (8 * k)) & 0xFF);
+        Put("vkm_reader", name + "." + std::to_string(field) + ".entry", seed + movie + next);
+    }
+}
+
+// Movies: the demo's and small ones of the writer, silent and with sound, at two widths; the chunk
+// walk reads each as a file, the threaded reader as an archive entry.
 void MovieSeeds(const fs::path &demo) {
-    // The chunk walk and the threaded reader read the same files.
-    const char *const targets[] = {"vkm_stream", "vkm_reader"};
+    auto put = [](const std::string &name, const std::string &movie) {
+        Put("vkm_stream", name, movie);
+        PutMovieEntries(name, movie);
+    };
     for (const fs::path &f : Files(demo, ".vkm"))
         if (f.parent_path().filename() != "Warps")
-            for (const char *target : targets)
-                Copy(target, f);
+            put(f.filename().string(), ReadFile(f));
     for (uint32_t width : {512u, 640u}) {
         tools::VkmMovie movie;
         movie.width = width;
@@ -487,16 +503,26 @@ void MovieSeeds(const fs::path &demo) {
                 pixels[k * width + x + 4 * k] = 0xFFEE00;
             movie.frames.push_back(pixels);
         }
-        for (const char *target : targets)
-            Put(target, "silent" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
+        put("silent" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
         tools::VkmSound sound;
         sound.stereo = width == 640;
         for (int i = 0; i < 3000; ++i)
             sound.samples.push_back(int16_t((i * 37) % 2000 - 1000));
         tools::AddVkmSound(movie, sound, 480.0);
-        for (const char *target : targets)
-            Put(target, "sound" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
+        put("sound" + std::to_string(width) + ".vkm", tools::BuildVkmMovie(movie));
     }
+}
+
+// UTF-8 as the engine's own encoders write it: every character of the code page, characters of
+// two, three and four bytes, and a drive line as the disc prompt shows one.
+void Utf8Seeds() {
+    std::string codePage;
+    for (int c = 1; c < 256; ++c)
+        codePage += char(c);
+    Put("utf8", "code_page.txt", AnsiToUtf8(codePage.c_str()));
+    Put("utf8", "wide.txt",
+        WideToUtf8(u"\u00E9t\u00E9 \u20AC \u07FF\u0800\uFFFD\uFFFF \U0001F3B2\U0010FFFF"));
+    Put("utf8", "drive.txt", AnsiToUtf8("D:\\ = /home/joueur/Jeux/Tamber\x92s Oath/CD \xE9t\xE9"));
 }
 
 // Movie subtitles: the demo's LogoC and a few of the writer's, packed as the target reads them.
@@ -544,6 +570,7 @@ int main(int argc, char **argv) {
 
     MovieSeeds(demo);
     MovieSubtitleSeeds(demo);
+    Utf8Seeds();
     for (const fs::path &f : Files(demo, ".cat")) {
         Copy("catalog", f);
         Copy("text_reader", f);

@@ -76,6 +76,12 @@ bool TreeFromFolder(const std::filesystem::path &folder, std::vector<BfNode> &no
     for (const auto &entry : entries) {
         BfNode node;
         node.name = entry.path().filename().string();
+        // A name the system allows, but that the archive would read as a path of two parts, so
+        // that the archive reader refuses it.
+        if (node.name.find('\\') != std::string::npos) {
+            error = "cannot pack " + entry.path().string() + ": a backslash separates folders in an archive";
+            return false;
+        }
         if (entry.is_directory(ec)) {
             node.directory = true;
             if (!TreeFromFolder(entry.path(), node.children, error))

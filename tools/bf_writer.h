@@ -28,7 +28,8 @@ std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std
 
 bool WriteBfArchive(const std::string &path, const std::vector<BfNode> &root, std::string &error);
 
-// Every file and folder under folder, entries of each folder in byte order of their names.
+// Every file and folder under folder, entries of each folder in byte order of their names. A name
+// holding a backslash is refused.
 bool PackBfFolder(const std::string &folder, const std::string &out, std::string &error);
 
 } // namespace tools

@@ -20,6 +20,7 @@ using app_test::DemoStart;
 
 enum class FolderObstacle {
     PlainFileForTheArchive, // a file named like the save folder
+    PlainFileForTheProfile, // a file named like the player's folder inside it
     ReadOnlyArchive,        // the save folder cannot be written, the profile has no folder yet
 };
 
@@ -86,6 +87,12 @@ TEST_P(ProfileFolderSave, WarnsNamingTheFolderAndKeepsTheGameAndThePreviousSaves
         fs::remove_all(Archive());
         std::ofstream(Archive(), std::ios::binary) << "not a folder";
         break;
+    case FolderObstacle::PlainFileForTheProfile:
+        CurrentUser = 1;
+        fs::remove_all(Archive() / "USER01");
+        fs::create_directories(Archive());
+        std::ofstream(Archive() / "USER01", std::ios::binary) << "not a folder";
+        break;
     case FolderObstacle::ReadOnlyArchive: {
         // Player 1's saves stay; player 2 has never saved.
         game_->SaveGame(4, false);
@@ -122,6 +129,9 @@ const ProfileFolderCase kProfileFolderCases[] = {
      "la sauvegarde automatique",
      "le dossier Archive ne peut pas \xC3\xAAtre cr\xC3\xA9\xC3\xA9 (un fichier porte d\xC3\xA9j\xC3\xA0 ce "
      "nom)"},
+    {"APlainFileForTheProfileUnderASlot", FolderObstacle::PlainFileForTheProfile, 4, "l'emplacement 4",
+     "le dossier Archive\\USER01 ne peut pas \xC3\xAAtre cr\xC3\xA9\xC3\xA9 (un fichier porte "
+     "d\xC3\xA9j\xC3\xA0 ce nom)"},
     {"AReadOnlyArchiveForANewProfile", FolderObstacle::ReadOnlyArchive, 4, "l'emplacement 4",
      "le dossier Archive\\USER02 ne peut pas \xC3\xAAtre cr\xC3\xA9\xC3\xA9 (l'\xC3\xA9"
      "criture est refus\xC3\xA9"

@@ -1,6 +1,7 @@
-// A damaged archive header is refused when the archive is opened, never taken as it is (which read
-// every entry shifted): by the library, by the game's channel and by `tbotool bf`, each naming the
-// archive by its path on this machine with forward slashes only.
+// A damaged archive header or table is refused when the archive is opened, never taken as it is
+// (which read every entry shifted, or loaded names no path can open): by the library, by the game's
+// channel and by `tbotool bf`, each naming the archive by its path on this machine with forward
+// slashes only.
 #include "framework/bf_archive.h"
 #include "framework/bigfile.h"
 #include "test_bigfile_util.h"
@@ -10,8 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +27,11 @@ std::string Whole() {
 // The file record of top.txt: its size, the reserved value, its offset.
 size_t TopRecord(const std::string &bytes) {
     return bytes.rfind("top.txt") + 7 + 4;
+}
+
+// The table's name (once in the fixture) with one byte replaced.
+void PutNameByte(std::string &bytes, const char *name, size_t at, char byte) {
+    bytes[bytes.find(name) + at] = byte;
 }
 
 struct HeaderDamage {
@@ -41,7 +49,18 @@ const HeaderDamage kDamages[] = {
     {"TableCutShort", [](std::string &b) { b.resize(b.size() - 6); }, 5},
     {"EntryOffsetPastTheEnd", [](std::string &b) { PutU32(b, TopRecord(b) + 8, uint32_t(b.size())); }, 5},
     {"EntrySizePastTheEnd", [](std::string &b) { PutU32(b, TopRecord(b), uint32_t(b.size())); }, 5},
+    // Names no path reaches: "top\0txt" was listed as "top" and opened by no name.
+    {"ANameHoldingANul", [](std::string &b) { PutNameByte(b, "top.txt", 3, '\0'); }, 3},
+    {"ANameHoldingASlash", [](std::string &b) { PutNameByte(b, "top.txt", 3, '/'); }, 3},
+    {"ANameHoldingABackslash", [](std::string &b) { PutNameByte(b, "top.txt", 3, '\\'); }, 3},
+    {"ANameInAFolderHoldingANul", [](std::string &b) { PutNameByte(b, "a.wav", 1, '\0'); }, 3},
+    {"AFolderNameHoldingASlash", [](std::string &b) { PutNameByte(b, "Sound", 2, '/'); }, 3},
+    {"AFolderNameEndingWithABackslash", [](std::string &b) { PutNameByte(b, "Sound", 4, '\\'); }, 3},
 };
+
+void PrintTo(const HeaderDamage &d, std::ostream *out) {
+    *out << d.name;
+}
 
 class DamagedArchiveHeader : public ::testing::TestWithParam<HeaderDamage> {
 protected:
@@ -68,6 +87,26 @@ TEST(ArchiveHeader, TheUndamagedFixtureOpens) {
     archive.Init(kBfVersion);
     ASSERT_TRUE(archive.Open(path.c_str()));
     EXPECT_NE(archive.FindFile("top.txt"), nullptr);
+}
+
+// Only a separator or a NUL makes a name unreachable: "..", a name like any other to the table,
+// opens by that name.
+TEST(ArchiveTable, ANameOfTwoDotsIsOnlyAName) {
+    bftest::TempDir dir;
+    const std::string path = dir.Path() + "/TBO_DD.BF";
+    std::ofstream(path, std::ios::binary) << bftest::Archive({{"..", "dots"}, {"Sound\\..", "deeper"}});
+    CBfArchive archive(4);
+    archive.Init(kBfVersion);
+    ASSERT_TRUE(archive.Open(path.c_str()));
+    const auto list = test_support::CaptureCommand(&tools::RunBf, {"list", path});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "..\t4\nSound\\..\t6\n");
+    for (const auto &[name, data] :
+         {std::pair<std::string, std::string>{"..", "dots"}, {"Sound\\..", "deeper"}}) {
+        const auto cat = test_support::CaptureCommand(&tools::RunBf, {"cat", path, name});
+        EXPECT_EQ(cat.code, 0) << cat.err;
+        EXPECT_EQ(cat.out, data);
+    }
 }
 
 TEST_P(DamagedArchiveHeader, IsRefusedByTheLibrary) {

@@ -64,6 +64,15 @@ TEST_F(BfCommand, CatOfAMissingEntryExitsWith2) {
     EXPECT_NE(cat.err.find("Sound\\c.wav"), std::string::npos);
 }
 
+// The archive would hold "Sound\\a.wav" as one name, which its reader refuses.
+TEST_F(BfCommand, PackRefusesANameHoldingABackslash) {
+    Put("in/Sound\\a.wav", "0123456789");
+    const Output pack = Run({"pack", (root_ / "in").string(), archive_});
+    EXPECT_EQ(pack.code, 1);
+    EXPECT_NE(pack.err.find((root_ / "in" / "Sound\\a.wav").string()), std::string::npos) << pack.err;
+    EXPECT_FALSE(fs::exists(archive_));
+}
+
 TEST_F(BfCommand, BadArgumentsAndBadArchivesAreRefused) {
     EXPECT_EQ(Run({}).code, 64);
     EXPECT_EQ(Run({"unpack", "x"}).code, 64);
