@@ -27,6 +27,18 @@ class CIntBaseDoc;
 class CIntBaseJeu;
 struct LaunchResults;
 
+// What may hold the game still: each takes and gives back its own token, in any order.
+enum class GameHolder : uint8_t {
+    PauseKey,
+    AreaFade, // the cross-fade between two areas
+    Journal,
+    Replay, // a scene the journal replays
+    Menu,   // the in-game menu and the screens it opens
+    Movie,  // a movie the script plays
+    Save,
+    Window, // the application in the background or under a modal screen
+};
+
 // Game states.
 enum : int32_t {
     kGamePlay = 0,      // the interpreter steps every frame
@@ -80,9 +92,16 @@ public:
     bool OnKeyDown(int32_t key, int32_t character, uint32_t flags) override;
     bool OnLButtonUp(int32_t x, int32_t y, uint32_t flags) override;
     bool OnRButtonUp(int32_t x, int32_t y, uint32_t flags) override;
-    // Pauses the world and the interpreter's clock while the application is in the background (or
-    // under a modal screen); the re-activation gives back only what the de-activation took.
+    // Holds the game while the application is in the background (or under a modal screen).
     bool Activate(bool active) override;
+
+    // The world (its timers and its entities' sounds), the engine's clock and the script's clock run
+    // only while no holder holds the game: the first token taken stops them, the last given back
+    // starts them again. Taking a token already held, or giving back one not held, does nothing.
+    void Hold(GameHolder holder);
+    void LetGo(GameHolder holder);
+    bool IsHeld() const { return holders != 0; }
+    bool IsHeldBy(GameHolder holder) const { return (holders & HolderBit(holder)) != 0; }
 
     // The input handlers; each returns false (the event is not consumed).
     bool OnKeyReleased(int32_t code);
@@ -121,8 +140,8 @@ public:
 
     // Screens that run over the paused game (the in-game menu, its save screen, the encyclopaedia)
     // draw over a still copy of the game's picture as it was when they opened, HUD included (at
-    // rest: no button lit or held) and the pointer left out: the game draws that copy in its place each frame, so that nothing a screen
-    // leaves behind (the pointer's trail, an earlier screen) stays on screen.
+    // rest: no button lit or held) and the pointer left out: the game draws that copy in its place each
+    // frame, so that nothing a screen leaves behind (the pointer's trail, an earlier screen) stays on screen.
     void FreezePicture();
     void ThawPicture() { still.reset(); }
 
@@ -195,10 +214,8 @@ public:
     CIconsDatabase *icons = nullptr;
     CCatalog *iconCatalogs[3] = {nullptr, nullptr, nullptr}; // objects, clues, destinations
     uint8_t walkModifier = 0;
-    uint8_t paused = 0;
-    // What the last de-activation paused itself: the world, the interpreter's clock.
-    uint8_t inactiveHeldWorld = 0;
-    uint8_t inactiveHeldClock = 0;
+    uint8_t paused = 0;   // by the pause key: "Paused" is shown
+    uint32_t holders = 0; // one bit per GameHolder
     uint8_t mountPending = 0;
     uint8_t dismountPending = 0;
     uint8_t riding = 0; // the last area exit was a landscape trip
@@ -275,6 +292,9 @@ public:
     // From a save: the slot and the side letter, kept for the restore.
     int32_t slot = 0;
     uint8_t autosave = 0;
+
+private:
+    static constexpr uint32_t HolderBit(GameHolder holder) { return 1u << static_cast<uint32_t>(holder); }
 };
 
 // Builds the game task from the launch results: from a save with its slot, else a new game that

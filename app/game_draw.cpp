@@ -118,11 +118,7 @@ bool CGame::Draw() {
             areaFadeRequested = 0;
             screenFade.StartCrossFade(kCrossFadeMs, true);
             areaFadeRunning = 1;
-            world->Pause();
-            if (engine)
-                engine->PauseClock();
-            if (interp)
-                interp->PauseClock();
+            Hold(GameHolder::AreaFade);
         }
 
         RenderWorld(*world);
@@ -182,12 +178,8 @@ bool CGame::Draw() {
         }
         if (!running) {
             areaFadeRunning = 0;
-            if (world)
-                world->Resume();
-            if (engine)
-                engine->ResumeClock();
-            if (interp)
-                interp->ResumeClock();
+            // Only the fade's own hold: the pause key pressed meanwhile still holds.
+            LetGo(GameHolder::AreaFade);
             worldFrozen = 0;
         }
     }

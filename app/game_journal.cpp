@@ -24,15 +24,6 @@ std::string FolderOf(AppFolder folder) {
     return path.Text();
 }
 
-void PauseGame(CLevelWorld *world, CAEngine *engine, CInterp *interp) {
-    if (world)
-        world->Pause();
-    if (engine)
-        engine->PauseClock();
-    if (interp)
-        interp->PauseClock();
-}
-
 void CopyScene(const CBJInfo &from, CBJInfo &to) {
     to.id = from.id;
     to.key = from.key;
@@ -58,7 +49,7 @@ void CopyScene(const CBJInfo &from, CBJInfo &to) {
 void CGame::OpenJournal() {
     if (!journal)
         return;
-    PauseGame(world, engine, interp);
+    Hold(GameHolder::Journal);
     if (hud)
         hud->Suspend();
     hidden = 1;
@@ -73,17 +64,12 @@ void CGame::CloseJournal() {
     if (hud)
         hud->Resume();
     hidden = 0;
-    if (interp)
-        interp->ResumeClock();
-    if (engine)
-        engine->ResumeClock();
-    if (world)
-        world->Resume();
+    LetGo(GameHolder::Journal);
     state = kGamePlay;
 }
 
 bool CGame::StartSceneReplay(const CBJInfo &record) {
-    PauseGame(world, engine, interp);
+    Hold(GameHolder::Replay);
     drawMode = 1;
     state = kGameReplay;
 
@@ -225,4 +211,5 @@ void CGame::EndSceneReplay() {
     hidden = 1;
     drawMode = 0;
     state = kGameJournal;
+    LetGo(GameHolder::Replay);
 }

@@ -1,11 +1,10 @@
-// The game task's keys and mouse buttons, and its activation with the application.
+// The game task's keys and mouse buttons, its activation with the application, and the hold that
+// keeps the game still.
 #include "adventure/aengine.h"
 #include "app/game.h"
 #include "narrative/interp.h"
 #include "ui/int_jeu.h"
 #include "world/level_world.h"
-
-#include <utility>
 
 bool CGame::OnKeyUp(int32_t key, int32_t, uint32_t) {
     return OnKeyReleased(key);
@@ -49,20 +48,13 @@ bool CGame::OnKeyReleased(int32_t code) {
         walkModifier = 0;
         break;
     case kGameKeyErase:
-        // The script's clock is held with the world: its waits are counted in the world's time.
-        if (paused) {
-            paused = 0;
-            if (interp)
-                interp->ResumeClock();
-            if (world)
-                world->Resume();
-        } else {
-            paused = 1;
-            if (world)
-                world->Pause();
-            if (interp)
-                interp->PauseClock();
-        }
+        // The pause key's hold is its own: pressed during a fade or under a screen, it still holds
+        // once they let go.
+        paused = paused ? 0 : 1;
+        if (paused)
+            Hold(GameHolder::PauseKey);
+        else
+            LetGo(GameHolder::PauseKey);
         if (hud)
             hud->IgnoreClicks(paused != 0);
         break;
@@ -115,20 +107,42 @@ bool CGame::OnRightButtonReleased() {
 bool CGame::Activate(bool active) {
     if (!world)
         return false;
-    if (active) {
-        if (std::exchange(inactiveHeldWorld, 0))
-            world->Resume();
-        if (std::exchange(inactiveHeldClock, 0) && interp)
-            interp->ResumeClock();
-    } else {
-        if (!world->paused) {
-            world->Pause();
-            inactiveHeldWorld = 1;
-        }
-        if (interp && !interp->paused) {
-            interp->PauseClock();
-            inactiveHeldClock = 1;
-        }
-    }
+    if (active)
+        LetGo(GameHolder::Window);
+    else
+        Hold(GameHolder::Window);
     return false;
+}
+
+// The script's clock is held with the world: its waits are counted in the world's time; the
+// engine's clock too, or its first update after the hold would take the whole time held.
+void CGame::Hold(GameHolder holder) {
+    const uint32_t bit = HolderBit(holder);
+    if (holders & bit)
+        return;
+    const bool first = holders == 0;
+    holders |= bit;
+    if (!first)
+        return;
+    if (world)
+        world->Pause();
+    if (engine)
+        engine->PauseClock();
+    if (interp)
+        interp->PauseClock();
+}
+
+void CGame::LetGo(GameHolder holder) {
+    const uint32_t bit = HolderBit(holder);
+    if (!(holders & bit))
+        return;
+    holders &= ~bit;
+    if (holders)
+        return;
+    if (interp)
+        interp->ResumeClock();
+    if (engine)
+        engine->ResumeClock();
+    if (world)
+        world->Resume();
 }

@@ -185,9 +185,7 @@ int32_t CGame::StepScript() {
         }
         if (!interp->pendingMovie.IsEmpty()) {
             std::string movie = interp->pendingMovie.Text();
-            world->Pause();
-            engine->PauseClock();
-            interp->PauseClock();
+            Hold(GameHolder::Movie);
             if (hud)
                 hud->Suspend();
             hidden = 1;
@@ -195,9 +193,7 @@ int32_t CGame::StepScript() {
             PlayGameMovie(movie.c_str(), false);
             result = interp->EndMovie();
             hidden = 0;
-            interp->ResumeClock();
-            engine->ResumeClock();
-            world->Resume();
+            LetGo(GameHolder::Movie);
         }
         if (result == StepStopped) {
             state = kGameEnding;
@@ -240,6 +236,9 @@ int32_t CGame::EndPrologue() {
     PlayGameMovie("Intro", true);
     interp = new CInterp(engine, world, Folder(kFolderScenario).c_str(), static_cast<uint32_t>(side),
                          static_cast<uint32_t>(quest), static_cast<uint32_t>(chapter));
+    // Made while something holds the game, its clock waits with the others.
+    if (IsHeld())
+        interp->PauseClock();
     state = kGamePlay;
     AddQuestListeners();
     // The data of the chosen side fails: the game ends as one that cannot start, and without a front
@@ -283,10 +282,7 @@ void CGame::EndSequence() {
 }
 
 void CGame::RunGameMenu(CMenuJeu *menu) {
-    world->Pause();
-    engine->PauseClock();
-    if (interp)
-        interp->PauseClock();
+    Hold(GameHolder::Menu);
     FreezePicture();
     if (hud)
         hud->Suspend();
@@ -333,10 +329,7 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
     ThawPicture();
     if (hud && chosen != CMenuJeu::kEntryQuit)
         hud->Resume();
-    if (interp)
-        interp->ResumeClock();
-    engine->ResumeClock();
-    world->Resume();
+    LetGo(GameHolder::Menu);
 }
 
 void CGame::PlayGameMovie(const char *name, bool localised) {

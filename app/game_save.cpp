@@ -164,9 +164,7 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
                        ProfileFolderFailure(failedFolder, folderError).c_str());
         return;
     }
-    world->Pause();
-    engine->PauseClock();
-    interp->PauseClock();
+    Hold(GameHolder::Save);
 
     int32_t viewport[4], projection[4];
     world->GetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -194,9 +192,7 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
     saved = CloseSaveArchive() && saved;
 
     RenderWorld(*world);
-    interp->ResumeClock();
-    engine->ResumeClock();
-    world->Resume();
+    LetGo(GameHolder::Save);
     if (!saved)
         WarnSaveFailed(saveSlotNumber, isAutosave, previous, SaveFailureCause(SaveArchiveError()).c_str());
 }

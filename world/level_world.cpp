@@ -82,14 +82,14 @@ CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorMod
     auto decor = std::make_unique<CDecMan>(decorScriptFolder.Text(), decorModuleFolder.Text());
     objMan = new ObjMan(objectsFolder.Text(), decor.get(), automatonScript);
     decMan = decor.release();
-    // A closing scope may delete the entity the camera follows: the camera goes back to the player
-    // at once, before anything can read the target (a save, a camera command, the next update) or
-    // a new entity can be made at the freed address.
+    // A closing scope may delete the entity the camera follows: the camera lets it go at once,
+    // before anything can read the target or a new entity can be made at the freed address, and
+    // takes the player when it next looks for one. Not the player of this instant: the followed
+    // player is already unlinked, and whoever heads the characters now may be a character of an
+    // outer scope that the next chapter's player will displace.
     objMan->entityDeleted = [this](Entite *entity) {
-        if (!tracker || tracker->GetTarget() != entity)
-            return;
-        Entite *player = objMan->GetPlayer();
-        tracker->SetTarget(player != entity ? player : nullptr);
+        if (tracker && tracker->GetTarget() == entity)
+            tracker->SetTarget(nullptr);
     };
 }
 
@@ -392,10 +392,14 @@ bool CLevelWorld::SetTrackerTarget(int32_t entityId) {
     return true;
 }
 
+// Without a target the camera takes the player at its next look: that is whom it follows.
 bool CLevelWorld::GetTrackerTargetId(int32_t &entityId) const {
-    if (!tracker || !tracker->GetTarget())
+    if (!tracker)
         return false;
-    entityId = tracker->GetTarget()->id;
+    const Entite *target = tracker->GetTarget() ? tracker->GetTarget() : objMan->GetPlayer();
+    if (!target)
+        return false;
+    entityId = target->id;
     return true;
 }
 

@@ -1,13 +1,25 @@
 #pragma once
 // A game in progress that a test holds still by one of its holders (the pause key, the open
 // journal, a scene the journal replays) and lets go again, on the program's own frame callback.
+#include "adventure/aengine.h"
 #include "app/game.h"
 #include "app/startup.h"
 #include "docdb/int_base_jeu.h"
+#include "entities/entite.h"
+#include "entities/objman.h"
 #include "framework/input.h"
+#include "media/sound_bank.h"
+#include "narrative/interp.h"
+#include "platform/input_state.h"
 #include "test_game_hud_fixture.h"
+#include "world/level_world.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace app_test {
 
@@ -21,8 +33,109 @@ inline void PlayerKey(int32_t code) {
     DispatchInput(kInputKey, kInputReleased, code, 0, 0);
 }
 
+// The group ids an entity's cues take from its base.
+inline constexpr int32_t kSoundIdsPerEntity = 302;
+// A world timer a test starts before the hold.
+inline constexpr int32_t kTimer = 77;
+
+// What moves with the game: the world's and the script's clocks (what their next update would
+// take), the world's timer, and where the hero stands.
+struct Clocks {
+    int worldPaused = 0, scriptPaused = 0;
+    double entityElapsed = 0.0; // the entity clock's time for the next update
+    double scriptClock = 0.0;
+    uint32_t timerMs = 0;
+    float heroX = 0.0f, heroY = 0.0f, heroZ = 0.0f;
+    bool operator==(const Clocks &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const Clocks &c) {
+    return out << "{world paused " << c.worldPaused << ", script clock paused " << c.scriptPaused
+               << ", entity elapsed " << c.entityElapsed << ", script clock " << c.scriptClock << ", timer "
+               << c.timerMs << " ms, hero at (" << c.heroX << ", " << c.heroY << ", " << c.heroZ << ")}";
+}
+
 class HeldGame : public GameInProgress {
 protected:
+    void TearDown() override {
+        UpKey(false);
+        GameInProgress::TearDown();
+    }
+    // The up key held down or let go, as the player walks.
+    static void UpKey(bool down) { KeyState[KeyIndexToCode[kKeyIndexUp] & 0xFF] = down ? 1 : 0; }
+    void Walk(int frames) {
+        UpKey(true);
+        for (int frame = 0; frame < frames; ++frame)
+            Frame();
+    }
+    // Past the cross-fade of the first area, the area's own sounds silenced so that the hero is
+    // heard alone: the hero walks with the up key held.
+    void WalkAlone() {
+        ASSERT_NE(game_->world->objMan->soundBank, nullptr);
+        for (int frame = 0; frame < 100 && (game_->areaFadeRunning || game_->areaFadeRequested); ++frame)
+            Frame();
+        for (int32_t sound = 0; sound < 32; ++sound)
+            game_->world->decMan->SetDecorSoundEnabled(sound, false);
+        Entite *hero = game_->world->objMan->GetPlayer();
+        ASSERT_NE(hero, nullptr);
+        for (int frame = 0; frame < 40 && std::string(hero->stateName.Text()) != "walk"; ++frame)
+            Walk(1);
+        ASSERT_STREQ(hero->stateName.Text(), "walk");
+        Walk(2);
+    }
+    // The hero's cue voices that sound now (the game's other sounds, its voice lines and its
+    // interface, go on under a hold).
+    std::vector<std::string> Sounding() const {
+        const Entite *hero = game_->world->objMan->GetPlayer();
+        if (!hero)
+            return {};
+        return Sounding(hero->soundIdBase, hero->soundIdBase + kSoundIdsPerEntity);
+    }
+    // Every entity's cue voices that sound now.
+    std::vector<std::string> EntitiesSounding() const { return Sounding(INT32_MIN, INT32_MAX); }
+    std::vector<std::string> Sounding(int32_t firstGroup, int32_t endGroup) const {
+        std::vector<std::string> names;
+        CSndBank *bank = game_->world->objMan->soundBank.get();
+        if (!bank)
+            return names;
+        for (CNamedObject *group = bank->groups.GetHead(); group; group = group->next) {
+            if (group->id < firstGroup || group->id >= endGroup)
+                continue;
+            for (CNamedObject *voice = static_cast<CSndGroup *>(group)->voices.GetHead(); voice;
+                 voice = voice->next)
+                if (static_cast<CSndVoice *>(voice)->IsPlaying())
+                    names.push_back(voice->GetName());
+        }
+        return names;
+    }
+    Vec3 HeroPosition() const {
+        Vec3 position;
+        if (Entite *hero = game_->world->objMan->GetPlayer())
+            hero->GetFrame()->GetPosition(position, CFrame3D::WorldFrame());
+        return position;
+    }
+    // The engine's time for its next update.
+    double EngineElapsed() const {
+        const CAEngine &engine = *game_->engine;
+        return engine.Paused ? engine.ExtraTime : now_ - engine.LastTime + engine.ExtraTime;
+    }
+    Clocks ClocksNow() const {
+        Clocks c;
+        CLevelWorld &world = *game_->world;
+        const ObjMan &objMan = *world.objMan;
+        c.worldPaused = world.paused;
+        c.scriptPaused = game_->interp->paused;
+        c.entityElapsed =
+            objMan.clockPaused ? objMan.pausedElapsed : now_ - objMan.lastTime + objMan.pausedElapsed;
+        c.scriptClock = game_->interp->ReadClock();
+        c.timerMs = world.GetTimerMs(kTimer);
+        const Vec3 hero = HeroPosition();
+        c.heroX = hero.x;
+        c.heroY = hero.y;
+        c.heroZ = hero.z;
+        return c;
+    }
+
     void Frame() {
         now_ += kFrameSeconds;
         OnFrame(FrameEvent);

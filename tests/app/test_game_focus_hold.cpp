@@ -21,41 +21,22 @@
 #include "test_game_hud_fixture.h"
 #include "world/level_world.h"
 
-#include <ostream>
 #include <string>
 
 namespace focus_hold {
 namespace {
 
+using app_test::Clocks;
 using app_test::GameInProgress;
 using app_test::Hold;
 using app_test::kFrameSeconds;
+using app_test::kTimer;
 using app_test::PlayerKey;
 
 enum class Change { None, FocusLostAndBack, ModalScreen };
 
 // How long the switch or the screen lasts, in frames.
 constexpr int kChangeFrames = 20;
-// A world timer started before the hold.
-constexpr int32_t kTimer = 77;
-
-// The world's and the script's clocks: what their next update would take, and where the world's
-// timer and the hero stand. (The adventure engine's clock is not held by the pause key.)
-struct Clocks {
-    int worldPaused = 0, scriptPaused = 0;
-    double entityElapsed = 0.0; // the entity clock's time for the next update
-    double scriptClock = 0.0;
-    uint32_t timerMs = 0;
-    float heroX = 0.0f, heroY = 0.0f, heroZ = 0.0f;
-    bool operator==(const Clocks &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Clocks &c) {
-    return out << "{world paused " << c.worldPaused << ", script clock paused " << c.scriptPaused
-               << ", entity elapsed " << c.entityElapsed << ", script clock " << c.scriptClock << ", timer "
-               << c.timerMs << " ms, hero at (" << c.heroX << ", " << c.heroY << ", " << c.heroZ << ")}";
-}
-
 // A modal screen that stays up for a number of its loop's frames, the clock moving a frame each.
 class Screen : public CTask {
 public:
@@ -86,31 +67,6 @@ protected:
         host::GetDisplay().SetActive(true);
         HeldGame::TearDown();
     }
-    double EngineElapsed() const {
-        const CAEngine &engine = *game_->engine;
-        return engine.Paused ? engine.ExtraTime : now_ - engine.LastTime + engine.ExtraTime;
-    }
-
-    Clocks ClocksNow() const {
-        Clocks c;
-        CLevelWorld &world = *game_->world;
-        const ObjMan &objMan = *world.objMan;
-        c.worldPaused = world.paused;
-        c.scriptPaused = game_->interp->paused;
-        c.entityElapsed =
-            objMan.clockPaused ? objMan.pausedElapsed : now_ - objMan.lastTime + objMan.pausedElapsed;
-        c.scriptClock = game_->interp->ReadClock();
-        c.timerMs = world.GetTimerMs(kTimer);
-        if (Entite *hero = world.objMan->GetPlayer()) {
-            Vec3 position;
-            hero->GetFrame()->GetPosition(position, CFrame3D::WorldFrame());
-            c.heroX = position.x;
-            c.heroY = position.y;
-            c.heroZ = position.z;
-        }
-        return c;
-    }
-
     void Prepare() {
         EngineSrand(1);
         now_ = 1000.0;

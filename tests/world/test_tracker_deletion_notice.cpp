@@ -1,6 +1,6 @@
 // The entity manager tells the world of every entity it deletes: when it is the one the camera
-// follows, the camera follows the player from that moment, before any update, save or camera
-// command, and before a new entity can be made where the deleted one was.
+// follows, the camera lets it go at once, before any update, save or camera command, and before a
+// new entity can be made where the deleted one was; it takes the player when it next looks for one.
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "tests/support/demo_world.h"
@@ -19,8 +19,7 @@ namespace {
 // What deletes the followed entity.
 enum class Deletion { ItsScopeRemovesIt, TheAreaIsPlacedAgain };
 
-class TrackerDeletionNotice : public test_support::DemoWorldTest,
-                              public ::testing::WithParamInterface<Deletion> {
+class TrackerDeletion : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(test_support::DemoWorldTest::SetUp());
@@ -32,10 +31,18 @@ protected:
         ASSERT_EQ(Frame(), 0);
         ASSERT_NE(world_->tracker, nullptr);
     }
+    // Whom the camera follows, as its readers (a script, a fight, the journal) are told.
+    int32_t Followed() const {
+        int32_t target = -1;
+        EXPECT_TRUE(world_->GetTrackerTargetId(target));
+        return target;
+    }
 
     int32_t area_ = -1;
     Entite *player_ = nullptr;
 };
+
+class TrackerDeletionNotice : public TrackerDeletion, public ::testing::WithParamInterface<Deletion> {};
 
 TEST_P(TrackerDeletionNotice, TheCameraFollowsThePlayerAsSoonAsItsTargetIsDeleted) {
     constexpr int32_t kExtra = 50;
@@ -56,15 +63,16 @@ TEST_P(TrackerDeletionNotice, TheCameraFollowsThePlayerAsSoonAsItsTargetIsDelete
         break;
     }
     }
-    // Nothing else has run: no update, no save, no camera command.
-    EXPECT_EQ(world_->tracker->GetTarget(), player_);
+    // Nothing else has run: no update, no save, no camera command. The deleted entity is let go.
+    EXPECT_EQ(world_->tracker->GetTarget(), nullptr);
+    EXPECT_EQ(Followed(), player_->id);
 
     // An entity made now, possibly at the freed address, does not take the camera.
     ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, kExtra + 1));
+    EXPECT_EQ(world_->tracker->GetTarget(), nullptr);
+    EXPECT_EQ(Followed(), player_->id);
+    EXPECT_GE(Frame(), 0);
     EXPECT_EQ(world_->tracker->GetTarget(), player_);
-    int32_t target = -1;
-    EXPECT_TRUE(world_->GetTrackerTargetId(target));
-    EXPECT_EQ(target, player_->id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deletions, TrackerDeletionNotice,
@@ -74,5 +82,23 @@ INSTANTIATE_TEST_SUITE_P(Deletions, TrackerDeletionNotice,
                                         ? std::string("ItsScopeRemovesIt")
                                         : std::string("TheAreaIsPlacedAgain");
                          });
+
+// The followed player's scope closes while a character of an outer scope stays, and the next
+// chapter makes its player: the camera follows the new player, not the character that stayed.
+TEST_F(TrackerDeletion, TheNextPlayerTakesTheCameraWhenTheFollowedPlayerIsDeleted) {
+    constexpr int32_t kStays = 50, kNextPlayer = 51;
+    ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, kStays));
+    ASSERT_EQ(world_->tracker->GetTarget(), player_);
+
+    ASSERT_TRUE(world_->objMan->RemoveEntity(kListCharacters, player_->id));
+    ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, kNextPlayer));
+    ASSERT_TRUE(world_->SetPlayer(kNextPlayer));
+    ASSERT_EQ(world_->objMan->GetPlayer()->id, kNextPlayer);
+    EXPECT_EQ(Followed(), kNextPlayer);
+
+    EXPECT_GE(Frame(), 0);
+    ASSERT_NE(world_->tracker->GetTarget(), nullptr);
+    EXPECT_EQ(world_->tracker->GetTarget()->id, kNextPlayer);
+}
 
 } // namespace
