@@ -12,12 +12,12 @@ namespace host {
 
 namespace {
 std::string gBoxLog;
-std::deque<int>& Answers() {
+std::deque<int> &Answers() {
     static std::deque<int> answers;
     return answers;
 }
-std::function<void(const std::string&)>& ShownHook() {
-    static std::function<void(const std::string&)> hook;
+std::function<void(const std::string &)> &ShownHook() {
+    static std::function<void(const std::string &)> hook;
     return hook;
 }
 
@@ -68,14 +68,95 @@ std::vector<DesktopBoxButton> DesktopButtons(BoxButtons buttons) {
     }
     return {{"OK", kBoxOk, true, true}};
 }
+// Characters of UTF-8 text: the bytes that start one.
+size_t Characters(const std::string &text, size_t from, size_t to) {
+    size_t count = 0;
+    for (size_t i = from; i < to; ++i)
+        count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return count;
+}
+
+// The byte offset after `count` characters from `from` (or the end).
+size_t Advance(const std::string &text, size_t from, size_t count) {
+    size_t i = from;
+    while (i < text.size() && count > 0) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+        --count;
+    }
+    return i;
+}
+
+void WrapParagraph(const std::string &paragraph, size_t columns, std::string &out) {
+    std::string line;
+    size_t lineLength = 0;
+    auto endLine = [&] {
+        out += line;
+        out += '\n';
+        line.clear();
+        lineLength = 0;
+    };
+    size_t start = 0;
+    bool first = true;
+    while (start <= paragraph.size()) {
+        size_t end = paragraph.find(' ', start);
+        if (end == std::string::npos)
+            end = paragraph.size();
+        std::string word = paragraph.substr(start, end - start);
+        size_t length = Characters(word, 0, word.size());
+        if (!first && lineLength + 1 + length <= columns) {
+            line += ' ';
+            line += word;
+            lineLength += 1 + length;
+        } else {
+            if (!first)
+                endLine();
+            // A word wider than a line goes over several, cut after its last separator that
+            // leaves a fair part on the line, else where the line ends.
+            while (length > columns) {
+                size_t cut = Advance(word, 0, columns);
+                const size_t separator = word.find_last_of("/\\", cut - 1);
+                if (separator != std::string::npos && Characters(word, 0, separator + 1) > columns / 2)
+                    cut = separator + 1;
+                line = word.substr(0, cut);
+                endLine();
+                word.erase(0, cut);
+                length = Characters(word, 0, word.size());
+            }
+            line = word;
+            lineLength = length;
+        }
+        first = false;
+        start = end + 1;
+    }
+    out += line;
+}
 } // namespace
+
+std::string WrapBoxText(const std::string &text, size_t columns) {
+    if (columns == 0)
+        return text;
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        WrapParagraph(text.substr(start, end == std::string::npos ? std::string::npos : end - start), columns,
+                      out);
+        if (end == std::string::npos)
+            break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
 
 int ShowMessageBox(const std::string &title, const std::string &text, BoxButtons buttons, BoxIcon icon) {
     std::string record = "[" + title + "] " + text + "\n";
     std::fputs(record.c_str(), stderr);
     std::fflush(stderr);
     if (!gBoxLog.empty()) {
-        if (FILE* f = std::fopen(gBoxLog.c_str(), "ab")) {
+        if (FILE *f = std::fopen(gBoxLog.c_str(), "ab")) {
             std::fputs(record.c_str(), f);
             std::fclose(f);
         }
@@ -85,7 +166,8 @@ int ShowMessageBox(const std::string &title, const std::string &text, BoxButtons
     int answer = DefaultAnswer(buttons);
     // With a display the player answers; a run without one (headless, or no desktop to show the
     // box on) answers as scripted.
-    if (GetDisplay().IsWindowed() && ShowDesktopBox(title, text, icon, DesktopButtons(buttons), answer))
+    if (GetDisplay().IsWindowed() &&
+        ShowDesktopBox(title, WrapBoxText(text, kBoxColumns), icon, DesktopButtons(buttons), answer))
         return answer;
     if (buttons != BoxButtons::Ok && !Answers().empty()) {
         int queued = Answers().front();
@@ -96,9 +178,17 @@ int ShowMessageBox(const std::string &title, const std::string &text, BoxButtons
     return answer;
 }
 
-void SetBoxLog(const std::string& path) { gBoxLog = path; }
-void QueueBoxAnswer(int answer) { Answers().push_back(answer); }
-void ClearBoxAnswers() { Answers().clear(); }
-void SetBoxShownHook(std::function<void(const std::string&)> hook) { ShownHook() = std::move(hook); }
+void SetBoxLog(const std::string &path) {
+    gBoxLog = path;
+}
+void QueueBoxAnswer(int answer) {
+    Answers().push_back(answer);
+}
+void ClearBoxAnswers() {
+    Answers().clear();
+}
+void SetBoxShownHook(std::function<void(const std::string &)> hook) {
+    ShownHook() = std::move(hook);
+}
 
 } // namespace host

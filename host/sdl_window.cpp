@@ -150,8 +150,8 @@ SDL_Rect FittedRect(int windowWidth, int windowHeight, int width, int height) {
 // picture's size; else converted once at its own size and stretched (the same layout on both
 // sides, SDL's fast stretch), the rest black.
 void DrawIntoWindow(SDL_Surface *screen, const uint16_t *pixels, int width, int height, int pitchBytes) {
-    SDL_Surface *source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t *>(pixels), width, height, 16,
-                                                             pitchBytes, SDL_PIXELFORMAT_RGB565);
+    SDL_Surface *source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t *>(pixels), width, height,
+                                                             16, pitchBytes, SDL_PIXELFORMAT_RGB565);
     if (!source)
         return;
     if (screen->w == width && screen->h == height) {
@@ -168,10 +168,11 @@ void DrawIntoWindow(SDL_Surface *screen, const uint16_t *pixels, int width, int 
             SDL_BlitSurface(source, nullptr, gWindow.scaled, nullptr);
             SDL_Rect fitted = FittedRect(screen->w, screen->h, width, height);
             const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
-            const SDL_Rect bars[4] = {{0, 0, screen->w, fitted.y},
-                                      {0, fitted.y + fitted.h, screen->w, screen->h - fitted.y - fitted.h},
-                                      {0, fitted.y, fitted.x, fitted.h},
-                                      {fitted.x + fitted.w, fitted.y, screen->w - fitted.x - fitted.w, fitted.h}};
+            const SDL_Rect bars[4] = {
+                {0, 0, screen->w, fitted.y},
+                {0, fitted.y + fitted.h, screen->w, screen->h - fitted.y - fitted.h},
+                {0, fitted.y, fitted.x, fitted.h},
+                {fitted.x + fitted.w, fitted.y, screen->w - fitted.x - fitted.w, fitted.h}};
             for (const SDL_Rect &bar : bars)
                 if (bar.w > 0 && bar.h > 0)
                     SDL_FillRect(screen, &bar, black);
@@ -493,6 +494,59 @@ SDL_Window *BoxParent() {
     return gWindow.window;
 }
 
+// The keys and buttons held when a box came up.
+struct HeldInput {
+    std::vector<Uint8> keys;
+    Uint32 buttons = 0;
+};
+
+HeldInput TakeHeldInput() {
+    HeldInput held;
+    if (!gWindow.started)
+        return held;
+    int count = 0;
+    const Uint8 *keys = SDL_GetKeyboardState(&count);
+    held.keys.assign(keys, keys + count);
+    held.buttons = SDL_GetMouseState(nullptr, nullptr);
+    return held;
+}
+
+// True for input the window was given while the box was up: the box's owner takes none. A release
+// of a key or button held before the box is kept, so that nothing stays down.
+bool CameDuringBox(const SDL_Event &event, const HeldInput &held) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+        return true;
+    case SDL_KEYUP: {
+        const size_t code = static_cast<size_t>(event.key.keysym.scancode);
+        return code >= held.keys.size() || !held.keys[code];
+    }
+    case SDL_MOUSEBUTTONUP:
+        return (held.buttons & SDL_BUTTON(event.button.button)) == 0;
+    default:
+        return false;
+    }
+}
+
+// The window system queued the window's events while the box was up; the window's own (shown,
+// focus, close) stay for the next pump, its input goes.
+void DropBoxTimeInput(const HeldInput &held) {
+    SDL_PumpEvents();
+    std::vector<SDL_Event> kept;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        if (!CameDuringBox(event, held))
+            kept.push_back(event);
+    if (!kept.empty())
+        SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, SDL_FIRSTEVENT,
+                       SDL_LASTEVENT);
+}
+
 } // namespace
 
 bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon icon,
@@ -537,10 +591,32 @@ bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon i
     if (started)
         SDL_ShowCursor(SDL_ENABLE);
 
+    // What arrived before the box is the game's; what reaches the window while it is up is not.
+    if (gWindow.window) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            HandleEvent(event);
+    }
+    const HeldInput held = TakeHeldInput();
+
+    // An error left from an earlier call, or from another way of showing boxes tried before this
+    // one, is not why this box failed.
+    SDL_ClearError();
     int pressed = -1;
     const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
-    if (!shown)
-        std::fprintf(stderr, "tamboath: the box could not be shown (%s)\n", SDL_GetError());
+    if (!shown) {
+        // When no way of showing boxes said why it failed, SDL says there is none, though the one
+        // it tried last was there: a box shown by a process of its own reports nothing back. A box
+        // without a window is first tried the Wayland way; off Wayland, what that way said is not
+        // why the box failed.
+        const char *why = SDL_GetError();
+        if (!why || !*why || std::strcmp(why, "No message system available") == 0 ||
+            (!box.window && !IsSet("WAYLAND_DISPLAY")))
+            why = "the cause is unknown";
+        std::fprintf(stderr, "tamboath: the box could not be shown (%s)\n", why);
+    }
+    if (gWindow.window)
+        DropBoxTimeInput(held);
 
     if (started && gWindow.started)
         SDL_ShowCursor(cursor);

@@ -70,9 +70,12 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
             string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES COST ${TBO_TEST_COST_${suite}})\n")
         endif()
         # The suites that answer boxes of the desktop on a virtual display: one at a time, since a
-        # loaded display server may fail to show a box in time.
+        # loaded display server may fail to show a box in time. A box nobody could answer is closed
+        # by its player, so none of them needs more than a few minutes: a suite that takes longer
+        # is stuck, and is ended then rather than holding the run.
         if(suite MATCHES "^(Keys/)?DesktopBox$|^DesktopDiscPrompt$")
-            string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES RESOURCE_LOCK desktop)\n")
+            string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES RESOURCE_LOCK desktop "
+                "TIMEOUT ${TBO_DESKTOP_SUITE_TIMEOUT})\n")
         endif()
         list(FIND thread_suites "${suite}" thread_suite)
         if(NOT thread_suite EQUAL -1)

@@ -6,9 +6,14 @@
 #include "framework/task.h"
 #include "framework/task_registry.h"
 #include "host/drives.h"
+#include "ui/button.h"
+#include "ui/interfaces.h"
 #include "ui/mouse.h"
 #include "ui/widget_message_box.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +30,17 @@ public:
         auto *box = dynamic_cast<CWidgetMessageBox *>(GetModalTop());
         if (!box || box->ended)
             return 1;
-        std::string text;
-        for (const char16_t *c = box->message.Text(); *c; ++c)
-            text += static_cast<char>(*c);
-        questions.push_back(text);
+        questions.push_back(Narrow(box->message));
+        std::vector<Button> shown;
+        for (CWidgetBouton *button : {box->firstButton, box->secondButton}) {
+            if (!button || !button->IsVisible())
+                continue;
+            CWStr tooltip = button->tooltipText;
+            if (button->tooltipTextId > 0)
+                GetInterfaceCatalog().GetString(button->tooltipTextId, tooltip);
+            shown.push_back({Narrow(button->GetCaption()), Narrow(tooltip)});
+        }
+        buttons.push_back(shown);
         auto *mouse = dynamic_cast<CMouse *>(FindTask("Mouse"));
         pointerShown.push_back(mouse && mouse->shown);
         const bool refuse = refuseAt > 0 && static_cast<int>(questions.size()) >= refuseAt;
@@ -42,13 +54,62 @@ public:
     }
     bool Draw() override { return true; }
 
+    // A button of a question: its caption and its tooltip.
+    struct Button {
+        std::string caption;
+        std::string tooltip;
+    };
+
     std::vector<std::string> questions;
+    std::vector<std::vector<Button>> buttons; // the shown buttons of each question
     std::vector<bool> pointerShown;
     int refuseAt = 0;
 
 private:
+    static std::string Narrow(const CWStr &text) {
+        std::string out;
+        for (const char16_t *c = text.Text(); c && *c; ++c)
+            out += static_cast<char>(*c);
+        return out;
+    }
+
     std::vector<std::pair<std::string, std::string>> discs_;
     size_t next_ = 0;
 };
+
+// A question names only buttons it shows (the answers a box can have: OK, Cancel, Yes, No), and
+// a shown button's tooltip names that button. With `namesThem`, the question names every one.
+inline ::testing::AssertionResult NamesTheButtonsItShows(const std::string &question,
+                                                         const std::vector<DiscSwapper::Button> &shown,
+                                                         bool namesThem) {
+    auto named = [&](const std::string &word) {
+        for (size_t at = question.find(word); at != std::string::npos; at = question.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            if ((at == 0 || !std::isalpha(static_cast<unsigned char>(question[at - 1]))) &&
+                (end == question.size() || !std::isalpha(static_cast<unsigned char>(question[end]))))
+                return true;
+        }
+        return false;
+    };
+    auto isShown = [&](const std::string &word) {
+        for (const DiscSwapper::Button &b : shown)
+            if (b.caption == word)
+                return true;
+        return false;
+    };
+    if (shown.empty())
+        return ::testing::AssertionFailure() << "no button shown";
+    for (const char *word : {"OK", "Cancel", "Yes", "No"})
+        if (named(word) && !isShown(word))
+            return ::testing::AssertionFailure() << "\"" << question << "\" names " << word << ", not shown";
+    for (const DiscSwapper::Button &b : shown) {
+        if (!b.tooltip.empty() && b.tooltip != b.caption)
+            return ::testing::AssertionFailure()
+                   << "the button " << b.caption << " has the tooltip " << b.tooltip;
+        if (namesThem && !named(b.caption))
+            return ::testing::AssertionFailure() << "\"" << question << "\" does not name " << b.caption;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace app_test

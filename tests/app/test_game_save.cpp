@@ -451,7 +451,8 @@ TEST_F(SecondQuestOnDisc2, AsksForTheSecondDiscWhenTheFirstQuestEnds) {
     RemoveTask(&swapper);
     ASSERT_EQ(swapper.questions.size(), 1u);
     // The demo's texts serve this prompt and the voice copy's alike.
-    EXPECT_EQ(swapper.questions[0], "Please insert disc 2\nand choose OK.");
+    EXPECT_EQ(swapper.questions[0], "Please insert disc 2\nand choose OK, or Cancel to give up.");
+    EXPECT_TRUE(app_test::NamesTheButtonsItShows(swapper.questions[0], swapper.buttons[0], true));
     EXPECT_EQ(game_->state, kGameEnd);
     EXPECT_EQ(game_->subState, 8);
 }

@@ -320,6 +320,18 @@ TEST_F(DataCd, WithoutADiscTheQuestionRepeatsUntilThePlayerCancels) {
     EXPECT_FALSE(DataMediumReady);
 }
 
+// The start-up's question names no button it does not show.
+TEST_F(DataCd, TheQuestionNamesNoButtonItDoesNotShow) {
+    CdFolder = "Q:\\";
+    app_test::DiscSwapper swapper({});
+    swapper.refuseAt = 1;
+    RunTask(&swapper, true, false, false);
+    EXPECT_FALSE(PromptForDataCd());
+    RemoveTask(&swapper);
+    ASSERT_EQ(swapper.questions.size(), 1u);
+    EXPECT_TRUE(app_test::NamesTheButtonsItShows(swapper.questions[0], swapper.buttons[0], false));
+}
+
 // The request's picture stands behind the question; without it the request ends the program
 // rather than asking over whatever the screen held.
 TEST_F(DataCd, WithoutItsPictureTheRequestEndsTheProgram) {
@@ -365,7 +377,8 @@ TEST_F(VoicesCopy, CopiesTheVoiceFilesOnceIntoTheExistingFolderAndRemembersIt) {
     StartCopy(swapper);
     EXPECT_EQ(swapper.questions.size(), 3u) << "discs 2 and 3, then disc 1 again";
     EXPECT_TRUE(std::filesystem::exists(Copied("hello.vdq")));
-    EXPECT_FALSE(std::filesystem::exists(Copied("Q1/bye.vdq"))) << "only the voice files of the folder itself";
+    EXPECT_FALSE(std::filesystem::exists(Copied("Q1/bye.vdq")))
+        << "only the voice files of the folder itself";
     EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
 
     std::filesystem::remove(Copied("hello.vdq"));
@@ -384,9 +397,11 @@ TEST_F(VoicesCopy, ACopyOntoTheInstallationsOwnFolderLeavesEveryVoiceWhole) {
     app_test::DiscSwapper swapper(Discs(Install()));
     StartCopy(swapper);
     EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
-    for (const auto &[name, bytes] : {std::pair<std::string, std::string>{"hello.vdq", "hello"}, {"other.vdq", "other"}}) {
+    for (const auto &[name, bytes] :
+         {std::pair<std::string, std::string>{"hello.vdq", "hello"}, {"other.vdq", "other"}}) {
         std::ifstream in(Copied(name), std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes) << name;
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes)
+            << name;
     }
 }
 

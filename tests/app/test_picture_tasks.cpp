@@ -175,9 +175,20 @@ protected:
         return result;
     }
     static std::string Question(int disc) {
-        return "Please insert disc " + std::to_string(disc) + "\nand choose OK.";
+        return "Please insert disc " + std::to_string(disc) + "\nand choose OK, or Cancel to give up.";
     }
 };
+
+// The question names the buttons it shows, and their tooltips name them too.
+TEST_F(VoiceCopyTask, EachQuestionNamesTheButtonsItShows) {
+    DiscSwapper swapper(
+        {{DiscFolder(2), "TAMBOATH2"}, {DiscFolder(3), "TAMBOATH3"}, {DiscFolder(1), "TAMBOATH1"}});
+    CCopyVoicesTask task("D:\\Voices\\", Destination().c_str(), 5);
+    EXPECT_EQ(Copy(task, swapper), 1);
+    ASSERT_EQ(swapper.questions.size(), 3u);
+    for (size_t i = 0; i < swapper.questions.size(); ++i)
+        EXPECT_TRUE(app_test::NamesTheButtonsItShows(swapper.questions[i], swapper.buttons[i], true));
+}
 
 TEST_F(VoiceCopyTask, CopiesTheVoicesOfTheThreeDiscsOnceAskingAtEachChange) {
     DiscSwapper swapper(

@@ -2,7 +2,9 @@
 // default button, Escape its Cancel (or No, or its only button). It is still written to stderr
 // and the box log first. Shown on a virtual X server.
 #include "host/display.h"
+#include "host/input.h"
 #include "host/message_box.h"
+#include "host/window_events.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,7 @@ protected:
     }
 
     void TearDown() override {
+        host::ResetAppWindowForTests();
         host::GetDisplay().SetWindowed(false);
         host::SetBoxLog("");
         host::ClearBoxAnswers();
@@ -72,6 +76,23 @@ protected:
             fs::remove(log_);
     }
 
+    // The game's window as the game shows it in a window: framed, 640 x 480, at the screen's
+    // top-left corner. Its id on the display, or "".
+    static std::string OpenGameWindow(const std::string &title) {
+        if (!host::CreateAppWindow(title.c_str()))
+            return "";
+        host::StyleAppWindow(false, 640, 480);
+        host::MoveAppWindow(0, 0);
+        host::ShowAppWindow();
+        std::string id;
+        for (int attempt = 0; attempt < 300 && id.empty(); ++attempt) {
+            host::PumpWindowEvents();
+            id = display_->WaitForWindow(title, 0.1);
+        }
+        host::PumpWindowEvents();
+        return id;
+    }
+
     static VirtualDisplay *display_;
     std::string log_;
     std::string savedDisplay_;
@@ -79,20 +100,13 @@ protected:
 
 VirtualDisplay *DesktopBox::display_ = nullptr;
 
-// What the player saw and did, as a process of its own told it.
-struct PlayerReport {
-    std::string window; // the box's id, or "" when none showed
-    bool pressed = false;
-    std::string record; // the box log when the box showed
-};
-
-// The player, a process of its own: it waits for the box titled `title` to show, reads the record
-// written before it, then presses `key`, again while the box stays up (a key pressed the moment the
-// box is mapped may reach it before it listens, and the box would then wait for ever). A process,
-// not a thread: the desktop's box is shown by a child the call forks, and a thread of ours busy in
-// the sanitizer's allocator at that moment would leave the child waiting on its lock for ever.
-pid_t StartPlayer(const VirtualDisplay &display, const std::string &title, const std::string &key,
-                  const std::string &log, const std::string &report) {
+// The player, a process of its own: it waits for the box titled `title` to show, then `play`s with
+// its id and writes what it saw into the report, after the box's id. A process, not a thread: the
+// desktop's box is shown by a child the call forks, and a thread of ours busy in the sanitizer's
+// allocator at that moment would leave the child waiting on its lock for ever.
+template <class Play>
+pid_t StartPlayer(const VirtualDisplay &display, const std::string &title, const std::string &report,
+                  Play play) {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
@@ -100,38 +114,62 @@ pid_t StartPlayer(const VirtualDisplay &display, const std::string &title, const
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (window.empty() && std::chrono::steady_clock::now() < end)
         window = display.WaitForWindow(title, 0.1);
-    const std::string record = window.empty() ? "" : ReadFile(log);
-    bool pressed = false;
-    for (int attempt = 0; !window.empty() && attempt < 10 && display.IsViewable(window); ++attempt) {
-        pressed = display.PressKey(window, key);
-        for (int wait = 0; wait < 10 && display.IsViewable(window); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     {
         std::ofstream out(report, std::ios::binary);
-        out << window << '\n' << (pressed ? 1 : 0) << '\n' << record;
+        out << window << '\n';
+        if (!window.empty())
+            play(window, out);
     }
     // Neither the test framework's nor the sanitizer's exit work belongs to this copy of the test.
     _exit(0);
 }
 
-PlayerReport EndPlayer(pid_t pid, const std::string &report) {
-    // Called once the box's call returned: a player still waiting for a box that never showed is
-    // not waited for.
+// The report once the box's call returned: the box's id ("" when none showed) and the rest. A
+// player still waiting for a box that never showed is not waited for.
+std::string EndPlayer(pid_t pid, const std::string &report, std::string &window) {
     int status = 0;
     for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window.clear();
     if (waitpid(pid, &status, WNOHANG) == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        return {};
+        return "";
     }
-    PlayerReport r;
     std::istringstream in(ReadFile(report));
-    std::string pressed;
-    std::getline(in, r.window);
+    std::getline(in, window);
+    std::stringstream rest;
+    rest << in.rdbuf();
+    return rest.str();
+}
+
+// What the player who answers with a key saw and did.
+struct PlayerReport {
+    std::string window; // the box's id, or "" when none showed
+    bool pressed = false;
+    bool gaveUp = false; // the box stayed up through the key presses: the player closed it
+    std::string record;  // the box log when the box showed
+};
+
+// Reads the record written before the box, then presses `key` until the box goes, or gives up.
+pid_t StartKeyPlayer(const VirtualDisplay &display, const std::string &title, const std::string &key,
+                     const std::string &log, const std::string &report) {
+    return StartPlayer(display, title, report, [&](const std::string &window, std::ostream &out) {
+        const std::string record = ReadFile(log);
+        bool pressed = false;
+        const bool answered = display.Answer(window, key, &pressed);
+        out << (pressed ? 1 : 0) << '\n' << (answered ? 0 : 1) << '\n' << record;
+    });
+}
+
+PlayerReport EndKeyPlayer(pid_t pid, const std::string &report) {
+    PlayerReport r;
+    std::istringstream in(EndPlayer(pid, report, r.window));
+    std::string pressed, gaveUp;
     std::getline(in, pressed);
+    std::getline(in, gaveUp);
     r.pressed = pressed == "1";
+    r.gaveUp = gaveUp == "1";
     std::stringstream rest;
     rest << in.rdbuf();
     r.record = rest.str();
@@ -144,14 +182,15 @@ TEST_P(DesktopBox, ThePlayersKeyAnswersIt) {
     // A queued answer is a headless run's script: the player's own answer is the one taken.
     host::QueueBoxAnswer(host::kBoxRetry);
     const std::string report = log_ + ".player";
-    const pid_t player = StartPlayer(*display_, title, c.key, log_, report);
+    const pid_t player = StartKeyPlayer(*display_, title, c.key, log_, report);
     ASSERT_GT(player, 0);
     const int answer = host::ShowMessageBox(title, "Which one?", c.buttons, host::BoxIcon::Warning);
-    const PlayerReport seen = EndPlayer(player, report);
+    const PlayerReport seen = EndKeyPlayer(player, report);
     fs::remove(report);
     ASSERT_FALSE(seen.window.empty()) << "no box titled \"" << title << "\" was shown";
     EXPECT_EQ(seen.record, "[" + title + "] Which one?\n") << "the record comes before the answer";
     EXPECT_TRUE(seen.pressed);
+    EXPECT_FALSE(seen.gaveUp) << "the key did not answer the box";
     EXPECT_EQ(answer, c.answer) << c.key;
     EXPECT_TRUE(display_->Windows(title).empty()) << "the box is gone once answered";
 }
@@ -181,5 +220,205 @@ TEST_F(DesktopBox, AHeadlessBoxIsAnsweredFromTheQueueAndShowsNoWindow) {
     EXPECT_EQ(ReadFile(log_), "[Headless box] Again?\n[Headless box] Again?\n");
     EXPECT_TRUE(display_->Windows("Headless box").empty());
 }
+
+// The player gives up on a box its key does not answer: it closes the box, so the call returns at
+// once rather than holding the run until the suite's time is out.
+TEST_F(DesktopBox, APlayerWhoseKeysDoNotAnswerTheBoxClosesItAndTheCallReturns) {
+    const std::string title = "Desktop box swallowed";
+    const std::string report = log_ + ".player";
+    const pid_t player = StartKeyPlayer(*display_, title, "x", log_, report);
+    ASSERT_GT(player, 0);
+    const int answer = host::ShowMessageBox(title, "Which one?", host::BoxButtons::YesNo);
+    const PlayerReport seen = EndKeyPlayer(player, report);
+    fs::remove(report);
+    ASSERT_FALSE(seen.window.empty()) << "no box titled \"" << title << "\" was shown";
+    EXPECT_TRUE(seen.gaveUp);
+    EXPECT_EQ(answer, host::kBoxNo) << "a box that could not be answered takes the default answer";
+    EXPECT_TRUE(display_->Windows(title).empty());
+}
+
+// The game's window takes no input while a box is up: a key and a click given to it then are gone
+// once the box is answered; what it is given after the box, it takes.
+TEST_F(DesktopBox, KeysAndClicksGivenToTheGameWindowWhileABoxIsUpAreDropped) {
+    const std::string game = OpenGameWindow("Desktop box game");
+    ASSERT_FALSE(game.empty()) << "the game's window was not shown";
+    host::InputDevice keyboard(host::kDeviceTypeKeyboard), mouse(host::kDeviceTypeMouse);
+    for (host::InputDevice *device : {&keyboard, &mouse}) {
+        device->SetCooperativeLevel(host::kCooperativeNonExclusive | host::kCooperativeForeground);
+        device->SetBufferSize(64);
+        ASSERT_EQ(device->Acquire(), host::kDeviceOk);
+    }
+    host::GetInput().Clear();
+
+    // The player and the test take turns: the box is answered; the player gives the window the
+    // focus; the game takes its devices again; the player presses A and clicks.
+    int toPlayer[2], toTest[2];
+    ASSERT_EQ(pipe(toPlayer), 0);
+    ASSERT_EQ(pipe(toTest), 0);
+    const std::string title = "Desktop box over the game";
+    const std::string report = log_ + ".player";
+    const std::string inside = "mousemove --window " + game + " 30 450 ";
+    const pid_t player =
+        StartPlayer(*display_, title, report, [&](const std::string &box, std::ostream &out) {
+            const bool given =
+                display_->Xdotool(inside + "windowfocus --sync " + game + " key Delete click 3");
+            const bool answered = display_->Answer(box, "Return");
+            char turn = 0;
+            const bool focused = read(toPlayer[0], &turn, 1) == 1 &&
+                                 display_->Xdotool("windowfocus --sync " + game) &&
+                                 write(toTest[1], "f", 1) == 1;
+            const bool after =
+                focused && read(toPlayer[0], &turn, 1) == 1 && display_->Xdotool(inside + "key a click 1");
+            out << given << answered << after << '\n';
+        });
+    ASSERT_GT(player, 0);
+    host::ShowMessageBox(title, "Anything?", host::BoxButtons::Ok);
+
+    std::vector<host::KeyRecord> keys;
+    bool right = false, left = false, released = false;
+    auto take = [&] {
+        host::PumpWindowEvents();
+        if (host::AppWindowHasFocus() && !keyboard.IsAcquired()) {
+            keyboard.Acquire();
+            mouse.Acquire();
+        }
+        host::KeyRecord records[16];
+        uint32_t count = 16;
+        if (keyboard.GetDeviceData(records, count) == host::kDeviceOk)
+            for (uint32_t i = 0; i < count; ++i) {
+                keys.push_back(records[i]);
+                released = released || (records[i].code == 0x1E && !records[i].down);
+            }
+        host::MouseState state;
+        if (mouse.GetDeviceState(state) == host::kDeviceOk) {
+            left = left || (state.buttons[0] & 0x80);
+            right = right || (state.buttons[1] & 0x80);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    ASSERT_EQ(write(toPlayer[1], "g", 1), 1);
+    char turn = 0;
+    const bool focused = read(toTest[0], &turn, 1) == 1;
+    for (int pump = 0; focused && pump < 1500 && !(host::AppWindowHasFocus() && keyboard.IsAcquired());
+         ++pump)
+        take();
+    ASSERT_EQ(write(toPlayer[1], "k", 1), 1);
+    for (int pump = 0; focused && pump < 1500 && !(released && left); ++pump)
+        take();
+    for (int fd : {toPlayer[0], toPlayer[1], toTest[0], toTest[1]})
+        close(fd);
+
+    std::string box;
+    const std::string seen = EndPlayer(player, report, box);
+    fs::remove(report);
+    ASSERT_FALSE(box.empty()) << "no box was shown";
+    EXPECT_EQ(seen, "111\n") << "given during the box, answered, given after it";
+    EXPECT_TRUE(released && left) << "what was given after the box reached the game";
+    for (const host::KeyRecord &k : keys)
+        EXPECT_NE(k.code, 0xD3) << "Delete, pressed while the box was up, reached the game";
+    EXPECT_FALSE(right) << "the right click given while the box was up reached the game";
+}
+
+// The desktop's box does not wrap its text: a long line is broken before it is shown, and the box,
+// centred on the game's window at the screen's edge, lies inside the screen.
+TEST_F(DesktopBox, ALongLineIsShownInReadableLinesInsideTheScreen) {
+    ASSERT_FALSE(OpenGameWindow("Desktop box long game").empty()) << "the game's window was not shown";
+    const std::string title = "Desktop box long";
+    const std::string report = log_ + ".player";
+    const pid_t player =
+        StartPlayer(*display_, title, report, [&](const std::string &box, std::ostream &out) {
+            VirtualDisplay::Geometry g, screen;
+            const bool measured = display_->GetGeometry(box, g) && display_->GetScreen(screen);
+            display_->Answer(box, "Return");
+            out << measured << ' ' << g.x << ' ' << g.y << ' ' << g.width << ' ' << g.height << ' '
+                << screen.width << ' ' << screen.height << '\n';
+        });
+    ASSERT_GT(player, 0);
+    const std::string text = "The game could not be saved: a file bears the name of a folder of its path, "
+                             "/home/player/.local/share/tamboath/Archive/USER01/SLOT03/Save.sav, and "
+                             "nothing was written.";
+    host::ShowMessageBox(title, text, host::BoxButtons::Ok, host::BoxIcon::Warning);
+    std::string box;
+    std::istringstream seen(EndPlayer(player, report, box));
+    fs::remove(report);
+    ASSERT_FALSE(box.empty()) << "no box was shown";
+    int measured = 0;
+    VirtualDisplay::Geometry g, screen;
+    seen >> measured >> g.x >> g.y >> g.width >> g.height >> screen.width >> screen.height;
+    ASSERT_EQ(measured, 1) << "the box's place could not be read";
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, screen.width);
+    EXPECT_LE(g.y + g.height, screen.height);
+    EXPECT_LE(g.width, 640) << "no wider than the game's window";
+    EXPECT_EQ(ReadFile(log_), "[" + title + "] " + text + "\n") << "the record keeps the text as it was";
+}
+
+// A box that cannot be shown names why, or says the cause is unknown: never an error left over from
+// an earlier attempt. The display is gone: a box without a window is tried another way first, which
+// fails with its own complaint; a box over the game's window is shown by a process of its own that
+// finds no display and reports nothing back, after that complaint.
+TEST_F(DesktopBox, ABoxWhoseDisplayIsGoneNamesNoEarlierError) {
+    ASSERT_FALSE(OpenGameWindow("Desktop box gone game").empty()) << "the game's window was not shown";
+    std::string gone;
+    {
+        VirtualDisplay other;
+        gone = other.Name();
+    }
+    ASSERT_FALSE(gone.empty());
+    setenv("DISPLAY", gone.c_str(), 1);
+    host::DestroyAppWindow();
+    testing::internal::CaptureStderr();
+    const int before = host::ShowMessageBox("Gone box", "Anyone?", host::BoxButtons::OkCancel);
+    const std::string first = testing::internal::GetCapturedStderr();
+    setenv("DISPLAY", display_->Name().c_str(), 1);
+    ASSERT_FALSE(OpenGameWindow("Desktop box gone game").empty()) << "the game's window was not shown";
+    setenv("DISPLAY", gone.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const int over = host::ShowMessageBox("Gone box", "Still?", host::BoxButtons::OkCancel);
+    const std::string second = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before, host::kBoxCancel) << first;
+    EXPECT_EQ(over, host::kBoxCancel) << second;
+    EXPECT_EQ(first, "[Gone box] Anyone?\ntamboath: the box could not be shown (the cause is unknown)\n");
+    EXPECT_EQ(second, "[Gone box] Still?\ntamboath: the box could not be shown (the cause is unknown)\n");
+}
+
+struct WrapCase {
+    const char *name;
+    const char *text;
+    size_t columns;
+    const char *wrapped;
+};
+
+class BoxText : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(BoxText, LinesAreAtMostTheWidthAndKeepEveryCharacter) {
+    const WrapCase &c = GetParam();
+    const std::string wrapped = host::WrapBoxText(c.text, c.columns);
+    EXPECT_EQ(wrapped, c.wrapped);
+    std::istringstream lines(wrapped);
+    for (std::string line; std::getline(lines, line);) {
+        size_t characters = 0;
+        for (unsigned char ch : line)
+            characters += (ch & 0xC0) != 0x80;
+        EXPECT_LE(characters, c.columns) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrap, BoxText,
+    ::testing::Values(
+        WrapCase{"ShortTextStays", "Overwrite?", 20, "Overwrite?"},
+        WrapCase{"BreaksAtSpaces", "one two three four five", 9, "one two\nthree\nfour five"},
+        WrapCase{"KeepsItsOwnLines", "Please insert\nthe disc now please", 10,
+                 "Please\ninsert\nthe disc\nnow please"},
+        WrapCase{"CutsAPathAfterASeparator", "at /home/player/Archive/USER01 now", 16,
+                 "at\n/home/player/\nArchive/USER01\nnow"},
+        WrapCase{"CutsAWordWithoutSeparatorAtTheLinesEnd", "abcdefghijklmnop", 6, "abcdef\nghijkl\nmnop"},
+        WrapCase{"CountsCharactersNotBytes", "\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9", 7,
+                 "\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9"},
+        WrapCase{"CutsBetweenCharacters", "\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+        WrapCase{"KeepsEmptyLines", "a\n\nb", 5, "a\n\nb"}),
+    [](const testing::TestParamInfo<WrapCase> &info) { return std::string(info.param.name); });
 
 } // namespace

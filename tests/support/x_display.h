@@ -125,27 +125,74 @@ public:
     }
 
     // Presses `key` on the shown window until it goes: a key pressed the moment a box is mapped may
-    // reach it before it listens, and the box would then wait for ever. False if it stays up.
-    bool Answer(const std::string &window, const std::string &key) const {
+    // reach it before it listens, and the box would then wait for ever. False if it stays up: the
+    // player then gives up and closes it, so that whoever waits on the box goes on (and fails)
+    // rather than waiting for ever.
+    bool Answer(const std::string &window, const std::string &key, bool *pressed = nullptr) const {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            PressKey(window, key);
+            const bool sent = PressKey(window, key);
+            if (pressed)
+                *pressed = *pressed || sent;
             for (int wait = 0; wait < 10; ++wait) {
                 if (!IsViewable(window))
                     return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
-        return !IsViewable(window);
+        if (!IsViewable(window))
+            return true;
+        Close(window);
+        return false;
     }
 
     // Gives the shown window the keyboard and presses `key` (xdotool's names: Return, Escape, ...).
     bool PressKey(const std::string &window, const std::string &key) const {
-        return std::system(("DISPLAY=" + name_ + " timeout 20 xdotool windowfocus " + window + " key " + key +
-                            " >/dev/null 2>&1")
-                               .c_str()) == 0;
+        return Xdotool("windowfocus " + window + " key " + key);
     }
 
+    // Ends the connection of the program that shows `window`: its window goes at once.
+    bool Close(const std::string &window) const { return Xdotool("windowkill " + window); }
+
+    // Runs xdotool on this display with those arguments.
+    bool Xdotool(const std::string &arguments) const {
+        return std::system(
+                   ("DISPLAY=" + name_ + " timeout 20 xdotool " + arguments + " >/dev/null 2>&1").c_str()) ==
+               0;
+    }
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // The window's place on the screen and its size; false when it cannot be read.
+    bool GetGeometry(const std::string &window, Geometry &g) const {
+        return ReadGeometry("-id " + window, g);
+    }
+    // The screen's size.
+    bool GetScreen(Geometry &g) const { return ReadGeometry("-root", g); }
+
 private:
+    bool ReadGeometry(const std::string &which, Geometry &g) const {
+        std::istringstream lines(Output("xwininfo " + which));
+        int found = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const struct {
+                const char *label;
+                int *value;
+            } fields[] = {{"Absolute upper-left X:", &g.x},
+                          {"Absolute upper-left Y:", &g.y},
+                          {"Width:", &g.width},
+                          {"Height:", &g.height}};
+            for (const auto &f : fields) {
+                const size_t at = line.find(f.label);
+                if (at != std::string::npos) {
+                    *f.value = std::atoi(line.c_str() + at + std::string(f.label).size());
+                    ++found;
+                }
+            }
+        }
+        return found == 4;
+    }
+
     // Through a file, not a pipe: a box of the desktop may be shown by a process forked meanwhile,
     // which would hold a pipe's end open.
     std::string Output(const std::string &command) const {
