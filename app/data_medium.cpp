@@ -8,8 +8,12 @@
 #include "framework/system_drives.h"
 #include "framework/system_process.h"
 #include "host/clock.h"
+#include "host/files.h"
 
 #include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
 
 bool DataMediumReady = false;
 bool IsNtFamily = false;
@@ -38,12 +42,59 @@ void WaitForTheDrive() {
     }
 }
 
-// Only the hard disk's archive and root stay, so the disc is no longer in use.
+// The disc whose archive the data roots hold open: its volume label and where its drive's folder
+// lies. Empty while none is.
+std::string gMountedDisc;
+
+// The disc in the drive now, in the same terms.
+std::string DiscInTheDrive() {
+    char label[512] = "";
+    if (!GetVolumeLabel(CdFolder.Text(), label, sizeof label))
+        label[0] = 0;
+    return std::string(label) + '\n' + host::ResolvePath(CdFolder.Text());
+}
+
+bool DiscIsTheInstallation() {
+    return std::strcmp(CdFolder.Text(), InstallFolder.Text()) == 0;
+}
+
+// Only the hard disk's root and its archive stay, so the disc is no longer in use. The disk's
+// channel is not touched: a sound reading from it plays on.
 void KeepOnlyTheDiskRoot() {
-    SetBigFileMode(false);
-    ClearDataRoots();
+    if (DiscIsTheInstallation())
+        return;
+    RemoveDataRootsFrom(std::strcmp(GetDataRootPath(0).Text(), InstallFolder.Text()) == 0 ? 1 : 0);
     AddDataRootIfMissing(InstallFolder.Text());
-    SetBigFileMode(true);
+    gMountedDisc.clear();
+}
+
+// The hard-disk folder is root 0 and the CD root 1, or only root 0 when both are one. What is in
+// place already stays, archive channels and the entries open on them included: the roots at the
+// head of the list that are the ones wanted, with their channel open and, for the disc's root, the
+// same disc in the drive as when it was mounted. Only the roots after them are made again.
+void MountTheRoots() {
+    const std::string disc = DiscInTheDrive();
+    std::vector<std::string> wanted{InstallFolder.Text()};
+    if (!DiscIsTheInstallation())
+        wanted.emplace_back(CdFolder.Text());
+    if (!GetBigFileMode()) {
+        ClearDataRoots();
+        for (const std::string &folder : wanted)
+            AddDataRootIfMissing(folder.c_str());
+        SetBigFileMode(true);
+    } else {
+        int32_t keep = 0;
+        for (; keep < int32_t(wanted.size()) && keep < GetDataRootCount(); ++keep) {
+            const bool sameFolder = wanted[size_t(keep)] == GetDataRootPath(keep).Text();
+            const bool discRoot = wanted[size_t(keep)] == CdFolder.Text();
+            if (!sameFolder || !FindChannel(keep) || (discRoot && disc != gMountedDisc))
+                break;
+        }
+        RemoveDataRootsFrom(keep);
+        for (const std::string &folder : wanted)
+            AddDataRootIfMissing(folder.c_str());
+    }
+    gMountedDisc = disc;
 }
 
 } // namespace
@@ -58,8 +109,13 @@ bool CheckDataCd(const char *expectedLabel) {
 }
 
 void MountDataMedium() {
-    if (!CheckDataCd(nullptr))
+    if (!CheckDataCd(nullptr)) {
+        // The disc went while the program was away: its archive is let go, so that what reads
+        // from it stops now rather than reading from a disc that is not there.
+        if (UseBigFiles && GetBigFileMode())
+            KeepOnlyTheDiskRoot();
         return;
+    }
     if (AutoEject) {
         if (IsNtFamily) {
             if (!OpenVolume(DriveLetterOf(CdFolder)))
@@ -68,14 +124,8 @@ void MountDataMedium() {
             return;
         }
     }
-    if (UseBigFiles) {
-        SetBigFileMode(false);
-        ClearDataRoots();
-        // The hard-disk folder is root 0 and the CD root 1, or only root 0 when both are one.
-        AddDataRootIfMissing(InstallFolder.Text());
-        AddDataRootIfMissing(CdFolder.Text());
-        SetBigFileMode(true);
-    }
+    if (UseBigFiles)
+        MountTheRoots();
     SetDataMediumReady(true);
 }
 

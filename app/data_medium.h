@@ -7,11 +7,15 @@
 // True when the installation is not a CD installation; for a CD installation, true when the CD's
 // volume label can be read and, when a label is given, equals it ignoring case.
 bool CheckDataCd(const char *expectedLabel);
-// Takes hold of the CD volume (when AutoEject is set) and, with big files, rebuilds the data roots
-// as the installation folder then the CD folder with their archives; then marks the medium ready.
-// Does nothing when the CD check fails or the volume cannot be opened.
+// Takes hold of the CD volume (when AutoEject is set) and, with big files, makes the data roots the
+// installation folder then the CD folder with their archives; then marks the medium ready. Roots
+// already in place keep their archive channels, so what reads from them (a sound stream) goes on:
+// only the disc's root is opened again, when another disc is in the drive. Does nothing when the
+// volume cannot be opened. When the CD check fails, nothing is mounted, and with big files the
+// archive of a disc that is no longer there is let go (the disk's root stays).
 void MountDataMedium();
-// Lets go of the CD: only the hard disk's archive stays open; with AutoEject the disc is ejected.
+// Lets go of the CD: only the hard disk's archive stays open (its channel untouched); with AutoEject
+// the disc is ejected.
 // False when the CD check fails; with AutoEject the eject's result; otherwise true.
 bool EjectDataCd();
 // Records whether the medium is mounted and hides the system's pointer. Always true.

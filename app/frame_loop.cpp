@@ -90,8 +90,8 @@ int OnFrame(CTimedEvent &) {
         ActivateRegisteredTasks(true);
         gTasksActivated = 1;
         gInputBlocked = 0;
-        if (CheckDataCd(nullptr))
-            MountDataMedium();
+        // Only what changed while away is mounted again (a disc put in or taken out).
+        MountDataMedium();
     }
     RunPass();
     DrawRegisteredTasks();

@@ -25,6 +25,10 @@ constexpr int32_t kMaxDataRoots = 2;
 // refused (false): there are archives for two.
 bool AddDataRoot(const char *folder, int32_t index = -1);
 void ClearDataRoots();
+// Takes the roots from that index on out of the list, with their channels and the archive folders
+// recorded for them: an entry open on one of those channels reads nothing from then on. The roots
+// before the index keep their channels, and the entries open on them read on.
+void RemoveDataRootsFrom(int32_t index);
 int32_t GetDataRootCount();
 // Copies of the root's folder path; empty when there is no such root.
 CStr GetDataRootPath(int32_t index);

@@ -102,6 +102,23 @@ void ClearDataRoots() {
     gDataRoots.Clear();
 }
 
+void RemoveDataRootsFrom(int32_t index) {
+    index = index < 0 ? 0 : index;
+    std::unique_lock<std::shared_mutex> lock(gDataMutex);
+    while (gDataRoots.GetCount() > index) {
+        CNamedObject *node = gDataRoots.GetTail();
+        gDataRoots.Remove(node);
+        delete node;
+    }
+    for (int32_t root = index; root < kMaxDataRoots; ++root) {
+        if (CBigFile::CChannel *channel = ChannelLocked(root)) {
+            gChannels.Remove(channel);
+            delete channel;
+        }
+        gArchiveRoots[root] = "";
+    }
+}
+
 int32_t GetDataRootCount() {
     std::shared_lock<std::shared_mutex> lock(gDataMutex);
     return gDataRoots.GetCount();

@@ -179,8 +179,8 @@ uint8_t RunModalLoop() {
                 top->Activate(true);
                 gTasksActivated = 1;
                 gInputBlocked = 0;
-                if (CheckDataCd(nullptr))
-                    MountDataMedium();
+                // Only what changed while away is mounted again (a disc put in or taken out).
+                MountDataMedium();
             }
             CTask *previous = nullptr;
             for (CTask *task = AsTask(GetTaskRegistry().head); task;) {

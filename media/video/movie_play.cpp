@@ -47,6 +47,8 @@ struct MoviePlayback {
     // The frame the presentation thread hands over, until the main thread has shown it.
     host::DDSurfaceObject *pendingFrame = nullptr;
     uint32_t pendingCounter = 0;
+    // The movie frame's length: on the fixed-step clock, the time a frame shown moves the clock on.
+    double pendingSeconds = 0.0;
     // Set before the player is stopped: a frame callback then returns at once.
     bool stopping = false;
 
@@ -108,6 +110,9 @@ bool ShowPendingFrame(std::chrono::milliseconds wait) {
     if (!gMovie.pendingFrame)
         return false;
     ShowFrame(gMovie.pendingFrame, gMovie.pendingCounter);
+    // Here, before the loop looks at what the flip posted: the time after a frame depends on the
+    // frames shown alone, never on how far the presentation thread got meanwhile.
+    host::AdvanceVirtualClock(gMovie.pendingSeconds);
     gMovie.pendingFrame = nullptr;
     gMovie.changed.notify_all();
     return true;
@@ -278,6 +283,7 @@ int MovieFrameCallback(CWindowRecord *, int32_t, int32_t, void *record) {
         gMovie.pendingFrame = notify->frame;
         const int32_t counter = notify->player ? notify->player->FrameCounter() : 0;
         gMovie.pendingCounter = counter > 0 ? uint32_t(counter) : 0u;
+        gMovie.pendingSeconds = notify->player ? notify->player->FrameSeconds() : 0.0;
         gMovie.changed.notify_all();
         gMovie.changed.wait(hold, [] { return gMovie.pendingFrame == nullptr || gMovie.stopping; });
     } catch (...) {
@@ -339,6 +345,7 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
     DisplayHeldByMovie = true;
     player->ApplySettings(&MovieSettings);
     player->SetCallbacks(&MovieFinishedCallback, &MovieShowCallback, &MovieFrameCallback, &MovieClearCallback);
+    player->LeaveFrameClockToCaller(true);
     const int32_t result = source.archive ? player->PlayStream(source.archive, &MoviePlayParams, source.size)
                                           : player->PlayFile(source.path.c_str(), &MoviePlayParams);
     const bool ok = result == 0;
@@ -358,8 +365,9 @@ bool PlayMovie(const char *folder, const char *name, int32_t, const char *subtit
                 gMovie.done = true;
                 break;
             }
-            ShowPendingFrame(std::chrono::milliseconds(1));
-            DrainSoundOnTheVirtualClock(*player);
+            // What a flip posted (the frame limit's quit) is looked at before the sound drains.
+            if (!ShowPendingFrame(std::chrono::milliseconds(1)))
+                DrainSoundOnTheVirtualClock(*player);
         }
         ReleaseFrameCallbacks();
         player->WaitAndClose();

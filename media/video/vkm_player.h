@@ -125,6 +125,13 @@ public:
     // The presented-frame counter of the current timing run: 0 for the first frame, one more for
     // every later frame shown or dropped.
     int32_t FrameCounter() const { return frameCounter_.load(); }
+    // On the fixed-step clock each frame shown moves the clock on by one movie frame. With this set,
+    // frames handed out through the frame notification leave that to the caller, which moves the
+    // clock by FrameSeconds for each frame it shows: a frame handed out while the caller stops the
+    // movie is never shown and must not count. Set before the play.
+    void LeaveFrameClockToCaller(bool leave) { callerMovesClock_ = leave; }
+    // The length of one movie frame at the presentation's pace, in seconds; 0 before it starts.
+    double FrameSeconds() const { return frameSeconds_.load(); }
     // 0 running, 2 ending normally, 5 failed.
     int32_t Status() const { return status_.load(); }
     bool Paused() const { return paused_.load(); }
@@ -196,6 +203,8 @@ private:
     int32_t depth_ = 0;
 
     std::atomic<int32_t> frameCounter_{0};
+    std::atomic<double> frameSeconds_{0.0};
+    bool callerMovesClock_ = false;
     std::atomic<bool> paused_{false};
 
     CVkmBuffer audioChunk_;

@@ -358,8 +358,10 @@ void CVkmPlayer::PresentationThread() {
         settings_.reserved5 = 0;
     // A rate that no sound gave (or a settings record without one) paces at the default.
     const double frameRate = settings_.frameRate > 0.0f ? double(settings_.frameRate) : 15.0;
+    frameSeconds_ = 1.0 / frameRate;
     // On the fixed-step clock nothing waits for real time: each frame shown is one frame later.
     const bool virtualPace = host::FixedStep() > 0.0;
+    const bool movesClock = virtualPace && !(callerMovesClock_ && messageId_ != -1);
     if (virtualPace) {
         host::HoldFrameClock(true);
         holdsClock_ = true;
@@ -439,7 +441,7 @@ void CVkmPlayer::PresentationThread() {
             Notify(kVkmNotifyFrame, &record);
             surfaces_.Advance();
         }
-        if (virtualPace)
+        if (movesClock)
             host::AdvanceVirtualClock(1.0 / frameRate);
     }
     if (virtualPace) {

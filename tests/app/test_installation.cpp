@@ -1,8 +1,15 @@
 // Locating the installation and keeping the data roots in step with the data CD.
+#include "framework/datafile.h"
 #include "install_fixture.h"
+#include "media/sound_driver.h"
+#include "media/sound_stream.h"
+#include "support/sound_support.h"
 #include "tools/bf_writer.h"
+#include "tools/vdq_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -140,6 +147,141 @@ TEST_F(Locate, EjectingWithoutAutoEjectReleasesTheCdArchiveButNotTheTray) {
     EXPECT_TRUE(DriveD().hasMedium);
     EXPECT_TRUE(DataMediumReady) << "only an eject of the tray clears it";
 }
+
+// What a re-activation (or an eject) does to the data roots while sound streams read from both
+// archives: the disk's stream on the left channel, the disc's on the right. Whatever happened to
+// the disc, the disk's archive stays open and its stream plays on; the disc's plays on while the
+// same disc is in, and otherwise stops (its track is ready again, and nothing of it is heard).
+enum class Away { DiscStays, AnotherDiscPutIn, DiscTakenOut, DiscEjected };
+
+struct AwayCase {
+    const char *name;
+    Away away;
+    bool discStreamGoesOn;
+    char discFile; // what the disc root's b.txt holds after it, 0 when there is no disc root
+};
+
+void PrintTo(const AwayCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class Remount : public Locate, public ::testing::WithParamInterface<AwayCase> {
+protected:
+    static constexpr size_t kRingFrames = 32 * 690; // the stream ring's length in frames
+
+    void SetUp() override {
+        Locate::SetUp();
+        disk_ = Track("install/TBO_DD.BF", "Music\\disk.vdq", "a.txt", 'x', true);
+        disc_ = Track("disc/TBO_CD.BF", "Voices\\disc.vdq", "b.txt", '1', false);
+        Track("other/TBO_CD.BF", "Voices\\disc.vdq", "b.txt", '2', false);
+        Settings(SettingsWithInstall("Type=CD\nUseBIF=1\nAuto-Eject=0"));
+        PseudoCd("disc", "TAMBOATH1");
+        ASSERT_TRUE(LocateInstallation());
+        ASSERT_TRUE(sound_support::OpenTestSound(false));
+        ASSERT_TRUE(InitSoundStreams());
+    }
+    void TearDown() override {
+        CloseSoundStreams();
+        sound_support::CloseTestSound();
+        Locate::TearDown();
+    }
+    // An archive holding a stereo stream of four rings, heard on one side only, and a one-byte
+    // file; what the stream's side decodes to.
+    std::vector<int16_t> Track(const std::string &archive, const std::string &stream, const std::string &file,
+                               char byte, bool left) {
+        std::vector<int16_t> samples(kRingFrames * 4 * 2, 0), decoded;
+        for (size_t i = 0; i < kRingFrames * 4; ++i)
+            samples[2 * i + (left ? 0 : 1)] = int16_t(9000 * std::sin(double(i) * (left ? 0.031 : 0.047)) +
+                                                      3000 * std::sin(double(i) * 0.0021));
+        const std::string vdq = tools::EncodeVdq(samples, true, 22050, &decoded);
+        dir_.Put(archive, tools::BuildBfArchive(
+                              tools::BfTreeFromFiles({{stream, vdq}, {file, std::string(1, byte)}})));
+        return Side(decoded, left);
+    }
+    static std::vector<int16_t> Side(const std::vector<int16_t> &stereo, bool left) {
+        std::vector<int16_t> out;
+        for (size_t i = left ? 0 : 1; i < stereo.size(); i += 2)
+            out.push_back(stereo[i]);
+        return out;
+    }
+    static char ReadByte(CDataFile &file) {
+        char byte = 0;
+        return file.Read(&byte, 1) ? byte : 0;
+    }
+    void MakeTheChange(Away away) {
+        switch (away) {
+        case Away::DiscStays:
+            MountDataMedium();
+            break;
+        case Away::AnotherDiscPutIn:
+            PseudoCd("other", "TAMBOATH1");
+            MountDataMedium();
+            break;
+        case Away::DiscTakenOut:
+            ASSERT_TRUE(host::SetDriveMedium('D', false));
+            MountDataMedium();
+            break;
+        case Away::DiscEjected:
+            EXPECT_TRUE(EjectDataCd());
+            break;
+        }
+    }
+
+    std::vector<int16_t> disk_, disc_;
+};
+
+TEST_P(Remount, TheDisksStreamPlaysOnAndTheDiscsOnlyWhileTheSameDiscIsIn) {
+    const AwayCase &c = GetParam();
+    ASSERT_TRUE(OpenSoundStream(1, "Music\\disk.vdq", 1, 100, 0, Vec3()));
+    ASSERT_TRUE(OpenSoundStream(0, "Voices\\disc.vdq", 1, 100, 0, Vec3()));
+    ASSERT_TRUE(SoundStreams[1]->Play(false));
+    ASSERT_TRUE(SoundStreams[0]->Play(false));
+    CDataFile onDisk, onDisc;
+    ASSERT_TRUE(onDisk.Open("a.txt", DF_READ | DF_SHARE_EXCLUSIVE));
+    ASSERT_TRUE(onDisc.Open("b.txt", DF_READ | DF_SHARE_EXCLUSIVE));
+    const CBigFile::CChannel *diskChannel = FindChannel(0);
+    std::vector<int16_t> heard = sound_support::MixTestSound(kRingFrames);
+
+    ASSERT_NO_FATAL_FAILURE(MakeTheChange(c.away));
+    EXPECT_EQ(FindChannel(0), diskChannel) << "the disk's archive is not opened again";
+    EXPECT_EQ(ReadByte(onDisk), 'x');
+    EXPECT_EQ(ReadByte(onDisc), c.discStreamGoesOn ? '1' : 0) << "read from a disc that is no longer there";
+    EXPECT_EQ(GetDataRootCount(), c.discFile ? 2 : 1);
+    if (c.discFile) {
+        CDataFile again;
+        ASSERT_TRUE(again.Open("b.txt", DF_READ | DF_SHARE_EXCLUSIVE));
+        EXPECT_EQ(ReadByte(again), c.discFile) << "the disc in the drive is read";
+    }
+
+    const std::vector<int16_t> after = sound_support::MixTestSound(kRingFrames * 2);
+    heard.insert(heard.end(), after.begin(), after.end());
+    SoundStreams[0]->Update(0.0);
+    SoundStreams[1]->Update(0.0);
+    EXPECT_EQ(SoundStreams[1]->State(), kStreamPlaying);
+    EXPECT_EQ(SoundStreams[0]->State(), c.discStreamGoesOn ? kStreamPlaying : kStreamReady);
+    const std::vector<int16_t> last = sound_support::MixTestSound(kRingFrames);
+    heard.insert(heard.end(), last.begin(), last.end());
+
+    std::vector<int16_t> disk(disk_.begin(), disk_.begin() + kRingFrames * 4);
+    EXPECT_TRUE(Side(heard, true) == disk) << "the disk's stream is not heard whole";
+    const std::vector<int16_t> right = Side(heard, false);
+    if (c.discStreamGoesOn) {
+        EXPECT_TRUE(right == std::vector<int16_t>(disc_.begin(), disc_.begin() + kRingFrames * 4));
+    } else {
+        EXPECT_TRUE(std::equal(right.begin(), right.begin() + kRingFrames, disc_.begin()));
+        EXPECT_EQ(std::vector<int16_t>(right.end() - kRingFrames, right.end()),
+                  std::vector<int16_t>(kRingFrames, 0))
+            << "the disc's stream is still heard";
+    }
+    EXPECT_EQ(BoxLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locate, Remount,
+                         ::testing::Values(AwayCase{"DiscStays", Away::DiscStays, true, '1'},
+                                           AwayCase{"AnotherDiscPutIn", Away::AnotherDiscPutIn, false, '2'},
+                                           AwayCase{"DiscTakenOut", Away::DiscTakenOut, false, 0},
+                                           AwayCase{"DiscEjected", Away::DiscEjected, false, 0}),
+                         [](const ::testing::TestParamInfo<AwayCase> &info) { return info.param.name; });
 
 class EjectByFamily : public Locate, public ::testing::WithParamInterface<bool> {};
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,32 @@ TEST(SoundE2E, TwoRunsOfTheDemoWriteTheSameSoundOfTheRunsLength) {
     for (int16_t s : samples)
         loudest = std::max(loudest, std::abs(int(s)));
     EXPECT_GT(loudest, 100) << "silent";
+}
+
+// A run cut by its frame limit inside a logo movie, on its last frame or on the last frame of the
+// second: on the fixed-step clock the sound written depends on the frames alone, however far the
+// movie's threads got meanwhile, so two runs write the same file.
+TEST(SoundE2E, ARunCutInsideTheLogoMoviesWritesTheSameSoundTwice) {
+    const std::string dir = e2e::MakeTempDir("sound_cut_movie");
+    std::string error;
+    ASSERT_TRUE(test_support::CopyDemoInstallation(dir + "/demo", error)) << error;
+    // Flips 7 to 56 are LogoC's, 57 to 106 LogoD's.
+    for (const int flips : {29, 56, 60, 101, 106}) {
+        auto play = [&](int run) {
+            const std::string name = dir + "/cut" + std::to_string(flips) + "_" + std::to_string(run);
+            const e2e::RunResult r = e2e::Run(
+                TAMBOATH_BIN, {"--install", dir + "/demo", "--config-dir", name, "--headless", "--frames",
+                               std::to_string(flips), "--fixed-step", "33", "--sound-out", name + ".wav"});
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            return e2e::ReadFile(name + ".wav");
+        };
+        auto first = std::async(std::launch::async, play, 0);
+        const std::string second = play(1);
+        const std::string heard = first.get();
+        ASSERT_GT(heard.size(), 44u) << flips;
+        EXPECT_TRUE(heard == second) << "cut at flip " << flips << ": " << heard.size() << " and "
+                                     << second.size() << " bytes";
+    }
 }
 
 // Start-up's two logo movies each play their sound through a streamed buffer of their own, stopped
