@@ -1,5 +1,6 @@
 #include "world/level_world.h"
 
+#include "entities/automaton.h"
 #include "entities/entite.h"
 #include "entities/entite_sounds.h"
 #include "entities/objman.h"
@@ -188,6 +189,36 @@ void CLevelWorld::PostArrowKeys() {
         objMan->PostEvent(kMoveTurnRight, -1);
     else if (KeyHeld(kKeyIndexLeft))
         objMan->PostEvent(kMoveTurnLeft, -1);
+}
+
+uint8_t CLevelWorld::WalkingKeysDown() {
+    uint8_t down = 0;
+    const int32_t keys[] = {kKeyIndexUp, kKeyIndexDown, kKeyIndexLeft, kKeyIndexRight};
+    for (int i = 0; i < 4; ++i)
+        if (KeyHeld(keys[i]))
+            down |= uint8_t(1u << i);
+    return down;
+}
+
+// Only a walk the keys drive: a locked player moves for the story, which the keys never stopped.
+void CLevelWorld::StandPlayer() {
+    Entite *player = objMan->GetPlayer();
+    if (!player || player->Lock[0] != 0 || player->Lock[1] != 0)
+        return;
+    const CAutomaton *automaton = player->GetEffectiveAutomaton();
+    if (!automaton || !automaton->defaultState || player->currentState == automaton->defaultState)
+        return;
+    // The walk's stride so far is carried by its animation: standing starts a pose of its own, so
+    // the body is set back where the stride had taken it.
+    CFrame3D *world = CFrame3D::WorldFrame();
+    Vec3 before, after, root;
+    player->GetFrame()->GetPosition(before, world);
+    player->SetAutomatonState(automaton->defaultState->name.c_str(), true);
+    player->GetFrame()->GetPosition(after, world);
+    player->rootFrame->GetPosition(root, world);
+    player->rootFrame->SetPosition(world,
+                                   Vec3(root.x + before.x - after.x, root.y, root.z + before.z - after.z));
+    player->InvalidateBounds();
 }
 
 void CLevelWorld::FollowPlayerIfUntargeted() {
@@ -485,6 +516,7 @@ void CLevelWorld::Pause() {
         return;
     objMan->PauseClock();
     paused = 1;
+    walkingKeysAtPause = WalkingKeysDown();
     for (CNamedObject *timer = timers.GetHead(); timer; timer = timer->next)
         PauseTimer(timer->id, true);
     HoldEntitySounds(objMan->soundBank.get(), true);
@@ -495,6 +527,10 @@ void CLevelWorld::Resume() {
         return;
     objMan->ResumeClock();
     paused = 0;
+    const uint8_t down = WalkingKeysDown();
+    if ((walkingKeysAtPause & ~down) != 0 && down == 0)
+        StandPlayer();
+    walkingKeysAtPause = 0;
     for (CNamedObject *timer = timers.GetHead(); timer; timer = timer->next)
         ResumeTimer(timer->id, true);
     HoldEntitySounds(objMan->soundBank.get(), false);

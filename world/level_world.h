@@ -108,6 +108,9 @@ public:
     bool EnableCameraZone(int32_t zone, int32_t module);
     bool DisableCameraZone(int32_t zone, int32_t module);
 
+    // A walking key down at the pause and up at the resume was let go while the world stood still:
+    // the resume ends the player's walk there, where letting go in play would have ended it at the
+    // walk cycle's end, steps and all, after a pause the player took for the end of it.
     void Pause();
     void Resume();
 
@@ -136,6 +139,7 @@ public:
     CStr soundFolder;
     CStr warpsFolder;
     uint8_t paused = 0;
+    uint8_t walkingKeysAtPause = 0;
     uint8_t runFlag = 0;
     uint8_t doorRequest = 0;
     uint8_t areaExitSnapshotExists = 0;
@@ -166,6 +170,9 @@ private:
     // ShowModule of the current module, with its sound rolloff.
     void SwitchToCurrentModule();
     void PostArrowKeys();
+    // The walking keys down now, one bit each.
+    static uint8_t WalkingKeysDown();
+    void StandPlayer();
     // The entity the camera followed was deleted when no player stood in for it (a scope closing
     // takes every character of the level, the next one's are made after): whatever reads the
     // target next makes the camera follow the player, once there is one.
