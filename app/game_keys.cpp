@@ -3,6 +3,7 @@
 #include "adventure/aengine.h"
 #include "app/game.h"
 #include "narrative/interp.h"
+#include "platform/input_state.h"
 #include "ui/int_jeu.h"
 #include "world/level_world.h"
 
@@ -114,6 +115,10 @@ bool CGame::Activate(bool active) {
     return false;
 }
 
+bool CGame::RunKeyHeld(int32_t keyIndex) {
+    return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0;
+}
+
 // The script's clock is held with the world: its waits are counted in the world's time; the
 // engine's clock too, or its first update after the hold would take the whole time held.
 void CGame::Hold(GameHolder holder) {
@@ -139,6 +144,13 @@ void CGame::LetGo(GameHolder holder) {
     holders &= ~bit;
     if (holders)
         return;
+    // A modal screen takes the keys while it is up, so a Shift let go or pressed under it never
+    // reached the game: the run follows the keys as they are now, as it would have in play.
+    const bool shiftHeld =
+        RunKeyHeld(kGameKeyLeftShift) || RunKeyHeld(kGameKeyRightShift) || RunKeyHeld(kGameKeyShift);
+    walkModifier = shiftHeld ? 1 : 0;
+    if (world)
+        world->runFlag = walkModifier;
     if (interp)
         interp->ResumeClock();
     if (engine)

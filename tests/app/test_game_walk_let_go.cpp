@@ -5,6 +5,7 @@
 #include "entities/entite.h"
 #include "entities/objman.h"
 #include "held_game_fixture.h"
+#include "platform/input_state.h"
 #include "ui/menu_jeu.h"
 #include "world/level_world.h"
 
@@ -98,6 +99,38 @@ INSTANTIATE_TEST_SUITE_P(Holders, WalkLetGo,
                                  return std::string("Journal");
                              }
                          });
+
+// Shift makes the walk a run. The in-game menu, a modal screen, takes the keys while it is up, so
+// the game never hears a Shift let go or pressed under it: once the menu closes the run follows the
+// key as it is.
+class RunKeyUnderTheMenu : public app_test::HeldGame, public ::testing::WithParamInterface<bool> {
+protected:
+    static void ShiftKey(bool down) { KeyState[KeyIndexToCode[kGameKeyLeftShift] & 0xFF] = down ? 1 : 0; }
+    void TearDown() override {
+        ShiftKey(false);
+        HeldGame::TearDown();
+    }
+};
+
+TEST_P(RunKeyUnderTheMenu, TheRunFollowsTheShiftKeyOnceTheMenuCloses) {
+    const bool heldBefore = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WalkAlone());
+    if (heldBefore) {
+        ShiftKey(true);
+        game_->OnKeyPressed(kGameKeyLeftShift);
+    }
+    ASSERT_EQ(game_->world->runFlag != 0, heldBefore);
+
+    MenuPlayedBy menu([heldBefore] { ShiftKey(!heldBefore); });
+    game_->RunGameMenu(&menu);
+
+    EXPECT_EQ(game_->world->runFlag != 0, !heldBefore) << "the run after the menu";
+    EXPECT_EQ(game_->walkModifier != 0, !heldBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shift, RunKeyUnderTheMenu, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "LetGoUnderTheMenu" : "PressedUnderTheMenu");
+});
 
 } // namespace
 } // namespace walk_let_go
