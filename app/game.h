@@ -294,7 +294,6 @@ public:
     uint8_t autosave = 0;
 
 private:
-    static bool RunKeyHeld(int32_t keyIndex);
     static constexpr uint32_t HolderBit(GameHolder holder) { return 1u << static_cast<uint32_t>(holder); }
 };
 

@@ -115,10 +115,6 @@ bool CGame::Activate(bool active) {
     return false;
 }
 
-bool CGame::RunKeyHeld(int32_t keyIndex) {
-    return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0;
-}
-
 // The script's clock is held with the world: its waits are counted in the world's time; the
 // engine's clock too, or its first update after the hold would take the whole time held.
 void CGame::Hold(GameHolder holder) {
@@ -146,8 +142,8 @@ void CGame::LetGo(GameHolder holder) {
         return;
     // A modal screen takes the keys while it is up, so a Shift let go or pressed under it never
     // reached the game: the run follows the keys as they are now, as it would have in play.
-    const bool shiftHeld =
-        RunKeyHeld(kGameKeyLeftShift) || RunKeyHeld(kGameKeyRightShift) || RunKeyHeld(kGameKeyShift);
+    const bool shiftHeld = IsKeyIndexHeld(kGameKeyLeftShift) || IsKeyIndexHeld(kGameKeyRightShift) ||
+                           IsKeyIndexHeld(kGameKeyShift);
     walkModifier = shiftHeld ? 1 : 0;
     if (world)
         world->runFlag = walkModifier;

@@ -92,7 +92,7 @@ bool DispatchInput(int32_t type, int32_t kind, int32_t first, int32_t second, ui
 uint32_t GetModifierFlags() {
     uint32_t flags = 0;
     for (const ModifierKey &modifier : kModifiers)
-        if (KeyState[KeyIndexToCode[modifier.keyIndex] & 0xFF])
+        if (IsKeyIndexHeld(modifier.keyIndex))
             flags |= modifier.flag;
     return flags;
 }

@@ -105,16 +105,12 @@ bool ReadMouse(bool inTurn) {
         // A scripted place: one move to the new position, whatever the pointer speed.
         MouseX = std::clamp(state.x, MouseMinX, std::max(MouseMinX, MouseMaxX));
         MouseY = std::clamp(state.y, MouseMinY, std::max(MouseMinY, MouseMaxY));
-        MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
-        MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
-        Call(MouseMoveCallback);
-    } else {
-        MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
-        MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
-        // Reported where the motion took the pointer: the interface draws and clicks there.
-        if (state.dx != 0 || state.dy != 0 || state.dz != 0)
-            Call(MouseMoveCallback);
     }
+    MouseX = AdvancePointer(MouseX, MouseSpeedX, state.dx, MouseMinX, MouseMaxX);
+    MouseY = AdvancePointer(MouseY, MouseSpeedY, state.dy, MouseMinY, MouseMaxY);
+    // Reported where the motion took the pointer: the interface draws and clicks there.
+    if (state.placed || state.dx != 0 || state.dy != 0 || state.dz != 0)
+        Call(MouseMoveCallback);
     MouseButtons = 0;
     for (int i = 0; i < 4; ++i)
         if (state.buttons[i] & 0x80)

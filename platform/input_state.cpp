@@ -78,6 +78,10 @@ const int32_t *KeyCodeToIndex = VirtualKeyToKeyIndex;
 uint8_t KeyState[256] = {};
 int32_t CurrentKeyCode = 0;
 
+bool IsKeyIndexHeld(int32_t keyIndex) {
+    return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0;
+}
+
 int32_t MouseX = 0;
 int32_t MouseY = 0;
 float MouseSpeedX = 1.0f;

@@ -39,6 +39,8 @@ void SetKeyboardMode(int32_t mode);
 
 extern uint8_t KeyState[256];  // 1 while the key with that device code is down
 extern int32_t CurrentKeyCode; // device code of the key event being dispatched
+// True while the key with that index is down, in the current mode's codes.
+bool IsKeyIndexHeld(int32_t keyIndex);
 
 extern int32_t MouseX;
 extern int32_t MouseY;

@@ -60,10 +60,6 @@ private:
     ObjMan *manager_;
 };
 
-bool KeyHeld(int32_t keyIndex) {
-    return KeyState[KeyIndexToCode[keyIndex] & 0xFF] != 0;
-}
-
 void SetRolloffOfCurrentModule(CDecMan *decMan) {
     float rolloff = 0.0f;
     decMan->GetModuleRolloff(rolloff);
@@ -181,13 +177,13 @@ void CLevelWorld::PostArrowKeys() {
     Entite *player = objMan->GetPlayer();
     if (!player || player->Lock[0] != 0 || player->Lock[1] != 0)
         return;
-    if (KeyHeld(kKeyIndexUp))
+    if (IsKeyIndexHeld(kKeyIndexUp))
         objMan->PostEvent(runFlag ? kMoveRun : kMoveWalk, -1);
-    else if (KeyHeld(kKeyIndexDown))
+    else if (IsKeyIndexHeld(kKeyIndexDown))
         objMan->PostEvent(kMoveBack, -1);
-    if (KeyHeld(kKeyIndexRight))
+    if (IsKeyIndexHeld(kKeyIndexRight))
         objMan->PostEvent(kMoveTurnRight, -1);
-    else if (KeyHeld(kKeyIndexLeft))
+    else if (IsKeyIndexHeld(kKeyIndexLeft))
         objMan->PostEvent(kMoveTurnLeft, -1);
 }
 
@@ -195,7 +191,7 @@ uint8_t CLevelWorld::WalkingKeysDown() {
     uint8_t down = 0;
     const int32_t keys[] = {kKeyIndexUp, kKeyIndexDown, kKeyIndexLeft, kKeyIndexRight};
     for (int i = 0; i < 4; ++i)
-        if (KeyHeld(keys[i]))
+        if (IsKeyIndexHeld(keys[i]))
             down |= uint8_t(1u << i);
     return down;
 }
