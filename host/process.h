@@ -3,6 +3,10 @@
 
 namespace host {
 
+// The program's exit code when its display went away under it (the window system's connection
+// lost): an input/output error, as such programs report it.
+constexpr int kExitDisplayLost = 74;
+
 // Ends the process through the runtime's normal exit (static destructors and exit handlers run).
 [[noreturn]] void ExitProcess(int code);
 

@@ -3,6 +3,7 @@
 #include "host/display.h"
 #include "host/input.h"
 #include "host/sdl_keys.h"
+#include "host/sdl_xdisplay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -306,6 +307,7 @@ bool StartVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("cannot start the video system");
     gWindow.started = true;
+    WatchDisplayConnection();
     if (IsDisplayLess(SDL_GetCurrentVideoDriver()))
         return Fail("no display", "only a display-less video driver is available");
     // The screen saver and the monitor's power saving stay off while the program runs.
@@ -603,7 +605,10 @@ bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon i
     // one, is not why this box failed.
     SDL_ClearError();
     int pressed = -1;
+    WatchDisplayConnection();
     const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+    // A box that went with its display: the program ends before it touches the dead connection.
+    EndIfBoxLostDisplay();
     if (!shown) {
         // When no way of showing boxes said why it failed, SDL says there is none, though the one
         // it tried last was there: a box shown by a process of its own reports nothing back. A box

@@ -73,7 +73,7 @@ if(NOT EXISTS "${TBO_SUITE_LIST}" OR "${TBO_SUITE_PROGRAM}" IS_NEWER_THAN "${TBO
         # loaded display server may fail to show a box in time. A box nobody could answer is closed
         # by its player, so none of them needs more than a few minutes: a suite that takes longer
         # is stuck, and is ended then rather than holding the run.
-        if(suite MATCHES "^(Keys/)?DesktopBox$|^DesktopDiscPrompt$")
+        if(suite MATCHES "^(Keys/)?DesktopBox$|^DesktopDiscPrompt$|^DesktopDisplayLost$")
             string(APPEND script "set_tests_properties([=[${suite}]=] PROPERTIES RESOURCE_LOCK desktop "
                 "TIMEOUT ${TBO_DESKTOP_SUITE_TIMEOUT})\n")
         endif()
