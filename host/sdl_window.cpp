@@ -486,12 +486,15 @@ Uint32 BoxIconFlags(BoxIcon icon) {
     return 0;
 }
 
-// The window the box belongs to: the game's, when the player can see it.
+// The window the box belongs to: the game's, when the player can see it and the box over it lies
+// on the screen. Otherwise the box stands on its own, centred on the screen.
 SDL_Window *BoxParent() {
     if (!gWindow.window)
         return nullptr;
     const Uint32 flags = SDL_GetWindowFlags(gWindow.window);
     if (!(flags & SDL_WINDOW_SHOWN) || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
+        return nullptr;
+    if (!BoxOverWindowLiesOnScreen(gWindow.window))
         return nullptr;
     return gWindow.window;
 }

@@ -4,6 +4,9 @@
 
 #if TBO_HAVE_SDL2 && TBO_HAVE_X11
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -87,6 +90,36 @@ void EndIfBoxLostDisplay() {
     EndForLostDisplay(gLostInBox->display);
 }
 
+bool BoxOverWindowLiesOnScreen(SDL_Window *window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    // Other window systems place the box themselves.
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    ::Display *display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes))
+        return false;
+    int left = 0, top = 0;
+    ::Window child;
+    if (!XTranslateCoordinates(display, xwindow, RootWindowOfScreen(attributes.screen), 0, 0, &left, &top,
+                               &child))
+        return false;
+    SDL_Rect screen;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &screen) != 0)
+        return false;
+    // SDL centres the box on the window counting the window's place in its parent twice: under a
+    // window manager's frame that is the frame's border, a few pixels; without a window manager
+    // it is the window's whole place on the screen. A box no larger than the window (the box's
+    // text is wrapped to make it so) lies inside the window so displaced.
+    left += attributes.x;
+    top += attributes.y;
+    return left >= screen.x && top >= screen.y && left + attributes.width <= screen.x + screen.w &&
+           top + attributes.height <= screen.y + screen.h;
+}
+
 } // namespace host
 
 #else // without the X display the window system library handles its own connection
@@ -95,6 +128,9 @@ namespace host {
 
 void WatchDisplayConnection() {}
 void EndIfBoxLostDisplay() {}
+bool BoxOverWindowLiesOnScreen(SDL_Window *) {
+    return true;
+}
 
 } // namespace host
 

@@ -354,6 +354,51 @@ TEST_F(DesktopBox, ALongLineIsShownInReadableLinesInsideTheScreen) {
     EXPECT_EQ(ReadFile(log_), "[" + title + "] " + text + "\n") << "the record keeps the text as it was";
 }
 
+// Without a window manager the game's window stands wherever it was put, partly off the screen or
+// far from the screen's corner: the box over it still lies inside the screen, where the player
+// sees it and Enter reaches it.
+TEST_F(DesktopBox, ABoxOverAWindowAwayFromTheScreensCornerLiesInsideTheScreen) {
+    const std::string game = OpenGameWindow("Desktop box moved game");
+    ASSERT_FALSE(game.empty()) << "the game's window was not shown";
+    for (const int x : {-450, 600}) {
+        SCOPED_TRACE("the game's window at x = " + std::to_string(x));
+        host::MoveAppWindow(x, 0);
+        VirtualDisplay::Geometry window;
+        for (int pump = 0; pump < 100 && !(display_->GetGeometry(game, window) && window.x == x); ++pump) {
+            host::PumpWindowEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(window.x, x) << "the game's window was not moved";
+        const std::string title = "Desktop box moved " + std::to_string(x);
+        const std::string report = log_ + ".player";
+        const pid_t player =
+            StartPlayer(*display_, title, report, [&](const std::string &box, std::ostream &out) {
+                VirtualDisplay::Geometry g, screen;
+                const bool measured = display_->GetGeometry(box, g) && display_->GetScreen(screen);
+                const bool answered = display_->Answer(box, "Return");
+                out << measured << ' ' << answered << ' ' << g.x << ' ' << g.y << ' ' << g.width << ' '
+                    << g.height << ' ' << screen.width << ' ' << screen.height << '\n';
+            });
+        ASSERT_GT(player, 0);
+        const int answer = host::ShowMessageBox(title, "The game could not be saved.",
+                                                host::BoxButtons::OkCancel, host::BoxIcon::Warning);
+        std::string box;
+        std::istringstream seen(EndPlayer(player, report, box));
+        fs::remove(report);
+        ASSERT_FALSE(box.empty()) << "no box was shown";
+        int measured = 0, answered = 0;
+        VirtualDisplay::Geometry g, screen;
+        seen >> measured >> answered >> g.x >> g.y >> g.width >> g.height >> screen.width >> screen.height;
+        ASSERT_EQ(measured, 1) << "the box's place could not be read";
+        EXPECT_GE(g.x, 0);
+        EXPECT_GE(g.y, 0);
+        EXPECT_LE(g.x + g.width, screen.width);
+        EXPECT_LE(g.y + g.height, screen.height);
+        EXPECT_EQ(answered, 1) << "Enter did not reach the box";
+        EXPECT_EQ(answer, host::kBoxOk);
+    }
+}
+
 // A box that cannot be shown names why, or says the cause is unknown: never an error left over from
 // an earlier attempt. The display is gone: a box without a window is tried another way first, which
 // fails with its own complaint; a box over the game's window is shown by a process of its own that
