@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // LogoC's frame 23; LogoC runs from flip 7 to flip 56, LogoD from flip 57 to flip 106.
 constexpr int kAwayAt = 30;
 // Fifty frames of the front end after the logos.
-constexpr int kFrames = e2e::kLogoFlips + 50;
+constexpr int kFocusRunFrames = e2e::kLogoFlips + 50;
 
 class LogoMoviesFocusE2E : public e2e::DemoCopySuite<LogoMoviesFocusE2E>,
                            public ::testing::WithParamInterface<int> {
@@ -39,12 +39,12 @@ protected:
         const e2e::RunResult r =
             e2e::Run("/usr/bin/timeout",
                      {"120", TAMBOATH_BIN, "--install", Demo(), "--config-dir", out + "/config", "--headless",
-                      "--frames", std::to_string(kFrames), "--fixed-step", "33", "--input",
+                      "--frames", std::to_string(kFocusRunFrames), "--fixed-step", "33", "--input",
                       out + "/focus.input", "--box-log", out + "/box.log", "--screenshot", out + "/shots"});
         EXPECT_EQ(r.exitCode, 0) << awayPumps << " pumps away: " << r.output;
         EXPECT_EQ(e2e::ReadFile(out + "/box.log"), "");
         char shot[32];
-        std::snprintf(shot, sizeof shot, "/shots/frame_%06d.png", kFrames);
+        std::snprintf(shot, sizeof shot, "/shots/frame_%06d.png", kFocusRunFrames);
         return e2e::ReadFile(out + shot);
     }
 };
