@@ -329,6 +329,12 @@ void SoundDevice::FollowEngineClock(const std::string &recordPath) {
     recorded_.clear();
 }
 
+void SoundDevice::RecordOutput(const std::string &path) {
+    std::lock_guard lock(mutex_);
+    recordPath_ = path;
+    recorded_.clear();
+}
+
 void SoundDevice::CatchUpLocked() {
     if (!followsClock_ || mixing_ || std::this_thread::get_id() != clockThread_)
         return;
@@ -678,6 +684,10 @@ void SoundDevice::MixInto(int16_t *samples, size_t frames) {
     std::lock_guard lock(mutex_);
     CatchUpLocked();
     MixLocked(samples, frames);
+    // A device on the engine's clock keeps what its catch-up mixed; a pull from elsewhere (the
+    // speakers) is what was heard.
+    if (!followsClock_ && !recordPath_.empty() && samples)
+        recorded_.insert(recorded_.end(), samples, samples + frames * primary_.channels);
 }
 
 size_t SoundDevice::FramesToNotification(const SoundBuffer &buffer, uint32_t &target) const {

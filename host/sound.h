@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -217,6 +218,10 @@ public:
     // With a path, everything mixed so far is written there as a .wav file (the primary format)
     // when the device closes.
     void FollowEngineClock(const std::string &recordPath);
+    // Keeps what the device mixes for its output from now on (what the speakers pull) and writes it
+    // to `path` as a .wav file (the primary format) when the device closes. A device that follows
+    // the engine's clock records through FollowEngineClock instead.
+    void RecordOutput(const std::string &path);
 
     // The output format MixInto produces (22050 Hz, 16 bits, stereo at first). False for a format
     // the device cannot play.
@@ -307,7 +312,8 @@ private:
     double clockOrigin_ = 0.0;
     uint64_t framesMixed_ = 0;
     std::string recordPath_;
-    std::vector<int16_t> recorded_;
+    // A deque, so that a long recording never copies what it holds while the speakers wait.
+    std::deque<int16_t> recorded_;
     std::vector<int16_t> scratch_;
     // While a mix runs (it may wait with the lock released), nothing else mixes.
     bool mixing_ = false;

@@ -76,8 +76,10 @@ void MoveAppWindow(int32_t left, int32_t top) {
 void ShowAppWindow() {
     if (!gAppWindow.exists)
         return;
-    gAppWindow.focused = true;
-    gAppWindow.minimised = false;
+    // The focus and the minimised state change only by their events: a window shown while the
+    // user is elsewhere (a movie opening its window) must leave the game as inactive as it was,
+    // or the game and the pump would each wait for the other. A real window that does take the
+    // focus reports it as an event of its own.
     ShowSystemWindow();
 }
 

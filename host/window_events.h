@@ -40,7 +40,8 @@ bool AppWindowExists();
 void StyleAppWindow(bool fullScreen, int32_t clientWidth, int32_t clientHeight);
 // Puts the window's outer top-left corner there.
 void MoveAppWindow(int32_t left, int32_t top);
-// Shows the window; it then has the focus.
+// Shows the window. What the game knows of its focus and of its being minimised stays as it was;
+// only window events change it.
 void ShowAppWindow();
 // The outer rectangle and the client area, in screen coordinates.
 WindowRect GetAppWindowRect();
