@@ -177,13 +177,14 @@ Entite *ObjMan::IterNext(int32_t module, bool visibleOnly, bool skipFixed, bool 
 // ---- clock ----
 
 void ObjMan::PauseClock() {
-    pausedElapsed = GetClockSeconds() - lastTime;
-    clockPaused = 1;
+    if (clockPaused++ == 0)
+        pausedElapsed = GetClockSeconds() - lastTime;
 }
 
 void ObjMan::ResumeClock() {
+    if (clockPaused == 0 || --clockPaused != 0)
+        return;
     lastTime = GetClockSeconds();
-    clockPaused = 0;
 }
 
 double ObjMan::TakeElapsed(double now) {

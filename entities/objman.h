@@ -82,7 +82,10 @@ public:
     Entite *IterNext(int32_t module, bool visibleOnly, bool skipFixed, bool includeInactive);
 
     // Freezes the clock, remembering the time elapsed since the last update; the first update
-    // after a pause is given that time and later paused updates 0.
+    // after a pause is given that time and later paused updates 0. Pauses are counted: the clock
+    // runs again at the resume of the last, so that a short pause taken while the world is held
+    // (a camera switch, an area entry) never lets the clock run behind the hold. A resume without
+    // a pause changes nothing.
     void PauseClock();
     void ResumeClock();
 
@@ -282,7 +285,7 @@ public:
     // entry by setting pausedElapsed to 0 and lastTime to now.
     double pausedElapsed = 0.0;
     double lastTime = 0.0;
-    uint8_t clockPaused = 0;
+    int32_t clockPaused = 0; // the pauses not yet resumed
 
     // The configuration's unit: script distances, in thousandths, are multiplied by it.
     int32_t unitScale = 10;
