@@ -83,9 +83,8 @@ CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorMod
     decMan = decor.release();
     // A closing scope may delete the entity the camera follows: the camera lets it go at once,
     // before anything can read the target or a new entity can be made at the freed address, and
-    // takes the player when it next looks for one. Not the player of this instant: the followed
-    // player is already unlinked, and whoever heads the characters now may be a character of an
-    // outer scope that the next chapter's player will displace.
+    // takes the player when it next looks for one: none while the deleted player's successor is
+    // not yet made, whoever stays at the head of the characters.
     objMan->entityDeleted = [this](Entite *entity) {
         if (tracker && tracker->GetTarget() == entity)
             tracker->SetTarget(nullptr);
