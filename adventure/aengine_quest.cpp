@@ -76,6 +76,10 @@ bool CAEngine::SetQuest(int32_t quest, bool paladin, bool withPlayer) {
             return false;
         const int32_t player = paladin ? kPaladinPlayer : kCeltePlayer;
         LoadCharacter(kScopeQuest, player, kPlayerBox, kQuestArea, kAdvNone, kAdvNone, true, true, true);
+        // Into an empty character list it is the player already; behind a character of the game's
+        // scope that stayed, it is made the player.
+        if (GetPlayerId() != player)
+            World->SetPlayer(player);
         LoadCharacter(kScopeQuest, kCompanionA, kCompanionABox, kQuestArea, kAdvNone, kAdvNone, true, true,
                       false);
         LoadCharacter(kScopeQuest, kCompanionB, kCompanionBBox, kQuestArea, kAdvNone, kAdvNone, true, true,

@@ -116,7 +116,8 @@ Entite *ObjMan::FindEntityOrPlayer(int32_t entityId) const {
 }
 
 Entite *ObjMan::GetPlayer() const {
-    return static_cast<Entite *>(lists[kListCharacters].GetHead());
+    auto *head = static_cast<Entite *>(lists[kListCharacters].GetHead());
+    return head && playerId != -1 && head->id == playerId ? head : nullptr;
 }
 
 // ---- iteration ----
@@ -177,13 +178,14 @@ Entite *ObjMan::IterNext(int32_t module, bool visibleOnly, bool skipFixed, bool 
 // ---- clock ----
 
 void ObjMan::PauseClock() {
-    pausedElapsed = GetClockSeconds() - lastTime;
-    clockPaused = 1;
+    if (clockPaused++ == 0)
+        pausedElapsed = GetClockSeconds() - lastTime;
 }
 
 void ObjMan::ResumeClock() {
+    if (clockPaused == 0 || --clockPaused != 0)
+        return;
     lastTime = GetClockSeconds();
-    clockPaused = 0;
 }
 
 double ObjMan::TakeElapsed(double now) {
@@ -436,8 +438,13 @@ bool ObjMan::MakePlayer(int32_t entityId) {
     if (!entity)
         return false;
     decMan->SelectModule(entity->Mod());
-    if (entity == characters.GetHead())
+    // A character left at the head by the player's deletion is made the player where it stands.
+    const bool wasPlayer = entity == GetPlayer();
+    playerId = entityId;
+    if (wasPlayer)
         return false;
+    if (entity == characters.GetHead())
+        return true;
     characters.Remove(entity);
     characters.Insert(entity, characters.GetHead());
     return true;

@@ -28,7 +28,7 @@ class Entite;
 // Indices of the manager's lists. The first six hold the entities that the lookup by id
 // searches, in this order.
 enum : int32_t {
-    kListCharacters = 0,    // the head is the player
+    kListCharacters = 0,    // the player, when there is one, heads it
     kListActiveObjects = 1, // objects of the active layer
     kListDecorObjects = 2,
     kListFixedDecorObjects = 3,
@@ -67,9 +67,11 @@ public:
     // The first entity of the six entity lists, in list order, whose name equals the text,
     // letter case ignored; null for a null text or when none does.
     Entite *FindEntityByName(const char *name) const;
-    // FindEntity, except that -1 is the head of the character list.
+    // FindEntity, except that -1 is the player.
     Entite *FindEntityOrPlayer(int32_t entityId) const;
-    // The head of the character list, or null.
+    // The character made the player (playerId), which heads the character list; null when none
+    // was made or it has been deleted. A character left at the head by the player's deletion is
+    // not the player.
     Entite *GetPlayer() const;
 
     // Iteration over the valid entities of the current area. A module of -1 in a "next" call
@@ -82,7 +84,10 @@ public:
     Entite *IterNext(int32_t module, bool visibleOnly, bool skipFixed, bool includeInactive);
 
     // Freezes the clock, remembering the time elapsed since the last update; the first update
-    // after a pause is given that time and later paused updates 0.
+    // after a pause is given that time and later paused updates 0. Pauses are counted: the clock
+    // runs again at the resume of the last, so that a short pause taken while the world is held
+    // (a camera switch, an area entry) never lets the clock run behind the hold. A resume without
+    // a pause changes nothing.
     void PauseClock();
     void ResumeClock();
 
@@ -98,8 +103,8 @@ public:
     // placement, area and module. False when either is missing.
     bool SwapAlterEgo(int32_t entityId, bool place);
 
-    // Selects the character's module in the decor manager and makes it the head of the
-    // character list; false when there is no such character, and also when it already was the
+    // Selects the character's module in the decor manager, makes it the player and the head of
+    // the character list; false when there is no such character, and also when it already was the
     // player.
     bool MakePlayer(int32_t entityId);
 
@@ -282,7 +287,7 @@ public:
     // entry by setting pausedElapsed to 0 and lastTime to now.
     double pausedElapsed = 0.0;
     double lastTime = 0.0;
-    uint8_t clockPaused = 0;
+    int32_t clockPaused = 0; // the pauses not yet resumed
 
     // The configuration's unit: script distances, in thousandths, are multiplied by it.
     int32_t unitScale = 10;
@@ -290,6 +295,11 @@ public:
     std::unique_ptr<CAutoEventList> eventNames;
 
     CObjList lists[kObjManListCount]; // owned, entities in insertion order
+
+    // The id of the player: the character MakePlayer made the player, or the first character of
+    // an empty character list; an alter ego swapped in keeps it. -1 once that character is
+    // deleted, until the next is made.
+    int32_t playerId = -1;
 
     // Pending area change.
     uint8_t areaChangeRequest = 0;
@@ -325,6 +335,9 @@ public:
     // there; 0 or more always adds one with that id. False after a warning when no box exists,
     // or when the creation fails.
     bool AddPerso(int32_t definitionId, int32_t boxId, int32_t area, int32_t instanceId);
+    // Takes (owns) a made character at the tail of the character list; the first character of an
+    // empty list is the player.
+    void AddCharacter(Entite *entity);
     // A portable object, at the position box when boxId is 0 or more; true when it already exists.
     bool AddObject(int32_t objectId, int32_t boxId, int32_t area);
 

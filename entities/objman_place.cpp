@@ -472,8 +472,16 @@ bool ObjMan::AddPerso(int32_t definitionId, int32_t boxId, int32_t area, int32_t
     Entite *entity = CreateEntity(definitionId, box, area, instanceId);
     if (!entity)
         return false;
-    lists[kListCharacters].Insert(entity);
+    AddCharacter(entity);
     return true;
+}
+
+void ObjMan::AddCharacter(Entite *entity) {
+    // One added behind others is not the player, even when the player has gone meanwhile: the
+    // next player is made.
+    if (!lists[kListCharacters].GetHead())
+        playerId = entity->id;
+    lists[kListCharacters].Insert(entity);
 }
 
 bool ObjMan::AddObject(int32_t objectId, int32_t boxId, int32_t area) {
@@ -545,6 +553,9 @@ bool ObjMan::RemoveEntity(int32_t listIndex, int32_t entityId) {
         }
         node = next;
     }
+    // The character left at the head is not the player: there is none until the next is made.
+    if (entity == GetPlayer())
+        playerId = -1;
     lists[listIndex].Remove(entity);
     if (listIndex == kListActiveObjects)
         RemoveProgram(entityId);

@@ -41,11 +41,13 @@ public:
     }
 };
 
-// The entity clock is reset before a landscape or area entry so that loading time is not game
-// time, and stays frozen while the entry runs.
+// Keeps the entity clock still while the world does work that is no game time (a landscape or
+// area entry, a camera switch, the tracker's step). The clock counts its pauses, so one the
+// world's hold has paused stays paused after this one ends. With reset the clock also starts again
+// from now: loading time is not game time.
 class CClockPause {
 public:
-    explicit CClockPause(ObjMan *manager, bool reset) : manager_(manager) {
+    CClockPause(ObjMan *manager, bool reset) : manager_(manager) {
         if (reset) {
             manager_->pausedElapsed = 0.0;
             manager_->lastTime = GetClockSeconds();
@@ -81,9 +83,8 @@ CLevelWorld::CLevelWorld(const char *decorScriptFolderText, const char *decorMod
     decMan = decor.release();
     // A closing scope may delete the entity the camera follows: the camera lets it go at once,
     // before anything can read the target or a new entity can be made at the freed address, and
-    // takes the player when it next looks for one. Not the player of this instant: the followed
-    // player is already unlinked, and whoever heads the characters now may be a character of an
-    // outer scope that the next chapter's player will displace.
+    // takes the player when it next looks for one: none while the deleted player's successor is
+    // not yet made, whoever stays at the head of the characters.
     objMan->entityDeleted = [this](Entite *entity) {
         if (tracker && tracker->GetTarget() == entity)
             tracker->SetTarget(nullptr);
@@ -247,14 +248,13 @@ int32_t CLevelWorld::Update() {
     if (rc == 1 || rc == 2)
         SwitchToCurrentModule();
 
-    objMan->PauseClock();
-    if (!tracker->Update()) {
-        objMan->ResumeClock();
-        return -1;
+    {
+        CClockPause pause(objMan, false);
+        if (!tracker->Update())
+            return -1;
+        if (tracker->currentCamera)
+            SetSoundListenerFrame(tracker->currentCamera->view.frame, false);
     }
-    if (tracker->currentCamera)
-        SetSoundListenerFrame(tracker->currentCamera->view.frame, false);
-    objMan->ResumeClock();
 
     UpdateSoundStreams();
     if (warpView && !warpView->Update())
@@ -462,10 +462,8 @@ bool CLevelWorld::SelectCamera(int32_t camera, int32_t module, bool aim) {
         return false;
     // A switch turns the new camera toward the target at once.
     FollowPlayerIfUntargeted();
-    objMan->PauseClock();
-    const bool selected = tracker->SelectCamera(camera, module, aim);
-    objMan->ResumeClock();
-    return selected;
+    CClockPause pause(objMan, false);
+    return tracker->SelectCamera(camera, module, aim);
 }
 
 bool CLevelWorld::AimCamera(bool gradual) {

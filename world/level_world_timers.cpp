@@ -10,7 +10,11 @@ CWorldTimer *CLevelWorld::FindTimer(int32_t timerId) const {
 bool CLevelWorld::CreateTimer(int32_t timerId) {
     if (FindTimer(timerId))
         return false;
-    timers.Insert(new CWorldTimer(timerId));
+    auto *timer = new CWorldTimer(timerId);
+    // Made while the world is held (by a script's statements under a movie), it is held with the
+    // others until the world's resume.
+    timer->pausedByWorld = paused;
+    timers.Insert(timer);
     return true;
 }
 

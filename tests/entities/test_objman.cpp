@@ -146,7 +146,10 @@ protected:
     }
     TestEntity *Add(int32_t list, const char *name, int32_t id, int32_t area, int32_t module) {
         auto *entity = new TestEntity(&dec_, name, id, area, module);
-        objMan_->lists[list].Insert(entity);
+        if (list == kListCharacters)
+            objMan_->AddCharacter(entity);
+        else
+            objMan_->lists[list].Insert(entity);
         return entity;
     }
     // The landscape loaded and its first area entered; a player in module 1 of area 1.
@@ -250,6 +253,56 @@ TEST_F(ObjManTest, SwappingTheAlterEgoOfThePlayerMakesItThePlayer) {
     EXPECT_EQ(objMan_->lists[kListCharacters].GetTail(), other);
     EXPECT_EQ(objMan_->lists[kListAlterEgos].GetHead(), hero);
     EXPECT_FALSE(objMan_->SwapAlterEgo(2, false));
+}
+
+// The player is the character made the player; deleting it leaves no player, whoever then heads
+// the characters, until the next is made.
+TEST_F(ObjManTest, TheCharacterLeftAtTheHeadByThePlayersDeletionIsNotThePlayer) {
+    Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *stays = Add(kListCharacters, "Ami", 2, -1, 0);
+    ASSERT_TRUE(objMan_->RemoveEntity(kListCharacters, 1));
+    ASSERT_EQ(objMan_->lists[kListCharacters].GetHead(), stays);
+
+    EXPECT_EQ(objMan_->GetPlayer(), nullptr);
+    EXPECT_EQ(objMan_->FindEntityOrPlayer(-1), nullptr);
+    EXPECT_FALSE(objMan_->PostEvent(1, -1));
+    EXPECT_FALSE(objMan_->Lock(-1, true));
+    int32_t module = -1;
+    EXPECT_FALSE(objMan_->GetModule(-1, module));
+    EXPECT_EQ(stays->eventQueue.GetCount(), 0);
+    EXPECT_EQ(stays->Lock[0], 0);
+
+    // A character added now is not the player either: the next player is made.
+    TestEntity *next = Add(kListCharacters, "Suivant", 3, -1, 0);
+    EXPECT_EQ(objMan_->GetPlayer(), nullptr);
+    EXPECT_TRUE(objMan_->MakePlayer(3));
+    EXPECT_EQ(objMan_->GetPlayer(), next);
+    EXPECT_EQ(objMan_->lists[kListCharacters].GetHead(), next);
+    EXPECT_TRUE(objMan_->PostEvent(1, -1));
+    EXPECT_EQ(stays->eventQueue.GetCount(), 0);
+}
+
+TEST_F(ObjManTest, TheCharacterLeftAtTheHeadCanBeMadeThePlayerWhereItStands) {
+    Add(kListCharacters, "Hero", 1, -1, 0);
+    TestEntity *stays = Add(kListCharacters, "Ami", 2, -1, 0);
+    ASSERT_TRUE(objMan_->RemoveEntity(kListCharacters, 1));
+    EXPECT_TRUE(objMan_->MakePlayer(2)) << "it was not the player";
+    EXPECT_EQ(objMan_->GetPlayer(), stays);
+    EXPECT_FALSE(objMan_->MakePlayer(2)) << "now it is";
+}
+
+TEST_F(ObjManTest, TheFirstCharacterOfAnEmptyListIsThePlayerAndDeletingAnotherKeepsIt) {
+    TestEntity *hero = Add(kListCharacters, "Hero", 1, -1, 0);
+    Add(kListCharacters, "Ami", 2, -1, 0);
+    Add(kListAlterEgos, "Spectre", 1, -1, 0);
+    ASSERT_TRUE(objMan_->RemoveEntity(kListCharacters, 2));
+    ASSERT_TRUE(objMan_->RemoveEntity(kListAlterEgos, 1));
+    EXPECT_EQ(objMan_->GetPlayer(), hero);
+
+    ASSERT_TRUE(objMan_->RemoveEntity(kListCharacters, 1));
+    ASSERT_EQ(objMan_->lists[kListCharacters].GetHead(), nullptr);
+    TestEntity *next = Add(kListCharacters, "Suivant", 3, -1, 0);
+    EXPECT_EQ(objMan_->GetPlayer(), next);
 }
 
 // ---- iteration and the clock ----

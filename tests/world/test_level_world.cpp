@@ -133,7 +133,7 @@ protected:
         auto *player =
             new WalkingDouble(world.decMan, "Hero", 425, tools::kDemoAreaId, tools::kDemoModuleNumber);
         player->PlaceAt(Vec3(0.0f, 0.0f, 250.0f));
-        world.objMan->lists[kListCharacters].Insert(player);
+        world.objMan->AddCharacter(player);
         EXPECT_TRUE(world.SetTrackerTarget(425));
         return player;
     }
@@ -246,7 +246,7 @@ TEST_F(LevelWorldTest, AnAreaChangeRetargetsTheTrackerOnThePlayer) {
     auto *other =
         new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
     other->PlaceAt(Vec3(0.0f, 0.0f, 100.0f));
-    world_->objMan->lists[kListCharacters].Insert(other);
+    world_->objMan->AddCharacter(other);
     ASSERT_TRUE(world_->SetTrackerTarget(424));
 
     // A trip back into the landscape area rebuilds it: an area change.
@@ -465,7 +465,7 @@ TEST_F(LevelWorldSaveTest, RestoreIntoAFreshWorldGivesTheSameAreaModuleAndTarget
     auto *guide =
         new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
     guide->PlaceAt(Vec3(0.0f, 0.0f, 100.0f));
-    world_->objMan->lists[kListCharacters].Insert(guide);
+    world_->objMan->AddCharacter(guide);
     ASSERT_TRUE(world_->SetTrackerTarget(424));
     ASSERT_GE(world_->Update(), 0);
     (void)player;
@@ -476,7 +476,7 @@ TEST_F(LevelWorldSaveTest, RestoreIntoAFreshWorldGivesTheSameAreaModuleAndTarget
     WalkingDouble *newPlayer = EnterWithPlayer(*restored);
     auto *newGuide =
         new WalkingDouble(restored->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
-    restored->objMan->lists[kListCharacters].Insert(newGuide);
+    restored->objMan->AddCharacter(newGuide);
     ASSERT_TRUE(OpenSaveArchive("Saves\\", 0, 3, 'C', false));
     ASSERT_TRUE(restored->Restore());
     CloseCurrentSave();
@@ -496,7 +496,7 @@ TEST_F(LevelWorldSaveTest, ATargetThatNoLongerExistsFallsBackToThePlayer) {
     EnterWithPlayer(*world_);
     auto *guide =
         new WalkingDouble(world_->decMan, "Guide", 424, tools::kDemoAreaId, tools::kDemoModuleNumber);
-    world_->objMan->lists[kListCharacters].Insert(guide);
+    world_->objMan->AddCharacter(guide);
     ASSERT_TRUE(world_->SetTrackerTarget(424));
     WriteSave(*world_);
 
