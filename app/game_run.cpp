@@ -386,6 +386,7 @@ bool CGame::EnsureDataDisc(int32_t disc) {
         if (!retry) {
             state = kGameEnd;
             subState = 8;
+            GameDiscRefused = disc;
             break;
         }
         prompted = true;
