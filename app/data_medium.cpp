@@ -46,6 +46,10 @@ void WaitForTheDrive() {
 // lies. Empty while none is.
 std::string gMountedDisc;
 
+// The disc's root and the archive its channel reads.
+constexpr int32_t kDiscRoot = 1;
+constexpr const char *kDiscArchiveName = "TBO_CD.BF";
+
 // The disc in the drive now, in the same terms.
 std::string DiscInTheDrive() {
     char label[512] = "";
@@ -56,6 +60,11 @@ std::string DiscInTheDrive() {
 
 bool DiscIsTheInstallation() {
     return std::strcmp(CdFolder.Text(), InstallFolder.Text()) == 0;
+}
+
+// The CD installations whose disc has an archive of its own, opened as data root 1.
+bool DiscHasAnArchive() {
+    return InstallType == kInstallCd && UseBigFiles && !DiscIsTheInstallation();
 }
 
 // Only the hard disk's root and its archive stay, so the disc is no longer in use. The disk's
@@ -108,8 +117,26 @@ bool CheckDataCd(const char *expectedLabel) {
     return !expectedLabel || CompareNoCase(label, expectedLabel) == 0;
 }
 
+bool DataCdHoldsItsArchive() {
+    if (!DiscHasAnArchive())
+        return true;
+    host::PathInfo info;
+    return host::GetPathInfo(std::string(CdFolder.Text()) + kDiscArchiveName, info) && !info.isDirectory;
+}
+
+bool DataCdMounted() {
+    if (!DiscHasAnArchive())
+        return true;
+    return GetBigFileMode() && !gMountedDisc.empty() && GetDataRootCount() > kDiscRoot &&
+           std::strcmp(GetDataRootPath(kDiscRoot).Text(), CdFolder.Text()) == 0 && FindChannel(kDiscRoot) &&
+           gMountedDisc == DiscInTheDrive();
+}
+
 void MountDataMedium() {
-    if (!CheckDataCd(nullptr)) {
+    // While the game runs, a disc it cannot read is no reason to end it (the player may have put
+    // in a music disc): it is treated as an empty drive, and the game asks for its disc when it
+    // needs it.
+    if (!CheckDataCd(nullptr) || (GetBigFileMode() && !DataCdHoldsItsArchive())) {
         // The disc went while the program was away: its archive is let go, so that what reads
         // from it stops now rather than reading from a disc that is not there.
         if (UseBigFiles && GetBigFileMode())

@@ -12,8 +12,17 @@ bool CheckDataCd(const char *expectedLabel);
 // already in place keep their archive channels, so what reads from them (a sound stream) goes on:
 // only the disc's root is opened again, when another disc is in the drive. Does nothing when the
 // volume cannot be opened. When the CD check fails, nothing is mounted, and with big files the
-// archive of a disc that is no longer there is let go (the disk's root stays).
+// archive of a disc that is no longer there is let go (the disk's root stays). Once big files are
+// on, a disc without the game's archive (a music disc, another game's) counts as no disc; at the
+// first mount a missing archive is still the installation's fault, and reported.
 void MountDataMedium();
+// Whether the disc in the drive can serve the game: with big files on a CD installation, it holds
+// the game's archive. True for the other installations.
+bool DataCdHoldsItsArchive();
+// With big files on a CD installation, whether the data roots read the disc now in the drive: its
+// root is in place with its archive open, mounted from this disc. True for the other
+// installations, which have no disc's archive to open.
+bool DataCdMounted();
 // Lets go of the CD: only the hard disk's archive stays open (its channel untouched); with AutoEject
 // the disc is ejected.
 // False when the CD check fails; with AutoEject the eject's result; otherwise true.

@@ -13,6 +13,15 @@ namespace {
 const char *const kCouldNotStart =
     "The game could not start with the data of this installation: the program ends.";
 
+// Ends the program, which has no front end to go back to, telling why the game did not go on: the
+// disc the player did not insert, or else the installation's data.
+[[noreturn]] void EndWithoutAGame(int32_t refusedDisc) {
+    if (refusedDisc > 0)
+        ThrowError("Disc %d was not inserted: the game was given up, and the program ends.",
+                   int(refusedDisc));
+    ThrowError("%s", kCouldNotStart);
+}
+
 CTask *AsTask(CNamedObject *node) {
     return static_cast<CTask *>(node);
 }
@@ -29,8 +38,11 @@ void StartGameIfNone() {
         gApplication.Exit(0);
     }
     const bool dataFailed = std::exchange(GameDataFailed, false);
+    // The prologue's end counts a disc refused at its quest's start among the data that failed: the
+    // disc is named then.
+    const int32_t refusedDisc = std::exchange(GameDiscRefused, 0);
     if (dataFailed && !results.fromFrontEnd)
-        ThrowError("%s", kCouldNotStart);
+        EndWithoutAGame(refusedDisc);
     if (!PromptForDataCd())
         return;
     CTask *game = CreateGameTask(results);
@@ -44,7 +56,7 @@ void StartGameIfNone() {
         // The task has told why it could not start. Without a front end the next frame would build
         // the same game from the same data and fail again, for ever: the program ends instead.
         if (!results.fromFrontEnd)
-            ThrowError("%s", kCouldNotStart);
+            EndWithoutAGame(std::exchange(GameDiscRefused, 0));
     }
 }
 

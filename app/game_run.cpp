@@ -361,8 +361,10 @@ bool CGame::EnsureDataDisc(int32_t disc) {
         prompt.AppendChar(static_cast<char16_t>(digit));
     prompt.AppendChar(u'\n');
 
+    // A disc of that label without the game's archive on it is not the game's disc.
+    auto discIn = [&label] { return CheckDataCd(label.c_str()) && DataCdHoldsItsArchive(); };
     CCouv *picture = nullptr;
-    bool present = CheckDataCd(label.c_str());
+    bool present = discIn();
     if (!present && firstInit) {
         std::string folder =
             Folder(kFolderScreens) + (DisplayWindow.GetWidth() == 640 ? "640x480\\" : "800x600\\");
@@ -384,10 +386,11 @@ bool CGame::EnsureDataDisc(int32_t disc) {
         if (!retry) {
             state = kGameEnd;
             subState = 8;
+            GameDiscRefused = disc;
             break;
         }
         prompted = true;
-        present = CheckDataCd(label.c_str());
+        present = discIn();
     }
 
     if (picture) {
@@ -395,7 +398,9 @@ bool CGame::EnsureDataDisc(int32_t disc) {
         delete picture;
         ShowSplash(false);
     }
-    if (present ? prompted : CheckDataCd(nullptr))
+    // The disc may have come back while the program was away, after the return's mount found the
+    // drive empty: whenever it is here and its archive is not open, it is mounted.
+    if (present ? prompted || !DataCdMounted() : CheckDataCd(nullptr))
         MountDataMedium();
     return present;
 }

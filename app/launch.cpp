@@ -33,6 +33,7 @@
 
 bool GameStartedOnce = false;
 bool GameDataFailed = false;
+int32_t GameDiscRefused = 0;
 int32_t ShadowLevel = 1;
 GameTaskFactory CreateGameTask = nullptr;
 

@@ -28,6 +28,9 @@ extern bool GameStartedOnce;
 // scripts or icon database at the prologue's end): without a front end the next game would be built
 // from the same data and end the same way.
 extern bool GameDataFailed;
+// The disc the player gave up at the game task's data-disc question (0: none), so that a game that
+// ends for it is told as such and not as one that could not start.
+extern int32_t GameDiscRefused;
 // 2 with the front end's shadows option, else 1.
 extern int32_t ShadowLevel;
 

@@ -152,7 +152,7 @@ TEST_F(Locate, EjectingWithoutAutoEjectReleasesTheCdArchiveButNotTheTray) {
 // archives: the disk's stream on the left channel, the disc's on the right. Whatever happened to
 // the disc, the disk's archive stays open and its stream plays on; the disc's plays on while the
 // same disc is in, and otherwise stops (its track is ready again, and nothing of it is heard).
-enum class Away { DiscStays, AnotherDiscPutIn, DiscTakenOut, DiscEjected };
+enum class Away { DiscStays, AnotherDiscPutIn, DiscTakenOut, DiscEjected, MusicDiscPutIn };
 
 struct AwayCase {
     const char *name;
@@ -224,6 +224,11 @@ protected:
         case Away::DiscEjected:
             EXPECT_TRUE(EjectDataCd());
             break;
+        case Away::MusicDiscPutIn: // a disc without the game's archive counts as none
+            dir_.Put("music/Track01.cda", "x");
+            PseudoCd("music", "AUDIO_CD");
+            MountDataMedium();
+            break;
         }
     }
 
@@ -280,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Locate, Remount,
                          ::testing::Values(AwayCase{"DiscStays", Away::DiscStays, true, '1'},
                                            AwayCase{"AnotherDiscPutIn", Away::AnotherDiscPutIn, false, '2'},
                                            AwayCase{"DiscTakenOut", Away::DiscTakenOut, false, 0},
-                                           AwayCase{"DiscEjected", Away::DiscEjected, false, 0}),
+                                           AwayCase{"DiscEjected", Away::DiscEjected, false, 0},
+                                           AwayCase{"MusicDiscPutIn", Away::MusicDiscPutIn, false, 0}),
                          [](const ::testing::TestParamInfo<AwayCase> &info) { return info.param.name; });
 
 class EjectByFamily : public Locate, public ::testing::WithParamInterface<bool> {};
