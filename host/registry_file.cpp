@@ -409,7 +409,7 @@ bool MakeFolders(const std::string &folder) {
 
 // A file with lines that were not understood is kept beside the new one, never overwritten: the
 // user may want what it held.
-bool Save(const std::string &path, const Registry &reg) {
+bool Save(const std::string &path, const Registry &reg, const std::string &bytes) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && !MakeFolders(path.substr(0, slash)))
         return false;
@@ -423,7 +423,7 @@ bool Save(const std::string &path, const Registry &reg) {
         if (!moved)
             return false;
     }
-    return WriteFileReplacing(path, Serialise(reg));
+    return WriteFileReplacing(path, bytes);
 }
 
 std::string NormalKey(const std::string &key) {
@@ -561,14 +561,15 @@ Registry &Current(const std::string &path) {
 // Writes the changed registry; the file then holds what the cache holds. After a failure nothing
 // of the change is kept: the next call reads the file as it is.
 bool Commit(const std::string &path, Registry &reg) {
-    if (!Save(path, reg)) {
+    std::string bytes = Serialise(reg);
+    if (!Save(path, reg, bytes)) {
         gCache.valid = false;
         return false;
     }
     reg.damaged = false;
     // Its stamp then lies within a tick of now: until it is older, the bytes tell.
     const int64_t writtenBy = Now();
-    Remember(path, StampOf(path), writtenBy, Serialise(reg));
+    Remember(path, StampOf(path), writtenBy, std::move(bytes));
     return true;
 }
 
