@@ -82,6 +82,17 @@ std::string SaveFailureCause(int32_t error) {
     }
 }
 
+// Why the writer failed; a folder in the way of one of the save's files is named, as the player
+// has to move it.
+std::string WriteFailure(int32_t error) {
+    const CStr file = SaveArchiveErrorFile();
+    if (error == EISDIR && file.Length() > 0)
+        return std::string("le fichier ") + file.Text() +
+               " ne peut pas \xEAtre \xE9"
+               "crit (un dossier porte d\xE9j\xE0 ce nom)";
+    return SaveFailureCause(error);
+}
+
 // Why the archive folder or the profile's folder inside it could not be made.
 std::string ProfileFolderFailure(const std::string &folder, int32_t error) {
     std::string cause;
@@ -194,7 +205,7 @@ void CGame::SaveGame(int32_t saveSlotNumber, bool isAutosave) {
     RenderWorld(*world);
     LetGo(GameHolder::Save);
     if (!saved)
-        WarnSaveFailed(saveSlotNumber, isAutosave, previous, SaveFailureCause(SaveArchiveError()).c_str());
+        WarnSaveFailed(saveSlotNumber, isAutosave, previous, WriteFailure(SaveArchiveError()).c_str());
 }
 
 void CGame::CarryOutSaveRequests(bool engineRequest) {

@@ -1,5 +1,6 @@
 #include "framework/bigfile.h"
 
+#include "framework/utf8.h"
 #include "host/files.h"
 
 #include <algorithm>
@@ -35,9 +36,10 @@ CBigFile::CChannel::CChannel(const char *archivePath, int32_t rootIndex)
     if (!archive_->Open(archivePath)) {
         // The message names the archive and the reason, so a damaged installation says which file.
         // It is named by its path on this machine (a drive letter mapped to its folder, forward
-        // slashes throughout), the name a player finds it under.
+        // slashes throughout), the name a player finds it under. That name is the system's UTF-8,
+        // while an exception's text is the engine's 8-bit text, as every box and log expects it.
         std::string text = "CBigFile::CChannel::CChannel(): open() failed...\n";
-        text += archivePath ? host::ResolvePath(archivePath) : std::string();
+        text += archivePath ? Utf8ToAnsi(host::ResolvePath(archivePath)) : std::string();
         text += ": ";
         text += BfErrorText(archive_->GetLastError());
         throw std::domain_error(text);

@@ -58,6 +58,9 @@ void CloseSaveArchiveIfOpen();
 // The system's error number (errno) of the first file operation that failed since the last
 // CreateSaveArchive; 0 when none did (a save refused for a value the format cannot carry).
 int32_t SaveArchiveError();
+// The file that operation was for, relative to the data roots (the save, its picture or one of
+// their temporary files); empty when none failed.
+CStr SaveArchiveErrorFile();
 
 // ---- reader ----
 

@@ -2,6 +2,7 @@
 
 #include "framework/data_roots.h"
 #include "framework/system_time.h"
+#include "host/files.h"
 #include "scene3d/texture_lib.h"
 
 #include <cstring>
@@ -40,6 +41,13 @@ bool ProfileFolderExists(const CStr &profile) {
             return true;
     }
     return false;
+}
+
+// A folder of the save's name is no save: the slot is empty, and writing into it fails.
+bool SaveFileOnDisk(const CStr &savePath, int32_t root) {
+    host::PathInfo info;
+    return host::GetPathInfo(std::string(GetDataRootPath(root).Text()) + savePath.Text(), info) &&
+           !info.isDirectory;
 }
 
 bool ReadLine(char *line) {
@@ -144,8 +152,7 @@ bool SaveArchiveExists(const char *folder, uint32_t user, uint32_t slot, char si
     const CStr profile = ProfileFolder(folder, user);
     SaveArchiveInfo.savePath = SavePath(folder, user, slot, side, autosave);
     for (int32_t root = 0; root < GetDataRootCount(); ++root) {
-        if (FileExists(profile.Text(), root, true, true) &&
-            FileExists(SaveArchiveInfo.savePath.Text(), root, true, false))
+        if (FileExists(profile.Text(), root, true, true) && SaveFileOnDisk(SaveArchiveInfo.savePath, root))
             return true;
     }
     return false;

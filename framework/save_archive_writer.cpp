@@ -27,8 +27,10 @@ struct SaveWriter {
     bool open = false;
     bool failed = false; // a line did not reach the file: the save must not replace the old one
     int32_t error = 0;   // the system's error number of the first write the system refused
+    CStr errorFile;      // and the file it was writing, relative to the data roots
     int32_t indentation = 0;
     CStr savePath;           // relative to the data roots
+    std::string tempPath;    // the save's temporary file, relative to the data roots
     std::string archiveDisk; // disk paths: the save, its temporary, the picture, its temporary
     std::string archiveTemp;
     std::string pictureDisk;
@@ -38,9 +40,11 @@ struct SaveWriter {
 
 SaveWriter gWriter;
 
-void NoteError(int32_t error) {
-    if (gWriter.error == 0)
+void NoteError(int32_t error, const char *file) {
+    if (gWriter.error == 0) {
         gWriter.error = error;
+        gWriter.errorFile = file;
+    }
 }
 
 bool IsSideLetter(char side) {
@@ -64,7 +68,7 @@ bool WriteFormatted(const char *format, ...) {
     }
     if (!gWriter.file.Write(text, static_cast<uint32_t>(n))) {
         gWriter.failed = true;
-        NoteError(gWriter.file.GetLastError());
+        NoteError(gWriter.file.GetLastError(), gWriter.tempPath.c_str());
         return false;
     }
     return true;
@@ -106,13 +110,13 @@ bool WritePicture(CSurfaceDesc &picture, const CStr &pictureName) {
     const std::string tempName = std::string(pictureName.Text()) + kTempSuffix;
     CDataFile file;
     if (!file.Open(tempName.c_str(), DF_WRITE | DF_CREATE | DF_SHARE_EXCLUSIVE, true)) {
-        NoteError(file.GetLastError());
+        NoteError(file.GetLastError(), tempName.c_str());
         return false;
     }
     bool written = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     bool closed = file.Close();
     if (!written || !closed) {
-        NoteError(file.GetLastError());
+        NoteError(file.GetLastError(), tempName.c_str());
         host::RemoveFile(std::string(GetDataRootPath(file.GetRoot()).Text()) + tempName);
         return false;
     }
@@ -128,6 +132,7 @@ bool CreateSaveArchive(const char *folder, uint32_t user, uint32_t slot, char si
     if (gWriter.open)
         CloseSaveArchive();
     gWriter.error = 0;
+    gWriter.errorFile = "";
 
     CStr path;
     path.Format("%sUSER%02u", folder ? folder : "", user);
@@ -140,8 +145,9 @@ bool CreateSaveArchive(const char *folder, uint32_t user, uint32_t slot, char si
 
     const std::string relative = gWriter.savePath.Text();
     const std::string tempName = relative + kTempSuffix;
+    gWriter.tempPath = tempName;
     if (!gWriter.file.Open(tempName.c_str(), DF_WRITE | DF_CREATE | DF_SHARE_EXCLUSIVE, true)) {
-        NoteError(gWriter.file.GetLastError());
+        NoteError(gWriter.file.GetLastError(), tempName.c_str());
         return false;
     }
     // The data file made the temporary in the first root that holds the profile folder; the save
@@ -267,13 +273,13 @@ bool CloseSaveArchive() {
     gWriter.open = false;
     bool ok = gWriter.file.Close();
     if (!ok)
-        NoteError(gWriter.file.GetLastError());
+        NoteError(gWriter.file.GetLastError(), gWriter.tempPath.c_str());
     ok = ok && !gWriter.failed;
     if (ok) {
         int error = 0;
         ok = host::ReplaceFile(gWriter.archiveTemp, gWriter.archiveDisk, &error);
         if (!ok)
-            NoteError(error);
+            NoteError(error, gWriter.savePath.Text());
     }
     if (!ok) {
         DiscardTemporaries();
@@ -297,4 +303,8 @@ void CloseSaveArchiveIfOpen() {
 
 int32_t SaveArchiveError() {
     return gWriter.error;
+}
+
+CStr SaveArchiveErrorFile() {
+    return gWriter.errorFile;
 }

@@ -9,21 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace host {
 
 namespace {
 
 std::mutex gRegistryMutex;
-
-bool EqualNoCase(const std::string &a, const std::string &b) { return host::EqualNoCaseAscii(a, b); }
 
 // Key path components; empty components (leading, trailing or doubled backslashes) are dropped.
 std::vector<std::string> SplitKey(const std::string &key) {
@@ -53,31 +55,97 @@ std::string JoinKey(const std::vector<std::string> &parts, size_t count) {
     return out;
 }
 
+// ASCII case folded: the form names and key paths are looked up under.
+std::string Folded(const std::string &text) {
+    std::string out = text;
+    for (char &c : out)
+        c = FoldAscii(c);
+    return out;
+}
+
+// A key's values in the order of the file, found by name without going through them.
 struct Key {
     std::string path;
     std::vector<std::pair<std::string, RegistryValue>> values;
+    std::unordered_map<std::string, size_t> index; // folded name -> position in values
+
+    const RegistryValue *Find(const std::string &name) const {
+        auto it = index.find(Folded(name));
+        return it == index.end() ? nullptr : &values[it->second].second;
+    }
+    // Replaces a value of that name where it stands, or adds it at the end. False when a value of
+    // that name held these very bytes already.
+    bool Set(const std::string &name, const RegistryValue &value) {
+        auto [it, added] = index.try_emplace(Folded(name), values.size());
+        if (added) {
+            values.emplace_back(name, value);
+            return true;
+        }
+        RegistryValue &held = values[it->second].second;
+        if (held.type == value.type && held.data == value.data)
+            return false;
+        held = value;
+        return true;
+    }
+    bool Erase(const std::string &name) {
+        auto it = index.find(Folded(name));
+        if (it == index.end())
+            return false;
+        const size_t position = it->second;
+        index.erase(it);
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(position));
+        for (auto &[folded, at] : index) {
+            if (at > position)
+                --at;
+        }
+        return true;
+    }
 };
 
+// The keys in the order of the file, found by path without going through them; each path prefix
+// counts the keys below it, so that a key with subkeys is known at once.
 struct Registry {
-    std::vector<Key> keys;
+    std::vector<std::unique_ptr<Key>> keys;
+    std::unordered_map<std::string, Key *> index;        // folded path -> key
+    std::unordered_map<std::string, size_t> descendants; // folded path -> keys below it
     // The file had lines that were not understood (or could not be read): what was understood is
     // all that a write would keep.
     bool damaged = false;
 
-    Key *Find(const std::string &path) {
-        for (Key &k : keys) {
-            if (EqualNoCase(k.path, path))
-                return &k;
-        }
-        return nullptr;
+    Key *Find(const std::string &path) const {
+        auto it = index.find(Folded(path));
+        return it == index.end() ? nullptr : it->second;
     }
     bool HasSubkeys(const std::string &path) const {
-        std::string prefix = path + '\\';
-        for (const Key &k : keys) {
-            if (k.path.size() > prefix.size() && EqualNoCase(k.path.substr(0, prefix.size()), prefix))
-                return true;
+        auto it = descendants.find(Folded(path));
+        return it != descendants.end() && it->second > 0;
+    }
+    // The key of that (normal) path, added at the end when missing.
+    Key *Add(const std::string &path, bool &added) {
+        const std::string folded = Folded(path);
+        auto [it, isNew] = index.try_emplace(folded, nullptr);
+        added = isNew;
+        if (isNew) {
+            keys.push_back(std::make_unique<Key>());
+            keys.back()->path = path;
+            it->second = keys.back().get();
+            for (size_t slash = folded.find('\\'); slash != std::string::npos;
+                 slash = folded.find('\\', slash + 1))
+                ++descendants[folded.substr(0, slash)];
         }
-        return false;
+        return it->second;
+    }
+    void Erase(const std::string &path) {
+        const std::string folded = Folded(path);
+        auto it = index.find(folded);
+        if (it == index.end())
+            return;
+        const Key *key = it->second;
+        index.erase(it);
+        for (size_t slash = folded.find('\\'); slash != std::string::npos;
+             slash = folded.find('\\', slash + 1))
+            --descendants[folded.substr(0, slash)];
+        keys.erase(std::find_if(keys.begin(), keys.end(), [&](const auto &k) { return k.get() == key; }));
     }
 };
 
@@ -249,17 +317,16 @@ bool ParseValueLine(const std::string &line, std::string &name, RegistryValue &v
     return false;
 }
 
-Registry Load(const std::string &path) {
+Registry Parse(const std::string &bytes) {
     Registry reg;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        struct stat st;
-        reg.damaged = stat(path.c_str(), &st) == 0;
-        return reg;
-    }
-    std::string line;
     Key *current = nullptr;
-    while (std::getline(in, line)) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string t = Trim(line);
@@ -279,11 +346,8 @@ Registry Load(const std::string &path) {
                 current = nullptr;
                 continue;
             }
-            current = reg.Find(keyPath);
-            if (!current) {
-                reg.keys.push_back(Key{keyPath, {}});
-                current = &reg.keys.back();
-            }
+            bool added = false;
+            current = reg.Add(keyPath, added);
             continue;
         }
         std::string name;
@@ -292,16 +356,7 @@ Registry Load(const std::string &path) {
             reg.damaged = true;
             continue;
         }
-        bool replaced = false;
-        for (auto &[n, v] : current->values) {
-            if (EqualNoCase(n, name)) {
-                v = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            current->values.emplace_back(name, value);
+        current->Set(name, value);
     }
     return reg;
 }
@@ -309,9 +364,9 @@ Registry Load(const std::string &path) {
 std::string Serialise(const Registry &reg) {
     std::ostringstream out;
     out << "; tamboath registry: the current user's keys\n";
-    for (const Key &k : reg.keys) {
-        out << '\n' << '[' << k.path << "]\n";
-        for (const auto &[name, value] : k.values) {
+    for (const auto &key : reg.keys) {
+        out << '\n' << '[' << key->path << "]\n";
+        for (const auto &[name, value] : key->values) {
             if (name.empty())
                 out << '@';
             else
@@ -354,7 +409,7 @@ bool MakeFolders(const std::string &folder) {
 
 // A file with lines that were not understood is kept beside the new one, never overwritten: the
 // user may want what it held.
-bool Save(const std::string &path, const Registry &reg) {
+bool Save(const std::string &path, const Registry &reg, const std::string &bytes) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && !MakeFolders(path.substr(0, slash)))
         return false;
@@ -368,7 +423,7 @@ bool Save(const std::string &path, const Registry &reg) {
         if (!moved)
             return false;
     }
-    return WriteFileReplacing(path, Serialise(reg));
+    return WriteFileReplacing(path, bytes);
 }
 
 std::string NormalKey(const std::string &key) {
@@ -379,15 +434,143 @@ std::string NormalKey(const std::string &key) {
 // Creates the key and its missing ancestors in memory; true when something was added.
 bool AddKey(Registry &reg, const std::string &key) {
     std::vector<std::string> parts = SplitKey(key);
-    bool added = false;
+    bool anyAdded = false;
     for (size_t n = 1; n <= parts.size(); ++n) {
-        std::string path = JoinKey(parts, n);
-        if (!reg.Find(path)) {
-            reg.keys.push_back(Key{path, {}});
-            added = true;
+        bool added = false;
+        reg.Add(JoinKey(parts, n), added);
+        anyAdded = anyAdded || added;
+    }
+    return anyAdded;
+}
+
+// What the system tells of the file without reading it. Two equal stamps of one file mean that it
+// was not written in between, unless both writes fell within one tick of its clock.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp &o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const std::string &path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+
+int64_t Nanoseconds(const timespec &t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// True when any write from `readAt` on must change the stamp: the file's times lie further back
+// than one tick of the clock that stamps them. A file system keeping whole seconds (both times on a
+// second) may stamp in steps of two; the others stamp from the system's coarse clock.
+bool StampTellsLaterWrites(const FileStamp &stamp, int64_t readAt) {
+    if (!stamp.exists)
+        return true;
+    const bool wholeSeconds = stamp.modified.tv_nsec == 0 && stamp.changed.tv_nsec == 0;
+    const int64_t tick = wholeSeconds ? int64_t(3) * 1000000000 : int64_t(100) * 1000000;
+    const int64_t newest = std::max(Nanoseconds(stamp.modified), Nanoseconds(stamp.changed));
+    return newest < readAt - tick;
+}
+
+int64_t Now() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+// False when the file is there but cannot be read whole.
+bool ReadBytes(const std::string &path, std::string &bytes) {
+    bytes.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+    return !in.bad();
+}
+
+// The file as last read or written. Its stamp tells whether it changed since; while the stamp
+// cannot tell (the file is younger than a tick of its clock), its bytes are compared instead.
+struct Cache {
+    bool valid = false;
+    std::string path;
+    FileStamp stamp;
+    bool stampTells = false;
+    std::string bytes; // kept only while the stamp cannot tell
+    Registry reg;
+};
+
+Cache gCache;
+
+void Remember(const std::string &path, const FileStamp &stamp, int64_t readAt, std::string bytes) {
+    gCache.valid = true;
+    gCache.path = path;
+    gCache.stamp = stamp;
+    gCache.stampTells = StampTellsLaterWrites(stamp, readAt);
+    gCache.bytes = gCache.stampTells ? std::string() : std::move(bytes);
+}
+
+// The registry as the file holds it now, read only when it changed.
+Registry &Current(const std::string &path) {
+    const FileStamp stamp = StampOf(path);
+    if (gCache.valid && gCache.path == path && gCache.stamp == stamp) {
+        if (gCache.stampTells)
+            return gCache.reg;
+        const int64_t readAt = Now();
+        std::string bytes;
+        if (ReadBytes(path, bytes) && bytes == gCache.bytes) {
+            Remember(path, stamp, readAt, std::move(bytes));
+            return gCache.reg;
         }
     }
-    return added;
+    const int64_t readAt = Now();
+    std::string bytes;
+    bool damaged = false;
+    if (stamp.exists && !ReadBytes(path, bytes))
+        damaged = true;
+    gCache.reg = Parse(bytes);
+    gCache.reg.damaged = gCache.reg.damaged || damaged;
+    // A file written while it was read is read again at the next call.
+    if (StampOf(path) == stamp) {
+        Remember(path, stamp, readAt, std::move(bytes));
+    } else {
+        gCache.valid = false;
+    }
+    return gCache.reg;
+}
+
+// Writes the changed registry; the file then holds what the cache holds. After a failure nothing
+// of the change is kept: the next call reads the file as it is.
+bool Commit(const std::string &path, Registry &reg) {
+    std::string bytes = Serialise(reg);
+    if (!Save(path, reg, bytes)) {
+        gCache.valid = false;
+        return false;
+    }
+    reg.damaged = false;
+    // Its stamp then lies within a tick of now: until it is older, the bytes tell.
+    const int64_t writtenBy = Now();
+    Remember(path, StampOf(path), writtenBy, std::move(bytes));
+    return true;
 }
 
 } // namespace
@@ -414,12 +597,12 @@ std::string RegistryFilePath() {
 bool RegistryCreateKey(const std::string &key) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     std::string path = RegistryFilePath();
-    Registry reg = Load(path);
+    Registry &reg = Current(path);
     if (NormalKey(key).empty())
         return true;
     if (!AddKey(reg, key))
         return true;
-    return Save(path, reg);
+    return Commit(path, reg);
 }
 
 bool RegistryKeyExists(const std::string &key) {
@@ -427,23 +610,17 @@ bool RegistryKeyExists(const std::string &key) {
     std::string k = NormalKey(key);
     if (k.empty())
         return true;
-    Registry reg = Load(RegistryFilePath());
-    return reg.Find(k) != nullptr;
+    return Current(RegistryFilePath()).Find(k) != nullptr;
 }
 
 bool RegistryQueryValue(const std::string &key, const std::string &name, RegistryValue &value) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    Registry reg = Load(RegistryFilePath());
-    Key *k = reg.Find(NormalKey(key));
-    if (!k)
+    const Key *k = Current(RegistryFilePath()).Find(NormalKey(key));
+    const RegistryValue *found = k ? k->Find(name) : nullptr;
+    if (!found)
         return false;
-    for (const auto &[n, v] : k->values) {
-        if (EqualNoCase(n, name)) {
-            value = v;
-            return true;
-        }
-    }
-    return false;
+    value = *found;
+    return true;
 }
 
 bool RegistrySetValue(const std::string &key, const std::string &name, const RegistryValue &value) {
@@ -452,36 +629,23 @@ bool RegistrySetValue(const std::string &key, const std::string &name, const Reg
     std::string normal = NormalKey(key);
     if (normal.empty())
         return false;
-    Registry reg = Load(path);
-    AddKey(reg, normal);
-    Key *k = reg.Find(normal);
-    bool replaced = false;
-    for (auto &[n, v] : k->values) {
-        if (EqualNoCase(n, name)) {
-            v = value;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        k->values.emplace_back(name, value);
-    return Save(path, reg);
+    Registry &reg = Current(path);
+    const bool keysAdded = AddKey(reg, normal);
+    const bool changed = reg.Find(normal)->Set(name, value);
+    // A file with lines not understood is written all the same: it is then kept aside.
+    if (!keysAdded && !changed && !reg.damaged)
+        return true;
+    return Commit(path, reg);
 }
 
 bool RegistryDeleteValue(const std::string &key, const std::string &name) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     std::string path = RegistryFilePath();
-    Registry reg = Load(path);
+    Registry &reg = Current(path);
     Key *k = reg.Find(NormalKey(key));
-    if (!k)
+    if (!k || !k->Erase(name))
         return false;
-    for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-        if (EqualNoCase(it->first, name)) {
-            k->values.erase(it);
-            return Save(path, reg);
-        }
-    }
-    return false;
+    return Commit(path, reg);
 }
 
 bool RegistryDeleteKey(const std::string &key) {
@@ -490,16 +654,11 @@ bool RegistryDeleteKey(const std::string &key) {
     std::string normal = NormalKey(key);
     if (normal.empty())
         return false;
-    Registry reg = Load(path);
+    Registry &reg = Current(path);
     if (!reg.Find(normal) || reg.HasSubkeys(normal))
         return false;
-    for (auto it = reg.keys.begin(); it != reg.keys.end(); ++it) {
-        if (EqualNoCase(it->path, normal)) {
-            reg.keys.erase(it);
-            break;
-        }
-    }
-    return Save(path, reg);
+    reg.Erase(normal);
+    return Commit(path, reg);
 }
 
 bool RegistryGetString(const std::string &key, const std::string &name, std::string &text) {

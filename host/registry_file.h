@@ -5,8 +5,10 @@
 // names match ignoring ASCII case, as the registry does. Values are typed: 32-bit numbers, strings
 // (stored with their terminator) and raw bytes.
 //
-// The file is read again on every call and written back at once after a change, so that other
-// processes and hand edits are seen. Thread-safe.
+// The file is read once and kept; each call asks the system whether it changed since (and, while
+// the file is too young for its time stamps to tell, compares its bytes), so that other processes
+// and hand edits are seen. A change is written back at once; setting a value to what it holds
+// writes nothing. Lookups go by name, whatever the size of the file. Thread-safe.
 //
 // File layout, one key per block:
 //   [software\Zarn\Tamber's Oath\Options]

@@ -26,10 +26,18 @@ std::string BuildBfArchive(const std::vector<BfNode> &root);
 // the order in which they first appear.
 std::vector<BfNode> BfTreeFromFiles(const std::vector<std::pair<std::string, std::string>> &files);
 
+// False when the files' bytes would put the table past the format's 32-bit offsets.
+bool BfTreeFits(const std::vector<BfNode> &root);
+
+// Refuses (writing nothing) a tree that does not fit. The archive is written beside the path and
+// then renamed to it, so a failure never leaves part of an archive there.
 bool WriteBfArchive(const std::string &path, const std::vector<BfNode> &root, std::string &error);
 
-// Every file and folder under folder, entries of each folder in byte order of their names. A name
-// holding a backslash is refused.
+// Every file and folder under folder, entries of each folder in byte order of their names; a link
+// counts for what it leads to. Refused, by name and before any file is opened or anything written:
+// anything that is neither a regular file nor a folder (a pipe, a device, a socket), a name holding
+// a backslash, two files or two folders of one folder whose names differ only in ASCII letter case
+// (the reader refuses them), and files whose bytes pass the format's 32 bits.
 bool PackBfFolder(const std::string &folder, const std::string &out, std::string &error);
 
 } // namespace tools

@@ -241,9 +241,11 @@ TEST_P(FailedSave, NamesTheSlotAndTheCauseAndKeepsThePreviousSave) {
 
 const FailedSaveCase kFailedSaves[] = {
     {"TheArchivesTemporaryFileIsAFolder", Obstacle::Folder, "G04C.SAV.tmp", 4, true, "l'emplacement 4",
-     "un dossier porte le nom d'un fichier de la sauvegarde"},
+     "le fichier Archive\\USER01\\G04C.SAV.tmp ne peut pas \xC3\xAAtre \xC3\xA9"
+     "crit (un dossier porte d\xC3\xA9j\xC3\xA0 ce nom)"},
     {"ThePicturesTemporaryFileIsAFolder", Obstacle::Folder, "G04C.tga.tmp", 4, true, "l'emplacement 4",
-     "un dossier porte le nom d'un fichier de la sauvegarde"},
+     "le fichier Archive\\USER01\\G04C.tga.tmp ne peut pas \xC3\xAAtre \xC3\xA9"
+     "crit (un dossier porte d\xC3\xA9j\xC3\xA0 ce nom)"},
     {"AFullDisk", Obstacle::FullDisk, "G04C.SAV.tmp", 4, true, "l'emplacement 4", "le disque est plein"},
     {"AFullDiskUnderAnEmptySlot", Obstacle::FullDisk, "G07C.SAV.tmp", 7, false, "l'emplacement 7",
      "le disque est plein"},
