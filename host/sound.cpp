@@ -1,6 +1,7 @@
 #include "host/sound.h"
 
 #include "host/clock.h"
+#include "host/options.h"
 #include "host/sdl_audio.h"
 #include "host/threads.h"
 
@@ -121,8 +122,14 @@ std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info) {
     if (!info.creatable)
         return nullptr;
     auto device = std::make_unique<SoundDevice>(info);
-    if (info.module == kSdlAudioModule && !StartSdlAudio(*device))
-        return nullptr;
+    if (info.module == kSdlAudioModule) {
+        // The speakers pull from the moment they start: what they play is kept from their first
+        // pull, or the file would lack its beginning.
+        if (const std::string &soundOut = GetOptions().soundOut; !soundOut.empty())
+            device->RecordOutput(soundOut);
+        if (!StartSdlAudio(*device))
+            return nullptr;
+    }
     return device;
 }
 

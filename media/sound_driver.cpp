@@ -92,14 +92,10 @@ bool OpenSoundDriver(CWindowRecord *window, int32_t driverIndex, bool want3D) {
         TheSoundManager->Commit3D();
     }
     // The device that plays into memory plays on the engine's clock, so that what a headless run
-    // hears follows its clock and can be kept; the speakers keep what they played.
-    if (host::SoundDevice *output = TheSoundManager->GetHostDevice()) {
-        const std::string &soundOut = host::GetOptions().soundOut;
-        if (std::strcmp(driver.module.Text(), "null") == 0)
-            output->FollowEngineClock(soundOut);
-        else if (!soundOut.empty())
-            output->RecordOutput(soundOut);
-    }
+    // hears follows its clock and can be kept (the speakers keep what they play from their start).
+    if (std::strcmp(driver.module.Text(), "null") == 0)
+        if (host::SoundDevice *output = TheSoundManager->GetHostDevice())
+            output->FollowEngineClock(host::GetOptions().soundOut);
     return true;
 }
 
