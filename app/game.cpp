@@ -18,6 +18,7 @@
 #include "framework/system_time.h"
 #include "framework/task_registry.h"
 #include "gfx2d/pixel_format.h"
+#include "host/message_box.h"
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "narrative/interp.h"
@@ -66,6 +67,9 @@ void WarnUnloadedScript(const CInterp &interp) {
                interp.unloadedScript.Text());
 }
 
+// The game that a box of the desktop holds while it is up.
+CGame *gGameUnderBoxes = nullptr;
+
 } // namespace
 
 bool GameFileWarningShown = false;
@@ -104,6 +108,10 @@ CGame::CGame(int32_t saveSlotNumber, bool celte, bool isAutosave, int32_t shadow
 }
 
 CGame::~CGame() {
+    if (gGameUnderBoxes == this) {
+        gGameUnderBoxes = nullptr;
+        host::SetBoxUpHook({});
+    }
     delete encyclopaedia;
     encyclopaedia = nullptr;
     delete journal;
@@ -138,6 +146,18 @@ CGame::~CGame() {
 }
 
 void CGame::CreateWorld(int32_t shadowLevel, bool warpCache, bool softBilinear) {
+    // A box blocks this thread until the player answers it, and a window manager may hand the focus
+    // loss and return to one pump after it: the game holds itself while any box is up, or its first
+    // update after would cover the whole time the box was up.
+    gGameUnderBoxes = this;
+    host::SetBoxUpHook([](bool up) {
+        if (!gGameUnderBoxes)
+            return;
+        if (up)
+            gGameUnderBoxes->Hold(GameHolder::Box);
+        else
+            gGameUnderBoxes->LetGo(GameHolder::Box);
+    });
     world = new CLevelWorld(Folder(kFolderScriptDecor).c_str(), Folder(kFolderModulesDecor).c_str(),
                             Folder(kFolderObjets).c_str(), Folder(kFolderWarps).c_str(),
                             Folder(kFolderSound).c_str(), ScriptAutomateFile.Text(), shadowLevel, warpCache,
@@ -194,6 +214,8 @@ void CGame::CreateHud() {
     hud = new CIntJeu(HudTemplate(side != 0, DisplayWindow.GetWidth()), engine, side != 0);
     hud->RunModeless();
     hud->Suspend();
+    // Made while something holds the game, it takes no click until the game moves.
+    hud->IgnoreClicks(IsHeld());
     std::string portraits = Folder(kFolderObjets);
     if (world && world->objMan)
         portraits += world->objMan->iconFolder.Text();
