@@ -107,11 +107,35 @@ CGame::CGame(int32_t saveSlotNumber, bool celte, bool isAutosave, int32_t shadow
     AddQuestListeners();
 }
 
+// A box blocks this thread until the player answers it, and a window manager may hand the focus
+// loss and return to one pump after it: the game holds itself while any box is up, or its first
+// update after would cover the whole time the box was up.
+CGame::BoxHold::BoxHold(CGame &game) : game_(&game) {
+    gGameUnderBoxes = game_;
+    host::SetBoxUpHook([](bool up) {
+        if (!gGameUnderBoxes)
+            return;
+        if (up)
+            gGameUnderBoxes->Hold(GameHolder::Box);
+        else
+            gGameUnderBoxes->LetGo(GameHolder::Box);
+    });
+}
+
+CGame::BoxHold::~BoxHold() {
+    Release();
+}
+
+void CGame::BoxHold::Release() {
+    if (gGameUnderBoxes != game_)
+        return;
+    gGameUnderBoxes = nullptr;
+    host::SetBoxUpHook({});
+}
+
 CGame::~CGame() {
-    if (gGameUnderBoxes == this) {
-        gGameUnderBoxes = nullptr;
-        host::SetBoxUpHook({});
-    }
+    // What is deleted below is not held any more.
+    boxHold.Release();
     delete encyclopaedia;
     encyclopaedia = nullptr;
     delete journal;
@@ -146,18 +170,6 @@ CGame::~CGame() {
 }
 
 void CGame::CreateWorld(int32_t shadowLevel, bool warpCache, bool softBilinear) {
-    // A box blocks this thread until the player answers it, and a window manager may hand the focus
-    // loss and return to one pump after it: the game holds itself while any box is up, or its first
-    // update after would cover the whole time the box was up.
-    gGameUnderBoxes = this;
-    host::SetBoxUpHook([](bool up) {
-        if (!gGameUnderBoxes)
-            return;
-        if (up)
-            gGameUnderBoxes->Hold(GameHolder::Box);
-        else
-            gGameUnderBoxes->LetGo(GameHolder::Box);
-    });
     world = new CLevelWorld(Folder(kFolderScriptDecor).c_str(), Folder(kFolderModulesDecor).c_str(),
                             Folder(kFolderObjets).c_str(), Folder(kFolderWarps).c_str(),
                             Folder(kFolderSound).c_str(), ScriptAutomateFile.Text(), shadowLevel, warpCache,

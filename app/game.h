@@ -300,6 +300,22 @@ public:
     uint8_t autosave = 0;
 
 private:
+    // The game's box holder, from the start of its construction (a constructor that throws still
+    // lets go of it) to the start of its destruction.
+    class BoxHold {
+    public:
+        explicit BoxHold(CGame &game);
+        ~BoxHold();
+        BoxHold(const BoxHold &) = delete;
+        BoxHold &operator=(const BoxHold &) = delete;
+        void Release();
+
+    private:
+        CGame *game_;
+    };
+    // Declared after every field a hold touches, so that those are set before a box can come up.
+    BoxHold boxHold{*this};
+
     static constexpr uint32_t HolderBit(GameHolder holder) { return 1u << static_cast<uint32_t>(holder); }
     static constexpr uint32_t kReplayRunsUnder = (1u << static_cast<uint32_t>(GameHolder::AreaFade)) |
                                                  (1u << static_cast<uint32_t>(GameHolder::Journal)) |

@@ -181,6 +181,17 @@ const BoxCase kBoxes[] = {
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxOverTheGame, ::testing::ValuesIn(kBoxes),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A game whose construction fails (its entities' event script is gone) leaves no holder behind: a
+// box shown afterwards finds no game to hold.
+class BoxAfterAFailedGame : public app_test::DemoStart {};
+
+TEST_F(BoxAfterAFailedGame, HoldsNothing) {
+    ASSERT_TRUE(Start());
+    fs::remove(fs::path(Install()) / "Objets" / "events.txt");
+    EXPECT_ANY_THROW(delete new CGame(0, 1, false, 1, true, false, true, 0, 100, 100));
+    EXPECT_EQ(WarningBox("A warning after the game."), host::kBoxOk);
+}
+
 // ---- input during the area's cross-fade ----
 
 struct FadeInputCase {
