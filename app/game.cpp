@@ -18,6 +18,7 @@
 #include "framework/system_time.h"
 #include "framework/task_registry.h"
 #include "gfx2d/pixel_format.h"
+#include "host/message_box.h"
 #include "media/sound_bank.h"
 #include "media/sound_flags.h"
 #include "narrative/interp.h"
@@ -66,6 +67,9 @@ void WarnUnloadedScript(const CInterp &interp) {
                interp.unloadedScript.Text());
 }
 
+// The game that a box of the desktop holds while it is up.
+CGame *gGameUnderBoxes = nullptr;
+
 } // namespace
 
 bool GameFileWarningShown = false;
@@ -103,7 +107,35 @@ CGame::CGame(int32_t saveSlotNumber, bool celte, bool isAutosave, int32_t shadow
     AddQuestListeners();
 }
 
+// A box blocks this thread until the player answers it, and a window manager may hand the focus
+// loss and return to one pump after it: the game holds itself while any box is up, or its first
+// update after would cover the whole time the box was up.
+CGame::BoxHold::BoxHold(CGame &game) : game_(&game) {
+    gGameUnderBoxes = game_;
+    host::SetBoxUpHook([](bool up) {
+        if (!gGameUnderBoxes)
+            return;
+        if (up)
+            gGameUnderBoxes->Hold(GameHolder::Box);
+        else
+            gGameUnderBoxes->LetGo(GameHolder::Box);
+    });
+}
+
+CGame::BoxHold::~BoxHold() {
+    Release();
+}
+
+void CGame::BoxHold::Release() {
+    if (gGameUnderBoxes != game_)
+        return;
+    gGameUnderBoxes = nullptr;
+    host::SetBoxUpHook({});
+}
+
 CGame::~CGame() {
+    // What is deleted below is not held any more.
+    boxHold.Release();
     delete encyclopaedia;
     encyclopaedia = nullptr;
     delete journal;
@@ -194,6 +226,8 @@ void CGame::CreateHud() {
     hud = new CIntJeu(HudTemplate(side != 0, DisplayWindow.GetWidth()), engine, side != 0);
     hud->RunModeless();
     hud->Suspend();
+    // Made while something holds the game, it takes no click until the game moves.
+    hud->IgnoreClicks(IsHeld());
     std::string portraits = Folder(kFolderObjets);
     if (world && world->objMan)
         portraits += world->objMan->iconFolder.Text();

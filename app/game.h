@@ -37,6 +37,7 @@ enum class GameHolder : uint8_t {
     Movie,  // a movie the script plays
     Save,
     Window, // the application in the background or under a modal screen
+    Box,    // a box of the desktop, until the player answers it
 };
 
 // Game states.
@@ -98,10 +99,16 @@ public:
     // The world (its timers and its entities' sounds), the engine's clock and the script's clock run
     // only while no holder holds the game: the first token taken stops them, the last given back
     // starts them again. Taking a token already held, or giving back one not held, does nothing.
+    // These two are the only callers of the layers' pause and resume: every input filter and
+    // every step asks IsHeld.
     void Hold(GameHolder holder);
     void LetGo(GameHolder holder);
     bool IsHeld() const { return holders != 0; }
     bool IsHeldBy(GameHolder holder) const { return (holders & HolderBit(holder)) != 0; }
+    // The journal's replay runs its own world, engine and interpreter while the journal and the
+    // replay hold the game, whatever the cross-fade of the game's own area does; any other holder
+    // (a window switch, a box) holds the replay too.
+    bool IsReplayHeld() const { return (holders & ~kReplayRunsUnder) != 0; }
 
     // The input handlers; each returns false (the event is not consumed).
     bool OnKeyReleased(int32_t code);
@@ -214,8 +221,7 @@ public:
     CIconsDatabase *icons = nullptr;
     CCatalog *iconCatalogs[3] = {nullptr, nullptr, nullptr}; // objects, clues, destinations
     uint8_t walkModifier = 0;
-    uint8_t paused = 0;   // by the pause key: "Paused" is shown
-    uint32_t holders = 0; // one bit per GameHolder
+    uint32_t holders = 0; // one bit per GameHolder; the pause key's shows "Paused"
     uint8_t mountPending = 0;
     uint8_t dismountPending = 0;
     uint8_t riding = 0; // the last area exit was a landscape trip
@@ -294,7 +300,30 @@ public:
     uint8_t autosave = 0;
 
 private:
+    // The game's box holder, from the start of its construction (a constructor that throws still
+    // lets go of it) to the start of its destruction.
+    class BoxHold {
+    public:
+        explicit BoxHold(CGame &game);
+        ~BoxHold();
+        BoxHold(const BoxHold &) = delete;
+        BoxHold &operator=(const BoxHold &) = delete;
+        void Release();
+
+    private:
+        CGame *game_;
+    };
+    // Declared after every field a hold touches, so that those are set before a box can come up.
+    BoxHold boxHold{*this};
+
     static constexpr uint32_t HolderBit(GameHolder holder) { return 1u << static_cast<uint32_t>(holder); }
+    static constexpr uint32_t kReplayRunsUnder = (1u << static_cast<uint32_t>(GameHolder::AreaFade)) |
+                                                 (1u << static_cast<uint32_t>(GameHolder::Journal)) |
+                                                 (1u << static_cast<uint32_t>(GameHolder::Replay));
+    // Pauses or resumes the game's layers and the replay's as the holders changed from `before`.
+    void FollowHolders(uint32_t before);
+    void PauseReplay();
+    void ResumeReplay();
 };
 
 // Builds the game task from the launch results: from a save with its slot, else a new game that

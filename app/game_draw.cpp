@@ -142,7 +142,7 @@ bool CGame::Draw() {
             ReleaseScreenDC(dc);
         }
 
-        if (paused) {
+        if (IsHeldBy(GameHolder::PauseKey)) {
             CTextDraw pause(0, pauseText.Text(), 0, 0, subtitleFont.Text(), kPauseTextHeight, false, true,
                             false, false, false, true, true);
             GdiDC *dc = GetScreenDC();

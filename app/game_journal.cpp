@@ -84,6 +84,9 @@ bool CGame::StartSceneReplay(const CBJInfo &record) {
                                 FolderOf(kFolderSound).c_str(), true, voicesVolume);
     replayInterp = new CInterp(replayEngine, replayWorld, scenario.c_str(), record.scenario != 0 ? 1u : 0u,
                                static_cast<uint32_t>(record.quest), static_cast<uint32_t>(record.chapter));
+    // Made while something beyond the journal holds the game, the replay waits with it.
+    if (IsReplayHeld())
+        PauseReplay();
 
     // A scene that cannot be rebuilt is not worth ending the game for: the journal comes back.
     bool built = replayWorld->Init();

@@ -24,13 +24,13 @@ bool CGame::OnRButtonUp(int32_t, int32_t, uint32_t) {
 }
 
 bool CGame::OnKeyReleased(int32_t code) {
-    // While the game is held still (paused, or under the journal, which is no modal screen) it
-    // still hears the keys; an act taken then would wait for the first update after the game moves
-    // again and answer a key that nothing answered when it was pressed. Over the journal the pause
-    // key would wait the same way.
+    // While the game is held still by a holder that is no modal screen (the pause key, the area's
+    // cross-fade, the journal) it still hears the keys; an act taken then would wait for the first
+    // update after the hold and answer a key that nothing answered when it was pressed. Over the
+    // journal the pause key would wait the same way.
     const bool overJournal = state == kGameJournal || state == kGameReplay;
     const bool act = code == kGameKeyEnter || code == kGameKeySpace;
-    if ((act && (overJournal || paused)) || (overJournal && code == kGameKeyErase))
+    if ((act && IsHeld()) || (overJournal && code == kGameKeyErase))
         return false;
     switch (code) {
     case kGameKeyEnter:
@@ -50,14 +50,11 @@ bool CGame::OnKeyReleased(int32_t code) {
         break;
     case kGameKeyErase:
         // The pause key's hold is its own: pressed during a fade or under a screen, it still holds
-        // once they let go.
-        paused = paused ? 0 : 1;
-        if (paused)
-            Hold(GameHolder::PauseKey);
-        else
+        // once they let go, and its second press lets go of it whatever else holds the game.
+        if (IsHeldBy(GameHolder::PauseKey))
             LetGo(GameHolder::PauseKey);
-        if (hud)
-            hud->IgnoreClicks(paused != 0);
+        else
+            Hold(GameHolder::PauseKey);
         break;
     default:
         break;
@@ -73,15 +70,17 @@ bool CGame::OnKeyPressed(int32_t code) {
     return false;
 }
 
-// A click while paused is not kept for the sequences it would cut short at the resume.
+// A click while the game is held is not kept for the sequences it would cut short when it moves
+// again. A replay plays while the journal holds the game: a click ends it unless something else
+// holds it too.
 bool CGame::OnLeftButtonReleased() {
-    if (!paused)
+    if (state == kGameReplay ? !IsReplayHeld() : !IsHeld())
         clicked = 1;
     return false;
 }
 
 bool CGame::OnRightButtonReleased() {
-    if (!paused)
+    if (state == kGameReplay ? !IsReplayHeld() : !IsHeld())
         clicked = 1;
     if ((interp && interp->ctrCursors) || buttonsLocked || (state != kGamePlay && state != kGamePrologue) ||
         !hud)
@@ -118,39 +117,66 @@ bool CGame::Activate(bool active) {
 // The script's clock is held with the world: its waits are counted in the world's time; the
 // engine's clock too, or its first update after the hold would take the whole time held.
 void CGame::Hold(GameHolder holder) {
-    const uint32_t bit = HolderBit(holder);
-    if (holders & bit)
-        return;
-    const bool first = holders == 0;
-    holders |= bit;
-    if (!first)
-        return;
-    if (world)
-        world->Pause();
-    if (engine)
-        engine->PauseClock();
-    if (interp)
-        interp->PauseClock();
+    const uint32_t before = holders;
+    holders |= HolderBit(holder);
+    FollowHolders(before);
 }
 
 void CGame::LetGo(GameHolder holder) {
-    const uint32_t bit = HolderBit(holder);
-    if (!(holders & bit))
-        return;
-    holders &= ~bit;
-    if (holders)
-        return;
-    // A modal screen takes the keys while it is up, so a Shift let go or pressed under it never
-    // reached the game: the run follows the keys as they are now, as it would have in play.
-    const bool shiftHeld = IsKeyIndexHeld(kGameKeyLeftShift) || IsKeyIndexHeld(kGameKeyRightShift) ||
-                           IsKeyIndexHeld(kGameKeyShift);
-    walkModifier = shiftHeld ? 1 : 0;
-    if (world)
-        world->runFlag = walkModifier;
-    if (interp)
-        interp->ResumeClock();
-    if (engine)
-        engine->ResumeClock();
-    if (world)
-        world->Resume();
+    const uint32_t before = holders;
+    holders &= ~HolderBit(holder);
+    FollowHolders(before);
+}
+
+void CGame::FollowHolders(uint32_t before) {
+    const bool replayWasHeld = (before & ~kReplayRunsUnder) != 0;
+    if (!replayWasHeld && IsReplayHeld())
+        PauseReplay();
+    if (before == 0 && holders != 0) {
+        if (world)
+            world->Pause();
+        if (engine)
+            engine->PauseClock();
+        if (interp)
+            interp->PauseClock();
+        // A button of the bar clicked now would act when the game moves again.
+        if (hud)
+            hud->IgnoreClicks(true);
+    } else if (before != 0 && holders == 0) {
+        // A modal screen takes the keys while it is up, so a Shift let go or pressed under it never
+        // reached the game: the run follows the keys as they are now, as it would have in play.
+        const bool shiftHeld = IsKeyIndexHeld(kGameKeyLeftShift) || IsKeyIndexHeld(kGameKeyRightShift) ||
+                               IsKeyIndexHeld(kGameKeyShift);
+        walkModifier = shiftHeld ? 1 : 0;
+        if (world)
+            world->runFlag = walkModifier;
+        if (hud)
+            hud->IgnoreClicks(false);
+        if (interp)
+            interp->ResumeClock();
+        if (engine)
+            engine->ResumeClock();
+        if (world)
+            world->Resume();
+    }
+    if (replayWasHeld && !IsReplayHeld())
+        ResumeReplay();
+}
+
+void CGame::PauseReplay() {
+    if (replayWorld)
+        replayWorld->Pause();
+    if (replayEngine)
+        replayEngine->PauseClock();
+    if (replayInterp)
+        replayInterp->PauseClock();
+}
+
+void CGame::ResumeReplay() {
+    if (replayInterp)
+        replayInterp->ResumeClock();
+    if (replayEngine)
+        replayEngine->ResumeClock();
+    if (replayWorld)
+        replayWorld->Resume();
 }

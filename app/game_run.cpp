@@ -37,6 +37,30 @@ std::string Folder(AppFolder folder) {
     return path.Text();
 }
 
+// A movie full screen: from the Movies folder, or localised from the language's own, with its
+// subtitles for a half localisation.
+void PlayMovieOf(const char *name, bool localised, int32_t volume) {
+    if (!localised) {
+        PlayMovie(Folder(kFolderMovies).c_str(), name, volume, nullptr, nullptr, nullptr, 25, 15);
+        return;
+    }
+    CStr movies;
+    GetMoviesPath(movies);
+    bool half =
+        CurrentLanguage >= 0 && CurrentLanguage < kLanguageCount && LanguageTable[CurrentLanguage].half;
+    if (!half) {
+        PlayMovie(movies.Text(), name, volume, nullptr, nullptr, nullptr, 25, 15);
+        return;
+    }
+    CStr catalogs, data, face;
+    GetCatalogsPath(catalogs);
+    GetLanguageDataPath(data);
+    int32_t size640 = 0, size800 = 0;
+    GetFontSettings(kFontMovie, face, size640, size800);
+    PlayMovie(movies.Text(), name, volume, catalogs.Text(), data.Text(), face.Text(),
+              DisplayWindow.GetWidth() == 640 ? size640 : size800, 15);
+}
+
 } // namespace
 
 int CGame::Run() {
@@ -49,7 +73,7 @@ int CGame::Run() {
     }
 
     if (state == kGameReplay) {
-        if (!StepSceneReplay())
+        if (IsReplayHeld() || !StepSceneReplay())
             return 1;
         EndSceneReplay();
     }
@@ -64,7 +88,7 @@ int CGame::Run() {
         return 1;
     }
 
-    if (!paused && state != kGameEnd && !areaFadeRunning) {
+    if (!IsHeld() && state != kGameEnd) {
         if (hud && engine) {
             if (hud->TakeJournalClick()) {
                 OpenJournal();
@@ -333,25 +357,13 @@ void CGame::RunGameMenu(CMenuJeu *menu) {
 }
 
 void CGame::PlayGameMovie(const char *name, bool localised) {
-    if (!localised) {
-        PlayMovie(Folder(kFolderMovies).c_str(), name, moviesVolume, nullptr, nullptr, nullptr, 25, 15);
-        return;
-    }
-    CStr movies;
-    GetMoviesPath(movies);
-    bool half =
-        CurrentLanguage >= 0 && CurrentLanguage < kLanguageCount && LanguageTable[CurrentLanguage].half;
-    if (!half) {
-        PlayMovie(movies.Text(), name, moviesVolume, nullptr, nullptr, nullptr, 25, 15);
-        return;
-    }
-    CStr catalogs, data, face;
-    GetCatalogsPath(catalogs);
-    GetLanguageDataPath(data);
-    int32_t size640 = 0, size800 = 0;
-    GetFontSettings(kFontMovie, face, size640, size800);
-    PlayMovie(movies.Text(), name, moviesVolume, catalogs.Text(), data.Text(), face.Text(),
-              DisplayWindow.GetWidth() == 640 ? size640 : size800, 15);
+    // The game's time does not move under a movie, whatever it lasts. A caller that holds the game
+    // beyond the movie (a script's movie, until the script has taken its end) keeps its token.
+    const bool ownHold = !IsHeldBy(GameHolder::Movie);
+    Hold(GameHolder::Movie);
+    PlayMovieOf(name, localised, moviesVolume);
+    if (ownHold)
+        LetGo(GameHolder::Movie);
 }
 
 bool CGame::EnsureDataDisc(int32_t disc) {

@@ -20,6 +20,27 @@ std::function<void(const std::string &)> &ShownHook() {
     static std::function<void(const std::string &)> hook;
     return hook;
 }
+std::function<void(bool)> &UpHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+int gBoxesUp = 0;
+
+// The box's time, from before it is logged to its answer, told to the up hook; a box inside a box
+// (a hook of the first showing one) belongs to the outer box's time.
+class BoxUpScope {
+public:
+    BoxUpScope() {
+        if (gBoxesUp++ == 0 && UpHook())
+            UpHook()(true);
+    }
+    ~BoxUpScope() {
+        if (--gBoxesUp == 0 && UpHook())
+            UpHook()(false);
+    }
+    BoxUpScope(const BoxUpScope &) = delete;
+    BoxUpScope &operator=(const BoxUpScope &) = delete;
+};
 
 int DefaultAnswer(BoxButtons buttons) {
     switch (buttons) {
@@ -152,6 +173,7 @@ std::string WrapBoxText(const std::string &text, size_t columns) {
 }
 
 int ShowMessageBox(const std::string &title, const std::string &text, BoxButtons buttons, BoxIcon icon) {
+    const BoxUpScope up;
     std::string record = "[" + title + "] " + text + "\n";
     std::fputs(record.c_str(), stderr);
     std::fflush(stderr);
@@ -189,6 +211,9 @@ void ClearBoxAnswers() {
 }
 void SetBoxShownHook(std::function<void(const std::string &)> hook) {
     ShownHook() = std::move(hook);
+}
+void SetBoxUpHook(std::function<void(bool)> hook) {
+    UpHook() = std::move(hook);
 }
 
 } // namespace host

@@ -32,5 +32,10 @@ void ClearBoxAnswers();
 // For tests: called with each box's text before its answer is taken, as a player reads a box and
 // acts on it (puts a disc in) before answering. An empty function removes it.
 void SetBoxShownHook(std::function<void(const std::string &text)> hook);
+// Told when a box comes up (true, before it is logged or shown) and when it has been answered
+// (false), so that whatever must stand still while the player reads it (a game in progress) can
+// hold itself. A box shown while another is up is not told again. Main thread only; an empty
+// function removes it.
+void SetBoxUpHook(std::function<void(bool up)> hook);
 
 } // namespace host

@@ -150,7 +150,7 @@ protected:
         switch (hold) {
         case Hold::PauseKey:
             PlayerKey(kGameKeyErase);
-            ASSERT_EQ(game_->paused, 1);
+            ASSERT_TRUE(game_->IsHeldBy(GameHolder::PauseKey));
             break;
         case Hold::Journal:
             game_->OpenJournal();
@@ -168,7 +168,7 @@ protected:
     void LetGo(Hold hold) {
         if (hold == Hold::PauseKey) {
             PlayerKey(kGameKeyErase);
-            ASSERT_EQ(game_->paused, 0);
+            ASSERT_FALSE(game_->IsHeldBy(GameHolder::PauseKey));
             return;
         }
         // A click ends the scene; the player's own may have ended it already.

@@ -159,7 +159,7 @@ TEST_P(GameKeys, KeysActOnTheEngineAndTheWorldAndAreNeverConsumed) {
     EXPECT_EQ(game->engine->Action2, GetParam().action2);
     EXPECT_EQ(game->walkModifier != 0, GetParam().walk);
     EXPECT_EQ(game->world->runFlag != 0, GetParam().walk);
-    EXPECT_EQ(game->paused != 0, GetParam().paused);
+    EXPECT_EQ(game->IsHeldBy(GameHolder::PauseKey), GetParam().paused);
     EXPECT_EQ(game->world->paused != 0, GetParam().paused);
 }
 
@@ -237,7 +237,7 @@ TEST_F(GameTask, ReactivationLeavesTheWorldThePlayerPausedHeld) {
     EXPECT_FALSE(game->Activate(false));
     EXPECT_FALSE(game->Activate(true));
     EXPECT_EQ(game->world->paused, 1) << "only the pause key lets the world go";
-    EXPECT_EQ(game->paused, 1);
+    EXPECT_TRUE(game->IsHeldBy(GameHolder::PauseKey));
     game->OnKeyUp(kGameKeyErase, 0, 0);
     EXPECT_EQ(game->world->paused, 0);
 }

@@ -51,7 +51,7 @@ TEST_F(GameDraw640, AOneLineSubtitleSitsInADarkenedBoxKeptWhileItLasts) {
 TEST_F(GameDraw640, ThePauseTextIsCentredOnTheWholeScreen) {
     std::fill_n(DisplayWindow.GetBackBuffer(), 640 * 480, uint16_t{0});
     game_->pauseText.AssignText(u"PAUSE");
-    game_->paused = 1;
+    game_->Hold(GameHolder::PauseKey);
     game_->Draw();
     int left = 640, right = -1, top = 480, bottom = -1;
     for (int y = 0; y < 480; ++y)

@@ -169,7 +169,7 @@ TEST_F(ClickBeforePause, IsTakenBeforeThePauseHolds) {
     DXDispatch(MessagePumpEvent);
     DXDispatch(MessagePumpEvent);
     EXPECT_FALSE(input.HasPending());
-    EXPECT_EQ(game_->paused, 1);
+    EXPECT_TRUE(game_->IsHeldBy(GameHolder::PauseKey));
     EXPECT_EQ(game_->clicked, 1);
 }
 

@@ -142,7 +142,7 @@ protected:
         s.subState = game_->subState;
         s.drawMode = game_->drawMode;
         s.hidden = game_->hidden;
-        s.paused = game_->paused;
+        s.paused = game_->IsHeldBy(GameHolder::PauseKey);
         s.worldPaused = game_->world->paused;
         s.enginePaused = game_->engine->Paused;
         s.hudActive = game_->hud->IsActive();
@@ -231,11 +231,11 @@ TEST_P(PausedBar, AClickRecordsNothingAndTheBarKeepsItsMode) {
     }
     ASSERT_EQ(hud.mode, c.mode);
     PlayerKey(kGameKeyErase);
-    ASSERT_EQ(game_->paused, 1);
+    ASSERT_TRUE(game_->IsHeldBy(GameHolder::PauseKey));
     CWidgetBouton *buttons[] = {hud.portraitButton, hud.fightContinueButton, hud.attackButton};
     app_test::ClickOn(hud, buttons[c.button]);
     PlayerKey(kGameKeyErase);
-    ASSERT_EQ(game_->paused, 0);
+    ASSERT_FALSE(game_->IsHeldBy(GameHolder::PauseKey));
     EXPECT_FALSE(game_->engine->Action1);
     EXPECT_FALSE(game_->engine->Action2);
     EXPECT_FALSE(hud.TakeAttackClick());
@@ -292,7 +292,7 @@ TEST_P(PrologueClick, SkipsTheOpeningOnlyWhenTheGameMoves) {
         for (int frame = 0; frame < 3; ++frame)
             Run();
         PlayerKey(kGameKeyErase);
-        ASSERT_EQ(game_->paused, 0);
+        ASSERT_FALSE(game_->IsHeldBy(GameHolder::PauseKey));
     }
     Run();
     EXPECT_EQ(game_->prologueRunning, whilePaused ? 1 : 0);

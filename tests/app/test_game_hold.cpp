@@ -37,7 +37,7 @@ TEST_F(PauseInCrossFade, TheGameStaysPausedAfterTheFadeAndGoesOnByOneFrame) {
     ASSERT_EQ(game_->areaFadeRunning, 1);
     Frame();
     PlayerKey(kGameKeyErase);
-    ASSERT_EQ(game_->paused, 1);
+    ASSERT_TRUE(game_->IsHeldBy(GameHolder::PauseKey));
     const Clocks atPause = ClocksNow();
     const double engineAtPause = EngineElapsed();
 
@@ -50,7 +50,7 @@ TEST_F(PauseInCrossFade, TheGameStaysPausedAfterTheFadeAndGoesOnByOneFrame) {
     EXPECT_EQ(EntitiesSounding(), std::vector<std::string>{}) << "while \"Paused\"";
 
     PlayerKey(kGameKeyErase);
-    ASSERT_EQ(game_->paused, 0);
+    ASSERT_FALSE(game_->IsHeldBy(GameHolder::PauseKey));
     const Clocks resumed = ClocksNow();
     EXPECT_EQ(resumed.worldPaused, 0);
     EXPECT_LT(resumed.entityElapsed, kFrameSeconds) << "the entities' first update takes the time held";

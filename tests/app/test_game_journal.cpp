@@ -131,7 +131,7 @@ TEST_P(KeysOverTheJournal, LeaveNothingForTheGameAfterTheBookCloses) {
     ASSERT_EQ(game_->state, kGamePlay);
     EXPECT_FALSE(game_->engine->Action1) << "Space would start the talk nobody asked for";
     EXPECT_FALSE(game_->engine->Action2);
-    EXPECT_EQ(game_->paused, 0);
+    EXPECT_FALSE(game_->IsHeldBy(GameHolder::PauseKey));
     EXPECT_EQ(game_->world->paused, 0);
     EXPECT_FALSE(game_->engine->Paused);
 

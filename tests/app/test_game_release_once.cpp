@@ -127,11 +127,11 @@ TEST_P(ReleaseOnce, AKeyHeldAcrossAFocusLossIsReleasedOnce) {
     EXPECT_EQ(counter.releases, 1);
     EXPECT_EQ(KeyState[code], 0);
     if (acting.key == kGameKeyErase) {
-        EXPECT_EQ(game_->paused, 1) << "one release, one toggle";
+        EXPECT_TRUE(game_->IsHeldBy(GameHolder::PauseKey)) << "one release, one toggle";
         KeyNow(code, true);
         KeyNow(code, false);
         Step();
-        EXPECT_EQ(game_->paused, 0) << "pressed again, the game goes on";
+        EXPECT_FALSE(game_->IsHeldBy(GameHolder::PauseKey)) << "pressed again, the game goes on";
     }
     EXPECT_EQ(BoxLog(), "");
 }
