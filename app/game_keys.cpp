@@ -128,17 +128,36 @@ void CGame::LetGo(GameHolder holder) {
     FollowHolders(before);
 }
 
+namespace {
+
+// A world with its engine and its script, stopped or set going together; the script's clock
+// resumes first and the world last, so that nothing steps on a clock still held.
+void PauseLayers(CLevelWorld *world, CAEngine *engine, CInterp *interp) {
+    if (world)
+        world->Pause();
+    if (engine)
+        engine->PauseClock();
+    if (interp)
+        interp->PauseClock();
+}
+
+void ResumeLayers(CLevelWorld *world, CAEngine *engine, CInterp *interp) {
+    if (interp)
+        interp->ResumeClock();
+    if (engine)
+        engine->ResumeClock();
+    if (world)
+        world->Resume();
+}
+
+} // namespace
+
 void CGame::FollowHolders(uint32_t before) {
     const bool replayWasHeld = (before & ~kReplayRunsUnder) != 0;
     if (!replayWasHeld && IsReplayHeld())
         PauseReplay();
     if (before == 0 && holders != 0) {
-        if (world)
-            world->Pause();
-        if (engine)
-            engine->PauseClock();
-        if (interp)
-            interp->PauseClock();
+        PauseLayers(world, engine, interp);
         // A button of the bar clicked now would act when the game moves again.
         if (hud)
             hud->IgnoreClicks(true);
@@ -152,31 +171,16 @@ void CGame::FollowHolders(uint32_t before) {
             world->runFlag = walkModifier;
         if (hud)
             hud->IgnoreClicks(false);
-        if (interp)
-            interp->ResumeClock();
-        if (engine)
-            engine->ResumeClock();
-        if (world)
-            world->Resume();
+        ResumeLayers(world, engine, interp);
     }
     if (replayWasHeld && !IsReplayHeld())
         ResumeReplay();
 }
 
 void CGame::PauseReplay() {
-    if (replayWorld)
-        replayWorld->Pause();
-    if (replayEngine)
-        replayEngine->PauseClock();
-    if (replayInterp)
-        replayInterp->PauseClock();
+    PauseLayers(replayWorld, replayEngine, replayInterp);
 }
 
 void CGame::ResumeReplay() {
-    if (replayInterp)
-        replayInterp->ResumeClock();
-    if (replayEngine)
-        replayEngine->ResumeClock();
-    if (replayWorld)
-        replayWorld->Resume();
+    ResumeLayers(replayWorld, replayEngine, replayInterp);
 }

@@ -1,6 +1,7 @@
 // An archive that cannot be opened is named in the fatal box by its path on this machine. The path
 // is the system's UTF-8 and the rest of the engine's messages Windows-1252: both come out of the
 // error hook's box spelt as they are, a folder with accents included.
+#include "fatal_box.h"
 #include "app/startup.h"
 #include "framework/bigfile.h"
 #include "host/message_box.h"
@@ -44,20 +45,7 @@ void PrintTo(const ArchiveMessageCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-// The box log of the error hook shown the text. The hook ends the program: it runs in a child.
-std::string BoxesShownFor(const std::string &text, const std::string &log) {
-    EXPECT_EXIT(
-        {
-            host::SetBoxLog(log);
-            ShowRunTimeException(text);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(log, std::ios::binary);
-    std::stringstream boxes;
-    boxes << in.rdbuf();
-    return boxes.str();
-}
+using test_support::BoxesShownFor;
 
 class ArchiveMessageDeathTest : public ::testing::TestWithParam<ArchiveMessageCase> {};
 

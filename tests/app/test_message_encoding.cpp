@@ -1,6 +1,7 @@
 // The engine's fatal messages are Windows-1252 text up to the error hook's box, which turns them
 // into UTF-8 once, as every other box does: accented letters come out whole on the terminal and in
 // the box log.
+#include "fatal_box.h"
 #include "app/startup.h"
 #include "entities/auto_events.h"
 #include "host/display.h"
@@ -80,21 +81,7 @@ struct FatalCase {
     const char *expected; // UTF-8
 };
 
-// What the error hook's box shows of the text, as its log holds it. The hook ends the program: it
-// runs in a child process.
-std::string BoxesShownFor(const std::string &text, const std::string &log) {
-    EXPECT_EXIT(
-        {
-            host::SetBoxLog(log);
-            ShowRunTimeException(text);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(log, std::ios::binary);
-    std::stringstream boxes;
-    boxes << in.rdbuf();
-    return boxes.str();
-}
+using test_support::BoxesShownFor;
 
 class FatalMessagesDeathTest : public ::testing::TestWithParam<FatalCase> {};
 

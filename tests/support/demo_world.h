@@ -2,6 +2,7 @@
 // A level world on a freshly written demo installation, for the tests that play in the demo's
 // landscape: no sound driver unless the test opens one, a test clock the test moves, message boxes logged to
 // a private file.
+#include "entities/objman.h"
 #include "framework/ini_file.h"
 #include "host/clock.h"
 #include "host/message_box.h"
@@ -10,8 +11,10 @@
 #include "tests/support/demo_cache.h"
 #include "tests/support/demo_install.h"
 #include "tests/support/test_support.h"
+#include "tools/demo_decor.h"
 #include "tools/demo_entities.h"
 #include "tools/mkdemo.h"
+#include "world/dec_man.h"
 #include "world/level_world.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +67,15 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    // The demo's landscape entered and its hero placed in its first area as the player; `area_` is
+    // that area.
+    void EnterWithTheHero(Entite *&hero) {
+        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
+        ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area_));
+        ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, -1));
+        hero = world_->objMan->GetPlayer();
+        ASSERT_NE(hero, nullptr);
+    }
     // One frame of the world: the clock moves on, then the world updates.
     int32_t Frame(double seconds = 0.1) {
         now_ += seconds;
@@ -71,6 +83,7 @@ protected:
     }
 
     double now_ = 100.0;
+    int32_t area_ = -1;
     DataRootFolder root_{"tbo_demo_world"};
     TempDir logs_{"tbo_demo_world_log"};
     std::unique_ptr<CLevelWorld> world_;

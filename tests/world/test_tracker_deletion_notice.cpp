@@ -23,11 +23,7 @@ class TrackerDeletion : public test_support::DemoWorldTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(test_support::DemoWorldTest::SetUp());
-        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
-        ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area_));
-        ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, -1));
-        player_ = world_->objMan->GetPlayer();
-        ASSERT_NE(player_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(EnterWithTheHero(player_));
         ASSERT_EQ(Frame(), 0);
         ASSERT_NE(world_->tracker, nullptr);
     }
@@ -38,7 +34,6 @@ protected:
         return target;
     }
 
-    int32_t area_ = -1;
     Entite *player_ = nullptr;
 };
 

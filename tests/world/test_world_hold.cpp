@@ -43,11 +43,7 @@ class WorldHold : public test_support::DemoWorldTest, public ::testing::WithPara
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(test_support::DemoWorldTest::SetUp());
-        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
-        ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area_));
-        ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, -1));
-        hero_ = world_->objMan->GetPlayer();
-        ASSERT_NE(hero_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(EnterWithTheHero(hero_));
         ASSERT_EQ(Frame(kHoldFrame), 0);
         ASSERT_TRUE(world_->HasCurrentCamera());
     }
@@ -79,7 +75,6 @@ protected:
         }
     }
 
-    int32_t area_ = -1;
     Entite *hero_ = nullptr;
 };
 

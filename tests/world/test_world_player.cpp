@@ -30,11 +30,7 @@ class WorldPlayer : public test_support::DemoWorldTest, public ::testing::WithPa
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(test_support::DemoWorldTest::SetUp());
-        ASSERT_TRUE(world_->LoadLandscape(tools::kDemoLandscape, true));
-        ASSERT_TRUE(world_->decMan->GetCurrentAreaId(area_));
-        ASSERT_TRUE(world_->objMan->AddPerso(tools::kDemoHeroId, 1, area_, -1));
-        player_ = world_->objMan->GetPlayer();
-        ASSERT_NE(player_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(EnterWithTheHero(player_));
         ASSERT_EQ(Frame(), 0);
         ASSERT_EQ(world_->tracker->GetTarget(), player_);
         ASSERT_TRUE(world_->HasCurrentCamera());
@@ -46,7 +42,6 @@ protected:
     }
     int32_t Target() const { return world_->tracker->GetTarget() ? world_->tracker->GetTarget()->id : -1; }
 
-    int32_t area_ = -1;
     Entite *player_ = nullptr;
 };
 
