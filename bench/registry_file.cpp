@@ -180,44 +180,36 @@ double Median(double (*measure)(int), int variant) {
     return runs[2];
 }
 
-void Report(benchmark::State &state, double total, double unit, double plain) {
-    const double perRun = total / double(state.iterations());
-    ReportWarmCopyRatio(state, perRun, unit);
-    state.counters["x_plain"] = plain > 0.0 ? perRun / plain : 0.0;
-    state.SetLabel(kVariantNames[state.range(0)]);
-}
-
-void BM_RegistryReads(benchmark::State &state) {
+// Times `measure` on the benchmark's variant, reported as ratios to a warm frame copy and to the
+// same measure on the plain file. Returns the mean seconds of a run.
+double TimeVariant(benchmark::State &state, double (*measure)(int)) {
     const int variant = int(state.range(0));
     const std::string saved = host::GetOptions().configDir;
     const double unit = WarmFrameCopySeconds();
-    const double plain = Median(LoadedReadsSeconds, kPlain);
+    const double plain = Median(measure, kPlain);
     double total = 0.0;
     for (auto _ : state) {
-        const double seconds = LoadedReadsSeconds(variant);
+        const double seconds = measure(variant);
         total += seconds;
         state.SetIterationTime(seconds);
     }
-    Report(state, total, unit, plain);
+    const double perRun = total / double(state.iterations());
+    ReportWarmCopyRatio(state, perRun, unit);
+    state.counters["x_plain"] = plain > 0.0 ? perRun / plain : 0.0;
+    state.SetLabel(kVariantNames[variant]);
     host::GetOptions().configDir = saved;
+    return perRun;
+}
+
+void BM_RegistryReads(benchmark::State &state) {
+    TimeVariant(state, LoadedReadsSeconds);
 }
 BENCHMARK(BM_RegistryReads)->DenseRange(0, kVariants - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RegistryRunFromCold(benchmark::State &state) {
-    const int variant = int(state.range(0));
-    const std::string saved = host::GetOptions().configDir;
-    const double unit = WarmFrameCopySeconds();
-    const double plain = Median(ColdReadsSeconds, kPlain);
-    const double fileRead = Median(FileReadSeconds, variant);
-    double total = 0.0;
-    for (auto _ : state) {
-        const double seconds = ColdReadsSeconds(variant);
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    Report(state, total, unit, plain);
-    state.counters["x_file_read"] = fileRead > 0.0 ? total / double(state.iterations()) / fileRead : 0.0;
-    host::GetOptions().configDir = saved;
+    const double fileRead = Median(FileReadSeconds, int(state.range(0)));
+    const double perRun = TimeVariant(state, ColdReadsSeconds);
+    state.counters["x_file_read"] = fileRead > 0.0 ? perRun / fileRead : 0.0;
 }
 BENCHMARK(BM_RegistryRunFromCold)
     ->DenseRange(0, kVariants - 1)
@@ -235,18 +227,7 @@ double AfterAWriteSeconds(int variant) {
 }
 
 void BM_RegistryReadsAfterAWrite(benchmark::State &state) {
-    const int variant = int(state.range(0));
-    const std::string saved = host::GetOptions().configDir;
-    const double unit = WarmFrameCopySeconds();
-    const double plain = Median(AfterAWriteSeconds, kPlain);
-    double total = 0.0;
-    for (auto _ : state) {
-        const double seconds = AfterAWriteSeconds(variant);
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    Report(state, total, unit, plain);
-    host::GetOptions().configDir = saved;
+    TimeVariant(state, AfterAWriteSeconds);
 }
 BENCHMARK(BM_RegistryReadsAfterAWrite)
     ->DenseRange(0, kVariants - 1)
