@@ -64,6 +64,18 @@ inline void ReportWarmCopyRatio(benchmark::State &state, double secondsPerRun) {
     ReportWarmCopyRatio(state, secondsPerRun, WarmFrameCopySeconds());
 }
 
+// Runs a manually timed benchmark: each iteration's time is what `measure` returns. Returns the
+// mean seconds of a run.
+template <typename Measure> double TimeManualRuns(benchmark::State &state, Measure measure) {
+    double total = 0.0;
+    for (auto _ : state) {
+        const double seconds = measure();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    return total / double(state.iterations());
+}
+
 // TBO_BENCH_FEATURES=HEX runs the benchmarks that measure "this machine's own" processor family
 // with that feature word instead of the detected one, as `--cpu-features` does for the game: a
 // family can be measured as it runs on a processor it was not detected on. Applied once, before

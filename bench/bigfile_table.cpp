@@ -79,13 +79,7 @@ void BM_OpenArchiveTable(benchmark::State &state) {
     const bool descending = state.range(0) != 0;
     const double unit = WarmFrameCopySeconds();
     const double ascending = AscendingSeconds();
-    double total = 0.0;
-    for (auto _ : state) {
-        const double seconds = OpenSeconds(descending);
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double perRun = total / double(state.iterations());
+    const double perRun = TimeManualRuns(state, [&] { return OpenSeconds(descending); });
     ReportWarmCopyRatio(state, perRun, unit);
     state.counters["x_ascending"] = ascending > 0.0 ? perRun / ascending : 0.0;
     state.SetLabel(descending ? "descending" : "ascending");

@@ -187,13 +187,7 @@ double TimeVariant(benchmark::State &state, double (*measure)(int)) {
     const std::string saved = host::GetOptions().configDir;
     const double unit = WarmFrameCopySeconds();
     const double plain = Median(measure, kPlain);
-    double total = 0.0;
-    for (auto _ : state) {
-        const double seconds = measure(variant);
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double perRun = total / double(state.iterations());
+    const double perRun = TimeManualRuns(state, [&] { return measure(variant); });
     ReportWarmCopyRatio(state, perRun, unit);
     state.counters["x_plain"] = plain > 0.0 ? perRun / plain : 0.0;
     state.SetLabel(kVariantNames[variant]);

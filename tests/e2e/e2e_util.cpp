@@ -107,6 +107,17 @@ std::string ReadFile(const std::string &path) {
     return ss.str();
 }
 
+void LinkTree(const std::string &from, const std::string &to) {
+    namespace fs = std::filesystem;
+    for (const auto &entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = fs::path(to) / fs::relative(entry.path(), from);
+        if (entry.is_directory())
+            fs::create_directories(target);
+        else
+            fs::create_symlink(entry.path(), target);
+    }
+}
+
 std::string At(int frame) {
     return "frame " + std::to_string(kLogoFlips + frame) + "\n";
 }

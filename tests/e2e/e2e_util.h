@@ -28,6 +28,8 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args,
 std::string MakeTempDir(const std::string &name);
 
 std::string ReadFile(const std::string &path);
+// The folders under `from` made afresh under `to`, and every file in them linked to its original.
+void LinkTree(const std::string &from, const std::string &to);
 // The samples of a sound written with --sound-out (16-bit), past its 44-byte header.
 std::vector<int16_t> WavSamples(const std::string &wav);
 

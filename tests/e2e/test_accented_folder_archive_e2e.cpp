@@ -30,13 +30,7 @@ TEST_F(AccentedFolderArchiveE2E, NamesTheDamagedArchiveAsItsFolderIsSpelt) {
                              "T\xC3\xA9l\xC3\xA9"
                              "chargements" /
                              "Tamboath";
-    for (const auto &entry : fs::recursive_directory_iterator(Demo())) {
-        const fs::path target = install / fs::relative(entry.path(), Demo());
-        if (entry.is_directory())
-            fs::create_directories(target);
-        else
-            fs::create_symlink(entry.path(), target);
-    }
+    e2e::LinkTree(Demo(), install.string());
     const fs::path config = fs::path(*folder_) / "config";
     fs::create_directories(config);
     std::ofstream(config / "registry.ini", std::ios::binary)

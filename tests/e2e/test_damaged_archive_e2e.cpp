@@ -65,13 +65,7 @@ TEST_P(DamagedArchiveE2E, EndsAtOnceNamingTheArchive) {
     // This case's installation: the demo's files linked, its registry naming its own disc, the
     // damaged archive a file of its own.
     const fs::path install = *folder_ + "/" + GetParam().name;
-    for (const auto &entry : fs::recursive_directory_iterator(Demo())) {
-        const fs::path target = install / fs::relative(entry.path(), Demo());
-        if (entry.is_directory())
-            fs::create_directories(target);
-        else
-            fs::create_symlink(entry.path(), target);
-    }
+    e2e::LinkTree(Demo(), install.string());
     const fs::path config = install.string() + "_config";
     fs::create_directories(config);
     std::ofstream(config / "registry.ini", std::ios::binary)
