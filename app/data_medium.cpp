@@ -1,6 +1,7 @@
 #include "app/data_medium.h"
 
 #include "app/installation.h"
+#include "framework/bf_archive.h"
 #include "framework/clock.h"
 #include "framework/data_roots.h"
 #include "framework/errors.h"
@@ -118,10 +119,16 @@ bool CheckDataCd(const char *expectedLabel) {
 }
 
 bool DataCdHoldsItsArchive() {
-    if (!DiscHasAnArchive())
+    if (!DiscHasAnArchive() || DataCdMounted())
         return true;
-    host::PathInfo info;
-    return host::GetPathInfo(std::string(CdFolder.Text()) + kDiscArchiveName, info) && !info.isDirectory;
+    // Opened as the disc's channel opens it, through the same file opening: whatever that refuses
+    // or finds damaged (no file, a folder, a cut or garbled archive) is no archive, and the disc no
+    // disc of the game's.
+    CBfArchive archive(1);
+    archive.Init(kBfVersion);
+    const bool opens = archive.Open((std::string(CdFolder.Text()) + kDiscArchiveName).c_str());
+    archive.Close();
+    return opens;
 }
 
 bool DataCdMounted() {
@@ -134,8 +141,8 @@ bool DataCdMounted() {
 
 void MountDataMedium() {
     // While the game runs, a disc it cannot read is no reason to end it (the player may have put
-    // in a music disc): it is treated as an empty drive, and the game asks for its disc when it
-    // needs it.
+    // in a music disc, or a scratched copy of the game's): it is treated as an empty drive, the
+    // disk's archive reads on, and the game asks for its disc when it needs it.
     if (!CheckDataCd(nullptr) || (GetBigFileMode() && !DataCdHoldsItsArchive())) {
         // The disc went while the program was away: its archive is let go, so that what reads
         // from it stops now rather than reading from a disc that is not there.

@@ -13,11 +13,12 @@ bool CheckDataCd(const char *expectedLabel);
 // only the disc's root is opened again, when another disc is in the drive. Does nothing when the
 // volume cannot be opened. When the CD check fails, nothing is mounted, and with big files the
 // archive of a disc that is no longer there is let go (the disk's root stays). Once big files are
-// on, a disc without the game's archive (a music disc, another game's) counts as no disc; at the
-// first mount a missing archive is still the installation's fault, and reported.
+// on, a disc whose archive cannot be opened (a music disc, another game's, a damaged copy) counts
+// as no disc; at the first mount such an archive is still the installation's fault, and reported.
 void MountDataMedium();
-// Whether the disc in the drive can serve the game: with big files on a CD installation, it holds
-// the game's archive. True for the other installations.
+// Whether the disc in the drive can serve the game: with big files on a CD installation, the disc's
+// archive is open from it or opens (there, readable, its header and table whole). True for the
+// other installations.
 bool DataCdHoldsItsArchive();
 // With big files on a CD installation, whether the data roots read the disc now in the drive: its
 // root is in place with its archive open, mounted from this disc. True for the other

@@ -6,6 +6,7 @@
 #include "framework/task_registry.h"
 #include "platform/display_window.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -13,13 +14,21 @@ namespace {
 const char *const kCouldNotStart =
     "The game could not start with the data of this installation: the program ends.";
 
-// Ends the program, which has no front end to go back to, telling why the game did not go on: the
-// disc the player did not insert, or else the installation's data.
-[[noreturn]] void EndWithoutAGame(int32_t refusedDisc) {
-    if (refusedDisc > 0)
-        ThrowError("Disc %d was not inserted: the game was given up, and the program ends.",
-                   int(refusedDisc));
+// Ends the program, which has no front end to go back to, when the game cannot start with the
+// installation's data.
+[[noreturn]] void EndWithoutAGame() {
     ThrowError("%s", kCouldNotStart);
+}
+
+// Ends the program when the player gave up at a disc question and there is no front end to go
+// back to. The player's own choice is no error: one line names the disc, no error box is shown,
+// and the code tells it from a failure.
+[[noreturn]] void EndGivenUp(int32_t disc) {
+    std::fprintf(stderr, "tamboath: disc %d was not inserted: the game was given up, and the program ends\n",
+                 int(disc));
+    std::fflush(stderr);
+    FrameEvent.Unschedule();
+    gApplication.Exit(kExitDiscRefused);
 }
 
 CTask *AsTask(CNamedObject *node) {
@@ -38,13 +47,22 @@ void StartGameIfNone() {
         gApplication.Exit(0);
     }
     const bool dataFailed = std::exchange(GameDataFailed, false);
-    // The prologue's end counts a disc refused at its quest's start among the data that failed: the
-    // disc is named then.
+    // A disc refused at the game task's question (at its start, or at a quest's start) comes before
+    // the data that failed for it: the disc is named then.
     const int32_t refusedDisc = std::exchange(GameDiscRefused, 0);
-    if (dataFailed && !results.fromFrontEnd)
-        EndWithoutAGame(refusedDisc);
-    if (!PromptForDataCd())
+    if (!results.fromFrontEnd) {
+        if (refusedDisc > 0)
+            EndGivenUp(refusedDisc);
+        if (dataFailed)
+            EndWithoutAGame();
+    }
+    if (!PromptForDataCd()) {
+        // With the front end the player chooses again; without it the next frame would ask again at
+        // once, for ever.
+        if (!results.fromFrontEnd)
+            EndGivenUp(1);
         return;
+    }
     CTask *game = CreateGameTask(results);
     if (!game)
         return;
@@ -55,8 +73,11 @@ void StartGameIfNone() {
         delete game;
         // The task has told why it could not start. Without a front end the next frame would build
         // the same game from the same data and fail again, for ever: the program ends instead.
-        if (!results.fromFrontEnd)
-            EndWithoutAGame(std::exchange(GameDiscRefused, 0));
+        if (!results.fromFrontEnd) {
+            if (const int32_t disc = std::exchange(GameDiscRefused, 0))
+                EndGivenUp(disc);
+            EndWithoutAGame();
+        }
     }
 }
 

@@ -373,7 +373,8 @@ bool CGame::EnsureDataDisc(int32_t disc) {
         prompt.AppendChar(static_cast<char16_t>(digit));
     prompt.AppendChar(u'\n');
 
-    // A disc of that label without the game's archive on it is not the game's disc.
+    // A disc of that label whose archive cannot be opened (none on it, or damaged) is not the
+    // game's disc.
     auto discIn = [&label] { return CheckDataCd(label.c_str()) && DataCdHoldsItsArchive(); };
     CCouv *picture = nullptr;
     bool present = discIn();
@@ -392,6 +393,10 @@ bool CGame::EnsureDataDisc(int32_t disc) {
         CWStr text = discPromptTexts[0];
         text.Append(prompt);
         text.Append(discPromptTexts[1]);
+        // The disc asked for may be the one in the drive, its archive damaged: the player is told,
+        // or would take the question for a fault of the game's.
+        if (CheckDataCd(label.c_str()))
+            text.AppendText(u"\n\nThe disc in the drive cannot be read.");
         CWidgetMessageBox box("c8msb", text.Text(), kQuestionBox);
         bool retry = box.RunModal();
         ShowPointer(false);

@@ -31,6 +31,9 @@ extern bool GameDataFailed;
 // The disc the player gave up at the game task's data-disc question (0: none), so that a game that
 // ends for it is told as such and not as one that could not start.
 extern int32_t GameDiscRefused;
+// The exit code when the player gave up at a data-disc question of a game started without the front
+// end: not the failure's 1, since the player chose it.
+constexpr int kExitDiscRefused = 3;
 // 2 with the front end's shadows option, else 1.
 extern int32_t ShadowLevel;
 

@@ -1,7 +1,7 @@
 // The demo installed on archives, a game in progress, and the disc changed while the program is
-// away (the window switched out and back): whatever is in the drive on the return, the game goes
-// on, reading the disk's archive; at the next quest start the game's disc, there or given at the
-// question, is read again, its voices with it.
+// away (the window switched out and back), or a damaged copy put in during play: whatever is in
+// the drive, the game goes on, reading the disk's archive; at the next quest start the game's disc,
+// there or given at the question, is read again, its voices with it.
 #include "app/data_medium.h"
 #include "app/game.h"
 #include "app/installation.h"
@@ -35,14 +35,18 @@ namespace fs = std::filesystem;
 // A voice of the first quest, which the packed demo keeps on its disc.
 constexpr const char *kDiscVoice = "Locale\\english\\Voices\\Q00C01_01.vdq";
 
-// What is in the drive when the program comes back.
-enum class Back { NoDisc, MusicDisc, DiscWithoutTheArchive };
+// What is in the drive when the program comes back, and for the last, what the player puts in
+// while the game plays on: a copy of the game's disc whose archive is cut short.
+enum class Back { NoDisc, MusicDisc, DiscWithoutTheArchive, DamagedDisc, NoDiscThenADamagedOne };
 
 struct ReturnCase {
     const char *name;
     Back back;
-    size_t questions; // the data-disc questions at the next quest start
+    size_t questions;    // the data-disc questions at the next quest start
+    bool saysUnreadable; // the question says the disc in the drive cannot be read
 };
+
+constexpr const char *kUnreadable = "\n\nThe disc in the drive cannot be read.";
 
 void PrintTo(const ReturnCase &c, std::ostream *out) {
     *out << c.name;
@@ -95,6 +99,15 @@ protected:
         fs::create_directories(folder + "/Tracks");
         host::SetPseudoCdDrive(folder, label);
     }
+    // A copy of the game's disc, its label right and its archive cut to 1,000 bytes: made while
+    // the game's disc is in place, put in the drive when asked.
+    void MakeDamagedDisc() {
+        const std::string folder = dir_.Path() + "/damaged";
+        fs::create_directories(folder);
+        fs::copy_file(Disc() + "/TBO_CD.BF", folder + "/TBO_CD.BF");
+        fs::resize_file(folder + "/TBO_CD.BF", 1000);
+    }
+    void PutDamagedDisc() { host::SetPseudoCdDrive(dir_.Path() + "/damaged", tools::kDemoDiscLabel); }
     void Frames(int count) {
         for (int frame = 0; frame < count; ++frame)
             OnFrame(FrameEvent);
@@ -121,10 +134,16 @@ protected:
 
 TEST_P(DiscReturn, TheGameGoesOnAndItsDiscIsReadAgainAtTheNextQuestStart) {
     const ReturnCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeDamagedDisc());
+    const bool discAway = c.back == Back::NoDisc || c.back == Back::NoDiscThenADamagedOne;
     SwitchAway([&] {
         switch (c.back) {
         case Back::NoDisc:
+        case Back::NoDiscThenADamagedOne:
             fs::rename(Disc(), Disc() + " away");
+            break;
+        case Back::DamagedDisc:
+            PutDamagedDisc();
             break;
         case Back::MusicDisc:
             PutOtherDisc("AUDIO_CD");
@@ -142,13 +161,21 @@ TEST_P(DiscReturn, TheGameGoesOnAndItsDiscIsReadAgainAtTheNextQuestStart) {
     EXPECT_EQ(game_->state, kGamePlay);
 
     // Put back while the game plays, or given at the question.
-    if (c.back == Back::NoDisc)
+    if (discAway)
         fs::rename(Disc() + " away", Disc());
+    if (c.back == Back::NoDiscThenADamagedOne) {
+        PutDamagedDisc();
+        Frames(10);
+    }
+    CBigFile::CChannel *const disk = FindChannel(0);
     app_test::DiscSwapper swapper({{Disc(), tools::kDemoDiscLabel}});
     RunTask(&swapper, true, false, false);
     EXPECT_TRUE(game_->OnQuestStart(0, 0, 1));
     RemoveTask(&swapper);
-    EXPECT_EQ(swapper.questions.size(), c.questions);
+    EXPECT_EQ(FindChannel(0), disk) << "the disk's archive is not kept";
+    ASSERT_EQ(swapper.questions.size(), c.questions);
+    for (const std::string &question : swapper.questions)
+        EXPECT_EQ(question.find(kUnreadable) != std::string::npos, c.saysUnreadable) << question;
     EXPECT_TRUE(DiscRead()) << "the disc's archive is not open again";
 
     // A voice line on the disc plays: its stream reads on through the disc's archive.
@@ -164,12 +191,14 @@ TEST_P(DiscReturn, TheGameGoesOnAndItsDiscIsReadAgainAtTheNextQuestStart) {
     EXPECT_EQ(BoxLog(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Packed, DiscReturn,
-                         ::testing::Values(ReturnCase{"DiscOutWhileAwayBackBeforeTheQuest", Back::NoDisc, 0},
-                                           ReturnCase{"MusicDiscPutInWhileAway", Back::MusicDisc, 1},
-                                           ReturnCase{"DiscWithoutTheGamesArchive",
-                                                      Back::DiscWithoutTheArchive, 1}),
-                         [](const ::testing::TestParamInfo<ReturnCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Packed, DiscReturn,
+    ::testing::Values(ReturnCase{"DiscOutWhileAwayBackBeforeTheQuest", Back::NoDisc, 0, false},
+                      ReturnCase{"MusicDiscPutInWhileAway", Back::MusicDisc, 1, false},
+                      ReturnCase{"DiscWithoutTheGamesArchive", Back::DiscWithoutTheArchive, 1, true},
+                      ReturnCase{"DamagedDiscPutInWhileAway", Back::DamagedDisc, 1, true},
+                      ReturnCase{"DamagedDiscPutInDuringPlay", Back::NoDiscThenADamagedOne, 1, true}),
+    [](const ::testing::TestParamInfo<ReturnCase> &info) { return info.param.name; });
 
 } // namespace
 } // namespace disc_return
