@@ -175,6 +175,9 @@ void SoundBuffer::Play(bool loop) {
             riseLength_ = fadeHeard;
             riseRemaining_ = fadeHeard;
         }
+        // Started by a thread that cannot catch the mix up (a movie's own thread), it is heard from
+        // the clock's time all the same, not from wherever the clock's thread happened to mix last.
+        holdFrames_ = device_.StartDelayLocked();
     }
     playing_ = true;
     looping_ = loop;
@@ -186,6 +189,7 @@ void SoundBuffer::Stop() {
     if (playing_)
         device_.StartTailLocked(*this, this);
     playing_ = false;
+    holdFrames_ = 0;
 }
 
 bool SoundBuffer::IsPlaying() const {
@@ -345,10 +349,7 @@ void SoundDevice::RecordOutput(const std::string &path) {
 void SoundDevice::CatchUpLocked() {
     if (!followsClock_ || mixing_ || std::this_thread::get_id() != clockThread_)
         return;
-    const double elapsed = PeekClockSeconds() - clockOrigin_;
-    if (elapsed <= 0.0)
-        return;
-    const uint64_t target = uint64_t(elapsed * double(primary_.rate));
+    const uint64_t target = ClockFrameLocked();
     // Mixed in pieces so that a long silence between two queries costs no large block.
     constexpr uint64_t kPiece = 4096;
     while (framesMixed_ < target) {
@@ -359,6 +360,19 @@ void SoundDevice::CatchUpLocked() {
             recorded_.insert(recorded_.end(), scratch_.begin(), scratch_.end());
         framesMixed_ += frames;
     }
+}
+
+uint64_t SoundDevice::ClockFrameLocked() const {
+    const double elapsed = PeekClockSeconds() - clockOrigin_;
+    return elapsed > 0.0 ? uint64_t(elapsed * double(primary_.rate)) : 0;
+}
+
+// Inside a mix (a notification being served, in step with it) a start is where the mix stands.
+uint64_t SoundDevice::StartDelayLocked() const {
+    if (!followsClock_ || mixing_)
+        return 0;
+    const uint64_t clock = ClockFrameLocked();
+    return clock > framesMixed_ ? clock - framesMixed_ : 0;
 }
 
 // A RIFF file of 16-bit PCM in the primary format; a file that cannot be written is left alone
@@ -559,6 +573,13 @@ void SoundDevice::KeepLastFrame(SoundBuffer &buffer, uint64_t frame, const Gains
 }
 
 void SoundDevice::MixBuffer(SoundBuffer &buffer, int32_t *accumulator, size_t frames, uint32_t outChannels) {
+    // A buffer started ahead of the mix is silent until the mix reaches its start.
+    if (buffer.holdFrames_ > 0) {
+        const size_t held = size_t(std::min<uint64_t>(buffer.holdFrames_, frames));
+        buffer.holdFrames_ -= held;
+        accumulator += held * outChannels;
+        frames -= held;
+    }
     const Gains gains = GainsOf(buffer);
     Gains heard = gains;
     uint64_t last = kNoFrame;
@@ -720,12 +741,14 @@ size_t SoundDevice::FramesToNotification(const SoundBuffer &buffer, uint32_t &ta
     for (const SoundNotification &n : buffer.notifications_)
         if (frameOf(n) > position) {
             target = uint32_t(frameOf(n));
-            return size_t(((uint64_t(target) << kFractionBits) - cursor + step - 1) / step);
+            return size_t(buffer.holdFrames_ +
+                          ((uint64_t(target) << kFractionBits) - cursor + step - 1) / step);
         }
     if (!buffer.looping_)
         return 0;
     target = uint32_t(frameOf(buffer.notifications_.front()));
-    return size_t((end - cursor + (uint64_t(target) << kFractionBits) + step - 1) / step);
+    return size_t(buffer.holdFrames_ +
+                  (end - cursor + (uint64_t(target) << kFractionBits) + step - 1) / step);
 }
 
 void SoundDevice::WaitForServiceLocked(std::vector<const SoundBuffer *> &late) {

@@ -140,6 +140,9 @@ public:
     // Starts from the current position. Played again from where it stopped, it takes over from
     // its own fade when none of it was heard yet, and otherwise rises beneath it from silence as
     // the fade falls; from anywhere else, the fade of what it stopped goes on under the new start.
+    // On a device that follows the engine's clock it is heard from the clock's time, whichever
+    // thread starts it (only the clock's thread mixes, so another's start waits for the mix to
+    // reach that time); one started while a notification is served starts where the mix stands.
     void Play(bool loop);
     // Stops where it is; a later Play continues from there. The buffer reports stopped at once;
     // the last frame it was heard in fades out in the mix over a few milliseconds, so that a sound
@@ -194,6 +197,8 @@ private:
     // Output frames of the rise from silence still to come, out of its length.
     uint32_t riseRemaining_ = 0;
     uint32_t riseLength_ = 0;
+    // Output frames still to pass before a buffer started ahead of the mix is heard (see Play).
+    uint64_t holdFrames_ = 0;
     Sound3DBufferParams params3D_;
     std::vector<SoundNotification> notifications_;
     // Notifications signalled and not yet served.
@@ -294,6 +299,11 @@ private:
     void WaitForServiceLocked(std::vector<const SoundBuffer *> &late);
     // Mixes up to the engine clock when the device follows it; the lock is held.
     void CatchUpLocked();
+    // The output frame the engine's clock stands at.
+    uint64_t ClockFrameLocked() const;
+    // How far a buffer played now waits before it is heard: the frames the mix stands behind the
+    // clock when a thread that cannot catch up starts it outside a mix, else nothing.
+    uint64_t StartDelayLocked() const;
     void WriteRecording();
 
     mutable std::mutex mutex_;

@@ -3,17 +3,25 @@
 #include "framework/bf_archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace tools {
 
 namespace {
 
 constexpr uint64_t kBfHeaderBytes = 32;
+// What the packer reads of a file at a time.
+constexpr uint64_t kCopyPieceBytes = 1 << 20;
 
 void PutU32(std::string &out, uint32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -25,43 +33,7 @@ struct Counts {
     uint32_t files = 0;
 };
 
-// Appends the files' bytes to data in table order, remembering each file's offset.
-void WriteData(const std::vector<BfNode> &nodes, std::string &data, std::vector<uint32_t> &offsets,
-               Counts &counts) {
-    for (const BfNode &node : nodes) {
-        if (node.directory) {
-            ++counts.directories;
-            WriteData(node.children, data, offsets, counts);
-        } else {
-            ++counts.files;
-            offsets.push_back(static_cast<uint32_t>(data.size()));
-            data += node.data;
-        }
-    }
-}
-
-void WriteBlock(const std::vector<BfNode> &nodes, std::string &toc, const std::vector<uint32_t> &offsets,
-                size_t &nextFile) {
-    PutU32(toc, static_cast<uint32_t>(nodes.size()));
-    for (const BfNode &node : nodes) {
-        PutU32(toc, static_cast<uint32_t>(node.name.size()));
-        toc += node.name;
-        PutU32(toc, node.directory ? 1u : 2u);
-        if (node.directory) {
-            WriteBlock(node.children, toc, offsets, nextFile);
-        } else {
-            PutU32(toc, static_cast<uint32_t>(node.data.size()));
-            PutU32(toc, 0);
-            PutU32(toc, offsets[nextFile++]);
-        }
-    }
-}
-
 namespace fs = std::filesystem;
-
-// Every size and offset of the format is 32 bits; the table's offset, which follows the bytes of
-// every file, is the largest of them.
-constexpr uint64_t kBfLargestOffset = 0xFFFFFFFFull;
 
 // An entry of the folder to pack, as the system describes it before anything is opened.
 struct PlannedEntry {
@@ -71,6 +43,150 @@ struct PlannedEntry {
     uint64_t size = 0;
     std::vector<PlannedEntry> children;
 };
+
+uint64_t FileBytes(const BfNode &node) {
+    return node.data.size();
+}
+
+uint64_t FileBytes(const PlannedEntry &entry) {
+    return entry.size;
+}
+
+// Counts the tree and places each file's bytes after the previous one's, in table order.
+template <class Node>
+void PlaceFiles(const std::vector<Node> &nodes, std::vector<uint32_t> &offsets, uint64_t &dataBytes,
+                Counts &counts) {
+    for (const Node &node : nodes) {
+        if (node.directory) {
+            ++counts.directories;
+            PlaceFiles(node.children, offsets, dataBytes, counts);
+        } else {
+            ++counts.files;
+            offsets.push_back(static_cast<uint32_t>(dataBytes));
+            dataBytes += FileBytes(node);
+        }
+    }
+}
+
+template <class Node>
+void WriteBlock(const std::vector<Node> &nodes, std::string &toc, const std::vector<uint32_t> &offsets,
+                size_t &nextFile) {
+    PutU32(toc, static_cast<uint32_t>(nodes.size()));
+    for (const Node &node : nodes) {
+        PutU32(toc, static_cast<uint32_t>(node.name.size()));
+        toc += node.name;
+        PutU32(toc, node.directory ? 1u : 2u);
+        if (node.directory) {
+            WriteBlock(node.children, toc, offsets, nextFile);
+        } else {
+            PutU32(toc, static_cast<uint32_t>(FileBytes(node)));
+            PutU32(toc, 0);
+            PutU32(toc, offsets[nextFile++]);
+        }
+    }
+}
+
+// What surrounds the files' bytes: the header before them and the table of contents after.
+struct ArchiveFrame {
+    std::string header;
+    std::string table;
+};
+
+template <class Node> ArchiveFrame FrameFor(const std::vector<Node> &root) {
+    std::vector<uint32_t> offsets;
+    uint64_t dataBytes = 0;
+    Counts counts;
+    PlaceFiles(root, offsets, dataBytes, counts);
+    ArchiveFrame frame;
+    size_t nextFile = 0;
+    WriteBlock(root, frame.table, offsets, nextFile);
+    frame.header = BfIdentification();
+    PutU32(frame.header, counts.directories);
+    PutU32(frame.header, counts.files);
+    PutU32(frame.header, static_cast<uint32_t>(kBfHeaderBytes + dataBytes));
+    PutU32(frame.header, static_cast<uint32_t>(kBfHeaderBytes));
+    return frame;
+}
+
+std::string SystemReason(int error) {
+    return std::generic_category().message(error);
+}
+
+// The archive being written: a file of the packer's own beside the target, created under a new
+// name that nothing held (so no file or link of the user's is written through, and two packs into
+// one target never share it), renamed over the target once whole and removed otherwise.
+class ArchiveTemporary {
+public:
+    explicit ArchiveTemporary(std::string target) : target_(std::move(target)) {}
+    ~ArchiveTemporary() {
+        if (file_)
+            std::fclose(file_);
+        std::error_code ignored;
+        if (!path_.empty() && !renamed_)
+            fs::remove(path_, ignored);
+    }
+    ArchiveTemporary(const ArchiveTemporary &) = delete;
+    ArchiveTemporary &operator=(const ArchiveTemporary &) = delete;
+
+    bool Create(std::string &error) {
+        const fs::path target(target_);
+        std::random_device entropy;
+        int failure = EEXIST;
+        for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(entropy()));
+            const fs::path candidate = target.parent_path() / (target.filename().string() + suffix + ".tmp");
+            // "x": made here or not at all; a name already taken, even by a link, is never opened.
+            errno = 0;
+            file_ = std::fopen(candidate.c_str(), "wbx");
+            if (file_) {
+                path_ = candidate.string();
+                return true;
+            }
+            failure = errno ? errno : EIO;
+        }
+        error = "cannot write " + target_ + ": " +
+                (failure == EEXIST ? std::string("no free name for a temporary file beside it")
+                                   : SystemReason(failure));
+        return false;
+    }
+
+    bool Write(const void *data, size_t size, std::string &error) {
+        errno = 0;
+        if (std::fwrite(data, 1, size, file_) == size)
+            return true;
+        error = "cannot write " + target_ + ": " + SystemReason(errno ? errno : EIO);
+        return false;
+    }
+
+    // Closes the temporary and puts it in the target's place.
+    bool Finish(std::string &error) {
+        std::FILE *file = std::exchange(file_, nullptr);
+        errno = 0;
+        if (std::fclose(file) != 0) {
+            error = "cannot write " + target_ + ": " + SystemReason(errno ? errno : EIO);
+            return false;
+        }
+        std::error_code ec;
+        fs::rename(path_, target_, ec);
+        if (ec) {
+            error = "cannot write " + target_ + ": " + ec.message();
+            return false;
+        }
+        renamed_ = true;
+        return true;
+    }
+
+private:
+    std::string target_;
+    std::string path_;
+    std::FILE *file_ = nullptr;
+    bool renamed_ = false;
+};
+
+// Every size and offset of the format is 32 bits; the table's offset, which follows the bytes of
+// every file, is the largest of them.
+constexpr uint64_t kBfLargestOffset = 0xFFFFFFFFull;
 
 // What the packer calls anything it cannot take: opening a pipe waits for a writer for ever, and a
 // device never ends.
@@ -178,38 +294,70 @@ bool PlanFolder(const fs::path &folder, std::vector<PlannedEntry> &entries, uint
     return true;
 }
 
-// Reads exactly the size the plan found: a file that changed since is refused rather than read
-// without end.
-bool ReadPlannedFile(const PlannedEntry &entry, std::string &out, std::string &error) {
-    std::ifstream in(entry.path, std::ios::binary);
+std::function<void(const std::string &)> &BeforeReadHook() {
+    static std::function<void(const std::string &)> hook;
+    return hook;
+}
+
+// Copies exactly the size the plan found, a piece at a time: a file that changed since is refused
+// rather than read without end, and the pack never holds more than one piece of it.
+bool CopyPlannedFile(const PlannedEntry &entry, ArchiveTemporary &out, std::vector<char> &piece,
+                     std::string &error) {
+    if (BeforeReadHook())
+        BeforeReadHook()(entry.path.string());
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(entry.path.c_str(), "rb"), &std::fclose);
     if (!in) {
-        error = "cannot read " + entry.path.string();
+        error = "cannot read " + entry.path.string() + ": " + SystemReason(errno ? errno : EIO);
         return false;
     }
-    out.resize(entry.size);
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    if (static_cast<uint64_t>(in.gcount()) != entry.size || in.bad()) {
-        error = "cannot read " + entry.path.string() + ": it changed while being packed";
-        return false;
+    for (uint64_t left = entry.size; left > 0;) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+        errno = 0;
+        const size_t got = std::fread(piece.data(), 1, wanted, in.get());
+        if (got < wanted && std::ferror(in.get())) {
+            error = "cannot read " + entry.path.string() + ": " + SystemReason(errno ? errno : EIO);
+            return false;
+        }
+        if (got < wanted) {
+            error = "cannot read " + entry.path.string() + ": it changed while being packed";
+            return false;
+        }
+        if (!out.Write(piece.data(), got, error))
+            return false;
+        left -= got;
     }
-    if (in.peek() != std::char_traits<char>::eof()) {
+    if (std::fgetc(in.get()) != EOF) {
         error = "cannot pack " + entry.path.string() + ": it grew while being packed";
         return false;
     }
     return true;
 }
 
-bool TreeFromPlan(const std::vector<PlannedEntry> &plan, std::vector<BfNode> &nodes, std::string &error) {
+bool CopyPlannedFiles(const std::vector<PlannedEntry> &plan, ArchiveTemporary &out, std::vector<char> &piece,
+                      std::string &error) {
     for (const PlannedEntry &entry : plan) {
-        BfNode node;
-        node.name = entry.name;
-        node.directory = entry.directory;
-        if (entry.directory ? !TreeFromPlan(entry.children, node.children, error)
-                            : !ReadPlannedFile(entry, node.data, error))
+        if (entry.directory ? !CopyPlannedFiles(entry.children, out, piece, error)
+                            : !CopyPlannedFile(entry, out, piece, error))
             return false;
-        nodes.push_back(std::move(node));
     }
     return true;
+}
+
+// The files' bytes in table order.
+void CollectFileData(const std::vector<BfNode> &nodes, std::vector<const std::string *> &data) {
+    for (const BfNode &node : nodes) {
+        if (node.directory)
+            CollectFileData(node.children, data);
+        else
+            data.push_back(&node.data);
+    }
+}
+
+std::vector<const std::string *> FileData(const std::vector<BfNode> &root) {
+    std::vector<const std::string *> data;
+    CollectFileData(root, data);
+    return data;
 }
 
 uint64_t DataBytes(const std::vector<BfNode> &nodes) {
@@ -226,21 +374,11 @@ std::string BfIdentification() {
 }
 
 std::string BuildBfArchive(const std::vector<BfNode> &root) {
-    std::string data;
-    std::vector<uint32_t> offsets;
-    Counts counts;
-    WriteData(root, data, offsets, counts);
-    std::string toc;
-    size_t nextFile = 0;
-    WriteBlock(root, toc, offsets, nextFile);
-
-    std::string out = BfIdentification();
-    PutU32(out, counts.directories);
-    PutU32(out, counts.files);
-    PutU32(out, static_cast<uint32_t>(32 + data.size()));
-    PutU32(out, 32);
-    out += data;
-    out += toc;
+    const ArchiveFrame frame = FrameFor(root);
+    std::string out = frame.header;
+    for (const std::string *bytes : FileData(root))
+        out += *bytes;
+    out += frame.table;
     return out;
 }
 
@@ -287,29 +425,8 @@ bool WriteBfArchive(const std::string &path, const std::vector<BfNode> &root, st
         return false;
     }
     const std::string bytes = BuildBfArchive(root);
-    // Written beside the target and renamed over it: a write that fails half-way leaves no
-    // half archive, and the one that was there stays.
-    const std::string temporary = path + ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create " + temporary;
-        return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code ec;
-    if (!out) {
-        fs::remove(temporary, ec);
-        error = "cannot write " + temporary;
-        return false;
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        error = "cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
+    ArchiveTemporary out(path);
+    return out.Create(error) && out.Write(bytes.data(), bytes.size(), error) && out.Finish(error);
 }
 
 bool PackBfFolder(const std::string &folder, const std::string &out, std::string &error) {
@@ -322,10 +439,17 @@ bool PackBfFolder(const std::string &folder, const std::string &out, std::string
     uint64_t dataBytes = 0;
     if (!PlanFolder(folder, plan, dataBytes, error))
         return false;
-    std::vector<BfNode> root;
-    if (!TreeFromPlan(plan, root, error))
+    const ArchiveFrame frame = FrameFor(plan);
+    ArchiveTemporary archive(out);
+    if (!archive.Create(error) || !archive.Write(frame.header.data(), frame.header.size(), error))
         return false;
-    return WriteBfArchive(out, root, error);
+    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(dataBytes, kCopyPieceBytes)));
+    return CopyPlannedFiles(plan, archive, piece, error) &&
+           archive.Write(frame.table.data(), frame.table.size(), error) && archive.Finish(error);
+}
+
+void SetBfPackReadHookForTests(std::function<void(const std::string &path)> hook) {
+    BeforeReadHook() = std::move(hook);
 }
 
 } // namespace tools

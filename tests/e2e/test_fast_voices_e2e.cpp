@@ -104,6 +104,15 @@ TEST_P(FastVoicesE2E, TheLogoMoviesDrawAndTheProloguesFirstLineIsHeard) {
     for (size_t at = first; at < samples.size(); ++at)
         loudest = std::max(loudest, std::abs(int(samples[at])));
     EXPECT_GT(loudest, 5000) << "the prologue's first line is not heard";
+
+    // The questions hold the start for 40 flips (1.3 s on the game's clock): the first logo's
+    // sound, which the movie's own thread starts, comes after them however the threads ran.
+    if (GetParam().packed && GetParam().fastVoices) {
+        size_t firstHeard = 0;
+        while (firstHeard < samples.size() && std::abs(int(samples[firstHeard])) <= 100)
+            ++firstHeard;
+        EXPECT_GE(firstHeard / 2, size_t(22050)) << "the logo's sound starts before the questions end";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, FastVoicesE2E,
