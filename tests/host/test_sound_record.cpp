@@ -75,6 +75,7 @@ protected:
     }
 
     std::string path_;
+    double now_ = 0.0;
     std::unique_ptr<host::SoundDevice> device_;
 };
 
@@ -109,11 +110,11 @@ TEST_F(SoundRecord, ADeviceOnTheEngineClockKeepsOnlyWhatItsClockMixed) {
 
 // An hour of play is no hour in memory: the file holds the clock's mix but the last block of it.
 TEST_F(SoundRecord, ADeviceOnTheEngineClockWritesItsMixWhileItPlays) {
-    double now = 0.0;
-    host::SetTestClock([&now] { return now; });
+    // The fixture's own, since the device reads the clock as it closes after a failed assertion.
+    host::SetTestClock([this] { return now_; });
     device_->FollowEngineClock(path_);
     for (int second = 1; second <= 10; ++second) {
-        now = second;
+        now_ = second;
         Pull(0);
         std::vector<int16_t> samples;
         ASSERT_TRUE(Written(samples)) << "nothing written after " << second << " s";
