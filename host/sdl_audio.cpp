@@ -59,6 +59,8 @@ bool StartSdlAudio(SoundDevice &device) {
     }
     gAudio.id = id;
     gAudio.device = &device;
+    // The output opens paused, and until here plays silence of its own without pulling the mix: a
+    // pull of it or more when this thread is kept waiting, which a recording of the mix never holds.
     SDL_PauseAudioDevice(id, 0);
     return true;
 }

@@ -10,10 +10,13 @@
 #endif
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -127,10 +130,158 @@ std::unique_ptr<SoundDevice> OpenSoundDevice(const SoundDeviceInfo &info) {
         // pull, or the file would lack its beginning.
         if (const std::string &soundOut = GetOptions().soundOut; !soundOut.empty())
             device->RecordOutput(soundOut);
-        if (!StartSdlAudio(*device))
+        if (!StartSdlAudio(*device)) {
+            // The output may be another device's, recording into the same file: this one never
+            // played, so it leaves the file alone.
+            device->RecordOutput({});
             return nullptr;
+        }
     }
     return device;
+}
+
+namespace {
+
+constexpr size_t kWavHeaderBytes = 44;
+constexpr uint32_t kWavRiffSizeAt = 4;
+constexpr uint32_t kWavDataSizeAt = 40;
+
+void PutU16(uint8_t *at, uint16_t v) {
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+}
+
+void PutU32(uint8_t *at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+void WavFileWriter::Start(const std::string &path, const SoundFormat &format) {
+    Cancel();
+    path_ = path;
+    format_ = format;
+}
+
+void WavFileWriter::SetFormat(const SoundFormat &format) {
+    if (fd_ < 0)
+        format_ = format;
+}
+
+void WavFileWriter::Append(const int16_t *samples, size_t count) {
+    if (!IsRecording() || count == 0)
+        return;
+    // The sizes are 32-bit: past what they can count, the file stays as it is, whole frames only.
+    const uint64_t frameBytes = uint64_t(format_.channels) * 2;
+    const uint64_t limit = (uint64_t(UINT32_MAX) - (kWavHeaderBytes - 8)) / frameBytes * frameBytes;
+    const uint64_t room = limit - std::min(limit, accepted_);
+    const size_t bytes = size_t(std::min<uint64_t>(uint64_t(count) * 2, room));
+    if (bytes == 0)
+        return;
+    const size_t at = pending_.size();
+    pending_.resize(at + bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pending_.data() + at, samples, bytes);
+    } else {
+        for (size_t i = 0; i < bytes / 2; ++i)
+            PutU16(pending_.data() + at + 2 * i, uint16_t(samples[i]));
+    }
+    accepted_ += bytes;
+    if (pending_.size() >= kBlockBytes)
+        Flush();
+}
+
+void WavFileWriter::Flush() {
+    if (!IsRecording())
+        return;
+    if (fd_ < 0 && !OpenFile()) {
+        GiveUp();
+        return;
+    }
+    if (pending_.empty())
+        return;
+    const bool whole = WriteAll(pending_.data(), pending_.size());
+    pending_.clear();
+    if (!whole) {
+        GiveUp();
+        return;
+    }
+    WriteSizes();
+}
+
+void WavFileWriter::Close() {
+    if (!IsRecording())
+        return;
+    Flush();
+    GiveUp();
+}
+
+void WavFileWriter::Cancel() {
+    if (fd_ >= 0)
+        Close();
+    path_.clear();
+    pending_.clear();
+    accepted_ = 0;
+}
+
+bool WavFileWriter::OpenFile() {
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return false;
+    fileBytes_ = 0;
+    const uint16_t channels = format_.channels;
+    const uint32_t rate = format_.rate;
+    uint8_t header[kWavHeaderBytes] = {};
+    std::memcpy(header, "RIFF", 4);
+    PutU32(header + kWavRiffSizeAt, uint32_t(kWavHeaderBytes - 8));
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutU32(header + 16, 16);
+    PutU16(header + 20, 1);
+    PutU16(header + 22, channels);
+    PutU32(header + 24, rate);
+    PutU32(header + 28, rate * channels * 2);
+    PutU16(header + 32, uint16_t(channels * 2));
+    PutU16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    PutU32(header + kWavDataSizeAt, 0);
+    return WriteAll(header, sizeof header);
+}
+
+bool WavFileWriter::WriteAll(const void *bytes, size_t size) {
+    const uint8_t *from = static_cast<const uint8_t *>(bytes);
+    while (size > 0) {
+        const ssize_t n = write(fd_, from, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= size_t(n);
+        fileBytes_ += uint64_t(n);
+    }
+    return true;
+}
+
+void WavFileWriter::WriteSizes() {
+    // The data is written before the sizes that count it: a run ended between the two leaves sizes
+    // that count less than the file holds, which readers take as they are.
+    const uint32_t data = uint32_t(fileBytes_ - kWavHeaderBytes);
+    uint8_t riff[4], counted[4];
+    PutU32(riff, data + uint32_t(kWavHeaderBytes - 8));
+    PutU32(counted, data);
+    if (pwrite(fd_, riff, 4, kWavRiffSizeAt) != 4 || pwrite(fd_, counted, 4, kWavDataSizeAt) != 4)
+        GiveUp();
+}
+
+void WavFileWriter::GiveUp() {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    path_.clear();
+    pending_.clear();
+    pending_.shrink_to_fit();
+    accepted_ = 0;
 }
 
 SoundBuffer::SoundBuffer(SoundDevice &device, const SoundFormat &format,
@@ -286,8 +437,9 @@ bool SoundBuffer::SetNotifications(const std::vector<SoundNotification> &positio
         if (n.offset >= data_->size() || !n.event)
             return false;
     notifications_ = positions;
-    std::stable_sort(notifications_.begin(), notifications_.end(),
-                     [](const SoundNotification &a, const SoundNotification &b) { return a.offset < b.offset; });
+    std::stable_sort(
+        notifications_.begin(), notifications_.end(),
+        [](const SoundNotification &a, const SoundNotification &b) { return a.offset < b.offset; });
     unserved_ = 0;
     device_.served_.notify_all();
     return true;
@@ -313,7 +465,7 @@ SoundDevice::~SoundDevice() {
     StopSdlAudio(*this);
     std::lock_guard lock(mutex_);
     CatchUpLocked();
-    WriteRecording();
+    recording_.Close();
 }
 
 bool SoundDevice::SetCooperativeLevel(const void *window, int level) {
@@ -336,14 +488,12 @@ void SoundDevice::FollowEngineClock(const std::string &recordPath) {
     clockThread_ = std::this_thread::get_id();
     clockOrigin_ = PeekClockSeconds();
     framesMixed_ = 0;
-    recordPath_ = recordPath;
-    recorded_.clear();
+    recording_.Start(recordPath, primary_);
 }
 
 void SoundDevice::RecordOutput(const std::string &path) {
     std::lock_guard lock(mutex_);
-    recordPath_ = path;
-    recorded_.clear();
+    recording_.Start(path, primary_);
 }
 
 void SoundDevice::CatchUpLocked() {
@@ -356,8 +506,7 @@ void SoundDevice::CatchUpLocked() {
         const size_t frames = size_t(std::min(kPiece, target - framesMixed_));
         scratch_.resize(frames * primary_.channels);
         MixLocked(scratch_.data(), frames);
-        if (!recordPath_.empty())
-            recorded_.insert(recorded_.end(), scratch_.begin(), scratch_.end());
+        recording_.Append(scratch_.data(), scratch_.size());
         framesMixed_ += frames;
     }
 }
@@ -375,48 +524,13 @@ uint64_t SoundDevice::StartDelayLocked() const {
     return clock > framesMixed_ ? clock - framesMixed_ : 0;
 }
 
-// A RIFF file of 16-bit PCM in the primary format; a file that cannot be written is left alone
-// (the run's sound is a by-product, never a reason to fail it).
-void SoundDevice::WriteRecording() {
-    if (recordPath_.empty())
-        return;
-    std::ofstream out(recordPath_, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
-    const uint32_t dataBytes = uint32_t(recorded_.size() * 2);
-    const uint16_t channels = primary_.channels;
-    const uint32_t rate = primary_.rate;
-    auto u32 = [&](uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        out.write(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        const char b[2] = {char(v), char(v >> 8)};
-        out.write(b, 2);
-    };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);
-    u16(uint16_t(channels * 2));
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    for (int16_t sample : recorded_)
-        u16(uint16_t(sample));
-    recordPath_.clear();
-}
-
 bool SoundDevice::SetPrimaryFormat(const SoundFormat &format) {
     if (!format.IsPlayable())
         return false;
     std::lock_guard lock(mutex_);
     CatchUpLocked();
     primary_ = format;
+    recording_.SetFormat(format);
     return true;
 }
 
@@ -667,7 +781,8 @@ uint64_t SoundDevice::MixFrames(SoundBuffer &buffer, const Gains &gains, int32_t
             }
 #endif
             for (; k < run; ++k) {
-                const int16_t *frame = reinterpret_cast<const int16_t *>(data) + (cursor >> kFractionBits) * format.channels;
+                const int16_t *frame =
+                    reinterpret_cast<const int16_t *>(data) + (cursor >> kFractionBits) * format.channels;
                 int16_t l, r;
                 std::memcpy(&l, frame, 2);
                 std::memcpy(&r, frame + stride, 2);
@@ -713,9 +828,11 @@ void SoundDevice::MixInto(int16_t *samples, size_t frames) {
     CatchUpLocked();
     MixLocked(samples, frames);
     // A device on the engine's clock keeps what its catch-up mixed; a pull from elsewhere (the
-    // speakers) is what was heard.
-    if (!followsClock_ && !recordPath_.empty() && samples)
-        recorded_.insert(recorded_.end(), samples, samples + frames * primary_.channels);
+    // speakers) is what was heard, and is in the file before they play it.
+    if (!followsClock_ && samples && recording_.IsRecording()) {
+        recording_.Append(samples, frames * primary_.channels);
+        recording_.Flush();
+    }
 }
 
 size_t SoundDevice::FramesToNotification(const SoundBuffer &buffer, uint32_t &target) const {
@@ -795,7 +912,8 @@ void SoundDevice::MixLocked(int16_t *samples, size_t frames) {
         size_t chunk = frames - done;
         next.clear();
         for (auto &b : buffers_) {
-            if (!b->playing_ || b->notifications_.empty() || std::find(late.begin(), late.end(), b.get()) != late.end())
+            if (!b->playing_ || b->notifications_.empty() ||
+                std::find(late.begin(), late.end(), b.get()) != late.end())
                 continue;
             uint32_t target = 0;
             const size_t until = FramesToNotification(*b, target);

@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,6 +111,52 @@ void SetSoundSystemVersionForTests(const char *text);
 
 // The window handle that stands for the program headless, where sound has no window to follow.
 const void *HeadlessSoundWindow();
+
+// A .wav file of 16-bit PCM written while it grows. What is appended waits in a block of bounded
+// size and is written when the block fills or on Flush; after every write the header counts all the
+// file holds, so a run that ends at any moment (killed, or a lost display that cannot close the
+// device) leaves a valid file. A file that cannot be written is given up without a word: the run's
+// sound is a by-product, never a reason to fail it. Not locked: its owner serialises the calls.
+class WavFileWriter {
+public:
+    // What waits in memory at most before it is written.
+    static constexpr size_t kBlockBytes = 64 * 1024;
+
+    WavFileWriter() = default;
+    ~WavFileWriter() { Close(); }
+    WavFileWriter(const WavFileWriter &) = delete;
+    WavFileWriter &operator=(const WavFileWriter &) = delete;
+
+    // Closes any file being written and records into `path` (nothing when it is empty). The file is
+    // made, or emptied, by the first write or by Close, so that a recording dropped before either
+    // (Cancel) leaves whatever is at that place alone.
+    void Start(const std::string &path, const SoundFormat &format);
+    // The format the header states; taken only while nothing has been written.
+    void SetFormat(const SoundFormat &format);
+    bool IsRecording() const { return !path_.empty(); }
+    // Interleaved samples of the format. What would take the data past the 4 GiB a .wav header can
+    // count is dropped.
+    void Append(const int16_t *samples, size_t count);
+    // Writes what waits, then the header's sizes.
+    void Flush();
+    // The file then holds everything appended (a file with no samples when none were).
+    void Close();
+    // Stops recording; a file not yet made is never made.
+    void Cancel();
+
+private:
+    bool OpenFile();
+    bool WriteAll(const void *bytes, size_t size);
+    void WriteSizes();
+    void GiveUp();
+
+    std::string path_;
+    SoundFormat format_;
+    int fd_ = -1;
+    uint64_t fileBytes_ = 0; // written, the header's included
+    uint64_t accepted_ = 0;  // appended bytes, written or waiting
+    std::vector<uint8_t> pending_;
+};
 
 class SoundDevice;
 class Event;
@@ -220,12 +265,14 @@ public:
 
     // From now on the device plays on the engine's clock: before any query or change it mixes up
     // to the clock's time, so what a run hears follows its clock (reproducible on a virtual one).
-    // With a path, everything mixed so far is written there as a .wav file (the primary format)
-    // when the device closes.
+    // With a path, everything it mixes from now on is written there as a .wav file (the primary
+    // format) as it goes, a block at a time, and completed when the device closes.
     void FollowEngineClock(const std::string &recordPath);
-    // Keeps what the device mixes for its output from now on (what the speakers pull) and writes it
-    // to `path` as a .wav file (the primary format) when the device closes. A device that follows
-    // the engine's clock records through FollowEngineClock instead.
+    // Keeps what the device mixes for its output from now on (what the speakers pull) in `path` as
+    // a .wav file (the primary format), each pull written as it is mixed, so the file holds what
+    // was played even when the device is never closed. An empty path stops recording; a file not
+    // yet made is then never made. A device that follows the engine's clock records through
+    // FollowEngineClock instead.
     void RecordOutput(const std::string &path);
 
     // The output format MixInto produces (22050 Hz, 16 bits, stereo at first). False for a format
@@ -304,7 +351,6 @@ private:
     // How far a buffer played now waits before it is heard: the frames the mix stands behind the
     // clock when a thread that cannot catch up starts it outside a mix, else nothing.
     uint64_t StartDelayLocked() const;
-    void WriteRecording();
 
     mutable std::mutex mutex_;
     SoundDeviceInfo info_;
@@ -321,9 +367,7 @@ private:
     bool followsClock_ = false;
     double clockOrigin_ = 0.0;
     uint64_t framesMixed_ = 0;
-    std::string recordPath_;
-    // A deque, so that a long recording never copies what it holds while the speakers wait.
-    std::deque<int16_t> recorded_;
+    WavFileWriter recording_;
     std::vector<int16_t> scratch_;
     // While a mix runs (it may wait with the lock released), nothing else mixes.
     bool mixing_ = false;

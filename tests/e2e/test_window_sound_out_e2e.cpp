@@ -3,6 +3,7 @@
 // what they were given, in the same order, as a .wav. Shown on a virtual X server.
 #include "demo_copy_suite.h"
 #include "e2e_util.h"
+#include "speakers_file.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,8 @@ using test_support::VirtualDisplay;
 
 // The logo movies, then fifty frames of the front end, whose music plays from the login on.
 constexpr int kHeardFrames = e2e::kLogoFlips + 50;
-// The speakers pull 1024 frames of 16-bit stereo at a time; the last pull or two may be mixed
-// (and kept) while the output closes, before it is played.
-constexpr size_t kPullBytes = 1024 * 4;
+// The last pull or two may be mixed (and kept) while the output closes, before it is played.
+constexpr size_t kClosingPulls = 2;
 
 uint32_t WavU32(const std::string &bytes, size_t at) {
     return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
@@ -71,10 +71,8 @@ TEST_F(WindowSoundOutE2E, TheFileHoldsWhatTheSpeakersPlayed) {
     for (int16_t s : samples)
         peak = std::max(peak, std::abs(int(s)));
     EXPECT_GT(peak, 1000) << "only silence";
-    const std::string data = heard.substr(44);
-    EXPECT_GE(data.size(), speakers.size());
-    EXPECT_LE(data.size(), speakers.size() + 2 * kPullBytes);
-    EXPECT_TRUE(data.compare(0, speakers.size(), speakers) == 0) << "the file differs from what was played";
+    std::string why;
+    EXPECT_TRUE(e2e::SpeakersPlayedTheRecording(speakers, heard.substr(44), kClosingPulls, why)) << why;
 }
 
 } // namespace
