@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -103,46 +102,22 @@ const PlaceCase kPlaces[] = {
      " cannot be read (Permission denied): ", true},
 };
 
-// Runs `body` in a child process (so that a run that would wait for ever or take all memory ends
-// the child, not the tests) with stderr going to a file; what it returns comes back. A child asked
-// to run as another user gives up root first.
-struct ChildRun {
-    bool exited = false;
-    int code = -1;
-    std::string report;
-};
-
-ChildRun RunInChild(const std::function<std::string()> &body, const fs::path &errors, bool asAnotherUser) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        dup2(err, 2);
-        if (asAnotherUser && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        const std::string report = body();
-        if (write(fds[1], report.data(), report.size()) != ssize_t(report.size()))
-            _exit(4);
-        _exit(0);
+// While it lives, the process acts as a user other than root, whom nothing keeps from reading,
+// when it runs as root.
+class AsAnotherUser {
+public:
+    AsAnotherUser() : changed_(geteuid() == 0 && seteuid(65534) == 0) {}
+    ~AsAnotherUser() {
+        if (changed_) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
     }
-    close(fds[1]);
-    ChildRun run;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        run.report.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exited = WIFEXITED(status);
-    run.code = run.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
+    AsAnotherUser(const AsAnotherUser &) = delete;
+    AsAnotherUser &operator=(const AsAnotherUser &) = delete;
+
+private:
+    bool changed_;
+};
 
 // While it lives, whoever opens the named pipe at `path` to read it is given registry text and
 // the end of the file: a reader that would wait for a writer for ever reads that instead, and
@@ -179,33 +154,33 @@ TEST_P(RegistryPlaceNotAFile, IsLeftAsItIsAndSaidWhileTheRunKeepsItsSettings) {
     const PlaceCase &c = GetParam();
     c.make(File());
     if (c.asAnotherUser) {
-        // The other user may write the box log and its stderr file, nothing else.
+        // The other user may write the box log, nothing else.
         std::ofstream(BoxLog()).flush();
         fs::permissions(BoxLog(), fs::perms::all);
     }
-    const fs::path errors = fs::path(dir_.Path()) / "stderr.txt";
-    ChildRun run;
+    std::string report;
+    testing::internal::CaptureStderr();
     {
+        // A reader that would wait for a writer for ever reads what the feeder gives instead.
         PipeFeeder feeder(File());
-        run = RunInChild(
-            [] {
-                const int before = ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5);
-                const bool set = WriteRegistryInt(kCompany, kProduct, "Options", "display size", 2) &&
-                                 WriteRegistryInt(kCompany, kProduct, "Options", "warp cache", 1);
-                const int after = ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5);
-                return std::to_string(before) + " " + std::to_string(set) + " " + std::to_string(after);
-            },
-            errors, c.asAnotherUser);
+        std::optional<AsAnotherUser> user;
+        if (c.asAnotherUser)
+            user.emplace();
+        const int before = ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5);
+        const bool set = WriteRegistryInt(kCompany, kProduct, "Options", "display size", 2) &&
+                         WriteRegistryInt(kCompany, kProduct, "Options", "warp cache", 1);
+        const int after = ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5);
+        report = std::to_string(before) + " " + std::to_string(set) + " " + std::to_string(after);
     }
-    ASSERT_TRUE(run.exited && run.code == 0) << "the run ended with " << run.code << "\n" << ReadAll(errors);
-    EXPECT_EQ(run.report, "5 1 2") << "nothing read, the settings set kept in memory";
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report, "5 1 2") << "nothing read, the settings set kept in memory";
     EXPECT_TRUE(c.unchanged(File())) << "what stood at the registry's place was changed";
     EXPECT_EQ(Names(Config()), std::set<std::string>{"registry.ini"}) << "something was written beside it";
     const std::string line =
         "registry: " + File().string() + c.said +
         "it is left as it is, and the settings of this run are kept only until it ends\n";
     EXPECT_EQ(ReadAll(BoxLog()), line);
-    EXPECT_NE(ReadAll(errors).find(line), std::string::npos) << ReadAll(errors);
+    EXPECT_EQ(errors, line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RegistryPlaceNotAFile, ::testing::ValuesIn(kPlaces),
