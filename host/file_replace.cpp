@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace host {
 
@@ -175,7 +176,13 @@ bool ReadRegularFile(const std::string &systemPath, std::string &bytes, FileKind
     struct stat info {};
     bool ok = fstat(fd, &info) == 0;
     if (ok) {
-        bytes.resize(size_t(info.st_size));
+        try {
+            bytes.resize(size_t(info.st_size));
+        } catch (const std::bad_alloc &) {
+            close(fd);
+            error = ENOMEM;
+            return false;
+        }
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);

@@ -186,6 +186,29 @@ TEST_P(RegistryPlaceNotAFile, IsLeftAsItIsAndSaidWhileTheRunKeepsItsSettings) {
 INSTANTIATE_TEST_SUITE_P(Places, RegistryPlaceNotAFile, ::testing::ValuesIn(kPlaces),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The file read, then replaced by a named pipe while the game runs: the next call neither waits on
+// it nor reads it, the settings read before stay, and the pipe is left as it is.
+TEST_F(RegistryPlace, APipePutAtTheFilesPlaceDuringTheRunLeavesTheSettingsReadBefore) {
+    std::ofstream(File(), std::ios::binary)
+        << "[software\\Zarn\\Tamber's Oath\\Options]\n\"display size\"=dword:00000003\n";
+    EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5), 3);
+    fs::remove(File());
+    ASSERT_EQ(mkfifo(File().c_str(), 0666), 0);
+    testing::internal::CaptureStderr();
+    {
+        PipeFeeder feeder(File());
+        EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5), 3);
+        EXPECT_TRUE(WriteRegistryInt(kCompany, kProduct, "Options", "warp cache", 1));
+        EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "warp cache", 5), 1);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(File())));
+    EXPECT_EQ(Names(Config()), std::set<std::string>{"registry.ini"});
+    EXPECT_EQ(ReadAll(BoxLog()), "registry: " + File().string() +
+                                     " is a named pipe, not a file: it is left as it is, and the settings of "
+                                     "this run are kept only until it ends\n");
+}
+
 TEST_F(RegistryPlace, AFileWithLinesNotUnderstoodIsKeptAsideWithoutReplacingACopyKeptBefore) {
     const std::string original = std::string(kOptionsText) + "not a line of the registry\n";
     std::ofstream(File(), std::ios::binary) << original;
