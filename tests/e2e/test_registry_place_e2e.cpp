@@ -63,25 +63,34 @@ private:
     std::thread thread_;
 };
 
-class RegistryPlaceE2E : public e2e::DemoCopySuite<RegistryPlaceE2E> {
+// The runs of a suite share one copy of the demo; each run has its own configuration folder.
+template <class Suite> class RegistryRuns : public e2e::DemoCopySuite<Suite> {
 protected:
-    static void SetUpTestSuite() {
-        CopyDemo("registry_place");
-        std::string error;
-        ASSERT_TRUE(test_support::CopyDemoInstallation(CdDemo(), error)) << error;
-        ASSERT_TRUE(WriteIniString((CdDemo() + "/System/TAMBOATH.INI").c_str(), "Install", "Type", "CD"));
-        fs::create_directories(*folder_ + "/disc");
-    }
-    static std::string CdDemo() { return *folder_ + "/cd_demo"; }
-    static std::string Out(const std::string &run) { return *folder_ + "/" + run; }
+    using Base = e2e::DemoCopySuite<Suite>;
+    static std::string Out(const std::string &run) { return *Base::folder_ + "/" + run; }
     static std::string Config(const std::string &run) { return Out(run) + "/config"; }
 
-    static e2e::RunResult Start(const std::string &install, const std::string &run) {
+    static e2e::RunResult Start(const std::string &run) {
         return e2e::Run(TAMBOATH_BIN,
-                        {"--install", install, "--config-dir", Config(run), "--headless", "--frames", "3",
-                         "--box-log", Out(run) + "/box.log", "--screenshot", Out(run) + "/shots"});
+                        {"--install", Base::Demo(), "--config-dir", Config(run), "--headless", "--frames",
+                         "3", "--box-log", Out(run) + "/box.log", "--screenshot", Out(run) + "/shots"});
     }
     static bool Drew(const std::string &run) { return fs::exists(Out(run) + "/shots/frame_000003.png"); }
+};
+
+class RegistryPlaceE2E : public RegistryRuns<RegistryPlaceE2E> {
+protected:
+    static void SetUpTestSuite() { CopyDemo("registry_place"); }
+};
+
+// The demo as a CD installation, whose disc is a pseudo CD named in the registry file.
+class RegistrySpeltE2E : public RegistryRuns<RegistrySpeltE2E> {
+protected:
+    static void SetUpTestSuite() {
+        CopyDemo("registry_spelt");
+        ASSERT_TRUE(WriteIniString((Demo() + "/System/TAMBOATH.INI").c_str(), "Install", "Type", "CD"));
+        fs::create_directories(*folder_ + "/disc");
+    }
 };
 
 struct PlaceCase {
@@ -106,7 +115,7 @@ TEST_P(RegistryPlaceNotAFileE2E, TheGameStartsLeavesItAsItIsAndSaysSo) {
     e2e::RunResult r;
     {
         PipeFeeder feeder(file);
-        r = Start(Demo(), run);
+        r = Start(run);
     }
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(Drew(run));
@@ -132,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                   " is a device, not a file: "}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(RegistryPlaceE2E, ACdInstallationFindsThePseudoCdOfARegistrySpeltInOtherCase) {
+TEST_F(RegistrySpeltE2E, ACdInstallationFindsThePseudoCdOfARegistrySpeltInOtherCase) {
     const std::string run = "spelt_in_capitals";
     fs::create_directories(Config(run));
     std::ofstream(Config(run) + "/Registry.ini")
         << "[software\\Zarn\\Tamber's Oath\\Pseudo CD]\n\"Folder\"=sz:\"" << *folder_
         << "/disc\"\n\"Label\"=sz:\"TAMBOATH1\"\n";
-    auto r = Start(CdDemo(), run);
+    auto r = Start(run);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(fs::exists(Out(run) + "/box.log")) << e2e::ReadFile(Out(run) + "/box.log");
     EXPECT_TRUE(Drew(run));
