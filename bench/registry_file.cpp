@@ -1,13 +1,15 @@
 // The registry reads of a run (the settings the start-up, the launch and the game read, each one a
-// key opened and a value queried) on a registry file of a few lines and on files of 30,000 and
-// 300,000 more lines, in thread processor time.
+// key opened and a value queried) on a registry file of a few lines, on files of 30,000 and
+// 300,000 more lines, and on files holding one more key of 20,000 and 100,000 levels (40 and 200 KB
+// on one line), in thread processor time.
 //
 // BM_RegistryReads: the file loaded already (the run has read one setting), the remaining reads.
 //   x_plain is the ratio to the same reads on the plain file, measured in the same benchmark: the
 //   lookups must not grow with the file.
 // BM_RegistryRunFromCold: the same reads where the file was never read: the first one reads it.
 //   x_file_read is the ratio to reading the file's bytes into memory once, so the line states what
-//   the parse costs beyond the unavoidable read; x_plain as above.
+//   the parse costs beyond the unavoidable read; x_plain as above. The two deep keys' x_file_read
+//   must be alike: a key costs in proportion to its length, not to its length squared.
 // BM_RegistryReadsAfterAWrite: the reads right after a value was written: while the file is too
 //   young for its time stamps to tell a later change apart, each read compares its bytes.
 // x_warm_copy is the ratio to the warm frame copy (bench/bench_clock.h).
@@ -70,8 +72,9 @@ const char kPlainFile[] = "; tamboath registry: the current user's keys\n"
                           "\n[software\\Zarn\\Tamber's Oath\\Current profile]\n\"user\"=dword:00000001\n"
                           "\n[software\\Zarn\\Tamber's Oath\\Profile01]\n\"Side\"=dword:00000000\n";
 
-enum Variant { kPlain, kManyValues, kManyKeys, kVeryManyValues, kVariants };
-const char *const kVariantNames[] = {"plain", "30000 values", "30000 keys", "300000 values"};
+enum Variant { kPlain, kManyValues, kManyKeys, kVeryManyValues, kDeepKey, kVeryDeepKey, kVariants };
+const char *const kVariantNames[] = {"plain",         "30000 values",          "30000 keys",
+                                     "300000 values", "key 20000 levels deep", "key 100000 levels deep"};
 
 std::string VariantText(int variant) {
     std::string text = kPlainFile;
@@ -94,6 +97,16 @@ std::string VariantText(int variant) {
             text += line;
         }
         break;
+    case kDeepKey:
+    case kVeryDeepKey: {
+        // [a\a\...\x]: one key, none of the levels above it written.
+        const int levels = variant == kDeepKey ? 20000 : 100000;
+        text += "\n[a";
+        for (int i = 2; i < levels; ++i)
+            text += "\\a";
+        text += "\\x]\n\"v\"=dword:00000001\n";
+        break;
+    }
     default:
         break;
     }

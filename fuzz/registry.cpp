@@ -60,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         host::RegistryDeleteValue("software\\fuzz", "raw");
         host::RegistryDeleteKey("software\\fuzz");
     });
+    // A file with lines not understood is kept aside at its first write, never over a copy kept
+    // before: every input starts without the copy the one before it left.
+    fuzz::RemoveFile("config/registry.ini.bad");
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "host/registry_file.h"
 
 #include "host/ascii.h"
-#include "host/debug_output.h"
 #include "host/file_replace.h"
-
+#include "host/files.h"
 #include "host/options.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +15,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 namespace host {
@@ -66,6 +68,7 @@ std::string Folded(const std::string &text) {
 // A key's values in the order of the file, found by name without going through them.
 struct Key {
     std::string path;
+    std::string folded; // the path as it is found and ordered by
     std::vector<std::pair<std::string, RegistryValue>> values;
     std::unordered_map<std::string, size_t> index; // folded name -> position in values
 
@@ -102,49 +105,54 @@ struct Key {
     }
 };
 
-// The keys in the order of the file, found by path without going through them; each path prefix
-// counts the keys below it, so that a key with subkeys is known at once.
+// The keys in the order of the file, found by path without going through them. The folded paths
+// are also kept in order, where a key's subkeys are the paths right after it that begin with its
+// path and a backslash: whether it has any is one look, and a key of many levels costs no more than
+// its length (the maps hold views of the keys' own folded paths).
 struct Registry {
     std::vector<std::unique_ptr<Key>> keys;
-    std::unordered_map<std::string, Key *> index;        // folded path -> key
-    std::unordered_map<std::string, size_t> descendants; // folded path -> keys below it
-    // The file had lines that were not understood (or could not be read): what was understood is
-    // all that a write would keep.
+    std::unordered_map<std::string_view, Key *> index; // folded path -> key
+    std::set<std::string_view> ordered;                // folded paths
+    // The file had lines that were not understood: what was understood is all that a write would
+    // keep.
     bool damaged = false;
+    // The file is there but cannot be read (not a regular file, not allowed, a failed read): it is
+    // never written over, and what the run sets is kept here until the run ends.
+    bool unreadable = false;
 
     Key *Find(const std::string &path) const {
         auto it = index.find(Folded(path));
         return it == index.end() ? nullptr : it->second;
     }
     bool HasSubkeys(const std::string &path) const {
-        auto it = descendants.find(Folded(path));
-        return it != descendants.end() && it->second > 0;
+        const std::string below = Folded(path) + '\\';
+        auto it = ordered.lower_bound(below);
+        return it != ordered.end() && it->starts_with(below);
     }
     // The key of that (normal) path, added at the end when missing.
     Key *Add(const std::string &path, bool &added) {
-        const std::string folded = Folded(path);
-        auto [it, isNew] = index.try_emplace(folded, nullptr);
-        added = isNew;
-        if (isNew) {
-            keys.push_back(std::make_unique<Key>());
-            keys.back()->path = path;
-            it->second = keys.back().get();
-            for (size_t slash = folded.find('\\'); slash != std::string::npos;
-                 slash = folded.find('\\', slash + 1))
-                ++descendants[folded.substr(0, slash)];
-        }
-        return it->second;
+        std::string folded = Folded(path);
+        auto it = index.find(folded);
+        added = it == index.end();
+        if (!added)
+            return it->second;
+        auto key = std::make_unique<Key>();
+        key->path = path;
+        key->folded = std::move(folded);
+        Key *raw = key.get();
+        keys.push_back(std::move(key));
+        index.emplace(raw->folded, raw);
+        ordered.insert(raw->folded);
+        return raw;
     }
     void Erase(const std::string &path) {
-        const std::string folded = Folded(path);
-        auto it = index.find(folded);
+        auto it = index.find(Folded(path));
         if (it == index.end())
             return;
         const Key *key = it->second;
+        // The views go before the path they show.
         index.erase(it);
-        for (size_t slash = folded.find('\\'); slash != std::string::npos;
-             slash = folded.find('\\', slash + 1))
-            --descendants[folded.substr(0, slash)];
+        ordered.erase(key->folded);
         keys.erase(std::find_if(keys.begin(), keys.end(), [&](const auto &k) { return k.get() == key; }));
     }
 };
@@ -399,31 +407,104 @@ bool MakeFolders(const std::string &folder) {
     if (folder.empty())
         return true;
     struct stat st;
-    if (stat(folder.c_str(), &st) == 0)
+    if (stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     size_t slash = folder.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
         return false;
     return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// A file with lines that were not understood is kept beside the new one, never overwritten: the
-// user may want what it held.
-bool Save(const std::string &path, const Registry &reg, const std::string &bytes) {
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && !MakeFolders(path.substr(0, slash)))
-        return false;
-    if (reg.damaged) {
-        const std::string kept = path + ".bad";
-        const bool moved = std::rename(path.c_str(), kept.c_str()) == 0;
-        const std::string note = moved ? "registry: " + path + " could not be read whole; kept as " + kept +
-                                             ", a new one is written\n"
-                                       : "registry: " + path + " could not be read whole nor kept aside; not written\n";
-        OutputDebugText(note.c_str());
-        if (!moved)
-            return false;
+// A line for the player about the file: on stderr and in the box log, where the boxes are logged.
+// Not a box: the game goes on as before.
+void Say(const std::string &text) {
+    const std::string line = "registry: " + text + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    const std::string &log = GetOptions().boxLog;
+    if (!log.empty()) {
+        if (FILE *f = std::fopen(log.c_str(), "ab")) {
+            std::fputs(line.c_str(), f);
+            std::fclose(f);
+        }
     }
-    return WriteFileReplacing(path, bytes);
+}
+
+std::string Reason(int error) {
+    return error ? std::strerror(error) : "unknown error";
+}
+
+// Moves the file to a name of its own beside it: "registry.ini.bad", else "registry.ini.bad2" and
+// on, never over a file kept before (nor one whose name differs only in letter case). False with
+// the system's error number when it cannot be moved.
+bool MoveAside(const std::string &path, std::string &kept, int &error) {
+    for (int n = 1; n <= 1000; ++n) {
+        kept = path + ".bad" + (n == 1 ? std::string() : std::to_string(n));
+        if (PathExists(kept))
+            continue;
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+            ForgetDirectoryListings();
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // A file system that cannot refuse to replace: the name was free a moment ago.
+        if (errno == EINVAL || errno == ENOSYS) {
+            struct stat st {};
+            if (lstat(kept.c_str(), &st) == 0)
+                continue;
+            if (std::rename(path.c_str(), kept.c_str()) == 0) {
+                ForgetDirectoryListings();
+                return true;
+            }
+        }
+        error = errno;
+        return false;
+    }
+    error = EEXIST;
+    return false;
+}
+
+// The file whose failed writes were said: said once, until a write succeeds again.
+std::string gWriteFailureSaidOf;
+
+// Writes the registry's bytes as the file. A file with lines that were not understood is first
+// kept beside the new one, never overwritten: the user may want what it held. When the file cannot
+// be written (or kept aside), the registry stays in memory for the run (`reg.unreadable` when the
+// old file must then never be written over), and the player is told once. False when nothing was
+// written.
+bool Save(const std::string &path, Registry &reg, const std::string &bytes) {
+    if (reg.damaged) {
+        std::string kept;
+        int error = 0;
+        if (!MoveAside(path, kept, error)) {
+            Say(path + " has lines that cannot be understood and cannot be kept aside as " + kept + " (" +
+                Reason(error) +
+                "): it is left as it is, and the settings of this run are kept only until it ends");
+            reg.damaged = false;
+            reg.unreadable = true;
+            return false;
+        }
+        Say(path + " has lines that cannot be understood: it is kept as " + kept +
+            ", and a new one holds the settings that could be read");
+        reg.damaged = false;
+    }
+    size_t slash = path.find_last_of('/');
+    if ((slash == std::string::npos || MakeFolders(path.substr(0, slash))) &&
+        WriteFileReplacing(path, bytes)) {
+        gWriteFailureSaidOf.clear();
+        return true;
+    }
+    const int error = errno;
+    if (gWriteFailureSaidOf != path) {
+        Say(path + " cannot be written (" + Reason(error) +
+            "): the settings of this run are kept only until it ends");
+        gWriteFailureSaidOf = path;
+    }
+    return false;
 }
 
 std::string NormalKey(const std::string &key) {
@@ -434,6 +515,9 @@ std::string NormalKey(const std::string &key) {
 // Creates the key and its missing ancestors in memory; true when something was added.
 bool AddKey(Registry &reg, const std::string &key) {
     std::vector<std::string> parts = SplitKey(key);
+    // A key that is there already is looked up once, not level by level.
+    if (parts.empty() || reg.Find(JoinKey(parts, parts.size())))
+        return false;
     bool anyAdded = false;
     for (size_t n = 1; n <= parts.size(); ++n) {
         bool added = false;
@@ -496,18 +580,6 @@ int64_t Now() {
     return Nanoseconds(t);
 }
 
-// False when the file is there but cannot be read whole.
-bool ReadBytes(const std::string &path, std::string &bytes) {
-    bytes.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return !in.bad();
-}
-
 // The file as last read or written. Its stamp tells whether it changed since; while the stamp
 // cannot tell (the file is younger than a tick of its clock), its bytes are compared instead.
 struct Cache {
@@ -529,26 +601,52 @@ void Remember(const std::string &path, const FileStamp &stamp, int64_t readAt, s
     gCache.bytes = gCache.stampTells ? std::string() : std::move(bytes);
 }
 
-// The registry as the file holds it now, read only when it changed.
+// The registry as the file holds it now, read only when it changed. A file that is there but cannot
+// be read (a named pipe, a device, a folder, one the user may not read) is never waited on nor
+// written over: the registry stays as it was last read (empty when it never was) and keeps in
+// memory whatever the run sets.
 Registry &Current(const std::string &path) {
     const FileStamp stamp = StampOf(path);
-    if (gCache.valid && gCache.path == path && gCache.stamp == stamp) {
-        if (gCache.stampTells)
+    const bool known = gCache.valid && gCache.path == path;
+    FileKind kind = FileKind::None;
+    int error = 0;
+    if (known && gCache.stamp == stamp) {
+        if (gCache.stampTells || gCache.reg.unreadable)
             return gCache.reg;
         const int64_t readAt = Now();
         std::string bytes;
-        if (ReadBytes(path, bytes) && bytes == gCache.bytes) {
+        if (ReadRegularFile(path, bytes, kind, error) && bytes == gCache.bytes) {
             Remember(path, stamp, readAt, std::move(bytes));
             return gCache.reg;
         }
     }
     const int64_t readAt = Now();
     std::string bytes;
-    bool damaged = false;
-    if (stamp.exists && !ReadBytes(path, bytes))
-        damaged = true;
+    if (stamp.exists && !ReadRegularFile(path, bytes, kind, error) && kind != FileKind::None) {
+        if (!known || !gCache.reg.unreadable) {
+            Say(path +
+                (kind == FileKind::Regular ? " cannot be read (" + Reason(error) + ")"
+                                           : std::string(" is ") + FileKindText(kind) + ", not a file") +
+                ": it is left as it is, and the settings of this run are kept only until it ends");
+            if (!known)
+                gCache.reg = Registry{};
+            gCache.reg.damaged = false;
+            gCache.reg.unreadable = true;
+        }
+        gCache.valid = true;
+        gCache.path = path;
+        gCache.stamp = stamp;
+        gCache.stampTells = true;
+        gCache.bytes.clear();
+        return gCache.reg;
+    }
+    if (!stamp.exists && known && gCache.reg.unreadable) {
+        // What stood at the file's place is gone: what the run kept is written at its next change.
+        gCache.reg.unreadable = false;
+        Remember(path, stamp, readAt, std::string());
+        return gCache.reg;
+    }
     gCache.reg = Parse(bytes);
-    gCache.reg.damaged = gCache.reg.damaged || damaged;
     // A file written while it was read is read again at the next call.
     if (StampOf(path) == stamp) {
         Remember(path, stamp, readAt, std::move(bytes));
@@ -558,19 +656,40 @@ Registry &Current(const std::string &path) {
     return gCache.reg;
 }
 
-// Writes the changed registry; the file then holds what the cache holds. After a failure nothing
-// of the change is kept: the next call reads the file as it is.
-bool Commit(const std::string &path, Registry &reg) {
+// Writes the changed registry; the file then holds what the cache holds. A registry that cannot be
+// written stays in memory as it is for the run, read again from the file only once that changes.
+void Commit(const std::string &path, Registry &reg) {
+    if (reg.unreadable)
+        return;
     std::string bytes = Serialise(reg);
     if (!Save(path, reg, bytes)) {
-        gCache.valid = false;
-        return false;
+        // A file kept aside before the write failed is gone: the registry in memory stands for it.
+        const FileStamp now = StampOf(path);
+        if (gCache.valid && !(now == gCache.stamp))
+            Remember(path, now, Now(), std::string());
+        return;
     }
-    reg.damaged = false;
     // Its stamp then lies within a tick of now: until it is older, the bytes tell.
     const int64_t writtenBy = Now();
     Remember(path, StampOf(path), writtenBy, std::move(bytes));
-    return true;
+}
+
+// The registry file as the game finds its other files: each name on its path matched ignoring
+// letter case, so that a file spelt "Registry.ini" is the one read, written and kept aside.
+std::string FindFile() {
+    std::string path = RegistryFilePath();
+    // A system path, never a drive-rooted name of the engine's ("c:/...").
+    if (path.size() >= 2 && path[1] == ':')
+        path = "./" + path;
+    std::string found = ResolvePath(path);
+    struct stat st {};
+    if (lstat(found.c_str(), &st) != 0 && errno == ENOENT) {
+        // The folder's listing may be older than the file: looked at again.
+        PathInfo info;
+        GetPathInfo(path, info);
+        found = ResolvePath(path);
+    }
+    return found;
 }
 
 } // namespace
@@ -596,13 +715,11 @@ std::string RegistryFilePath() {
 
 bool RegistryCreateKey(const std::string &key) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    std::string path = RegistryFilePath();
+    const std::string path = FindFile();
     Registry &reg = Current(path);
-    if (NormalKey(key).empty())
-        return true;
-    if (!AddKey(reg, key))
-        return true;
-    return Commit(path, reg);
+    if (AddKey(reg, key))
+        Commit(path, reg);
+    return true;
 }
 
 bool RegistryKeyExists(const std::string &key) {
@@ -610,12 +727,12 @@ bool RegistryKeyExists(const std::string &key) {
     std::string k = NormalKey(key);
     if (k.empty())
         return true;
-    return Current(RegistryFilePath()).Find(k) != nullptr;
+    return Current(FindFile()).Find(k) != nullptr;
 }
 
 bool RegistryQueryValue(const std::string &key, const std::string &name, RegistryValue &value) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    const Key *k = Current(RegistryFilePath()).Find(NormalKey(key));
+    const Key *k = Current(FindFile()).Find(NormalKey(key));
     const RegistryValue *found = k ? k->Find(name) : nullptr;
     if (!found)
         return false;
@@ -625,7 +742,7 @@ bool RegistryQueryValue(const std::string &key, const std::string &name, Registr
 
 bool RegistrySetValue(const std::string &key, const std::string &name, const RegistryValue &value) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    std::string path = RegistryFilePath();
+    const std::string path = FindFile();
     std::string normal = NormalKey(key);
     if (normal.empty())
         return false;
@@ -633,24 +750,25 @@ bool RegistrySetValue(const std::string &key, const std::string &name, const Reg
     const bool keysAdded = AddKey(reg, normal);
     const bool changed = reg.Find(normal)->Set(name, value);
     // A file with lines not understood is written all the same: it is then kept aside.
-    if (!keysAdded && !changed && !reg.damaged)
-        return true;
-    return Commit(path, reg);
+    if (keysAdded || changed || reg.damaged)
+        Commit(path, reg);
+    return true;
 }
 
 bool RegistryDeleteValue(const std::string &key, const std::string &name) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    std::string path = RegistryFilePath();
+    const std::string path = FindFile();
     Registry &reg = Current(path);
     Key *k = reg.Find(NormalKey(key));
     if (!k || !k->Erase(name))
         return false;
-    return Commit(path, reg);
+    Commit(path, reg);
+    return true;
 }
 
 bool RegistryDeleteKey(const std::string &key) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    std::string path = RegistryFilePath();
+    const std::string path = FindFile();
     std::string normal = NormalKey(key);
     if (normal.empty())
         return false;
@@ -658,7 +776,8 @@ bool RegistryDeleteKey(const std::string &key) {
     if (!reg.Find(normal) || reg.HasSubkeys(normal))
         return false;
     reg.Erase(normal);
-    return Commit(path, reg);
+    Commit(path, reg);
+    return true;
 }
 
 bool RegistryGetString(const std::string &key, const std::string &name, std::string &text) {

@@ -141,4 +141,39 @@ TEST_F(RegistryFile, AValueSetToWhatItHoldsLeavesTheFileAlone) {
                           OptionsText(2));
 }
 
+// One key of a hundred thousand levels ("[a\\a\\...\\x]", 200 KB on one line), none of the levels
+// above it written but the first: it loads, answers, is written back whole, and keeps the key at
+// its top from being deleted while it is there.
+TEST_F(RegistryFile, AKeyOfAHundredThousandLevelsLoadsAndAnswers) {
+    std::string deep = "a";
+    for (int i = 2; i < 100000; ++i)
+        deep += "\\a";
+    deep += "\\x";
+    EditInPlace("[a]\n\"top\"=dword:00000001\n[" + deep + "]\n\"v\"=dword:00000002\n");
+    uint32_t n = 0;
+    EXPECT_TRUE(host::RegistryGetDword(deep, "v", n));
+    EXPECT_EQ(n, 2u);
+    EXPECT_TRUE(host::RegistryKeyExists(deep));
+    EXPECT_FALSE(host::RegistryKeyExists(deep.substr(0, deep.size() - 2))) << "its parent was never written";
+    EXPECT_FALSE(host::RegistryDeleteKey("A")) << "a key with subkeys was deleted";
+    host::RegistryValue three{host::kRegDword, {3, 0, 0, 0}};
+    ASSERT_TRUE(host::RegistrySetValue(deep, "w", three));
+    EXPECT_NE(Text().find("[" + deep + "]\n\"v\"=dword:00000002\n\"w\"=dword:00000003\n"), std::string::npos);
+    ASSERT_TRUE(host::RegistryDeleteKey(deep));
+    EXPECT_TRUE(host::RegistryDeleteKey("a")) << "the key has no subkey left";
+    EXPECT_EQ(Text(), "; tamboath registry: the current user's keys\n");
+}
+
+// Keys whose paths begin as another's does, without the backslash after it, are no subkeys of it,
+// whatever sorts before or after the backslash; one in other letter case is.
+TEST_F(RegistryFile, OnlyTheKeysBelowAKeyAreItsSubkeys) {
+    EditInPlace("[a\\b]\n[a\\b c]\n[a\\b!]\n[a\\bc]\n[a\\b]]\n[a\\b~\\d]\n[x\\A\\B\\C]\n[x\\a\\b]\n");
+    EXPECT_FALSE(host::RegistryDeleteKey("x\\a\\b")) << "it has a subkey, spelt in capitals";
+    EXPECT_TRUE(host::RegistryDeleteKey("a\\b"));
+    EXPECT_TRUE(host::RegistryKeyExists("a\\b c"));
+    EXPECT_TRUE(host::RegistryKeyExists("a\\b~\\d"));
+    ASSERT_TRUE(host::RegistryDeleteKey("x\\a\\b\\c"));
+    EXPECT_TRUE(host::RegistryDeleteKey("x\\a\\b"));
+}
+
 } // namespace
