@@ -405,11 +405,8 @@ TEST_F(DesktopBox, ABoxOverAWindowAwayFromTheScreensCornerLiesInsideTheScreen) {
 // finds no display and reports nothing back, after that complaint.
 TEST_F(DesktopBox, ABoxWhoseDisplayIsGoneNamesNoEarlierError) {
     ASSERT_FALSE(OpenGameWindow("Desktop box gone game").empty()) << "the game's window was not shown";
-    std::string gone;
-    {
-        VirtualDisplay other;
-        gone = other.Name();
-    }
+    const test_support::GoneDisplay held;
+    const std::string gone = held.Name();
     ASSERT_FALSE(gone.empty());
     setenv("DISPLAY", gone.c_str(), 1);
     host::DestroyAppWindow();
