@@ -1,6 +1,7 @@
 #include "host/sdl_xdisplay.h"
 
 #include "host/process.h"
+#include "host/window_events.h"
 
 #if TBO_HAVE_SDL2 && TBO_HAVE_X11
 
@@ -8,12 +9,16 @@
 #include <SDL_syswm.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace host {
@@ -64,6 +69,54 @@ int OnDisplayLost(::Display *display) {
     EndForLostDisplay(name);
 }
 
+using ErrorHandler = int (*)(::Display *, XErrorEvent *);
+
+// The handler the window system library passes the errors it does not expect on to, when ours was
+// set first: Xlib's own, which prints the error and ends the program.
+ErrorHandler gPassedOn = nullptr;
+// The game's window and its connection, and the last window that another program destroyed: the
+// library's requests on that one fail until the program has closed it.
+std::atomic<unsigned long> gWatched{0};
+std::atomic<::Display *> gWatchedConnection{nullptr};
+std::atomic<unsigned long> gGone{0};
+// The connection that gives a box the keyboard's focus: a refusal there (the box already gone)
+// costs nothing.
+std::atomic<::Display *> gFocusConnection{nullptr};
+
+// Main thread: the window's destruction is told as its close, once.
+void WindowDestroyed(unsigned long window) {
+    if (window == 0 || getpid() != gProgram || gWatched.load() != window || gGone.exchange(window) == window)
+        return;
+    PostWindowEvent(WindowEvent::Close);
+}
+
+int OnDisplayError(::Display *display, XErrorEvent *error) {
+    if (display == gFocusConnection.load())
+        return 0;
+    const unsigned long id = error->resourceid;
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && id != 0 &&
+        (id == gWatched.load() || id == gGone.load())) {
+        // No such window: another program destroyed it.
+        WindowDestroyed(id);
+        return 0;
+    }
+    // What the library made for the window meanwhile (its drawing context) was not made either.
+    if (error->error_code == BadGC && display == gWatchedConnection.load() && gGone.load() != 0 &&
+        gGone.load() == gWatched.load())
+        return 0;
+    return gPassedOn ? gPassedOn(display, error) : 0;
+}
+
+// The display's own events come only to be looked at here: nothing else reads them.
+int OnSystemEvent(void *, SDL_Event *event) {
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    const SDL_SysWMmsg *message = event->syswm.msg;
+    if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify)
+        WindowDestroyed(message->msg.x11.event.xdestroywindow.window);
+    return 0;
+}
+
 } // namespace
 
 void WatchDisplayConnection() {
@@ -78,16 +131,46 @@ void WatchDisplayConnection() {
     XSetIOErrorHandler(OnDisplayLost);
 }
 
-void EndIfBoxLostDisplay() {
+bool BoxConnectionEnded() {
     if (!gLostInBox || !gLostInBox->lost.exchange(0))
-        return;
-    // The box's own connection alone may have been ended (its window killed by the player): the
-    // display still answers, and the box was only closed.
+        return false;
+    // The box's own connection alone may have been ended (its window killed): the display still
+    // answers, and the box was only closed.
     if (::Display *again = XOpenDisplay(gLostInBox->display)) {
         XCloseDisplay(again);
-        return;
+        return true;
     }
     EndForLostDisplay(gLostInBox->display);
+}
+
+void CatchWindowErrors() {
+    if (gProgram == 0)
+        gProgram = getpid();
+    const ErrorHandler found = XSetErrorHandler(OnDisplayError);
+    if (!gPassedOn && found != OnDisplayError)
+        gPassedOn = found;
+}
+
+void WatchGameWindow(SDL_Window *window) {
+    if (!window) {
+        gWatched.store(0);
+        return;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    gWatchedConnection.store(info.info.x11.display);
+    gWatched.store(info.info.x11.window);
+    // The window system library tells the display's events only to a program that asks for them; a
+    // window destroyed by another program says so in one.
+    SDL_SetEventFilter(OnSystemEvent, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool GameWindowDestroyed() {
+    const unsigned long watched = gWatched.load();
+    return watched != 0 && gGone.load() == watched;
 }
 
 bool BoxOverWindowLiesOnScreen(SDL_Window *window) {
@@ -120,17 +203,142 @@ bool BoxOverWindowLiesOnScreen(SDL_Window *window) {
            top + attributes.height <= screen.y + screen.h;
 }
 
+// The box is a window of another process (the window system library forks one to show it): it is
+// known by its owner, the game's window, or, standing on its own, by its title. A thread with a
+// connection of its own gives it the focus as it shows, since the program waits on the box's
+// process meanwhile. Everything it needs is made before it starts and before the box's process is
+// forked: it only waits on its connection, and acts on what comes after the fork.
+struct BoxFocus::Watch {
+    ::Display *display = nullptr;
+    ::Window root = 0;
+    ::Window game = 0;
+    Atom name = 0;
+    Atom utf8 = 0;
+    std::string title;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stop{false};
+    std::atomic<::Window> box{0};
+    std::thread thread;
+
+    bool IsTheBox(::Window window) const {
+        ::Window owner = 0;
+        if (XGetTransientForHint(display, window, &owner) && owner == game)
+            return true;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool named = XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           data && type == utf8 && format == 8 &&
+                           std::string(reinterpret_cast<const char *>(data), count) == title;
+        if (data)
+            XFree(data);
+        return named;
+    }
+
+    void Run() {
+        running.store(true);
+        const int fd = ConnectionNumber(display);
+        while (!stop.load()) {
+            while (!stop.load() && XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != MapNotify || event.xmap.event != root || event.xmap.override_redirect ||
+                    box.load() != 0 || !IsTheBox(event.xmap.window))
+                    continue;
+                XSetInputFocus(display, event.xmap.window, RevertToParent, CurrentTime);
+                XFlush(display);
+                box.store(event.xmap.window);
+            }
+            pollfd ready{fd, POLLIN, 0};
+            poll(&ready, 1, 20);
+        }
+    }
+};
+
+BoxFocus::BoxFocus(SDL_Window *game, const std::string &title) {
+    if (!game)
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(game, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    ::Display *shared = info.info.x11.display;
+    const ::Window window = info.info.x11.window;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(shared, &focus, &revert);
+    if (focus != window)
+        return;
+    // A window manager (the client that redirects what the root's children do) gives the focus by
+    // its own rules.
+    XWindowAttributes attributes, root;
+    if (!XGetWindowAttributes(shared, window, &attributes) ||
+        !XGetWindowAttributes(shared, attributes.root, &root) ||
+        (root.all_event_masks & SubstructureRedirectMask))
+        return;
+    auto watch = std::make_unique<Watch>();
+    watch->display = XOpenDisplay(DisplayString(shared));
+    if (!watch->display)
+        return;
+    watch->root = attributes.root;
+    watch->game = window;
+    watch->title = title;
+    watch->name = XInternAtom(watch->display, "_NET_WM_NAME", False);
+    watch->utf8 = XInternAtom(watch->display, "UTF8_STRING", False);
+    XSelectInput(watch->display, watch->root, SubstructureNotifyMask);
+    XSync(watch->display, False);
+    gFocusConnection.store(watch->display);
+    watch->thread = std::thread([w = watch.get()] { w->Run(); });
+    // Its start done before the box's process is forked.
+    while (!watch->running.load())
+        sched_yield();
+    watch_ = std::move(watch);
+}
+
+BoxFocus::~BoxFocus() {
+    if (!watch_)
+        return;
+    Watch &w = *watch_;
+    w.stop.store(true);
+    w.thread.join();
+    if (const ::Window box = w.box.load()) {
+        // The focus went back to the screen when the box closed, or goes when the server has seen
+        // its process end; another program that took it meanwhile keeps it.
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(w.display, &focus, &revert);
+        if (focus == None || focus == PointerRoot || focus == w.root || focus == box)
+            XSetInputFocus(w.display, w.game, RevertToParent, CurrentTime);
+    }
+    XSync(w.display, False);
+    XCloseDisplay(w.display);
+    gFocusConnection.store(nullptr);
+}
+
 } // namespace host
 
 #else // without the X display the window system library handles its own connection
 
 namespace host {
 
+struct BoxFocus::Watch {};
+
 void WatchDisplayConnection() {}
-void EndIfBoxLostDisplay() {}
+bool BoxConnectionEnded() {
+    return false;
+}
+void CatchWindowErrors() {}
+void WatchGameWindow(SDL_Window *) {}
+bool GameWindowDestroyed() {
+    return false;
+}
 bool BoxOverWindowLiesOnScreen(SDL_Window *) {
     return true;
 }
+BoxFocus::BoxFocus(SDL_Window *, const std::string &) {}
+BoxFocus::~BoxFocus() = default;
 
 } // namespace host
 

@@ -135,20 +135,13 @@ public:
     // player then gives up and closes it, so that whoever waits on the box goes on (and fails)
     // rather than waiting for ever.
     bool Answer(const std::string &window, const std::string &key, bool *pressed = nullptr) const {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            const bool sent = PressKey(window, key);
-            if (pressed)
-                *pressed = *pressed || sent;
-            for (int wait = 0; wait < 10; ++wait) {
-                if (!IsViewable(window))
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
-        if (!IsViewable(window))
-            return true;
-        Close(window);
-        return false;
+        return AnswerBy(window, pressed, [&] { return PressKey(window, key); });
+    }
+
+    // As Answer, but the key goes where the keyboard's focus is, as a player types without clicking
+    // on the box first.
+    bool AnswerAsTyped(const std::string &window, const std::string &key) const {
+        return AnswerBy(window, nullptr, [&] { return Xdotool("key " + key); });
     }
 
     // Gives the shown window the keyboard and presses `key` (xdotool's names: Return, Escape, ...).
@@ -158,6 +151,18 @@ public:
 
     // Ends the connection of the program that shows `window`: its window goes at once.
     bool Close(const std::string &window) const { return Xdotool("windowkill " + window); }
+
+    // The id of the window that holds the keyboard's focus, as xwininfo writes ids ("0x..."), or "".
+    std::string FocusedWindow() const {
+        const std::string out = Output("xdotool getwindowfocus");
+        char *end = nullptr;
+        const unsigned long id = std::strtoul(out.c_str(), &end, 10);
+        if (end == out.c_str() || id == 0)
+            return "";
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", id);
+        return hex;
+    }
 
     // Runs xdotool on this display with those arguments.
     bool Xdotool(const std::string &arguments) const {
@@ -177,6 +182,23 @@ public:
     bool GetScreen(Geometry &g) const { return ReadGeometry("-root", g); }
 
 private:
+    template <class Press> bool AnswerBy(const std::string &window, bool *pressed, Press press) const {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const bool sent = press();
+            if (pressed)
+                *pressed = *pressed || sent;
+            for (int wait = 0; wait < 10; ++wait) {
+                if (!IsViewable(window))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (!IsViewable(window))
+            return true;
+        Close(window);
+        return false;
+    }
+
     bool ReadGeometry(const std::string &which, Geometry &g) const {
         std::istringstream lines(Output("xwininfo " + which));
         int found = 0;
