@@ -74,8 +74,8 @@ using ErrorHandler = int (*)(::Display *, XErrorEvent *);
 // The handler the window system library passes the errors it does not expect on to, when ours was
 // set first: Xlib's own, which prints the error and ends the program.
 ErrorHandler gPassedOn = nullptr;
-// The game's window and its connection, and the last window that another program destroyed: the
-// library's requests on that one fail until the program has closed it.
+// The game's window and its connection, and the window of that connection that another program
+// destroyed: the library's requests on that one fail until the program has closed it.
 std::atomic<unsigned long> gWatched{0};
 std::atomic<::Display *> gWatchedConnection{nullptr};
 std::atomic<unsigned long> gGone{0};
@@ -101,8 +101,7 @@ int OnDisplayError(::Display *display, XErrorEvent *error) {
         return 0;
     }
     // What the library made for the window meanwhile (its drawing context) was not made either.
-    if (error->error_code == BadGC && display == gWatchedConnection.load() && gGone.load() != 0 &&
-        gGone.load() == gWatched.load())
+    if (error->error_code == BadGC && display == gWatchedConnection.load() && gGone.load() != 0)
         return 0;
     return gPassedOn ? gPassedOn(display, error) : 0;
 }
@@ -160,6 +159,8 @@ void WatchGameWindow(SDL_Window *window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    // The connection of an earlier window, and its errors, ended with the window system.
+    gGone.store(0);
     gWatchedConnection.store(info.info.x11.display);
     gWatched.store(info.info.x11.window);
     // The window system library tells the display's events only to a program that asks for them; a

@@ -289,31 +289,33 @@ TEST_F(DesktopBox, WithoutAWindowManagerTheKeysTypedReachABoxOverTheGame) {
 }
 
 // A game's window destroyed by another program closes as its close button closes it: the game is
-// told once, and what the window system does on the window gone (a picture drawn into it, its
-// destruction by the game) ends nothing.
+// told once, and what the window system does on the window gone ends nothing: a picture drawn into
+// it before the game knows (what the drawing needs is made for a window that is not there), and its
+// destruction by the game.
 TEST_F(DesktopBox, AGameWindowDestroyedByAnotherProgramIsClosedOnce) {
     const std::string game = OpenGameWindow("Desktop box destroyed game");
     ASSERT_FALSE(game.empty()) << "the game's window was not shown";
     host::WindowEvent event;
     while (host::TakeWindowEvent(event)) {
     }
-    int closes = 0;
-    auto pump = [&](int times) {
-        for (int i = 0; i < times; ++i) {
-            host::PumpWindowEvents();
-            while (host::TakeWindowEvent(event))
-                closes += event == host::WindowEvent::Close;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
     ASSERT_TRUE(display_->Xdotool("windowclose " + game));
-    for (int i = 0; i < 250 && closes == 0; ++i)
-        pump(1);
-    EXPECT_EQ(closes, 1) << "the window's destruction was not told as its close";
     ASSERT_TRUE(host::OpenWindow(640, 480));
     const std::vector<uint16_t> picture(640 * 480, 0x1234);
     host::PresentWindow(picture.data(), 640, 480, 640 * 2);
-    pump(10);
+    int closes = 0;
+    for (int pump = 0; pump < 300 && closes == 0; ++pump) {
+        host::PumpWindowEvents();
+        while (host::TakeWindowEvent(event))
+            closes += event == host::WindowEvent::Close;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(closes, 1) << "the window's destruction was not told as its close";
+    for (int pump = 0; pump < 10; ++pump) {
+        host::PresentWindow(picture.data(), 640, 480, 640 * 2);
+        host::PumpWindowEvents();
+        while (host::TakeWindowEvent(event))
+            closes += event == host::WindowEvent::Close;
+    }
     EXPECT_EQ(closes, 1) << "told more than once";
     EXPECT_TRUE(host::DestroyAppWindow());
     EXPECT_TRUE(display_->Windows("Desktop box destroyed game").empty());
