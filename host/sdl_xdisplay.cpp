@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <thread>
@@ -204,11 +205,19 @@ bool BoxOverWindowLiesOnScreen(SDL_Window *window) {
            top + attributes.height <= screen.y + screen.h;
 }
 
+// Set in the program once the window system library has forked the box's process.
+std::atomic<bool> gBoxForked{false};
+
+void AfterFork() {
+    gBoxForked.store(true);
+}
+
 // The box is a window of another process (the window system library forks one to show it): it is
 // known by its owner, the game's window, or, standing on its own, by its title. A thread with a
 // connection of its own gives it the focus as it shows, since the program waits on the box's
-// process meanwhile. Everything it needs is made before it starts and before the box's process is
-// forked: it only waits on its connection, and acts on what comes after the fork.
+// process meanwhile. Everything it needs is made before it starts, and it reads nothing from its
+// connection before the fork: a thread busy in the allocator as the process forks would leave the
+// box's process waiting on the allocator's lock for ever.
 struct BoxFocus::Watch {
     ::Display *display = nullptr;
     ::Window root = 0;
@@ -240,6 +249,8 @@ struct BoxFocus::Watch {
 
     void Run() {
         running.store(true);
+        while (!stop.load() && !gBoxForked.load())
+            poll(nullptr, 0, 5);
         const int fd = ConnectionNumber(display);
         while (!stop.load()) {
             while (!stop.load() && XPending(display) > 0) {
@@ -291,6 +302,8 @@ BoxFocus::BoxFocus(SDL_Window *game, const std::string &title) {
     XSelectInput(watch->display, watch->root, SubstructureNotifyMask);
     XSync(watch->display, False);
     gFocusConnection.store(watch->display);
+    [[maybe_unused]] static const int toldOfForks = pthread_atfork(nullptr, AfterFork, nullptr);
+    gBoxForked.store(false);
     watch->thread = std::thread([w = watch.get()] { w->Run(); });
     // Its start done before the box's process is forked.
     while (!watch->running.load())
