@@ -621,10 +621,10 @@ bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon i
     WatchDisplayConnection();
     bool shown = false, killed = false;
     {
-        const BoxFocus focus(gWindow.window, title);
+        BoxWatch watch(gWindow.window, title);
         shown = SDL_ShowMessageBox(&box, &pressed) == 0;
         // A box that went with its display: the program ends before it touches the dead connection.
-        killed = BoxConnectionEnded();
+        killed = watch.BoxConnectionEnded();
     }
     if (killed) {
         // Its process went with its connection, and SDL only says that it failed: the box was shown

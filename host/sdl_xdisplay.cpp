@@ -80,8 +80,8 @@ ErrorHandler gPassedOn = nullptr;
 std::atomic<unsigned long> gWatched{0};
 std::atomic<::Display *> gWatchedConnection{nullptr};
 std::atomic<unsigned long> gGone{0};
-// The connection that gives a box the keyboard's focus: a refusal there (the box already gone)
-// costs nothing.
+// The connection a box's watch keeps: a refusal there (the focus for a box already gone) costs
+// nothing.
 std::atomic<::Display *> gFocusConnection{nullptr};
 
 // Main thread: the window's destruction is told as its close, once.
@@ -129,18 +129,6 @@ void WatchDisplayConnection() {
     }
     // Set each time: the window system library may have set its own meanwhile.
     XSetIOErrorHandler(OnDisplayLost);
-}
-
-bool BoxConnectionEnded() {
-    if (!gLostInBox || !gLostInBox->lost.exchange(0))
-        return false;
-    // The box's own connection alone may have been ended (its window killed): the display still
-    // answers, and the box was only closed.
-    if (::Display *again = XOpenDisplay(gLostInBox->display)) {
-        XCloseDisplay(again);
-        return true;
-    }
-    EndForLostDisplay(gLostInBox->display);
 }
 
 void CatchWindowErrors() {
@@ -212,13 +200,17 @@ void AfterFork() {
     gBoxForked.store(true);
 }
 
-// The box is a window of another process (the window system library forks one to show it): it is
-// known by its owner, the game's window, or, standing on its own, by its title. A thread with a
-// connection of its own gives it the focus as it shows, since the program waits on the box's
-// process meanwhile. Everything it needs is made before it starts, and it reads nothing from its
-// connection before the fork: a thread busy in the allocator as the process forks would leave the
-// box's process waiting on the allocator's lock for ever.
-struct BoxFocus::Watch {
+// The box is a window of another process (the window system library forks one to show it), on the
+// display the environment names. The watch's connection to that display stays with the program
+// while the box is up: it tells afterwards whether the display went, where a connection made anew
+// by the display's name could reach another server that took the name meanwhile. When the box
+// needs the keyboard's focus, a thread gives it the focus on that connection as the box shows,
+// since the program waits on the box's process meanwhile; the box is known by its owner, the
+// game's window, or, standing on its own, by its title. Everything the thread needs is made before
+// it starts, and it reads nothing from its connection before the fork: a thread busy in the
+// allocator as the process forks would leave the box's process waiting on the allocator's lock for
+// ever.
+struct BoxWatch::Watch {
     ::Display *display = nullptr;
     ::Window root = 0;
     ::Window game = 0;
@@ -267,56 +259,84 @@ struct BoxFocus::Watch {
             poll(&ready, 1, 20);
         }
     }
+
+    // True when the game's window on `shared` holds the keyboard's focus and no window manager
+    // hands it on (the client that redirects what the root's children do gives it by its own
+    // rules); `root` is then the window's root.
+    static bool FocusStaysOnGame(::Display *shared, ::Window window, ::Window &root) {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(shared, &focus, &revert);
+        if (focus != window)
+            return false;
+        XWindowAttributes attributes, rootAttributes;
+        if (!XGetWindowAttributes(shared, window, &attributes) ||
+            !XGetWindowAttributes(shared, attributes.root, &rootAttributes) ||
+            (rootAttributes.all_event_masks & SubstructureRedirectMask))
+            return false;
+        root = attributes.root;
+        return true;
+    }
+
+    void StopFocusing() {
+        if (!thread.joinable())
+            return;
+        stop.store(true);
+        thread.join();
+    }
 };
 
-BoxFocus::BoxFocus(SDL_Window *game, const std::string &title) {
-    if (!game)
-        return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(game, &info) || info.subsystem != SDL_SYSWM_X11)
-        return;
-    ::Display *shared = info.info.x11.display;
-    const ::Window window = info.info.x11.window;
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(shared, &focus, &revert);
-    if (focus != window)
-        return;
-    // A window manager (the client that redirects what the root's children do) gives the focus by
-    // its own rules.
-    XWindowAttributes attributes, root;
-    if (!XGetWindowAttributes(shared, window, &attributes) ||
-        !XGetWindowAttributes(shared, attributes.root, &root) ||
-        (root.all_event_masks & SubstructureRedirectMask))
-        return;
+BoxWatch::BoxWatch(SDL_Window *game, const std::string &title) {
     auto watch = std::make_unique<Watch>();
-    watch->display = XOpenDisplay(DisplayString(shared));
+    watch->display = XOpenDisplay(nullptr);
     if (!watch->display)
         return;
-    watch->root = attributes.root;
-    watch->game = window;
-    watch->title = title;
-    watch->name = XInternAtom(watch->display, "_NET_WM_NAME", False);
-    watch->utf8 = XInternAtom(watch->display, "UTF8_STRING", False);
-    XSelectInput(watch->display, watch->root, SubstructureNotifyMask);
-    XSync(watch->display, False);
     gFocusConnection.store(watch->display);
-    [[maybe_unused]] static const int toldOfForks = pthread_atfork(nullptr, AfterFork, nullptr);
-    gBoxForked.store(false);
-    watch->thread = std::thread([w = watch.get()] { w->Run(); });
-    // Its start done before the box's process is forked.
-    while (!watch->running.load())
-        sched_yield();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ::Window root = 0;
+    if (game && SDL_GetWindowWMInfo(game, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        std::strcmp(DisplayString(info.info.x11.display), DisplayString(watch->display)) == 0 &&
+        Watch::FocusStaysOnGame(info.info.x11.display, info.info.x11.window, root)) {
+        watch->root = root;
+        watch->game = info.info.x11.window;
+        watch->title = title;
+        watch->name = XInternAtom(watch->display, "_NET_WM_NAME", False);
+        watch->utf8 = XInternAtom(watch->display, "UTF8_STRING", False);
+        XSelectInput(watch->display, watch->root, SubstructureNotifyMask);
+        XSync(watch->display, False);
+        [[maybe_unused]] static const int toldOfForks = pthread_atfork(nullptr, AfterFork, nullptr);
+        gBoxForked.store(false);
+        watch->thread = std::thread([w = watch.get()] { w->Run(); });
+        // Its start done before the box's process is forked.
+        while (!watch->running.load())
+            sched_yield();
+    }
     watch_ = std::move(watch);
 }
 
-BoxFocus::~BoxFocus() {
+bool BoxWatch::BoxConnectionEnded() {
+    if (!gLostInBox || !gLostInBox->lost.exchange(0))
+        return false;
+    if (watch_) {
+        // The display gone, this ends the program through the lost connection's handler.
+        watch_->StopFocusing();
+        XSync(watch_->display, False);
+        return true;
+    }
+    // No connection of its own: the display is asked by its name.
+    if (::Display *again = XOpenDisplay(gLostInBox->display)) {
+        XCloseDisplay(again);
+        return true;
+    }
+    EndForLostDisplay(gLostInBox->display);
+}
+
+BoxWatch::~BoxWatch() {
     if (!watch_)
         return;
     Watch &w = *watch_;
-    w.stop.store(true);
-    w.thread.join();
+    w.StopFocusing();
     if (const ::Window box = w.box.load()) {
         // The focus went back to the screen when the box closed, or goes when the server has seen
         // its process end; another program that took it meanwhile keeps it.
@@ -337,12 +357,9 @@ BoxFocus::~BoxFocus() {
 
 namespace host {
 
-struct BoxFocus::Watch {};
+struct BoxWatch::Watch {};
 
 void WatchDisplayConnection() {}
-bool BoxConnectionEnded() {
-    return false;
-}
 void CatchWindowErrors() {}
 void WatchGameWindow(SDL_Window *) {}
 bool GameWindowDestroyed() {
@@ -351,8 +368,11 @@ bool GameWindowDestroyed() {
 bool BoxOverWindowLiesOnScreen(SDL_Window *) {
     return true;
 }
-BoxFocus::BoxFocus(SDL_Window *, const std::string &) {}
-BoxFocus::~BoxFocus() = default;
+BoxWatch::BoxWatch(SDL_Window *, const std::string &) {}
+BoxWatch::~BoxWatch() = default;
+bool BoxWatch::BoxConnectionEnded() {
+    return false;
+}
 
 } // namespace host
 

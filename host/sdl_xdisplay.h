@@ -12,14 +12,9 @@ namespace host {
 // From now on a lost connection to the X display ends the program at once, with one line on
 // stderr naming the display and exit code kExitDisplayLost: nothing is done on the dead
 // connection, no exit handler or static destructor runs. A box's process forked meanwhile ends
-// at once too, silently, and leaves the rest to BoxConnectionEnded. Called when the window
+// at once too, silently, and leaves the rest to BoxWatch::BoxConnectionEnded. Called when the window
 // system starts and before each box.
 void WatchDisplayConnection();
-
-// After a box of the desktop came back: when its process lost its connection and the display no
-// longer answers, the program ends as above. True when the box's connection alone was ended (its
-// window killed by the player or another program): the box was shown, and closed unanswered.
-bool BoxConnectionEnded();
 
 // From now on an error of the display about the watched window (below) destroyed by another
 // program is no error: the window is closed as its close button closes it. Other errors stay as
@@ -36,16 +31,23 @@ bool GameWindowDestroyed();
 // places it; false when the box must be shown on its own (centred on the screen) to be seen.
 bool BoxOverWindowLiesOnScreen(SDL_Window *window);
 
-// While a box of the desktop titled `title` is up: when the game's window holds the keyboard's
-// focus and no window manager hands it on, the box takes it once it shows, and the game's window
-// has it back when the box is gone (the destructor). Without this the keys the player gives the
-// box would go to the game's window, which drops them while a box is up.
-class BoxFocus {
+// Made before a box of the desktop titled `title` is shown (after WatchDisplayConnection), kept
+// while it is up: a connection of the program's own to the box's display. When the game's window
+// holds the keyboard's focus and no window manager hands it on, the box takes the focus once it
+// shows, and the game's window has it back when the box is gone (the destructor): else the keys the
+// player gives the box would go to the game's window, which drops them while a box is up.
+class BoxWatch {
 public:
-    BoxFocus(SDL_Window *game, const std::string &title);
-    ~BoxFocus();
-    BoxFocus(const BoxFocus &) = delete;
-    BoxFocus &operator=(const BoxFocus &) = delete;
+    BoxWatch(SDL_Window *game, const std::string &title);
+    ~BoxWatch();
+    BoxWatch(const BoxWatch &) = delete;
+    BoxWatch &operator=(const BoxWatch &) = delete;
+
+    // After the box came back: when its process lost its connection and the display is gone, the
+    // program ends as WatchDisplayConnection says. True when the box's connection alone was ended
+    // (its window killed by the player or another program): the box was shown, and closed
+    // unanswered.
+    bool BoxConnectionEnded();
 
     struct Watch;
 
