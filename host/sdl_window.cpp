@@ -304,6 +304,7 @@ bool StartVideo() {
     // SDL backs it with a 3D renderer's texture, a software one where there is no GPU. The
     // environment variable SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    CatchWindowErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("cannot start the video system");
     gWindow.started = true;
@@ -324,6 +325,7 @@ bool MakeWindow(const char *title, Uint32 shown) {
         SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.w, screen.h, shown);
     if (!gWindow.window)
         return Fail("cannot create the window");
+    WatchGameWindow(gWindow.window);
     // Keys are read as keys; no text input method in between.
     SDL_StopTextInput();
     return true;
@@ -418,7 +420,8 @@ bool OpenWindow(int width, int height) {
     if (!StartVideo() || !MakeWindow("tamboath", SDL_WINDOW_SHOWN))
         return false;
     if (!gWindow.drawing) {
-        if (!SDL_GetWindowSurface(gWindow.window))
+        // A window another program destroyed has nothing to draw into; it is being closed.
+        if (!GameWindowDestroyed() && !SDL_GetWindowSurface(gWindow.window))
             return Fail("cannot draw into the window");
         gWindow.refreshPeriod = RefreshPeriod(gWindow.window);
         gWindow.nextPresent = {};
@@ -433,8 +436,10 @@ void CloseWindow() {
     gWindow.relative = false;
     if (gWindow.scaled)
         SDL_FreeSurface(gWindow.scaled);
-    if (gWindow.window)
+    if (gWindow.window) {
+        WatchGameWindow(nullptr);
         SDL_DestroyWindow(gWindow.window);
+    }
     gWindow.scaled = nullptr;
     gWindow.window = nullptr;
     gWindow.drawing = false;
@@ -454,6 +459,11 @@ bool IsWindowOpen() {
 void PresentWindow(const uint16_t *pixels, int width, int height, int pitchBytes) {
     if (!gWindow.drawing || !pixels || width != gWindow.pictureWidth || height != gWindow.pictureHeight)
         return;
+    // Until the program has closed a window another program destroyed, its frames still come.
+    if (GameWindowDestroyed()) {
+        PaceToRefresh();
+        return;
+    }
     if (!gWindow.redraw && SameAsShown(pixels, width, height, pitchBytes)) {
         PaceToRefresh();
         return;
@@ -609,10 +619,21 @@ bool ShowDesktopBox(const std::string &title, const std::string &text, BoxIcon i
     SDL_ClearError();
     int pressed = -1;
     WatchDisplayConnection();
-    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
-    // A box that went with its display: the program ends before it touches the dead connection.
-    EndIfBoxLostDisplay();
-    if (!shown) {
+    bool shown = false, killed = false;
+    {
+        BoxWatch watch(gWindow.window, title);
+        shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+        // A box that went with its display: the program ends before it touches the dead connection.
+        killed = watch.BoxConnectionEnded();
+    }
+    if (killed) {
+        // Its process went with its connection, and SDL only says that it failed: the box was shown
+        // and closed without an answer, as by its frame.
+        std::fputs("tamboath: the box's window was killed before it was answered; it counts as closed\n",
+                   stderr);
+        shown = true;
+        pressed = -1;
+    } else if (!shown) {
         // When no way of showing boxes said why it failed, SDL says there is none, though the one
         // it tried last was there: a box shown by a process of its own reports nothing back. A box
         // without a window is first tried the Wayland way; off Wayland, what that way said is not

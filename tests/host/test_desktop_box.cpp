@@ -4,6 +4,7 @@
 #include "host/display.h"
 #include "host/input.h"
 #include "host/message_box.h"
+#include "host/sdl_window.h"
 #include "host/window_events.h"
 #include "support/x_display.h"
 
@@ -237,6 +238,89 @@ TEST_F(DesktopBox, APlayerWhoseKeysDoNotAnswerTheBoxClosesItAndTheCallReturns) {
     EXPECT_TRUE(display_->Windows(title).empty());
 }
 
+// A box whose window is killed (by the player, or by another program) was shown: it closed without
+// an answer, as by its frame, and the line says so rather than that it could not be shown.
+TEST_F(DesktopBox, ABoxWhoseWindowIsKilledIsSaidToBeKilledAndTakenAsClosed) {
+    const std::string title = "Desktop box killed";
+    const std::string report = log_ + ".player";
+    const pid_t player =
+        StartPlayer(*display_, title, report,
+                    [&](const std::string &box, std::ostream &out) { out << display_->Close(box) << '\n'; });
+    ASSERT_GT(player, 0);
+    host::QueueBoxAnswer(host::kBoxYes);
+    testing::internal::CaptureStderr();
+    const int answer = host::ShowMessageBox(title, "Which one?", host::BoxButtons::YesNoCancel);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string box;
+    const std::string seen = EndPlayer(player, report, box);
+    fs::remove(report);
+    ASSERT_FALSE(box.empty()) << "no box titled \"" << title << "\" was shown";
+    EXPECT_EQ(seen, "1\n") << "the box's window could not be killed";
+    EXPECT_EQ(said,
+              "[" + title +
+                  "] Which one?\n"
+                  "tamboath: the box's window was killed before it was answered; it counts as closed\n");
+    EXPECT_EQ(answer, host::kBoxCancel) << "a box closed unanswered is answered as Escape answers it";
+}
+
+// Without a window manager nobody hands the keyboard to a box over the game's window, which holds
+// it: the box takes it while it is up, so that what the player types answers it, and the game's
+// window has it back once the box is gone.
+TEST_F(DesktopBox, WithoutAWindowManagerTheKeysTypedReachABoxOverTheGame) {
+    const std::string game = OpenGameWindow("Desktop box typed game");
+    ASSERT_FALSE(game.empty()) << "the game's window was not shown";
+    ASSERT_EQ(display_->FocusedWindow(), game) << "the game's window does not hold the keyboard";
+    const std::string title = "Desktop box typed";
+    const std::string report = log_ + ".player";
+    const pid_t player =
+        StartPlayer(*display_, title, report, [&](const std::string &box, std::ostream &out) {
+            out << display_->AnswerAsTyped(box, "Return") << '\n';
+        });
+    ASSERT_GT(player, 0);
+    const int answer = host::ShowMessageBox(title, "Which one?", host::BoxButtons::YesNo);
+    const std::string focus = display_->FocusedWindow();
+    std::string box;
+    const std::string seen = EndPlayer(player, report, box);
+    fs::remove(report);
+    ASSERT_FALSE(box.empty()) << "no box titled \"" << title << "\" was shown";
+    EXPECT_EQ(seen, "1\n") << "the keys typed did not reach the box";
+    EXPECT_EQ(answer, host::kBoxYes);
+    EXPECT_EQ(focus, game) << "the game's window did not have the keyboard back";
+}
+
+// A game's window destroyed by another program closes as its close button closes it: the game is
+// told once, and what the window system does on the window gone ends nothing: a picture drawn into
+// it before the game knows (what the drawing needs is made for a window that is not there), and its
+// destruction by the game.
+TEST_F(DesktopBox, AGameWindowDestroyedByAnotherProgramIsClosedOnce) {
+    const std::string game = OpenGameWindow("Desktop box destroyed game");
+    ASSERT_FALSE(game.empty()) << "the game's window was not shown";
+    host::WindowEvent event;
+    while (host::TakeWindowEvent(event)) {
+    }
+    ASSERT_TRUE(display_->Xdotool("windowclose " + game));
+    ASSERT_TRUE(host::OpenWindow(640, 480));
+    const std::vector<uint16_t> picture(640 * 480, 0x1234);
+    host::PresentWindow(picture.data(), 640, 480, 640 * 2);
+    int closes = 0;
+    for (int pump = 0; pump < 300 && closes == 0; ++pump) {
+        host::PumpWindowEvents();
+        while (host::TakeWindowEvent(event))
+            closes += event == host::WindowEvent::Close;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(closes, 1) << "the window's destruction was not told as its close";
+    for (int pump = 0; pump < 10; ++pump) {
+        host::PresentWindow(picture.data(), 640, 480, 640 * 2);
+        host::PumpWindowEvents();
+        while (host::TakeWindowEvent(event))
+            closes += event == host::WindowEvent::Close;
+    }
+    EXPECT_EQ(closes, 1) << "told more than once";
+    EXPECT_TRUE(host::DestroyAppWindow());
+    EXPECT_TRUE(display_->Windows("Desktop box destroyed game").empty());
+}
+
 // The game's window takes no input while a box is up: a key and a click given to it then are gone
 // once the box is answered; what it is given after the box, it takes.
 TEST_F(DesktopBox, KeysAndClicksGivenToTheGameWindowWhileABoxIsUpAreDropped) {
@@ -405,11 +489,8 @@ TEST_F(DesktopBox, ABoxOverAWindowAwayFromTheScreensCornerLiesInsideTheScreen) {
 // finds no display and reports nothing back, after that complaint.
 TEST_F(DesktopBox, ABoxWhoseDisplayIsGoneNamesNoEarlierError) {
     ASSERT_FALSE(OpenGameWindow("Desktop box gone game").empty()) << "the game's window was not shown";
-    std::string gone;
-    {
-        VirtualDisplay other;
-        gone = other.Name();
-    }
+    const test_support::GoneDisplay held;
+    const std::string gone = held.Name();
     ASSERT_FALSE(gone.empty());
     setenv("DISPLAY", gone.c_str(), 1);
     host::DestroyAppWindow();

@@ -2,15 +2,21 @@
 // A virtual X server (Xvfb) for the tests that need a desktop: its boxes are found by their title
 // (xwininfo) and answered with real key presses (xdotool). The server picks a free display number
 // itself, so suites running side by side never share one. Without the programs the tests skip.
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -129,20 +135,13 @@ public:
     // player then gives up and closes it, so that whoever waits on the box goes on (and fails)
     // rather than waiting for ever.
     bool Answer(const std::string &window, const std::string &key, bool *pressed = nullptr) const {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            const bool sent = PressKey(window, key);
-            if (pressed)
-                *pressed = *pressed || sent;
-            for (int wait = 0; wait < 10; ++wait) {
-                if (!IsViewable(window))
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
-        if (!IsViewable(window))
-            return true;
-        Close(window);
-        return false;
+        return AnswerBy(window, pressed, [&] { return PressKey(window, key); });
+    }
+
+    // As Answer, but the key goes where the keyboard's focus is, as a player types without clicking
+    // on the box first.
+    bool AnswerAsTyped(const std::string &window, const std::string &key) const {
+        return AnswerBy(window, nullptr, [&] { return Xdotool("key " + key); });
     }
 
     // Gives the shown window the keyboard and presses `key` (xdotool's names: Return, Escape, ...).
@@ -152,6 +151,18 @@ public:
 
     // Ends the connection of the program that shows `window`: its window goes at once.
     bool Close(const std::string &window) const { return Xdotool("windowkill " + window); }
+
+    // The id of the window that holds the keyboard's focus, as xwininfo writes ids ("0x..."), or "".
+    std::string FocusedWindow() const {
+        const std::string out = Output("xdotool getwindowfocus");
+        char *end = nullptr;
+        const unsigned long id = std::strtoul(out.c_str(), &end, 10);
+        if (end == out.c_str() || id == 0)
+            return "";
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", id);
+        return hex;
+    }
 
     // Runs xdotool on this display with those arguments.
     bool Xdotool(const std::string &arguments) const {
@@ -171,6 +182,23 @@ public:
     bool GetScreen(Geometry &g) const { return ReadGeometry("-root", g); }
 
 private:
+    template <class Press> bool AnswerBy(const std::string &window, bool *pressed, Press press) const {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const bool sent = press();
+            if (pressed)
+                *pressed = *pressed || sent;
+            for (int wait = 0; wait < 10; ++wait) {
+                if (!IsViewable(window))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (!IsViewable(window))
+            return true;
+        Close(window);
+        return false;
+    }
+
     bool ReadGeometry(const std::string &which, Geometry &g) const {
         std::istringstream lines(Output("xwininfo " + which));
         int found = 0;
@@ -216,6 +244,62 @@ private:
     }
 
     pid_t pid_ = -1;
+    std::string name_;
+};
+
+// A display that no server answers, for as long as this lives. A server that was ended is no such
+// display: another one started meanwhile (a test beside this one) may take its number. This holds a
+// number instead: the name the servers listen on first is taken here, never listened on, so no
+// server takes the number, and a program connecting to it is refused at once.
+class GoneDisplay {
+public:
+    GoneDisplay() {
+        for (int number = 900; number < 1000 && name_.empty(); ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (access(path.c_str(), F_OK) == 0 || Answers(6000 + number))
+                continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            // The abstract name: no file, gone with the process.
+            std::memcpy(address.sun_path + 1, path.data(), path.size());
+            const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (bind(fd, reinterpret_cast<const sockaddr *>(&address), size) == 0) {
+                fd_ = fd;
+                name_ = ":" + std::to_string(number);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~GoneDisplay() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    GoneDisplay(const GoneDisplay &) = delete;
+    GoneDisplay &operator=(const GoneDisplay &) = delete;
+
+    // ":N", or "" when no number could be held.
+    const std::string &Name() const { return name_; }
+
+private:
+    // A program connecting to a local display that has no socket tries the display's port.
+    static bool Answers(int port) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool answers = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        close(fd);
+        return answers;
+    }
+
+    int fd_ = -1;
     std::string name_;
 };
 
