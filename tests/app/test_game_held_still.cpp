@@ -24,6 +24,8 @@ namespace {
 using app_test::GameInProgress;
 using app_test::Hold;
 using app_test::kFrameSeconds;
+using app_test::PlayerClickAt;
+using app_test::PlayerClickOn;
 using app_test::PlayerKey;
 
 enum class HeldInput { None, Space, Enter, JournalButton, MenuButton, InfoItem };
@@ -62,19 +64,6 @@ std::ostream &operator<<(std::ostream &out, const Shown &s) {
                << ", engine paused " << s.enginePaused << ", HUD active " << s.hudActive
                << ", info pages shown " << s.infoPagesShown << ", journal shown " << s.journalShown
                << ", save requested " << s.saveRequested << "}";
-}
-
-// A left click, the pointer brought there first.
-void PlayerClickAt(int32_t x, int32_t y) {
-    DispatchInput(kInputPointerMove, 0, x, y, 0);
-    DispatchInput(kInputLeftButton, kInputPressed, x, y, kFlagLeftButton);
-    DispatchInput(kInputLeftButton, kInputReleased, x, y, 0);
-}
-
-void PlayerClickOn(const CWidgetObjet *widget) {
-    ASSERT_NE(widget, nullptr);
-    const CWidgetRect rect = widget->GetRect();
-    PlayerClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
 struct HeldStillCase {
