@@ -82,6 +82,10 @@ protected:
         game_->hud->AddItem(0, kObjectIcon, kObject, kItemObject, CWStr());
         game_->hud->ShowPage(0, false);
         Frames(2);
+        // The first area's cross-fade holds the game, and the opening line locks the bar: the right
+        // button answers once both are over.
+        ASSERT_NO_FATAL_FAILURE(PastTheAreaFade());
+        ASSERT_NO_FATAL_FAILURE(UntilTheBarIsFree());
         game_->OnRightButtonReleased();
         Frames(10);
         ASSERT_TRUE(game_->hud->IsInfoPageShown());
