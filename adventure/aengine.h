@@ -338,6 +338,8 @@ public:
     bool SceneEnding = false;
     int32_t SceneEndFrames = 0;
     bool EventBusy = false;
+    // The player's own character went with its scope: the game clears the bar's item pages and
+    // resets it.
     bool PlayerRemoved = false;
 
 protected:

@@ -136,8 +136,14 @@ void CAEngine::CloseScope(int32_t scope) {
         }
     };
     EndVoiceLine(true);
-    if (const Perso *player = FindPlayerPerso(); player && player->Level() == scope)
+    if (const Perso *player = FindPlayerPerso(); player && player->Level() == scope) {
         PlayerRemoved = true;
+        // What waits for the bar's pages was the removed player's: the game clears them all, and
+        // the next player's come after.
+        ItemsAdded.Clear();
+        ItemsRemoved.Clear();
+        ItemStates.Clear();
+    }
     deleteScope(PLinker);
     ObjMan *objMan = World ? World->objMan : nullptr;
     for (CNamedObject *node = Accessories[scope].GetHead(); node && objMan; node = node->next)

@@ -40,6 +40,21 @@ enum class GameHolder : uint8_t {
     Box,    // a box of the desktop, until the player answers it
 };
 
+// The game's own time: the clock's seconds with every span the game was held taken out. The hold
+// stops and starts it with the game's layers, so what the game task times itself waits with the
+// game.
+class CGameClock {
+public:
+    // Held or moving; the state it is already in changes nothing.
+    void Hold(bool held);
+    double Seconds() const;
+
+private:
+    double heldSince_ = 0.0;
+    double heldTotal_ = 0.0;
+    bool held_ = false;
+};
+
 // Game states.
 enum : int32_t {
     kGamePlay = 0,      // the interpreter steps every frame
@@ -109,6 +124,9 @@ public:
     // replay hold the game, whatever the cross-fade of the game's own area does; any other holder
     // (a window switch, a box) holds the replay too.
     bool IsReplayHeld() const { return (holders & ~kReplayRunsUnder) != 0; }
+    // Seconds of the game's time (see CGameClock): what the quest title's iris and the ending's
+    // waits count in.
+    double GameSeconds() const { return gameClock.Seconds(); }
 
     // The input handlers; each returns false (the event is not consumed).
     bool OnKeyReleased(int32_t code);
@@ -238,9 +256,10 @@ public:
     uint8_t areaFadeRunning = 0;
     uint8_t areaFadeRequested = 0;
     uint8_t objectFadeRunning = 0;
-    CIrisTransition questTitleIris;
+    CGameClock gameClock;
+    CIrisTransition questTitleIris{[this] { return GameSeconds(); }};
     uint8_t irisRunning = 0;
-    double sequenceStart = 0.0; // seconds
+    double sequenceStart = 0.0; // seconds of the game's time
     CStr subtitleFont;
     int32_t subtitleFontSize = 0;
     CIntBaseDoc *encyclopaedia = nullptr; // none during the prologue

@@ -62,6 +62,12 @@ void CGame::RefreshHud() {
             break;
         }
     }
+    // The player's scope closed and its character with it: whatever the pages held was its own,
+    // whoever the next player is (the engine sends no clear of its own when no player is left).
+    if (engine->PlayerRemoved) {
+        engine->PlayerRemoved = false;
+        hud->ClearItems(-1);
+    }
 
     bool announced = false;
     for (CNamedObject *node = added.GetHead(); node; node = node->next) {

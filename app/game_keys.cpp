@@ -82,8 +82,9 @@ bool CGame::OnLeftButtonReleased() {
 bool CGame::OnRightButtonReleased() {
     if (state == kGameReplay ? !IsReplayHeld() : !IsHeld())
         clicked = 1;
-    if ((interp && interp->ctrCursors) || buttonsLocked || (state != kGamePlay && state != kGamePrologue) ||
-        !hud)
+    // Under a hold the info pages and the pointer stay as they are, as every other input does.
+    if (IsHeld() || (interp && interp->ctrCursors) || buttonsLocked ||
+        (state != kGamePlay && state != kGamePrologue) || !hud)
         return false;
     if (targetShown) {
         if (hud->IsInfoPageShown())
@@ -153,6 +154,7 @@ void ResumeLayers(CLevelWorld *world, CAEngine *engine, CInterp *interp) {
 } // namespace
 
 void CGame::FollowHolders(uint32_t before) {
+    gameClock.Hold(holders != 0);
     const bool replayWasHeld = (before & ~kReplayRunsUnder) != 0;
     if (!replayWasHeld && IsReplayHeld())
         PauseReplay();

@@ -63,6 +63,21 @@ void PlayMovieOf(const char *name, bool localised, int32_t volume) {
 
 } // namespace
 
+void CGameClock::Hold(bool held) {
+    if (held == held_)
+        return;
+    const double now = GetClockSeconds();
+    if (held)
+        heldSince_ = now;
+    else
+        heldTotal_ += now - heldSince_;
+    held_ = held;
+}
+
+double CGameClock::Seconds() const {
+    return (held_ ? heldSince_ : GetClockSeconds()) - heldTotal_;
+}
+
 int CGame::Run() {
     if (!initialised)
         return 2;
@@ -137,7 +152,8 @@ int CGame::Run() {
     }
 
     if (state == kGameEnding || InstallType == kInstallVolatile) {
-        double elapsed = GetClockSeconds() - sequenceStart;
+        // The ending's waits are the game's time: they wait with it under a hold.
+        double elapsed = GameSeconds() - sequenceStart;
         switch (subState) {
         case 3:
             if (elapsed > 3.0) {
@@ -148,7 +164,7 @@ int CGame::Run() {
         case 5:
             if (!fadeRunning) {
                 drawMode = 3;
-                sequenceStart = GetClockSeconds();
+                sequenceStart = GameSeconds();
                 subState = 4;
             }
             break;
@@ -223,7 +239,7 @@ int32_t CGame::StepScript() {
             state = kGameEnding;
             subState = 3;
             endingVariant = interp->stopValue;
-            sequenceStart = GetClockSeconds();
+            sequenceStart = GameSeconds();
         } else if (result == StepGameFinished) {
             PlayGameMovie(side ? "Duel_P" : "Duel_C", false);
             SetupFinalDuel();
@@ -288,6 +304,8 @@ int32_t CGame::EndPrologue() {
         hud = nullptr;
     }
     CreateHud();
+    // The prologue's player went with its scope; the new bar never showed its items.
+    engine->PlayerRemoved = false;
     int32_t area = 0;
     CStr region, icon;
     if (world->decMan && world->decMan->GetCurrentAreaId(area) &&

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,11 @@ void CopyRowSpan(CSurfaceDesc &target, CSurfaceDesc &image, int32_t row, int32_t
 
 } // namespace
 
+CIrisTransition::CIrisTransition(std::function<double()> clock) : clock_(std::move(clock)) {
+    if (!clock_)
+        clock_ = GetClockSeconds;
+}
+
 void CIrisTransition::Start(int32_t durationMs, uint32_t newColour) {
     kind = kOpening;
     progress = -1.0f;
@@ -36,10 +42,10 @@ bool CIrisTransition::Step(CSurfaceDesc &target, CSurfaceDesc &image) {
     if (duration == -1) {
         progress = progress < 0.0f ? 0.0f : progress + 0.01f;
     } else if (progress < 0.0f) {
-        start = GetClockSeconds();
+        start = clock_();
         progress = 0.0f;
     } else {
-        progress = static_cast<float>((GetClockSeconds() - start) * 1000.0 / duration);
+        progress = static_cast<float>((clock_() - start) * 1000.0 / duration);
     }
     const bool over = progress > 1.0f;
     const float drawn = over ? 1.0f : progress;

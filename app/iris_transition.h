@@ -5,10 +5,15 @@
 #include "gfx2d/surface.h"
 
 #include <cstdint>
+#include <functional>
 
 class CIrisTransition {
 public:
     enum : int32_t { kOpening = 0, kClosing = 1 };
+
+    // The clock the iris times itself by, in seconds; the clock's own when none is given. The
+    // game's iris counts the game's time, so that it waits with the game.
+    explicit CIrisTransition(std::function<double()> clock = {});
 
     // An opening iris over that colour (0xAARRGGBB); -1 as duration advances 0.01 per drawn frame.
     void Start(int32_t durationMs, uint32_t colour);
@@ -20,6 +25,9 @@ public:
     float progress = -1.0f;
     int32_t duration = -1; // milliseconds
     uint32_t colour = 0;
+
+private:
+    std::function<double()> clock_;
 };
 
 // The target cleared to the colour, with a disc of the image at the centre whose radius runs from

@@ -112,7 +112,7 @@ void CWidgetBouton::Release() {
 }
 
 void CWidgetBouton::Click() {
-    if (clickSound)
+    if (clickSound && !silent)
         clickSound->Play(0);
     int32_t x = 0, y = 0;
     GetMousePosInParent(x, y);

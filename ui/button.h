@@ -52,6 +52,8 @@ public:
     ColourARGB pressedColour;
     bool pressedColourApplied = false;
     CSndVoice *clickSound = nullptr;
+    // A click plays no sound: its owner drops the clicks it is given for a while.
+    bool silent = false;
 
 private:
     void Click();

@@ -383,6 +383,7 @@ void CIntInfoPage::AddItem(int32_t page, const char *iconName, int32_t itemId, i
         CreateBouton(icon.Text(), itemId, 0, 0, 0, 0, false, CWStr(), CCaptionValues(), nullptr, nullptr,
                      nullptr, normal.Text(), page != 0 ? disabled.Text() : nullptr, false);
     button->SetSound("SItem", 100);
+    button->silent = clicksIgnored != 0;
     button->tooltipWhenDisabled = 1;
     button->SetBorder(true, ColourARGB(40, 40, 38, 255), 1);
     if (!text.IsEmpty())
@@ -566,6 +567,19 @@ void CIntInfoPage::Suspend() {
 void CIntInfoPage::Resume() {
     if (wasActive)
         Enable(true);
+}
+
+void CIntInfoPage::IgnoreClicks(bool on) {
+    clicksIgnored = on ? 1 : 0;
+    for (CWidgetBouton *button : {journalButton, menuButton})
+        if (button)
+            button->silent = on;
+    for (CNamedObject *node = pages.GetHead(); node; node = node->next) {
+        const auto *page = static_cast<const CInfoPage *>(node);
+        for (const CObjList *items : {&page->row, &page->hidden})
+            for (CNamedObject *item = items->GetHead(); item; item = item->next)
+                static_cast<CInfoItem *>(item)->button->silent = on;
+    }
 }
 
 void CIntInfoPage::ChangePage(int32_t from, int32_t to) {

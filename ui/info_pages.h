@@ -129,6 +129,9 @@ public:
     void SetInventoryLook();
     void Suspend();
     void Resume();
+    // Set with the bar's (CIntJeu::IgnoreClicks): no click on the journal, the menu or an item is
+    // recorded, nor heard.
+    void IgnoreClicks(bool on);
 
     CInfoPage *GetPage(int32_t page) const;
     CWidgetSlider *GetSlider(int32_t page) const;
@@ -138,7 +141,7 @@ public:
 
     CWidgetTab *tab = nullptr;
     uint8_t itemsAnswerClicks = 0;
-    uint8_t clicksIgnored = 0; // set with the bar's (CIntJeu::IgnoreClicks): no click is recorded
+    uint8_t clicksIgnored = 0; // IgnoreClicks
     int32_t clickedId = -1;
     int32_t clickedPage = -1;
     uint8_t itemClicked = 0;

@@ -100,7 +100,7 @@ void CIntJeu::OnCreate() {
     infoPage->RunModeless();
     infoPage->Enable(false);
     infoPage->itemsAnswerClicks = 1;
-    infoPage->clicksIgnored = clicksIgnored;
+    infoPage->IgnoreClicks(clicksIgnored != 0);
 
     infoBar = new CInfoBar();
     // Rows keep expiring and arrows moving while menus and databases run.
@@ -469,6 +469,10 @@ void CIntJeu::Resume() {
 
 void CIntJeu::IgnoreClicks(bool on) {
     clicksIgnored = on ? 1 : 0;
+    // A click that records nothing is not heard either.
+    for (CWidgetBouton *button : {portraitButton, fightContinueButton, attackButton})
+        if (button)
+            button->silent = on;
     if (infoPage)
-        infoPage->clicksIgnored = clicksIgnored;
+        infoPage->IgnoreClicks(on);
 }

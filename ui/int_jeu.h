@@ -103,7 +103,8 @@ public:
     void Suspend();
     void Resume();
     // While the game is paused the bar and its pages stay on screen, slide and show their pages,
-    // but a click on them records nothing: the game would act on it when it resumes.
+    // but a click on them records nothing (the game would act on it when it resumes) and sounds no
+    // click.
     void IgnoreClicks(bool on);
 
     BarState GetBarState() const { return static_cast<BarState>(slideState); }

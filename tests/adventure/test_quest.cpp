@@ -1,6 +1,7 @@
 // Quests, chapters and areas on the demo's quest 0: the quest's opening party and events, the
 // chapter's files, the closings, the change of area with followers, and the interlude.
 #include "adventure/adv_objects.h"
+#include "adventure/adv_request.h"
 #include "adventure/aengine.h"
 #include "adventure/combat.h"
 #include "adventure/dial_infos.h"
@@ -223,6 +224,16 @@ TEST_F(QuestTest, ClosingTheChapterRemovesItsObjectsOnly) {
     EXPECT_FALSE(engine_->PlayerRemoved);
 }
 
+TEST_F(QuestTest, ClosingAScopeThePlayerOutlivesKeepsWhatTheBarHasStillToShow) {
+    OpenQuest();
+    engine_->OpenChapter(1);
+    ASSERT_TRUE(engine_->AddInventory(kCelte, 0));
+    ASSERT_TRUE(engine_->PutInPlayerInventory(0, 87, true));
+    engine_->CloseChapter();
+    EXPECT_FALSE(engine_->PlayerRemoved);
+    EXPECT_EQ(engine_->ItemsAdded.GetCount(), 1);
+}
+
 TEST_F(QuestTest, ClosingTheScopeOfThePlayersOwnStateRemovesThePlayer) {
     const struct {
         int32_t scope;
@@ -237,12 +248,20 @@ TEST_F(QuestTest, ClosingTheScopeOfThePlayersOwnStateRemovesThePlayer) {
             engine_->LoadCharacter(c.scope, kCelte, 3, kCourtyard, kAdvNone, kAdvNone, true, true, true));
         ASSERT_TRUE(engine_->SetPlayer(kCelte));
         EXPECT_FALSE(engine_->PlayerRemoved);
+        // What the bar has still to show of the player when its scope closes.
+        ASSERT_TRUE(engine_->AddInventory(kCelte, 0));
+        ASSERT_TRUE(engine_->PutInPlayerInventory(0, 87, true));
+        ASSERT_TRUE(engine_->RemoveFromPlayerInventory(0, 87));
+        engine_->ItemStates.Insert(new CAdvRequest(ReqItemState, 87, 0, 5));
         if (c.chapter)
             engine_->CloseChapter();
         else
             engine_->CloseQuest();
         EXPECT_TRUE(engine_->PlayerRemoved) << c.scope;
         EXPECT_EQ(engine_->FindPerso(kCelte), nullptr);
+        EXPECT_EQ(engine_->ItemsAdded.GetCount(), 0) << "the removed player's items never reach the bar";
+        EXPECT_EQ(engine_->ItemsRemoved.GetCount(), 0);
+        EXPECT_EQ(engine_->ItemStates.GetCount(), 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "narrative/interp.h"
 #include "platform/input_state.h"
 #include "test_game_hud_fixture.h"
+#include "ui/widget.h"
 #include "world/level_world.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,20 @@ inline constexpr double kFrameSeconds = 0.05;
 inline void PlayerKey(int32_t code) {
     DispatchInput(kInputKey, kInputPressed, code, 0, 0);
     DispatchInput(kInputKey, kInputReleased, code, 0, 0);
+}
+
+// A left click, the pointer brought there first.
+inline void PlayerClickAt(int32_t x, int32_t y) {
+    DispatchInput(kInputPointerMove, 0, x, y, 0);
+    DispatchInput(kInputLeftButton, kInputPressed, x, y, kFlagLeftButton);
+    DispatchInput(kInputLeftButton, kInputReleased, x, y, 0);
+}
+
+// A left click in the middle of the widget.
+inline void PlayerClickOn(const CWidgetObjet *widget) {
+    ASSERT_NE(widget, nullptr);
+    const CWidgetRect rect = widget->GetRect();
+    PlayerClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
 // The group ids an entity's cues take from its base.
@@ -67,6 +82,23 @@ protected:
         UpKey(true);
         for (int frame = 0; frame < frames; ++frame)
             Frame();
+    }
+    // Past the cross-fade of the first area.
+    void PastTheAreaFade() {
+        for (int frame = 0; frame < 100 && (game_->areaFadeRunning || game_->areaFadeRequested); ++frame)
+            Frame();
+        ASSERT_EQ(game_->areaFadeRunning, 0);
+    }
+    // The opening scene's line said: the bar's buttons answer again.
+    void UntilTheBarIsFree() {
+        int quiet = 0;
+        for (int frame = 0; frame < 1000 && quiet < 10; ++frame) {
+            Frame();
+            const bool free =
+                game_->buttonsEnabled && !game_->buttonsLocked && game_->engine->VoiceLine == kAdvNone;
+            quiet = free ? quiet + 1 : 0;
+        }
+        ASSERT_EQ(quiet, 10);
     }
     // Past the cross-fade of the first area, the area's own sounds silenced so that the hero is
     // heard alone: the hero walks with the up key held.

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -229,6 +230,58 @@ INSTANTIATE_TEST_SUITE_P(Table, RightButton,
                          [](const ::testing::TestParamInfo<RightCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Under any hold the right button neither brings the bar and its pages up nor takes them down,
+// and the pointer stays as it is: nothing given under a hold acts.
+struct HeldRightCase {
+    const char *name;
+    GameHolder holder;
+};
+
+void PrintTo(const HeldRightCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class RightButtonUnderAHold : public GameTask, public ::testing::WithParamInterface<HeldRightCase> {};
+
+TEST_P(RightButtonUnderAHold, NeitherShowsNorHidesTheInfoPagesOrThePointer) {
+    ASSERT_TRUE(Started());
+    game_->state = kGamePlay;
+    game_->buttonsLocked = 0;
+    auto *mouse = static_cast<CMouse *>(FindTask("mouse"));
+    ASSERT_NE(mouse, nullptr);
+    mouse->shown = false;
+    ASSERT_EQ(game_->hud->GetBarState(), CIntJeu::kBarHidden);
+    ASSERT_FALSE(game_->hud->IsInfoPageShown());
+
+    game_->Hold(GetParam().holder);
+    game_->OnRButtonUp(0, 0, 0);
+    EXPECT_EQ(game_->hud->GetBarState(), CIntJeu::kBarHidden) << "the bar stays down";
+    EXPECT_FALSE(game_->hud->IsInfoPageShown());
+    EXPECT_FALSE(mouse->shown);
+    game_->LetGo(GetParam().holder);
+    EXPECT_EQ(game_->hud->GetBarState(), CIntJeu::kBarHidden) << "nor does it come up after";
+
+    game_->OnRButtonUp(0, 0, 0);
+    ASSERT_EQ(game_->hud->GetBarState(), CIntJeu::kBarSlidingIn) << "the game moving, the click acts";
+    ASSERT_TRUE(game_->hud->IsInfoPageShown());
+    ASSERT_TRUE(mouse->shown);
+    game_->Hold(GetParam().holder);
+    game_->OnRButtonUp(0, 0, 0);
+    EXPECT_EQ(game_->hud->GetBarState(), CIntJeu::kBarSlidingIn) << "the bar stays up";
+    EXPECT_TRUE(game_->hud->IsInfoPageShown());
+    EXPECT_TRUE(mouse->shown);
+    game_->LetGo(GetParam().holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, RightButtonUnderAHold,
+    ::testing::Values(HeldRightCase{"PauseKey", GameHolder::PauseKey},
+                      HeldRightCase{"AreaFade", GameHolder::AreaFade},
+                      HeldRightCase{"Menu", GameHolder::Menu}, HeldRightCase{"Movie", GameHolder::Movie},
+                      HeldRightCase{"Save", GameHolder::Save}, HeldRightCase{"Window", GameHolder::Window},
+                      HeldRightCase{"Box", GameHolder::Box}),
+    [](const ::testing::TestParamInfo<HeldRightCase> &info) { return std::string(info.param.name); });
 
 TEST_F(GameTask, ReactivationLeavesTheWorldThePlayerPausedHeld) {
     CGame *game = Build();

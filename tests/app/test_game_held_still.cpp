@@ -24,6 +24,8 @@ namespace {
 using app_test::GameInProgress;
 using app_test::Hold;
 using app_test::kFrameSeconds;
+using app_test::PlayerClickAt;
+using app_test::PlayerClickOn;
 using app_test::PlayerKey;
 
 enum class HeldInput { None, Space, Enter, JournalButton, MenuButton, InfoItem };
@@ -64,19 +66,6 @@ std::ostream &operator<<(std::ostream &out, const Shown &s) {
                << ", save requested " << s.saveRequested << "}";
 }
 
-// A left click, the pointer brought there first.
-void PlayerClickAt(int32_t x, int32_t y) {
-    DispatchInput(kInputPointerMove, 0, x, y, 0);
-    DispatchInput(kInputLeftButton, kInputPressed, x, y, kFlagLeftButton);
-    DispatchInput(kInputLeftButton, kInputReleased, x, y, 0);
-}
-
-void PlayerClickOn(const CWidgetObjet *widget) {
-    ASSERT_NE(widget, nullptr);
-    const CWidgetRect rect = widget->GetRect();
-    PlayerClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-}
-
 struct HeldStillCase {
     const char *name;
     Hold hold;
@@ -93,6 +82,10 @@ protected:
         game_->hud->AddItem(0, kObjectIcon, kObject, kItemObject, CWStr());
         game_->hud->ShowPage(0, false);
         Frames(2);
+        // The first area's cross-fade holds the game, and the opening line locks the bar: the right
+        // button answers once both are over.
+        ASSERT_NO_FATAL_FAILURE(PastTheAreaFade());
+        ASSERT_NO_FATAL_FAILURE(UntilTheBarIsFree());
         game_->OnRightButtonReleased();
         Frames(10);
         ASSERT_TRUE(game_->hud->IsInfoPageShown());

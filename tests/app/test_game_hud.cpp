@@ -4,11 +4,15 @@
 #include "docdb/int_base_jeu.h"
 #include "entities/objman.h"
 #include "test_game_hud_fixture.h"
+#include "tools/demo_entities.h"
+#include "ui/info_pages.h"
+#include "world/dec_man.h"
 #include "world/level_world.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,6 +207,103 @@ TEST_F(HudFeeds, ATargetFreesTheButtonsAndAContinueLocksThem) {
     game_->RefreshHud();
     EXPECT_EQ(game_->buttonsLocked, 0);
 }
+
+// The player's own scope closes while a character of the game's scope stays (the engine then
+// names no player), and the next player is made: the pages hold the next player's items only,
+// each once, whether the bar was fed between the two or not, and nothing the removed player was
+// given or lost in its last frame reaches them.
+enum class NextPlayer { SameFrame, NextFrame, QuestStartedAgain };
+
+struct NextPlayerCase {
+    const char *name;
+    NextPlayer next;
+};
+
+void PrintTo(const NextPlayerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PlayerRemovedFromTheHud : public HudFeeds, public ::testing::WithParamInterface<NextPlayerCase> {
+protected:
+    // The items on a page, in its row or taken out of it.
+    int32_t ItemsOn(int32_t page) const {
+        const CInfoPage *model = game_->hud->GetInfoPage()->GetPage(page);
+        return model ? model->row.GetCount() + model->hidden.GetCount() : -1;
+    }
+    // The three pages' inventories, those the character lacks.
+    void GiveInventories(int32_t character) {
+        for (int32_t page = 0; page < 3; ++page) {
+            if (!game_->engine->HasInventory(character, page)) {
+                ASSERT_TRUE(game_->engine->AddInventory(character, page));
+            }
+        }
+    }
+};
+
+TEST_P(PlayerRemovedFromTheHud, OnlyTheNextPlayersItemsAreShown) {
+    CAEngine &engine = *game_->engine;
+    const int32_t hero = engine.GetPlayerId();
+    ASSERT_NE(hero, -1);
+    int32_t area = 0;
+    ASSERT_TRUE(game_->world->decMan->GetCurrentAreaId(area));
+    ASSERT_TRUE(engine.LoadCharacter(kScopeGame, tools::kDemoRelicId, 4, area, kAdvNone, kAdvNone, true, true,
+                                     false));
+    ASSERT_NO_FATAL_FAILURE(GiveInventories(hero));
+    ASSERT_TRUE(engine.PutInPlayerInventory(0, 87, true));
+    ASSERT_TRUE(engine.PutInPlayerInventory(1, 1, true));
+    game_->RefreshHud();
+    ASSERT_NE(HudItem(*game_->hud, 0, 87), nullptr);
+    ASSERT_NE(HudItem(*game_->hud, 1, 1), nullptr);
+    // In the frame its scope closes the removed player still loses its clue and gains a
+    // destination: neither reaches the bar.
+    ASSERT_TRUE(engine.RemoveFromPlayerInventory(1, 1));
+    ASSERT_TRUE(engine.PutInPlayerInventory(2, 112, true));
+
+    // The same hero made again, holding the object it held and one more.
+    auto makeHeroAgain = [&] {
+        ASSERT_TRUE(engine.LoadCharacter(kScopeQuest, hero, 3, area, kAdvNone, kAdvNone, true, true, true));
+        // Made in the player's place, it may be the player already.
+        if (engine.GetPlayerId() != hero) {
+            ASSERT_TRUE(engine.SetPlayer(hero));
+        }
+        ASSERT_EQ(engine.GetPlayerId(), hero);
+        ASSERT_NO_FATAL_FAILURE(GiveInventories(hero));
+    };
+    switch (GetParam().next) {
+    case NextPlayer::SameFrame:
+    case NextPlayer::NextFrame:
+        engine.CloseQuest();
+        ASSERT_EQ(engine.GetPlayerId(), -1) << "no player left";
+        ASSERT_NE(engine.FindPerso(tools::kDemoRelicId), nullptr) << "the game's character stays";
+        if (GetParam().next == NextPlayer::NextFrame)
+            game_->RefreshHud();
+        ASSERT_NO_FATAL_FAILURE(makeHeroAgain());
+        break;
+    case NextPlayer::QuestStartedAgain:
+        ASSERT_TRUE(engine.SetQuest(engine.Quest, engine.Paladin, true));
+        ASSERT_EQ(engine.GetPlayerId(), hero);
+        ASSERT_NO_FATAL_FAILURE(GiveInventories(hero));
+        break;
+    }
+    ASSERT_TRUE(engine.PutInPlayerInventory(0, 87, true));
+    ASSERT_TRUE(engine.PutInPlayerInventory(0, 88, true));
+    game_->RefreshHud();
+
+    EXPECT_NE(HudItem(*game_->hud, 0, 87), nullptr);
+    EXPECT_NE(HudItem(*game_->hud, 0, 88), nullptr);
+    EXPECT_EQ(ItemsOn(0), 2) << "each of the next player's objects once";
+    EXPECT_EQ(ItemsOn(1), 0) << "the removed player's clue is gone";
+    EXPECT_EQ(ItemsOn(2), 0) << "the removed player's last destination never came";
+    EXPECT_FALSE(engine.PlayerRemoved) << "the game took the removal";
+    EXPECT_EQ(BoxLog(), "") << "no removal of a button the clear took first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerRemovedFromTheHud,
+                         ::testing::Values(NextPlayerCase{"InTheSameFrame", NextPlayer::SameFrame},
+                                           NextPlayerCase{"AFrameLater", NextPlayer::NextFrame},
+                                           NextPlayerCase{"ByTheQuestStartedAgain",
+                                                          NextPlayer::QuestStartedAgain}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Index files of a small database: the summary card 0 (with its file), the encyclopaedia's index
 // card 1 and the celte side's quest cards.
