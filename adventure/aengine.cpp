@@ -51,6 +51,8 @@ CAEngine::CAEngine(CLevelWorld *world, const char *dialogFolder, const char *sub
 
 CAEngine::~CAEngine() {
     EndVoiceLine(true);
+    // A held voice that no forced end took (an untimed line's) has no one left to play it.
+    DropHeldVoice();
     DeleteScriptStream();
     CloseChapter();
     CloseQuest();
@@ -72,6 +74,7 @@ void CAEngine::PauseClock() {
         return;
     ExtraTime = GetClockSeconds() - LastTime;
     Paused = true;
+    HoldVoice();
 }
 
 void CAEngine::ResumeClock() {
@@ -79,6 +82,7 @@ void CAEngine::ResumeClock() {
         return;
     LastTime = GetClockSeconds();
     Paused = false;
+    ReleaseVoice();
 }
 
 double CAEngine::FrameElapsed(double now) const {

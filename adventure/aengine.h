@@ -23,6 +23,7 @@ class CDialInfos;
 class CAreaNode;
 class CLevelWorld;
 class CSndBank;
+class CSndStream;
 class Perso;
 
 // The scope levels of the scenario objects.
@@ -43,8 +44,15 @@ public:
     int32_t Update();
 
     // The game clock: a pause freezes the time elapsed so far, which the next update counts once.
+    // The voice of the current line is the game's time too: it waits paused in its channel while
+    // the clock is held and speaks its rest when it runs again.
     void PauseClock();
     void ResumeClock();
+    // Another engine is to speak while this one is held (the journal's replay over the game): the
+    // held voice leaves the voice channel to it, and comes back, still waiting, once the other has
+    // done; whatever the other left in the channel then goes.
+    void SetVoiceAside();
+    void TakeVoiceBack();
 
     bool SetInventoryIds(int32_t objects, int32_t clues, int32_t destinations);
     int32_t GetPlayerId() const;
@@ -290,6 +298,10 @@ public:
     double ExtraTime = 0.0; // seconds; the frozen elapsed time while paused
     double LastTime = 0.0;
     bool Paused = false;
+    // The line's voice the pause holds: in channel 0, or aside (owned here) while another engine
+    // speaks.
+    CSndStream *HeldVoice = nullptr;
+    bool VoiceAside = false;
     // Notification lists, spliced out and emptied by the game task after each update.
     CObjList ItemsAdded;
     CObjList ItemsRemoved;
@@ -348,6 +360,12 @@ protected:
 
 private:
     double FrameElapsed(double now) const;
+    // The pause's side of the line's voice: a voice that plays is paused where it is; a held one
+    // plays on, or goes with its line.
+    void HoldVoice();
+    void ReleaseVoice();
+    void DropHeldVoice();
+    bool HoldsVoice() const;
     // Takes every queued request from the head; in a forced scene only the line and character
     // requests act.
     void HandleRequests(bool forcedScene);

@@ -2,7 +2,8 @@
 // as long as its voice; a timed line without voice lasts five seconds, an untimed one until the
 // next line request. A line whose voice cannot play (no sound device, a voice file that does not
 // open) is a line without voice. The script stream plays on channel 1. With streaming off no line
-// has a voice and the script-stream operations succeed without effect.
+// has a voice and the script-stream operations succeed without effect. The line's voice is the
+// game's time: while the engine's clock is held, it waits paused where it is.
 #include "adventure/aengine.h"
 
 #include "adventure/dial_infos.h"
@@ -47,6 +48,7 @@ void CAEngine::StartVoiceLine() {
     LineWithoutVoice = true;
     if (!SoundStreamsEnabled || !DialogTable)
         return;
+    DropHeldVoice();
     CutVoice();
     if (VoiceLine == kAdvNone)
         return;
@@ -77,10 +79,14 @@ void CAEngine::EndVoiceLine(bool forced) {
     if (SoundStreamsEnabled && DialogTable && !LineWithoutVoice) {
         if (TimedLine == kAdvNone)
             return;
-        if (ChannelPlaying(kVoiceChannel)) {
+        // A voice held by the pause has not been said to its end.
+        if (HoldsVoice() || ChannelPlaying(kVoiceChannel)) {
             if (!forced)
                 return;
-            EmptyChannel(kVoiceChannel);
+            if (HoldsVoice())
+                DropHeldVoice();
+            else
+                EmptyChannel(kVoiceChannel);
         }
     } else {
         if (TimedLine == kAdvNone)
@@ -90,6 +96,56 @@ void CAEngine::EndVoiceLine(bool forced) {
     }
     QueueRequest(new CAdvRequest(ReqVoiceLine, kAdvNone, 0, 0));
     TimedLine = kAdvNone;
+}
+
+void CAEngine::HoldVoice() {
+    // Only this engine's own voice: its line has one and it still plays.
+    if (HoldsVoice() || VoiceLine == kAdvNone || LineWithoutVoice || !ChannelPlaying(kVoiceChannel))
+        return;
+    // A voice that ran out just now is over, not held.
+    if (SoundStreams[kVoiceChannel]->Pause(false))
+        HeldVoice = SoundStreams[kVoiceChannel];
+}
+
+bool CAEngine::HoldsVoice() const {
+    // A voice in the channel is only known to be still the held one while the channel holds it.
+    return HeldVoice && (VoiceAside || SoundStreams[kVoiceChannel] == HeldVoice);
+}
+
+void CAEngine::ReleaseVoice() {
+    // A voice set aside plays again when it comes back.
+    if (VoiceAside)
+        return;
+    CSndStream *voice = HoldsVoice() ? HeldVoice : nullptr;
+    HeldVoice = nullptr;
+    if (voice && voice->State() == kStreamPaused)
+        voice->Play(false);
+}
+
+void CAEngine::DropHeldVoice() {
+    if (VoiceAside)
+        delete HeldVoice;
+    else if (HoldsVoice())
+        EmptyChannel(kVoiceChannel);
+    HeldVoice = nullptr;
+    VoiceAside = false;
+}
+
+void CAEngine::SetVoiceAside() {
+    if (!HoldsVoice() || VoiceAside)
+        return;
+    SoundStreams[kVoiceChannel] = nullptr;
+    VoiceAside = true;
+}
+
+void CAEngine::TakeVoiceBack() {
+    if (!VoiceAside)
+        return;
+    EmptyChannel(kVoiceChannel);
+    SoundStreams[kVoiceChannel] = HeldVoice;
+    VoiceAside = false;
+    if (!Paused)
+        ReleaseVoice();
 }
 
 void CAEngine::PlayComment(int32_t line) {

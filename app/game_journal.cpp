@@ -72,6 +72,10 @@ bool CGame::StartSceneReplay(const CBJInfo &record) {
     Hold(GameHolder::Replay);
     drawMode = 1;
     state = kGameReplay;
+    // The scene's lines speak in the voice channel while the game's own line waits for the book to
+    // close.
+    if (engine)
+        engine->SetVoiceAside();
 
     const std::string scenario = FolderOf(kFolderScenario);
     replayWorld = new CLevelWorld(FolderOf(kFolderScriptDecor).c_str(), FolderOf(kFolderModulesDecor).c_str(),
@@ -209,6 +213,8 @@ void CGame::EndSceneReplay() {
     replayEngine = nullptr;
     delete replayWorld;
     replayWorld = nullptr;
+    if (engine)
+        engine->TakeVoiceBack();
     if (journal)
         journal->ClearSceneToReplay();
     hidden = 1;

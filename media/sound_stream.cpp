@@ -117,6 +117,12 @@ bool CSndStream::Pause(bool fade) {
         pending = kStreamPendingPause;
         return true;
     }
+    // A track whose sound has just run out is over, as its next update would find: paused, it
+    // would start its data again when played.
+    if (state == kStreamPlaying && stream && TheSoundManager && !TheSoundManager->IsStreamPlaying(stream)) {
+        StopNow();
+        return false;
+    }
     if (TheSoundManager && stream)
         TheSoundManager->PauseStream(stream);
     state = kStreamPaused;

@@ -52,6 +52,7 @@ public:
     virtual bool SetDistances(float minDistance, float maxDistance, bool commit) { return false; }
     virtual bool Apply3D() { return false; }
 
+    // Without fade, false for a playing track whose sound has run out: it is ready again.
     bool Pause(bool fade);
     // False for a track that is not playing (a paused track is not stopped by it).
     bool Stop(bool fade);

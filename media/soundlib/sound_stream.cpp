@@ -418,9 +418,13 @@ int32_t CSoundManager::ResumeStream(SoundStreamRecord *s) {
         return Fail(kSndErrArgument, 1);
     if (s->whole)
         return ResumeSound(s->whole.get());
-    if (s->ring)
-        return ResumeBuffer(s->ring);
-    return 0;
+    if (!s->ring)
+        return 0;
+    // A ring whose data ended as it was paused has no one left to refill it: played again, it
+    // would repeat its last second for good.
+    if (s->ring->notifyStop.load() || !s->ring->notifyRunning.load())
+        return Fail(kSndErrResume, 0);
+    return ResumeBuffer(s->ring);
 }
 
 int32_t CSoundManager::IsStreamPlaying(SoundStreamRecord *s) {

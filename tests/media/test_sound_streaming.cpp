@@ -129,6 +129,22 @@ TEST_F(SoundStreaming, TwoAndAHalfRingsPlayExactlyTheirDataThenStop) {
     EXPECT_EQ(M()->ReleaseStream(stream), 1);
 }
 
+// A stream paused where its data has just ended (its end served, its thread gone) has nothing left
+// to play: its resume is refused, and the ring is not heard again.
+TEST_F(SoundStreaming, AStreamPausedAtItsEndIsNotResumed) {
+    MemorySource source;
+    source.pcm = Ramp(kRingFrames * 3 / 2);
+    SoundStreamRecord *stream = Open(source);
+    ASSERT_NE(stream, nullptr);
+    Mix(source.pcm.size() + 100);
+    EXPECT_EQ(M()->PauseStream(stream), 1);
+    MixTheFade();
+    EXPECT_EQ(M()->ResumeStream(stream), 0);
+    EXPECT_EQ(Left(Mix(kRingFrames)), std::vector<int16_t>(kRingFrames, 0));
+    EXPECT_EQ(M()->IsStreamPlaying(stream), 0);
+    EXPECT_EQ(M()->ReleaseStream(stream), 1);
+}
+
 // A looping source goes back to its start inside the segment that reaches its end, with no gap.
 TEST_F(SoundStreaming, LoopingSourceRestartsWithoutAGap) {
     MemorySource source;

@@ -122,6 +122,61 @@ TEST_F(SoundTracks, PlayWithFadeInOnAPausedTrackResumesFromZero) {
     EXPECT_EQ(track->pending, kStreamPendingNone);
 }
 
+// A track the length of two and a half rings streams; one of half a ring plays as a whole sound.
+constexpr struct {
+    const char *name;
+    size_t frames;
+} kTrackLengths[] = {
+    {"streamed through the ring", kRingFrames * 5 / 2},
+    {"played whole", kRingFrames / 2},
+};
+
+// Paused, the track is silent however long it waits; played again, it goes on with the very next
+// sample, to the end of its data.
+TEST_F(SoundTracks, APausedTrackPlaysItsRestFromWhereItStopped) {
+    for (const auto &length : kTrackLengths) {
+        SCOPED_TRACE(length.name);
+        const std::vector<int16_t> decoded = PutVdq("Voices/line.vdq", length.frames);
+        ASSERT_TRUE(OpenSoundStream(0, "Voices\\line.vdq", 1, 100, 0, Vec3()));
+        CSndStream *track = SoundStreams[0];
+        ASSERT_TRUE(track->Play(false));
+        const size_t before = decoded.size() / 3;
+        std::vector<int16_t> heard = Left(Mix(before));
+        ASSERT_TRUE(track->Pause(false));
+        MixTheFade();
+        EXPECT_EQ(Left(Mix(kRingFrames * 2)), std::vector<int16_t>(kRingFrames * 2, 0));
+        track->Update(2.0);
+        EXPECT_EQ(track->State(), kStreamPaused);
+        ASSERT_TRUE(track->Play(false));
+        const std::vector<int16_t> rest = Left(Mix(decoded.size() - before + 1000));
+        heard.insert(heard.end(), rest.begin(), rest.end());
+        std::vector<int16_t> expected = decoded;
+        expected.resize(heard.size(), 0);
+        EXPECT_EQ(heard, expected);
+        track->Update(0.0);
+        EXPECT_EQ(track->State(), kStreamReady);
+    }
+}
+
+// A track whose sound has run out before its update saw it is over: a pause does not keep it, so
+// that nothing plays its data again.
+TEST_F(SoundTracks, ATrackWhoseSoundRanOutIsOverNotPaused) {
+    for (const auto &length : kTrackLengths) {
+        SCOPED_TRACE(length.name);
+        const std::vector<int16_t> decoded = PutVdq("Voices/line.vdq", length.frames);
+        ASSERT_TRUE(OpenSoundStream(0, "Voices\\line.vdq", 1, 100, 0, Vec3()));
+        CSndStream *track = SoundStreams[0];
+        ASSERT_TRUE(track->Play(false));
+        Mix(decoded.size() + 1000);
+        ASSERT_EQ(track->State(), kStreamPlaying) << "not updated yet";
+        EXPECT_FALSE(track->Pause(false));
+        EXPECT_EQ(track->State(), kStreamReady);
+        EXPECT_EQ(track->LibraryStream(), nullptr);
+        EXPECT_EQ(M()->GetStreamCount(), 0u);
+        EXPECT_EQ(Left(Mix(kRingFrames)), std::vector<int16_t>(kRingFrames, 0));
+    }
+}
+
 TEST_F(SoundTracks, StreamingOffOpensNoTrack) {
     CloseSoundStreams();
     EXPECT_FALSE(OpenSoundStream(0, "Music\\x.vdq", 1, 100, 0, Vec3()));
