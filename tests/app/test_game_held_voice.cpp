@@ -98,6 +98,9 @@ protected:
             ASSERT_EQ(found, 1) << name;
         }
     }
+    // The smaller display: the pictures are not what is measured.
+    int Width() const override { return 640; }
+    int Height() const override { return 480; }
     void TearDown() override {
         host::SetBoxShownHook({});
         host::GetDisplay().SetActive(true);
