@@ -3,9 +3,16 @@
 // it is given to a file (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE); --sound-out keeps what the game
 // mixed for them. This compares the two.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace e2e {
+
+// A little-endian 32-bit field of a .wav file's header.
+inline uint32_t WavU32(const std::string &bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
 
 // The speakers pull 1024 frames of 16-bit stereo at a time.
 constexpr size_t kPullBytes = 1024 * 4;

@@ -27,11 +27,6 @@ using test_support::VirtualDisplay;
 // The game's last pull may be in the file before the speakers played it.
 constexpr size_t kUnplayedPulls = 1;
 
-uint32_t WavU32(const std::string &bytes, size_t at) {
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
 int Peak(const std::string &wav) {
     int peak = 0;
     for (int16_t s : e2e::WavSamples(wav))
@@ -80,13 +75,13 @@ TEST_F(WindowSoundOutDisplayLostE2E, TheFileHoldsWhatWasPlayedUpToTheLoss) {
     ASSERT_GE(wav.size(), 44u) << "no sound file";
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(WavU32(wav, 24), 22050u) << "rate";
+    EXPECT_EQ(e2e::WavU32(wav, 24), 22050u) << "rate";
     EXPECT_EQ(uint8_t(wav[22]), 2) << "channels";
     EXPECT_EQ(uint8_t(wav[34]), 16) << "bits";
     EXPECT_EQ(wav.substr(36, 4), "data");
     // The program may have ended between a pull's samples and the sizes that count them.
-    const uint32_t counted = WavU32(wav, 40);
-    EXPECT_EQ(WavU32(wav, 4), counted + 36) << "RIFF size";
+    const uint32_t counted = e2e::WavU32(wav, 40);
+    EXPECT_EQ(e2e::WavU32(wav, 4), counted + 36) << "RIFF size";
     EXPECT_EQ(counted % 4, 0u) << "data size";
     EXPECT_LE(counted, wav.size() - 44) << "data size";
     EXPECT_LE(wav.size() - 44 - std::min<size_t>(counted, wav.size() - 44), e2e::kPullBytes) << "data size";

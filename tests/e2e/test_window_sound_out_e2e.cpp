@@ -25,11 +25,6 @@ constexpr int kHeardFrames = e2e::kLogoFlips + 50;
 // The last pull or two may be mixed (and kept) while the output closes, before it is played.
 constexpr size_t kClosingPulls = 2;
 
-uint32_t WavU32(const std::string &bytes, size_t at) {
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
 class WindowSoundOutE2E : public e2e::DemoCopySuite<WindowSoundOutE2E> {
 protected:
     static void SetUpTestSuite() {
@@ -60,10 +55,10 @@ TEST_F(WindowSoundOutE2E, TheFileHoldsWhatTheSpeakersPlayed) {
     ASSERT_GE(heard.size(), 44u) << "no sound file";
     EXPECT_EQ(heard.substr(0, 4), "RIFF");
     EXPECT_EQ(heard.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(WavU32(heard, 24), 22050u) << "rate";
+    EXPECT_EQ(e2e::WavU32(heard, 24), 22050u) << "rate";
     EXPECT_EQ(uint8_t(heard[22]), 2) << "channels";
     EXPECT_EQ(uint8_t(heard[34]), 16) << "bits";
-    EXPECT_EQ(WavU32(heard, 40), heard.size() - 44) << "data size";
+    EXPECT_EQ(e2e::WavU32(heard, 40), heard.size() - 44) << "data size";
     // Some seconds of sound, not silence.
     ASSERT_GT(speakers.size(), size_t(22050 * 4 * 2)) << "the speakers played too little";
     std::vector<int16_t> samples = e2e::WavSamples(heard);

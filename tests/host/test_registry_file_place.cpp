@@ -34,18 +34,8 @@ const char kCompany[] = "Zarn";
 const char kProduct[] = "Tamber's Oath";
 const char kOptionsText[] = "[software\\Zarn\\Tamber's Oath\\Options]\n\"display size\"=dword:00000007\n";
 
-std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> Names(const fs::path &folder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(folder, ec))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test_support::Names;
+using test_support::ReadAll;
 
 class RegistryPlace : public ::testing::Test {
 protected:

@@ -7,11 +7,28 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace test_support {
+
+// A file's whole content; empty when it cannot be read.
+inline std::string ReadAll(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names of what a folder holds; none when it cannot be listed.
+inline std::set<std::string> Names(const std::filesystem::path &folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 // A new, empty folder under the system's temporary folder that no other test process shares
 // (ctest runs tests of one suite in parallel processes).
