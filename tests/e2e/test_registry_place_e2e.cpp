@@ -5,6 +5,8 @@
 #include "demo_copy_suite.h"
 #include "e2e_util.h"
 #include "framework/ini_file.h"
+#include "support/pipe_feeder.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,41 +29,7 @@ namespace fs = std::filesystem;
 
 const char kOptionsText[] = "[software\\Zarn\\Tamber's Oath\\Options]\n\"display size\"=dword:00000001\n";
 
-std::set<std::string> Names(const std::string &folder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(folder, ec))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// While it lives, whoever opens the named pipe at `path` to read it is given registry text and the
-// end of the file, so that a game that would wait for a writer for ever goes on and shows it.
-class PipeFeeder {
-public:
-    explicit PipeFeeder(std::string path)
-        : path_(std::move(path)), thread_([this] {
-              while (!stop_) {
-                  const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                  if (fd >= 0) {
-                      struct stat st {};
-                      if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
-                          (void)!write(fd, kOptionsText, sizeof kOptionsText - 1);
-                      close(fd);
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~PipeFeeder() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using test_support::Names;
 
 // The runs of a suite share one copy of the demo; each run has its own configuration folder.
 template <class Suite> class RegistryRuns : public e2e::DemoCopySuite<Suite> {
@@ -114,7 +82,7 @@ TEST_P(RegistryPlaceNotAFileE2E, TheGameStartsLeavesItAsItIsAndSaysSo) {
     c.make(file);
     e2e::RunResult r;
     {
-        PipeFeeder feeder(file);
+        test_support::PipeFeeder feeder(file, kOptionsText);
         r = Start(run);
     }
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -6,6 +6,7 @@
 #include "framework/registry.h"
 #include "host/options.h"
 #include "host/registry_file.h"
+#include "support/pipe_feeder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,35 +110,6 @@ private:
     bool changed_;
 };
 
-// While it lives, whoever opens the named pipe at `path` to read it is given registry text and
-// the end of the file: a reader that would wait for a writer for ever reads that instead, and
-// shows it.
-class PipeFeeder {
-public:
-    explicit PipeFeeder(fs::path path)
-        : path_(std::move(path)), thread_([this] {
-              while (!stop_) {
-                  const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                  if (fd >= 0) {
-                      struct stat st {};
-                      if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
-                          (void)!write(fd, kOptionsText, sizeof kOptionsText - 1);
-                      close(fd);
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~PipeFeeder() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    fs::path path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 class RegistryPlaceNotAFile : public RegistryPlace, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(RegistryPlaceNotAFile, IsLeftAsItIsAndSaidWhileTheRunKeepsItsSettings) {
@@ -152,7 +124,7 @@ TEST_P(RegistryPlaceNotAFile, IsLeftAsItIsAndSaidWhileTheRunKeepsItsSettings) {
     testing::internal::CaptureStderr();
     {
         // A reader that would wait for a writer for ever reads what the feeder gives instead.
-        PipeFeeder feeder(File());
+        test_support::PipeFeeder feeder(File().string(), kOptionsText);
         std::optional<AsAnotherUser> user;
         if (c.asAnotherUser)
             user.emplace();
@@ -186,7 +158,7 @@ TEST_F(RegistryPlace, APipePutAtTheFilesPlaceDuringTheRunLeavesTheSettingsReadBe
     ASSERT_EQ(mkfifo(File().c_str(), 0666), 0);
     testing::internal::CaptureStderr();
     {
-        PipeFeeder feeder(File());
+        test_support::PipeFeeder feeder(File().string(), kOptionsText);
         EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "display size", 5), 3);
         EXPECT_TRUE(WriteRegistryInt(kCompany, kProduct, "Options", "warp cache", 1));
         EXPECT_EQ(ReadRegistryInt(kCompany, kProduct, "Options", "warp cache", 5), 1);
